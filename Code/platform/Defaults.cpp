@@ -1,0 +1,265 @@
+#include "platform/Defaults.h"
+
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cctype>
+#include <climits>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isIntegral(const QVariant& v)
+{
+    return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+}
+
+// The real number at the start of `s` (after blanks), 0 when there is none.
+double leadingReal(const QString& s)
+{
+    const QByteArray b = s.trimmed().toLatin1();
+    const char* p = b.constData();
+    const char* end = p + b.size();
+    if (p != end && *p == '+')
+        ++p;
+    double out = 0.0;
+    auto r = std::from_chars(p, end, out, std::chars_format::general);
+    if (r.ec != std::errc())
+        return 0.0;
+    return out;
+}
+
+qint64 leadingInteger(const QString& s)
+{
+    const QByteArray b = s.trimmed().toLatin1();
+    const char* p = b.constData();
+    const char* end = p + b.size();
+    if (p != end && *p == '+')
+        ++p;
+    long long out = 0;
+    auto r = std::from_chars(p, end, out);
+    if (r.ec == std::errc::result_out_of_range)
+        return (p != end && *p == '-') ? LLONG_MIN : LLONG_MAX;
+    if (r.ec != std::errc())
+        return 0;
+    return out;
+}
+
+} // namespace
+
+Defaults& Defaults::sharedInstance()
+{
+    static Defaults instance;
+    return instance;
+}
+
+Defaults::Defaults() = default;
+
+QString Defaults::toText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    if (isIntegral(v))
+        return QString::number(v.toLongLong());
+    if (isNumber(v))
+        return QString::number(v.toDouble(), 'g', 17);
+    return QString();
+}
+
+bool Defaults::toBool(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (isNumber(v))
+        return v.toDouble() != 0.0;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        return s == QLatin1String("YES") || s == QLatin1String("1");
+    }
+    return false;
+}
+
+qint64 Defaults::toInteger(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    if (isIntegral(v))
+        return v.toLongLong();
+    if (isNumber(v)) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return 0;
+        return qint64(std::trunc(d));
+    }
+    if (v.typeId() == QMetaType::QString)
+        return leadingInteger(v.toString());
+    return 0;
+}
+
+double Defaults::toReal(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1.0 : 0.0;
+    if (isNumber(v))
+        return v.toDouble();
+    if (v.typeId() == QMetaType::QString)
+        return leadingReal(v.toString());
+    return 0.0;
+}
+
+QVariant Defaults::lookupLocked(const QString& key) const
+{
+    auto it = m_user.constFind(key);
+    if (it != m_user.constEnd())
+        return *it;
+    return m_registered.value(key);
+}
+
+QVariant Defaults::objectForKey(const QString& key) const
+{
+    const_cast<Defaults*>(this)->reloadIfNeeded();
+    QReadLocker l(&m_lock);
+    return lookupLocked(key);
+}
+
+QString Defaults::stringForKey(const QString& key) const { return toText(objectForKey(key)); }
+bool Defaults::boolForKey(const QString& key) const { return toBool(objectForKey(key)); }
+qint64 Defaults::integerForKey(const QString& key) const { return toInteger(objectForKey(key)); }
+double Defaults::doubleForKey(const QString& key) const { return toReal(objectForKey(key)); }
+float Defaults::floatForKey(const QString& key) const { return float(toReal(objectForKey(key))); }
+
+QVariantList Defaults::arrayForKey(const QString& key) const
+{
+    const QVariant v = objectForKey(key);
+    return v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
+}
+
+QVariantMap Defaults::dictionaryForKey(const QString& key) const
+{
+    const QVariant v = objectForKey(key);
+    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+}
+
+QByteArray Defaults::dataForKey(const QString& key) const
+{
+    const QVariant v = objectForKey(key);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+void Defaults::setObject(const QVariant& value, const QString& key)
+{
+    if (!value.isValid()) {
+        removeObjectForKey(key);
+        return;
+    }
+    reloadIfNeeded();
+    QWriteLocker l(&m_lock);
+    m_user.insert(key, value);
+    saveLocked();
+}
+
+void Defaults::setBool(bool value, const QString& key) { setObject(QVariant(value), key); }
+void Defaults::setInteger(qint64 value, const QString& key) { setObject(QVariant(value), key); }
+void Defaults::setDouble(double value, const QString& key) { setObject(QVariant(value), key); }
+
+void Defaults::removeObjectForKey(const QString& key)
+{
+    reloadIfNeeded();
+    QWriteLocker l(&m_lock);
+    if (m_user.remove(key))
+        saveLocked();
+}
+
+void Defaults::registerDefaults(const QVariantMap& table)
+{
+    QWriteLocker l(&m_lock);
+    m_registered = table;
+}
+
+QVariantMap Defaults::registeredDefaults() const
+{
+    QReadLocker l(&m_lock);
+    return m_registered;
+}
+
+QVariantMap Defaults::userValues() const
+{
+    const_cast<Defaults*>(this)->reloadIfNeeded();
+    QReadLocker l(&m_lock);
+    return m_user;
+}
+
+bool Defaults::synchronize()
+{
+    reloadIfNeeded();
+    QWriteLocker l(&m_lock);
+    return saveLocked();
+}
+
+QString Defaults::storagePath() const
+{
+    QReadLocker l(&m_lock);
+    return m_path;
+}
+
+bool Defaults::saveLocked()
+{
+    QString error;
+    if (!PropertyList::writeFile(m_path, m_user, PropertyList::Format::Xml, true, &error)) {
+        SL_DIAG(QStringLiteral("Settings could not be saved to %1: %2").arg(m_path, error));
+        return false;
+    }
+    return true;
+}
+
+void Defaults::reloadIfNeeded()
+{
+    {
+        QReadLocker l(&m_lock);
+        if (m_loaded)
+            return;
+    }
+    reload();
+}
+
+void Defaults::reload()
+{
+    QWriteLocker l(&m_lock);
+    m_loaded = true;
+    m_path = Paths::preferencesFile();
+    m_user.clear();
+    if (!QFileInfo::exists(m_path))
+        return;
+    QString error;
+    const QVariant v = PropertyList::readFile(m_path, &error);
+    if (v.typeId() == QMetaType::QVariantMap) {
+        m_user = v.toMap();
+        return;
+    }
+    if (error.isEmpty())
+        error = QStringLiteral("not a dictionary");
+    const QString aside = m_path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    QFile::rename(m_path, aside);
+    SL_DIAG(QStringLiteral("The settings file %1 could not be read (%2); it was moved to %3 and the factory settings are in use.")
+                .arg(m_path, error, aside));
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs everything Skyloom needs to build, test and run, from Debian packages.
+# Safe to run again: packages already present are skipped, and nothing is
+# fetched when all of them are installed.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # Qt 6.4
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins
+  qt6-svg-dev qt6-multimedia-dev qt6-serialport-dev qt6-httpserver-dev qt6-websockets-dev
+  qt6-speech-dev qt6-declarative-dev qt6-speech-flite-plugin qt6-speech-speechd-plugin
+  qt6-tools-dev libgl-dev
+  # libraries
+  qtkeychain-qt6-dev libplist-dev libicu-dev libfmt-dev libspdlog-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libgif-dev libavahi-client-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # outside tools and test peers
+  curl python3 python3-pyftpdlib python3-aiosmtpd dbus dbus-x11
+  # screenshots
+  xvfb xauth fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
