@@ -44,6 +44,12 @@ bool SkyloomToolManager::kickerRunning() const
     return kickerTask && kickerTask->state() != QProcess::NotRunning;
 }
 
+qint64 SkyloomToolManager::kickerProcessId() const
+{
+    QMutexLocker lock(&m_mutex);
+    return kickerTask ? kickerTask->processId() : 0;
+}
+
 void SkyloomToolManager::launchKicker()
 {
     QMutexLocker lock(&m_mutex);

@@ -18,6 +18,8 @@ public:
     // Ends the script (before every orderly exit). Any thread.
     void quitKicker();
     bool kickerRunning() const;
+    // The script's process id, or 0.
+    qint64 kickerProcessId() const;
 
     // The script and the program it restarts.
     static QString kickerScriptPath();

@@ -14,6 +14,15 @@
 namespace {
 
 constexpr qint64 kFactorySampleTime = 120;
+constexpr double kFactoryDockUpdateTime = 5.0;
+
+// The Dock refresh interval; a missing or non-positive value would make a
+// timer that fires without pause, so it falls back to the factory value.
+double dockUpdateTime()
+{
+    const double seconds = Defaults::sharedInstance().doubleForKey(QStringLiteral("dockUpdateTime"));
+    return seconds > 0 ? seconds : kFactoryDockUpdateTime;
+}
 
 // The program's timers: a QTimer on the thread that starts them.
 class QtTimeBaseTimer : public TimeBaseTimer
@@ -124,8 +133,7 @@ void TimeBaseManager::init(SkyloomController* controller)
 {
     shutdown();
     m_controller = controller;
-    const double dock = Defaults::sharedInstance().doubleForKey(QStringLiteral("dockUpdateTime"));
-    startSlot(update_dock_icon_timer, dock, true, [this]() {
+    startSlot(update_dock_icon_timer, dockUpdateTime(), true, [this]() {
         if (m_controller)
             m_controller->update_dock_icon();
     });
@@ -230,8 +238,7 @@ void TimeBaseManager::setupStatusBarUpdateTimer(qint64 seconds)
 void TimeBaseManager::update_dock_update_timer()
 {
     stopSlot(update_dock_icon_timer);
-    const double dock = Defaults::sharedInstance().doubleForKey(QStringLiteral("dockUpdateTime"));
-    startSlot(update_dock_icon_timer, dock, true, [this]() {
+    startSlot(update_dock_icon_timer, dockUpdateTime(), true, [this]() {
         if (m_controller)
             m_controller->update_dock_icon();
     });
