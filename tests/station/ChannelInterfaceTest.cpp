@@ -8,6 +8,7 @@
 #include "core/ChannelInterface.h"
 #include "core/HistoricalProgressWindow.h"
 #include "core/StationPlugInManager.h"
+#include "platform/Defaults.h"
 
 using namespace StationTest;
 
@@ -25,6 +26,8 @@ protected:
 
     void SetUp() override
     {
+        Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplier"));
+        Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplierGust"));
         StationHostContext ctx;
         // User units: Fahrenheit for every temperature conversion class, and
         // inches of mercury when pressureUnits is 1.
