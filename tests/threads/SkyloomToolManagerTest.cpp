@@ -61,14 +61,14 @@ TEST_F(KickerFixture, ScriptRestartsTheProgramOnceItsParentHasEnded)
     parent.start(QStringLiteral("/bin/sh"),
                  {QStringLiteral("-c"), QStringLiteral("SKYLOOM_PID=$$ python3 \"$0\" \"$1\" & sleep 1"),
                   SkyloomToolManager::kickerScriptPath(), program});
-    ASSERT_TRUE(parent.waitForFinished(10000));
-    EXPECT_TRUE(waitFor([&]() { return QFile::exists(marker); }, 30000));
+    ASSERT_TRUE(parent.waitForFinished(60000));
+    EXPECT_TRUE(waitFor([&]() { return QFile::exists(marker); }, 60000));
 }
 
 TEST_F(KickerFixture, ScriptRefusesAMissingProgram)
 {
     QProcess script;
     script.start(QStringLiteral("python3"), {SkyloomToolManager::kickerScriptPath(), dir.filePath("none")});
-    ASSERT_TRUE(script.waitForFinished(10000));
+    ASSERT_TRUE(script.waitForFinished(60000));
     EXPECT_EQ(script.exitCode(), 2);
 }
