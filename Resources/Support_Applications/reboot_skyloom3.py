@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Starts Skyloom again after it has ended while this script still runs.
+
+Usage: reboot_skyloom3.py <path of the Skyloom executable>
+
+Skyloom starts this script as its child when the `kicker` setting is on, and
+ends it (SIGTERM) before every orderly exit. When Skyloom ends any other way
+(its watchdog found it hung), the script's parent is gone: it waits a moment,
+starts the executable again in a session of its own, and exits. The restarted
+program starts its own copy of this script.
+"""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+POLL_SECONDS = 1.0
+RELAUNCH_DELAY_SECONDS = 2.0
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write("usage: reboot_skyloom3.py <executable>\n")
+        return 2
+    executable = argv[1]
+    if not (os.path.isfile(executable) and os.access(executable, os.X_OK)):
+        sys.stderr.write("reboot_skyloom3.py: not an executable: %s\n" % executable)
+        return 2
+
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(0))
+    signal.signal(signal.SIGINT, lambda signum, frame: sys.exit(0))
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(POLL_SECONDS)
+
+    time.sleep(RELAUNCH_DELAY_SECONDS)
+    subprocess.Popen([executable], stdin=subprocess.DEVNULL, close_fds=True,
+                     start_new_session=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
