@@ -114,6 +114,7 @@ SkyloomController::~SkyloomController()
         timeBase.shutdown();
     updateMinMaxTimer.reset();
     m_wakeTimer.reset();
+    SkyloomToolManager::sharedInstance().forgetController(this);
     shutdownThreads();
     delete m_quitWindow.data();
     if (g_controller == this)
@@ -338,9 +339,10 @@ void SkyloomController::retire(std::shared_ptr<WorkerThread> thread)
 
 void SkyloomController::reapRetired()
 {
+    // A retired thread whose worker is gone is ending now; the join is short.
     for (auto it = m_retired.begin(); it != m_retired.end();) {
-        if (!(*it)->isRunning()) {
-            (*it)->quitAndJoin(0);
+        if (!(*it)->isRunning() || !(*it)->worker()) {
+            (*it)->quitAndJoin();
             it = m_retired.erase(it);
         } else {
             ++it;

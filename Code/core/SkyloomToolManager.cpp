@@ -26,6 +26,13 @@ void SkyloomToolManager::setMyController(SkyloomController* controller)
     m_controller = controller;
 }
 
+void SkyloomToolManager::forgetController(SkyloomController* controller)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_controller == controller)
+        m_controller = nullptr;
+}
+
 QString SkyloomToolManager::kickerScriptPath()
 {
     return Paths::resource(QStringLiteral("Support_Applications/reboot_skyloom3.py"));
@@ -67,6 +74,9 @@ void SkyloomToolManager::launchKicker()
     kickerTask->setWorkingDirectory(QFileInfo(script).absolutePath());
     kickerTask->setProcessChannelMode(QProcess::ForwardedChannels);
     kickerTask->setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SKYLOOM_PID"), QString::number(QCoreApplication::applicationPid()));
+    kickerTask->setProcessEnvironment(environment);
     kickerTask->start(python, {script, executablePath()});
     SL_DIAG(QStringLiteral("Launching Skyloom kicker"));
 }

@@ -13,6 +13,8 @@ public:
     static SkyloomToolManager& sharedInstance();
 
     void setMyController(SkyloomController* controller);
+    // Forgets `controller` when it is the one kept (it is going away).
+    void forgetController(SkyloomController* controller);
     // Starts the script when `kicker` is on and it is not running yet.
     void launchKicker();
     // Ends the script (before every orderly exit). Any thread.
