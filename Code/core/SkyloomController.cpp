@@ -19,6 +19,7 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/PowerEvents.h"
+#include "platform/Strings.h"
 #include "platform/WorkerThread.h"
 
 namespace {
@@ -83,18 +84,6 @@ bool onMainThread()
     return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// Fills the %i placeholders of a text in order.
-QString fillCounts(QString format, std::initializer_list<qint64> values)
-{
-    for (qint64 v : values) {
-        const int at = format.indexOf(QStringLiteral("%i"));
-        if (at < 0)
-            break;
-        format.replace(at, 2, QString::number(v));
-    }
-    return format;
-}
-
 QString keyText(const char* key)
 {
     return SkyloomController::localizedText(QString::fromUtf8(key));
@@ -128,8 +117,7 @@ SkyloomController* SkyloomController::instance()
 
 QString SkyloomController::localizedText(const QString& key)
 {
-    // The string table is not wired in yet: a missing entry shows the key.
-    return key;
+    return Strings::get(key);
 }
 
 // ---------------------------------------------------------------------------
@@ -945,8 +933,9 @@ SkyloomController::TerminateReply SkyloomController::applicationShouldTerminate(
         timeBase.startShutdownTimer1(0);
         OK_to_shutdown = true;
         showQuitWindow();
-        setQuitText(fillCounts(keyText("Quit check. Shut down will be aborted in %i seconds (CMD-Q to quit now)"),
-                               {secs_delay_shutdown1}));
+        setQuitText(Strings::format(
+            QStringLiteral("Quit check. Shut down will be aborted in %i seconds (CMD-Q to quit now)"),
+            secs_delay_shutdown1));
         return TerminateReply::TerminateCancel;
     }
     timeBase.stopShutdownTimer1();
@@ -1019,7 +1008,7 @@ void SkyloomController::shutdownQuery()
         const char* key = secs_delay_shutdown1 > 1
             ? "Quit check. Shut down will be aborted in %i seconds (CMD-Q to quit now)"
             : "Quit check. Shut down will be aborted in %i second (CMD-Q to quit now)";
-        setQuitText(fillCounts(keyText(key), {secs_delay_shutdown1}));
+        setQuitText(Strings::format(QString::fromUtf8(key), secs_delay_shutdown1));
         return;
     }
     OK_to_shutdown = false;
@@ -1033,7 +1022,7 @@ void SkyloomController::shutdownNow()
     if (secs_delay_shutdown > 0) {
         const char* key = secs_delay_shutdown > 1 ? "Waiting for shutdown items - %i seconds (CMD-Q to exit now)"
                                                   : "Waiting for shutdown items - %i second";
-        setQuitText(fillCounts(keyText(key), {secs_delay_shutdown}));
+        setQuitText(Strings::format(QString::fromUtf8(key), secs_delay_shutdown));
         return;
     }
     pause(1.0);
@@ -1134,12 +1123,13 @@ void SkyloomController::do_awake()
 void SkyloomController::finishWake(double asleepSeconds)
 {
     if (asleepSeconds < 60) {
-        do_log_entry(fillCounts(keyText("Skyloom was asleep for %i seconds and missed no updates."),
-                                {qint64(asleepSeconds)}));
+        do_log_entry(Strings::format(QStringLiteral("Skyloom was asleep for %i seconds and missed no updates."),
+                                     qint64(asleepSeconds)));
     } else {
         const qint64 minutes = qint64(asleepSeconds / 60.0);
-        do_log_entry(fillCounts(keyText("Skyloom was asleep for %i minutes and missed %i updates. Re-initializing."),
-                                {minutes, minutes}));
+        do_log_entry(Strings::format(
+            QStringLiteral("Skyloom was asleep for %i minutes and missed %i updates. Re-initializing."), minutes,
+            minutes));
     }
     runAll(true);
     TimeBaseManager::sharedInstance().rescheduleInNSecs(10);
