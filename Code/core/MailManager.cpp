@@ -9,6 +9,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -231,7 +232,13 @@ bool MailManager::sendEmail(const MailRequest& request)
     const QString user = d.stringForKey(QStringLiteral("emailUserName"));
     const bool auth = d.boolForKey(QStringLiteral("emailAuth"));
     const qint64 port = d.integerForKey(QStringLiteral("emailSMTPPort"));
-    const QString password = (auth && h.password) ? h.password() : QString();
+    QString password;
+    if (auth) {
+        if (h.password)
+            password = h.password();
+        else
+            Keychain::sharedInstance().readPassword(QStringLiteral("emailPassword"), &password);
+    }
 
     // The seventh argument stays empty: the password goes on standard input.
     const QStringList args{sender,

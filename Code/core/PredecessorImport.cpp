@@ -18,6 +18,7 @@
 #include "core/MailManager.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Keychain.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 
@@ -375,7 +376,10 @@ bool PredecessorImport::importPreferences(QString* error)
         values.remove(key);
         if (secret.isEmpty())
             continue;
-        if (!m_ui.storeSecret || !m_ui.storeSecret(account, secret))
+        const bool kept = m_ui.storeSecret
+            ? m_ui.storeSecret(account, secret)
+            : Keychain::sharedInstance().writePassword(account, secret) == Keychain::Status::Success;
+        if (!kept)
             SL_DIAG(QStringLiteral("Import: the password of %1 could not be kept; enter it again in the preferences.")
                         .arg(key));
     }

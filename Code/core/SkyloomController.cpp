@@ -14,16 +14,19 @@
 #include "core/ConsoleLog.h"
 #include "core/LogManager.h"
 #include "core/LogWindow.h"
+#include "core/MailManager.h"
 #include "core/QuitWindow.h"
 #include "core/SettingsRegistry.h"
 #include "core/SkyloomToolManager.h"
 #include "core/ThreadMessageId.h"
 #include "core/TimeBaseManager.h"
+#include "core/WeatherAlgorithms.h"
 #include "core/watchdog.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
 #include "platform/PowerEvents.h"
 #include "platform/Strings.h"
 #include "platform/WorkerThread.h"
@@ -190,6 +193,11 @@ void SkyloomController::setUpLogging()
     log.setMyController(std::move(hooks));
     if (!m_hooks.logEntry)
         m_hooks.logEntry = [](const QString& text) { LogManager::sharedInstance().do_log_entry(text); };
+    if (!m_hooks.sendEmail)
+        m_hooks.sendEmail = [](const QString& subject, const QString& body, const QString& address) {
+            return MailManager::sharedInstance().sendEmail(subject, body, address);
+        };
+    WeatherAlgorithms::setTextLookup([](const QString& key) { return Strings::get(key); });
 
     m_bootWindow->fadeIn();
     if (Defaults::sharedInstance().boolForKey(QStringLiteral("logWinOpen")))

@@ -6,6 +6,7 @@
 
 #include "MailTestSupport.h"
 #include "core/MailManager.h"
+#include "platform/Keychain.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
@@ -136,6 +137,21 @@ TEST_F(MailManagerTest, ArgumentsAndPasswordOnStandardInput)
     EXPECT_EQ(args2[7], QStringLiteral("587"));
     EXPECT_EQ(args2[8], QStringLiteral("0"));
     EXPECT_EQ(script.read(QStringLiteral("stdin.txt")), QString());
+}
+
+TEST_F(MailManagerTest, PasswordComesFromTheKeychainWhenNoHookGivesOne)
+{
+    FakeScript script(QStringLiteral("cat > stdin.txt"));
+    setSmtp(QStringLiteral("smtp.example.test"), 587, true);
+    Keychain::sharedInstance().setBackend(Keychain::makeMemoryBackend());
+    ASSERT_EQ(Keychain::sharedInstance().writePassword(QStringLiteral("emailPassword"), QStringLiteral("k3y")),
+              Keychain::Status::Success);
+    hooks.password = nullptr;
+    recorder.install(hooks);
+    ASSERT_TRUE(MailManager::sharedInstance().sendEmail1(QStringLiteral("S"), QStringLiteral("B"),
+                                                         QStringLiteral("to@example.test"), QString(), QString()));
+    EXPECT_EQ(script.read(QStringLiteral("stdin.txt")), QStringLiteral("k3y\n"));
+    Keychain::sharedInstance().setBackend(nullptr);
 }
 
 TEST_F(MailManagerTest, ScriptOutcomesAreClassified)
