@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -11,11 +12,15 @@ namespace Paths {
 
 namespace {
 
+// An XDG variable counts only when it holds an absolute path.
 QString envOr(const char* name, const QString& fallback)
 {
     const char* v = std::getenv(name);
-    if (v && *v)
-        return QDir::cleanPath(QString::fromLocal8Bit(v));
+    if (v && *v) {
+        const QString path = QString::fromLocal8Bit(v);
+        if (QDir::isAbsolutePath(path))
+            return QDir::cleanPath(path);
+    }
     return fallback;
 }
 
@@ -100,6 +105,17 @@ QString expand(const QString& path)
         return out;
     }
     return path;
+}
+
+bool ensureDataHome()
+{
+    const QString path = dataHome();
+    if (QFileInfo(path).isDir())
+        return true;
+    if (!QDir().mkpath(path))
+        return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }
 
 QString applicationSupport() { return expand(QStringLiteral("~/Library/Application Support")); }

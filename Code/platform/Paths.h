@@ -28,6 +28,10 @@ QString movies();        // Qt's Movies location
 
 QString expand(const QString& path);
 
+// Makes the data home (and its parents, owner-only) when it is missing. It
+// stands for ~/Library, which always exists on the program's original platform.
+bool ensureDataHome();
+
 QString applicationSupport();             // ~/Library/Application Support
 QString dataFolder();                     // ~/Library/SkyloomData
 QString locationFolder();                 // ~/Library/SkyloomData/Location1

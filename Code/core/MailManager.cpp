@@ -1,0 +1,479 @@
+#include "core/MailManager.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::mutex g_instanceLock;
+MailManager* g_current = nullptr;
+SkyloomController* g_controller = nullptr;
+
+std::mutex g_configLock;
+MailManager::Hooks g_hooks;
+QString g_scriptPath;
+int g_timeLimitMs = 180000;
+
+// The placeholders of a format, as a list of kinds ('s' text, 'i' integer,
+// 'f' real), in order.
+struct Placeholder
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    char kind = 0;          // 's', 'i', 'f' or '%' for a literal percent sign
+    int precision = -1;
+};
+
+std::vector<Placeholder> scanPlaceholders(const QString& format)
+{
+    std::vector<Placeholder> out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] != QLatin1Char('%') || i + 1 >= format.size())
+            continue;
+        Placeholder p;
+        p.start = i;
+        qsizetype j = i + 1;
+        const QChar c = format[j];
+        if (c == QLatin1Char('%')) {
+            p.kind = '%';
+        } else if (c == QLatin1Char('@')) {
+            p.kind = 's';
+        } else {
+            if (format[j] == QLatin1Char('.')) {
+                ++j;
+                int prec = 0;
+                bool any = false;
+                while (j < format.size() && format[j].isDigit()) {
+                    prec = prec * 10 + format[j].digitValue();
+                    any = true;
+                    ++j;
+                }
+                if (!any || prec > 15 || j >= format.size())
+                    continue;
+                p.precision = prec;
+            }
+            while (j < format.size() && format[j] == QLatin1Char('l'))
+                ++j;
+            if (j >= format.size())
+                continue;
+            const QChar k = format[j];
+            if (k == QLatin1Char('d') || k == QLatin1Char('i'))
+                p.kind = p.precision < 0 ? 'i' : 0;
+            else if (k == QLatin1Char('f'))
+                p.kind = 'f';
+            if (!p.kind)
+                continue;
+        }
+        p.length = j - i + 1;
+        out.push_back(p);
+        i = j;
+    }
+    return out;
+}
+
+bool samePlaceholders(const std::vector<Placeholder>& a, const std::vector<Placeholder>& b)
+{
+    std::vector<char> ka, kb;
+    for (const auto& p : a)
+        if (p.kind != '%')
+            ka.push_back(p.kind);
+    for (const auto& p : b)
+        if (p.kind != '%')
+            kb.push_back(p.kind);
+    return ka == kb;
+}
+
+QString fill(const QString& format, const std::vector<Placeholder>& holders, const QVariantList& args)
+{
+    QString out;
+    qsizetype pos = 0;
+    int next = 0;
+    for (const auto& p : holders) {
+        out += format.mid(pos, p.start - pos);
+        pos = p.start + p.length;
+        if (p.kind == '%') {
+            out += QLatin1Char('%');
+            continue;
+        }
+        const QVariant arg = next < args.size() ? args.at(next) : QVariant();
+        ++next;
+        switch (p.kind) {
+        case 's':
+            out += arg.typeId() == QMetaType::Double ? QString::number(arg.toDouble()) : arg.toString();
+            break;
+        case 'i':
+            out += QString::number(arg.toLongLong());
+            break;
+        case 'f':
+            out += QString::number(arg.toDouble(), 'f', p.precision < 0 ? 6 : p.precision);
+            break;
+        }
+    }
+    out += format.mid(pos);
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Instance and configuration
+
+MailManager::MailManager() = default;
+
+MailManager::~MailManager()
+{
+    {
+        std::lock_guard<std::mutex> g(m_queueLock);
+        m_stop = true;
+    }
+    m_queueChanged.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+MailManager& MailManager::sharedInstance()
+{
+    std::lock_guard<std::mutex> g(g_instanceLock);
+    if (!g_current) {
+        g_current = new MailManager;
+        g_current->myController = g_controller;
+    }
+    return *g_current;
+}
+
+void MailManager::reset()
+{
+    std::lock_guard<std::mutex> g(g_instanceLock);
+    // The old instance stays alive: a send that still runs in it finishes there.
+    g_current = nullptr;
+}
+
+void MailManager::setHooks(const Hooks& hooks)
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    g_hooks = hooks;
+}
+
+MailManager::Hooks MailManager::hooks()
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    return g_hooks;
+}
+
+void MailManager::setScriptPath(const QString& path)
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    g_scriptPath = path;
+}
+
+QString MailManager::scriptPath()
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    if (!g_scriptPath.isEmpty())
+        return g_scriptPath;
+    return Paths::resource(QStringLiteral("Support_Applications/send_email3.py"));
+}
+
+void MailManager::setSendTimeLimitMs(int ms)
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    g_timeLimitMs = ms > 0 ? ms : 180000;
+}
+
+int MailManager::sendTimeLimitMs()
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    return g_timeLimitMs;
+}
+
+void MailManager::set_controller(SkyloomController* controller)
+{
+    {
+        std::lock_guard<std::mutex> g(g_instanceLock);
+        g_controller = controller;
+    }
+    myController = controller;
+    last_run_hour = Clock::current().nowAsDate().toLocalTime().time().hour();
+}
+
+bool MailManager::is_email_address_valid(int which) const
+{
+    if (which != 1 && which != 2)
+        return false;
+    return !Defaults::sharedInstance().stringForKey(QStringLiteral("Email%1").arg(which)).isEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Queueing
+
+bool MailManager::sendEmail(const QString& subject, const QString& content, const QString& address)
+{
+    return sendEmailWithContentToAddressAttachment(subject, content, address, QString());
+}
+
+bool MailManager::sendEmailWithContentToAddressAttachment(const QString& subject, const QString& content,
+                                                          const QString& address, const QString& path)
+{
+    if (address.isEmpty())
+        return false;
+    if (Defaults::sharedInstance().stringForKey(QStringLiteral("emailSMTPServer")).isEmpty())
+        return false;
+    return sendEmailThreaded(subject, content, address, QString(), path);
+}
+
+bool MailManager::sendEmailThreaded(const QString& subject, const QString& content, const QString& address,
+                                    const QString& ignored, const QString& path)
+{
+    Q_UNUSED(ignored);
+    enqueue(MailRequest{subject, content, address, path});
+    return true;
+}
+
+bool MailManager::sendEmail1(const QString& subject, const QString& content, const QString& address,
+                             const QString& ignored, const QString& path)
+{
+    Q_UNUSED(ignored);
+    return sendEmail(MailRequest{subject, content, address, path});
+}
+
+void MailManager::enqueue(const MailRequest& request)
+{
+    std::lock_guard<std::mutex> g(m_queueLock);
+    m_queue.push_back(request);
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { workerLoop(); });
+    m_queueChanged.notify_all();
+}
+
+void MailManager::workerLoop()
+{
+    for (;;) {
+        MailRequest request;
+        {
+            std::unique_lock<std::mutex> g(m_queueLock);
+            m_queueChanged.wait(g, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            request = m_queue.front();
+            m_queue.pop_front();
+            ++m_busy;
+        }
+        sendEmail(request);
+        {
+            std::lock_guard<std::mutex> g(m_queueLock);
+            --m_busy;
+        }
+        m_queueChanged.notify_all();
+    }
+}
+
+void MailManager::waitForIdle()
+{
+    std::unique_lock<std::mutex> g(m_queueLock);
+    m_queueChanged.wait(g, [this] { return m_queue.empty() && m_busy == 0; });
+}
+
+QString MailManager::resultString() const
+{
+    std::lock_guard<std::mutex> g(m_sendLock);
+    return result_string;
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+QString MailManager::stampedBody(const QString& content, double now)
+{
+    return content + QStringLiteral("\n\nSkyloom TimeStamp: ")
+           + formatTime(QStringLiteral("%H:%M:%S %d-%b-%y"), now);
+}
+
+QString MailManager::classifyFailure(const QString& output)
+{
+    const qsizetype paren = output.lastIndexOf(QLatin1Char('('));
+    if (paren < 0)
+        return QStringLiteral("Badly formatted args.");
+    if (output.contains(QLatin1String("[Errno 8]")))
+        return QStringLiteral("Error: Mail server not found.");
+    if (output.contains(QLatin1String("[Errno 60]")))
+        return QStringLiteral("Error: Server did not respond.");
+    if (output.contains(QLatin1String("STARTTLS extension not supported")))
+        return QStringLiteral("Error: Authentication not supported by server.");
+    if (output.contains(QLatin1String("timeout")))
+        return QStringLiteral("Error: Connection timed-out.");
+    return QStringLiteral("Error: ") + output.mid(paren);
+}
+
+bool MailManager::sendEmail(const MailRequest& request)
+{
+    const QString body = stampedBody(request.content, Clock::current().now());
+    const Hooks h = hooks();
+    const QString script = scriptPath();
+    const int limit = sendTimeLimitMs();
+
+    std::lock_guard<std::mutex> sendGuard(m_sendLock);
+
+    Defaults& d = Defaults::sharedInstance();
+    const QString sender = d.stringForKey(QStringLiteral("emailFromSL"));
+    const QString server = d.stringForKey(QStringLiteral("emailSMTPServer"));
+    const QString user = d.stringForKey(QStringLiteral("emailUserName"));
+    const bool auth = d.boolForKey(QStringLiteral("emailAuth"));
+    const qint64 port = d.integerForKey(QStringLiteral("emailSMTPPort"));
+    const QString password = (auth && h.password) ? h.password() : QString();
+
+    // The seventh argument stays empty: the password goes on standard input.
+    const QStringList args{sender,
+                           request.address,
+                           request.subject,
+                           body,
+                           server,
+                           user,
+                           QString(),
+                           QString::number(port),
+                           auth ? QStringLiteral("1") : QStringLiteral("0"),
+                           request.attach_path};
+
+    bool success = true;
+    bool started = true;
+    QString output;
+    QString failureText;
+
+    QProcess proc;
+    proc.setProgram(script);
+    proc.setArguments(args);
+    proc.setWorkingDirectory(QFileInfo(script).absolutePath());
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(QIODevice::ReadWrite);
+    if (!proc.waitForStarted(30000)) {
+        SL_DIAG(QStringLiteral("***Detected email malfunction, handled. Error was: %1***").arg(proc.errorString()));
+        success = false;
+        started = false;
+        failureText = QStringLiteral("Error: The mail script could not be started.");
+    } else {
+        if (auth)
+            proc.write(password.toUtf8() + '\n');
+        proc.closeWriteChannel();
+        bool finished = proc.waitForFinished(limit);
+        if (!finished) {
+            proc.kill();
+            proc.waitForFinished(10000);
+        }
+        output = QString::fromUtf8(proc.readAll()).trimmed();
+        if (!password.isEmpty())
+            output.replace(password, QStringLiteral("********"));
+        if (!finished) {
+            success = false;
+            SL_DIAG(QStringLiteral("***Mail Failed with error: the mail script did not finish within %1 s and was stopped. %2")
+                        .arg(limit / 1000).arg(output));
+            failureText = QStringLiteral("Error: Connection timed-out.");
+        } else if (!output.isEmpty()) {
+            success = false;
+            SL_DIAG(QStringLiteral("***Mail Failed with error: %1").arg(output));
+            failureText = classifyFailure(output);
+        } else if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+            success = false;
+            SL_DIAG(QStringLiteral("***Mail Failed with error: the mail script ended with status %1")
+                        .arg(proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1));
+            failureText = QStringLiteral("Error: The mail script failed.");
+        }
+    }
+
+    if (success) {
+        result_string = QStringLiteral("No error.");
+    } else {
+        result_string = failureText;
+        if (started)
+            sendLogMessage(QStringLiteral("***Mail Failed: %1***").arg(failureText));
+    }
+    if (h.setEmailFail)
+        h.setEmailFail(!success);
+    return success;
+}
+
+bool MailManager::sendLogMessage(const QString& text)
+{
+    log(QStringLiteral("Mail: %1").arg(text));
+    return true;
+}
+
+void MailManager::log(const QString& text) const
+{
+    const Hooks h = hooks();
+    if (h.logEntry)
+        h.logEntry(text);
+    else
+        SL_DIAG(text);
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+QString MailManager::localized(const QString& key)
+{
+    const Hooks h = hooks();
+    if (h.stringLookup) {
+        const QString entry = h.stringLookup(key);
+        if (!entry.isEmpty())
+            return entry;
+    }
+    return key;
+}
+
+QString MailManager::formatText(const QString& key, const QString& builtIn, const QVariantList& args)
+{
+    const auto builtInHolders = scanPlaceholders(builtIn);
+    const Hooks h = hooks();
+    if (h.stringLookup && !key.isEmpty()) {
+        const QString entry = h.stringLookup(key);
+        if (!entry.isEmpty()) {
+            const auto holders = scanPlaceholders(entry);
+            if (samePlaceholders(holders, builtInHolders))
+                return fill(entry, holders, args);
+        }
+    }
+    return fill(builtIn, builtInHolders, args);
+}
+
+QString MailManager::formatTime(const QString& pattern, double secondsSince1970)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0)).toLocalTime();
+    const QLocale c = QLocale::c();
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar ch = pattern[i];
+        if (ch != QLatin1Char('%') || i + 1 >= pattern.size()) {
+            out += ch;
+            continue;
+        }
+        const QChar k = pattern[++i];
+        switch (k.unicode()) {
+        case 'H': out += c.toString(t, QStringLiteral("HH")); break;
+        case 'M': out += c.toString(t, QStringLiteral("mm")); break;
+        case 'S': out += c.toString(t, QStringLiteral("ss")); break;
+        case 'd': out += c.toString(t, QStringLiteral("dd")); break;
+        case 'm': out += c.toString(t, QStringLiteral("MM")); break;
+        case 'b': out += c.toString(t, QStringLiteral("MMM")); break;
+        case 'y': out += c.toString(t, QStringLiteral("yy")); break;
+        case 'Y': out += c.toString(t, QStringLiteral("yyyy")); break;
+        case '%': out += QLatin1Char('%'); break;
+        default: out += QLatin1Char('%'); out += k; break;
+        }
+    }
+    return out;
+}
+
+QString MailManager::locationName(int where) const
+{
+    if (where < 0 || where > 2)
+        return QString();
+    return Defaults::sharedInstance().stringForKey(QStringLiteral("Location%1").arg(where + 1));
+}

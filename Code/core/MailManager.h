@@ -1,0 +1,174 @@
+#pragma once
+#include <QString>
+#include <QVariantList>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class SkyloomController;
+
+// One mail: one recipient, optional attachment ("" for none).
+struct MailRequest
+{
+    QString subject;
+    QString content;
+    QString address;
+    QString attach_path;
+};
+
+// What the composed mails read from the store, the station and the statistics.
+// Every member is optional; a missing one answers "nothing" (-10000, "" ...).
+struct MailDataSource
+{
+    // get_data_converted_at_index:index: - a stored value in the user's units.
+    std::function<double(int selector, qint64 index)> dataConvertedAtIndex;
+    // get_units: - the user's unit choice for a DataSelector.
+    std::function<int(int selector)> units;
+    // get_current_temperature_in_units: - the outside temperature, °C or °F.
+    std::function<double(bool fahrenheit)> currentTemperatureInUnits;
+    // getRealTimeDataConverted: and getUnitsString: of the controller.
+    std::function<double(int selector)> realTimeDataConverted;
+    std::function<QString(int selector)> unitsString;
+    // get_current_str: - the conditions text of a location.
+    std::function<QString(int location)> currentConditions;
+    // getCurrentForecast / getCurrentShortForecast of the driver host.
+    std::function<QString()> currentForecast;
+    std::function<QString()> currentShortForecast;
+    // Paths of the latest daily and monthly report PDFs ("" when none).
+    std::function<QString()> dailyRecordsAttachmentPath;
+    std::function<QString()> monthlyRecordsAttachmentPath;
+};
+
+// The e-mail service. Every mail of the program goes through sendEmail(): it
+// runs the mail-sending script of the resources (Support_Applications) as a
+// child process, one at a time, and classifies what the script printed.
+//
+// The SMTP password is taken from the keychain at each send and reaches the
+// script on its standard input, never on its command line. A script that does
+// not finish within the time limit is killed and the send counts as failed; so
+// does a non-zero exit status.
+//
+// The composing side (daily schedule, report, data, forecast, alert and test
+// mails) is implemented in ScheduledEmails.cpp.
+class MailManager
+{
+public:
+    // How the service reaches the rest of the program. Installed once; every
+    // instance (also the fresh one after reset()) uses the same hooks.
+    struct Hooks
+    {
+        // A user-log entry. Called from any thread; must not block (the
+        // controller posts it to the main thread's do_log_entry:).
+        std::function<void(const QString&)> logEntry;
+        // The controller's setEmailFail:. Called from the sending thread.
+        std::function<void(bool)> setEmailFail;
+        // The SMTP password (keychain account "emailPassword").
+        std::function<QString()> password;
+        // The string table: the entry for a key, or "" when it has none.
+        std::function<QString(const QString&)> stringLookup;
+        // What the composed mails read.
+        MailDataSource data;
+    };
+
+    static MailManager& sharedInstance();
+    // Forgets the current instance; the next sharedInstance() makes a fresh one
+    // with the same controller. The old one finishes its queued sends.
+    static void reset();
+
+    static void setHooks(const Hooks& hooks);
+    static Hooks hooks();
+
+    // The script to run (default: Support_Applications/send_email3.py of the
+    // resources) and the time a send may take before the script is killed.
+    static void setScriptPath(const QString& path);
+    static QString scriptPath();
+    static void setSendTimeLimitMs(int ms);
+    static int sendTimeLimitMs();
+
+    void set_controller(SkyloomController* controller);
+    SkyloomController* controller() const { return myController; }
+
+    bool is_email_address_valid(int which) const;
+
+    // Queue one mail (YES means queued, not delivered).
+    bool sendEmail(const QString& subject, const QString& content, const QString& address);
+    bool sendEmailWithContentToAddressAttachment(const QString& subject, const QString& content,
+                                                 const QString& address, const QString& path);
+    bool sendEmailThreaded(const QString& subject, const QString& content, const QString& address,
+                           const QString& ignored, const QString& path);
+    // Sends on the caller's thread, waiting for the script; no queueing checks.
+    bool sendEmail1(const QString& subject, const QString& content, const QString& address,
+                    const QString& ignored, const QString& path);
+    // Sends one request through the script; YES on success.
+    bool sendEmail(const MailRequest& request);
+    bool sendLogMessage(const QString& text);
+
+    QString resultString() const;
+    // Blocks until every queued mail of this instance has been sent (or failed).
+    void waitForIdle();
+
+    // How a failed script output reads to the user.
+    static QString classifyFailure(const QString& output);
+    // The body as sent: the content and the time-stamp line.
+    static QString stampedBody(const QString& content, double now);
+
+    // ---- scheduled and alert mails (ScheduledEmails.cpp) ----
+    void check_email_test();
+    QString createDataForLocation(int location);
+    QString getDataString(int selector, int where);
+    void send_data(const QString& address, const QString& text);
+    void send_24_hour_test(const QString& address);
+    void send_forecast(const QString& address);
+    bool ice_email_warning(const QString& address, int where);
+    bool ice_email_alert(const QString& address, int where);
+    bool rain_email_alert(const QString& address, int where);
+    bool clear_sky_email_alert(const QString& address, int where);
+    void mailCustomAlerts(int location, const QString& text, const QString& alert_name, bool test);
+    void mailCustomAlertsClear(int location, const QString& text, const QString& alert_name, bool test);
+    bool mailCustomAlert(const QString& address, int where, const QString& text,
+                         const QString& alert_name, bool test);
+    bool mailCustomAlertClear(const QString& address, int where, const QString& text,
+                              const QString& alert_name);
+    // The preferences window's test mail. `showSheet` presents the result
+    // (title, message) on the window; it is called on this thread.
+    bool test_email(const QString& address,
+                    const std::function<void(const QString& title, const QString& message)>& showSheet);
+
+    qint64 lastRunHour() const { return last_run_hour; }
+    qint64 lastForecastHour() const { return last_forecast_hour; }
+
+    ~MailManager();
+
+    // Fills a string-table format: the table's entry for `key` when its
+    // placeholders match those of `builtIn`, else `builtIn`. Placeholders:
+    // %@ (text), %d %i %ld %li (integer), %f %.Nf (real), %% (a percent sign).
+    static QString formatText(const QString& key, const QString& builtIn, const QVariantList& args);
+    // The table's entry for `key`, or the key itself.
+    static QString localized(const QString& key);
+    // A strftime-style pattern (%H %M %S %d %m %b %y %Y %%) in the C locale.
+    static QString formatTime(const QString& pattern, double secondsSince1970);
+
+private:
+    MailManager();
+    void enqueue(const MailRequest& request);
+    void workerLoop();
+    void log(const QString& text) const;
+    QString locationName(int where) const;
+
+    SkyloomController* myController = nullptr;
+    qint64 last_run_hour = 0;
+    qint64 last_forecast_hour = 0;
+
+    mutable std::mutex m_sendLock;    // one send at a time; guards result_string
+    QString result_string;
+
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::deque<MailRequest> m_queue;
+    int m_busy = 0;
+    bool m_stop = false;
+    std::thread m_worker;
+};

@@ -1,0 +1,155 @@
+#pragma once
+// Helpers shared by the mail tests: a real SMTP sink on loopback, fake mail
+// scripts, and a recorder for the service's hooks.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <mutex>
+
+#include "core/MailManager.h"
+#include "platform/Defaults.h"
+
+namespace mailtest {
+
+// A python 3 that has aiosmtpd (the system one on Debian).
+inline QString python()
+{
+    if (QFile::exists(QStringLiteral("/usr/bin/python3")))
+        return QStringLiteral("/usr/bin/python3");
+    return QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
+inline QString peer(const char* name)
+{
+    return QStringLiteral(SKYLOOM_TEST_PEERS) + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+// Runs tests/peers/smtp_sink.py; messages land in folder() as NNN.eml.
+class SmtpSink
+{
+public:
+    bool start()
+    {
+        m_proc.setProgram(python());
+        m_proc.setArguments({peer("smtp_sink.py"), m_dir.path()});
+        m_proc.setProcessChannelMode(QProcess::SeparateChannels);
+        m_proc.start();
+        if (!m_proc.waitForStarted(10000))
+            return false;
+        while (!m_proc.canReadLine()) {
+            if (!m_proc.waitForReadyRead(20000))
+                return false;
+        }
+        const QByteArray line = m_proc.readLine().trimmed();
+        if (!line.startsWith("PORT "))
+            return false;
+        m_port = line.mid(5).toInt();
+        return m_port > 0;
+    }
+    ~SmtpSink()
+    {
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(5000))
+            m_proc.kill();
+        m_proc.waitForFinished(2000);
+    }
+    int port() const { return m_port; }
+    QList<QByteArray> messages() const
+    {
+        QList<QByteArray> out;
+        QDir dir(m_dir.path());
+        for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                out << f.readAll();
+        }
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_proc;
+    int m_port = 0;
+};
+
+// A fake mail script (a shell script) in its own folder. `body` is the
+// script's text after the "#!/bin/sh" line; the script runs in its folder.
+class FakeScript
+{
+public:
+    explicit FakeScript(const QString& body)
+    {
+        m_path = m_dir.filePath(QStringLiteral("fake_mail.sh"));
+        QFile f(m_path);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("#!/bin/sh\n");
+            f.write(body.toUtf8());
+            f.write("\n");
+            f.close();
+        }
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        MailManager::setScriptPath(m_path);
+    }
+    ~FakeScript() { MailManager::setScriptPath(QString()); }
+    QString path() const { return m_path; }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    QString read(const QString& name) const
+    {
+        QFile f(file(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// Records what the service tells the program.
+struct Recorder
+{
+    std::mutex lock;
+    QStringList log;
+    QList<bool> failFlags;
+
+    void install(MailManager::Hooks hooks = {})
+    {
+        hooks.logEntry = [this](const QString& t) {
+            std::lock_guard<std::mutex> g(lock);
+            log << t;
+        };
+        hooks.setEmailFail = [this](bool f) {
+            std::lock_guard<std::mutex> g(lock);
+            failFlags << f;
+        };
+        MailManager::setHooks(hooks);
+    }
+    QStringList entries()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return log;
+    }
+    QList<bool> flags()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return failFlags;
+    }
+};
+
+inline void setSmtp(const QString& server, qint64 port, bool auth)
+{
+    Defaults& d = Defaults::sharedInstance();
+    d.setObject(server, QStringLiteral("emailSMTPServer"));
+    d.setInteger(port, QStringLiteral("emailSMTPPort"));
+    d.setBool(auth, QStringLiteral("emailAuth"));
+    d.setObject(QStringLiteral("station@example.test"), QStringLiteral("emailFromSL"));
+    d.setObject(QStringLiteral("owner"), QStringLiteral("emailUserName"));
+}
+
+} // namespace mailtest
