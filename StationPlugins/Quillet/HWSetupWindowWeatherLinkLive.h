@@ -2,12 +2,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ChannelNamesSheetWLL.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
 class QTimer;
-class ChannelNamesSheetWLL;
 class WLLDriverControls;
 
 // The WeatherLink Live's settings window: the transmitter battery state, the

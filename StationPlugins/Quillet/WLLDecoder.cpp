@@ -299,7 +299,7 @@ void WLLDecoder::decodeMain(const QJsonObject& rec, WLLHost& host)
     }
 
     if (d.got_ext_temperature && d.got_ext_hum) {
-        d.dewpoint_in_C = host.calcDewpointInC(d.ext_humidity, d.ext_temperature_in_C);
+        d.dewpoint_in_C = host.calcDewpointInC(double(d.ext_humidity), d.ext_temperature_in_C);
         d.got_dewpoint = true;
     } else {
         d.got_dewpoint = false;

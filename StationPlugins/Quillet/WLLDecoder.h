@@ -38,7 +38,7 @@ public:
 
     static constexpr double kSecondsFrom1970To2001 = 978307200.0;
 
-    WLLRecord davis_weather;
+    WLLRecord davis_weather = emptyWeatherRecord();
     int rain_collector_type = 0;
     bool transmitter_battery_status = false;
     float console_battery_voltage = 0.0f;

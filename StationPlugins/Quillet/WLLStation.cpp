@@ -323,7 +323,8 @@ void WLLStation::acceptReadings(QStringList* logLines)
     hw.got_monthly_et = d.got_monthly_et;
     hw.yearly_et = d.yearly_et;
     hw.got_yearly_et = d.got_yearly_et;
-    hw.got_conditions = true;
+    hw.current_conditions[0] = '\0';
+    hw.got_current_conditions = true;
 }
 
 void WLLStation::updateGusts()
@@ -443,9 +444,9 @@ WLLReading WLLStation::readingLocked(int index) const
     };
     switch (index) {
     case 0: return r(hw.ext_temperature_in_C, hw.got_ext_temperature, m_fails.ext_temp_sensor_fails);
-    case 1: return r(hw.ext_humidity, hw.got_ext_hum, m_fails.ext_hum_fails);
+    case 1: return r(double(hw.ext_humidity), hw.got_ext_hum, m_fails.ext_hum_fails);
     case 2: return r(hw.int_temperature_in_C, hw.got_int_temperature);
-    case 3: return r(hw.int_humidity, hw.got_int_hum);
+    case 3: return r(double(hw.int_humidity), hw.got_int_hum);
     case 4: return r(hw.dewpoint_in_C, hw.got_dewpoint);
     case 5: return r(hw.rel_pressure_in_MB, hw.got_rel_pressure, m_fails.pressure_sensor_fails);
     case 6: return r(hw.precipitation_in_mm_per_hour, hw.got_precipitation_per_hour, m_fails.rain_h_fails);

@@ -111,7 +111,7 @@ private:
 
     mutable QMutex m_recordLock;
     // Guarded by m_recordLock:
-    WLLRecord hw_weather;
+    WLLRecord hw_weather = emptyWeatherRecord();
     GustWindow m_gust[4];   // 1, 5, 10, 15 minutes
     SensorFails m_fails;
     qint32 checksum_errors = 0;

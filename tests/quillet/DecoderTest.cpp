@@ -50,19 +50,20 @@ bool sameRecord(const WLLRecord& a, const WLLRecord& b)
     SAME(got_rel_pressure);
     SAME(precipitation_in_mm_per_hour);
     SAME(got_precipitation_per_hour);
-    SAME(precipitation_in_mm_24hour);
-    SAME(got_precipitation_per_24hour);
     SAME(total_rain_in_mm);
     SAME(got_total_rain);
+    SAME(precipitation_in_mm_24hour);
+    SAME(got_precipitation_per_24hour);
     SAME(windspeed_in_KMH);
     SAME(got_windspeed);
     SAME(winddirection_in_degrees);
     SAME(got_winddirection);
-    SAME(average_winddirection);
     SAME(windchill_in_C);
     SAME(got_windchill);
+    SAME(got_current_conditions);
     SAME(average_windspeed_in_KMH);
     SAME(got_average_windspeed);
+    SAME(average_winddirection);
     SAME(windgust_in_KMH_1_mins);
     SAME(windgust_in_KMH_5_mins);
     SAME(windgust_in_KMH_10_mins);
@@ -85,11 +86,11 @@ bool sameRecord(const WLLRecord& a, const WLLRecord& b)
     SAME(got_monthly_et);
     SAME(yearly_et);
     SAME(got_yearly_et);
-    SAME(got_conditions);
-    SAME(got_comms);
     SAME(good_comms);
     SAME(bad_comms);
     SAME(implausible_data);
+    SAME(got_comms);
+    SAME(time_of_last_write);
 #undef SAME
     auto sameValues = [](const WLLSensorValue* x, const WLLSensorValue* y, int n) {
         for (int i = 0; i < n; ++i)
@@ -103,7 +104,9 @@ bool sameRecord(const WLLRecord& a, const WLLRecord& b)
     same = same && sameValues(a.Lw1toLw4, b.Lw1toLw4, int(std::size(a.Lw1toLw4)));
     same = same && sameValues(a.St1toSt4, b.St1toSt4, int(std::size(a.St1toSt4)));
     same = same && sameValues(a.Lt1toLt4, b.Lt1toLt4, int(std::size(a.Lt1toLt4)));
-    return same;
+    same = same && sameValues(a.Sy1toSy8, b.Sy1toSy8, int(std::size(a.Sy1toSy8)));
+    same = same && sameValues(a.CO2_1toCO2_4, b.CO2_1toCO2_4, int(std::size(a.CO2_1toCO2_4)));
+    return same && qstrcmp(a.current_conditions, b.current_conditions) == 0;
 }
 
 } // namespace
