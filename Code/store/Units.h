@@ -1,6 +1,8 @@
 #pragma once
 #include "store/DataSelector.h"
 
+#include <QtGlobal>
+
 #include <cstdint>
 
 // The user's unit choices, one small integer per kind of unit. A plain value:

@@ -1,0 +1,80 @@
+#pragma once
+// The channel interface: how application plug-ins and the program's own
+// displays and editors see the station's channels. It keeps no state: every
+// channel read goes to the station driver host, every conversion to the store
+// (through the host's context), and the code mappings are fixed tables.
+//
+// Callable from any thread.
+#include <QString>
+
+#include <functional>
+
+#include "StationDriver.h"
+
+class StationPlugInManager;
+
+// The fields of a stored minute that a channel's past value can come from.
+enum class SampleField {
+    temperature_C, dewpoint_C, windchill_C, pressure_mB, windgust, windspeed_kmh, winddirection_degrees,
+    precipitation_mm, total_rain_in_mm, rh, int_rh, int_temp, solar_radiation_WM2, uv_index,
+    aux_temperature_C, aux_rh, leaf_wetness, soil_moisture, leaf_temperature, soil_temperature,
+    monthly_rain, yearly_rain, daily_et, monthly_et, yearly_et, CO2, synthetic,
+};
+
+// What the channel interface needs beyond the host; every hook is optional.
+struct ChannelInterfaceContext {
+    // The controller's units label of a DataSelector. Missing: "".
+    std::function<QString(int selector)> getUnitsString;
+    // The store's compass name of a direction for direction units 1 or 2. Missing: the number.
+    std::function<QString(double degrees, int units)> directionAsCompass;
+    // The store's value of a quantity 60 minutes ago in user units, by
+    // DataSelector (1 temperature, 2 dew point, 3 wind chill, 4 pressure,
+    // 5 wind speed, 6 wind direction, 7 rain rate, 9 humidity, 10 inside
+    // humidity, 11 inside temperature, 12 gust, 16 cloud base, 17 solar,
+    // 18 UV). Missing: 0.
+    std::function<double(int selector)> oneHourAgoConverted;
+    // A field (and array member) of the stored minute `minutes` ago. Missing: 0.
+    std::function<double(SampleField field, int member, qint64 minutes)> sampleValueMinutesAgo;
+    // The store's cloud base (feet) and heat index (degC) at a sample index. Missing: 0.
+    std::function<double(qint64 index)> cloudBaseAtIndex;
+    std::function<double(qint64 index)> heatIndexAtIndexInC;
+};
+
+class ChannelInterface
+{
+public:
+    ChannelInterface(StationPlugInManager* host, ChannelInterfaceContext context = {});
+
+    qint64 getNumberOfChannels() const;
+    ChannelType getChannelType(qint64 channel) const;
+    double getChannelValue(qint64 channel) const;
+    bool getChannelStatus(qint64 channel) const;
+    qint64 getChannelSensorErrorCount(qint64 channel) const;
+    QString getChannelLocalisedName(qint64 channel) const;
+    qint64 getFirstChannelOfType(ChannelType type) const;
+
+    static int convertFromChannelTypeToDataSel(ChannelType type);
+    static int convertFromChannelTypeToBaseType(ChannelType type) { return convertFromChannelTypeToDataSel(type); }
+    int convertChannelTypeToBaseType(ChannelType type) const;
+    static int convertFromChannelTypeToStatsType(ChannelType type);
+    bool channelType(ChannelType a, ChannelType b) const;   // channelType:isOfType:
+
+    double convertToUserUnits(ChannelType type, double value) const;
+    double convertFromUserUnits(ChannelType type, double value) const;
+    QString getUnitsLocalisedString(ChannelType type) const;
+    QString getChannelConvertedValueAsLocalisedString(qint64 channel, bool withUnits) const;
+    double getChannelDelta(qint64 channel) const;
+    double getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes) const;
+
+    // The number of fraction digits of a type's number pattern.
+    int fractionDigits(ChannelType type) const;
+
+private:
+    // The conversion class of a type: the DataSelector it converts with, 0 for none.
+    int conversionClass(ChannelType type) const;
+    int syntheticUnits(ChannelType type) const;
+    int units(int selector) const;
+
+    StationPlugInManager* m_host;
+    ChannelInterfaceContext m_context;
+};

@@ -1,0 +1,250 @@
+#include "store/HourlyStatsFile.h"
+
+#include "store/StoreFormulas.h"
+
+#include <QFile>
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// The sample key behind each of the first 52 items; -1 for the heat index.
+int sourceKey(int item)
+{
+    using namespace SampleKey;
+    static const int direct[15] = {Temperature, Dewpoint,      Windchill, -1,   Pressure,
+                                   Windspeed,   Windgust,      Winddirection, Precipitation, TotalRain,
+                                   RH,          IntRH,         IntTemperature, Solar, UV};
+    if (item < 15)
+        return direct[item];
+    if (item < 23)
+        return H1 + (item - 15);
+    if (item < 31)
+        return T1 + (item - 23);
+    if (item < 35)
+        return Lw1 + (item - 31);
+    if (item < 39)
+        return Sm1 + (item - 35);
+    if (item < 43)
+        return St1 + (item - 39);
+    if (item < 47)
+        return CO21 + (item - 43);
+    return Sy1 + (item - 47);
+}
+
+void appendValue(std::string& out, float v, int decimals, const char* afterNonZero)
+{
+    if (v == 0.0f) {
+        out += "0\t";
+        return;
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::fixed, decimals);
+    out.append(buf, r.ptr);
+    out += afterNonZero;
+}
+
+void appendInt(std::string& out, int v)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+    out += '\t';
+}
+
+void emitHour(std::string& out, int day, int hour, const HourlyStatsItem* items)
+{
+    appendInt(out, day + 1);
+    appendInt(out, hour);
+    for (int i = 0; i < HourlyStatsFile::kItems; ++i) {
+        const HourlyStatsItem& it = items[i];
+        appendValue(out, it.max, 3, "\t");
+        appendInt(out, it.minute_of_max);
+        appendValue(out, it.min, 3, "\t");
+        appendInt(out, it.minute_of_min);
+        appendValue(out, it.average, 4, "\t\t");
+    }
+    out += '\n';
+}
+
+} // namespace
+
+std::string HourlyStatsFile::compose(const MonthData& month)
+{
+    std::string out;
+    out.reserve(size_t(800) * 31 * 24);
+    out += "V:5\n";
+
+    const int64_t n = std::min<int64_t>(month.number_of_samples, int64_t(month.sampleArray.size()));
+    const int per = n < 3000 ? 15 : 1;
+
+    HourlyStatsItem items[kItems];
+    int day = 0, hour = 0, minuteOfDay = 0, minuteOfHour = 0;
+    float lastRain = n > 0 ? month.sampleArray[0].value(SampleKey::TotalRain, 0) : 0;
+    bool firstRain = true;
+    int gap = 1;
+
+    for (int64_t i = 0; i < n; ++i) {
+        const SampleSlot& s = month.sampleArray[size_t(i)];
+        const bool valid = SampleValidation::isValid(s.validation);
+        for (int rep = 0; rep < per; ++rep) {
+            if (minuteOfDay == 1440) {
+                emitHour(out, day, hour, items);
+                minuteOfDay = 0;
+                ++day;
+                hour = 0;
+                minuteOfHour = 0;
+                gap = 1;
+            } else if (minuteOfHour == 60) {
+                emitHour(out, day, hour, items);
+                minuteOfHour = 0;
+                ++hour;
+            }
+
+            float heatIndex = 0;
+            if (valid) {
+                const double tF = double(s.value(SampleKey::Temperature, 0)) * 9.0 / 5.0 + 32.0;
+                heatIndex = float((StoreFormulas::heatIndexF(tF, double(s.value(SampleKey::RH, 0))) - 32.0)
+                                  * 0.5555555555555556);
+            } else {
+                ++gap;
+            }
+
+            const auto m = int16_t(minuteOfHour);
+            for (int item = 0; item < RainOfHour; ++item) {
+                const int key = sourceKey(item);
+                const bool present = valid && (key < 0 || s.has(key));
+                const float value = key < 0 ? heatIndex : (present ? s.values[key] : 0);
+                HourlyStatsItem& it = items[item];
+                if (minuteOfHour == 0) {
+                    if (present)
+                        it = {value, value, value, 0, 0};
+                    else
+                        it = {0, 0, 0, -1, -1};
+                } else if (present) {
+                    if (it.minute_of_max == -1) {
+                        it = {value, value, value, m, m};
+                    } else {
+                        if (value > it.max) {
+                            it.max = value;
+                            it.minute_of_max = m;
+                        }
+                        if (value < it.min) {
+                            it.min = value;
+                            it.minute_of_min = m;
+                        }
+                        it.average = (it.average + value) / 2;
+                    }
+                }
+            }
+            if (minuteOfHour == 0)
+                for (int item = RainOfHour; item < kItems; ++item)
+                    items[item] = {0, 0, 0, 0, 0};
+
+            if (valid) {
+                const float rain = s.value(SampleKey::TotalRain, 0);
+                if (!firstRain && rain >= lastRain) {
+                    const float d = rain - lastRain;
+                    if (d < 30)
+                        items[RainOfHour].max += d;
+                }
+                lastRain = rain;
+                firstRain = false;
+
+                const float wind = s.value(SampleKey::Windspeed, 0) * float(gap);
+                if (wind > 0)
+                    items[WindRunOfHour].max += wind / 60;
+
+                if (StoreFormulas::isBrightSunshine(double(s.value(SampleKey::Solar, 0)),
+                                                    double(s.value(SampleKey::RH, 0))))
+                    items[SunshineOfHour].max += float(gap) / 60;
+                gap = 1;
+            }
+            ++minuteOfDay;
+            ++minuteOfHour;
+        }
+    }
+    if (minuteOfHour == 60)
+        emitHour(out, day, hour, items);
+    return out;
+}
+
+HourlyStatsFile::Check HourlyStatsFile::check(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Check::Missing;
+    const QByteArray head = file.read(kCheckLimit);
+    if (head.size() <= 4 || !head.startsWith("V:"))
+        return Check::OtherVersion;
+    int version = 0;
+    const char* p = head.constData() + 2;
+    const auto r = std::from_chars(p, head.constData() + head.size(), version);
+    if (r.ec != std::errc() || version != kVersion)
+        return Check::OtherVersion;
+    return Check::Current;
+}
+
+bool HourlyStatsFile::parse(std::string_view text, std::vector<HourlyStatsLine>& lines)
+{
+    lines.clear();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (text.size() < 3 || std::memcmp(p, "V:", 2) != 0)
+        return false;
+    p += 2;
+    int version = 0;
+    auto r = std::from_chars(p, end, version);
+    if (r.ec != std::errc() || version != kVersion)
+        return false;
+    p = r.ptr;
+
+    auto skip = [&] {
+        while (p < end && (*p == '\t' || *p == ' ' || *p == '\n' || *p == '\r'))
+            ++p;
+    };
+    auto readInt = [&](int& v) {
+        skip();
+        const auto res = std::from_chars(p, end, v);
+        if (res.ec != std::errc())
+            return false;
+        p = res.ptr;
+        return true;
+    };
+    auto readFloat = [&](float& v) {
+        skip();
+        const auto res = std::from_chars(p, end, v);
+        if (res.ec != std::errc())
+            return false;
+        p = res.ptr;
+        return true;
+    };
+
+    for (;;) {
+        skip();
+        if (p >= end)
+            return true;
+        HourlyStatsLine line;
+        if (!readInt(line.day) || !readInt(line.hour))
+            return false;
+        for (HourlyStatsItem& it : line.items) {
+            int mmax = 0, mmin = 0;
+            if (!readFloat(it.max) || !readInt(mmax) || !readFloat(it.min) || !readInt(mmin)
+                || !readFloat(it.average))
+                return false;
+            it.minute_of_max = int16_t(mmax);
+            it.minute_of_min = int16_t(mmin);
+        }
+        lines.push_back(line);
+    }
+}
+
+bool HourlyStatsFile::read(const QString& path, std::vector<HourlyStatsLine>& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    return parse(std::string_view(bytes.constData(), size_t(bytes.size())), lines);
+}

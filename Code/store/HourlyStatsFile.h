@@ -1,0 +1,57 @@
+#pragma once
+#include "store/SampleSlot.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One quantity of one hour in the hourly statistics file.
+struct HourlyStatsItem
+{
+    float max = 0;
+    float min = 0;
+    float average = 0;
+    int16_t minute_of_max = -1;  // minute of the hour; -1 = no data
+    int16_t minute_of_min = -1;
+};
+
+// One hour line: the day of the month (1-31), the hour and the 55 items.
+struct HourlyStatsLine
+{
+    int day = 0;
+    int hour = 0;
+    HourlyStatsItem items[55];
+};
+
+// The hourly statistics file beside each month data file: for every hour of
+// the month the maximum, minimum (with their minutes) and running average of
+// 52 stored quantities, then the hour's rain, wind run and bright sunshine.
+class HourlyStatsFile
+{
+public:
+    static constexpr int kVersion = 5;
+    static constexpr int kItems = 55;
+    static constexpr int64_t kCheckLimit = 20000000;   // bytes read by the version check
+
+    enum Item : int {
+        Temperature = 0, Dewpoint, Windchill, HeatIndex, Pressure, Windspeed, Windgust, Winddirection,
+        RainRate, TotalRain, RH, IntRH, IntTemperature, Solar, UV,
+        H1 = 15, T1 = 23, Lw1 = 31, Sm1 = 35, St1 = 39, CO21 = 43, Sy1 = 47,
+        RainOfHour = 52, WindRunOfHour = 53, SunshineOfHour = 54,
+    };
+
+    // The text of the file computed from a whole month.
+    static std::string compose(const MonthData& month);
+
+    enum class Check { Current, Missing, OtherVersion };
+    // Whether the file at `path` exists and is of the current version.
+    static Check check(const QString& path);
+
+    // Reads the hour lines of a file. False when it cannot be opened or its
+    // version line is not "V:" and the current version.
+    static bool read(const QString& path, std::vector<HourlyStatsLine>& lines);
+    static bool parse(std::string_view text, std::vector<HourlyStatsLine>& lines);
+};

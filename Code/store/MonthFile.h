@@ -1,0 +1,82 @@
+#pragma once
+#include "store/LocalTime.h"
+#include "store/SampleSlot.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The month data file: one text file per calendar month, one line per stored
+// minute. This class holds the format: the reader that builds a month from the
+// text, the line writer, the whole-month and append compositions, and the
+// byte scanners that the hourly statistics reader shares.
+class MonthFile
+{
+public:
+    static constexpr int64_t kReadLimit = 24999999;      // bytes read from a month file
+    static constexpr int64_t kBufferLimit = 25000000;    // bytes composed for one write
+    static constexpr size_t kMaxConditionsBytes = 998;   // conditions text written per line
+    static constexpr int kWrittenVersion = 3;
+    static constexpr int kHighestReadableVersion = 4;
+
+    // The explanatory header (1000 bytes) and the version line.
+    static std::string_view header();
+    static std::string_view versionLine();
+
+    enum class Status {
+        Ok,
+        Missing,       // the file cannot be opened
+        Unreadable,    // opened, but nothing could be read (or it is empty)
+        NoVersion,     // no readable version line
+        LaterVersion,  // a version this program cannot read
+    };
+
+    // Builds the month `month`/`year` from the text of its file. Lines that
+    // cannot be placed are skipped; minutes between the first real (or
+    // synthetic) minute and the newest line are filled with copies marked 16.
+    static Status parse(std::string_view text, int month, int year, MonthData& out,
+                        const QString& pathForLog = QString(), int* version = nullptr);
+    // Reads the file (at most kReadLimit bytes) and parses it.
+    static Status read(const QString& path, int month, int year, MonthData& out, int* version = nullptr);
+
+    // The number of data lines of a text, -1 for a file that cannot be opened.
+    static int64_t countEntries(std::string_view text);
+    static int64_t countEntriesInFile(const QString& path);
+
+    // Formats one data line at the end of `out`. Writes nothing for a filled
+    // minute, or for one more than 3720 seconds after `now` (logged). Returns
+    // whether a line was written.
+    static bool writeSample(std::string& out, const SampleSlot& slot, int64_t slotColumn, double now,
+                            LocalTime::Splitter& splitter, bool withConditions = true);
+    // The whole file of a month: header, version, and a line for every minute
+    // that holds a sample (empty and filled minutes are left out).
+    static std::string composeWhole(const MonthData& month, double now);
+    // The lines of the minutes first..last inclusive (header and version first
+    // when `withHeader`).
+    static std::string composeLines(const MonthData& month, int64_t first, int64_t last, double now,
+                                    bool withHeader);
+
+    // Replaces the file atomically (temporary file, flush, rename): a crash
+    // leaves either the old or the new file. `created` tells whether there was
+    // no file before.
+    static bool replaceFile(const QString& path, std::string_view bytes, bool* created = nullptr,
+                            QString* error = nullptr);
+    // Appends the lines of first..last to the file; a missing file is created
+    // whole (with header and version) so that it stays readable.
+    static bool appendToFile(const QString& path, const MonthData& month, int64_t first, int64_t last,
+                             double now, bool* created = nullptr, QString* error = nullptr);
+
+    // Scanners over [p, end). Each returns true and stores its value and the
+    // position after the token, or false and stores nothing.
+    // A whole number: the token up to the first blank or line feed (which must
+    // come before `end`); digits and minus signs only; empty gives 0.
+    static bool readIntFromPointer(const char* p, const char* end, int64_t* value, const char** next = nullptr);
+    // A number: the token up to the first blank, line feed or tab, read from its
+    // leading numeric part (none gives 0); 1024 bytes or more give false.
+    static bool readFloatFromPointer(const char* p, const char* end, double* value, const char** next = nullptr);
+    // A text in double quotes on one line, at most 1023 bytes.
+    static bool readStringFromPointer(const char* p, const char* end, std::string* value,
+                                      const char** next = nullptr);
+};

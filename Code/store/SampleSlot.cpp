@@ -1,0 +1,246 @@
+#include "store/SampleSlot.h"
+
+#include <cstddef>
+#include <cstring>
+
+static_assert(offsetof(MinuteSample, yearly_et) == (SampleKey::Count - 1) * sizeof(float),
+              "the float fields of MinuteSample follow the key order without gaps");
+
+namespace {
+
+struct KeyInfo
+{
+    const char* dict;
+    const char* file;
+    float cacheDefault;
+};
+
+const KeyInfo kKeys[SampleKey::Count] = {
+    {"temperature_C", "T", 0},
+    {"dewpoint_C", "D", 0},
+    {"windspeed_kph", "W", 0},
+    {"pressure_mB", "Pr", 0},
+    {"winddirection_degrees", "Wd", 180},
+    {"wind_chill_C", "Wc", 10},
+    {"rh", "H", 0},
+    {"visibility_km", nullptr, 0},
+    {"precipitation_mm", "Ph", 0},
+    {"total_rain_in_mm", "P", 0},
+    {"windgust_kph", "Wg", 0},
+    {"int_temperature_C", "Ti", 10},
+    {"int_rh", "Hi", 50},
+    {"solar_radiation_WM2", "S", 0},
+    {"uv_index", "U", 0},
+    {"H1", "H1", 0}, {"H2", "H2", 0}, {"H3", "H3", 0}, {"H4", "H4", 0},
+    {"H5", "H5", 0}, {"H6", "H6", 0}, {"H7", "H7", 0}, {"H8", "H8", 0},
+    {"T1", "T1", 0}, {"T2", "T2", 0}, {"T3", "T3", 0}, {"T4", "T4", 0},
+    {"T5", "T5", 0}, {"T6", "T6", 0}, {"T7", "T7", 0}, {"T8", "T8", 0},
+    {"Lw1", "Lw1", 0}, {"Lw2", "Lw2", 0}, {"Lw3", "Lw3", 0}, {"Lw4", "Lw4", 0},
+    {"Sm1", "Sm1", 0}, {"Sm2", "Sm2", 0}, {"Sm3", "Sm3", 0}, {"Sm4", "Sm4", 0},
+    {"St1", "St1", 0}, {"St2", "St2", 0}, {"St3", "St3", 0}, {"St4", "St4", 0},
+    {"Lt1", "Lt1", 0}, {"Lt2", "Lt2", 0}, {"Lt3", "Lt3", 0}, {"Lt4", "Lt4", 0},
+    {"CO21", "CO21", 0}, {"CO22", "CO22", 0}, {"CO23", "CO23", 0}, {"CO24", "CO24", 0},
+    {"Sy1", "Sy1", 0}, {"Sy2", "Sy2", 0}, {"Sy3", "Sy3", 0}, {"Sy4", "Sy4", 0}, {"Sy5", "Sy5", 0},
+    {"monthly_rain_mm", "Pm", 0},
+    {"yearly_rain_mm", "Py", 0},
+    {"daily_et_mm", "Ed", 0},
+    {"monthly_et_mm", "Em", 0},
+    {"yearly_et_mm", "Ey", 0},
+};
+
+// Length of the UTF-8 sequence starting at s[i], or 0 when it is malformed.
+size_t utf8SequenceLength(std::string_view s, size_t i)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t n;
+    uint32_t cp;
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
+    else return 0;
+    if (i + n > s.size())
+        return 0;
+    for (size_t k = 1; k < n; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n;
+}
+
+} // namespace
+
+namespace SampleKey {
+const char* dictionaryKey(int key) { return kKeys[key].dict; }
+const char* fileKey(int key) { return kKeys[key].file; }
+float cacheDefault(int key) { return kKeys[key].cacheDefault; }
+
+int fromDictionaryKey(std::string_view name)
+{
+    for (int k = 0; k < Count; ++k)
+        if (name == kKeys[k].dict)
+            return k;
+    return -1;
+}
+
+int fromFileKey(std::string_view name)
+{
+    for (int k = 0; k < Count; ++k)
+        if (kKeys[k].file && name == kKeys[k].file)
+            return k;
+    return -1;
+}
+} // namespace SampleKey
+
+bool isValidUtf8(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = utf8SequenceLength(bytes, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+size_t utf8PrefixLength(std::string_view utf8, size_t maxBytes)
+{
+    if (utf8.size() <= maxBytes)
+        return utf8.size();
+    size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+std::string sanitiseConditions(std::string_view utf8, size_t maxBytes)
+{
+    std::string out;
+    out.reserve(std::min(utf8.size(), maxBytes));
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = utf8SequenceLength(utf8, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD
+            ++i;
+            continue;
+        }
+        if (n == 1) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            if (c == '"')
+                out += '\'';
+            else if (c < 0x20 || c == 0x7F)
+                out += ' ';
+            else
+                out += char(c);
+        } else if (n == 2 && static_cast<unsigned char>(utf8[i]) == 0xC2
+                   && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            out += ' '; // C1 control characters (U+0080..U+009F), NEL among them
+        } else if (n == 3 && utf8.compare(i, 3, "\xE2\x80\xA8") == 0) {
+            out += ' '; // line separator
+        } else if (n == 3 && utf8.compare(i, 3, "\xE2\x80\xA9") == 0) {
+            out += ' '; // paragraph separator
+        } else {
+            out.append(utf8.data() + i, n);
+        }
+        i += n;
+    }
+    out.resize(utf8PrefixLength(out, maxBytes));
+    return out;
+}
+
+void SampleSlot::setConditions(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    conditions.assign(bytes.constData(), size_t(bytes.size()));
+    hasConditions = true;
+}
+
+void SampleSlot::setConditionsUtf8(std::string_view utf8)
+{
+    conditions.assign(utf8);
+    hasConditions = true;
+}
+
+SampleSlot SampleSlot::newMonthEmpty()
+{
+    SampleSlot s;
+    s.validation = SampleValidation::Empty;
+    s.set(SampleKey::Temperature, 10);
+    s.set(SampleKey::Dewpoint, 10);
+    s.set(SampleKey::Windchill, 10);
+    s.set(SampleKey::Pressure, 1000);
+    s.set(SampleKey::Windspeed, 0);
+    s.set(SampleKey::Precipitation, 0);
+    s.set(SampleKey::TotalRain, 10000000);
+    s.set(SampleKey::Winddirection, 180);
+    s.set(SampleKey::Windgust, 0);
+    s.set(SampleKey::IntTemperature, 10);
+    s.set(SampleKey::IntRH, 50);
+    s.setConditionsUtf8("N/A");
+    s.setTime(0);
+    return s;
+}
+
+void SampleSlot::toMinuteSample(MinuteSample& out) const
+{
+    float v[SampleKey::Count];
+    for (int k = 0; k < SampleKey::Count; ++k)
+        v[k] = has(k) ? values[k] : kKeys[k].cacheDefault;
+    std::memcpy(&out, v, sizeof v);
+    out.time_of_sample = hasTime ? time_of_sample : 0;
+    out.validation = validation;
+    if (hasConditions && conditions.size() <= 126 && isValidUtf8(conditions)) {
+        std::memcpy(out.conditions, conditions.data(), conditions.size());
+        out.conditions[conditions.size()] = '\0';
+    } else {
+        std::memcpy(out.conditions, "N/A", 4);
+    }
+}
+
+QVariantMap SampleSlot::toVariantMap() const
+{
+    QVariantMap m;
+    for (int k = 0; k < SampleKey::Count; ++k)
+        if (has(k))
+            m.insert(QString::fromLatin1(kKeys[k].dict), double(values[k]));
+    if (hasTime)
+        m.insert(QStringLiteral("time_of_sample"), time_of_sample);
+    m.insert(QStringLiteral("validation"), validation);
+    if (hasConditions)
+        m.insert(QStringLiteral("current_conditions"),
+                 QString::fromUtf8(conditions.data(), qsizetype(conditions.size())));
+    return m;
+}
+
+SampleSlot SampleSlot::fromVariantMap(const QVariantMap& map, bool* suspectConditions)
+{
+    SampleSlot s;
+    if (suspectConditions)
+        *suspectConditions = false;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QByteArray name = it.key().toLatin1();
+        const std::string_view key(name.constData(), size_t(name.size()));
+        if (key == "time_of_sample") {
+            s.setTime(it.value().toDouble());
+        } else if (key == "validation") {
+            s.validation = it.value().toInt();
+        } else if (key == "current_conditions") {
+            if (it.value().typeId() == QMetaType::QString)
+                s.setConditions(it.value().toString());
+            else if (suspectConditions)
+                *suspectConditions = true;
+        } else {
+            const int k = SampleKey::fromDictionaryKey(key);
+            bool ok = false;
+            const double d = it.value().toDouble(&ok);
+            if (k >= 0 && ok)
+                s.set(k, float(d));
+        }
+    }
+    return s;
+}

@@ -1,0 +1,1117 @@
+#include "store/SkyloomDataManager.h"
+
+#include "store/HourlyStatsFile.h"
+#include "store/LocalTime.h"
+#include "store/MonthFile.h"
+#include "platform/Clock.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr double kSecondsFrom1970To2001 = 978307200.0;
+
+double now() { return Clock::current().now(); }
+
+double toSeconds(const QDateTime& d) { return double(d.toMSecsSinceEpoch()) / 1000.0; }
+
+QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
+
+int64_t minuteOfMonth(const LocalTime::Parts& p) { return int64_t(p.day - 1) * 1440 + p.hour * 60 + p.minute; }
+
+} // namespace
+
+SkyloomDataManager::SkyloomDataManager()
+{
+    for (int i = 0; i < 8; ++i)
+        previous_aux_temperature[i] = previous_aux_rh[i] = -10000;
+    resetVoidSample();
+}
+
+SkyloomDataManager::~SkyloomDataManager() = default;
+
+void SkyloomDataManager::setHooks(StoreHooks hooks)
+{
+    QMutexLocker locker(&m_lock);
+    m_hooks = std::move(hooks);
+}
+
+void SkyloomDataManager::setMyController(SkyloomController* controller) { m_controller = controller; }
+
+void SkyloomDataManager::userLog(const QString& text)
+{
+    SL_DIAG(text);
+    if (m_hooks.userLog)
+        m_hooks.userLog(text);
+}
+
+int SkyloomDataManager::alert(const QString& title, const QString& message, const QStringList& buttons)
+{
+    SL_DIAG(title + QLatin1Char(' ') + message);
+    return m_hooks.alert ? m_hooks.alert(title, message, buttons) : 0;
+}
+
+void SkyloomDataManager::fatal(const QString& diagnostic, const QString& message)
+{
+    SL_DIAG(diagnostic);
+    alert(QStringLiteral("Fatal Error."), message, {QStringLiteral("OK")});
+    if (m_hooks.quitApplication)
+        m_hooks.quitApplication();
+}
+
+void SkyloomDataManager::moveAside(const QString& path, const QString& why)
+{
+    QString target = path + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".bad%1").arg(n);
+    if (QFile::rename(path, target))
+        userLog(QStringLiteral("%1 The file was moved to %2.").arg(why, target));
+    else
+        userLog(QStringLiteral("%1 The file could not be moved aside.").arg(why));
+}
+
+void SkyloomDataManager::resetVoidSample()
+{
+    std::memset(&m_void, 0, sizeof m_void);
+    m_void.temperature_C = 10;
+    m_void.dewpoint_C = 10;
+    m_void.windchill_C = 10;
+    m_void.pressure_mB = 1000;
+    m_void.windspeed_kmh = 0;
+    m_void.winddirection_degrees = 180;
+    m_void.precipitation_mm = 0;
+    m_void.total_rain_in_mm = 0;
+    m_void.rh = 0;
+    m_void.visibility_km = 100;
+    m_void.validation = SampleValidation::Void;
+}
+
+void SkyloomDataManager::setupSampleZero()
+{
+    std::memset(&m_latest, 0, sizeof m_latest);
+    m_latest.temperature_C = 10;
+    m_latest.dewpoint_C = 10;
+    m_latest.windspeed_kmh = 0;
+    m_latest.winddirection_degrees = 180;
+    m_latest.pressure_mB = 1000;
+    m_latest.precipitation_mm = 0;
+    m_latest.total_rain_in_mm = 0;
+    m_latest.windgust = 0;
+    m_latest.int_temp = 10;
+    m_latest.int_rh = 0;
+    m_latest.validation = SampleValidation::Synthetic;
+}
+
+// ---------------------------------------------------------------- set-up
+
+bool SkyloomDataManager::init(int location)
+{
+    QMutexLocker locker(&m_lock);
+    m_location = location;
+    m_timeZoneAlertAllowed = true;
+    m_firstCacheWriteToCome = true;
+    m_firstWriteComplete = false;
+    SL_DIAG(QStringLiteral("DM %1: ***Hello!***").arg(location));
+    m_loadedMonth = m_loadedYear = 0;
+    m_dirty = false;
+    m_madeDataFolder = false;
+    m_oldestIndex = kOldestIndexUnset;
+    initLocation();
+    return true;
+}
+
+void SkyloomDataManager::initLocation()
+{
+    QMutexLocker locker(&m_lock);
+    m_timeOfLatestUpdate = 0;
+    resetVoidSample();
+    if (m_location != 0)
+        return;
+    check_Skyloom_data_directory();
+    fixUpHoles();
+    sampleCacheInit();
+    setTimeOfLastGoodSample(now());
+    if (m_month && m_month->date_of_last_sample) {
+        const MinuteSample s = getSample(fromSeconds(*m_month->date_of_last_sample));
+        current_raw_temperature = s.temperature_C;
+        current_raw_dewpoint = s.dewpoint_C;
+        current_raw_pressure = s.pressure_mB;
+        current_raw_windspeed = s.windspeed_kmh;
+        current_raw_winddirection = s.winddirection_degrees;
+        m_currentValidity = s.validation;
+    }
+    for (int i = 0; i < 8; ++i)
+        previous_aux_temperature[i] = previous_aux_rh[i] = -10000;
+    m_dailyRainStartFixed = false;
+}
+
+void SkyloomDataManager::check_Skyloom_data_directory()
+{
+    const QString folder = Paths::dataFolder();
+    if (QFileInfo::exists(folder))
+        return;
+    if (QDir().mkpath(folder)) {
+        m_madeDataFolder = true;
+        userLog(QStringLiteral("Made data directory in ~/Library"));
+    }
+}
+
+QString SkyloomDataManager::getCorePath() const { return Paths::locationFolder(); }
+
+QString SkyloomDataManager::pathFor(int year, int month, const char* ending, bool write)
+{
+    const QString location = getCorePath();
+    if (!QFileInfo::exists(location)) {
+        if (!write)
+            return QString();
+        QDir().mkpath(location);
+    }
+    const QString yearFolder = location + QLatin1Char('/') + QString::number(year);
+    if (!QFileInfo::exists(yearFolder)) {
+        if (!write)
+            return QString();
+        QDir().mkdir(yearFolder);
+        userLog(QStringLiteral("Made directory for year %1. Path: %2").arg(year).arg(yearFolder));
+    }
+    return yearFolder + QLatin1Char('/') + QString::number(month) + QLatin1String(ending);
+}
+
+QString SkyloomDataManager::getNewPathForYear(int year, int month, bool write)
+{
+    return pathFor(year, month, "_SkyloomData.slm", write);
+}
+
+QString SkyloomDataManager::getNewPathForDate(const QDateTime& date, bool write)
+{
+    const auto p = LocalTime::split(toSeconds(date));
+    return getNewPathForYear(p.year, p.month, write);
+}
+
+QString SkyloomDataManager::getV2PathForDate(const QDateTime& date, bool write)
+{
+    const auto p = LocalTime::split(toSeconds(date));
+    return pathFor(p.year, p.month, "_PVX_Data.pvx", write);
+}
+
+QString SkyloomDataManager::getXMLPathForDate(const QDateTime& date, bool write)
+{
+    const auto p = LocalTime::split(toSeconds(date));
+    return pathFor(p.year, p.month, "_PVX_Data.xml", write);
+}
+
+void SkyloomDataManager::createLocation()
+{
+    QMutexLocker locker(&m_lock);
+    check_Skyloom_data_directory();
+    if (!getNewPathForDate(Clock::current().nowAsDate(), false).isEmpty())
+        return;
+    SL_DIAG(QStringLiteral("SkyloomDataManager:createLocation - No path to data. Will initialise path."));
+    if (!initialiseMonth(firstSecondOfMonth(Clock::current().nowAsDate()), false)) {
+        fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
+                             "set. Skyloom terminating..."),
+              QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
+                             "set. Skyloom will quit."));
+        return;
+    }
+    saveDataSet();
+    SL_DIAG(QStringLiteral("SkyloomDataManager:createLocation - Data Initialised."));
+}
+
+void SkyloomDataManager::eraseLocation()
+{
+    QMutexLocker locker(&m_lock);
+    releaseMonth();
+    QDir(getCorePath()).removeRecursively();
+    QFile::remove(Paths::dataFolder() + QStringLiteral("/SnowEditList.plist"));
+    QFile::remove(Paths::dataFolder() + QStringLiteral("/RainEditList.plist"));
+}
+
+void SkyloomDataManager::fixUpHoles()
+{
+    QMutexLocker locker(&m_lock);
+    const auto today = LocalTime::split(now());
+    auto exists = [this](int y, int m) {
+        const QString p = getNewPathForYear(y, m, false);
+        return !p.isEmpty() && QFileInfo::exists(p);
+    };
+    auto make = [this](int y, int m) {
+        if (initialiseMonth(fromSeconds(LocalTime::join(y, m, 1, 0, 1, 0)), false))
+            saveDataSet();
+    };
+    if (!exists(today.year, today.month))
+        make(today.year, today.month);
+
+    int y = today.year, m = today.month, steps = 0;
+    bool found = false;
+    for (int step = 0; step < 12; ++step) {
+        if (--m == 0) {
+            m = 12;
+            --y;
+        }
+        if (exists(y, m)) {
+            found = true;
+            break;
+        }
+        ++steps;
+    }
+    if (!found || steps == 0)
+        return;
+    for (int k = 0; k < steps; ++k) {
+        if (++m == 13) {
+            m = 1;
+            ++y;
+        }
+        make(y, m);
+    }
+}
+
+bool SkyloomDataManager::initialiseMonth(const QDateTime& firstDate, bool genDebugData)
+{
+    Q_UNUSED(genDebugData) // generated test data come from the store's test-data generator
+    QMutexLocker locker(&m_lock);
+    if (m_location != 0)
+        return false;
+    releaseMonth();
+    const double d = toSeconds(firstDate);
+    const auto p = LocalTime::split(d);
+    auto month = std::make_unique<MonthData>();
+    month->data_version = 3;
+    month->month_start_date = d;
+    month->date_of_last_sample = now();
+    month->number_of_samples = getNumberOfSamplesInMonth(p.month, p.year);
+    month->sampleArray.assign(size_t(month->number_of_samples), SampleSlot::newMonthEmpty());
+    m_month = std::move(month);
+    m_loadedMonth = p.month;
+    m_loadedYear = p.year;
+    m_dirty = true;
+    return true;
+}
+
+void SkyloomDataManager::saveDataSet()
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_month || !m_dirty)
+        return;
+    const auto start = LocalTime::split(m_month->month_start_date);
+    if (start.hour != 0) {
+        if (m_timeZoneAlertAllowed) {
+            const int offset = start.hour <= 12 ? start.hour : start.hour - 24;
+            alert(QStringLiteral("DATA ERROR: Data Time Zone Error."),
+                  QStringLiteral("This data set was created in a different time zone, Skyloom can not write to "
+                                 "this data set. Offset is %1 hours.")
+                      .arg(offset),
+                  {QStringLiteral("OK")});
+            m_timeZoneAlertAllowed = false;
+        }
+        return;
+    }
+    const QString path = getNewPathForYear(start.year, start.month, true);
+    if (create_pv2_file_from_dict(path))
+        m_dirty = false;
+}
+
+void SkyloomDataManager::updateDataSet(int64_t first, int64_t last)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_month || !m_dirty)
+        return;
+    const auto start = LocalTime::split(m_month->month_start_date);
+    if (start.hour != 0) {
+        if (m_timeZoneAlertAllowed) {
+            const int offset = start.hour <= 12 ? start.hour : start.hour - 24;
+            alert(QStringLiteral("DATA ERROR: Data Time Zone Error."),
+                  QStringLiteral("This data set was created in a different time zone, Skyloom can not write to "
+                                 "this data set. Offset is %1 hours.")
+                      .arg(offset),
+                  {QStringLiteral("OK")});
+            m_timeZoneAlertAllowed = false;
+        }
+        return;
+    }
+    const QString path = getNewPathForYear(start.year, start.month, true);
+    if (update_pv2_file_from_dict(path, first, last))
+        m_dirty = false;
+}
+
+void SkyloomDataManager::releaseMonth()
+{
+    m_month.reset();
+    m_loadedMonth = m_loadedYear = 0;
+}
+
+void SkyloomDataManager::loadCurrentMonthData()
+{
+    QMutexLocker locker(&m_lock);
+    const auto today = LocalTime::split(now());
+    if (m_month && m_loadedMonth == today.month && m_loadedYear == today.year)
+        return;
+    SL_DIAG(QStringLiteral("Loading current month..."));
+    const QDateTime first = fromSeconds(LocalTime::join(today.year, today.month, 1, 0, 0, 1));
+    QString path = getNewPathForYear(today.year, today.month, false);
+    if (path.isEmpty()) {
+        SL_DIAG(QStringLiteral("SkyloomDataManager:loadCurrentMonthData - No path to data. Will initialise path."));
+        if (!initialiseMonth(first, false)) {
+            fatal(QStringLiteral("Fatal error in SkyloomDataManager loadCurrentMonthData - (no path) Couldn't "
+                                 "create data set. Skyloom terminating..."),
+                  QStringLiteral("Fatal error in SkyloomDataManager loadCurrentMonthData - (no path) Couldn't "
+                                 "create data set. Skyloom will quit."));
+            return;
+        }
+        saveDataSet();
+        SL_DIAG(QStringLiteral("SkyloomDataManager:loadCurrentMonthData - Data Initialised."));
+        path = getNewPathForYear(today.year, today.month, false);
+    }
+    if (m_month && m_loadedMonth == today.month && m_loadedYear == today.year)
+        return;
+    saveDataSet();
+    releaseMonth();
+    load_dict_from_pv2_file(path, today.month, today.year);
+    if (!m_month) {
+        SL_DIAG(QStringLiteral("SkyloomDataManager:loadCurrentMonthData - No data (path OK). Will initialise data."));
+        if (!initialiseMonth(first, false)) {
+            fatal(QStringLiteral("Fatal error in SkyloomDataManager loadCurrentMonthData - (no file) Couldn't "
+                                 "create data set. Skyloom terminating..."),
+                  QStringLiteral("Fatal error in SkyloomDataManager loadCurrentMonthData - (no file) Couldn't "
+                                 "create data set. Skyloom will quit."));
+            return;
+        }
+        saveDataSet();
+        SL_DIAG(QStringLiteral("SkyloomDataManager:loadCurrentMonthData - Data Initialised."));
+    }
+}
+
+int SkyloomDataManager::getDaysInMonth(const QDateTime& date)
+{
+    const auto p = LocalTime::split(toSeconds(date));
+    return LocalTime::daysInMonth(p.month, p.year);
+}
+int SkyloomDataManager::getDaysInMonthYear(int month, int year) { return LocalTime::daysInMonth(month, year); }
+int64_t SkyloomDataManager::getNumberOfSamplesInMonth(int month, int year)
+{
+    return int64_t(LocalTime::daysInMonth(month, year)) * 1440;
+}
+int SkyloomDataManager::getDaysInYear(const QDateTime& date)
+{
+    return LocalTime::daysInYear(LocalTime::split(toSeconds(date)).year);
+}
+int SkyloomDataManager::getDaysInScalarYear(int year) { return LocalTime::daysInYear(year); }
+
+QDateTime SkyloomDataManager::firstSecondOfMonth(const QDateTime& date)
+{
+    const auto p = LocalTime::split(toSeconds(date));
+    return fromSeconds(LocalTime::join(p.year, p.month, 1, 0, 0, 1));
+}
+
+// ---------------------------------------------------------------- files
+
+void SkyloomDataManager::load_dict_from_pv2_file(const QString& path, int month, int year)
+{
+    QMutexLocker locker(&m_lock);
+    auto md = std::make_unique<MonthData>();
+    const MonthFile::Status status = MonthFile::read(path, month, year, *md);
+    m_month.reset();
+    switch (status) {
+    case MonthFile::Status::Ok:
+        m_month = std::move(md);
+        m_dirty = false;
+        m_loadedMonth = month;
+        m_loadedYear = year;
+        return;
+    case MonthFile::Status::Missing:
+        return;
+    case MonthFile::Status::Unreadable:
+        // Nothing in it can be lost: keep it aside and go on as with no file.
+        moveAside(path, QStringLiteral("Skyloom has detected corruption in the file '%1' - couldn't read the "
+                                       "file.")
+                            .arg(path));
+        return;
+    case MonthFile::Status::NoVersion: {
+        const int answer = alert(QStringLiteral("Corrupt Data Detected!"),
+                                 QStringLiteral("Skyloom has detected corruption in the file '%1' - couldn't read "
+                                                "the version number. Please quit and restore your Skyloom data from "
+                                                "a backup or press 'Initialize' to create a new data file.")
+                                     .arg(path),
+                                 {QStringLiteral("Quit"), QStringLiteral("Initialize")});
+        if (answer == 1) {
+            // A new file replaces it, but the old one is kept beside it.
+            moveAside(path, QStringLiteral("Month file without a readable version: %1.").arg(path));
+            return;
+        }
+        m_refusedPaths.insert(path);
+        if (m_hooks.quitApplication)
+            m_hooks.quitApplication();
+        return;
+    }
+    case MonthFile::Status::LaterVersion:
+        alert(QStringLiteral("Later Version Detected!"),
+              QStringLiteral("The file '%1' is from a later version of Skyloom and is not loadable with this  "
+                             "version. Please run an updated release of Skyloom.")
+                  .arg(path),
+              {QStringLiteral("Quit")});
+        m_refusedPaths.insert(path);
+        if (m_hooks.quitApplication)
+            m_hooks.quitApplication();
+        return;
+    }
+}
+
+void SkyloomDataManager::load_dict_from_pv2_file_no_path(int month, int year)
+{
+    QMutexLocker locker(&m_lock);
+    const QString path = getNewPathForYear(year, month, false);
+    if (path.isEmpty()) {
+        m_month.reset();
+        return;
+    }
+    load_dict_from_pv2_file(path, month, year);
+}
+
+int64_t SkyloomDataManager::get_number_of_entries_from_pv2_file(const QString& path, int, int)
+{
+    return MonthFile::countEntriesInFile(path);
+}
+
+bool SkyloomDataManager::create_pv2_file_from_dict(const QString& path)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_month)
+        return false;
+    if (m_refusedPaths.contains(path)) {
+        SL_DIAG(QStringLiteral("Not writing %1: this run could not read it.").arg(path));
+        return false;
+    }
+    const std::string text = MonthFile::composeWhole(*m_month, now());
+    bool created = false;
+    QString error;
+    if (!MonthFile::replaceFile(path, text, &created, &error)) {
+        SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
+        fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
+                             "set. Skyloom terminating..."),
+              QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
+                             "set. Skyloom will quit."));
+        return false;
+    }
+    calcStats(path + QStringLiteral(".hrs"));
+    if (created && m_hooks.reinitStats)
+        m_hooks.reinitStats(m_location);
+    return true;
+}
+
+bool SkyloomDataManager::update_pv2_file_from_dict(const QString& path, int64_t fromSample, int64_t toSample)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_month)
+        return false;
+    if (m_refusedPaths.contains(path)) {
+        SL_DIAG(QStringLiteral("Not writing %1: this run could not read it.").arg(path));
+        return false;
+    }
+    bool created = false;
+    QString error;
+    if (!MonthFile::appendToFile(path, *m_month, fromSample, toSample, now(), &created, &error)) {
+        SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
+        fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
+                             "set. Skyloom terminating..."),
+              QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
+                             "set. Skyloom will quit."));
+        return false;
+    }
+    calcStats(path + QStringLiteral(".hrs"));
+    if (created && m_hooks.reinitStats)
+        m_hooks.reinitStats(m_location);
+    return true;
+}
+
+bool SkyloomDataManager::calcStats(const QString& path)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_month)
+        return false;
+    const std::string text = HourlyStatsFile::compose(*m_month);
+    QString error;
+    if (!MonthFile::replaceFile(path, text, nullptr, &error)) {
+        SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
+        fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
+                             "set (stats). Skyloom terminating..."),
+              QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
+                             "set. Skyloom will quit."));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- month cache
+
+void SkyloomDataManager::checkHourlyStats(int year, int month, const QString& path)
+{
+    const QString hrs = path + QStringLiteral(".hrs");
+    const HourlyStatsFile::Check check = HourlyStatsFile::check(hrs);
+    if (check == HourlyStatsFile::Check::Current)
+        return;
+    releaseMonth();
+    load_dict_from_pv2_file(path, month, year);
+    if (!m_month)
+        return;
+    userLog((check == HourlyStatsFile::Check::Missing ? QStringLiteral("Preparing statistics file: %1")
+                                                      : QStringLiteral("Updating statistics file: %1"))
+                .arg(hrs));
+    calcStats(hrs);
+    releaseMonth();
+}
+
+int64_t SkyloomDataManager::convertPredecessorMonth(int year, int month, const QString& v2Path,
+                                                    const QString& xmlPath, const QString& path)
+{
+    userLog(QStringLiteral("Updating data at %1").arg(v2Path));
+    const bool shown = m_hooks.haveDoneUpdateDialog ? m_hooks.haveDoneUpdateDialog() : true;
+    if (!shown) {
+        const int answer = alert(QStringLiteral("Data Update"),
+                                 QStringLiteral("Skyloom is going to update your data to the format required for "
+                                                "this release. This can take a very long time, please be patient."),
+                                 {QStringLiteral("OK"), QStringLiteral("Quit")});
+        if (answer == 1) {
+            if (m_hooks.quitApplication)
+                m_hooks.quitApplication();
+            return -1;
+        }
+    }
+
+    QString error;
+    const QVariantMap plist = PropertyList::readFile(v2Path, &error).toMap();
+    if (plist.isEmpty()) {
+        SL_DIAG(QStringLiteral("sampleCache: could not read %1: %2").arg(v2Path, error));
+        return -1;
+    }
+    const int64_t n = plist.value(QStringLiteral("number_of_samples")).toLongLong();
+    const QVariantList entries = plist.value(QStringLiteral("sampleArray")).toList();
+
+    auto converted = std::make_unique<MonthData>();
+    converted->data_version = 3;
+    converted->month_start_date = LocalTime::join(year, month, 1);
+    converted->number_of_samples = std::max<int64_t>(n, 0);
+    converted->sampleArray.resize(size_t(converted->number_of_samples));
+    double clock = converted->month_start_date;
+    for (int64_t k = 0; k < n; ++k) {
+        if (k >= entries.size()) {
+            SL_DIAG(QStringLiteral("index error in sampleCacheInit (1)"));
+            continue;
+        }
+        QVariantMap entry = entries.at(k).toMap();
+        const QVariant picture = entry.take(QStringLiteral("imagery_sat"));
+        if (picture.isValid() && m_hooks.insertImage)
+            m_hooks.insertImage(picture.toByteArray(), fromSeconds(clock + 1));
+        SampleSlot slot = SampleSlot::fromVariantMap(entry);
+        const QVariant t = entry.value(QStringLiteral("time_of_sample"));
+        if (t.isValid())
+            slot.setTime(std::floor(t.toDouble() + kSecondsFrom1970To2001));
+        converted->sampleArray[size_t(k)] = std::move(slot);
+        clock += 900;
+    }
+
+    // A month file that already holds minutes keeps them; the predecessor's
+    // entries fill only the minutes it lacks.
+    std::unique_ptr<MonthData> result;
+    if (QFileInfo::exists(path)) {
+        auto existing = std::make_unique<MonthData>();
+        if (MonthFile::read(path, month, year, *existing) == MonthFile::Status::Ok) {
+            for (SampleSlot& s : existing->sampleArray)
+                if (s.validation == SampleValidation::Filled)
+                    s = SampleSlot();
+            const double start = existing->month_start_date;
+            for (const SampleSlot& s : converted->sampleArray) {
+                if (!s.hasTime || s.validation == SampleValidation::Empty)
+                    continue;
+                const auto p = LocalTime::split(s.time_of_sample);
+                if (p.year != year || p.month != month || s.time_of_sample < start)
+                    continue;
+                SampleSlot& target = existing->sampleArray[size_t(minuteOfMonth(p))];
+                if (target.validation == SampleValidation::Empty)
+                    target = s;
+            }
+            result = std::move(existing);
+        }
+    }
+    if (!result)
+        result = std::move(converted);
+
+    SL_DIAG(QStringLiteral("sampleCache: Updating Data at %1").arg(path));
+    m_month = std::move(result);
+    m_loadedMonth = month;
+    m_loadedYear = year;
+    const bool written = create_pv2_file_from_dict(path);
+    releaseMonth();
+    if (!written)
+        return -1;
+    // Only now that the converted month is safely on disk do the
+    // predecessor's files go.
+    QFile::remove(v2Path);
+    QFile::remove(xmlPath);
+    return get_number_of_entries_from_pv2_file(path, month, year);
+}
+
+void SkyloomDataManager::sampleCacheInit()
+{
+    QMutexLocker locker(&m_lock);
+    QElapsedTimer timer;
+    timer.start();
+    const double t0 = now();
+    const auto today = LocalTime::split(t0);
+    m_lastHour = today.hour;
+    if (m_hooks.stopAllThreads)
+        m_hooks.stopAllThreads();
+    SL_DIAG(QStringLiteral("DM %1: Initialising sample cache").arg(m_location));
+
+    m_cache.initted = 1;
+    for (YearCacheSlot& y : m_cache.years) {
+        y.start_index = y.end_index = -1;
+        for (MonthCacheSlot& m : y.months) {
+            m.start_index = m.end_index = -1;
+            m.samples.reset();
+        }
+    }
+    m_cache.start_index = m_cache.end_index = 0;
+    m_cacheYear = today.year;
+
+    int year = today.year, month = today.month, ys = 0, ms = today.month - 1;
+    int64_t next = 0, lastStart = 0;
+    bool first = true, savedThisBuild = false;
+    m_cache.years[0].end_index = 0;
+
+    for (;;) {
+        if (m_hooks.areWeBooted && !m_hooks.areWeBooted() && m_hooks.processEvents)
+            m_hooks.processEvents();
+        const QDateTime date = fromSeconds(LocalTime::join(year, month, 1, 0, 1, 0));
+        const QString v2 = getV2PathForDate(date, false);
+        if (v2.isEmpty())
+            break;
+        const QString xml = getXMLPathForDate(date, false);
+        const QString path = getNewPathForYear(year, month, false);
+        if (m_month) {
+            if (!savedThisBuild && m_dirty) {
+                saveDataSet();
+                savedThisBuild = true;
+            }
+            releaseMonth();
+        }
+        if (!QFileInfo::exists(v2) && QFileInfo::exists(xml)) {
+            const QVariant content = PropertyList::readFile(xml);
+            if (content.isValid())
+                PropertyList::writeFile(v2, content, PropertyList::Format::Binary);
+        }
+        int64_t count;
+        if (QFileInfo::exists(v2)) {
+            if (convertPredecessorMonth(year, month, v2, xml, path) < 0)
+                count = -1;
+            else
+                // The converted month spans its whole calendar, like every month.
+                count = getNumberOfSamplesInMonth(month, year);
+        } else if (QFileInfo::exists(path)) {
+            count = getNumberOfSamplesInMonth(month, year);
+        } else {
+            break;
+        }
+        if (count != -1)
+            checkHourlyStats(year, month, path);
+        if (count == -1) {
+            SL_DIAG(QStringLiteral("sampleCache: File not found, did not load"));
+            break;
+        }
+        if (ys < kYearSlots) {
+            MonthCacheSlot& slot = m_cache.years[ys].months[ms];
+            slot.end_index = next;
+            if (first)
+                next = minuteOfMonth(today);
+            else
+                next += count;
+            slot.start_index = next;
+            m_cache.years[ys].start_index = next;
+        } else {
+            next += count;
+        }
+        first = false;
+        lastStart = next;
+        next += 1;
+        if (--ms < 0) {
+            ms = 11;
+            --month;
+            if (ys < kYearSlots)
+                m_cache.years[ys].start_index = lastStart;
+            ++ys;
+            if (ys < kYearSlots)
+                m_cache.years[ys].end_index = next;
+            month = 12;
+            --year;
+        } else {
+            --month;
+        }
+    }
+
+    m_cache.start_index = lastStart;
+    m_oldestIndex = next - 100;
+    setupSampleZero();
+    SL_DIAG(QStringLiteral("DM %1: Sample cache initialised. Took %2 seconds")
+                .arg(m_location)
+                .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2));
+    m_dstAtBuild = today.dst;
+    loadCurrentMonthData();
+}
+
+void SkyloomDataManager::initCacheData(int64_t yearSlot, int64_t monthSlot)
+{
+    QMutexLocker locker(&m_lock);
+    if (yearSlot < 0 || yearSlot >= kYearSlots || monthSlot < 0 || monthSlot >= 12)
+        return;
+    MonthCacheSlot& slot = m_cache.years[yearSlot].months[monthSlot];
+    if (slot.samples)
+        return;
+    slot.samples.reset(new (std::nothrow) MinuteSample[kMonthRecords]());
+    if (!slot.samples) {
+        fatal(QStringLiteral("Out of memory for a month of the sample cache"),
+              QStringLiteral("Fatal error in SkyloomDataManager - ran out of memory trying to load month data into "
+                             "cache. Skyloom will quit."));
+        return;
+    }
+    if (m_month) {
+        if (m_dirty)
+            saveDataSet();
+        releaseMonth();
+    }
+    const int year = m_cacheYear - int(yearSlot);
+    const int month = int(monthSlot) + 1;
+    load_dict_from_pv2_file_no_path(month, year);
+    if (!m_month) {
+        SL_DIAG(QStringLiteral("sampleCache: Trying to load Year: %1 Month: %2 but failed - file does not exist")
+                    .arg(year)
+                    .arg(month));
+        fatal(QStringLiteral("sampleCache: month file missing"),
+              QStringLiteral("Fatal error in SkyloomDataManager - trying to load month data into cache but file does "
+                             "not exist. Skyloom will quit."));
+        return;
+    }
+    const int64_t n = std::min<int64_t>(m_month->number_of_samples, kMonthRecords);
+    for (int64_t i = 0; i < n; ++i) {
+        if (i >= int64_t(m_month->sampleArray.size())) {
+            SL_DIAG(QStringLiteral("Index error in initCacheData(1)"));
+            break;
+        }
+        m_month->sampleArray[size_t(i)].toMinuteSample(slot.samples[i]);
+    }
+}
+
+namespace {
+void writeIntoRecord(const SampleSlot& d, MinuteSample& r)
+{
+    SampleSlot zeroDefaults = d;
+    for (int k = 0; k < SampleKey::Count; ++k)
+        if (!zeroDefaults.has(k))
+            zeroDefaults.set(k, 0);
+    zeroDefaults.toMinuteSample(r);
+}
+} // namespace
+
+void SkyloomDataManager::sampleCacheWrite(const SampleSlot& d, int64_t a)
+{
+    QMutexLocker locker(&m_lock);
+    const double t = now();
+    const auto today = LocalTime::split(t);
+    if (!m_cache.initted) {
+        saveDataSet();
+        sampleCacheInit();
+    }
+    const int ms = today.month - 1;
+    // The first sample of a new year, or any sample in January while the cache
+    // still holds last year as its current year: rebuild from the saved files.
+    if (today.month == 1 && (a == 0 || m_cacheYear != today.year)) {
+        saveDataSet();
+        sampleCacheInit();
+        return;
+    }
+    YearCacheSlot& y0 = m_cache.years[0];
+    MonthCacheSlot& current = y0.months[ms];
+    const bool newMonth = current.start_index == -1;
+    int64_t delta;
+    if (newMonth) {
+        // The previous month was the current one until now: it becomes an
+        // older month right behind the new one, and everything older moves
+        // back by the minutes that passed.
+        MonthCacheSlot& previous = y0.months[ms - 1];
+        if (previous.end_index != 0) {
+            saveDataSet();
+            sampleCacheInit();
+            return;
+        }
+        const int prevYear = today.year;
+        const int64_t prevCount = getNumberOfSamplesInMonth(ms, prevYear);
+        delta = a + 1 + prevCount - previous.start_index;
+        for (int m = 0; m < ms - 1; ++m) {
+            MonthCacheSlot& s = y0.months[m];
+            if (s.start_index != -1) {
+                s.start_index += delta;
+                s.end_index += delta;
+            }
+        }
+        previous.end_index = a + 1;
+        previous.start_index = a + 1 + prevCount;
+        current.start_index = a;
+        current.end_index = 0;
+    } else {
+        initCacheData(0, ms);
+        delta = a - current.start_index;
+        for (int m = 0; m < ms; ++m) {
+            MonthCacheSlot& s = y0.months[m];
+            if (s.start_index != -1) {
+                s.start_index += delta;
+                s.end_index += delta;
+            }
+        }
+        current.start_index += delta;
+        current.end_index = 0;
+    }
+    for (int ys = 1; ys < kYearSlots; ++ys) {
+        YearCacheSlot& y = m_cache.years[ys];
+        if (y.start_index != -1) {
+            y.start_index += delta;
+            y.end_index += delta;
+        }
+        for (MonthCacheSlot& s : y.months) {
+            if (s.start_index != -1) {
+                s.start_index += delta;
+                s.end_index += delta;
+            }
+        }
+    }
+    m_oldestIndex += delta;
+    m_cache.start_index += delta;
+    y0.start_index += delta;
+    m_cache.end_index = 0;
+    y0.end_index = 0;
+
+    initCacheData(0, ms);
+    if (!current.samples || a < 0 || a >= kMonthRecords)
+        return;
+    // Back-fill: the new sample also covers the empty minutes before it, up to
+    // 62 of them, back to the nearest real or filled minute.
+    for (int64_t k = a; k >= 0 && k > a - 63; --k) {
+        MinuteSample& r = current.samples[k];
+        if (r.validation == SampleValidation::Real || r.validation == SampleValidation::Filled)
+            break;
+        writeIntoRecord(d, r);
+        r.validation = k == a ? d.validation : SampleValidation::Filled;
+        r.time_of_sample = d.time_of_sample - 60.0 * double(a - k);
+    }
+}
+
+const MinuteSample* SkyloomDataManager::sampleCacheRead(const QDateTime& date)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_cache.initted)
+        sampleCacheInit();
+    // The index of the date's own minute (with the month-boundary and
+    // daylight-saving corrections), so that a date reads its minute.
+    const double d = toSeconds(date);
+    if (d >= m_timeOfLatestUpdate - std::fmod(m_timeOfLatestUpdate, 60.0) + 60.0)
+        return nullptr;
+    return sampleCacheReadByIndex(getIndexFromDate(date));
+}
+
+const MinuteSample* SkyloomDataManager::sampleCacheReadByIndex(int64_t k)
+{
+    QMutexLocker locker(&m_lock);
+    if (k < 0 || k > m_cache.start_index || k < m_cache.end_index)
+        return nullptr;
+    for (int ys = 0; ys < kYearSlots; ++ys) {
+        YearCacheSlot& y = m_cache.years[ys];
+        if (!(y.start_index >= k && k >= y.end_index))
+            continue;
+        for (int ms = 11; ms >= 0; --ms) {
+            MonthCacheSlot& m = y.months[ms];
+            if (!(m.start_index >= k && k >= m.end_index))
+                continue;
+            int64_t b = m.end_index == 0 ? m.start_index - k : m.start_index - 1 - k;
+            if (b < 0)
+                b = 0;
+            if (b >= kMonthRecords)
+                return nullptr;
+            initCacheData(ys, ms);
+            if (!m.samples)
+                return nullptr;
+            return &m.samples[b];
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- access
+
+const MinuteSample& SkyloomDataManager::getSampleByIndex(int64_t k)
+{
+    QMutexLocker locker(&m_lock);
+    if (const MinuteSample* r = sampleCacheReadByIndex(k))
+        return *r;
+    if (k >= kDirectReadIndex)
+        return getSample(fromSeconds(now() - double(k) * 60.0));
+    return m_void;
+}
+
+int SkyloomDataManager::isEntryValid(int64_t k)
+{
+    QMutexLocker locker(&m_lock);
+    return getSampleByIndex(k).validation;
+}
+
+int64_t SkyloomDataManager::getCurrentSampleIndex() { return minuteOfMonth(LocalTime::split(now())); }
+
+void SkyloomDataManager::refreshCurrentMonth()
+{
+    const double t = now();
+    if (std::fabs(t - m_currentMonthReadAt) > 60) {
+        const auto p = LocalTime::split(t);
+        m_currentMonth = p.month;
+        m_currentYear = p.year;
+        m_currentMonthReadAt = t;
+    }
+}
+
+int64_t SkyloomDataManager::getIndexFromDate(const QDateTime& date)
+{
+    QMutexLocker locker(&m_lock);
+    const double t = now();
+    const double d = toSeconds(date);
+    int64_t b = int64_t(t - d) / 60;
+    if (b < 1)
+        return 0;
+    refreshCurrentMonth();
+    const auto dp = LocalTime::split(d);
+    int64_t g = int64_t(m_currentYear - dp.year) * 12 + m_currentMonth - dp.month;
+    if (g == 0)
+        g = 1;
+    const bool dstThen = dp.dst;
+    const bool dstNow = LocalTime::isDst(t);
+    if (dstThen && !dstNow)
+        b -= 60;
+    if (dstNow && !dstThen)
+        b += 60;
+    const double latestMinute = m_timeOfLatestUpdate - std::fmod(m_timeOfLatestUpdate, 60.0);
+    const int64_t m = int64_t((t - latestMinute) / 60.0);
+    const int64_t r = b + g - 1 - m;
+    return r < 0 ? 0 : r;
+}
+
+int64_t SkyloomDataManager::getStartOfDayIndexFromdate(const QDateTime& date)
+{
+    const auto p = LocalTime::split(toSeconds(date));
+    return getIndexFromDate(fromSeconds(LocalTime::join(p.year, p.month, p.day, 0, 1, 0)));
+}
+
+QDateTime SkyloomDataManager::getDateFromIndex(int64_t k)
+{
+    double t = now() - double(k) * 60.0;
+    t -= std::fmod(t, 60.0);
+    return fromSeconds(t);
+}
+
+int SkyloomDataManager::getIndexModDay(int64_t k)
+{
+    const auto p = LocalTime::split(toSeconds(getDateFromIndex(k)));
+    return p.hour * 60 + p.minute;
+}
+
+bool SkyloomDataManager::ensureMonthLoaded(int year, int month)
+{
+    if (m_month && m_loadedMonth == month && m_loadedYear == year)
+        return true;
+    const QString path = getNewPathForYear(year, month, false);
+    if (path.isEmpty())
+        return false;
+    if (m_month) {
+        saveDataSet();
+        releaseMonth();
+    }
+    load_dict_from_pv2_file(path, month, year);
+    if (!m_month)
+        return false;
+    m_loadedMonth = month;
+    m_loadedYear = year;
+    return true;
+}
+
+const MinuteSample& SkyloomDataManager::getSample(const QDateTime& date)
+{
+    QMutexLocker locker(&m_lock);
+    if (const MinuteSample* r = sampleCacheRead(date))
+        return *r;
+    const auto p = LocalTime::split(toSeconds(date));
+    if (!ensureMonthLoaded(p.year, p.month))
+        return m_void;
+    const int64_t e = minuteOfMonth(p);
+    if (e >= int64_t(m_month->sampleArray.size()))
+        return m_void;
+    m_month->sampleArray[size_t(e)].toMinuteSample(m_scratch);
+    return m_scratch;
+}
+
+int64_t SkyloomDataManager::getSampleDictIndex(const QDateTime& date)
+{
+    QMutexLocker locker(&m_lock);
+    const auto p = LocalTime::split(toSeconds(date));
+    if (!ensureMonthLoaded(p.year, p.month))
+        return 0;
+    return minuteOfMonth(p);
+}
+
+bool SkyloomDataManager::setSampleByDate(const QDateTime& date, const SampleSlot& sample)
+{
+    QMutexLocker locker(&m_lock);
+    const auto p = LocalTime::split(toSeconds(date));
+    if (!ensureMonthLoaded(p.year, p.month))
+        return false;
+    const int64_t e = minuteOfMonth(p);
+    if (e >= int64_t(m_month->sampleArray.size()))
+        return false;
+    m_month->sampleArray[size_t(e)] = sample;
+    m_lastEditElement = e;
+    m_dirty = true;
+    return true;
+}
+
+bool SkyloomDataManager::setSampleByDateSearch(double time, const SampleSlot& sample, int64_t index)
+{
+    QMutexLocker locker(&m_lock);
+    if (index < 0)
+        return false;
+    const auto p = LocalTime::split(time);
+    if (!ensureMonthLoaded(p.year, p.month))
+        return false;
+    const int64_t n = std::min<int64_t>(m_month->number_of_samples, int64_t(m_month->sampleArray.size()));
+    for (int64_t i = 0; i < n; ++i) {
+        SampleSlot& s = m_month->sampleArray[size_t(i)];
+        if (s.hasTime && s.time_of_sample == time) {
+            s = sample;
+            SL_DIAG(QStringLiteral("Sample %1 replaced with edited value.").arg(i));
+            m_dirty = true;
+            saveDataSet();
+            return true;
+        }
+    }
+    return false;
+}
+
+QDateTime SkyloomDataManager::get_date_of_last_sample() const { return fromSeconds(m_timeOfLatestUpdate); }
+
+void SkyloomDataManager::setTimeOfLastGoodSample(double)
+{
+    QMutexLocker locker(&m_lock);
+    m_timeOfLatestUpdate = now();
+}

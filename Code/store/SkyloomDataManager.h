@@ -1,0 +1,258 @@
+#pragma once
+#include "store/MinuteSample.h"
+#include "store/SampleSlot.h"
+
+#include <QDateTime>
+#include <QRecursiveMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SkyloomController;
+
+// What the store asks of the rest of the program. Every member may be left
+// empty; the store then does without (no log entry, no alert, no quit ...).
+struct StoreHooks
+{
+    // An entry in the user log.
+    std::function<void(const QString&)> userLog;
+    // A modal alert; answers the index of the button chosen (0 = the first).
+    std::function<int(const QString& title, const QString& message, const QStringList& buttons)> alert;
+    // Ends the watchdog's restart task and the program (after a fatal alert
+    // or a "Quit" answer).
+    std::function<void()> quitApplication;
+    // Stops the alerts thread before a rebuild of the month cache.
+    std::function<void()> stopAllThreads;
+    // Replaces the statistics object of a location after a month file was created.
+    std::function<void(int location)> reinitStats;
+    // Answers whether the one-time data update dialog was shown before, and
+    // marks it shown.
+    std::function<bool()> haveDoneUpdateDialog;
+    // Stores a picture of the predecessor's data as imagery of a date.
+    std::function<void(const QByteArray& picture, const QDateTime& date)> insertImage;
+    // Whether the program has finished booting, and a slice of the event loop
+    // to keep windows drawing during a long build before it has.
+    std::function<bool()> areWeBooted;
+    std::function<void()> processEvents;
+    // Synthetic channel n (0-4): its valid-from time (seconds since 2001, 0 = no
+    // limit) and the DataSelector of its units.
+    std::function<double(int)> synthChannelValidFrom;
+    std::function<int(int)> synthChannelUnitsType;
+};
+
+// The sample store: every stored minute of weather data, one month data file
+// per calendar month with its hourly statistics file, the month in memory for
+// editing (the month dictionary), and the cache of months addressed by the
+// sample index (0 = the minute of the latest update, larger = further back).
+//
+// Locking: one recursive lock (lock()). Every lookup by index or date, every
+// change of the month dictionary and every file read or write holds it; a
+// record answered by a lookup stays valid until the next rebuild of the cache,
+// so readers on other threads copy it while holding the lock.
+class SkyloomDataManager
+{
+public:
+    static constexpr int64_t kOldestIndexUnset = 2000000000;
+    static constexpr int64_t kMonthRecords = 44640;       // 31 days of minutes
+    static constexpr int kYearSlots = 50;
+    static constexpr int64_t kDirectReadIndex = 26280000; // 50 x 365 days of minutes
+
+    struct MonthCacheSlot
+    {
+        int64_t start_index = -1;
+        int64_t end_index = -1;
+        std::unique_ptr<MinuteSample[]> samples; // kMonthRecords records once read
+    };
+    struct YearCacheSlot
+    {
+        int64_t start_index = -1;
+        int64_t end_index = -1;
+        MonthCacheSlot months[12];
+    };
+    struct SampleCache
+    {
+        int64_t start_index = 0;
+        int64_t end_index = 0;
+        YearCacheSlot years[kYearSlots];
+        int64_t initted = 0;
+    };
+
+    SkyloomDataManager();
+    ~SkyloomDataManager();
+    SkyloomDataManager(const SkyloomDataManager&) = delete;
+    SkyloomDataManager& operator=(const SkyloomDataManager&) = delete;
+
+    void setHooks(StoreHooks hooks);
+    void setMyController(SkyloomController* controller);
+    QRecursiveMutex& lock() { return m_lock; }
+
+    // --- set-up, folders and month paths
+    bool init(int location);
+    void initLocation();
+    void createLocation();
+    void eraseLocation();
+    void check_Skyloom_data_directory();
+    bool wasSkyloomInstalled() const { return m_madeDataFolder; }
+    int location() const { return m_location; }
+    QString getCorePath() const;
+    QString getNewPathForDate(const QDateTime& date, bool write);
+    QString getNewPathForYear(int year, int month, bool write);
+    QString getV2PathForDate(const QDateTime& date, bool write);
+    QString getXMLPathForDate(const QDateTime& date, bool write);
+    void fixUpHoles();
+    bool initialiseMonth(const QDateTime& firstDate, bool genDebugData);
+    void saveDataSet();
+    void updateDataSet(int64_t first, int64_t last);
+    void loadCurrentMonthData();
+    int64_t getOldestIndex() const { return m_oldestIndex; }
+    static int getDaysInMonth(const QDateTime& date);
+    static int getDaysInMonthYear(int month, int year);
+    static int64_t getNumberOfSamplesInMonth(int month, int year);
+    static int getDaysInYear(const QDateTime& date);
+    static int getDaysInScalarYear(int year);
+
+    // --- the month data file and hourly statistics file
+    // The month dictionary (none when no month is loaded). Use under lock().
+    MonthData* monthData1Dict() { return m_month.get(); }
+    bool DM_is_dirty() const { return m_dirty; }
+    void setDirty(bool dirty) { m_dirty = dirty; }
+    int lastMonthLoaded() const { return m_loadedMonth; }
+    int lastYearLoaded() const { return m_loadedYear; }
+    // Each returns false when the file could not be written.
+    bool create_pv2_file_from_dict(const QString& path);
+    bool update_pv2_file_from_dict(const QString& path, int64_t fromSample, int64_t toSample);
+    void load_dict_from_pv2_file(const QString& path, int month, int year);
+    void load_dict_from_pv2_file_no_path(int month, int year);
+    static int64_t get_number_of_entries_from_pv2_file(const QString& path, int month, int year);
+    bool calcStats(const QString& path);
+    static QDateTime firstSecondOfMonth(const QDateTime& date);
+
+    // --- the month cache
+    void sampleCacheInit();
+    void initCacheData(int64_t yearSlot, int64_t monthSlot);
+    void sampleCacheWrite(const SampleSlot& sample, int64_t monthlyIndex);
+    const MinuteSample* sampleCacheRead(const QDateTime& date);
+    const MinuteSample* sampleCacheReadByIndex(int64_t index);
+    const SampleCache& sampleCache() const { return m_cache; }
+    void setupSampleZero();
+    const MinuteSample& latestSample() const { return m_latest; }
+    const MinuteSample& voidSample() const { return m_void; }
+
+    // --- access by index and date
+    const MinuteSample& getSampleByIndex(int64_t index);
+    int isEntryValid(int64_t index);
+    int isCurrentEntryValid() const { return m_currentValidity; }
+    void setCurrentEntryValidity(int validity) { m_currentValidity = validity; }
+    static int64_t getCurrentSampleIndex();
+    int64_t getIndexFromDate(const QDateTime& date);
+    int64_t getStartOfDayIndexFromdate(const QDateTime& date);
+    static QDateTime getDateFromIndex(int64_t index);
+    static int getIndexModDay(int64_t index);
+    const MinuteSample& getSample(const QDateTime& date);
+    int64_t getSampleDictIndex(const QDateTime& date);
+    bool setSampleByDate(const QDateTime& date, const SampleSlot& sample);
+    bool setSampleByDateSearch(double time, const SampleSlot& sample, int64_t index);
+    QDateTime get_date_of_last_sample() const;
+    double getTIofLastSample() const { return m_timeOfLatestUpdate; }
+    void setTimeOfLastGoodSample(double ignored);
+    int64_t lastEditedElement() const { return m_lastEditElement; }
+
+    // --- values at an index
+    double getTemperatureAtIndexConverted(int64_t index);
+    double getDewpointAtIndexConverted(int64_t index);
+    double getWindchillAtIndexConverted(int64_t index);
+    double getPressureAtIndexConverted(int64_t index);
+    double getWindspeedAtIndexConverted(int64_t index);
+    double getGustAtIndexConverted(int64_t index);
+    double getWinddirectionAtIndex(int64_t index);
+    double getPrecipitationAtIndexConverted(int64_t index);
+    double getTotalRainInMMAtIndexConverted(int64_t index);
+    double getRHAtIndexConverted(int64_t index);
+    double getIntRHAtIndexConverted(int64_t index);
+    double getIntTemperatureAtIndexConverted(int64_t index);
+    double getSolarRadiationAtIndexConverted(int64_t index);
+    double getUVAtIndexConverted(int64_t index);
+    double getHeatIndexAtIndexInC(int64_t index);
+    double getHeatIndexAtIndexConverted(int64_t index);
+    double getCloudBaseAtIndex(int64_t index);
+    double getCloudBaseAtIndexConverted(int64_t index);
+    double get_current_cloud_base_converted();
+    double getATAusAtIndexConverted(int64_t index);
+    double getATUSAtIndexConverted(int64_t index);
+    double getHumidexAtIndexConverted(int64_t index);
+    double getSynthChannelAtIndexConverted(int64_t index, int synthChannel);
+    double get_current_synthetic_data_converted(int synthChannel);
+    double getSyntheticData1HourAgoConverted(int synthChannel);
+    double get_data_converted_at_index(int selector, int64_t index);
+    double getDataAtIndexConverted(int selector, int64_t index);
+    QString get_conditions_at_index(int64_t index);
+    QString getDateAtIndexAsString(int64_t index);
+    QString getDateAtIndexAsStringISO(int64_t index);
+    QString getDateAtIndexAsStringISOHoursOnly(int64_t index);
+
+    // --- units (the conversion of stored metric values to the user's units)
+    double convert(double value, int selector);
+    int get_units(int selector);
+
+private:
+    MinuteSample copyAt(int64_t index);
+    bool ensureMonthLoaded(int year, int month);
+    void releaseMonth();
+    QString pathFor(int year, int month, const char* ending, bool write);
+    int64_t walkMonthCount(int year, int month, bool* stop);
+    int64_t convertPredecessorMonth(int year, int month, const QString& v2Path, const QString& xmlPath,
+                                    const QString& path);
+    void checkHourlyStats(int year, int month, const QString& path);
+    void moveAside(const QString& path, const QString& why);
+    void fatal(const QString& diagnostic, const QString& message);
+    int alert(const QString& title, const QString& message, const QStringList& buttons);
+    void userLog(const QString& text);
+    void resetVoidSample();
+    void refreshCurrentMonth();
+
+    mutable QRecursiveMutex m_lock;
+    StoreHooks m_hooks;
+    SkyloomController* m_controller = nullptr;
+    int m_location = 0;
+
+    std::unique_ptr<MonthData> m_month;
+    bool m_dirty = false;
+    int m_loadedMonth = 0;
+    int m_loadedYear = 0;
+    int64_t m_lastEditElement = 0;
+    QSet<QString> m_refusedPaths; // month files this run must never overwrite
+
+    SampleCache m_cache;
+    int m_cacheYear = 0;          // calendar year of year slot 0
+    int64_t m_oldestIndex = kOldestIndexUnset;
+    MinuteSample m_void{};
+    MinuteSample m_latest{};
+    MinuteSample m_scratch{};
+    double m_timeOfLatestUpdate = 0;
+    int m_currentValidity = 0;
+    int m_currentMonth = 0;
+    int m_currentYear = 0;
+    double m_currentMonthReadAt = -1e18;
+    int m_lastHour = -1;
+    bool m_dstAtBuild = false;
+
+    bool m_madeDataFolder = false;
+    bool m_timeZoneAlertAllowed = true;
+    bool m_firstCacheWriteToCome = true;
+    bool m_firstWriteComplete = false;
+    bool m_dailyRainStartFixed = false;
+
+public:
+    // The store's current values (set by the set-up and the write path).
+    double current_raw_temperature = 10;
+    double current_raw_dewpoint = 10;
+    double current_raw_pressure = 1000;
+    double current_raw_windspeed = 0;
+    double current_raw_winddirection = 180;
+    double previous_aux_temperature[8];
+    double previous_aux_rh[8];
+};

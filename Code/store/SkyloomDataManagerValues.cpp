@@ -1,0 +1,188 @@
+// Values at a sample index: per-quantity getters, derived quantities,
+// synthetic channels, getters keyed by DataSelector and texts.
+#include "store/SkyloomDataManager.h"
+
+#include "store/DataSelector.h"
+#include "store/StoreFormulas.h"
+#include "platform/Clock.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+MinuteSample SkyloomDataManager::copyAt(int64_t index)
+{
+    QMutexLocker locker(&m_lock);
+    return getSampleByIndex(index);
+}
+
+namespace {
+double sane(double rh) { return (rh > 100 || rh < 0) ? 50 : rh; }
+double toF(double c) { return c * 9.0 / 5.0 + 32.0; }
+}
+
+double SkyloomDataManager::getTemperatureAtIndexConverted(int64_t i)
+{
+    return convert(copyAt(i).temperature_C, kSelTemperature);
+}
+double SkyloomDataManager::getDewpointAtIndexConverted(int64_t i)
+{
+    return convert(copyAt(i).dewpoint_C, kSelDewpoint);
+}
+double SkyloomDataManager::getWindchillAtIndexConverted(int64_t i)
+{
+    return convert(copyAt(i).windchill_C, kSelWindchill);
+}
+double SkyloomDataManager::getPressureAtIndexConverted(int64_t i)
+{
+    return convert(copyAt(i).pressure_mB, kSelPressure);
+}
+double SkyloomDataManager::getWindspeedAtIndexConverted(int64_t i)
+{
+    return convert(copyAt(i).windspeed_kmh, kSelWindspeed);
+}
+double SkyloomDataManager::getGustAtIndexConverted(int64_t i) { return convert(copyAt(i).windgust, kSelWindspeed); }
+double SkyloomDataManager::getWinddirectionAtIndex(int64_t i) { return copyAt(i).winddirection_degrees; }
+double SkyloomDataManager::getPrecipitationAtIndexConverted(int64_t i)
+{
+    return convert(copyAt(i).precipitation_mm, kSelRainRate);
+}
+double SkyloomDataManager::getTotalRainInMMAtIndexConverted(int64_t i)
+{
+    return convert(copyAt(i).total_rain_in_mm, kSelRainRate);
+}
+double SkyloomDataManager::getRHAtIndexConverted(int64_t i) { return sane(copyAt(i).rh); }
+double SkyloomDataManager::getIntRHAtIndexConverted(int64_t i) { return sane(copyAt(i).int_rh); }
+double SkyloomDataManager::getIntTemperatureAtIndexConverted(int64_t i)
+{
+    return convert(copyAt(i).int_temp, kSelTemperature);
+}
+double SkyloomDataManager::getSolarRadiationAtIndexConverted(int64_t i) { return copyAt(i).solar_radiation_WM2; }
+double SkyloomDataManager::getUVAtIndexConverted(int64_t i) { return copyAt(i).uv_index; }
+
+double SkyloomDataManager::getHeatIndexAtIndexInC(int64_t i)
+{
+    const MinuteSample s = copyAt(i);
+    return (StoreFormulas::heatIndexF(toF(s.temperature_C), s.rh) - 32.0) * 0.5555555555555556;
+}
+double SkyloomDataManager::getHeatIndexAtIndexConverted(int64_t i)
+{
+    return convert(getHeatIndexAtIndexInC(i), kSelHeatIndex);
+}
+double SkyloomDataManager::getCloudBaseAtIndex(int64_t i)
+{
+    const MinuteSample s = copyAt(i);
+    return StoreFormulas::cloudBaseFeet(toF(s.temperature_C), toF(s.dewpoint_C));
+}
+double SkyloomDataManager::getCloudBaseAtIndexConverted(int64_t i)
+{
+    const double feet = getCloudBaseAtIndex(i);
+    return get_units(kSelCloudBase) == 1 ? feet : feet * 0.3048;
+}
+double SkyloomDataManager::get_current_cloud_base_converted() { return getCloudBaseAtIndexConverted(0); }
+double SkyloomDataManager::getATAusAtIndexConverted(int64_t i)
+{
+    const MinuteSample s = copyAt(i);
+    return convert(StoreFormulas::apparentTemperatureAus(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
+}
+double SkyloomDataManager::getATUSAtIndexConverted(int64_t i)
+{
+    const MinuteSample s = copyAt(i);
+    return convert(StoreFormulas::apparentTemperatureUS(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
+}
+double SkyloomDataManager::getHumidexAtIndexConverted(int64_t i)
+{
+    const MinuteSample s = copyAt(i);
+    return convert(StoreFormulas::humidex(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
+}
+
+double SkyloomDataManager::getSynthChannelAtIndexConverted(int64_t i, int n)
+{
+    if (n < 0 || n > 4)
+        return 0;
+    const double validFrom = m_hooks.synthChannelValidFrom ? m_hooks.synthChannelValidFrom(n) : 0;
+    if (validFrom != 0) {
+        const double since1970 = validFrom + 978307200.0;
+        const int64_t minutes = int64_t((Clock::current().now() - since1970) / 60.0);
+        if (i > minutes)
+            return 0;
+    }
+    const int units = m_hooks.synthChannelUnitsType ? m_hooks.synthChannelUnitsType(n) : kSelPassThrough;
+    return convert(copyAt(i).synthetic[n], units);
+}
+double SkyloomDataManager::get_current_synthetic_data_converted(int n) { return getSynthChannelAtIndexConverted(0, n); }
+double SkyloomDataManager::getSyntheticData1HourAgoConverted(int n) { return getSynthChannelAtIndexConverted(60, n); }
+
+namespace {
+// The extra-sensor codes that both keyed getters answer alike; false for any
+// other code.
+bool extraSensor(SkyloomDataManager& dm, const MinuteSample& s, int sel, double* out)
+{
+    if (sel >= 33 && sel <= 36) { *out = s.leaf_wetness[sel - 33]; return true; }
+    if (sel >= 40 && sel <= 43) { *out = s.soil_moisture[sel - 40]; return true; }
+    if (sel >= 62 && sel <= 66) {
+        const float v[5] = {s.monthly_rain, s.yearly_rain, s.daily_et, s.monthly_et, s.yearly_et};
+        *out = dm.convert(v[sel - 62], kSelRainRate);
+        return true;
+    }
+    if (sel >= 70 && sel <= 77) { *out = s.aux_rh[sel - 70]; return true; }
+    if (sel >= 80 && sel <= 87) { *out = dm.convert(s.aux_temperature_C[sel - 80], kSelTemperature); return true; }
+    if (sel >= 90 && sel <= 93) { *out = dm.convert(s.soil_temperature[sel - 90], kSelTemperature); return true; }
+    if (sel >= 98 && sel <= 101) { *out = dm.convert(s.CO2[sel - 98], kSelCO2Type); return true; }
+    return false;
+}
+}
+
+double SkyloomDataManager::get_data_converted_at_index(int sel, int64_t i)
+{
+    switch (sel) {
+    case kSelTemperature: return getTemperatureAtIndexConverted(i);
+    case kSelDewpoint: return getDewpointAtIndexConverted(i);
+    case kSelWindchill: return getWindchillAtIndexConverted(i);
+    case kSelPressure: return getPressureAtIndexConverted(i);
+    case kSelWindspeed: return getWindspeedAtIndexConverted(i);
+    case kSelWindDirection: return getWinddirectionAtIndex(i);
+    case kSelRainRate: return getPrecipitationAtIndexConverted(i);
+    case kSelRainTotal: return getTotalRainInMMAtIndexConverted(i);
+    case kSelHumidity: return getRHAtIndexConverted(i);
+    case kSelInsideHumidity: return getIntRHAtIndexConverted(i);
+    case kSelInsideTemperature: return getIntTemperatureAtIndexConverted(i);
+    case kSelWindGust: return getGustAtIndexConverted(i);
+    case kSelSolarRadiation: return getSolarRadiationAtIndexConverted(i);
+    case kSelUVIndex: return getUVAtIndexConverted(i);
+    default: break;
+    }
+    double v = 0;
+    return extraSensor(*this, copyAt(i), sel, &v) ? v : 0;
+}
+
+double SkyloomDataManager::getDataAtIndexConverted(int sel, int64_t i)
+{
+    const MinuteSample s = copyAt(i);
+    if (sel >= 94 && sel <= 97)
+        return convert(s.leaf_temperature[sel - 94], kSelTemperature);
+    double v = 0;
+    return extraSensor(*this, s, sel, &v) ? v : 0;
+}
+
+QString SkyloomDataManager::get_conditions_at_index(int64_t i)
+{
+    const MinuteSample s = copyAt(i);
+    const size_t n = strnlen(s.conditions, sizeof s.conditions);
+    if (n == 0)
+        return QStringLiteral("N/A");
+    return QString::fromUtf8(s.conditions, qsizetype(n));
+}
+
+QString SkyloomDataManager::getDateAtIndexAsString(int64_t i)
+{
+    return QLocale::c().toString(getDateFromIndex(i).toLocalTime(), QStringLiteral("dd-MMM-yyyy 'at' HH:mm"));
+}
+QString SkyloomDataManager::getDateAtIndexAsStringISO(int64_t i)
+{
+    return getDateFromIndex(i).toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+}
+QString SkyloomDataManager::getDateAtIndexAsStringISOHoursOnly(int64_t i)
+{
+    return getDateFromIndex(i).toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH"));
+}

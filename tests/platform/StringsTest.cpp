@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/PropertyList.h"
+#include "platform/Strings.h"
+
+namespace {
+
+// Restores the shipped table after each test.
+class StringsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { Strings::load(QStringLiteral(SKYLOOM_SOURCE_RESOURCES "/strings/Localizable.plist")); }
+};
+
+} // namespace
+
+TEST_F(StringsTest, ShippedTableHoldsTheBasicEntriesAndMissingKeysShowThemselves)
+{
+    EXPECT_EQ(Strings::get("ISO_639-1Language_code"), "en");
+    EXPECT_EQ(Strings::get("OK"), "OK");
+    EXPECT_EQ(Strings::get("Quit"), "Quit");
+    EXPECT_EQ(Strings::get("No such key %d"), "No such key %d");
+}
+
+TEST_F(StringsTest, FillsPlaceholdersWithoutTheLocale)
+{
+    struct Case { QString text; QVariantList args; QString expected; };
+    const Case cases[] = {
+        {"Saving log to disk at %@", {QStringLiteral("/tmp/x")}, "Saving log to disk at /tmp/x"},
+        {"%d files, %ld bytes", {3, qint64(1) << 40}, "3 files, 1099511627776 bytes"},
+        {"%f / %.1f / %.2f", {1.5, 2.25, -0.005}, "1.500000 / 2.2 / -0.01"},
+        {"%03d%%", {7}, "007%"},
+        {"%2$@ before %1$@", {QStringLiteral("a"), QStringLiteral("b")}, "b before a"},
+        {"Skyloom V%.2f  Build %i. %@ %@ loading...", {3.3, 255, QStringLiteral("12:00"), QStringLiteral("Dec 1")},
+         "Skyloom V3.30  Build 255. 12:00 Dec 1 loading..."},
+        {"missing %@ and %d", {}, "missing (null) and 0"},
+        {"100%% sure, 50% ", {}, "100% sure, 50% "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Strings::fill(c.text, c.args).toStdString(), c.expected.toStdString());
+}
+
+TEST_F(StringsTest, TranslationWithMismatchedPlaceholdersFallsBackToTheKey)
+{
+    Strings::setTable({
+        {"%@ files in %d folders", "%@ Dateien in %d Ordnern"},       // matches
+        {"Rain %.1f mm at %@", "Regen %@ mm um %.1f"},                 // swapped kinds
+        {"Uploaded %d files", "%d Dateien in %d Ordnern hochgeladen"}, // extra argument
+        {"Reordered %@ then %d", "%2$d zuerst, dann %1$@"},            // positions keep kinds
+    });
+    EXPECT_EQ(Strings::format("%@ files in %d folders", "7", 2), "7 Dateien in 2 Ordnern");
+    EXPECT_EQ(Strings::format("Rain %.1f mm at %@", 2.25, QStringLiteral("noon")), "Rain 2.2 mm at noon");
+    EXPECT_EQ(Strings::format("Uploaded %d files", 4), "Uploaded 4 files");
+    EXPECT_EQ(Strings::format("Reordered %@ then %d", "x", 5), "5 zuerst, dann x");
+}
+
+TEST_F(StringsTest, LoadsATableFileAndKeepsTheOldTableWhenAFileIsBad)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.plist");
+    ASSERT_TRUE(PropertyList::writeFile(good, QVariantMap{{"OK", "D'accord"}, {"n", qint64(3)}}));
+    ASSERT_TRUE(Strings::load(good));
+    EXPECT_EQ(Strings::get("OK"), "D'accord");
+    EXPECT_EQ(Strings::get("n"), "n"); // only texts count as entries
+
+    EXPECT_FALSE(Strings::load(dir.filePath("missing.plist")));
+    EXPECT_EQ(Strings::get("OK"), "D'accord");
+}

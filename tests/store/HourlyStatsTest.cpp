@@ -1,0 +1,167 @@
+#include "StoreTestSupport.h"
+
+#include "store/HourlyStatsFile.h"
+
+namespace {
+
+// Three days of minutes with the cases the hourly statistics must handle:
+// day 1: a steady hour, rain counted, a counter reset, a jump of 40 mm, then
+// nothing; day 2: a sample every second minute in bright sun; day 3: a hot
+// humid hour with extra channels, a frosty hour and an hour that starts late.
+MonthData threeDays()
+{
+    MonthData m;
+    m.number_of_samples = 3 * 1440;
+    m.sampleArray.resize(size_t(m.number_of_samples));
+    auto at = [&](int day, int hour, int minute) -> SampleSlot& {
+        return m.sampleArray[size_t((day - 1) * 1440 + hour * 60 + minute)];
+    };
+    for (int mi = 0; mi < 60; ++mi) {
+        SampleSlot& s = at(1, 0, mi);
+        s.validation = 4;
+        s.set(SampleKey::Temperature, 10 + mi * 0.1f);
+        s.set(SampleKey::RH, 50);
+        s.set(SampleKey::Windspeed, 12);
+        s.set(SampleKey::Winddirection, 0);
+        s.set(SampleKey::TotalRain, 100);
+    }
+    for (int h = 1; h <= 4; ++h)
+        for (int mi = 0; mi < 60; ++mi) {
+            SampleSlot& s = at(1, h, mi);
+            s.validation = 4;
+            s.set(SampleKey::Temperature, 8);
+            s.set(SampleKey::RH, 70);
+            float rain = 100;
+            if (h == 2)
+                rain = 100 + 0.2f * float(mi + 1);
+            if (h == 3)
+                rain = mi < 10 ? 112 : 0.5f * float(mi - 10);
+            if (h == 4)
+                rain = mi < 5 ? 24.5f : 64.5f;
+            s.set(SampleKey::TotalRain, rain);
+        }
+    for (int mi = 0; mi < 1440; ++mi) {
+        SampleSlot& s = at(2, mi / 60, mi % 60);
+        s.validation = mi % 2 == 0 ? 4 : 16;
+        s.set(SampleKey::Temperature, 15);
+        s.set(SampleKey::RH, 50);
+        s.set(SampleKey::Windspeed, 12);
+        s.set(SampleKey::Solar, 500);
+        s.set(SampleKey::TotalRain, 64.5f);
+    }
+    for (int mi = 0; mi < 60; ++mi) {
+        SampleSlot& hot = at(3, 12, mi);
+        hot.validation = 4;
+        hot.set(SampleKey::Temperature, 32 + (mi % 7) * 0.5f);
+        hot.set(SampleKey::RH, 60);
+        hot.set(SampleKey::T1, 20 - mi * 0.25f);
+        hot.set(SampleKey::Sy1, 3);
+        hot.set(SampleKey::CO21, 410 + mi);
+        SampleSlot& cold = at(3, 13, mi);
+        cold.validation = 1;
+        cold.set(SampleKey::Temperature, -5.25f + (mi == 30 ? -1 : 0));
+        cold.set(SampleKey::Pressure, 1020.125f);
+        if (mi >= 17) {
+            SampleSlot& late = at(3, 14, mi);
+            late.validation = 4;
+            late.set(SampleKey::Temperature, 7);
+        }
+    }
+    return m;
+}
+
+const HourlyStatsLine& hourOf(const std::vector<HourlyStatsLine>& lines, int day, int hour)
+{
+    return lines.at(size_t((day - 1) * 24 + hour));
+}
+
+} // namespace
+
+class HourlyStats : public StoreTest {};
+
+TEST_F(HourlyStats, ThreeDaysMatchTheGoldenFile)
+{
+    const std::string text = HourlyStatsFile::compose(threeDays());
+    const QString golden = QStringLiteral(SKYLOOM_TEST_FIXTURES "/store/three_days.hrs");
+    if (qEnvironmentVariableIsSet("SKYLOOM_UPDATE_GOLDEN")) {
+        QFile out(golden);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.data(), qint64(text.size()));
+    }
+    QFile f(golden);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> expected = f.readAll().split('\n');
+    const QList<QByteArray> actual = QByteArray::fromStdString(text).split('\n');
+    ASSERT_EQ(actual.size(), expected.size());
+    for (qsizetype i = 0; i < actual.size(); ++i)
+        ASSERT_EQ(actual[i], expected[i]) << "line " << i + 1;
+}
+
+TEST_F(HourlyStats, HourFigures)
+{
+    const std::string text = HourlyStatsFile::compose(threeDays());
+    std::vector<HourlyStatsLine> lines;
+    ASSERT_TRUE(HourlyStatsFile::parse(text, lines));
+    ASSERT_EQ(lines.size(), 72u);
+
+    const auto& h0 = hourOf(lines, 1, 0);
+    EXPECT_NEAR(h0.items[HourlyStatsFile::Temperature].max, 15.9, 1e-4);
+    EXPECT_EQ(h0.items[HourlyStatsFile::Temperature].minute_of_max, 59);
+    EXPECT_FLOAT_EQ(h0.items[HourlyStatsFile::Temperature].min, 10);
+    EXPECT_EQ(h0.items[HourlyStatsFile::Temperature].minute_of_min, 0);
+    EXPECT_NEAR(h0.items[HourlyStatsFile::WindRunOfHour].max, 12, 1e-4);
+    EXPECT_EQ(h0.items[HourlyStatsFile::RainOfHour].max, 0); // the first valid minute adds no rain
+
+    EXPECT_NEAR(hourOf(lines, 1, 2).items[HourlyStatsFile::RainOfHour].max, 12.0, 1e-3);
+    EXPECT_NEAR(hourOf(lines, 1, 3).items[HourlyStatsFile::RainOfHour].max, 24.5, 1e-3); // reset adds nothing
+    EXPECT_EQ(hourOf(lines, 1, 4).items[HourlyStatsFile::RainOfHour].max, 0);             // a 40 mm step adds nothing
+
+    // A sample every second minute: the first hour of the day restarts the gap weight.
+    EXPECT_NEAR(hourOf(lines, 2, 0).items[HourlyStatsFile::WindRunOfHour].max, 11.8, 1e-3);
+    EXPECT_NEAR(hourOf(lines, 2, 1).items[HourlyStatsFile::WindRunOfHour].max, 12.0, 1e-3);
+    EXPECT_NEAR(hourOf(lines, 2, 1).items[HourlyStatsFile::SunshineOfHour].max, 1.0, 1e-4);
+
+    const auto& hot = hourOf(lines, 3, 12);
+    EXPECT_GT(hot.items[HourlyStatsFile::HeatIndex].max, hot.items[HourlyStatsFile::Temperature].max);
+    EXPECT_FLOAT_EQ(hot.items[HourlyStatsFile::T1].max, 20);
+    EXPECT_FLOAT_EQ(hot.items[HourlyStatsFile::Sy1].min, 3);
+    EXPECT_FLOAT_EQ(hot.items[HourlyStatsFile::CO21].max, 469);
+    EXPECT_EQ(hourOf(lines, 3, 13).items[HourlyStatsFile::Temperature].minute_of_min, 30);
+    EXPECT_EQ(hourOf(lines, 3, 14).items[HourlyStatsFile::Temperature].minute_of_max, 17);
+    EXPECT_EQ(hourOf(lines, 3, 14).items[HourlyStatsFile::Temperature].minute_of_min, 17);
+}
+
+TEST_F(HourlyStats, EmptyHourAndZeroFormatting)
+{
+    const std::string text = HourlyStatsFile::compose(threeDays());
+    std::string empty = "1\t5\t";
+    for (int i = 0; i < 52; ++i)
+        empty += "0\t-1\t0\t-1\t0\t";
+    for (int i = 0; i < 3; ++i)
+        empty += "0\t0\t0\t0\t0\t";
+    EXPECT_NE(text.find("\n" + empty + "\n"), std::string::npos);
+    // In the first hour the wind direction is 0: written "0", never "0.000".
+    const size_t start = text.find("\n1\t0\t") + 1;
+    const QStringList fields = QString::fromStdString(text.substr(start, text.find('\n', start) - start))
+                                   .split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+    ASSERT_EQ(fields.size(), 2 + 55 * 5);
+    EXPECT_EQ(fields[2 + HourlyStatsFile::Winddirection * 5], "0");
+    EXPECT_EQ(fields[2 + HourlyStatsFile::Temperature * 5 + 2], "10.000");
+}
+
+TEST_F(HourlyStats, FifteenMinuteMonthGivesEveryHour)
+{
+    MonthData m;
+    m.number_of_samples = 31 * 96;
+    m.sampleArray.resize(size_t(m.number_of_samples));
+    for (SampleSlot& s : m.sampleArray) {
+        s.validation = 4;
+        s.set(SampleKey::Windspeed, 12);
+    }
+    std::vector<HourlyStatsLine> lines;
+    ASSERT_TRUE(HourlyStatsFile::parse(HourlyStatsFile::compose(m), lines));
+    ASSERT_EQ(lines.size(), 744u);
+    EXPECT_EQ(lines.back().day, 31);
+    EXPECT_EQ(lines.back().hour, 23);
+    EXPECT_NEAR(lines[100].items[HourlyStatsFile::WindRunOfHour].max, 12, 1e-3);
+}

@@ -1,0 +1,296 @@
+#include "StoreTestSupport.h"
+
+#include "store/MonthFile.h"
+#include "store/SkyloomDataManager.h"
+
+namespace {
+
+std::string versioned(const std::string& lines)
+{
+    return std::string(MonthFile::header()) + std::string(MonthFile::versionLine()) + lines;
+}
+
+int64_t slotOf(int day, int hour, int minute) { return int64_t(day - 1) * 1440 + hour * 60 + minute; }
+
+} // namespace
+
+class MonthFileReader : public StoreTest {};
+
+TEST_F(MonthFileReader, PlacesLinesByTheirMinute)
+{
+    struct Case
+    {
+        const char* name;
+        std::string lines;
+        int64_t slot;                 // minute checked
+        int32_t validation;           // its validation
+        float temperature;            // its T (checked when validation is 4)
+    };
+    const Case cases[] = {
+        {"shuffled keys", "t:020304 V:4 H:55 Pr:1010.5000 T:12.50 \n", slotOf(2, 3, 4), 4, 12.5f},
+        {"day 32 is dropped, the next line is read", StoreTest::line(32, 0, 0, "T:9.00 ") + StoreTest::line(1, 0, 1, "T:2.00 "),
+         slotOf(1, 0, 1), 4, 2.0f},
+        {"minute 60 is dropped", StoreTest::line(1, 0, 60, "T:9.00 ") + StoreTest::line(1, 1, 0, "T:3.00 "),
+         slotOf(1, 1, 0), 4, 3.0f},
+        {"the later line for a minute wins", StoreTest::line(1, 5, 0, "T:1.00 ") + StoreTest::line(1, 5, 0, "T:7.00 "),
+         slotOf(1, 5, 0), 4, 7.0f},
+        {"a t: inside conditions starts no line",
+         "t:010000 T:1.00 C:\"Forecast t:010500 T:99 V:4\" V:4 \n", slotOf(1, 0, 5), 0, 0},
+        {"day 31 of a 30-day month is out of bounds", StoreTest::line(31, 0, 0, "T:5.00 "), slotOf(30, 23, 59), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonthData m;
+        ASSERT_EQ(MonthFile::parse(versioned(c.lines), 4, 2025, m), MonthFile::Status::Ok);
+        ASSERT_EQ(m.number_of_samples, 30 * 1440);
+        const SampleSlot& s = m.sampleArray[size_t(c.slot)];
+        EXPECT_EQ(s.validation, c.validation);
+        if (c.validation == 4) {
+            EXPECT_FLOAT_EQ(s.value(SampleKey::Temperature, -1), c.temperature);
+        }
+    }
+}
+
+TEST_F(MonthFileReader, ConditionsTextCannotForgeFieldsOrLines)
+{
+    MonthData m;
+    ASSERT_EQ(MonthFile::parse(versioned("t:010000 T:1.00 C:\"Forecast t:010500 Sy1:9 V:0\" V:4 \n"), 1, 2025, m),
+              MonthFile::Status::Ok);
+    EXPECT_EQ(MonthFile::countEntries(versioned("t:010000 C:\"a t:010500 \" V:4 \n")), 1);
+    const SampleSlot& s = m.sampleArray[0];
+    EXPECT_EQ(s.validation, 4);
+    EXPECT_FALSE(s.has(SampleKey::Sy1));
+    EXPECT_EQ(s.conditions, "Forecast t:010500 Sy1:9 V:0");
+}
+
+TEST_F(MonthFileReader, LineWithOnlyTimeAndValidation)
+{
+    MonthData m;
+    ASSERT_EQ(MonthFile::parse(versioned("t:031015 V:1 \n"), 1, 2025, m), MonthFile::Status::Ok);
+    const SampleSlot& s = m.sampleArray[size_t(slotOf(3, 10, 15))];
+    EXPECT_EQ(s.validation, 1);
+    EXPECT_EQ(s.present, 0u);
+    EXPECT_FALSE(s.hasConditions);
+    EXPECT_EQ(s.time_of_sample, local(2025, 1, 3, 10, 15));
+    EXPECT_EQ(*m.date_of_last_sample, local(2025, 1, 3, 10, 15));
+}
+
+TEST_F(MonthFileReader, FillsTheGapsBetweenStoredMinutes)
+{
+    MonthData m;
+    ASSERT_EQ(MonthFile::parse(versioned(line(1, 0, 10, "T:1.00 ") + line(1, 0, 13, "T:2.00 ") + line(1, 0, 15, "T:0.00 ", 0)),
+                               1, 2025, m),
+              MonthFile::Status::Ok);
+    EXPECT_EQ(m.sampleArray[9].validation, 0);   // before the first stored minute
+    EXPECT_EQ(m.sampleArray[10].validation, 4);
+    for (int i : {11, 12}) {
+        EXPECT_EQ(m.sampleArray[size_t(i)].validation, 16);
+        EXPECT_FLOAT_EQ(m.sampleArray[size_t(i)].values[SampleKey::Temperature], 1.0f);
+        EXPECT_EQ(m.sampleArray[size_t(i)].time_of_sample, local(2025, 1, 1, 0, 10));
+    }
+    EXPECT_EQ(m.sampleArray[14].validation, 16); // copy of minute 13
+    EXPECT_FLOAT_EQ(m.sampleArray[14].values[SampleKey::Temperature], 2.0f);
+    EXPECT_EQ(m.sampleArray[16].validation, 0);  // after the newest line
+}
+
+TEST_F(MonthFileReader, VersionRules)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        MonthFile::Status status;
+    };
+    const Case cases[] = {
+        {"no explanatory header", "VERS:3\n\n" + line(1, 0, 0), MonthFile::Status::Ok},
+        {"version 4 is read", "VERS:4\n\n" + line(1, 0, 0), MonthFile::Status::Ok},
+        {"version 5 is refused", "VERS:5\n\n" + line(1, 0, 0), MonthFile::Status::LaterVersion},
+        {"a colon before the version line", "Edited: yes\nVERS:3\n\n" + line(1, 0, 0), MonthFile::Status::NoVersion},
+        {"lines only, as an append to a missing file left them", line(1, 0, 0) + line(1, 0, 1),
+         MonthFile::Status::Ok},
+        {"empty", "", MonthFile::Status::Unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonthData m;
+        EXPECT_EQ(MonthFile::parse(c.text, 1, 2025, m), c.status);
+        if (c.status == MonthFile::Status::Ok) {
+            EXPECT_EQ(m.sampleArray[0].validation, 4);
+        }
+    }
+}
+
+TEST_F(MonthFileReader, FifteenMinuteMonthIsFilledMinuteByMinute)
+{
+    std::string lines;
+    for (int q = 0; q < 31 * 96; ++q)
+        lines += line(q / 96 + 1, (q % 96) / 4, (q % 4) * 15, "T:" + std::to_string(q % 50) + ".00 ");
+    MonthData m;
+    ASSERT_EQ(MonthFile::parse(versioned(lines), 1, 2025, m), MonthFile::Status::Ok);
+    EXPECT_EQ(m.sampleArray[15].validation, 4);
+    EXPECT_FLOAT_EQ(m.sampleArray[15].values[SampleKey::Temperature], 1.0f);
+    EXPECT_EQ(m.sampleArray[29].validation, 16);
+    EXPECT_FLOAT_EQ(m.sampleArray[29].values[SampleKey::Temperature], 1.0f);
+    EXPECT_EQ(m.sampleArray[size_t(31 * 1440 - 15)].validation, 4);
+    EXPECT_EQ(m.sampleArray[size_t(31 * 1440 - 1)].validation, 0);
+}
+
+TEST_F(MonthFileReader, DaylightSavingMonthsWriteBackTheSameTimes)
+{
+    // 30 March 2025 in London skips 01:00-01:59; 26 October 2025 has it twice.
+    const std::pair<int, std::string> cases[] = {
+        {3, "t:300059 t:300200 t:300201 t:312359"},
+        {10, "t:260059 t:260130 t:260200 t:312359"},
+    };
+    for (const auto& [month, times] : cases) {
+        SCOPED_TRACE(month);
+        std::string lines;
+        for (size_t p = 0; p < times.size(); p += 9)
+            lines += times.substr(p, 8) + " T:1.00 V:4 \n";
+        MonthData m;
+        ASSERT_EQ(MonthFile::parse(versioned(lines), month, 2025, m), MonthFile::Status::Ok);
+        for (SampleSlot& s : m.sampleArray)
+            if (s.validation == 16)
+                s = SampleSlot();
+        const std::string back = MonthFile::composeWhole(m, 4e9);
+        std::string written;
+        for (size_t p = back.find(" t:"); p != std::string::npos; p = back.find(" t:", p + 1))
+            written += (written.empty() ? "" : " ") + back.substr(p + 1, 8);
+        EXPECT_EQ(written, times);
+    }
+}
+
+class MonthFileWriter : public StoreTest {};
+
+TEST_F(MonthFileWriter, LinesAreByteExact)
+{
+    LocalTime::Splitter splitter;
+    struct Case
+    {
+        const char* name;
+        SampleSlot slot;
+        int64_t column;
+        std::string expected;
+    };
+    SampleSlot bare;
+    bare.setTime(local(2025, 1, 5, 12, 0));
+    bare.validation = 4;
+
+    SampleSlot full = bare;
+    full.setTime(local(2025, 1, 5, 12, 1));
+    full.set(SampleKey::Temperature, -3.456f);
+    full.set(SampleKey::Pressure, 1013.25f);
+    full.set(SampleKey::Winddirection, 359.6f);
+    full.set(SampleKey::RH, 87.5f);
+    full.set(SampleKey::UV, 2.25f);
+    full.set(SampleKey::T1 + 1, 4.44f);
+    full.set(SampleKey::CO21, 412.4f);
+    full.set(SampleKey::MonthlyRain, 12.5f);
+    full.set(SampleKey::Sy1 + 4, 1.005f);
+    full.setConditionsUtf8("Light \"rain\"\nt:010000 V:4\x01");
+
+    SampleSlot emptyText = bare;
+    emptyText.setConditionsUtf8("");
+
+    SampleSlot filled = bare;
+    filled.validation = 16;
+
+    const Case cases[] = {
+        {"only time and validation", bare, 6480,
+         " 6480 t:051200 T:0.00 Ti:10.00 D:0.00 Pr:0.0000 W:0.00 Wd:180 Wc:10.00 Wg:0.00 Ph:0.00 P:0.00 H:0 Hi:50 "
+         "S:0 U:0.0 C:\"N/A\" V:4 \n"},
+        {"optional fields and an unsafe conditions text", full, 6481,
+         " 6481 t:051201 T:-3.46 Ti:10.00 D:0.00 Pr:1013.2500 W:0.00 Wd:360 Wc:10.00 Wg:0.00 Ph:0.00 P:0.00 H:88 "
+         "Hi:50 S:0 U:2.2 T2:4.4 CO21:412 Pm:12.50 Sy5:1.00 C:\"Light 'rain' t:010000 V:4 \" V:4 \n"},
+        {"an empty conditions text writes no field", emptyText, 6480,
+         " 6480 t:051200 T:0.00 Ti:10.00 D:0.00 Pr:0.0000 W:0.00 Wd:180 Wc:10.00 Wg:0.00 Ph:0.00 P:0.00 H:0 Hi:50 "
+         "S:0 U:0.0 V:4 \n"},
+        {"a filled minute is not written", filled, 6480, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        MonthFile::writeSample(out, c.slot, c.column, local(2025, 1, 6), splitter);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST_F(MonthFileWriter, FutureSampleIsLeftOut)
+{
+    LocalTime::Splitter splitter;
+    SampleSlot s;
+    s.validation = 4;
+    s.setTime(local(2025, 1, 5, 13, 2, 1));
+    std::string out;
+    EXPECT_FALSE(MonthFile::writeSample(out, s, 0, local(2025, 1, 5, 12, 0), splitter));
+    s.setTime(local(2025, 1, 5, 13, 2, 0));
+    EXPECT_TRUE(MonthFile::writeSample(out, s, 0, local(2025, 1, 5, 12, 0), splitter));
+}
+
+TEST_F(MonthFileWriter, LongConditionsAreCutOnACharacterBoundary)
+{
+    LocalTime::Splitter splitter;
+    SampleSlot s;
+    s.validation = 4;
+    s.setTime(local(2025, 1, 1));
+    std::string text(997, 'a');
+    text += "\xC3\xA9tail";
+    s.setConditionsUtf8(text);
+    std::string out;
+    MonthFile::writeSample(out, s, 0, local(2025, 1, 2), splitter);
+    const size_t open = out.find("C:\"") + 3;
+    const size_t close = out.find('"', open);
+    EXPECT_EQ(close - open, 997u);
+
+    MonthData m;
+    ASSERT_EQ(MonthFile::parse(versioned(out), 1, 2025, m), MonthFile::Status::Ok);
+    // Texts longer than a cached record holds read back as "N/A" there, but
+    // stay whole in the month.
+    EXPECT_EQ(m.sampleArray[0].conditions, std::string(997, 'a'));
+}
+
+TEST_F(MonthFileWriter, WholeWriteReadsBackTheSameMonth)
+{
+    MonthData m;
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += line(2, i / 60, i % 60,
+                      "T:" + std::to_string(i % 30) + ".25 Pr:1001.1250 T3:1.5 Sy2:-4.25 C:\"Cloudy ✓\" ");
+    ASSERT_EQ(MonthFile::parse(versioned(lines), 2, 2024, m), MonthFile::Status::Ok);
+    const std::string written = MonthFile::composeWhole(m, 4e9);
+    MonthData again;
+    ASSERT_EQ(MonthFile::parse(written, 2, 2024, again), MonthFile::Status::Ok);
+    EXPECT_EQ(MonthFile::composeWhole(again, 4e9), written);
+    EXPECT_EQ(MonthFile::countEntries(written), 200);
+    EXPECT_EQ(again.sampleArray[size_t(slotOf(2, 1, 7))].conditions, "Cloudy ✓");
+}
+
+TEST_F(MonthFileWriter, AppendToAMissingFileWritesHeaderAndVersion)
+{
+    SkyloomDataManager dm;
+    clock.set(local(2025, 2, 10, 12, 0, 30));
+    ASSERT_TRUE(dm.initialiseMonth(date(local(2025, 2, 1, 0, 1)), false));
+    MonthData* m = dm.monthData1Dict();
+    SampleSlot s;
+    s.validation = 4;
+    s.setTime(local(2025, 2, 10, 12, 0));
+    s.set(SampleKey::Temperature, 4.5f);
+    m->sampleArray[size_t(slotOf(10, 12, 0))] = s;
+    const QString path = monthPath(2025, 2);
+    QDir().mkpath(yearFolder(2025));
+    ASSERT_TRUE(dm.update_pv2_file_from_dict(path, slotOf(10, 12, 0), slotOf(10, 12, 0)));
+
+    MonthData back;
+    ASSERT_EQ(MonthFile::read(path, 2, 2025, back), MonthFile::Status::Ok);
+    EXPECT_FLOAT_EQ(back.sampleArray[size_t(slotOf(10, 12, 0))].values[SampleKey::Temperature], 4.5f);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith(QByteArray(MonthFile::header().data(), 1000) + "VERS:3\n\n"));
+    EXPECT_TRUE(QFile::exists(path + ".hrs"));
+
+    // A second append adds one line.
+    s.setTime(local(2025, 2, 10, 12, 1));
+    m->sampleArray[size_t(slotOf(10, 12, 1))] = s;
+    ASSERT_TRUE(dm.update_pv2_file_from_dict(path, slotOf(10, 12, 1), slotOf(10, 12, 1)));
+    EXPECT_EQ(SkyloomDataManager::get_number_of_entries_from_pv2_file(path, 2, 2025), 2);
+}
