@@ -110,13 +110,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = False
 
 
-def hold_tcp(addr, port):
+def hold_tcp(srv):
     """Accepts connections on the device's TCP port and keeps them open."""
     held = []
-    srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    srv.bind((addr, port))
-    srv.listen(8)
     while True:
         conn, _ = srv.accept()
         held.append(conn)
@@ -134,7 +130,11 @@ def main():
     except OSError as e:
         print(f"UNAVAILABLE {e}", flush=True)
         sys.exit(3)
-    threading.Thread(target=hold_tcp, args=(addr, 22222), daemon=True).start()
+    tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    tcp.bind((addr, 22222))
+    tcp.listen(8)
+    threading.Thread(target=hold_tcp, args=(tcp,), daemon=True).start()
     print(f"READY {addr}", flush=True)
     httpd.serve_forever()
 

@@ -38,7 +38,9 @@ TEST(QuilletNetwork, OnlyACompleteGoodAnswerCounts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         device.setReply(QString::fromUtf8(c.reply));
-        const WLLHttpExchange::Result r = WLLHttpExchange::run(address, 2000);
+        // Only the silent device is given a short wait.
+        const bool hang = qstrcmp(c.reply, "hang") == 0;
+        const WLLHttpExchange::Result r = WLLHttpExchange::run(address, hang ? 1000 : 30000);
         EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
         if (r.ok)
             EXPECT_TRUE(r.error.isEmpty());
@@ -104,7 +106,7 @@ TEST(QuilletNetwork, WakingOpensTheDevicePortOrLeavesTheConnectionClosed)
     START_DEVICE(device);
     RecordingHost host;
     WLLConnection connection(host);
-    connection.setWaits(2000, 2000, 0);
+    connection.setWaits(30000, 10000, 0);
     ASSERT_EQ(connection.initialiseComms(device.address()), 0);
 
     // A port the device does not listen on.

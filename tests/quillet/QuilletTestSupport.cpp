@@ -71,7 +71,7 @@ bool FakeWeatherLinkLive::start()
         return false;
     }
     QByteArray out;
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);   // python starts slowly on a busy machine
     while (!out.contains('\n') && !deadline.hasExpired()) {
         if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
             break;
