@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "core/ProcessSignals.h"
 #include "core/SkyloomController.h"
 
 int main(int argc, char** argv)
@@ -7,7 +8,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skyloom"));
     QApplication::setOrganizationDomain(QStringLiteral("ostrel.com"));
+    // The program ends only through its quit sequence.
+    QApplication::setQuitOnLastWindowClosed(false);
     SkyloomController controller;
+    ProcessSignals::install([&controller]() { controller.terminateFromSignal(); });
     if (!controller.start(QApplication::arguments()))
         return 1;
     return app.exec();

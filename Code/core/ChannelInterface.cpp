@@ -112,8 +112,9 @@ int ChannelInterface::convertFromChannelTypeToDataSel(ChannelType t)
 
 int ChannelInterface::syntheticUnits(ChannelType t) const
 {
-    const auto& ctx = m_host ? m_host->context() : StationHostContext{};
-    return ctx.syntheticUnitsType ? ctx.syntheticUnitsType(t) : 0;
+    if (!m_host || !m_host->context().syntheticUnitsType)
+        return 0;
+    return m_host->context().syntheticUnitsType(t);
 }
 
 int ChannelInterface::units(int selector) const

@@ -11,6 +11,8 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
+#include "core/LogManager.h"
 
 namespace {
 
@@ -22,105 +24,6 @@ std::mutex g_configLock;
 MailManager::Hooks g_hooks;
 QString g_scriptPath;
 int g_timeLimitMs = 180000;
-
-// The placeholders of a format, as a list of kinds ('s' text, 'i' integer,
-// 'f' real), in order.
-struct Placeholder
-{
-    qsizetype start = 0;
-    qsizetype length = 0;
-    char kind = 0;          // 's', 'i', 'f' or '%' for a literal percent sign
-    int precision = -1;
-};
-
-std::vector<Placeholder> scanPlaceholders(const QString& format)
-{
-    std::vector<Placeholder> out;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] != QLatin1Char('%') || i + 1 >= format.size())
-            continue;
-        Placeholder p;
-        p.start = i;
-        qsizetype j = i + 1;
-        const QChar c = format[j];
-        if (c == QLatin1Char('%')) {
-            p.kind = '%';
-        } else if (c == QLatin1Char('@')) {
-            p.kind = 's';
-        } else {
-            if (format[j] == QLatin1Char('.')) {
-                ++j;
-                int prec = 0;
-                bool any = false;
-                while (j < format.size() && format[j].isDigit()) {
-                    prec = prec * 10 + format[j].digitValue();
-                    any = true;
-                    ++j;
-                }
-                if (!any || prec > 15 || j >= format.size())
-                    continue;
-                p.precision = prec;
-            }
-            while (j < format.size() && format[j] == QLatin1Char('l'))
-                ++j;
-            if (j >= format.size())
-                continue;
-            const QChar k = format[j];
-            if (k == QLatin1Char('d') || k == QLatin1Char('i'))
-                p.kind = p.precision < 0 ? 'i' : 0;
-            else if (k == QLatin1Char('f'))
-                p.kind = 'f';
-            if (!p.kind)
-                continue;
-        }
-        p.length = j - i + 1;
-        out.push_back(p);
-        i = j;
-    }
-    return out;
-}
-
-bool samePlaceholders(const std::vector<Placeholder>& a, const std::vector<Placeholder>& b)
-{
-    std::vector<char> ka, kb;
-    for (const auto& p : a)
-        if (p.kind != '%')
-            ka.push_back(p.kind);
-    for (const auto& p : b)
-        if (p.kind != '%')
-            kb.push_back(p.kind);
-    return ka == kb;
-}
-
-QString fill(const QString& format, const std::vector<Placeholder>& holders, const QVariantList& args)
-{
-    QString out;
-    qsizetype pos = 0;
-    int next = 0;
-    for (const auto& p : holders) {
-        out += format.mid(pos, p.start - pos);
-        pos = p.start + p.length;
-        if (p.kind == '%') {
-            out += QLatin1Char('%');
-            continue;
-        }
-        const QVariant arg = next < args.size() ? args.at(next) : QVariant();
-        ++next;
-        switch (p.kind) {
-        case 's':
-            out += arg.typeId() == QMetaType::Double ? QString::number(arg.toDouble()) : arg.toString();
-            break;
-        case 'i':
-            out += QString::number(arg.toLongLong());
-            break;
-        case 'f':
-            out += QString::number(arg.toDouble(), 'f', p.precision < 0 ? 6 : p.precision);
-            break;
-        }
-    }
-    out += format.mid(pos);
-    return out;
-}
 
 } // namespace
 
@@ -372,8 +275,8 @@ bool MailManager::sendEmail(const MailRequest& request)
             output.replace(password, QStringLiteral("********"));
         if (!finished) {
             success = false;
-            SL_DIAG(QStringLiteral("***Mail Failed with error: the mail script did not finish within %1 s and was stopped. %2")
-                        .arg(limit / 1000).arg(output));
+            SL_DIAG(QStringLiteral("***Mail Failed with error: the mail script did not finish within %1 ms and was stopped. %2")
+                        .arg(limit).arg(output));
             failureText = QStringLiteral("Error: Connection timed-out.");
         } else if (!output.isEmpty()) {
             success = false;
@@ -411,7 +314,7 @@ void MailManager::log(const QString& text) const
     if (h.logEntry)
         h.logEntry(text);
     else
-        SL_DIAG(text);
+        LogManager::post(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -422,25 +325,19 @@ QString MailManager::localized(const QString& key)
     const Hooks h = hooks();
     if (h.stringLookup) {
         const QString entry = h.stringLookup(key);
-        if (!entry.isEmpty())
-            return entry;
+        return entry.isEmpty() ? key : entry;
     }
-    return key;
+    return Strings::get(key);
 }
 
 QString MailManager::formatText(const QString& key, const QString& builtIn, const QVariantList& args)
 {
-    const auto builtInHolders = scanPlaceholders(builtIn);
-    const Hooks h = hooks();
-    if (h.stringLookup && !key.isEmpty()) {
-        const QString entry = h.stringLookup(key);
-        if (!entry.isEmpty()) {
-            const auto holders = scanPlaceholders(entry);
-            if (samePlaceholders(holders, builtInHolders))
-                return fill(entry, holders, args);
-        }
+    if (!key.isEmpty()) {
+        const QString entry = localized(key);
+        if (entry != key && Strings::placeholdersMatch(entry, builtIn))
+            return Strings::fill(entry, args);
     }
-    return fill(builtIn, builtInHolders, args);
+    return Strings::fill(builtIn, args);
 }
 
 QString MailManager::formatTime(const QString& pattern, double secondsSince1970)

@@ -60,14 +60,15 @@ public:
     // instance (also the fresh one after reset()) uses the same hooks.
     struct Hooks
     {
-        // A user-log entry. Called from any thread; must not block (the
-        // controller posts it to the main thread's do_log_entry:).
+        // A user-log entry. Called from any thread; must not block
+        // (default: LogManager::post).
         std::function<void(const QString&)> logEntry;
         // The controller's setEmailFail:. Called from the sending thread.
         std::function<void(bool)> setEmailFail;
         // The SMTP password (keychain account "emailPassword").
         std::function<QString()> password;
-        // The string table: the entry for a key, or "" when it has none.
+        // The string table: the entry for a key, or "" when it has none
+        // (default: Strings).
         std::function<QString(const QString&)> stringLookup;
         // What the composed mails read.
         MailDataSource data;
@@ -143,8 +144,8 @@ public:
     ~MailManager();
 
     // Fills a string-table format: the table's entry for `key` when its
-    // placeholders match those of `builtIn`, else `builtIn`. Placeholders:
-    // %@ (text), %d %i %ld %li (integer), %f %.Nf (real), %% (a percent sign).
+    // placeholders match those of `builtIn`, else `builtIn` (printf-style
+    // placeholders and %@, as Strings fills them). An empty key fills `builtIn`.
     static QString formatText(const QString& key, const QString& builtIn, const QVariantList& args);
     // The table's entry for `key`, or the key itself.
     static QString localized(const QString& key);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include "core/LogManager.h"
 #include "core/MailManager.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -27,7 +28,7 @@ void MaintenanceRun::log(const QString& text) const
     if (m_log)
         m_log(text);
     else
-        SL_DIAG(text);
+        LogManager::post(text);
 }
 
 QDateTime MaintenanceRun::parseStartDate(const QString& text)

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "StationDriver.h"
+#include "store/MinuteSample.h"
 
 struct StationHostContext {
     // --- log, mail, time --------------------------------------------------
@@ -80,6 +81,8 @@ struct StationHostContext {
     std::function<qint64()> oldestIndex;
     // get_data_converted_at_index:index: (DataSelector, sample index). Missing: 0.
     std::function<double(int selector, qint64 index)> dataConvertedAtIndex;
+    // The store's stored minute of a date (getSample:), copied out. Missing: false.
+    std::function<bool(const QDateTime& date, MinuteSample* sample)> sampleAtDate;
     std::function<SkyloomDataManager*()> dataManager;             // missing: nullptr
     std::function<SyntheticChannelManager*()> syntheticChannelManager; // missing: nullptr
 };

@@ -1075,6 +1075,78 @@ double StationPlugInManager::getRealTimeDataConverted(int sel) const
     return 0.0;
 }
 
+bool StationPlugInManager::getHistoricalHWWeather(HWWeatherRecord* record, const QDateTime& date)
+{
+    if (!record || !m_context.sampleAtDate)
+        return false;
+    MinuteSample sample;
+    std::memset(&sample, 0, sizeof sample);
+    if (!m_context.sampleAtDate(date, &sample))
+        return false;
+    return fillRecordFromSample(sample, record, channelExists(23), channelExists(24));
+}
+
+bool StationPlugInManager::fillRecordFromSample(const MinuteSample& s, HWWeatherRecord* r, bool takeSolar,
+                                                bool takeUV)
+{
+    if (s.validation != SampleValidation::Real && s.validation != SampleValidation::Filled)
+        return false;
+    r->ext_temperature_in_C = s.temperature_C;
+    r->got_ext_temperature = true;
+    r->dewpoint_in_C = s.dewpoint_C;
+    r->got_dewpoint = true;
+    r->rel_pressure_in_MB = s.pressure_mB;
+    r->got_rel_pressure = true;
+    r->precipitation_in_mm_per_hour = s.precipitation_mm;
+    r->got_precipitation_per_hour = true;
+    r->windspeed_in_KMH = s.windspeed_kmh;
+    r->got_windspeed = true;
+    r->winddirection_in_degrees = s.winddirection_degrees;
+    r->got_winddirection = true;
+    r->windchill_in_C = s.windchill_C;
+    r->got_windchill = true;
+    r->int_temperature_in_C = s.int_temp;
+    r->got_int_temperature = true;
+    r->ext_humidity = qint64(s.rh);
+    r->got_ext_hum = true;
+    r->int_humidity = qint64(s.int_rh);
+    r->got_int_hum = true;
+    r->precipitation_in_mm_24hour = 0;
+    r->got_precipitation_per_24hour = false;
+    r->average_windspeed_in_KMH = s.windspeed_kmh;
+    r->got_average_windspeed = true;
+    r->average_winddirection = s.winddirection_degrees;
+    r->wind_gust_dir1minute = r->wind_gust_dir5minute = s.winddirection_degrees;
+    r->wind_gust_dir10minute = r->wind_gust_dir15minute = s.winddirection_degrees;
+    r->windgust_in_KMH_1_mins = r->windgust_in_KMH_5_mins = s.windgust;
+    r->windgust_in_KMH_10_mins = r->windgust_in_KMH_15_mins = s.windgust;
+    if (takeSolar) {
+        r->solar_radiation_WM2 = s.solar_radiation_WM2;
+        r->got_solar_radiation = true;
+    }
+    if (takeUV) {
+        r->uv_index = s.uv_index;
+        r->got_uv_index = true;
+    }
+    auto take = [](FlaggedValue& into, float v) {
+        if (v > 0)
+            into = {double(v), true};
+    };
+    for (int k = 0; k < 8; ++k) {
+        take(r->T1toT8[k], s.aux_temperature_C[k]);
+        take(r->H1toH8[k], s.aux_rh[k]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        take(r->Sm1toSm4[k], s.soil_moisture[k]);
+        take(r->Lw1toLw4[k], s.leaf_wetness[k]);
+        take(r->St1toSt4[k], s.soil_temperature[k]);
+        take(r->Lt1toLt4[k], s.leaf_temperature[k]);
+        take(r->CO2_1toCO2_4[k], s.CO2[k]);
+    }
+    r->got_current_conditions = false;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Calibration
 

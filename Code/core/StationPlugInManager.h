@@ -101,6 +101,11 @@ public:
     QString getCurrentConditionsString(double rainRate, double humidity, double temperature, double solar);
     double getRealTimeDataConverted(int selector) const;
     bool getCommsStale() const;
+    // A stored real or filled minute as a station record (for uploads of past
+    // data); false, and the record untouched, for any other minute.
+    bool getHistoricalHWWeather(HWWeatherRecord* record, const QDateTime& date);
+    static bool fillRecordFromSample(const MinuteSample& sample, HWWeatherRecord* record, bool takeSolar,
+                                     bool takeUV);
     CommsFailureMonitor* commsFailureMonitor() const { return m_commsFail; }
 
     // --- calibration ------------------------------------------------------

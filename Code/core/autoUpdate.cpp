@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "core/LogManager.h"
 #include "core/MailManager.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -99,7 +100,7 @@ void autoUpdate::log(const QString& text) const
     if (m_log)
         m_log(text);
     else
-        SL_DIAG(text);
+        LogManager::post(text);
 }
 
 bool autoUpdate::isNewer(qint64 vers, qint64 build)

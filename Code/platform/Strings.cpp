@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QReadWriteLock>
 
+#include <exception>
 #include <optional>
 
 namespace Strings {
@@ -242,7 +243,11 @@ QString fill(const QString& text, const QVariantList& args)
         const auto p = parseAt(text, pos, next, end);
         if (p) {
             out += QStringView(text).mid(copied, pos - copied);
-            out += render(*p, args.value(p->argument));
+            try {
+                out += render(*p, args.value(p->argument));
+            } catch (const std::exception&) {
+                out += QStringView(text).mid(pos, end - pos); // a spec the formatter refuses stays as written
+            }
             copied = end;
         } else if (end == pos + 2 && text.at(pos + 1) == QLatin1Char('%')) {
             out += QStringView(text).mid(copied, pos - copied);

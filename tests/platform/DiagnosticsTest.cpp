@@ -11,9 +11,9 @@
 TEST(Diagnostics, SetUpWritesTheLaunchLinesAndEveryLineIntoADailyFileInTheLogFolder)
 {
     const QString folder = Paths::logFolder();
-    ASSERT_FALSE(QFileInfo::exists(folder));
     const QString file = Diagnostics::setUp();
     EXPECT_EQ(Diagnostics::logFolder(), folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
     ASSERT_FALSE(file.isEmpty());
     EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(folder).absoluteFilePath());
     EXPECT_EQ(Diagnostics::setUp(QStringLiteral("/nonexistent/elsewhere")), file); // once only

@@ -294,3 +294,29 @@ TEST_F(StationRecord, ArchiveRecordsAreCorrectedLikeLiveData)
     EXPECT_FALSE(r.got_int_temperature);
     EXPECT_EQ(host->stopCount(), 1);   // the test's own pause, nothing more
 }
+
+TEST(StoredMinuteAsRecord, OnlyRealOrFilledMinutesAndOnlyPositiveExtras)
+{
+    MinuteSample s;
+    std::memset(&s, 0, sizeof s);
+    s.temperature_C = 12.5f;
+    s.rh = 87.9f;
+    s.aux_temperature_C[0] = -3.0f;
+    s.aux_temperature_C[1] = 4.0f;
+    HWWeatherRecord r = emptyHWWeatherRecord();
+    r.T1toT8[0] = {7.0, true};
+    for (int32_t v : {SampleValidation::Empty, SampleValidation::Synthetic, SampleValidation::Void}) {
+        s.validation = v;
+        EXPECT_FALSE(StationPlugInManager::fillRecordFromSample(s, &r, false, false));
+        EXPECT_FALSE(r.got_ext_temperature);
+    }
+    s.validation = SampleValidation::Filled;
+    ASSERT_TRUE(StationPlugInManager::fillRecordFromSample(s, &r, false, false));
+    EXPECT_DOUBLE_EQ(r.ext_temperature_in_C, 12.5);
+    EXPECT_EQ(r.ext_humidity, 87);
+    EXPECT_DOUBLE_EQ(r.T1toT8[0].value, 7.0);   // -3 is not copied
+    EXPECT_TRUE(r.T1toT8[0].valid);
+    EXPECT_DOUBLE_EQ(r.T1toT8[1].value, 4.0);
+    EXPECT_FALSE(r.got_solar_radiation);
+    EXPECT_FALSE(r.got_precipitation_per_24hour);
+}
