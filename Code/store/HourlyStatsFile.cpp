@@ -1,6 +1,6 @@
 #include "store/HourlyStatsFile.h"
 
-#include "store/StoreFormulas.h"
+#include "core/WeatherAlgorithms.h"
 
 #include <QFile>
 
@@ -105,7 +105,7 @@ std::string HourlyStatsFile::compose(const MonthData& month)
             float heatIndex = 0;
             if (valid) {
                 const double tF = double(s.value(SampleKey::Temperature, 0)) * 9.0 / 5.0 + 32.0;
-                heatIndex = float((StoreFormulas::heatIndexF(tF, double(s.value(SampleKey::RH, 0))) - 32.0)
+                heatIndex = float((WeatherAlgorithms::calcHeatIndex(tF, double(s.value(SampleKey::RH, 0))) - 32.0)
                                   * 0.5555555555555556);
             } else {
                 ++gap;
@@ -156,7 +156,7 @@ std::string HourlyStatsFile::compose(const MonthData& month)
                 if (wind > 0)
                     items[WindRunOfHour].max += wind / 60;
 
-                if (StoreFormulas::isBrightSunshine(double(s.value(SampleKey::Solar, 0)),
+                if (WeatherAlgorithms::isBrightSunshine(double(s.value(SampleKey::Solar, 0)),
                                                     double(s.value(SampleKey::RH, 0))))
                     items[SunshineOfHour].max += float(gap) / 60;
                 gap = 1;

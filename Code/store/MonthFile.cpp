@@ -8,6 +8,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -119,8 +120,36 @@ const KeyTable& keyTable()
     return table;
 }
 
+// "%.Nf" of a value that came from a float. A float times 10^N (N <= 4) is
+// exact in a double, so the rounding below is printf's: to nearest, ties to
+// even. Anything else goes the general way.
 void appendFixed(std::string& out, double v, int decimals)
 {
+    static const double kScale[5] = {1, 10, 100, 1000, 10000};
+    if (decimals >= 0 && decimals <= 4 && std::isfinite(v) && std::fabs(v) < 1e9 && double(float(v)) == v) {
+        const double x = std::fabs(v) * kScale[decimals];
+        double whole = std::floor(x);
+        const double frac = x - whole;
+        if (frac > 0.5 || (frac == 0.5 && std::fmod(whole, 2.0) != 0))
+            whole += 1;
+        uint64_t n = uint64_t(whole);
+        char buf[32];
+        char* p = buf + sizeof buf;
+        for (int d = 0; d < decimals; ++d) {
+            *--p = char('0' + n % 10);
+            n /= 10;
+        }
+        if (decimals > 0)
+            *--p = '.';
+        do {
+            *--p = char('0' + n % 10);
+            n /= 10;
+        } while (n);
+        if (std::signbit(v))
+            *--p = '-';
+        out.append(p, buf + sizeof buf);
+        return;
+    }
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     out.append(buf, r.ptr);
@@ -146,20 +175,25 @@ void appendTwoDigits(std::string& out, int v)
 template <typename F>
 void forEachDataLine(std::string_view text, F&& onLine)
 {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    bool quoted = false;
-    for (const char* q = p; q < end; ++q) {
-        const char c = *q;
-        if (c == '\n' || c == '\r') {
-            quoted = false;
-        } else if (c == '"') {
-            if (quoted)
-                quoted = false;
-            else if (q - p >= 2 && q[-1] == ':' && q[-2] == 'C')
-                quoted = true;
-        } else if (c == ':' && !quoted && q > p && q[-1] == 't') {
-            onLine(q + 1);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* q = begin;
+    while (q < end) {
+        const char* colon = static_cast<const char*>(std::memchr(q, ':', size_t(end - q)));
+        if (!colon)
+            return;
+        q = colon + 1;
+        if (colon == begin)
+            continue;
+        if (colon[-1] == 'C' && q < end && *q == '"') {
+            // a conditions text: skip to its closing quote or the line end
+            ++q;
+            while (q < end && *q != '"' && *q != '\n' && *q != '\r')
+                ++q;
+            if (q < end && *q == '"')
+                ++q;
+        } else if (colon[-1] == 't') {
+            onLine(q);
         }
     }
 }
@@ -274,7 +308,7 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
     if (version > kHighestReadableVersion)
         return Status::LaterVersion;
 
-    out.sampleArray.assign(size_t(out.number_of_samples), SampleSlot());
+    out.sampleArray.resize(size_t(out.number_of_samples));
     const int64_t slotCount = out.number_of_samples;
 
     // Moments of the whole local hours of the month, computed when first met.
@@ -305,7 +339,13 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
         const double t = double(hourMoment + minute * 60);
         lastTime = t;
 
-        SampleSlot slot;
+        // The line replaces its minute (a later line for a minute wins); one
+        // outside the month is parsed into a scratch slot and dropped.
+        const bool inside = slotIndex >= 0 && slotIndex < slotCount;
+        SampleSlot scratch;
+        SampleSlot& slot = inside ? out.sampleArray[size_t(slotIndex)] : scratch;
+        if (inside)
+            slot = SampleSlot();
         slot.setTime(t);
         bool haveValidation = false;
 
@@ -353,12 +393,11 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
             r = after;
         }
 
-        largestSlot = std::max(largestSlot, slotIndex);
-        if (slotIndex < 0 || slotIndex >= slotCount) {
+        if (!inside) {
             SL_DIAG(QStringLiteral("Out of bounds index in %1 at index %2").arg(pathForLog).arg(lineNumber));
             return;
         }
-        out.sampleArray[size_t(slotIndex)] = std::move(slot);
+        largestSlot = std::max(largestSlot, slotIndex);
     });
 
     // Minutes between the first real or synthetic minute and the newest line
@@ -502,7 +541,10 @@ void composeRange(std::string& out, const MonthData& month, int64_t first, int64
 std::string MonthFile::composeWhole(const MonthData& month, double now)
 {
     std::string out;
-    out.reserve(kHeader.size() + kVersionLine.size() + 200 * month.sampleArray.size() / 4);
+    size_t stored = 0;
+    for (const SampleSlot& s : month.sampleArray)
+        stored += s.validation != SampleValidation::Empty;
+    out.reserve(kHeader.size() + kVersionLine.size() + 256 * stored);
     out += kHeader;
     out += kVersionLine;
     const int64_t n = std::min<int64_t>(month.number_of_samples, int64_t(month.sampleArray.size()));

@@ -46,7 +46,11 @@ int fromFileKey(std::string_view name);
 // the fixed-record form of a sample dictionary.
 struct SampleSlot
 {
-    float values[SampleKey::Count] = {};
+    // Values are read only where their presence bit is set, so a new slot
+    // leaves them unset (a month holds tens of thousands of slots).
+    SampleSlot() {}
+
+    float values[SampleKey::Count];
     uint64_t present = 0;
     double time_of_sample = 0;
     int32_t validation = 0;

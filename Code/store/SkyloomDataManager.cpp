@@ -142,6 +142,7 @@ void SkyloomDataManager::initLocation()
     fixUpHoles();
     sampleCacheInit();
     setTimeOfLastGoodSample(now());
+    set_units();
     if (m_month && m_month->date_of_last_sample) {
         const MinuteSample s = getSample(fromSeconds(*m_month->date_of_last_sample));
         current_raw_temperature = s.temperature_C;

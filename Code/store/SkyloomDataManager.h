@@ -196,7 +196,9 @@ public:
 
     // --- units (the conversion of stored metric values to the user's units)
     double convert(double value, int selector);
+    double reverseConvert(double value, int selector);
     int get_units(int selector);
+    void set_units();
 
 private:
     MinuteSample copyAt(int64_t index);

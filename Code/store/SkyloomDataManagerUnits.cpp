@@ -1,14 +1,16 @@
-// The store's unit conversion members.
+// The store's unit conversion members: thin forwarders to Units, so that
+// callers holding the store find them where they expect them.
 #include "store/SkyloomDataManager.h"
 
-double SkyloomDataManager::convert(double value, int selector)
+#include "store/Units.h"
+
+double SkyloomDataManager::convert(double value, int selector) { return Units::convert(value, selector); }
+
+double SkyloomDataManager::reverseConvert(double value, int selector)
 {
-    Q_UNUSED(selector)
-    return value;
+    return Units::reverseConvert(value, selector);
 }
 
-int SkyloomDataManager::get_units(int selector)
-{
-    Q_UNUSED(selector)
-    return 0;
-}
+int SkyloomDataManager::get_units(int selector) { return Units::get_units(selector); }
+
+void SkyloomDataManager::set_units() { Units::set_units(); }

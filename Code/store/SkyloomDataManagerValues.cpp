@@ -3,7 +3,7 @@
 #include "store/SkyloomDataManager.h"
 
 #include "store/DataSelector.h"
-#include "store/StoreFormulas.h"
+#include "core/WeatherAlgorithms.h"
 #include "platform/Clock.h"
 
 #include <QLocale>
@@ -63,7 +63,7 @@ double SkyloomDataManager::getUVAtIndexConverted(int64_t i) { return copyAt(i).u
 double SkyloomDataManager::getHeatIndexAtIndexInC(int64_t i)
 {
     const MinuteSample s = copyAt(i);
-    return (StoreFormulas::heatIndexF(toF(s.temperature_C), s.rh) - 32.0) * 0.5555555555555556;
+    return (WeatherAlgorithms::calcHeatIndex(toF(s.temperature_C), s.rh) - 32.0) * 0.5555555555555556;
 }
 double SkyloomDataManager::getHeatIndexAtIndexConverted(int64_t i)
 {
@@ -72,7 +72,7 @@ double SkyloomDataManager::getHeatIndexAtIndexConverted(int64_t i)
 double SkyloomDataManager::getCloudBaseAtIndex(int64_t i)
 {
     const MinuteSample s = copyAt(i);
-    return StoreFormulas::cloudBaseFeet(toF(s.temperature_C), toF(s.dewpoint_C));
+    return WeatherAlgorithms::calcCloudBase(toF(s.temperature_C), toF(s.dewpoint_C));
 }
 double SkyloomDataManager::getCloudBaseAtIndexConverted(int64_t i)
 {
@@ -83,17 +83,17 @@ double SkyloomDataManager::get_current_cloud_base_converted() { return getCloudB
 double SkyloomDataManager::getATAusAtIndexConverted(int64_t i)
 {
     const MinuteSample s = copyAt(i);
-    return convert(StoreFormulas::apparentTemperatureAus(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
+    return convert(WeatherAlgorithms::calcApparentTemperatureAus(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
 }
 double SkyloomDataManager::getATUSAtIndexConverted(int64_t i)
 {
     const MinuteSample s = copyAt(i);
-    return convert(StoreFormulas::apparentTemperatureUS(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
+    return convert(WeatherAlgorithms::calcApparentTemperatureUS(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
 }
 double SkyloomDataManager::getHumidexAtIndexConverted(int64_t i)
 {
     const MinuteSample s = copyAt(i);
-    return convert(StoreFormulas::humidex(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
+    return convert(WeatherAlgorithms::calcHumidex(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
 }
 
 double SkyloomDataManager::getSynthChannelAtIndexConverted(int64_t i, int n)

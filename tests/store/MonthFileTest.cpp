@@ -3,6 +3,8 @@
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
 
+#include <random>
+
 namespace {
 
 std::string versioned(const std::string& lines)
@@ -293,4 +295,30 @@ TEST_F(MonthFileWriter, AppendToAMissingFileWritesHeaderAndVersion)
     m->sampleArray[size_t(slotOf(10, 12, 1))] = s;
     ASSERT_TRUE(dm.update_pv2_file_from_dict(path, slotOf(10, 12, 1), slotOf(10, 12, 1)));
     EXPECT_EQ(SkyloomDataManager::get_number_of_entries_from_pv2_file(path, 2, 2025), 2);
+}
+
+TEST_F(MonthFileWriter, NumbersAreWrittenAsPrintfWouldWriteThem)
+{
+    LocalTime::Splitter splitter;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> wide(-2000, 2000);
+    const float ties[] = {0.125f, 0.375f, 2.5f, 0.5f, -0.5f, 1.5f, -0.001f, -0.0f, 1013.25f, 1e8f, 0.05f, 12.345f};
+    struct Field { int key; const char* name; int decimals; };
+    const Field fields[] = {{SampleKey::Temperature, "T", 2}, {SampleKey::Pressure, "Pr", 4},
+                            {SampleKey::Winddirection, "Wd", 0}, {SampleKey::UV, "U", 1}};
+    for (int i = 0; i < 20000; ++i) {
+        const float v = i < int(std::size(ties)) ? ties[i] : wide(rng) / float(1 << (i % 12));
+        SampleSlot s;
+        s.validation = 4;
+        s.setTime(local(2025, 1, 1));
+        for (const Field& f : fields)
+            s.set(f.key, v);
+        std::string out;
+        MonthFile::writeSample(out, s, 0, local(2025, 1, 2), splitter);
+        for (const Field& f : fields) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, " %s:%.*f ", f.name, f.decimals, double(v));
+            ASSERT_NE(out.find(expected), std::string::npos) << expected << " in " << out;
+        }
+    }
 }

@@ -286,6 +286,7 @@ TEST_F(SampleStore, ValuesAtAnIndex)
     EXPECT_EQ(dm.getIntRHAtIndexConverted(1), 50);
     EXPECT_EQ(dm.get_data_converted_at_index(kSelCO2_1, 1), 400);
     EXPECT_DOUBLE_EQ(dm.getCloudBaseAtIndex(1), 10 * 1.8 / 4.5 * 1000);
+    EXPECT_DOUBLE_EQ(dm.getCloudBaseAtIndexConverted(1), 4000 * 0.3048); // metres unless set to feet
     EXPECT_EQ(dm.get_conditions_at_index(1), "N/A");
     EXPECT_EQ(dm.getSynthChannelAtIndexConverted(30, 0), 5);
     EXPECT_EQ(dm.getSynthChannelAtIndexConverted(31, 0), 0);

@@ -1,0 +1,175 @@
+// Month data file parse and write of a full 31-day month, and cache lookups
+// by sample index.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "platform/Clock.h"
+#include "store/HourlyStatsFile.h"
+#include "store/LocalTime.h"
+#include "store/MonthFile.h"
+#include "store/SkyloomDataManager.h"
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+// A full month of real minutes with the usual channels and a few extras.
+MonthData fullMonth(int year, int month)
+{
+    MonthData m;
+    m.month_start_date = LocalTime::join(year, month, 1);
+    m.number_of_samples = SkyloomDataManager::getNumberOfSamplesInMonth(month, year);
+    m.sampleArray.resize(size_t(m.number_of_samples));
+    for (int64_t i = 0; i < m.number_of_samples; ++i) {
+        SampleSlot& s = m.sampleArray[size_t(i)];
+        s.validation = 4;
+        s.setTime(m.month_start_date + double(i) * 60);
+        const float f = float(i % 1440) / 1440.0f;
+        s.set(SampleKey::Temperature, 5 + 10 * f);
+        s.set(SampleKey::Dewpoint, 2 + 5 * f);
+        s.set(SampleKey::Pressure, 1005.25f + f);
+        s.set(SampleKey::Windspeed, 12.5f * f);
+        s.set(SampleKey::Winddirection, 360 * f);
+        s.set(SampleKey::Windchill, 4 + 10 * f);
+        s.set(SampleKey::Windgust, 20 * f);
+        s.set(SampleKey::Precipitation, 0);
+        s.set(SampleKey::TotalRain, 100 + float(i) * 0.01f);
+        s.set(SampleKey::RH, 60 + 30 * f);
+        s.set(SampleKey::IntTemperature, 20);
+        s.set(SampleKey::IntRH, 45);
+        s.set(SampleKey::Solar, 600 * f);
+        s.set(SampleKey::UV, 3 * f);
+        s.set(SampleKey::T1, 7 + f);
+        s.set(SampleKey::H1, 80);
+        s.setConditionsUtf8("Partly cloudy");
+    }
+    return m;
+}
+
+struct Home
+{
+    Home()
+    {
+        const QString data = dir.path() + QStringLiteral("/.local/share");
+        QDir().mkpath(data);
+        setenv("HOME", dir.path().toLocal8Bit().constData(), 1);
+        setenv("XDG_DATA_HOME", data.toLocal8Bit().constData(), 1);
+        setenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toLocal8Bit().constData(), 1);
+        if (!std::getenv("TZ"))
+            setenv("TZ", "Europe/London", 1);
+        tzset();
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+static void BM_ComposeMonth(benchmark::State& state)
+{
+    const MonthData m = fullMonth(2025, 1);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = MonthFile::composeWhole(m, 4e9);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+BENCHMARK(BM_ComposeMonth)->Unit(benchmark::kMillisecond);
+
+static void BM_ParseMonth(benchmark::State& state)
+{
+    const std::string text = MonthFile::composeWhole(fullMonth(2025, 1), 4e9);
+    for (auto _ : state) {
+        MonthData m;
+        MonthFile::parse(text, 1, 2025, m);
+        benchmark::DoNotOptimize(m.sampleArray.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseMonth)->Unit(benchmark::kMillisecond);
+
+static void BM_HourlyStatsOfMonth(benchmark::State& state)
+{
+    const MonthData m = fullMonth(2025, 1);
+    for (auto _ : state) {
+        const std::string text = HourlyStatsFile::compose(m);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_HourlyStatsOfMonth)->Unit(benchmark::kMillisecond);
+
+// The whole-month write as the store does it: compose, atomic replace, and
+// the hourly statistics file.
+static void BM_SaveMonthToDisk(benchmark::State& state)
+{
+    Home home;
+    FakeClock clock(LocalTime::join(2025, 1, 31, 23, 59, 30));
+    Clock::setCurrent(&clock);
+    SkyloomDataManager dm;
+    dm.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, 1, 1, 0, 1))), false);
+    *dm.monthData1Dict() = fullMonth(2025, 1);
+    const QString path = home.dir.path() + QStringLiteral("/1_SkyloomData.slm");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dm.create_pv2_file_from_dict(path));
+    Clock::setCurrent(nullptr);
+}
+BENCHMARK(BM_SaveMonthToDisk)->Unit(benchmark::kMillisecond);
+
+// Random lookups over twelve stored months, every month already read.
+static void BM_CacheLookupByIndex(benchmark::State& state)
+{
+    Home home;
+    FakeClock clock(LocalTime::join(2025, 12, 31, 23, 59, 30));
+    Clock::setCurrent(&clock);
+    {
+        SkyloomDataManager writer;
+        for (int m = 1; m <= 12; ++m) {
+            writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, m, 1, 0, 1))), false);
+            *writer.monthData1Dict() = fullMonth(2025, m);
+            writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, m, true));
+        }
+    }
+    SkyloomDataManager dm;
+    dm.init(0);
+    const int64_t oldest = dm.sampleCache().start_index;
+    for (int64_t k = 0; k < oldest; k += 40000)
+        dm.getSampleByIndex(k);
+    std::mt19937_64 rng(42);
+    std::uniform_int_distribution<int64_t> pick(0, oldest);
+    double sum = 0;
+    for (auto _ : state)
+        sum += dm.getSampleByIndex(pick(rng)).temperature_C;
+    benchmark::DoNotOptimize(sum);
+    Clock::setCurrent(nullptr);
+}
+BENCHMARK(BM_CacheLookupByIndex);
+
+static void BM_TemperatureAtIndex(benchmark::State& state)
+{
+    Home home;
+    FakeClock clock(LocalTime::join(2025, 1, 31, 23, 59, 30));
+    Clock::setCurrent(&clock);
+    {
+        SkyloomDataManager writer;
+        writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, 1, 1, 0, 1))), false);
+        *writer.monthData1Dict() = fullMonth(2025, 1);
+        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, 1, true));
+    }
+    SkyloomDataManager dm;
+    dm.init(0);
+    int64_t k = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        sum += dm.getTemperatureAtIndexConverted(k);
+        k = (k + 7919) % 44000;
+    }
+    benchmark::DoNotOptimize(sum);
+    Clock::setCurrent(nullptr);
+}
+BENCHMARK(BM_TemperatureAtIndex);
+
+BENCHMARK_MAIN();
