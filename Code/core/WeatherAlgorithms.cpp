@@ -35,13 +35,13 @@ inline double es(double x) { return 6.11 * std::pow(10.0, 7.5 * x / (237.7 + x))
 // placeholders are the two integers of the built-in one.
 QString formatTwoIntegers(const QString& key, int a, int b)
 {
-    static const QRegularExpression spec(QStringLiteral("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?([a-zA-Z@])"));
+    static const QRegularExpression placeholder(QStringLiteral("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?([a-zA-Z@])"));
     QString format = WeatherAlgorithms::text(key);
     QString withoutPercents = format;
     withoutPercents.remove(QStringLiteral("%%"));
     int count = 0;
     bool ok = true;
-    for (auto it = spec.globalMatch(withoutPercents); it.hasNext();) {
+    for (auto it = placeholder.globalMatch(withoutPercents); it.hasNext();) {
         const QString conv = it.next().captured(1);
         ok = ok && (conv == QLatin1String("i") || conv == QLatin1String("d"));
         ++count;

@@ -4,8 +4,10 @@
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cctype>
 #include <climits>
@@ -33,28 +35,37 @@ bool isIntegral(const QVariant& v)
     return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
 }
 
+// The blanks and an optional '+' before a number; a sign after a '+' is not a number.
+const char* numberStart(const char* p, const char* end)
+{
+    while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+        ++p;
+    if (p != end && *p == '+') {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-'))
+            return end;
+    }
+    return p;
+}
+
 // The real number at the start of `s` (after blanks), 0 when there is none.
 double leadingReal(const QString& s)
 {
-    const QByteArray b = s.trimmed().toLatin1();
-    const char* p = b.constData();
-    const char* end = p + b.size();
-    if (p != end && *p == '+')
-        ++p;
+    const QByteArray b = s.toLatin1();
+    const char* end = b.constData() + b.size();
+    const char* p = numberStart(b.constData(), end);
     double out = 0.0;
     auto r = std::from_chars(p, end, out, std::chars_format::general);
-    if (r.ec != std::errc())
+    if (r.ec != std::errc() || !std::isfinite(out))
         return 0.0;
     return out;
 }
 
 qint64 leadingInteger(const QString& s)
 {
-    const QByteArray b = s.trimmed().toLatin1();
-    const char* p = b.constData();
-    const char* end = p + b.size();
-    if (p != end && *p == '+')
-        ++p;
+    const QByteArray b = s.toLatin1();
+    const char* end = b.constData() + b.size();
+    const char* p = numberStart(b.constData(), end);
     long long out = 0;
     auto r = std::from_chars(p, end, out);
     if (r.ec == std::errc::result_out_of_range)
@@ -62,6 +73,19 @@ qint64 leadingInteger(const QString& s)
     if (r.ec != std::errc())
         return 0;
     return out;
+}
+
+// The whole part of a real, held inside the integer range.
+qint64 wholePart(double d)
+{
+    if (!std::isfinite(d))
+        return 0;
+    const double t = std::trunc(d);
+    if (t >= 9223372036854775807.0)
+        return LLONG_MAX;
+    if (t <= -9223372036854775808.0)
+        return LLONG_MIN;
+    return qint64(t);
 }
 
 } // namespace
@@ -81,7 +105,7 @@ QString Defaults::toText(const QVariant& v)
     if (isIntegral(v))
         return QString::number(v.toLongLong());
     if (isNumber(v))
-        return QString::number(v.toDouble(), 'g', 17);
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     return QString();
 }
 
@@ -104,12 +128,8 @@ qint64 Defaults::toInteger(const QVariant& v)
         return v.toBool() ? 1 : 0;
     if (isIntegral(v))
         return v.toLongLong();
-    if (isNumber(v)) {
-        const double d = v.toDouble();
-        if (!std::isfinite(d))
-            return 0;
-        return qint64(std::trunc(d));
-    }
+    if (isNumber(v))
+        return wholePart(v.toDouble());
     if (v.typeId() == QMetaType::QString)
         return leadingInteger(v.toString());
     return 0;
@@ -171,6 +191,12 @@ void Defaults::setObject(const QVariant& value, const QString& key)
         removeObjectForKey(key);
         return;
     }
+    QString error;
+    if (PropertyList::serialise(value, PropertyList::Format::Xml, &error).isEmpty()) {
+        // One value the file cannot hold would stop every later save.
+        SL_DIAG(QStringLiteral("The setting %1 was not changed: %2").arg(key, error));
+        return;
+    }
     reloadIfNeeded();
     QWriteLocker l(&m_lock);
     m_user.insert(key, value);
@@ -224,6 +250,11 @@ QString Defaults::storagePath() const
 bool Defaults::saveLocked()
 {
     QString error;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        SL_DIAG(QStringLiteral("Settings could not be saved: the folder %1 could not be made").arg(folder));
+        return false;
+    }
     if (!PropertyList::writeFile(m_path, m_user, PropertyList::Format::Xml, true, &error)) {
         SL_DIAG(QStringLiteral("Settings could not be saved to %1: %2").arg(m_path, error));
         return false;
@@ -238,12 +269,19 @@ void Defaults::reloadIfNeeded()
         if (m_loaded)
             return;
     }
-    reload();
+    QWriteLocker l(&m_lock);
+    if (!m_loaded)
+        loadLocked();
 }
 
 void Defaults::reload()
 {
     QWriteLocker l(&m_lock);
+    loadLocked();
+}
+
+void Defaults::loadLocked()
+{
     m_loaded = true;
     m_path = Paths::preferencesFile();
     m_user.clear();
@@ -259,7 +297,8 @@ void Defaults::reload()
         error = QStringLiteral("not a dictionary");
     const QString aside = m_path + QStringLiteral(".bad");
     QFile::remove(aside);
-    QFile::rename(m_path, aside);
+    if (!QFile::rename(m_path, aside))
+        SL_DIAG(QStringLiteral("The unreadable settings file %1 could not be moved aside").arg(m_path));
     SL_DIAG(QStringLiteral("The settings file %1 could not be read (%2); it was moved to %3 and the factory settings are in use.")
                 .arg(m_path, error, aside));
 }

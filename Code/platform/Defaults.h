@@ -31,7 +31,9 @@ public:
     QVariantMap dictionaryForKey(const QString& key) const;
     QByteArray dataForKey(const QString& key) const;
 
-    // setObject:forKey: - sets the user's value and saves.
+    // setObject:forKey: - sets the user's value and saves. A value of a type
+    // the settings file cannot hold is refused (logged, nothing changes); an
+    // invalid QVariant removes the key.
     void setObject(const QVariant& value, const QString& key);
     void setBool(bool value, const QString& key);
     void setInteger(qint64 value, const QString& key);
@@ -64,6 +66,7 @@ private:
     Defaults();
     bool saveLocked();
     void reloadIfNeeded();
+    void loadLocked();
     QVariant lookupLocked(const QString& key) const;
 
     mutable QReadWriteLock m_lock;

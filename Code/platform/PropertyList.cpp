@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <clocale>
 #include <cmath>
+#include <locale.h>
 #include <memory>
 
 namespace {
@@ -20,6 +22,30 @@ struct PlistDeleter
     void operator()(void* p) const { if (p) plist_free(static_cast<plist_t>(p)); }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// libplist reads and writes reals with the C library's locale-dependent
+// conversions (atof, snprintf); under a locale with a decimal comma "2.5"
+// would read as 2. Each call runs with the C locale on its own thread.
+class CLocaleScope
+{
+public:
+    CLocaleScope()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        if (c)
+            m_previous = uselocale(c);
+    }
+    ~CLocaleScope()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_previous = locale_t(nullptr);
+};
 
 QVariant toVariant(plist_t node, int depth, bool& ok)
 {
@@ -170,6 +196,7 @@ QVariant PropertyList::parse(const QByteArray& bytes, QString* error)
         if (error) *error = QStringLiteral("empty or oversized property list");
         return {};
     }
+    CLocaleScope cLocale;
     plist_t root = nullptr;
     if (plist_is_binary(bytes.constData(), uint32_t(bytes.size())))
         plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
@@ -194,6 +221,7 @@ QByteArray PropertyList::serialise(const QVariant& value, Format format, QString
     PlistPtr root(fromVariant(value, 0, error));
     if (!root)
         return {};
+    CLocaleScope cLocale;
     char* out = nullptr;
     uint32_t len = 0;
     QByteArray bytes;

@@ -6,8 +6,9 @@
 // Property-list files (XML and binary) converted to and from QVariant.
 //
 // Dictionaries become QVariantMap, arrays QVariantList, strings QString,
-// integers qint64 (or quint64 above the signed range), reals double, booleans
-// bool, data QByteArray and dates QDateTime (UTC).
+// integers qint64 (values above the signed range wrap), reals double, booleans
+// bool, data QByteArray and dates QDateTime (UTC). Numbers are read and
+// written the same way whatever the process locale.
 class PropertyList
 {
 public:
