@@ -10,7 +10,12 @@
 
 #include <cstring>
 
+#include "core/BootWindow.h"
+#include "core/ConsoleLog.h"
+#include "core/LogManager.h"
+#include "core/LogWindow.h"
 #include "core/QuitWindow.h"
+#include "core/SettingsRegistry.h"
 #include "core/SkyloomToolManager.h"
 #include "core/ThreadMessageId.h"
 #include "core/TimeBaseManager.h"
@@ -18,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Paths.h"
 #include "platform/PowerEvents.h"
 #include "platform/Strings.h"
 #include "platform/WorkerThread.h"
@@ -125,14 +131,19 @@ QString SkyloomController::localizedText(const QString& key)
 
 bool SkyloomController::start(const QStringList& arguments)
 {
-    Q_UNUSED(arguments);
-
     // Stage 1: the controller's own set-up.
-    //   factory settings and program folders come first.
+    CheckForceVerbose(arguments);
+    //   factory settings and program folders; folder failures reach the user
+    //   log, which before its window exists writes to the diagnostics log.
+    SettingsRegistry::registerFactoryDefaults(
+        [](const QString& text) { LogManager::sharedInstance().do_log_entry(text); });
+    SettingsRegistry::writeFirstRunValues();
     TimeBaseManager::sharedInstance().init(this);
+    SettingsRegistry::recordBuildNumber();
 
     // Stage 2: once the interface exists.
     //   logging, the boot window and the log window come first.
+    setUpLogging();
     launchWatchdog();
     SkyloomToolManager::sharedInstance().launchKicker();
     SkyloomToolManager::sharedInstance().setMyController(this);
@@ -160,7 +171,29 @@ void SkyloomController::continueBoot()
     //   reopened windows, data-sharing server, imagery timers, text windows.
     m_booted = true;
     //   floater, plug-ins that were open, update check.
+    LogManager::sharedInstance().closeBootProgressWin();
     kickWD();
+}
+
+void SkyloomController::setUpLogging()
+{
+    Diagnostics::setUp(Paths::logFolder());
+
+    m_logWindow = std::make_unique<LogWindow>();
+    m_bootWindow = std::make_unique<BootWindow>();
+    LogManager& log = LogManager::sharedInstance();
+    log.init(m_logWindow->textView(), m_bootWindow.get(), m_bootWindow->progressBar(),
+             m_bootWindow->textField());
+    LogManager::ControllerHooks hooks;
+    hooks.canSkyloomSpeakNow = [this] { return canSkyloomSpeakNow(); };
+    hooks.areWeBooted = [this] { return areWeBooted(); };
+    log.setMyController(std::move(hooks));
+    if (!m_hooks.logEntry)
+        m_hooks.logEntry = [](const QString& text) { LogManager::sharedInstance().do_log_entry(text); };
+
+    m_bootWindow->fadeIn();
+    if (Defaults::sharedInstance().boolForKey(QStringLiteral("logWinOpen")))
+        m_logWindow->show();
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,9 @@
 
 #include "platform/MessagePort.h"
 
+class BootWindow;
+class LogWindow;
+
 class MessagePort;
 class PowerEvents;
 class QDBusConnection;
@@ -126,6 +129,8 @@ public:
     bool start(const QStringList& arguments);
     // The second stage of the start-up (after the station is set up).
     void continueBoot();
+    // Diagnostics sinks, the user log with its log window and the boot window.
+    void setUpLogging();
     bool areWeBooted() const { return m_booted; }
     SkyloomHooks& hooks() { return m_hooks; }
 
@@ -294,6 +299,8 @@ private:
     bool restoreRunning() const { return m_hooks.restoreRunning && m_hooks.restoreRunning(); }
 
     SkyloomHooks m_hooks;
+    std::unique_ptr<LogWindow> m_logWindow;
+    std::unique_ptr<BootWindow> m_bootWindow;
     bool m_booted = false;
     bool shutting_down = false;
 
