@@ -24,6 +24,7 @@
 #include "core/watchdog.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/DefaultsBridge.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -141,6 +142,7 @@ bool SkyloomController::start(const QStringList& arguments)
     SettingsRegistry::registerFactoryDefaults(
         [](const QString& text) { LogManager::sharedInstance().do_log_entry(text); });
     SettingsRegistry::writeFirstRunValues();
+    DefaultsBridge::install();
     TimeBaseManager::sharedInstance().init(this);
     SettingsRegistry::recordBuildNumber();
 

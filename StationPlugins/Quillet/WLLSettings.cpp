@@ -1,5 +1,7 @@
 #include "WLLSettings.h"
 
+#include <QCoreApplication>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -103,8 +105,24 @@ void WLLSettings::reloadIfChanged()
     m_size = info.size();
 }
 
+// The program's settings store, when the driver runs inside the program and
+// reads the program's own settings file.
+QObject* WLLSettings::hostStore() const
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || m_path != defaultPath())
+        return nullptr;
+    return app->property("com.ostrel.skyloom.defaults").value<QObject*>();
+}
+
 QVariant WLLSettings::valueForKey(const QString& key)
 {
+    if (QObject* host = hostStore()) {
+        QVariant value;
+        if (QMetaObject::invokeMethod(host, "objectForKey", Qt::DirectConnection,
+                                      Q_RETURN_ARG(QVariant, value), Q_ARG(QString, key)))
+            return value.isValid() ? value : factoryValue(key);
+    }
     QMutexLocker lock(&m_lock);
     reloadIfChanged();
     const auto it = m_values.constFind(key);
@@ -140,8 +158,11 @@ QString WLLSettings::stringForKey(const QString& key)
 
 bool WLLSettings::setBoolForKey(const QString& key, bool value)
 {
-    QMutexLocker lock(&m_lock);
     const QString text = value ? QStringLiteral("YES") : QStringLiteral("NO");
+    if (QObject* host = hostStore())
+        return QMetaObject::invokeMethod(host, "setObject", Qt::DirectConnection,
+                                         Q_ARG(QVariant, QVariant(text)), Q_ARG(QString, key));
+    QMutexLocker lock(&m_lock);
 
     QByteArray original;
     QFile in(m_path);

@@ -4,11 +4,11 @@
 #include <QString>
 #include <QVariantMap>
 
-// The program's settings as the driver sees them. The station driver interface
-// carries no settings service, so the driver reads the keys it needs from the
-// program's settings file (an XML property list, rewritten by the program after
-// every change) at the moment of use, and falls back to the program's factory
-// values for keys the user never changed.
+// The program's settings as the driver sees them. Inside the program the driver
+// goes through the program's settings store (published on the application
+// object); elsewhere (a test, a file of its own) it reads the keys from the
+// settings file (an XML property list) at the moment of use. Keys the user
+// never changed fall back to the program's factory values.
 class WLLSettings
 {
 public:
@@ -29,6 +29,7 @@ public:
     QString path() const { return m_path; }
 
 private:
+    QObject* hostStore() const;
     QVariant valueForKey(const QString& key);
     void reloadIfChanged();
 

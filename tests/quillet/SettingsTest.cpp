@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include "platform/Defaults.h"
+#include "platform/DefaultsBridge.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,4 +53,18 @@ TEST(QuilletSettings, ReadsTheUsersValuesAndWritesOneKeyKeepingTheRest)
     expected.insert("sendAdminEmail", "YES");
     EXPECT_EQ(PropertyList::readFile(path).toMap(), expected);
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+TEST(WLLSettingsInProgram, GoesThroughTheProgramsSettingsStore)
+{
+    DefaultsBridge::install();
+    WLLSettings settings;   // the program's own settings
+    Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("sendAdminEmail"));
+    EXPECT_TRUE(settings.boolForKey(QStringLiteral("sendAdminEmail")));
+    ASSERT_TRUE(settings.setBoolForKey(QStringLiteral("SendPowerEmail"), false));
+    EXPECT_EQ(Defaults::sharedInstance().stringForKey(QStringLiteral("SendPowerEmail")), QStringLiteral("NO"));
+    // A later save of the settings keeps the driver's choice.
+    Defaults::sharedInstance().setObject(QStringLiteral("x"), QStringLiteral("Email1"));
+    Defaults::sharedInstance().reload();
+    EXPECT_EQ(Defaults::sharedInstance().stringForKey(QStringLiteral("SendPowerEmail")), QStringLiteral("NO"));
 }
