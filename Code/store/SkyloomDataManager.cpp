@@ -299,11 +299,11 @@ bool SkyloomDataManager::initialiseMonth(const QDateTime& firstDate, bool genDeb
     return true;
 }
 
-void SkyloomDataManager::saveDataSet()
+// The path the loaded month is saved to, or "" when the month was made in
+// another time zone (its start is not local midnight here): such a month is
+// never written, and the user is told once.
+QString SkyloomDataManager::writableMonthPath()
 {
-    QMutexLocker locker(&m_lock);
-    if (!m_month || !m_dirty)
-        return;
     const auto start = LocalTime::split(m_month->month_start_date);
     if (start.hour != 0) {
         if (m_timeZoneAlertAllowed) {
@@ -315,9 +315,19 @@ void SkyloomDataManager::saveDataSet()
                   {QStringLiteral("OK")});
             m_timeZoneAlertAllowed = false;
         }
-        return;
+        return QString();
     }
-    const QString path = getNewPathForYear(start.year, start.month, true);
+    return getNewPathForYear(start.year, start.month, true);
+}
+
+void SkyloomDataManager::saveDataSet()
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_month || !m_dirty)
+        return;
+    const QString path = writableMonthPath();
+    if (path.isEmpty())
+        return;
     if (create_pv2_file_from_dict(path))
         m_dirty = false;
 }
@@ -327,20 +337,9 @@ void SkyloomDataManager::updateDataSet(int64_t first, int64_t last)
     QMutexLocker locker(&m_lock);
     if (!m_month || !m_dirty)
         return;
-    const auto start = LocalTime::split(m_month->month_start_date);
-    if (start.hour != 0) {
-        if (m_timeZoneAlertAllowed) {
-            const int offset = start.hour <= 12 ? start.hour : start.hour - 24;
-            alert(QStringLiteral("DATA ERROR: Data Time Zone Error."),
-                  QStringLiteral("This data set was created in a different time zone, Skyloom can not write to "
-                                 "this data set. Offset is %1 hours.")
-                      .arg(offset),
-                  {QStringLiteral("OK")});
-            m_timeZoneAlertAllowed = false;
-        }
+    const QString path = writableMonthPath();
+    if (path.isEmpty())
         return;
-    }
-    const QString path = getNewPathForYear(start.year, start.month, true);
     if (update_pv2_file_from_dict(path, first, last))
         m_dirty = false;
 }

@@ -201,6 +201,7 @@ public:
     void set_units();
 
 private:
+    QString writableMonthPath();
     MinuteSample copyAt(int64_t index);
     bool ensureMonthLoaded(int year, int month);
     void releaseMonth();
