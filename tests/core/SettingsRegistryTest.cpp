@@ -9,36 +9,19 @@
 #include "core/SettingsRegistry.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
+#include "support/FreshSettingsTest.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
-// Every test starts from its own empty home folder and an empty store.
-class SettingsRegistryTest : public ::testing::Test
+class SettingsRegistryTest : public FreshSettingsTest
 {
 protected:
-    void SetUp() override
-    {
-        m_previousHome = TestEnvironment::home();
-        ASSERT_TRUE(m_home.isValid());
-        TestEnvironment::pointHomeAt(m_home.path());
-        Defaults::sharedInstance().registerDefaults({});
-        Defaults::sharedInstance().reload();
-    }
-    void TearDown() override
-    {
-        TestEnvironment::pointHomeAt(m_previousHome);
-        Defaults::sharedInstance().registerDefaults({});
-        Defaults::sharedInstance().reload();
-    }
-
     QVariantMap registerLogging()
     {
         return SettingsRegistry::registerFactoryDefaults([this](const QString& t) { m_log << t; });
     }
 
-    QTemporaryDir m_home;
-    QString m_previousHome;
     QStringList m_log;
 };
 

@@ -15,29 +15,14 @@
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "support/FreshSettingsTest.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
-// Every test starts from its own empty home folder and an empty store.
-class DefaultsTest : public ::testing::Test
+class DefaultsTest : public FreshSettingsTest
 {
 protected:
-    void SetUp() override
-    {
-        m_previousHome = TestEnvironment::home();
-        ASSERT_TRUE(m_home.isValid());
-        TestEnvironment::pointHomeAt(m_home.path());
-        Defaults::sharedInstance().registerDefaults({});
-        Defaults::sharedInstance().reload();
-    }
-    void TearDown() override
-    {
-        TestEnvironment::pointHomeAt(m_previousHome);
-        Defaults::sharedInstance().registerDefaults({});
-        Defaults::sharedInstance().reload();
-    }
-
     static unsigned modeOf(const QString& path)
     {
         struct stat st {};
@@ -46,8 +31,6 @@ protected:
         return st.st_mode & 0777;
     }
 
-    QTemporaryDir m_home;
-    QString m_previousHome;
 };
 
 struct Conversion
