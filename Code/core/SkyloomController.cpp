@@ -629,17 +629,23 @@ void SkyloomController::handleSimpleWebHello(const PortRef& port)
     });
 }
 
+// A watched thread that was reported hung and relaunched is alive again:
+// log it and send the follow-up mail.
+void SkyloomController::reportThreadBack(const char* logKey, const QString& name, const QString& body)
+{
+    do_log_entry(keyText(logKey));
+    sendAdminEmail(QStringLiteral("Skyloom Admin Alert (%1 hung) - follow up").arg(name), body);
+    do_log_entry(kStars);
+}
+
 void SkyloomController::handleAlive(int msgid)
 {
     switch (msgid) {
     case kCWOPThreadAlive:
         if (CWOP_restarting) {
-            if (CWOP_restart_count > 2) {
-                do_log_entry(keyText("CWOP restarted."));
-                sendAdminEmail(QStringLiteral("Skyloom Admin Alert (CWOP hung) - follow up"),
-                               QStringLiteral("Skyloom: CWOP driver running again."));
-                do_log_entry(kStars);
-            }
+            if (CWOP_restart_count > 2)
+                reportThreadBack("CWOP restarted.", QStringLiteral("CWOP"),
+                                 QStringLiteral("Skyloom: CWOP driver running again."));
             CWOP_restarting = false;
         }
         CWOP_restart_count = 0;
@@ -647,20 +653,16 @@ void SkyloomController::handleAlive(int msgid)
         break;
     case kWundergroundThreadAlive:
         if (wunderground_restarting) {
-            do_log_entry(keyText("Wunderground restarted."));
-            sendAdminEmail(QStringLiteral("Skyloom Admin Alert (Wunderground hung) - follow up"),
-                           QStringLiteral("Skyloom: Wunderground driver running again."));
-            do_log_entry(kStars);
+            reportThreadBack("Wunderground restarted.", QStringLiteral("Wunderground"),
+                             QStringLiteral("Skyloom: Wunderground driver running again."));
             wunderground_restarting = false;
         }
         wunderground_ok = true;
         break;
     case kAlertsThreadAlive:
         if (custom_alerts_restarting) {
-            do_log_entry(keyText("Custom alerts thread restarted."));
-            sendAdminEmail(QStringLiteral("Skyloom Admin Alert (Custom alerts hung) - follow up"),
-                           QStringLiteral("Skyloom: Custom alerts running again."));
-            do_log_entry(kStars);
+            reportThreadBack("Custom alerts thread restarted.", QStringLiteral("Custom alerts"),
+                             QStringLiteral("Skyloom: Custom alerts running again."));
             custom_alerts_restarting = false;
         }
         custom_alerts_ok = true;

@@ -290,6 +290,7 @@ private:
     void handleAlertsHello(const PortRef& port);
     void handleSimpleWebHello(const PortRef& port);
     void handleAlive(int msgid);
+    void reportThreadBack(const char* logKey, const QString& name, const QString& body);
     void setRunStates(bool running);
     void exitImmediately();
     void pause(double seconds);
