@@ -256,6 +256,15 @@ public:
     double current_raw_pressure = 1000;
     double current_raw_windspeed = 0;
     double current_raw_winddirection = 180;
+    double current_raw_windchill = 10;
+    double current_raw_rh = 50;
+    double current_raw_windgust = 0;
+    double current_raw_int_temp = 10;
+    double current_raw_int_hum = 50;
+    double current_raw_solar_radiation = 0;
+    double current_raw_uv_index = 0;
+    double current_raw_precipitation = 0;
+    double current_raw_total_rain_in_mm = 0;
     double previous_aux_temperature[8];
     double previous_aux_rh[8];
 };
