@@ -36,6 +36,15 @@ constexpr qint64 kRetrySeconds = 30;
 constexpr double kSensorMailInterval = 86400.0;
 constexpr int kValidationReal = 4;
 
+// The sample's log lines: the string table's "data1", "data2" and "data3"
+// when their placeholders match these.
+const QString kData1 = QStringLiteral("Temperature %d%@, dew point %d%@, wind chill %d%@, pressure %d%@, "
+                                      "wind %d%@ from %.0f degrees. %@");
+const QString kData2 = QStringLiteral("Temperature %d%@, dew point %d%@, pressure %d%@, wind %d%@ from %.0f "
+                                      "degrees. %@");
+const QString kData3 = QStringLiteral("Temperature %d%@, dew point %d%@, wind chill %d%@, pressure %d%@, "
+                                      "wind %d%@ from the %@. %@");
+
 qint64 whole(double value)
 {
     return qint64(OSTMiscLib::GVroundf(value));
@@ -380,20 +389,21 @@ void SkyloomController::logSample(const char* key)
     const QString pu = UnitsLabels::getUnitsString(kSelPressure);
     const QString wu = UnitsLabels::getUnitsString(kSelWindspeed);
     if (qstrcmp(key, "data2") == 0) {
-        do_log_entry(Strings::format(QStringLiteral("data2"), t, tu, d, du, p, pu, w, wu, direction, conditions));
+        do_log_entry(MailManager::formatText(QStringLiteral("data2"), kData2,
+                                             {t, tu, d, du, p, pu, w, wu, direction, conditions}));
         return;
     }
     const qint64 c = value(store->current_raw_windchill, kSelWindchill);
     const QString cu = UnitsLabels::getUnitsString(kSelWindchill);
     if (qstrcmp(key, "data1") == 0) {
-        do_log_entry_no_speech(
-            Strings::format(QStringLiteral("data1"), t, tu, d, du, c, cu, p, pu, w, wu, direction, conditions));
+        do_log_entry_no_speech(MailManager::formatText(QStringLiteral("data1"), kData1,
+                                                       {t, tu, d, du, c, cu, p, pu, w, wu, direction, conditions}));
         return;
     }
     // PENDING-STORE: SkyloomDataManager::getDirectionAsCompassMoreEnglish
     const QString compass = QString::number(direction);
-    do_log_entry_no_speech(
-        Strings::format(QStringLiteral("data3"), t, tu, d, du, c, cu, p, pu, w, wu, compass, conditions));
+    do_log_entry_no_speech(MailManager::formatText(QStringLiteral("data3"), kData3,
+                                                   {t, tu, d, du, c, cu, p, pu, w, wu, compass, conditions}));
 }
 
 void SkyloomController::afterSample()

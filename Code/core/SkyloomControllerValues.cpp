@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QStringDecoder>
 
+#include "core/MailManager.h"
 #include "core/SkyloomControllerPrivate.h"
 #include "core/StationPlugInManager.h"
 #include "core/UnitsLabels.h"
@@ -174,13 +175,16 @@ qint64 SkyloomController::getUptime() const
 QString SkyloomController::getUptimeString() const
 {
     const qint64 s = getUptime();
-    return Strings::format(QStringLiteral("uptime_str"), s / 86400, (s % 86400) / 3600, (s % 3600) / 60);
+    return MailManager::formatText(QStringLiteral("uptime_str"), QStringLiteral("%d days %d hours %d minutes"),
+                                   {s / 86400, (s % 86400) / 3600, (s % 3600) / 60});
 }
 
 QString SkyloomController::getUptimeStringWithSeconds() const
 {
     const qint64 s = getUptime();
-    return Strings::format(QStringLiteral("uptime_str1"), s / 86400, (s % 86400) / 3600, (s % 3600) / 60, s % 60);
+    return MailManager::formatText(QStringLiteral("uptime_str1"),
+                                   QStringLiteral("%d days %d hours %d minutes %d seconds"),
+                                   {s / 86400, (s % 86400) / 3600, (s % 3600) / 60, s % 60});
 }
 
 // ---------------------------------------------------------------------------
