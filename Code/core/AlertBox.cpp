@@ -9,7 +9,7 @@ namespace AlertBox {
 namespace {
 
 QMessageBox* make(Style style, const QString& title, const QString& message, const QStringList& buttons,
-                  QWidget* parent)
+                  int escape, QWidget* parent)
 {
     auto* box = new QMessageBox(parent);
     box->setIcon(style == Style::Critical ? QMessageBox::Critical : QMessageBox::Information);
@@ -17,13 +17,15 @@ QMessageBox* make(Style style, const QString& title, const QString& message, con
     box->setText(title);
     box->setInformativeText(message);
     const QStringList names = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
+    if (escape < 0 || escape >= names.size())
+        escape = int(names.size()) - 1;
     for (int i = 0; i < names.size(); ++i) {
         QPushButton* b = box->addButton(Strings::get(names[i]), QMessageBox::ActionRole);
         b->setProperty("alertIndex", i);
-        if (i == 0) {
+        if (i == 0)
             box->setDefaultButton(b);
+        if (i == escape)
             box->setEscapeButton(b);
-        }
     }
     return box;
 }
@@ -36,9 +38,10 @@ int indexOf(const QMessageBox* box)
 
 } // namespace
 
-int run(Style style, const QString& title, const QString& message, const QStringList& buttons, QWidget* parent)
+int run(Style style, const QString& title, const QString& message, const QStringList& buttons, int escape,
+        QWidget* parent)
 {
-    QMessageBox* box = make(style, title, message, buttons, parent);
+    QMessageBox* box = make(style, title, message, buttons, escape, parent);
     box->exec();
     const int index = indexOf(box);
     delete box;
@@ -46,9 +49,9 @@ int run(Style style, const QString& title, const QString& message, const QString
 }
 
 QMessageBox* show(Style style, const QString& title, const QString& message, const QStringList& buttons,
-                  std::function<void(int)> answered, QWidget* parent)
+                  std::function<void(int)> answered, int escape, QWidget* parent)
 {
-    QMessageBox* box = make(style, title, message, buttons, parent);
+    QMessageBox* box = make(style, title, message, buttons, escape, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)](int) {

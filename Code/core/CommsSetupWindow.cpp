@@ -131,7 +131,7 @@ int CommsSetupWindow::alert(const QString& title, const QString& message, const 
 {
     if (m_controller.alert)
         return m_controller.alert(title, message, buttons);
-    return AlertBox::run(AlertBox::Style::Critical, title, message, buttons, this);
+    return AlertBox::run(AlertBox::Style::Critical, title, message, buttons, -1, this);
 }
 
 void CommsSetupWindow::setResult(const QString& text)
@@ -223,8 +223,9 @@ void CommsSetupWindow::done()
     defaults.setObject(m_ip->text().trimmed(), QStringLiteral("stationIPAddress1"));
     const bool found = testConnection();
     m_result->clear();
+    // Closing the question counts as Go Back.
     if (!found
-        && alert(key("No Weather Station Found"), key("setup"), {QStringLiteral("Run"), QStringLiteral("Go Back")}) == 1)
+        && alert(key("No Weather Station Found"), key("setup"), {QStringLiteral("Run"), QStringLiteral("Go Back")}) != 0)
         return;
     close();
     if (m_controller.startContinueToBoot)

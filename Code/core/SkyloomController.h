@@ -563,7 +563,8 @@ private:
     void armReconnect();
     void reconnectTick();
     void stationCameUp();
-    int alert(const QString& title, const QString& message, const QStringList& buttons, bool critical);
+    int alert(const QString& title, const QString& message, const QStringList& buttons, bool critical,
+              int escape = -1);
     // Sampling helpers.
     void copyPresence(const LatestWeatherRecord& record);
     bool giveUp(const LatestWeatherRecord& record);

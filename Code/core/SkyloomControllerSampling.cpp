@@ -82,9 +82,9 @@ void SkyloomController::checkReadManual()
     manual_read = true;
     AlertBox::show(AlertBox::Style::Informational, keyText("Welcome To Skyloom  "),
                    keyText("Would you like Skyloom to display the User Manual?"),
-                   {QStringLiteral("Yes"), QStringLiteral("No")}, [this](int answer) {
-                       if (answer == 0)
-                           runHook(m_hooks.displayManual);
+                   {QStringLiteral("Yes"), QStringLiteral("No")}, [self = QPointer<SkyloomController>(this)](int answer) {
+                       if (self && answer == 0)
+                           self->runHook(self->m_hooks.displayManual);
                    });
 }
 
@@ -94,9 +94,9 @@ void SkyloomController::checkLocationSet()
         return;
     location_set = true;
     AlertBox::show(AlertBox::Style::Informational, keyText("Setup"), keyText("Welcomestring"),
-                   {QStringLiteral("Yes"), QStringLiteral("No")}, [this](int answer) {
-                       if (answer == 0)
-                           runHook(m_hooks.showPrefs);
+                   {QStringLiteral("Yes"), QStringLiteral("No")}, [self = QPointer<SkyloomController>(this)](int answer) {
+                       if (self && answer == 0)
+                           self->runHook(self->m_hooks.showPrefs);
                    });
 }
 

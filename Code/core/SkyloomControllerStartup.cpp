@@ -387,20 +387,21 @@ void SkyloomController::reopenWindowIfOpen(const char* key)
 }
 
 int SkyloomController::alert(const QString& title, const QString& message, const QStringList& buttons,
-                             bool critical)
+                             bool critical, int escape)
 {
     if (m_hooks.alert)
         return m_hooks.alert(title, message, buttons);
     return AlertBox::run(critical ? AlertBox::Style::Critical : AlertBox::Style::Informational, title, message,
-                         buttons);
+                         buttons, escape);
 }
 
 void SkyloomController::makeSampleStore()
 {
     StoreHooks hooks;
     hooks.userLog = [this](const QString& text) { do_log_entry(text); };
+    // Closing one of the store's alerts answers its first button ("Quit").
     hooks.alert = [this](const QString& title, const QString& message, const QStringList& buttons) {
-        return alert(title, message, buttons, true);
+        return alert(title, message, buttons, true, 0);
     };
     hooks.quitApplication = [this] {
         SkyloomToolManager::sharedInstance().quitKicker();
@@ -607,8 +608,8 @@ void SkyloomController::startContinueToBoot()
 void SkyloomController::configureComms()
 {
     const int answer = alert(keyText("Configure Comms"), keyText("ConfCommsMessage"),
-                             {QStringLiteral("Cancel"), QStringLiteral("Configure Comms & Exit")}, true);
-    if (answer == 0)
+                             {QStringLiteral("Cancel"), QStringLiteral("Configure Comms & Exit")}, true, 0);
+    if (answer != 1)
         return;
     Defaults& defaults = Defaults::sharedInstance();
     defaults.setObject(QString(), QStringLiteral("stationCommsPort1"));
@@ -639,8 +640,8 @@ void SkyloomController::stationNotFound()
     m_notFoundAlert = AlertBox::show(
         AlertBox::Style::Critical, keyText("Weather Station Not Found"),
         keyText("Could not find the weather station. Hit OK to set up the weather station communications."),
-        {QStringLiteral("OK")}, [this](int) {
-            if (have_hw_wx == 0 && !shutting_down) {
+        {QStringLiteral("OK")}, [this](int answer) {
+            if (answer == 0 && have_hw_wx == 0 && !shutting_down) {
                 showCommsSetupWindow();
                 m_commsSetup->setupComms();
             }

@@ -3,7 +3,9 @@
 // timers, with its user log, mails and alerts captured; and test station
 // drivers that read their readings from a JSON file.
 #include <QDateTime>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QJsonObject>
 #include <QTimeZone>
 
@@ -101,6 +103,10 @@ struct BootFixture : FreshSettingsTest
 
     void TearDown() override
     {
+        // Prompts that nobody answered.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                box->close();
         controller.reset();
         TimeBaseManager::sharedInstance().shutdown();
         TimeBaseManager::sharedInstance().setTimerFactory(nullptr);
