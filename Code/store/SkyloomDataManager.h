@@ -405,7 +405,8 @@ private:
     int synthUnitsType(int synthChannel) const;
     double currentAverageWindDirection() const;
     bool clampWalk(int64_t& oldest, int64_t& newest) const;
-    int64_t firstSampleWhere(bool (*test)(const MinuteSample&));
+    int64_t firstSampleWhere(int64_t from, int64_t to, bool (*test)(const MinuteSample&));
+    QDateTime timeOfSampleAt(int64_t index);
     void accumulateWindRun(int64_t oldest, int64_t newest, double* buckets, int width, double& largest,
                            int64_t& largestBucket, double* lastBearing);
     bool monthFileExists(int year, int month);

@@ -9,7 +9,9 @@
 #include "store/DataSelector.h"
 #include "store/LocalTime.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -376,59 +378,59 @@ int64_t SkyloomDataManager::getStartIndexOfToday()
 
 bool SkyloomDataManager::isIndexToday(int64_t index) { return index == 0 || index <= getStartIndexOfToday(); }
 
-// The first index from 0 towards the oldest cached minute whose stored sample
-// passes `test` (never the void sample of a cache miss); -1 when none does.
-int64_t SkyloomDataManager::firstSampleWhere(bool (*test)(const MinuteSample&))
+// The first index of from..to-1 whose stored sample passes `test` (never the
+// void sample of a cache miss); -1 when none does. The walk ends at the
+// oldest cached minute, and takes the store's lock a day of minutes at a time
+// so that a long walk never holds up the sampling cycle.
+int64_t SkyloomDataManager::firstSampleWhere(int64_t from, int64_t to, bool (*test)(const MinuteSample&))
 {
-    QMutexLocker locker(&m_lock);
-    const int64_t n = m_cache.start_index;
-    for (int64_t i = 0; i < n; ++i) {
-        const MinuteSample& s = getSampleByIndex(i);
-        if (&s != &m_void && test(s))
-            return i;
+    for (int64_t k = std::max<int64_t>(from, 0);;) {
+        QMutexLocker locker(&m_lock);
+        const int64_t end = std::min({to, m_cache.start_index, k + kDay});
+        if (k >= end)
+            return -1;
+        for (; k < end; ++k) {
+            const MinuteSample& s = getSampleByIndex(k);
+            if (&s != &m_void && test(s))
+                return k;
+        }
     }
-    return -1;
 }
 
 namespace {
+constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
 bool isReal(const MinuteSample& s) { return s.validation == SampleValidation::Real; }
 bool isRainMinute(const MinuteSample& s) { return isReal(s) && s.precipitation_mm > 0; }
 } // namespace
 
+QDateTime SkyloomDataManager::timeOfSampleAt(int64_t index)
+{
+    QMutexLocker locker(&m_lock);
+    return fromSeconds(getSampleByIndex(index).time_of_sample);
+}
+
 int64_t SkyloomDataManager::getLastKnownGoodSampleIndex()
 {
-    const int64_t i = firstSampleWhere(isReal);
+    const int64_t i = firstSampleWhere(0, kAll, isReal);
     return i < 0 ? 0 : i;
 }
 
 QDateTime SkyloomDataManager::getDateOfLastRainRate()
 {
-    QMutexLocker locker(&m_lock);
-    const int64_t i = firstSampleWhere(isRainMinute);
-    return i < 0 ? QDateTime() : fromSeconds(getSampleByIndex(i).time_of_sample);
+    const int64_t i = firstSampleWhere(0, kAll, isRainMinute);
+    return i < 0 ? QDateTime() : timeOfSampleAt(i);
 }
 
+// The storm goes on while the next older rain minute lies less than a day
+// further back; it starts at the oldest rain minute so reached.
 QDateTime SkyloomDataManager::getStartOfRainStorm()
 {
-    QMutexLocker locker(&m_lock);
-    const int64_t n = m_cache.start_index;
-    auto rain = [&](int64_t k) {
-        const MinuteSample& s = getSampleByIndex(k);
-        return &s != &m_void && isRainMinute(s);
-    };
-    int64_t i = firstSampleWhere(isRainMinute);
+    int64_t i = firstSampleWhere(0, kAll, isRainMinute);
     if (i < 0)
         return QDateTime();
-    // The storm goes on while the next older rain minute lies less than a day
-    // further back; its first minute is the oldest rain minute reached.
-    for (;;) {
-        int64_t j = i + 1;
-        while (j < i + kDay && j < n && !rain(j))
-            ++j;
-        if (j >= i + kDay || j >= n)
-            return fromSeconds(getSampleByIndex(i).time_of_sample);
+    for (int64_t j; (j = firstSampleWhere(i + 1, i + kDay, isRainMinute)) >= 0;)
         i = j;
-    }
+    return timeOfSampleAt(i);
 }
 
 void SkyloomDataManager::getDailyIndexes(DailyIndexList& list, const QDateTime& date)
