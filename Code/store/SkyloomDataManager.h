@@ -402,6 +402,7 @@ private:
     // --- current and past values, wind, key strings and test data
     double thenValue(int selector, int64_t minutes, const MinuteSample& past);
     double nowValue(int selector);
+    double hourAgo(int selector);
     int synthUnitsType(int synthChannel) const;
     double currentAverageWindDirection() const;
     bool clampWalk(int64_t& oldest, int64_t& newest) const;

@@ -225,45 +225,24 @@ double SkyloomDataManager::nowValue(int sel)
     }
 }
 
-double SkyloomDataManager::getTemperature1HourAgoConverted()
-{
-    return thenValue(kSelTemperature, kHour, getSampleInPastMinutes(kHour));
-}
+// The value of a code in the sample an hour ago, in user units.
+double SkyloomDataManager::hourAgo(int sel) { return thenValue(sel, kHour, getSampleInPastMinutes(kHour)); }
+
+double SkyloomDataManager::getTemperature1HourAgoConverted() { return hourAgo(kSelTemperature); }
 double SkyloomDataManager::getTemperature1HourAgo() { return getSampleInPastMinutes(kHour).temperature_C; }
-double SkyloomDataManager::getInternalTemperature1HourAgoConverted()
-{
-    return thenValue(kSelInsideTemperature, kHour, getSampleInPastMinutes(kHour));
-}
+double SkyloomDataManager::getInternalTemperature1HourAgoConverted() { return hourAgo(kSelInsideTemperature); }
 double SkyloomDataManager::getInternalTemperature1HourAgo() { return getSampleInPastMinutes(kHour).int_temp; }
-double SkyloomDataManager::getDewpoint1HourAgoConverted()
-{
-    return thenValue(kSelDewpoint, kHour, getSampleInPastMinutes(kHour));
-}
+double SkyloomDataManager::getDewpoint1HourAgoConverted() { return hourAgo(kSelDewpoint); }
 double SkyloomDataManager::getDewpoint1HourAgo() { return getSampleInPastMinutes(kHour).dewpoint_C; }
-double SkyloomDataManager::getWindchill1HourAgoConverted()
-{
-    return thenValue(kSelWindchill, kHour, getSampleInPastMinutes(kHour));
-}
+double SkyloomDataManager::getWindchill1HourAgoConverted() { return hourAgo(kSelWindchill); }
 double SkyloomDataManager::getWindchill1HourAgo() { return getSampleInPastMinutes(kHour).windchill_C; }
-double SkyloomDataManager::getPressure1HourAgoConverted()
-{
-    return thenValue(kSelPressure, kHour, getSampleInPastMinutes(kHour));
-}
+double SkyloomDataManager::getPressure1HourAgoConverted() { return hourAgo(kSelPressure); }
 double SkyloomDataManager::getPressure1HourAgo() { return getSampleInPastMinutes(kHour).pressure_mB; }
-double SkyloomDataManager::getWindspeed1HourAgoConverted()
-{
-    return thenValue(kSelWindspeed, kHour, getSampleInPastMinutes(kHour));
-}
+double SkyloomDataManager::getWindspeed1HourAgoConverted() { return hourAgo(kSelWindspeed); }
 double SkyloomDataManager::getWindspeed1HourAgo() { return getSampleInPastMinutes(kHour).windspeed_kmh; }
-double SkyloomDataManager::getWindGust1HourAgoConverted()
-{
-    return thenValue(kSelWindGust, kHour, getSampleInPastMinutes(kHour));
-}
+double SkyloomDataManager::getWindGust1HourAgoConverted() { return hourAgo(kSelWindGust); }
 double SkyloomDataManager::getWindGust1HourAgo() { return getSampleInPastMinutes(kHour).windgust; }
-double SkyloomDataManager::getPrecipitation1HourAgoConverted()
-{
-    return thenValue(kSelRainRate, kHour, getSampleInPastMinutes(kHour));
-}
+double SkyloomDataManager::getPrecipitation1HourAgoConverted() { return hourAgo(kSelRainRate); }
 double SkyloomDataManager::getPrecipitation1HourAgo() { return getSampleInPastMinutes(kHour).precipitation_mm; }
 double SkyloomDataManager::getRH1HourAgoConverted() { return getSampleInPastMinutes(kHour).rh; }
 double SkyloomDataManager::getInternalRH1HourAgoConverted() { return getSampleInPastMinutes(kHour).int_rh; }
@@ -271,18 +250,9 @@ double SkyloomDataManager::getWindDirection1HourAgoConverted()
 {
     return getSampleInPastMinutes(kHour).winddirection_degrees;
 }
-double SkyloomDataManager::getSolarRadiation1HourAgoConverted()
-{
-    return thenValue(kSelSolarRadiation, kHour, getSampleInPastMinutes(kHour));
-}
-double SkyloomDataManager::getUV1HourAgoConverted()
-{
-    return thenValue(kSelUVIndex, kHour, getSampleInPastMinutes(kHour));
-}
-double SkyloomDataManager::getHeatIndex1HourAgoConverted()
-{
-    return thenValue(kSelHeatIndex, kHour, getSampleInPastMinutes(kHour));
-}
+double SkyloomDataManager::getSolarRadiation1HourAgoConverted() { return hourAgo(kSelSolarRadiation); }
+double SkyloomDataManager::getUV1HourAgoConverted() { return hourAgo(kSelUVIndex); }
+double SkyloomDataManager::getHeatIndex1HourAgoConverted() { return hourAgo(kSelHeatIndex); }
 double SkyloomDataManager::getPressure3HoursAgoConverted()
 {
     return thenValue(kSelPressure, 3 * kHour, getSampleInPastMinutes(3 * kHour));
