@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -224,25 +225,24 @@ int64_t rangeDegrees(const MinuteSample& s)
     const int64_t d = wholeDegrees(s.winddirection_degrees);
     return d > 359 ? 0 : d;
 }
+
+// The smallest and the largest bearing of the samples at indexes 0-9, each
+// rounded down to a multiple of 10.
+std::pair<int, int> bearingRange10(SkyloomDataManager& dm)
+{
+    QMutexLocker locker(&dm.lock());
+    int64_t lo = rangeDegrees(dm.getSampleByIndex(0)), hi = lo;
+    for (int64_t i = 1; i < 10; ++i) {
+        const int64_t d = rangeDegrees(dm.getSampleByIndex(i));
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    return {int(lo - lo % 10), int(hi - hi % 10)};
+}
 } // namespace
 
-int SkyloomDataManager::BearingRangeFrom10()
-{
-    QMutexLocker locker(&m_lock);
-    int64_t v = rangeDegrees(getSampleByIndex(0));
-    for (int64_t i = 1; i < 10; ++i)
-        v = std::min(v, rangeDegrees(getSampleByIndex(i)));
-    return int(v - v % 10);
-}
-
-int SkyloomDataManager::BearingRangeTo10()
-{
-    QMutexLocker locker(&m_lock);
-    int64_t v = rangeDegrees(getSampleByIndex(0));
-    for (int64_t i = 1; i < 10; ++i)
-        v = std::max(v, rangeDegrees(getSampleByIndex(i)));
-    return int(v - v % 10);
-}
+int SkyloomDataManager::BearingRangeFrom10() { return bearingRange10(*this).first; }
+int SkyloomDataManager::BearingRangeTo10() { return bearingRange10(*this).second; }
 
 double SkyloomDataManager::currentAverageWindDirection() const
 {
