@@ -23,6 +23,8 @@
 #include "core/SkyloomControllerPrivate.h"
 #include "core/SkyloomToolManager.h"
 #include "core/StationPlugInManager.h"
+#include "core/SynthChannelWindow.h"
+#include "core/SyntheticChannelManager.h"
 #include "core/ThreadMessageId.h"
 #include "core/TimeBaseManager.h"
 #include "core/WeatherAlgorithms.h"
@@ -121,6 +123,7 @@ SkyloomController::~SkyloomController()
     m_probe.waitForFinished();
     m_stationHost.reset();
     delete m_commsSetup.data();
+    delete m_synthWindow;
     delete m_notFoundAlert.data();
     SkyloomToolManager::sharedInstance().forgetController(this);
     shutdownThreads();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/FormulaEvaluator.h"
 #include "core/HWWeatherRecord.h"
 #include "platform/MessagePort.h"
 
@@ -27,7 +28,10 @@ class LogWindow;
 class MaintenanceRun;
 class QMessageBox;
 class SkyloomDataManager;
+struct StoreHooks;
 class StationPlugInManager;
+class SynthChannelWindow;
+class SyntheticChannelManager;
 class autoUpdate;
 
 class MessagePort;
@@ -90,7 +94,6 @@ struct SkyloomHooks
     std::function<void()> makeImageryStores;
     std::function<void()> makeStatsCache;
     std::function<void()> launchDataViewer;
-    std::function<void()> launchSynthChannelEditController;
     std::function<void()> setWideWindow;
     std::function<void()> initGaugesResetMinMax;
     // Stage 3, the second stage.
@@ -153,6 +156,14 @@ struct SkyloomHooks
     std::function<double(double snow, const QDateTime& start, const QDateTime& end)> updateSnowWithEdits;
     // The last day with rain (invalid when none) and its rain in user units.
     std::function<QDateTime(double* amount)> findLastRainDate;
+    // Today's maximum (1), minimum (2) or average (3) of an item of the daily
+    // statistics, in user units; false when there is none yet.
+    std::function<bool(int statsItem, int dataSource, double* value)> todayStatistic;
+    // The statistics of the hour holding a sample index: its highest wind
+    // speed and average direction in user units; false when none.
+    std::function<bool(int64_t index, double& maxWindspeed, double& averageDirection)> hourlyWindStats;
+    // One STAT$ query, for the synthetic channels' formulas.
+    std::function<FormulaEvaluator::QueryAnswer(const QString& query)> statQuery;
 
     // ---- Time base targets of other subsystems.
     std::function<void()> update_dock_icon;
@@ -197,16 +208,8 @@ struct SkyloomHooks
     std::function<void()> updateMinMaxAll;
     std::function<void()> resetMail;
 
-    // What the synthetic channels and the application plug-ins give the
-    // station driver host (any thread unless noted).
-    std::function<double(ChannelType)> syntheticValue;
-    std::function<bool(ChannelType)> syntheticValid;
-    std::function<double(ChannelType)> syntheticValueConverted;
-    std::function<int(ChannelType)> syntheticUnitsType;
-    std::function<QString(ChannelType)> syntheticName;
-    std::function<double(ChannelType)> syntheticValidFrom;  // seconds since 2001, 0 = no limit
-    std::function<void()> updateSyntheticChannels;    // main thread
-    std::function<QString()> pluginConditions;        // main thread
+    // What the application plug-ins give the station driver host (main thread).
+    std::function<QString()> pluginConditions;
     std::function<void()> resetMinMaxGauges;          // main thread
     // The store converting the predecessor's data: a picture of a date.
     std::function<void(const QByteArray& picture, const QDateTime& date)> insertImage;
@@ -301,6 +304,13 @@ public:
     // ---- Accessors --------------------------------------------------------
     SkyloomDataManager* get_SLdatamanager(int location = 0) const;
     StationPlugInManager* getStationPlugInManager() const { return m_stationHost.get(); }
+    // Exists from start-up on, before the station driver host.
+    SyntheticChannelManager* getSyntheticChannelsManager() const { return m_synth; }
+    SynthChannelWindow* getSynthChannelWindow() const { return m_synthWindow; }
+    // Makes the synthetic channel manager and its list window (once).
+    void launchSynthChannelEditController();
+    // Once booted, re-evaluates the synthetic channels (at most once a minute).
+    void updateSyntheticChannels();
     DailyProcessing* dailyProcessing() const { return m_dailyProcessing.get(); }
     autoUpdate* getAutoUpdate() const { return m_autoUpdate; }
     // The store's oldest usable sample index when `Location1InUse` is on, else 0.
@@ -610,6 +620,9 @@ private:
     bool m_continueBootRan = false;
     bool m_storeShowedUpdateDialog = false;
     std::unique_ptr<SkyloomDataManager> SLDataManager1;
+    std::unique_ptr<StoreHooks> m_storeHooks;  // what the store was given
+    SyntheticChannelManager* m_synth = nullptr;
+    SynthChannelWindow* m_synthWindow = nullptr;
     std::unique_ptr<StationPlugInManager> m_stationHost;
     std::unique_ptr<DailyProcessing> m_dailyProcessing;
     std::unique_ptr<AdaptiveSampling> m_adaptive;

@@ -308,27 +308,24 @@ void SkyloomController::process_weather(const LatestWeatherRecord& r)
     } else if (got_temperature || got_dewpoint || got_pressure) {
         // Only after the tries were used up: the missing values are the
         // store's last ones.
-        const auto stored = [store](double SkyloomDataManager::*field, double fallback) {
-            return store ? store->*field : fallback;
-        };
         if (!got_temperature) {
-            current_temperature = stored(&SkyloomDataManager::current_raw_temperature, 10);
+            current_temperature = store ? store->get_current_temperature() : 10;
             do_log_entry(keyText("Error: Didn't get temperature, using last known or default."));
         }
         if (!got_dewpoint) {
-            current_dewpoint = stored(&SkyloomDataManager::current_raw_dewpoint, 10);
+            current_dewpoint = store ? store->get_current_dewpoint() : 10;
             do_log_entry(keyText("Error: Didn't get dew point, using last known or default."));
         }
         if (!got_rh) {
-            current_rh = stored(&SkyloomDataManager::current_raw_rh, 50);
+            current_rh = store ? store->get_current_rh() : 50;
             do_log_entry(keyText("Error: Didn't get humidity, using last known or default."));
         }
         if (!got_windchill) {
-            current_windchill = stored(&SkyloomDataManager::current_raw_windchill, 10);
+            current_windchill = store ? store->get_current_windchill_in_units(0) : 10;
             do_log_entry(keyText("Error: Didn't get wind chill, using last known or default."));
         }
         if (!got_pressure) {
-            current_pressure = stored(&SkyloomDataManager::current_raw_pressure, 1000);
+            current_pressure = store ? store->get_current_pressure() : 1000;
             if (current_pressure < 10)
                 current_pressure = 1000;
             do_log_entry(keyText("Error: Didn't get pressure, using last known or default."));
@@ -374,16 +371,15 @@ bool SkyloomController::storeReading(const LatestWeatherRecord& r)
 // the user's units.
 void SkyloomController::logSample(const char* key)
 {
-    const SkyloomDataManager* store = SLDataManager1.get();
+    SkyloomDataManager* store = SLDataManager1.get();
     if (!store)
         return;
     const QString conditions = get_current_str(0);
-    const auto value = [](double v, int selector) { return whole(Units::convert(v, selector)); };
-    const qint64 t = value(store->current_raw_temperature, kSelTemperature);
-    const qint64 d = value(store->current_raw_dewpoint, kSelDewpoint);
-    const qint64 p = value(store->current_raw_pressure, kSelPressure);
-    const qint64 w = value(store->current_raw_windspeed, kSelWindspeed);
-    const double direction = store->current_raw_winddirection;
+    const qint64 t = whole(store->get_current_temperature_converted());
+    const qint64 d = whole(store->get_current_dewpoint_converted());
+    const qint64 p = whole(store->get_current_pressure_converted());
+    const qint64 w = whole(store->get_current_windspeed_converted());
+    const double direction = store->get_current_winddirection();
     const QString tu = UnitsLabels::getUnitsString(kSelTemperature);
     const QString du = UnitsLabels::getUnitsString(kSelDewpoint);
     const QString pu = UnitsLabels::getUnitsString(kSelPressure);
@@ -393,15 +389,15 @@ void SkyloomController::logSample(const char* key)
                                              {t, tu, d, du, p, pu, w, wu, direction, conditions}));
         return;
     }
-    const qint64 c = value(store->current_raw_windchill, kSelWindchill);
+    const qint64 c = whole(store->get_current_windchill_converted());
     const QString cu = UnitsLabels::getUnitsString(kSelWindchill);
     if (qstrcmp(key, "data1") == 0) {
         do_log_entry_no_speech(MailManager::formatText(QStringLiteral("data1"), kData1,
                                                        {t, tu, d, du, c, cu, p, pu, w, wu, direction, conditions}));
         return;
     }
-    // PENDING-STORE: SkyloomDataManager::getDirectionAsCompassMoreEnglish
-    const QString compass = QString::number(direction);
+    const QString compass =
+        SkyloomDataManager::getDirectionAsCompassMoreEnglish(direction, Units::get_units(kSelWindDirection));
     do_log_entry_no_speech(MailManager::formatText(QStringLiteral("data3"), kData3,
                                                    {t, tu, d, du, c, cu, p, pu, w, wu, compass, conditions}));
 }

@@ -27,6 +27,8 @@
 #include "core/SkyloomControllerPrivate.h"
 #include "core/SkyloomToolManager.h"
 #include "core/StationPlugInManager.h"
+#include "core/SynthChannelWindow.h"
+#include "core/SyntheticChannelManager.h"
 #include "core/TimeBaseManager.h"
 #include "core/UnitsLabels.h"
 #include "core/WeatherAlgorithms.h"
@@ -232,7 +234,7 @@ bool SkyloomController::start(const QStringList& arguments)
     runHook(m_hooks.makeStatsCache);
     do_log_entry(keyText("Initialising algorithms..."));
     runHook(m_hooks.launchDataViewer);
-    runHook(m_hooks.launchSynthChannelEditController);
+    launchSynthChannelEditController();
     launchStationDriverManager();
 
     connectToWeatherStation();
@@ -397,7 +399,8 @@ int SkyloomController::alert(const QString& title, const QString& message, const
 
 void SkyloomController::makeSampleStore()
 {
-    StoreHooks hooks;
+    m_storeHooks = std::make_unique<StoreHooks>();
+    StoreHooks& hooks = *m_storeHooks;
     hooks.userLog = [this](const QString& text) { do_log_entry(text); };
     // Closing one of the store's alerts answers its first button ("Quit").
     hooks.alert = [this](const QString& title, const QString& message, const QStringList& buttons) {
@@ -421,14 +424,33 @@ void SkyloomController::makeSampleStore()
     };
     hooks.areWeBooted = [this] { return areWeBooted(); };
     hooks.processEvents = [] { drainRunLoop(); };
-    hooks.synthChannelValidFrom = [this](int n) {
-        return m_hooks.syntheticValidFrom ? m_hooks.syntheticValidFrom(kChannelSynthetic1 + n) : 0.0;
+    // The synthetic channels' valid-from times and units join when the
+    // channels are made (launchSynthChannelEditController).
+    hooks.synthChannelValueConverted = [this](int n) {
+        return m_synth ? m_synth->getChannelValueConverted(kChannelSynthetic1 + n) : 0.0;
     };
-    hooks.synthChannelUnitsType = [this](int n) {
-        return m_hooks.syntheticUnitsType ? m_hooks.syntheticUnitsType(kChannelSynthetic1 + n) : 0;
+    hooks.averageWindDirection = [this] {
+        HWWeatherRecord record = emptyHWWeatherRecord();
+        if (m_stationHost)
+            m_stationHost->getImmediateHWWeather(&record);
+        return record.average_winddirection;
+    };
+    hooks.liveWind = [this](double& speedKmh, double& bearing) {
+        if (!m_stationHost)
+            return false;
+        HWWeatherRecord record = emptyHWWeatherRecord();
+        m_stationHost->getImmediateHWWeather(&record);
+        speedKmh = record.windspeed_in_KMH;
+        bearing = record.winddirection_in_degrees;
+        return record.got_windspeed && record.got_winddirection;
+    };
+    hooks.currentConditions = [this] { return get_current_str(0); };
+    hooks.pressureDelta3Unconverted = [this] { return myPressureDelta3Unconverted(); };
+    hooks.hourlyWindStats = [this](int64_t index, double& maxWindspeed, double& averageDirection) {
+        return m_hooks.hourlyWindStats && m_hooks.hourlyWindStats(index, maxWindspeed, averageDirection);
     };
     SLDataManager1 = std::make_unique<SkyloomDataManager>();
-    SLDataManager1->setHooks(std::move(hooks));
+    SLDataManager1->setHooks(hooks);
     SLDataManager1->setMyController(this);
     SLDataManager1->init(0);
 }
@@ -482,7 +504,7 @@ void SkyloomController::launchStationDriverManager()
     c.conditionsText = &WeatherAlgorithms::getCurrentConditionsString;
     c.scriptedConditions = [this] { return getASCurrentConditions(); };
     c.pluginConditions = [this] { return m_hooks.pluginConditions ? m_hooks.pluginConditions() : QString(); };
-    c.updateSyntheticChannels = [this] { runHook(m_hooks.updateSyntheticChannels); };
+    c.updateSyntheticChannels = [this] { updateSyntheticChannels(); };
     c.stopAllWeatherProcesses = [this] { stopAll(true); };
     c.runAllWeatherProcesses = [this] { runAll(true); };
     c.setStopWeatherSamplingFlag = [this](bool stop) { stop_weather_sampling = stop; };
@@ -499,16 +521,8 @@ void SkyloomController::launchStationDriverManager()
             dog->downloadKick();
     };
     c.resetMinMaxGauges = [this] { runHook(m_hooks.resetMinMaxGauges); };
-    c.syntheticValue = [this](ChannelType t) { return m_hooks.syntheticValue ? m_hooks.syntheticValue(t) : 0.0; };
-    c.syntheticValid = [this](ChannelType t) { return m_hooks.syntheticValid && m_hooks.syntheticValid(t); };
-    c.syntheticValueConverted = [this](ChannelType t) {
-        return m_hooks.syntheticValueConverted ? m_hooks.syntheticValueConverted(t) : 0.0;
-    };
-    c.syntheticUnitsType = [this](ChannelType t) {
-        return m_hooks.syntheticUnitsType ? m_hooks.syntheticUnitsType(t) : 0;
-    };
-    if (m_hooks.syntheticName)
-        c.syntheticName = [this](ChannelType t) { return m_hooks.syntheticName(t); };
+    if (m_synth)
+        m_synth->provideHostHooks(&c);
     c.convert = [](double v, int selector) { return Units::convert(v, selector); };
     c.reverseConvert = [](double v, int selector) { return Units::reverseConvert(v, selector); };
     c.convertSingleUnit = [](double v, int selector) { return Units::convertSingleUnit(v, selector); };
@@ -527,6 +541,8 @@ void SkyloomController::launchStationDriverManager()
     };
     c.dataManager = [this] { return SLDataManager1.get(); };
     m_stationHost = std::make_unique<StationPlugInManager>(std::move(c));
+    if (m_synth)
+        m_synth->setChannelTable(m_stationHost.get());
 
     if (!m_sampleSource.getLatestWeather) {
         StationPlugInManager* host = m_stationHost.get();
@@ -535,6 +551,45 @@ void SkyloomController::launchStationDriverManager()
         m_sampleSource.getAndResetHighestWindSpeed = [host] { return host->getAndResetHighestWindSpeed(); };
         m_sampleSource.getCommsFlag = [host] { return host->getCommsFlag(); };
     }
+}
+
+void SkyloomController::launchSynthChannelEditController()
+{
+    if (m_synth)
+        return;
+    do_log_entry(keyText("Loading Synthetic Channels Manager"));
+    SyntheticChannelContext c;
+    c.logEntry = [this](const QString& text) { do_log_entry(text); };
+    c.checkDataDirectory = [this] {
+        if (SLDataManager1)
+            SLDataManager1->check_Skyloom_data_directory();
+    };
+    c.todayStatistic = [this](int item, int source, double* value) {
+        return m_hooks.todayStatistic && m_hooks.todayStatistic(item, source, value);
+    };
+    c.timeOfLastSample = [this] { return SLDataManager1 ? SLDataManager1->getTIofLastSample() : 0.0; };
+    c.query = [this](const QString& query) {
+        return m_hooks.statQuery ? m_hooks.statQuery(query) : FormulaEvaluator::QueryAnswer{};
+    };
+    c.forceRedraw = [this] {
+        if (m_hooks.force_redraw)
+            m_hooks.force_redraw(true, true);
+    };
+    m_synth = new SyntheticChannelManager(std::move(c), this);
+    m_synth->installUnitsResolver();
+    m_synthWindow = new SynthChannelWindow(m_synth);
+    if (SLDataManager1 && m_storeHooks) {
+        m_synth->provideStoreHooks(m_storeHooks.get());
+        SLDataManager1->setHooks(*m_storeHooks);
+    }
+    if (!m_hooks.syntheticChannelsPerformQuit)
+        m_hooks.syntheticChannelsPerformQuit = [this] { m_synth->performQuit(); };
+}
+
+void SkyloomController::updateSyntheticChannels()
+{
+    if (m_booted && m_synth)
+        m_synth->updateAllChannels();
 }
 
 // ---------------------------------------------------------------------------

@@ -226,11 +226,8 @@ double SkyloomController::myPressureDelta3Unconverted()
     if (m_stationHost)
         current = m_stationHost->getCurrentChannelData(m_stationHost->findChannelOfType(kChannelPressure));
     double before = 0;
-    if (SLDataManager1) {
-        // PENDING-STORE: the store's getPressure3HoursAgo
-        QMutexLocker lock(&SLDataManager1->lock());
-        before = SLDataManager1->getSample(Clock::current().nowAsDate().addSecs(-180 * 60)).pressure_mB;
-    }
+    if (SLDataManager1)
+        before = SLDataManager1->getPressure3HoursAgo();
     return current - before;
 }
 
