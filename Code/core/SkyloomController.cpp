@@ -147,26 +147,24 @@ QString SkyloomController::localizedText(const QString& key)
 
 void SkyloomController::do_log_entry(const QString& text)
 {
-    if (!onMainThread()) {
-        QMetaObject::invokeMethod(this, [this, text]() { do_log_entry(text); }, Qt::QueuedConnection);
-        return;
-    }
-    if (m_hooks.logEntry)
-        m_hooks.logEntry(text);
-    else
-        SL_DIAG(text);
+    userLog(text, true);
 }
 
 void SkyloomController::do_log_entry_no_speech(const QString& text)
 {
+    userLog(text, false);
+}
+
+void SkyloomController::userLog(const QString& text, bool mayBeSpoken)
+{
     if (!onMainThread()) {
-        QMetaObject::invokeMethod(this, [this, text]() { do_log_entry_no_speech(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text, mayBeSpoken]() { userLog(text, mayBeSpoken); }, Qt::QueuedConnection);
         return;
     }
-    if (m_hooks.logEntryNoSpeech)
-        m_hooks.logEntryNoSpeech(text);
-    else if (m_hooks.logEntry)
-        m_hooks.logEntry(text);
+    const auto& hook = mayBeSpoken || !m_hooks.logEntryNoSpeech ? m_hooks.logEntry : m_hooks.logEntryNoSpeech;
+    if (hook)
+        hook(text);
     else
         SL_DIAG(text);
 }

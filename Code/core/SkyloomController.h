@@ -562,6 +562,7 @@ private:
     void pause(double seconds);
     void setQuitText(const QString& text);
     void runHook(const std::function<void()>& hook) { if (hook) hook(); }
+    void userLog(const QString& text, bool mayBeSpoken);
     // Start-up helpers.
     void logDrained(const QString& text);
     void reopenWindowIfOpen(const char* key);

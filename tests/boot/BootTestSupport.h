@@ -59,46 +59,25 @@ inline LatestWeatherRecord completeRecord()
 
 } // namespace BootTest
 
-struct BootFixture : FreshSettingsTest
+struct BootFixture : FreshSettingsTest, ControllerFixture
 {
-    FakeClock clock{BootTest::at(2026, 3, 10, 12, 0)};
-    ManualTimers timers{clock};
-    std::unique_ptr<SkyloomController> controller;
-    QStringList log;
-    QStringList mailSubjects;
-    QStringList mailBodies;
     QStringList alerts;         // the titles of the modal alerts shown
     int alertAnswer = 0;        // the button every modal alert answers
-    bool mailAccepted = true;
-    int exits = 0;
 
     void SetUp() override
     {
         FreshSettingsTest::SetUp();
-        log.clear();
-        mailSubjects.clear();
-        mailBodies.clear();
-        alerts.clear();
-        exits = 0;
-        Clock::setCurrent(&clock);
-        TimeBaseManager::sharedInstance().setTimerFactory(timers.factory());
+        timers.setWallClock(BootTest::at(2026, 3, 10, 12, 0));
         Keychain::sharedInstance().setBackend(Keychain::makeMemoryBackend());
         // Nothing leaves the machine.
         Defaults::sharedInstance().setBool(false, QStringLiteral("checkUpdatesAllowed"));
-        controller = std::make_unique<SkyloomController>();
-        SkyloomHooks& hooks = controller->hooks();
-        hooks.logEntry = [this](const QString& text) { log << text; };
-        hooks.sendEmail = [this](const QString& subject, const QString& body, const QString&) {
-            mailSubjects << subject;
-            mailBodies << body;
-            return mailAccepted;
-        };
-        hooks.alert = [this](const QString& title, const QString&, const QStringList&) {
+        if (!controller)
+            makeController();
+        alerts.clear();
+        controller->hooks().alert = [this](const QString& title, const QString&, const QStringList&) {
             alerts << title;
             return alertAnswer;
         };
-        controller->setExitHandler([this](int) { ++exits; });
-        controller->setPauseHandler([](double) {});
     }
 
     void TearDown() override
@@ -107,10 +86,7 @@ struct BootFixture : FreshSettingsTest
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                 box->close();
-        controller.reset();
-        TimeBaseManager::sharedInstance().shutdown();
-        TimeBaseManager::sharedInstance().setTimerFactory(nullptr);
-        Clock::setCurrent(nullptr);
+        dropController();
         Keychain::sharedInstance().setBackend(nullptr);
         FreshSettingsTest::TearDown();
     }
