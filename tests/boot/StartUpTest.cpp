@@ -194,3 +194,24 @@ TEST_F(BootFixture, WindowsReopenInTheirFixedOrder)
     EXPECT_EQ(reopened, (QStringList{"TempGraphWinOpen", "PressureGraphWinOpen", "IntTempGraphWinOpen",
                                      "ImageViewerWinOpen", "StatsWinOpen", "controllerWinOpen", "webcamWinOpen"}));
 }
+
+TEST_F(BootFixture, ConfigureCommsForgetsTheStationAndQuits)
+{
+    installDrivers();
+    setStation(BootTest::kScripted, station(true));
+    ASSERT_TRUE(controller->start({}));
+
+    alertAnswer = 0;  // Cancel
+    controller->configureComms();
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(setting("stationDriverName1"), BootTest::kScripted);
+
+    alertAnswer = 1;  // Configure Comms & Exit
+    controller->configureComms();
+    timers.advance(10);  // the quit's wait for the shut-down items
+    EXPECT_EQ(alerts, (QStringList{"Configure Comms", "Configure Comms"}));
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(setting("stationDriverName1").isEmpty());
+    EXPECT_TRUE(setting("stationCommsPort1").isEmpty());
+    EXPECT_FALSE(controller->stationCommsConfigured());  // the next launch asks again
+}
