@@ -567,6 +567,7 @@ private:
     void logDrained(const QString& text);
     void reopenWindowIfOpen(const char* key);
     void launchStationDriverManager();
+    void checkHardwareChange();
     void makeSampleStore();
     void wireMailService();
     void startStationPolling();

@@ -90,7 +90,7 @@ bool safeModeAsked(const QStringList& arguments)
             && (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier));
 }
 
-bool systemVersionOK()
+bool checkSystemVersionOK()
 {
     SL_DIAG(QStringLiteral("Checking System Version is 10.9 or later..."));
     const QStringList parts = QString::fromLatin1(qVersion()).split(u'.');
@@ -117,7 +117,7 @@ bool SkyloomController::start(const QStringList& arguments)
     // ---- Stage 1: the controller's own set-up.
     m_booted = false;
     CheckForceVerbose(arguments);
-    if (!systemVersionOK())
+    if (!checkSystemVersionOK())
         return false;
     start_time = Clock::current().now() - kSecondsFrom1970To2001;
     shutting_down = false;
@@ -259,20 +259,7 @@ void SkyloomController::continueBoot()
     Defaults& defaults = Defaults::sharedInstance();
     runHook(m_hooks.startRemoteControlServer);
 
-    // A driver other than the one of the last run was chosen in the set-up
-    // window: the calibration of the old station does not apply.
-    const QString driver = setting("stationDriverName1");
-    const QString port = setting("stationCommsPort1");
-    if (!old_station_driver_string.isEmpty() && old_station_driver_string != driver && SLDataManager1
-        && !SLDataManager1->wasSkyloomInstalled()) {
-        alert(keyText("Hardware change detected"),
-              keyText("Skyloom has detected your hardware has changed. Please check any custom rules as it's "
-                      "possible the channels available on the new weather station are different to the channels "
-                      "on the old station."),
-              {QStringLiteral("OK")}, false);
-        if (m_stationHost)
-            m_stationHost->clearCalibrationData();
-    }
+    checkHardwareChange();
     if (have_hw_wx != 0)
         startStationPolling();
     else if (stationCommsConfigured())
@@ -325,7 +312,8 @@ void SkyloomController::continueBoot()
     runHook(m_hooks.initMyCustomTextWindowsManager);
 
     m_booted = true;
-    LogManager::sharedInstance().closeBootProgressWin();
+    if (!LogManager::sharedInstance().bootWindowClosed())
+        LogManager::sharedInstance().closeBootProgressWin();
     runHook(m_hooks.processNightTime);
     runHook(m_hooks.showFloater);
     drainRunLoop();
@@ -367,6 +355,25 @@ void SkyloomController::setUpLogging()
     m_bootWindow->fadeIn();
     if (Defaults::sharedInstance().boolForKey(QStringLiteral("logWinOpen")))
         m_logWindow->show();
+}
+
+// A driver other than the one named at launch was chosen in the set-up
+// window: the calibration of the old station does not apply to the new one.
+// A data folder made at this launch has no old station.
+void SkyloomController::checkHardwareChange()
+{
+    const QString driver = setting("stationDriverName1");
+    if (old_station_driver_string.isEmpty() || old_station_driver_string == driver || !SLDataManager1
+        || SLDataManager1->wasSkyloomInstalled())
+        return;
+    alert(keyText("Hardware change detected"),
+          keyText("Skyloom has detected your hardware has changed. Please check any custom rules as it's possible "
+                  "the channels available on the new weather station are different to the channels on the old "
+                  "station."),
+          {QStringLiteral("OK")}, false);
+    if (m_stationHost)
+        m_stationHost->clearCalibrationData();
+    old_station_driver_string = driver;
 }
 
 void SkyloomController::drainRunLoop()
@@ -650,6 +657,7 @@ void SkyloomController::startContinueToBoot()
     connectToWeatherStation();
     if (m_continueBootRan) {
         // The window was opened from the "not found" notice after start-up.
+        checkHardwareChange();
         if (have_hw_wx == 1)
             stationCameUp();
         else if (stationCommsConfigured())
