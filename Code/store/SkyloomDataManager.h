@@ -299,6 +299,7 @@ private:
     double rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid);
     double dailyStatsItem(int item, double& cache, bool& valid, uint64_t& unitsWord);
     void repairRain(double now, double given, double* total);
+    double newestTotalRain(int64_t from);
     SampleSlot buildEntry(double now, const QString& conditions, int validation, const LatestWeatherRecord* record);
     void rebuildGap(int64_t g, const MinuteSample& newest, std::vector<std::pair<double, MinuteSample>>& interpolated);
     void keepInterpolatedMinutes(const std::vector<std::pair<double, MinuteSample>>& minutes);

@@ -63,17 +63,7 @@ double SkyloomDataManager::calc_precipitation(const QString& text)
 // last accepted one is a misreading and the last accepted one is kept.
 void SkyloomDataManager::repairRain(double t, double given, double* total)
 {
-    *total = given;
-    if (given < 0) {
-        *total = 0;
-        for (int64_t k = 1; k <= 19; ++k) {
-            const double r = getSampleByIndex(k).total_rain_in_mm;
-            if (r > 0) {
-                *total = r;
-                break;
-            }
-        }
-    }
+    *total = given < 0 ? newestTotalRain(1) : given;
     if (!m_hooks.getWDHardwareCode || !keepsDailyRainCounter(m_hooks.getWDHardwareCode()))
         return;
     const auto p = LocalTime::split(t);
@@ -90,6 +80,17 @@ void SkyloomDataManager::repairRain(double t, double given, double* total)
     } else {
         old_rain = passed;
     }
+}
+
+// The first positive total rain of the minutes at indexes from..19, else 0.
+double SkyloomDataManager::newestTotalRain(int64_t from)
+{
+    for (int64_t k = from; k <= 19; ++k) {
+        const double r = getSampleByIndex(k).total_rain_in_mm;
+        if (r > 0)
+            return r;
+    }
+    return 0;
 }
 
 // The month-data entry of the new minute, from the current values.
@@ -231,9 +232,9 @@ void SkyloomDataManager::insert_reading(double temperature, double dewpoint, dou
     daily_max_windspeed_valid_flag = false;
 }
 
-// A repeat of the newest reading while the station's data are suspect. The
-// total rain is given as missing, so that the write path repeats the newest
-// stored total: a 0 would read as a counter reset followed by rain.
+// A repeat of the newest reading while the station's data are suspect. It
+// repeats the newest stored total rain too: a total of 0 would read as a
+// counter reset, and the counter's return as rain.
 void SkyloomDataManager::insert_synth_data(bool save_data)
 {
     double temperature = 10, dewpoint = 10, windchill = 10, rh = 50, windspeed = 0, direction = 180;
@@ -255,7 +256,7 @@ void SkyloomDataManager::insert_synth_data(bool save_data)
     } else {
         userLog(Strings::get(QStringLiteral("Suspect data, no previous data, setting to defaults!")));
     }
-    insert_reading(temperature, dewpoint, windchill, rh, pressure, windspeed, direction, -1, -1, gust,
+    insert_reading(temperature, dewpoint, windchill, rh, pressure, windspeed, direction, -1, newestTotalRain(0), gust,
                    intTemperature, intHumidity, solar, uv, Strings::get(QStringLiteral("N/A")),
                    SampleValidation::Synthetic, QVariant(), save_data, nullptr);
 }
