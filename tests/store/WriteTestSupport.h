@@ -2,6 +2,8 @@
 #include "StoreTestSupport.h"
 
 #include "core/HWWeatherRecord.h"
+#include "platform/Defaults.h"
+#include "store/Units.h"
 #include "store/DataSelector.h"
 #include "store/SkyloomDataManager.h"
 
@@ -12,6 +14,22 @@
 class WriteTest : public StoreTest
 {
 protected:
+    void TearDown() override
+    {
+        setUnits(0, 0, 0);
+        StoreTest::TearDown();
+    }
+
+    // The user's temperature, rain and height units (0 metric, 1 imperial).
+    static void setUnits(int temperature, int rain, int height)
+    {
+        Defaults& d = Defaults::sharedInstance();
+        d.setObject(QString::number(temperature), "temperatureUnitsMenu");
+        d.setObject(QString::number(rain), "precipitationUnitsMenu");
+        d.setObject(QString::number(height), "heightUnitsMenu");
+        Units::set_units();
+    }
+
     struct Reading
     {
         double temperature = 10, dewpoint = 5, windchill = 10, rh = 60, pressure = 1010, windspeed = 5;
