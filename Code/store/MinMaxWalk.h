@@ -44,6 +44,9 @@ struct MinMaxWalk
     void begin(int64_t start, int64_t end, bool useInvalid, int64_t dayCounter, const int64_t synthLimit[5]);
     // Takes the minute at `index` (a minute the store holds).
     void step(int64_t index, const MinuteSample& s);
+    // The cache's indexes moved `delta` further back (new minutes arrived):
+    // the indexes of the minutes taken so far move with them.
+    void shift(int64_t delta);
     // The record of the minutes taken so far (unconverted): the newest day's
     // rain compared once more, and wind speed 0 when no minute had one.
     void finish(MinMaxRecord& out) const;

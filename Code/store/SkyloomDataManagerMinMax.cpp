@@ -272,6 +272,16 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
     --dayCounter;
 }
 
+void MinMaxWalk::shift(int64_t delta)
+{
+    for (int q = 0; q < Count; ++q) {
+        minIndex[q] += delta;
+        maxIndex[q] += delta;
+    }
+    minDayRainIndex += delta;
+    maxDayRainIndex += delta;
+}
+
 void MinMaxWalk::finish(MinMaxRecord& out) const
 {
     SkyloomDataManager::initMinMaxStruct(&out);
@@ -433,6 +443,7 @@ void SkyloomDataManager::initAnnualMinMax()
     int64_t newestFirst;
     if (extend) {
         walk = run.walk;
+        walk.shift(delta);
         walk.end = end;
         std::memcpy(walk.synthLimit, limits, sizeof walk.synthLimit);
         newestFirst = delta;
