@@ -252,9 +252,7 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
         v[DailyET] = s.daily_et;
         v[MonthlyET] = s.monthly_et;
         v[YearlyET] = s.yearly_et;
-        for (int q = 0; q < Count; ++q) {
-            if (q >= Synthetic1 && q < MonthlyRain && k > synthLimit[q - Synthetic1])
-                continue;
+        auto compare = [&](int q) {
             if (v[q] > max[q]) {
                 max[q] = v[q];
                 maxIndex[q] = k;
@@ -263,7 +261,14 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
                 min[q] = v[q];
                 minIndex[q] = k;
             }
-        }
+        };
+        for (int q = 0; q < Synthetic1; ++q)
+            compare(q);
+        for (int n = 0; n < 5; ++n)
+            if (k <= synthLimit[n])
+                compare(Synthetic1 + n);
+        for (int q = MonthlyRain; q < Count; ++q)
+            compare(q);
     }
     const double rise = total - rainBase;
     if (rise > 0)
