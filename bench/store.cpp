@@ -66,6 +66,28 @@ struct Home
     QTemporaryDir dir;
 };
 
+// Writes months `first`..`last` of 2025 into the store's data folder, the
+// last one stored only up to the minute before `lastMinutes`.
+void writeMonths(int first, int last, int64_t lastMinutes = INT64_MAX)
+{
+    SkyloomDataManager writer;
+    for (int m = first; m <= last; ++m) {
+        writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, m, 1, 0, 1))), false);
+        MonthData month = fullMonth(2025, m);
+        if (m == last)
+            for (int64_t i = lastMinutes; i < month.number_of_samples; ++i)
+                month.sampleArray[size_t(i)] = SampleSlot();
+        *writer.monthData1Dict() = std::move(month);
+        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, m, true));
+    }
+}
+
+double hoursOfYearSoFar(double t)
+{
+    const QDateTime d = QDateTime::fromSecsSinceEpoch(qint64(t));
+    return double((d.date().dayOfYear() - 1) * 1440 + d.time().hour() * 60 + d.time().minute()) / 60.0;
+}
+
 } // namespace
 
 static void BM_ComposeMonth(benchmark::State& state)
@@ -126,14 +148,7 @@ static void BM_CacheLookupByIndex(benchmark::State& state)
     Home home;
     FakeClock clock(LocalTime::join(2025, 12, 31, 23, 59, 30));
     Clock::setCurrent(&clock);
-    {
-        SkyloomDataManager writer;
-        for (int m = 1; m <= 12; ++m) {
-            writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, m, 1, 0, 1))), false);
-            *writer.monthData1Dict() = fullMonth(2025, m);
-            writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, m, true));
-        }
-    }
+    writeMonths(1, 12);
     SkyloomDataManager dm;
     dm.init(0);
     const int64_t oldest = dm.sampleCache().start_index;
@@ -154,12 +169,7 @@ static void BM_TemperatureAtIndex(benchmark::State& state)
     Home home;
     FakeClock clock(LocalTime::join(2025, 1, 31, 23, 59, 30));
     Clock::setCurrent(&clock);
-    {
-        SkyloomDataManager writer;
-        writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, 1, 1, 0, 1))), false);
-        *writer.monthData1Dict() = fullMonth(2025, 1);
-        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, 1, true));
-    }
+    writeMonths(1, 1);
     SkyloomDataManager dm;
     dm.init(0);
     int64_t k = 0;
@@ -173,24 +183,6 @@ static void BM_TemperatureAtIndex(benchmark::State& state)
 }
 BENCHMARK(BM_TemperatureAtIndex);
 
-namespace {
-// Writes full months `first`..`last` of 2025 into the store's data folder.
-void writeMonths(int first, int last)
-{
-    SkyloomDataManager writer;
-    for (int m = first; m <= last; ++m) {
-        writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, m, 1, 0, 1))), false);
-        *writer.monthData1Dict() = fullMonth(2025, m);
-        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, m, true));
-    }
-}
-
-double hoursOfYearSoFar(double t)
-{
-    const QDateTime d = QDateTime::fromSecsSinceEpoch(qint64(t));
-    return double((d.date().dayOfYear() - 1) * 1440 + d.time().hour() * 60 + d.time().minute()) / 60.0;
-}
-} // namespace
 
 // One sample through the write path (month in memory, cache, append to the
 // month data file, hourly statistics file, pre-fill, year so far), with
@@ -200,15 +192,7 @@ static void BM_InsertReadingFullMonth(benchmark::State& state)
     Home home;
     FakeClock clock(LocalTime::join(2025, 1, 31, 20, 0, 30));
     Clock::setCurrent(&clock);
-    {
-        SkyloomDataManager writer;
-        writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, 1, 1, 0, 1))), false);
-        MonthData m = fullMonth(2025, 1);
-        for (int64_t i = (31 - 1) * 1440 + 20 * 60 + 1; i < m.number_of_samples; ++i)
-            m.sampleArray[size_t(i)] = SampleSlot();
-        *writer.monthData1Dict() = std::move(m);
-        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, 1, true));
-    }
+    writeMonths(1, 1, (31 - 1) * 1440 + 20 * 60 + 1);
     SkyloomDataManager dm;
     dm.init(0);
     double rain = 120;

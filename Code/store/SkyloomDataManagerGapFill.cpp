@@ -58,6 +58,13 @@ constexpr int kExtraKeys[] = {
 constexpr int kSynthKeys[] = {SampleKey::Sy1, SampleKey::Sy1 + 1, SampleKey::Sy1 + 2, SampleKey::Sy1 + 3,
                               SampleKey::Sy1 + 4};
 
+// The archive record's groups of four sensors, by the key of the first.
+const std::pair<int, FlaggedValue (HistoricalRecord::*)[4]> kArchiveGroups[] = {
+    {SampleKey::T1, &HistoricalRecord::T1toT4},     {SampleKey::H1, &HistoricalRecord::H1toH4},
+    {SampleKey::CO21, &HistoricalRecord::CO2_1toCO2_4}, {SampleKey::Sm1, &HistoricalRecord::Sm1toSm4},
+    {SampleKey::St1, &HistoricalRecord::St1toSt4}, {SampleKey::Lw1, &HistoricalRecord::Lw1toLw4},
+};
+
 // What a rebuilt minute takes for a main quantity that the archive record lacks.
 float archiveDefault(int key)
 {
@@ -92,22 +99,14 @@ bool archiveValue(const HistoricalRecord& r, int key, double* value)
     case SampleKey::UV: *value = r.uv_index; return r.got_uv_index;
     default: break;
     }
-    const FlaggedValue* group = nullptr;
-    int n = 0;
-    if (key >= SampleKey::T1 && key < SampleKey::T1 + 4) {
-        group = r.T1toT4;
-        n = key - SampleKey::T1;
-    } else if (key >= SampleKey::H1 && key < SampleKey::H1 + 4) {
-        group = r.H1toH4;
-        n = key - SampleKey::H1;
-    } else if (key >= SampleKey::CO21 && key <= SampleKey::CO24) {
-        group = r.CO2_1toCO2_4;
-        n = key - SampleKey::CO21;
+    for (const auto& [first, group] : kArchiveGroups) {
+        if (key >= first && key < first + 4) {
+            const FlaggedValue& f = (r.*group)[key - first];
+            *value = f.value;
+            return f.valid;
+        }
     }
-    if (!group)
-        return false;
-    *value = group[n].value;
-    return group[n].valid;
+    return false;
 }
 
 // The calibration channel type of the quantities whose oldest archive value
@@ -345,18 +344,12 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest,
                 double v;
                 e.set(key, archiveValue(record, key, &v) ? float(v) : archiveDefault(key));
             }
-            for (int key : kExtraKeys) {
-                double v;
-                if (archiveValue(record, key, &v))
-                    e.set(key, float(v));
-            }
-            for (int n4 = 0; n4 < 4; ++n4) {
-                if (record.Sm1toSm4[n4].valid)
-                    e.set(SampleKey::Sm1 + n4, float(record.Sm1toSm4[n4].value));
-                if (record.St1toSt4[n4].valid)
-                    e.set(SampleKey::St1 + n4, float(record.St1toSt4[n4].value));
-                if (record.Lw1toLw4[n4].valid)
-                    e.set(SampleKey::Lw1 + n4, float(record.Lw1toLw4[n4].value));
+            for (const auto& group : kArchiveGroups) {
+                for (int key = group.first; key < group.first + 4; ++key) {
+                    double v;
+                    if (archiveValue(record, key, &v))
+                        e.set(key, float(v));
+                }
             }
             if (record.et_in_mm > 0 && p.minute == 0)
                 dailyET += record.et_in_mm;

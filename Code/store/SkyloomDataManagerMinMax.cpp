@@ -500,32 +500,24 @@ MinMaxRecord SkyloomDataManager::minMaxCurrent()
     return min_max_current;
 }
 
-double SkyloomDataManager::get_max_item_converted(int selector)
+// One extreme of min_max_current by DataSelector.
+double SkyloomDataManager::currentExtreme(int selector, bool highest)
 {
     const int q = quantityOfSelector(selector);
     if (q == kDirection)
-        return 0;
+        return highest ? 0 : 360;
     QMutexLocker locker(&m_lock);
     if (q == kDailyRain)
-        return min_max_current.max_cum_precipitation;
+        return highest ? min_max_current.max_cum_precipitation : min_max_current.min_cum_precipitation;
     if (q < 0) {
-        SL_DIAG(QStringLiteral("Error in SkyloomDataManager:get_max_item_converted. Unknown selector."));
+        SL_DIAG(highest ? QStringLiteral("Error in SkyloomDataManager:get_max_item_converted. Unknown selector.")
+                        : QStringLiteral("Error in SkyloomDataManager:get_min_item_converted. Unknown selector."));
         return 0;
     }
-    return *itemOf(min_max_current, q).max;
+    const ItemRef item = itemOf(min_max_current, q);
+    return highest ? *item.max : *item.min;
 }
 
-double SkyloomDataManager::get_min_item_converted(int selector)
-{
-    const int q = quantityOfSelector(selector);
-    if (q == kDirection)
-        return 360;
-    QMutexLocker locker(&m_lock);
-    if (q == kDailyRain)
-        return min_max_current.min_cum_precipitation;
-    if (q < 0) {
-        SL_DIAG(QStringLiteral("Error in SkyloomDataManager:get_min_item_converted. Unknown selector."));
-        return 0;
-    }
-    return *itemOf(min_max_current, q).min;
-}
+double SkyloomDataManager::get_max_item_converted(int selector) { return currentExtreme(selector, true); }
+
+double SkyloomDataManager::get_min_item_converted(int selector) { return currentExtreme(selector, false); }
