@@ -1,6 +1,7 @@
 #pragma once
 #include "store/MinMaxRecord.h"
 #include "store/MinuteSample.h"
+#include "store/SampleSlot.h"
 
 #include <cstdint>
 
@@ -9,23 +10,22 @@
 // so that a new sample only adds the minutes that are new.
 struct MinMaxWalk
 {
-    // Every quantity that is compared minute by minute (the daily rain is
-    // kept apart: it is summed per day first).
-    enum Quantity : int {
-        CloudBase, HeatIndex, Solar, UV, Temperature, Dewpoint, Windchill, Pressure, Windspeed, RainRate, Gust,
-        IntTemperature, IntHumidity, Humidity,
-        AuxTemperature1, AuxHumidity1 = AuxTemperature1 + 8, LeafWetness1 = AuxHumidity1 + 8,
-        SoilMoisture1 = LeafWetness1 + 4, SoilTemperature1 = SoilMoisture1 + 4, CO2_1 = SoilTemperature1 + 4,
-        LeafTemperature1 = CO2_1 + 4, Synthetic1 = LeafTemperature1 + 4, MonthlyRain = Synthetic1 + 5,
-        YearlyRain, DailyET, MonthlyET, YearlyET,
-        Count
-    };
+    // The float values of a stored minute are compared in their own order
+    // (SampleKey), padded to a multiple of the vector width; the two derived
+    // quantities follow. The daily rain is kept apart: it is summed per day.
+    static constexpr int kValues = 64;
+    static_assert(kValues >= SampleKey::Count);
+    enum Derived : int { CloudBase, HeatIndex, DerivedCount };
     static constexpr int64_t kNoLimit = INT64_MAX;
 
-    double min[Count];
-    double max[Count];
-    int64_t minIndex[Count];
-    int64_t maxIndex[Count];
+    float lo[kValues];
+    float hi[kValues];
+    int64_t loIndex[kValues];
+    int64_t hiIndex[kValues];
+    double derivedLo[DerivedCount];
+    double derivedHi[DerivedCount];
+    int64_t derivedLoIndex[DerivedCount];
+    int64_t derivedHiIndex[DerivedCount];
     double minDayRain, maxDayRain;
     int64_t minDayRainIndex, maxDayRainIndex;
 

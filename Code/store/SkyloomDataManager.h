@@ -297,6 +297,7 @@ private:
     MinMaxRecord finishMinMax(const MinMaxWalk& walk, double hours, int64_t start);
     MinMaxRecord presentMinMax(MinMaxRecord raw, bool convert);
     double currentExtreme(int selector, bool highest);
+    void publishAnnual(const MinMaxRecord& raw);
     double rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid);
     double dailyStatsItem(int item, double& cache, bool& valid, uint64_t& unitsWord);
     void repairRain(double now, double given, double* total);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -19,68 +20,82 @@ constexpr double kMinSentinel = 10000;
 constexpr double kMaxSentinel = -10000;
 constexpr double kCloudBaseMinSentinel = 1000000;
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-using Q = MinMaxWalk::Quantity;
+using W = MinMaxWalk;
 using R = MinMaxRecord;
+
+// A quantity of a record: the SampleKey of a stored value, or kDerived plus
+// the walk's derived quantity.
+constexpr int kDerived = W::kValues;
+constexpr int kQuantities = W::kValues + W::DerivedCount;
 
 double now() { return Clock::current().now(); }
 double toF(double c) { return c * 9.0 / 5.0 + 32.0; }
 
-// Where quantity q lives in a MinMaxRecord.
+// Where a quantity lives in a MinMaxRecord.
 struct ItemRef
 {
-    double* min;
-    double* max;
-    int64_t* maxIndex;
-    int64_t* minIndex;
+    double* min = nullptr;
+    double* max = nullptr;
+    int64_t* maxIndex = nullptr;
+    int64_t* minIndex = nullptr;
 };
 
 struct MainFields
 {
+    int quantity;
     double R::*min;
     double R::*max;
     int64_t R::*maxIndex;
     int64_t R::*minIndex;
 };
 
-#define SL_MINMAX_FIELDS(name) {&R::min_##name, &R::max_##name, &R::max_##name##_index, &R::min_##name##_index}
-// In the order of MinMaxWalk::Quantity up to Humidity, then the five totals.
+#define SL_MINMAX_FIELDS(q, name) {q, &R::min_##name, &R::max_##name, &R::max_##name##_index, &R::min_##name##_index}
 const MainFields kMain[] = {
-    SL_MINMAX_FIELDS(cloudbase), SL_MINMAX_FIELDS(heatindex), SL_MINMAX_FIELDS(solar_radiation), SL_MINMAX_FIELDS(uv),
-    SL_MINMAX_FIELDS(temp), SL_MINMAX_FIELDS(dew), SL_MINMAX_FIELDS(windchill), SL_MINMAX_FIELDS(pressure),
-    SL_MINMAX_FIELDS(windspeed), SL_MINMAX_FIELDS(precipitation), SL_MINMAX_FIELDS(windgust),
-    SL_MINMAX_FIELDS(int_temp), SL_MINMAX_FIELDS(int_hum), SL_MINMAX_FIELDS(rh),
-};
-const MainFields kTotals[] = {
-    SL_MINMAX_FIELDS(monthly_rain), SL_MINMAX_FIELDS(yearly_rain), SL_MINMAX_FIELDS(daily_et),
-    SL_MINMAX_FIELDS(monthly_et), SL_MINMAX_FIELDS(yearly_et),
+    SL_MINMAX_FIELDS(SampleKey::Temperature, temp), SL_MINMAX_FIELDS(SampleKey::Dewpoint, dew),
+    SL_MINMAX_FIELDS(SampleKey::Windspeed, windspeed), SL_MINMAX_FIELDS(SampleKey::Pressure, pressure),
+    SL_MINMAX_FIELDS(SampleKey::Windchill, windchill), SL_MINMAX_FIELDS(SampleKey::RH, rh),
+    SL_MINMAX_FIELDS(SampleKey::Precipitation, precipitation), SL_MINMAX_FIELDS(SampleKey::Windgust, windgust),
+    SL_MINMAX_FIELDS(SampleKey::IntTemperature, int_temp), SL_MINMAX_FIELDS(SampleKey::IntRH, int_hum),
+    SL_MINMAX_FIELDS(SampleKey::Solar, solar_radiation), SL_MINMAX_FIELDS(SampleKey::UV, uv),
+    SL_MINMAX_FIELDS(SampleKey::MonthlyRain, monthly_rain), SL_MINMAX_FIELDS(SampleKey::YearlyRain, yearly_rain),
+    SL_MINMAX_FIELDS(SampleKey::DailyET, daily_et), SL_MINMAX_FIELDS(SampleKey::MonthlyET, monthly_et),
+    SL_MINMAX_FIELDS(SampleKey::YearlyET, yearly_et),
+    SL_MINMAX_FIELDS(kDerived + W::CloudBase, cloudbase), SL_MINMAX_FIELDS(kDerived + W::HeatIndex, heatindex),
 };
 #undef SL_MINMAX_FIELDS
 
-ItemRef refOf(R& r, const MainFields& f) { return {&(r.*f.min), &(r.*f.max), &(r.*f.maxIndex), &(r.*f.minIndex)}; }
-ItemRef refOf(MinMaxItem& i) { return {&i.min, &i.max, &i.max_index, &i.min_index}; }
+struct Group
+{
+    int first;
+    int count;
+    MinMaxItem* (*items)(R&);
+};
+const Group kGroups[] = {
+    {SampleKey::H1, 8, [](R& r) { return r.aux_rh; }},
+    {SampleKey::T1, 8, [](R& r) { return r.aux_temp; }},
+    {SampleKey::Lw1, 4, [](R& r) { return r.leaf_wetness; }},
+    {SampleKey::Sm1, 4, [](R& r) { return r.soil_moisture; }},
+    {SampleKey::St1, 4, [](R& r) { return r.soil_temperature; }},
+    {SampleKey::Lt1, 4, [](R& r) { return r.leaf_temperature; }},
+    {SampleKey::CO21, 4, [](R& r) { return r.co2; }},
+    {SampleKey::Sy1, 5, [](R& r) { return r.synthetic; }},
+};
 
+// The record's fields of quantity q; none (null pointers) for a stored value
+// that the record does not keep (direction, visibility, rain counter).
 ItemRef itemOf(R& r, int q)
 {
-    if (q <= Q::Humidity)
-        return refOf(r, kMain[q]);
-    if (q < Q::AuxHumidity1)
-        return refOf(r.aux_temp[q - Q::AuxTemperature1]);
-    if (q < Q::LeafWetness1)
-        return refOf(r.aux_rh[q - Q::AuxHumidity1]);
-    if (q < Q::SoilMoisture1)
-        return refOf(r.leaf_wetness[q - Q::LeafWetness1]);
-    if (q < Q::SoilTemperature1)
-        return refOf(r.soil_moisture[q - Q::SoilMoisture1]);
-    if (q < Q::CO2_1)
-        return refOf(r.soil_temperature[q - Q::SoilTemperature1]);
-    if (q < Q::LeafTemperature1)
-        return refOf(r.co2[q - Q::CO2_1]);
-    if (q < Q::Synthetic1)
-        return refOf(r.leaf_temperature[q - Q::LeafTemperature1]);
-    if (q < Q::MonthlyRain)
-        return refOf(r.synthetic[q - Q::Synthetic1]);
-    return refOf(r, kTotals[q - Q::MonthlyRain]);
+    for (const MainFields& f : kMain)
+        if (f.quantity == q)
+            return {&(r.*f.min), &(r.*f.max), &(r.*f.maxIndex), &(r.*f.minIndex)};
+    for (const Group& g : kGroups)
+        if (q >= g.first && q < g.first + g.count) {
+            MinMaxItem& i = g.items(r)[q - g.first];
+            return {&i.min, &i.max, &i.max_index, &i.min_index};
+        }
+    return {};
 }
 
 // The DataSelector that converts quantity q (0: not converted; -1: the units
@@ -88,26 +103,26 @@ ItemRef itemOf(R& r, int q)
 int conversionOf(int q)
 {
     switch (q) {
-    case Q::CloudBase: return kSelCloudBase;
-    case Q::HeatIndex: return kSelHeatIndex;
-    case Q::Temperature: return kSelTemperature;
-    case Q::Dewpoint: return kSelDewpoint;
-    case Q::Windchill: return kSelWindchill;
-    case Q::Pressure: return kSelPressure;
-    case Q::Windspeed: return kSelWindspeed;
-    case Q::RainRate: return kSelRainRate;
-    case Q::Gust: return kSelWindspeed;
-    case Q::IntTemperature: return kSelTemperature;
+    case kDerived + W::CloudBase: return kSelCloudBase;
+    case kDerived + W::HeatIndex: return kSelHeatIndex;
+    case SampleKey::Temperature: return kSelTemperature;
+    case SampleKey::Dewpoint: return kSelDewpoint;
+    case SampleKey::Windchill: return kSelWindchill;
+    case SampleKey::Pressure: return kSelPressure;
+    case SampleKey::Windspeed: return kSelWindspeed;
+    case SampleKey::Precipitation: return kSelRainRate;
+    case SampleKey::Windgust: return kSelWindspeed;
+    case SampleKey::IntTemperature: return kSelTemperature;
     default: break;
     }
-    if ((q >= Q::AuxTemperature1 && q < Q::AuxHumidity1) || (q >= Q::SoilTemperature1 && q < Q::CO2_1)
-        || (q >= Q::LeafTemperature1 && q < Q::Synthetic1))
+    if ((q >= SampleKey::T1 && q <= SampleKey::T8) || (q >= SampleKey::St1 && q <= SampleKey::St4)
+        || (q >= SampleKey::Lt1 && q <= SampleKey::Lt4))
         return kSelTemperature;
-    if (q >= Q::CO2_1 && q < Q::LeafTemperature1)
+    if (q >= SampleKey::CO21 && q <= SampleKey::CO24)
         return kSelCO2Type;
-    if (q >= Q::Synthetic1 && q < Q::MonthlyRain)
+    if (q >= SampleKey::Sy1 && q <= SampleKey::Sy5)
         return -1;
-    if (q >= Q::MonthlyRain)
+    if (q >= SampleKey::MonthlyRain && q <= SampleKey::YearlyET)
         return kSelRainRate;
     return 0;
 }
@@ -120,31 +135,31 @@ constexpr int kDirection = -3;
 int quantityOfSelector(int sel)
 {
     switch (sel) {
-    case kSelTemperature: return Q::Temperature;
-    case kSelDewpoint: return Q::Dewpoint;
-    case kSelWindchill: return Q::Windchill;
-    case kSelPressure: return Q::Pressure;
-    case kSelWindspeed: return Q::Windspeed;
+    case kSelTemperature: return SampleKey::Temperature;
+    case kSelDewpoint: return SampleKey::Dewpoint;
+    case kSelWindchill: return SampleKey::Windchill;
+    case kSelPressure: return SampleKey::Pressure;
+    case kSelWindspeed: return SampleKey::Windspeed;
     case kSelWindDirection:
     case kSelAverageWindDirection: return kDirection;
-    case kSelRainRate: return Q::RainRate;
+    case kSelRainRate: return SampleKey::Precipitation;
     case kSelRainTotal:
     case kSelDailyRain: return kDailyRain;
-    case kSelHumidity: return Q::Humidity;
-    case kSelInsideHumidity: return Q::IntHumidity;
-    case kSelInsideTemperature: return Q::IntTemperature;
-    case kSelWindGust: return Q::Gust;
-    case kSelHeatIndex: return Q::HeatIndex;
-    case kSelCloudBase: return Q::CloudBase;
-    case kSelSolarRadiation: return Q::Solar;
-    case kSelUVIndex: return Q::UV;
+    case kSelHumidity: return SampleKey::RH;
+    case kSelInsideHumidity: return SampleKey::IntRH;
+    case kSelInsideTemperature: return SampleKey::IntTemperature;
+    case kSelWindGust: return SampleKey::Windgust;
+    case kSelHeatIndex: return kDerived + W::HeatIndex;
+    case kSelCloudBase: return kDerived + W::CloudBase;
+    case kSelSolarRadiation: return SampleKey::Solar;
+    case kSelUVIndex: return SampleKey::UV;
     default: break;
     }
     struct Range { int first, last, quantity; };
     static const Range ranges[] = {
-        {33, 36, Q::LeafWetness1}, {40, 43, Q::SoilMoisture1}, {62, 66, Q::MonthlyRain},
-        {70, 77, Q::AuxHumidity1}, {80, 87, Q::AuxTemperature1}, {90, 93, Q::SoilTemperature1},
-        {94, 97, Q::LeafTemperature1}, {98, 101, Q::CO2_1}, {200, 204, Q::Synthetic1},
+        {33, 36, SampleKey::Lw1}, {40, 43, SampleKey::Sm1}, {62, 66, SampleKey::MonthlyRain},
+        {70, 77, SampleKey::H1}, {80, 87, SampleKey::T1}, {90, 93, SampleKey::St1},
+        {94, 97, SampleKey::Lt1}, {98, 101, SampleKey::CO21}, {200, 204, SampleKey::Sy1},
     };
     for (const Range& r : ranges)
         if (sel >= r.first && sel <= r.last)
@@ -177,10 +192,18 @@ int64_t dayCounterAt(int64_t k)
 
 void MinMaxWalk::begin(int64_t first, int64_t last, bool invalidToo, int64_t counter, const int64_t limits[5])
 {
-    for (int q = 0; q < Count; ++q) {
-        min[q] = q == CloudBase ? kCloudBaseMinSentinel : kMinSentinel;
-        max[q] = kMaxSentinel;
-        minIndex[q] = maxIndex[q] = 0;
+    R probe{};
+    for (int q = 0; q < kValues; ++q) {
+        // A value that the record does not keep is never a new extreme.
+        const bool kept = itemOf(probe, q).min != nullptr;
+        lo[q] = kept ? float(kMinSentinel) : kInfinity;
+        hi[q] = kept ? float(kMaxSentinel) : -kInfinity;
+        loIndex[q] = hiIndex[q] = 0;
+    }
+    for (int d = 0; d < DerivedCount; ++d) {
+        derivedLo[d] = d == CloudBase ? kCloudBaseMinSentinel : kMinSentinel;
+        derivedHi[d] = kMaxSentinel;
+        derivedLoIndex[d] = derivedHiIndex[d] = 0;
     }
     minDayRain = kMinSentinel;
     maxDayRain = kMaxSentinel;
@@ -219,56 +242,40 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
     if (s.validation != SampleValidation::Real && !useInvalid)
         return;
     if (k != end) {
-        double v[Count];
-        v[CloudBase] = WeatherAlgorithms::calcCloudBase(toF(s.temperature_C), toF(s.dewpoint_C));
-        v[HeatIndex] = (WeatherAlgorithms::calcHeatIndex(toF(s.temperature_C), s.rh) - 32.0) * 0.5555555555555556;
-        v[Solar] = s.solar_radiation_WM2;
-        v[UV] = s.uv_index;
-        v[Temperature] = s.temperature_C;
-        v[Dewpoint] = s.dewpoint_C;
-        v[Windchill] = s.windchill_C;
-        v[Pressure] = s.pressure_mB;
-        v[Windspeed] = s.windspeed_kmh;
-        v[RainRate] = s.precipitation_mm;
-        v[Gust] = s.windgust;
-        v[IntTemperature] = s.int_temp;
-        v[IntHumidity] = s.int_rh;
-        v[Humidity] = s.rh;
-        for (int n = 0; n < 8; ++n) {
-            v[AuxTemperature1 + n] = s.aux_temperature_C[n];
-            v[AuxHumidity1 + n] = s.aux_rh[n];
-        }
-        for (int n = 0; n < 4; ++n) {
-            v[LeafWetness1 + n] = s.leaf_wetness[n];
-            v[SoilMoisture1 + n] = s.soil_moisture[n];
-            v[SoilTemperature1 + n] = s.soil_temperature[n];
-            v[CO2_1 + n] = s.CO2[n];
-            v[LeafTemperature1 + n] = s.leaf_temperature[n];
-        }
-        for (int n = 0; n < 5; ++n)
-            v[Synthetic1 + n] = s.synthetic[n];
-        v[MonthlyRain] = s.monthly_rain;
-        v[YearlyRain] = s.yearly_rain;
-        v[DailyET] = s.daily_et;
-        v[MonthlyET] = s.monthly_et;
-        v[YearlyET] = s.yearly_et;
-        auto compare = [&](int q) {
-            if (v[q] > max[q]) {
-                max[q] = v[q];
-                maxIndex[q] = k;
-            }
-            if (v[q] < min[q]) {
-                min[q] = v[q];
-                minIndex[q] = k;
-            }
+        const double derived[DerivedCount] = {
+            WeatherAlgorithms::calcCloudBase(toF(s.temperature_C), toF(s.dewpoint_C)),
+            (WeatherAlgorithms::calcHeatIndex(toF(s.temperature_C), s.rh) - 32.0) * 0.5555555555555556,
         };
-        for (int q = 0; q < Synthetic1; ++q)
-            compare(q);
-        for (int n = 0; n < 5; ++n)
-            if (k <= synthLimit[n])
-                compare(Synthetic1 + n);
-        for (int q = MonthlyRain; q < Count; ++q)
-            compare(q);
+        for (int d = 0; d < DerivedCount; ++d) {
+            if (derived[d] > derivedHi[d]) {
+                derivedHi[d] = derived[d];
+                derivedHiIndex[d] = k;
+            }
+            if (derived[d] < derivedLo[d]) {
+                derivedLo[d] = derived[d];
+                derivedLoIndex[d] = k;
+            }
+        }
+        // Most minutes set no new extreme: one pass over all values finds out.
+        float v[kValues] = {};
+        std::memcpy(v, &s, sizeof(float) * SampleKey::Count);
+        int changed = 0;
+        for (int q = 0; q < kValues; ++q)
+            changed |= int(v[q] > hi[q]) | int(v[q] < lo[q]);
+        if (changed) {
+            for (int q = 0; q < kValues; ++q) {
+                if (q >= SampleKey::Sy1 && q <= SampleKey::Sy5 && k > synthLimit[q - SampleKey::Sy1])
+                    continue;
+                if (v[q] > hi[q]) {
+                    hi[q] = v[q];
+                    hiIndex[q] = k;
+                }
+                if (v[q] < lo[q]) {
+                    lo[q] = v[q];
+                    loIndex[q] = k;
+                }
+            }
+        }
     }
     const double rise = total - rainBase;
     if (rise > 0)
@@ -279,9 +286,13 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
 
 void MinMaxWalk::shift(int64_t delta)
 {
-    for (int q = 0; q < Count; ++q) {
-        minIndex[q] += delta;
-        maxIndex[q] += delta;
+    for (int q = 0; q < kValues; ++q) {
+        loIndex[q] += delta;
+        hiIndex[q] += delta;
+    }
+    for (int d = 0; d < DerivedCount; ++d) {
+        derivedLoIndex[d] += delta;
+        derivedHiIndex[d] += delta;
     }
     minDayRainIndex += delta;
     maxDayRainIndex += delta;
@@ -290,12 +301,15 @@ void MinMaxWalk::shift(int64_t delta)
 void MinMaxWalk::finish(MinMaxRecord& out) const
 {
     SkyloomDataManager::initMinMaxStruct(&out);
-    for (int q = 0; q < Count; ++q) {
+    for (int q = 0; q < kQuantities; ++q) {
         const ItemRef r = itemOf(out, q);
-        *r.min = min[q];
-        *r.max = max[q];
-        *r.minIndex = minIndex[q];
-        *r.maxIndex = maxIndex[q];
+        if (!r.min)
+            continue;
+        const bool derived = q >= kDerived;
+        *r.min = derived ? derivedLo[q - kDerived] : double(lo[q]);
+        *r.max = derived ? derivedHi[q - kDerived] : double(hi[q]);
+        *r.minIndex = derived ? derivedLoIndex[q - kDerived] : loIndex[q];
+        *r.maxIndex = derived ? derivedHiIndex[q - kDerived] : hiIndex[q];
     }
     out.min_cum_precipitation = minDayRain;
     out.max_cum_precipitation = maxDayRain;
@@ -318,9 +332,11 @@ void MinMaxWalk::finish(MinMaxRecord& out) const
 
 void SkyloomDataManager::initMinMaxStruct(MinMaxRecord* r)
 {
-    for (int q = 0; q < MinMaxWalk::Count; ++q) {
+    for (int q = 0; q < kQuantities; ++q) {
         const ItemRef i = itemOf(*r, q);
-        *i.min = q == Q::CloudBase ? kCloudBaseMinSentinel : kMinSentinel;
+        if (!i.min)
+            continue;
+        *i.min = q == kDerived + W::CloudBase ? kCloudBaseMinSentinel : kMinSentinel;
         *i.max = kMaxSentinel;
     }
     r->min_cum_precipitation = kMinSentinel;
@@ -333,13 +349,13 @@ void SkyloomDataManager::initMinMaxStruct(MinMaxRecord* r)
 void SkyloomDataManager::convertMinMaxStruct(MinMaxRecord* r)
 {
     const UnitsChoice units = Units::current();
-    for (int q = 0; q < MinMaxWalk::Count; ++q) {
-        int sel = conversionOf(q);
-        if (sel == -1)
-            sel = m_hooks.synthChannelUnitsType ? m_hooks.synthChannelUnitsType(q - Q::Synthetic1) : kSelPassThrough;
-        if (sel == 0)
-            continue;
+    for (int q = 0; q < kQuantities; ++q) {
         const ItemRef i = itemOf(*r, q);
+        int sel = conversionOf(q);
+        if (!i.min || sel == 0)
+            continue;
+        if (sel == -1)
+            sel = m_hooks.synthChannelUnitsType ? m_hooks.synthChannelUnitsType(q - SampleKey::Sy1) : kSelPassThrough;
         *i.min = Units::convert(*i.min, sel, units);
         *i.max = Units::convert(*i.max, sel, units);
     }
@@ -400,7 +416,8 @@ MinMaxRecord SkyloomDataManager::initMinMaxOverPeriodInHours(double hours, int64
     QMutexLocker locker(&m_lock);
     min_max_current = r;
     if (adjust_for_graphs) {
-        for (int q : {Q::Temperature, Q::HeatIndex, Q::Dewpoint, Q::Windchill}) {
+        for (int q : {int(SampleKey::Temperature), kDerived + W::HeatIndex, int(SampleKey::Dewpoint),
+                      int(SampleKey::Windchill)}) {
             const ItemRef i = itemOf(min_max_current, q);
             *i.min -= 1;
             *i.max += 1;
@@ -425,15 +442,18 @@ MinMaxRecord SkyloomDataManager::initMinMaxOverPeriodInHoursStartIndexUseInvalid
 // build, no edit, the same oldest minute and day phase of the period (no new
 // month, no daylight-saving change), the same synthetic channel limits, and a
 // newest minute that the next sample's back-fill cannot overwrite.
+//
+// The neighbours' hooks (synthetic channels) are asked without the store's
+// lock held.
 void SkyloomDataManager::initAnnualMinMax()
 {
-    QMutexLocker locker(&m_lock);
     const double hours = hoursOfYearSoFar(now());
     const int64_t end = PeriodBounds::minutes(hours);
     const int64_t counter = dayCounterAt(end);
     int64_t limits[5];
     synthLimits(limits);
 
+    QMutexLocker locker(&m_lock);
     AnnualRunning& run = m_annualRunning;
     const int64_t delta = m_oldestIndex - run.oldestIndex;
     bool extend = run.valid && run.generation == m_storeGeneration && run.newestSolid && delta >= 0
@@ -473,23 +493,39 @@ void SkyloomDataManager::initAnnualMinMax()
         return step(k, s);
     });
 
-    m_annualRaw = finishMinMax(walk, hours, 0);
-    min_max_annual = presentMinMax(m_annualRaw, true);
-    m_annualUnits = Units::current().pack();
+    const MinMaxRecord raw = m_annualRaw = finishMinMax(walk, hours, 0);
+    locker.unlock();
+    publishAnnual(raw);
+}
+
+// Converts the year so far and makes it the annual and the current record.
+void SkyloomDataManager::publishAnnual(const MinMaxRecord& raw)
+{
+    const uint64_t units = Units::current().pack();
+    const MinMaxRecord shown = presentMinMax(raw, true);
+    QMutexLocker locker(&m_lock);
+    min_max_annual = shown;
+    m_annualUnits = units;
     min_max_current = min_max_annual;
     annual_min_max_initted = true;
 }
 
 MinMaxRecord SkyloomDataManager::useAnnualMinMax()
 {
-    QMutexLocker locker(&m_lock);
-    if (!annual_min_max_initted) {
-        initAnnualMinMax();
-    } else if (Units::current().pack() != m_annualUnits) {
-        // The units changed since: the running figures are metric.
-        min_max_annual = presentMinMax(m_annualRaw, true);
-        m_annualUnits = Units::current().pack();
+    bool initted;
+    bool unitsChanged;
+    MinMaxRecord raw;
+    {
+        QMutexLocker locker(&m_lock);
+        initted = annual_min_max_initted;
+        unitsChanged = Units::current().pack() != m_annualUnits;
+        raw = m_annualRaw;
     }
+    if (!initted)
+        initAnnualMinMax();
+    else if (unitsChanged)
+        publishAnnual(raw); // the running figures are metric
+    QMutexLocker locker(&m_lock);
     min_max_current = min_max_annual;
     return min_max_annual;
 }
