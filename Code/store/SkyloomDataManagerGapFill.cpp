@@ -172,13 +172,9 @@ bool SkyloomDataManager::interpolateSamples()
 
     // The gap: the minutes back to the newest stored sample that is neither
     // empty, filled nor a synthetic repeat.
-    int64_t g = -1;
-    walkNewestFirst(1, m_cache.start_index, [&g](int64_t k, const MinuteSample& s) {
-        if (s.validation == SampleValidation::Empty || s.validation == SampleValidation::Filled
-            || s.validation == SampleValidation::Synthetic)
-            return true;
-        g = k;
-        return false;
+    int64_t g = firstSampleWhere(1, INT64_MAX, [](const MinuteSample& s) {
+        return s.validation != SampleValidation::Empty && s.validation != SampleValidation::Filled
+            && s.validation != SampleValidation::Synthetic;
     });
     const bool noEarlierData = g < 0;
     if (noEarlierData)

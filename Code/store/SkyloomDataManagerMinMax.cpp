@@ -407,10 +407,7 @@ MinMaxRecord SkyloomDataManager::initMinMaxOverPeriodInHours(double hours, int64
     synthLimits(limits);
     MinMaxWalk walk;
     walk.begin(start, end, use_invalid, dayCounterAt(end), limits);
-    walkOldestFirst(end, start, [&walk](int64_t k, const MinuteSample& s) {
-        walk.step(k, s);
-        return true;
-    });
+    walkOldestFirst(end, start, [&walk](int64_t k, const MinuteSample& s) { walk.step(k, s); });
     MinMaxRecord r = presentMinMax(finishMinMax(walk, hours, start), convert);
 
     QMutexLocker locker(&m_lock);
@@ -477,10 +474,7 @@ void SkyloomDataManager::initAnnualMinMax()
         walk.begin(0, end, false, counter, limits);
         newestFirst = end;
     }
-    auto step = [&walk](int64_t k, const MinuteSample& s) {
-        walk.step(k, s);
-        return true;
-    };
+    auto step = [&walk](int64_t k, const MinuteSample& s) { walk.step(k, s); };
     walkOldestFirst(newestFirst, 1, step);
     run.walk = walk;
     run.valid = true;
@@ -490,7 +484,7 @@ void SkyloomDataManager::initAnnualMinMax()
     run.newestSolid = false;
     walkOldestFirst(0, 0, [&](int64_t k, const MinuteSample& s) {
         run.newestSolid = s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled;
-        return step(k, s);
+        step(k, s);
     });
 
     const MinMaxRecord raw = m_annualRaw = finishMinMax(walk, hours, 0);

@@ -39,7 +39,7 @@ double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool u
     double sum = 0;
     walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
         if (s.validation != SampleValidation::Real && !use_invalid)
-            return true;
+            return;
         const double total = s.total_rain_in_mm;
         if (first) {
             previous = total;
@@ -50,7 +50,6 @@ double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool u
             if (d > 0 && d < 50)
                 sum += d;
         }
-        return true;
     });
     return std::max(sum, 0.0);
 }
@@ -79,7 +78,6 @@ double SkyloomDataManager::getWindRunOverPeriodConverted(double hours, int64_t s
     walkOldestFirst(start + PeriodBounds::minutes(hours) - 1, start, [&](int64_t, const MinuteSample& s) {
         if (use_invalid || s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled)
             km += s.windspeed_kmh / 60.0;
-        return true;
     });
     return convert(km, kSelWindRun);
 }
@@ -129,7 +127,9 @@ double SkyloomDataManager::get24HrRain() { return getTotalPrecipitationOverPerio
 double SkyloomDataManager::getLastKnownRawRainInMM()
 {
     QMutexLocker locker(&m_lock);
-    const int64_t k = firstRealIndexFrom(1);
+    const int64_t k = firstSampleWhere(1, INT64_MAX, [](const MinuteSample& s) {
+        return s.validation == SampleValidation::Real;
+    });
     return k < 0 ? 0 : getSampleByIndex(k).total_rain_in_mm;
 }
 

@@ -211,7 +211,7 @@ void SkyloomDataManager::insert_reading(double temperature, double dewpoint, dou
         const SampleSlot entry = buildEntry(t, conditionsString, validation, weather_data);
         m_month->sampleArray[size_t(index)] = entry;
         m_dirty = true;
-        m_lastKnownHistoricalSample = std::max<int64_t>(firstRealIndexFrom(0), 0);
+        last_known_historical_sample = getLastKnownGoodSampleIndex();
         sampleCacheWrite(entry, index);
         first_interp_dict_index = index;
         const bool rewritten = validation == SampleValidation::Real && interpolateSamples();
