@@ -190,6 +190,23 @@ int64_t dayCounterAt(int64_t k)
 
 // ---------------------------------------------------------------- one walk
 
+namespace {
+// A value strictly above the highest or strictly below the lowest replaces it
+// with its index; oldest first, so the oldest of equal extremes stays.
+template <typename T>
+void track(T value, int64_t k, T& lo, T& hi, int64_t& loIndex, int64_t& hiIndex)
+{
+    if (value > hi) {
+        hi = value;
+        hiIndex = k;
+    }
+    if (value < lo) {
+        lo = value;
+        loIndex = k;
+    }
+}
+} // namespace
+
 void MinMaxWalk::begin(int64_t first, int64_t last, bool invalidToo, int64_t counter, const int64_t limits[5])
 {
     R probe{};
@@ -228,14 +245,7 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
         rainBase = total;
     }
     if (dayCounter < 0 || k == start) {
-        if (dayRain < minDayRain) {
-            minDayRain = dayRain;
-            minDayRainIndex = k;
-        }
-        if (dayRain > maxDayRain) {
-            maxDayRain = dayRain;
-            maxDayRainIndex = k;
-        }
+        track(dayRain, k, minDayRain, maxDayRain, minDayRainIndex, maxDayRainIndex);
         dayRain = 0;
         dayCounter = 1440;
     }
@@ -246,16 +256,8 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
             WeatherAlgorithms::calcCloudBase(toF(s.temperature_C), toF(s.dewpoint_C)),
             (WeatherAlgorithms::calcHeatIndex(toF(s.temperature_C), s.rh) - 32.0) * 0.5555555555555556,
         };
-        for (int d = 0; d < DerivedCount; ++d) {
-            if (derived[d] > derivedHi[d]) {
-                derivedHi[d] = derived[d];
-                derivedHiIndex[d] = k;
-            }
-            if (derived[d] < derivedLo[d]) {
-                derivedLo[d] = derived[d];
-                derivedLoIndex[d] = k;
-            }
-        }
+        for (int d = 0; d < DerivedCount; ++d)
+            track(derived[d], k, derivedLo[d], derivedHi[d], derivedLoIndex[d], derivedHiIndex[d]);
         // Most minutes set no new extreme: one pass over all values finds out.
         float v[kValues] = {};
         std::memcpy(v, &s, sizeof(float) * SampleKey::Count);
@@ -266,14 +268,7 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
             for (int q = 0; q < kValues; ++q) {
                 if (q >= SampleKey::Sy1 && q <= SampleKey::Sy5 && k > synthLimit[q - SampleKey::Sy1])
                     continue;
-                if (v[q] > hi[q]) {
-                    hi[q] = v[q];
-                    hiIndex[q] = k;
-                }
-                if (v[q] < lo[q]) {
-                    lo[q] = v[q];
-                    loIndex[q] = k;
-                }
+                track(v[q], k, lo[q], hi[q], loIndex[q], hiIndex[q]);
             }
         }
     }
@@ -316,14 +311,8 @@ void MinMaxWalk::finish(MinMaxRecord& out) const
     out.min_cum_precipitation_index = minDayRainIndex;
     out.max_cum_precipitation_index = maxDayRainIndex;
     // The newest day's rain, which no day boundary closed.
-    if (dayRain < out.min_cum_precipitation) {
-        out.min_cum_precipitation = dayRain;
-        out.min_cum_precipitation_index = start - 1;
-    }
-    if (dayRain > out.max_cum_precipitation) {
-        out.max_cum_precipitation = dayRain;
-        out.max_cum_precipitation_index = start - 1;
-    }
+    track(dayRain, start - 1, out.min_cum_precipitation, out.max_cum_precipitation, out.min_cum_precipitation_index,
+          out.max_cum_precipitation_index);
     if (out.min_windspeed == kMinSentinel && out.max_windspeed == kMaxSentinel)
         out.min_windspeed = out.max_windspeed = 0;
 }

@@ -191,3 +191,15 @@ TEST_F(WritePath, SuspectDataWithoutPreviousDataStoresTheDefaults)
     EXPECT_EQ(slotAt(fileOf(2025, 6), local(2025, 6, 10, 10, 1)).validation, 0); // not saved
     EXPECT_TRUE(dm->haveSavedFirstSample());
 }
+
+TEST_F(WritePath, KeepsTheNewestRealSampleBeforeEachNewMinute)
+{
+    auto dm = makeStore(local(2025, 6, 10, 10, 0));
+    store(*dm, local(2025, 6, 10, 10, 1, 5), Reading());
+    Reading repeat;
+    repeat.validation = 1;
+    store(*dm, local(2025, 6, 10, 10, 3, 5), repeat);
+    store(*dm, local(2025, 6, 10, 10, 5, 5), Reading());
+    // Counted before the new minute entered the cache: 10:01 was two minutes behind 10:03.
+    EXPECT_EQ(dm->getLastKnownHistoricalSampleIndex(), 2);
+}
