@@ -364,6 +364,9 @@ public:
     double getWindGust1HourAgo();
     double getPrecipitation1HourAgoConverted();
     double getPrecipitation1HourAgo();
+    // Today's rain up to an hour ago (user units, and millimetres).
+    double getDailyPrecipitation1HourAgoConverted();
+    double getDailyPrecipitation1HourAgo();
     double getRH1HourAgoConverted();
     double getInternalRH1HourAgoConverted();
     double getWindDirection1HourAgoConverted();

@@ -90,6 +90,10 @@ TEST_F(Totals, TodaysRain)
     EXPECT_NEAR(dm->getDailyRainWithCurrent(3.5), 1.0 + 1.5, 1e-6);
     setUnits(0, 1, 0);
     EXPECT_NEAR(dm->getDailyRainWithCurrent(3.5), (1.0 + 1.5) / 25.4, 1e-6);
+    // Today's rain an hour ago, in inches and turned back to millimetres.
+    auto at230 = makeStore(local(2025, 6, 10, 2, 30, 10));
+    EXPECT_NEAR(at230->getDailyPrecipitation1HourAgoConverted(), 1.0 / 25.4, 1e-6);
+    EXPECT_NEAR(at230->getDailyPrecipitation1HourAgo(), 1.0, 1e-6);
     setUnits(0, 0, 0);
     // No stored minute now (the newest line is 02:30): today's rain alone.
     auto later = makeStore(local(2025, 6, 10, 2, 45, 10));
