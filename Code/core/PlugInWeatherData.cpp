@@ -117,11 +117,6 @@ QVariantMap PlugInWeatherData::entry(double value, double converted, bool valid)
                        {QString::fromLatin1(kValid), valid}};
 }
 
-double PlugInWeatherData::convertedAsFirstChannel(ChannelType type, double value) const
-{
-    return m_channels.convertToUserUnits(m_channels.getChannelType(m_channels.getFirstChannelOfType(type)), value);
-}
-
 QVariantMap PlugInWeatherData::getCurrentWeatherData() const
 {
     QVariantMap out;
@@ -202,7 +197,9 @@ QVariantMap PlugInWeatherData::getWeatherDataAtDate(const QDateTime& date) const
             if (q.dated == Dated::IfChannel && m_channels.getFirstChannelOfType(conversion) < 0)
                 continue;
             const double value = sampleFieldValue(sample, q.field, n - 1);
-            const double converted = conversion ? convertedAsFirstChannel(conversion, value) : value;
+            // Converted by the quantity's own type, whether or not the station
+            // has such a channel, so that the value is always in the user's units.
+            const double converted = conversion ? m_channels.convertToUserUnits(conversion, value) : value;
             out.insert(keyOf(q, n), entry(value, converted, valid));
         }
     }

@@ -70,8 +70,6 @@ public:
     static QVariantMap entry(double value, double converted, bool valid);
 
 private:
-    // The converted value of `value` as the station's first channel of `type` converts it.
-    double convertedAsFirstChannel(ChannelType type, double value) const;
     QVariantMap rainTotal(qint64 olderIndex, qint64 newerIndex, bool haveIndexes) const;
     double dailyRainUnconverted() const;
 
