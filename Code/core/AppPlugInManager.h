@@ -105,7 +105,9 @@ public:
 
     // --- services -------------------------------------------------------------
     // The channel interface and the weather data that the tools and the
-    // program's own displays share (any thread, as their classes say).
+    // program's own displays (the calibration window, gauges, web tags ...)
+    // share; any thread, as their classes say.
+    ChannelInterface& channels() { return m_channels; }
     const ChannelInterface& channels() const { return m_channels; }
     const PlugInWeatherData& weatherData() const { return *m_weather; }
     // The host object for the program's own windows (calibration, backup): all

@@ -16,6 +16,7 @@
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/Strings.h"
 #include "support/FreshSettingsTest.h"
 #include "threads/ThreadsTestSupport.h"
 
@@ -172,7 +173,7 @@ TEST_F(AppPlugInHostTest, OpenToolsFileThatCannotBeUsed)
     ASSERT_TRUE(PropertyList::writeFile(AppPlugInManager::persistenceFilePath(), QVariantList{"Gone Tool"}));
     auto host = makeHost({"TestTool"});
     host->launchToolsThatWereOpen();
-    EXPECT_TRUE(log.contains("SkyloomPlugInManager: err1"));
+    EXPECT_TRUE(log.contains(Strings::get("SkyloomPlugInManager: err1")));
     EXPECT_EQ(openToolsFile(), QStringList{"Gone Tool"});
     host.reset();
 
