@@ -279,7 +279,6 @@ void SkyloomDataManager::fixUpHoles()
 
 bool SkyloomDataManager::initialiseMonth(const QDateTime& firstDate, bool genDebugData)
 {
-    Q_UNUSED(genDebugData) // generated test data come from the store's test-data generator
     QMutexLocker locker(&m_lock);
     if (m_location != 0)
         return false;
@@ -292,6 +291,8 @@ bool SkyloomDataManager::initialiseMonth(const QDateTime& firstDate, bool genDeb
     month->date_of_last_sample = now();
     month->number_of_samples = getNumberOfSamplesInMonth(p.month, p.year);
     month->sampleArray.assign(size_t(month->number_of_samples), SampleSlot::newMonthEmpty());
+    if (genDebugData)
+        fillWithTestData(*month, p.year, p.month);
     m_month = std::move(month);
     m_loadedMonth = p.month;
     m_loadedYear = p.year;

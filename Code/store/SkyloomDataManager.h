@@ -13,6 +13,8 @@
 #include <optional>
 
 class SkyloomController;
+struct DailyIndexList;
+struct WindRunData;
 
 // What the store asks of the rest of the program. Every member may be left
 // empty; the store then does without (no log entry, no alert, no quit ...).
@@ -42,6 +44,26 @@ struct StoreHooks
     // limit) and the DataSelector of its units.
     std::function<double(int)> synthChannelValidFrom;
     std::function<int(int)> synthChannelUnitsType;
+
+    // What the current values, wind and key strings read of the controller
+    // and the statistics. Empty, each answers "no value" as noted.
+    // Synthetic channel n (0-4): its current value in user units (empty: 0).
+    std::function<double(int)> synthChannelValueConverted;
+    // The station's current average wind direction in degrees (empty: the
+    // direction of the newest sample).
+    std::function<double()> averageWindDirection;
+    // The live wind of the station record, km/h and degrees; false when there
+    // is none (empty: no live wind).
+    std::function<bool(double& speedKmh, double& bearing)> liveWind;
+    // The current conditions text of the store's location (empty: none).
+    std::function<QString()> currentConditions;
+    // The current pressure less the stored pressure three hours ago, mB
+    // (empty: 0, a steady barometer).
+    std::function<double()> pressureDelta3Unconverted;
+    // The statistics of the hour that holds a sample index, in user units:
+    // its highest wind speed and its average wind direction, -10000 for an
+    // empty item; false when there are none (empty: no statistics).
+    std::function<bool(int64_t index, double& maxWindspeed, double& averageDirection)> hourlyWindStats;
 };
 
 // The sample store: every stored minute of weather data, one month data file
@@ -200,6 +222,134 @@ public:
     int get_units(int selector);
     void set_units();
 
+    // --- current and past values, wind, key strings and test data
+    // The answer of a change or past value that has no value.
+    static constexpr double kNoValue = 10000000;
+    static double heatIndexInC(double temperatureC, double rh);
+
+    // Current values: the current_raw_* fields in stored units, or converted
+    // (a flag of 0 gives stored units; for pressure 3 does too).
+    double get_current_temperature() const { return current_raw_temperature; }
+    double get_current_dewpoint() const { return current_raw_dewpoint; }
+    double get_current_pressure() const { return current_raw_pressure; }
+    double get_current_windspeed() const { return current_raw_windspeed; }
+    double get_current_winddirection() const { return current_raw_winddirection; }
+    double get_current_rain_rate() const { return current_raw_precipitation; }
+    double get_current_rh() const { return current_raw_rh; }
+    double get_current_int_humidity() const { return current_raw_int_hum; }
+    double get_current_solar_radiation() const { return current_raw_solar_radiation; }
+    double get_current_uv_index() const { return current_raw_uv_index; }
+    double get_current_temperature_in_units(int flag);
+    double get_current_int_temperature_in_units(int flag);
+    double get_current_windchill_in_units(int flag);
+    double get_current_dewpoint_in_units(int flag);
+    double get_current_pressure_in_units(int flag);
+    double get_current_windspeed_in_units(int flag);
+    double get_current_gust_in_units(int flag);
+    double get_current_temperature_converted();
+    double get_current_internal_temperature_converted();
+    double get_current_dewpoint_converted();
+    double get_current_windchill_converted();
+    double get_current_pressure_converted();
+    double get_current_windspeed_converted();
+    double get_current_gust_converted();
+    double get_current_rain_rate_converted();
+    double get_current_apparent_temp_aus_converted();
+    double get_current_apparent_temp_us_converted();
+    double get_current_humidex_converted();
+    double get_current_heat_index_converted();
+    double getCurrentValueConverted(int selector);
+
+    // Past values. A sample "m minutes ago" is the stored minute of the date
+    // now - m minutes; the derived quantities (cloud base, apparent
+    // temperatures, humidex) are read at sample index m.
+    MinuteSample getSampleInPastMinutes(int64_t minutes);
+    bool isDataValid1HourAgo();
+    bool isDataValid24HoursAgo();
+    bool isDataValidXHoursAgo(double hours);
+    double getTemperature1HourAgoConverted();
+    double getTemperature1HourAgo();
+    double getInternalTemperature1HourAgoConverted();
+    double getInternalTemperature1HourAgo();
+    double getDewpoint1HourAgoConverted();
+    double getDewpoint1HourAgo();
+    double getWindchill1HourAgoConverted();
+    double getWindchill1HourAgo();
+    double getPressure1HourAgoConverted();
+    double getPressure1HourAgo();
+    double getWindspeed1HourAgoConverted();
+    double getWindspeed1HourAgo();
+    double getWindGust1HourAgoConverted();
+    double getWindGust1HourAgo();
+    double getPrecipitation1HourAgoConverted();
+    double getPrecipitation1HourAgo();
+    double getRH1HourAgoConverted();
+    double getInternalRH1HourAgoConverted();
+    double getWindDirection1HourAgoConverted();
+    double getSolarRadiation1HourAgoConverted();
+    double getUV1HourAgoConverted();
+    double getHeatIndex1HourAgoConverted();
+    double getPressure3HoursAgoConverted();
+    double getPressure3HoursAgo();
+    double getApparentTempAus1HourAgoConverted();
+    double getApparentTempUS1HourAgoConverted();
+    double getHumidex1HourAgoConverted();
+    double getCloudBase1HourAgoConverted();
+    double getApparentTempAus24HoursAgoConverted();
+    double getApparentTempUS24HoursAgoConverted();
+    double getHumidex24HoursAgoConverted();
+    double getPressure3HourDeltaConverted();
+    // Changes and past values by DataSelector; kNoValue when the past sample
+    // is not valid or the quantity has no change.
+    double getHourDelta(int selector);
+    double get24HourDelta(int selector);
+    double getData24HrsAgoConverted(int selector);
+    double getDataXHrsAgoConverted(int selector, double hoursAgo);
+
+    // Today and the recent past. Dates that do not exist are invalid QDateTimes.
+    int64_t getStartIndexOfToday();
+    bool isIndexToday(int64_t index);
+    int64_t getLastKnownGoodSampleIndex();
+    int64_t getLastKnownHistoricalSampleIndex() const { return last_known_historical_sample; }
+    QDateTime getDateOfLastRainRate();
+    QDateTime getStartOfRainStorm();
+    void getDailyIndexes(DailyIndexList& list, const QDateTime& date);
+    // Set by the write path with each new minute: getLastKnownGoodSampleIndex
+    // taken before the minute enters the cache.
+    int64_t last_known_historical_sample = 0;
+
+    // Wind run by bearing, dominant direction, wind rose and compass names.
+    // Ranges run from the older (larger) sample index to the newer one.
+    void getWindRunData(WindRunData& data, int64_t oldest, int64_t newest, bool includeLive);
+    int getWindRunMaxBearing5DegreeSectors(int64_t oldest, int64_t newest);
+    int getWindRunMaxBearing5DegreeSectorsHrs(int64_t oldest, int64_t newest);
+    int getDomWindDirectionTodayDegrees();
+    int getDomWindDirectionDegrees(int64_t oldest, int64_t newest);
+    int getDomWindDirectionDegreesHrs(int64_t oldest, int64_t newest);
+    QString getDomWindDirectionToday16ShortString();
+    QString getWindRoseData(double sectors);
+    QString getWindRoseDataFromTo(double sectors, int64_t oldest, int64_t newest);
+    int BearingRangeFrom10();
+    int BearingRangeTo10();
+    static QString getWindDirectionFromParam(double bearing);
+    QString getWindDirection16ShortString();
+    static QString getDirectionAsCompass(double bearing, int units);
+    static QString getDirectionAsCompassFullyExpanded(double bearing, int units);
+    static QString getDirectionAsCompassMoreEnglish(double bearing, int units);
+
+    // Key strings of web pages (positions 0-10; 11-15 are never set) and trends.
+    void generateWebKeyData();
+    QString getDataAsString(int position) const;
+    static QString fill_delta_str(double change, int selector, bool scrolled);
+    QString getBarometericTrendString();
+    int getBarometericTrendNumeric();
+    QString getCurrentWindDirectionAsStringInDegrees();
+
+    // Test data: a debug location and generated months 1999-2004.
+    void generateDebugArchive();
+    void setLocationForTest();
+    static double getTestData(int selector);
+
 private:
     QString writableMonthPath();
     MinuteSample copyAt(int64_t index);
@@ -248,6 +398,23 @@ private:
     bool m_firstCacheWriteToCome = true;
     bool m_firstWriteComplete = false;
     bool m_dailyRainStartFixed = false;
+
+    // --- current and past values, wind, key strings and test data
+    double thenValue(int selector, int64_t minutes, const MinuteSample& past);
+    double nowValue(int selector);
+    double hourAgo(int selector);
+    int synthUnitsType(int synthChannel) const;
+    double currentAverageWindDirection() const;
+    bool clampWalk(int64_t& oldest, int64_t& newest) const;
+    int64_t firstSampleWhere(int64_t from, int64_t to, bool (*test)(const MinuteSample&));
+    QDateTime timeOfSampleAt(int64_t index);
+    void accumulateWindRun(int64_t oldest, int64_t newest, double* buckets, int width, double& largest,
+                           int64_t& largestBucket, double* lastBearing);
+    bool monthFileExists(int year, int month);
+    void fillWithTestData(MonthData& month, int year, int monthNumber);
+
+    mutable QMutex m_keyStringsLock;
+    QString m_keyStrings[16];
 
 public:
     // The store's current values (set by the set-up and the write path).

@@ -63,7 +63,7 @@ double SkyloomDataManager::getUVAtIndexConverted(int64_t i) { return copyAt(i).u
 double SkyloomDataManager::getHeatIndexAtIndexInC(int64_t i)
 {
     const MinuteSample s = copyAt(i);
-    return (WeatherAlgorithms::calcHeatIndex(toF(s.temperature_C), s.rh) - 32.0) * 0.5555555555555556;
+    return heatIndexInC(s.temperature_C, s.rh);
 }
 double SkyloomDataManager::getHeatIndexAtIndexConverted(int64_t i)
 {

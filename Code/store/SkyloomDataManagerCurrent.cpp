@@ -1,0 +1,420 @@
+// Current and past values: the current raw values, the samples 1, 3, 24 and
+// X hours ago, changes by DataSelector, and today and the recent past.
+#include "store/SkyloomDataManager.h"
+
+#include "core/WeatherAlgorithms.h"
+#include "platform/Clock.h"
+#include "platform/Diagnostics.h"
+#include "store/DailyIndexList.h"
+#include "store/DataSelector.h"
+#include "store/LocalTime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+double now() { return Clock::current().now(); }
+
+QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
+
+// A past sample that the past-value functions may use.
+bool usable(const MinuteSample& s)
+{
+    return s.validation == SampleValidation::Real || s.validation == SampleValidation::Synthetic ||
+           s.validation == SampleValidation::Filled;
+}
+
+// Codes whose past value is read from the sample m minutes ago (6 included).
+bool isSampleCode(int c) { return (c >= 1 && c <= 7) || (c >= 9 && c <= 12) || (c >= 15 && c <= 18); }
+// Apparent temperatures and humidex, read at sample index m.
+bool isDerivedCode(int c) { return c >= kSelApparentTempAus && c <= kSelHumidex; }
+bool isSynthCode(int c) { return c >= kSelSynthetic1 && c <= kSelSynthetic5; }
+
+// trunc(60 x hours), or -1 when that is not a minute the store can address.
+int64_t minutesFromHours(double hours)
+{
+    const double m = std::trunc(60.0 * hours);
+    if (!(m >= 0 && m <= double(SkyloomDataManager::kDirectReadIndex)))
+        return -1;
+    return int64_t(m);
+}
+
+constexpr int64_t kHour = 60;
+constexpr int64_t kDay = 1440;
+
+} // namespace
+
+double SkyloomDataManager::heatIndexInC(double temperatureC, double rh)
+{
+    const double f = temperatureC * 9.0 / 5.0 + 32.0;
+    return (WeatherAlgorithms::calcHeatIndex(f, rh) - 32.0) * 0.5555555555555556;
+}
+
+int SkyloomDataManager::synthUnitsType(int n) const
+{
+    return m_hooks.synthChannelUnitsType ? m_hooks.synthChannelUnitsType(n) : int(kSelPassThrough);
+}
+
+// ---------------------------------------------------------------- current values
+
+double SkyloomDataManager::get_current_temperature_in_units(int flag)
+{
+    return flag ? get_current_temperature_converted() : current_raw_temperature;
+}
+double SkyloomDataManager::get_current_int_temperature_in_units(int flag)
+{
+    return flag ? get_current_internal_temperature_converted() : current_raw_int_temp;
+}
+double SkyloomDataManager::get_current_windchill_in_units(int flag)
+{
+    return flag ? get_current_windchill_converted() : current_raw_windchill;
+}
+double SkyloomDataManager::get_current_dewpoint_in_units(int flag)
+{
+    return flag ? get_current_dewpoint_converted() : current_raw_dewpoint;
+}
+double SkyloomDataManager::get_current_pressure_in_units(int flag)
+{
+    return (flag == 0 || flag == 3) ? current_raw_pressure : get_current_pressure_converted();
+}
+double SkyloomDataManager::get_current_windspeed_in_units(int flag)
+{
+    return flag ? get_current_windspeed_converted() : current_raw_windspeed;
+}
+double SkyloomDataManager::get_current_gust_in_units(int flag)
+{
+    return flag ? convert(current_raw_windgust, kSelWindspeed) : current_raw_windgust;
+}
+
+double SkyloomDataManager::get_current_temperature_converted()
+{
+    return convert(current_raw_temperature, kSelTemperature);
+}
+double SkyloomDataManager::get_current_internal_temperature_converted()
+{
+    return convert(current_raw_int_temp, kSelTemperature);
+}
+double SkyloomDataManager::get_current_dewpoint_converted() { return convert(current_raw_dewpoint, kSelDewpoint); }
+double SkyloomDataManager::get_current_windchill_converted()
+{
+    return convert(current_raw_windchill, kSelWindchill);
+}
+double SkyloomDataManager::get_current_pressure_converted() { return convert(current_raw_pressure, kSelPressure); }
+double SkyloomDataManager::get_current_windspeed_converted()
+{
+    return convert(current_raw_windspeed, kSelWindspeed);
+}
+double SkyloomDataManager::get_current_gust_converted() { return convert(current_raw_windgust, kSelWindGust); }
+double SkyloomDataManager::get_current_rain_rate_converted()
+{
+    return convert(current_raw_precipitation, kSelRainRate);
+}
+double SkyloomDataManager::get_current_apparent_temp_aus_converted()
+{
+    return convert(WeatherAlgorithms::calcApparentTemperatureAus(current_raw_temperature, current_raw_windspeed,
+                                                                  current_raw_rh),
+                   kSelTemperature);
+}
+double SkyloomDataManager::get_current_apparent_temp_us_converted()
+{
+    return convert(WeatherAlgorithms::calcApparentTemperatureUS(current_raw_temperature, current_raw_windspeed,
+                                                                 current_raw_rh),
+                   kSelTemperature);
+}
+double SkyloomDataManager::get_current_humidex_converted()
+{
+    return convert(WeatherAlgorithms::calcHumidex(current_raw_temperature, current_raw_windspeed, current_raw_rh),
+                   kSelTemperature);
+}
+double SkyloomDataManager::get_current_heat_index_converted()
+{
+    return convert(heatIndexInC(current_raw_temperature, current_raw_rh), kSelHeatIndex);
+}
+
+double SkyloomDataManager::getCurrentValueConverted(int sel)
+{
+    switch (sel) {
+    case kSelTemperature: return get_current_temperature_converted();
+    case kSelDewpoint: return get_current_dewpoint_converted();
+    case kSelWindchill: return get_current_windchill_converted();
+    case kSelPressure: return get_current_pressure_converted();
+    case kSelWindspeed: return get_current_windspeed_converted();
+    case kSelWindDirection: return current_raw_winddirection;
+    case kSelRainRate: return get_current_rain_rate_converted();
+    case kSelHumidity: return current_raw_rh;
+    default:
+        SL_DIAG(QStringLiteral("Reached end of get_current_value_converted decode chain!"));
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------- past values
+
+MinuteSample SkyloomDataManager::getSampleInPastMinutes(int64_t minutes)
+{
+    QMutexLocker locker(&m_lock);
+    if (minutes < 0 || minutes > kDirectReadIndex)
+        return m_void;
+    return getSample(fromSeconds(now() - 60.0 * double(minutes)));
+}
+
+bool SkyloomDataManager::isDataValid1HourAgo() { return usable(getSampleInPastMinutes(kHour)); }
+bool SkyloomDataManager::isDataValid24HoursAgo() { return usable(getSampleInPastMinutes(kDay)); }
+bool SkyloomDataManager::isDataValidXHoursAgo(double hours)
+{
+    const int64_t m = minutesFromHours(hours);
+    return m >= 0 && usable(getSampleInPastMinutes(m));
+}
+
+// The value of a code in the past, in user units: from `past` (the sample
+// `minutes` ago) or, for the derived codes, at sample index `minutes`.
+double SkyloomDataManager::thenValue(int sel, int64_t minutes, const MinuteSample& past)
+{
+    switch (sel) {
+    case kSelTemperature: return convert(past.temperature_C, kSelTemperature);
+    case kSelDewpoint: return convert(past.dewpoint_C, kSelDewpoint);
+    case kSelWindchill: return convert(past.windchill_C, kSelWindchill);
+    case kSelPressure: return convert(past.pressure_mB, kSelPressure);
+    case kSelWindspeed: return convert(past.windspeed_kmh, kSelWindspeed);
+    case kSelWindDirection: return past.winddirection_degrees;
+    case kSelRainRate: return convert(past.precipitation_mm, kSelRainRate);
+    case kSelHumidity: return past.rh;
+    case kSelInsideHumidity: return past.int_rh;
+    case kSelInsideTemperature: return convert(past.int_temp, kSelInsideTemperature);
+    case kSelWindGust: return convert(past.windgust, kSelWindGust);
+    case kSelHeatIndex: return convert(heatIndexInC(past.temperature_C, past.rh), kSelHeatIndex);
+    case kSelCloudBase: return getCloudBaseAtIndexConverted(minutes);
+    case kSelSolarRadiation: return convert(past.solar_radiation_WM2, kSelSolarRadiation);
+    case kSelUVIndex: return convert(past.uv_index, kSelUVIndex);
+    case kSelApparentTempAus: return getATAusAtIndexConverted(minutes);
+    case kSelApparentTempUS: return getATUSAtIndexConverted(minutes);
+    case kSelHumidex: return getHumidexAtIndexConverted(minutes);
+    default: break;
+    }
+    if (isSynthCode(sel)) {
+        const int n = sel - kSelSynthetic1;
+        return convert(past.synthetic[n], synthUnitsType(n));
+    }
+    return 0;
+}
+
+// The current value of a code whose change can be taken (not 6).
+double SkyloomDataManager::nowValue(int sel)
+{
+    switch (sel) {
+    case kSelTemperature: return get_current_temperature_converted();
+    case kSelDewpoint: return get_current_dewpoint_converted();
+    case kSelWindchill: return get_current_windchill_converted();
+    case kSelPressure: return get_current_pressure_converted();
+    case kSelWindspeed: return get_current_windspeed_converted();
+    case kSelRainRate: return get_current_rain_rate_converted();
+    case kSelHumidity: return current_raw_rh;
+    case kSelInsideHumidity: return current_raw_int_hum;
+    case kSelInsideTemperature: return get_current_internal_temperature_converted();
+    case kSelWindGust: return get_current_gust_converted();
+    case kSelHeatIndex: return get_current_heat_index_converted();
+    case kSelCloudBase: return get_current_cloud_base_converted();
+    case kSelSolarRadiation: return current_raw_solar_radiation;
+    case kSelUVIndex: return current_raw_uv_index;
+    case kSelApparentTempAus: return get_current_apparent_temp_aus_converted();
+    case kSelApparentTempUS: return get_current_apparent_temp_us_converted();
+    case kSelHumidex: return get_current_humidex_converted();
+    default: return 0;
+    }
+}
+
+// The value of a code in the sample an hour ago, in user units.
+double SkyloomDataManager::hourAgo(int sel) { return thenValue(sel, kHour, getSampleInPastMinutes(kHour)); }
+
+double SkyloomDataManager::getTemperature1HourAgoConverted() { return hourAgo(kSelTemperature); }
+double SkyloomDataManager::getTemperature1HourAgo() { return getSampleInPastMinutes(kHour).temperature_C; }
+double SkyloomDataManager::getInternalTemperature1HourAgoConverted() { return hourAgo(kSelInsideTemperature); }
+double SkyloomDataManager::getInternalTemperature1HourAgo() { return getSampleInPastMinutes(kHour).int_temp; }
+double SkyloomDataManager::getDewpoint1HourAgoConverted() { return hourAgo(kSelDewpoint); }
+double SkyloomDataManager::getDewpoint1HourAgo() { return getSampleInPastMinutes(kHour).dewpoint_C; }
+double SkyloomDataManager::getWindchill1HourAgoConverted() { return hourAgo(kSelWindchill); }
+double SkyloomDataManager::getWindchill1HourAgo() { return getSampleInPastMinutes(kHour).windchill_C; }
+double SkyloomDataManager::getPressure1HourAgoConverted() { return hourAgo(kSelPressure); }
+double SkyloomDataManager::getPressure1HourAgo() { return getSampleInPastMinutes(kHour).pressure_mB; }
+double SkyloomDataManager::getWindspeed1HourAgoConverted() { return hourAgo(kSelWindspeed); }
+double SkyloomDataManager::getWindspeed1HourAgo() { return getSampleInPastMinutes(kHour).windspeed_kmh; }
+double SkyloomDataManager::getWindGust1HourAgoConverted() { return hourAgo(kSelWindGust); }
+double SkyloomDataManager::getWindGust1HourAgo() { return getSampleInPastMinutes(kHour).windgust; }
+double SkyloomDataManager::getPrecipitation1HourAgoConverted() { return hourAgo(kSelRainRate); }
+double SkyloomDataManager::getPrecipitation1HourAgo() { return getSampleInPastMinutes(kHour).precipitation_mm; }
+double SkyloomDataManager::getRH1HourAgoConverted() { return getSampleInPastMinutes(kHour).rh; }
+double SkyloomDataManager::getInternalRH1HourAgoConverted() { return getSampleInPastMinutes(kHour).int_rh; }
+double SkyloomDataManager::getWindDirection1HourAgoConverted()
+{
+    return getSampleInPastMinutes(kHour).winddirection_degrees;
+}
+double SkyloomDataManager::getSolarRadiation1HourAgoConverted() { return hourAgo(kSelSolarRadiation); }
+double SkyloomDataManager::getUV1HourAgoConverted() { return hourAgo(kSelUVIndex); }
+double SkyloomDataManager::getHeatIndex1HourAgoConverted() { return hourAgo(kSelHeatIndex); }
+double SkyloomDataManager::getPressure3HoursAgoConverted()
+{
+    return thenValue(kSelPressure, 3 * kHour, getSampleInPastMinutes(3 * kHour));
+}
+double SkyloomDataManager::getPressure3HoursAgo() { return getSampleInPastMinutes(3 * kHour).pressure_mB; }
+
+double SkyloomDataManager::getApparentTempAus1HourAgoConverted() { return getATAusAtIndexConverted(kHour); }
+double SkyloomDataManager::getApparentTempUS1HourAgoConverted() { return getATUSAtIndexConverted(kHour); }
+double SkyloomDataManager::getHumidex1HourAgoConverted() { return getHumidexAtIndexConverted(kHour); }
+double SkyloomDataManager::getCloudBase1HourAgoConverted() { return getCloudBaseAtIndexConverted(kHour); }
+double SkyloomDataManager::getApparentTempAus24HoursAgoConverted() { return getATAusAtIndexConverted(kDay); }
+double SkyloomDataManager::getApparentTempUS24HoursAgoConverted() { return getATUSAtIndexConverted(kDay); }
+double SkyloomDataManager::getHumidex24HoursAgoConverted() { return getHumidexAtIndexConverted(kDay); }
+
+double SkyloomDataManager::getPressure3HourDeltaConverted()
+{
+    const double then = getPressure3HoursAgo();
+    if (then < 1)
+        return kNoValue;
+    return get_current_pressure_converted() - convert(then, kSelPressure);
+}
+
+double SkyloomDataManager::getHourDelta(int sel)
+{
+    const MinuteSample past = getSampleInPastMinutes(kHour);
+    if (!usable(past) || sel == kSelWindDirection)
+        return kNoValue;
+    if (isSampleCode(sel) || isDerivedCode(sel))
+        return nowValue(sel) - thenValue(sel, kHour, past);
+    if (isSynthCode(sel)) {
+        const int n = sel - kSelSynthetic1;
+        return get_current_synthetic_data_converted(n) - getSyntheticData1HourAgoConverted(n);
+    }
+    SL_DIAG(QStringLiteral("DataManager: Unknown data type when processing DELTA1 tag."));
+    return kNoValue;
+}
+
+double SkyloomDataManager::get24HourDelta(int sel)
+{
+    if (isDerivedCode(sel))
+        return nowValue(sel) - thenValue(sel, kDay, m_void);
+    const MinuteSample past = getSampleInPastMinutes(kDay);
+    if (!usable(past))
+        return kNoValue;
+    if (isSynthCode(sel)) {
+        const int n = sel - kSelSynthetic1;
+        const double current = m_hooks.synthChannelValueConverted ? m_hooks.synthChannelValueConverted(n) : 0;
+        return current - thenValue(sel, kDay, past);
+    }
+    if (sel == kSelWindDirection)
+        return kNoValue;
+    if (isSampleCode(sel))
+        return nowValue(sel) - thenValue(sel, kDay, past);
+    SL_DIAG(QStringLiteral("DataManager: Unknown data type when processing DELTA type tag - check web page "
+                           "template."));
+    return kNoValue;
+}
+
+double SkyloomDataManager::getData24HrsAgoConverted(int sel)
+{
+    if (isDerivedCode(sel))
+        return thenValue(sel, kDay, m_void);
+    const MinuteSample past = getSampleInPastMinutes(kDay);
+    if (!usable(past))
+        return kNoValue;
+    if (isSampleCode(sel))
+        return thenValue(sel, kDay, past);
+    SL_DIAG(QStringLiteral("DataManager: Unknown data type when processing 24HRSAGO data type."));
+    return 0;
+}
+
+double SkyloomDataManager::getDataXHrsAgoConverted(int sel, double hoursAgo)
+{
+    const int64_t m = minutesFromHours(hoursAgo);
+    if (isDerivedCode(sel))
+        return m < 0 ? kNoValue : thenValue(sel, m, m_void);
+    const MinuteSample past = m < 0 ? m_void : getSampleInPastMinutes(m);
+    if (!usable(past))
+        return kNoValue;
+    if (isSynthCode(sel) || isSampleCode(sel))
+        return thenValue(sel, m, past);
+    SL_DIAG(QStringLiteral("DataManager: Unknown data type when processing 24HRSAGO data type."));
+    return 0;
+}
+
+// ---------------------------------------------------------------- today and the recent past
+
+int64_t SkyloomDataManager::getStartIndexOfToday()
+{
+    const auto p = LocalTime::split(now());
+    return int64_t(p.hour) * 60 + p.minute;
+}
+
+bool SkyloomDataManager::isIndexToday(int64_t index) { return index == 0 || index <= getStartIndexOfToday(); }
+
+// The first index of from..to-1 whose stored sample passes `test` (never the
+// void sample of a cache miss); -1 when none does. The walk ends at the
+// oldest cached minute, and takes the store's lock a day of minutes at a time
+// so that a long walk never holds up the sampling cycle.
+int64_t SkyloomDataManager::firstSampleWhere(int64_t from, int64_t to, bool (*test)(const MinuteSample&))
+{
+    for (int64_t k = std::max<int64_t>(from, 0);;) {
+        QMutexLocker locker(&m_lock);
+        const int64_t end = std::min({to, m_cache.start_index, k + kDay});
+        if (k >= end)
+            return -1;
+        for (; k < end; ++k) {
+            const MinuteSample& s = getSampleByIndex(k);
+            if (&s != &m_void && test(s))
+                return k;
+        }
+    }
+}
+
+namespace {
+constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
+bool isReal(const MinuteSample& s) { return s.validation == SampleValidation::Real; }
+bool isRainMinute(const MinuteSample& s) { return isReal(s) && s.precipitation_mm > 0; }
+} // namespace
+
+QDateTime SkyloomDataManager::timeOfSampleAt(int64_t index)
+{
+    QMutexLocker locker(&m_lock);
+    return fromSeconds(getSampleByIndex(index).time_of_sample);
+}
+
+int64_t SkyloomDataManager::getLastKnownGoodSampleIndex()
+{
+    const int64_t i = firstSampleWhere(0, kAll, isReal);
+    return i < 0 ? 0 : i;
+}
+
+QDateTime SkyloomDataManager::getDateOfLastRainRate()
+{
+    const int64_t i = firstSampleWhere(0, kAll, isRainMinute);
+    return i < 0 ? QDateTime() : timeOfSampleAt(i);
+}
+
+// The storm goes on while the next older rain minute lies less than a day
+// further back; it starts at the oldest rain minute so reached.
+QDateTime SkyloomDataManager::getStartOfRainStorm()
+{
+    int64_t i = firstSampleWhere(0, kAll, isRainMinute);
+    if (i < 0)
+        return QDateTime();
+    for (int64_t j; (j = firstSampleWhere(i + 1, i + kDay, isRainMinute)) >= 0;)
+        i = j;
+    return timeOfSampleAt(i);
+}
+
+void SkyloomDataManager::getDailyIndexes(DailyIndexList& list, const QDateTime& date)
+{
+    list.number_of_indexes = 0;
+    const int64_t start = getStartOfDayIndexFromdate(date);
+    QMutexLocker locker(&m_lock);
+    const int64_t n = m_cache.start_index;
+    for (int64_t j = 0; j < kDay && start - j >= 0; ++j) {
+        const int64_t k = start - j;
+        if (k >= n || getSampleByIndex(k).validation != SampleValidation::Real)
+            continue;
+        list.indexes[list.number_of_indexes] = k;
+        list.hour_of_day[list.number_of_indexes] = double(j) / 60.0;
+        ++list.number_of_indexes;
+    }
+}

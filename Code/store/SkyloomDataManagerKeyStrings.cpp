@@ -1,0 +1,145 @@
+// The key strings of web pages (a short summary of the newest minute), the
+// change text, the barometric trend and the wind direction in degrees.
+#include "store/SkyloomDataManager.h"
+
+#include "core/UnitsLabels.h"
+#include "platform/DateFormat.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "store/DataSelector.h"
+
+#include <fmt/format.h>
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+qint64 setting(const char* key) { return Defaults::sharedInstance().integerForKey(QString::fromLatin1(key)); }
+
+// A number as "%.<decimals>f" with the user's decimal separator, no grouping.
+QString localNumber(double v, int decimals)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'f', decimals);
+}
+
+// A number as "%03.0f" with the user's digits.
+QString localThreeDigits(double v)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = locale.toString(v, 'f', 0);
+    if (v >= 0)
+        while (text.size() < 3)
+            text.prepend(locale.zeroDigit());
+    return text;
+}
+
+QString calibrating() { return Strings::get(QStringLiteral("(Cal)")); }
+
+} // namespace
+
+QString SkyloomDataManager::fill_delta_str(double change, int selector, bool scrolled)
+{
+    if (scrolled)
+        return QStringLiteral(" ");
+    if (change > 1000000)
+        return calibrating();
+    int decimals = 1;
+    if (selector == kSelPressure)
+        decimals = setting("pressureUnitsMenu") == 1 ? 2 : 1;
+    else if (selector == kSelWindspeed || selector == kSelWindGust || selector == kSelAverageWindspeed)
+        decimals = 0;
+    return QLatin1Char('(') + localNumber(change, decimals) + QLatin1Char(')');
+}
+
+void SkyloomDataManager::generateWebKeyData()
+{
+    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("Location%1InUse").arg(m_location + 1)))
+        return;
+    const QString temperatureUnits = UnitsLabels::getUnitsString(kSelTemperature);
+    const QString dewpointUnits = UnitsLabels::getUnitsString(kSelDewpoint);
+    const QString humidityUnits = UnitsLabels::getUnitsString(kSelHumidity);
+    const QString windUnits = UnitsLabels::getUnitsString(kSelWindspeed);
+    const QString pressureUnits = UnitsLabels::getUnitsString(kSelPressure);
+    const QString rainUnits = UnitsLabels::getUnitsString(kSelRainRate);
+
+    // value, units and the change over the last hour
+    auto reading = [this](double value, int decimals, const char* gap, const QString& units, int selector) {
+        return localNumber(value, decimals) + QLatin1String(gap) + units + QLatin1Char(' ') +
+               fill_delta_str(getHourDelta(selector), selector, false);
+    };
+    QString texts[11];
+    texts[0] = reading(getTemperatureAtIndexConverted(0), 1, "", temperatureUnits, kSelTemperature);
+    texts[1] = reading(getDewpointAtIndexConverted(0), 1, "", dewpointUnits, kSelDewpoint);
+    texts[8] = reading(getWindchillAtIndexConverted(0), 1, "", temperatureUnits, kSelWindchill);
+    texts[9] = reading(getRHAtIndexConverted(0), 0, "", humidityUnits, kSelHumidity);
+    texts[2] = reading(getWindspeedAtIndexConverted(0), 0, " ", windUnits, kSelWindspeed);
+    texts[10] = reading(getGustAtIndexConverted(0), 0, " ", windUnits, kSelWindGust);
+    const qint64 pressureMenu = setting("pressureUnitsMenu");
+    texts[4] = reading(getPressureAtIndexConverted(0), (pressureMenu == 0 || pressureMenu == 2) ? 1 : 2, " ",
+                       pressureUnits, kSelPressure);
+
+    const double direction = getWinddirectionAtIndex(0);
+    const int directionUnits = get_units(kSelWindDirection);
+    texts[3] = directionUnits != UnitsCode::kDegrees
+        ? getDirectionAsCompassFullyExpanded(direction, directionUnits)
+        : localThreeDigits(direction) + QStringLiteral(" Degrees");
+
+    const int rainDecimals = setting("precipitationUnitsMenu") == 0 ? 1 : 2;
+    const double rainChange = getHourDelta(kSelRainRate);
+    texts[5] = localNumber(getPrecipitationAtIndexConverted(0), rainDecimals) + QLatin1Char(' ') + rainUnits +
+               QStringLiteral("/h ") +
+               (rainChange >= 1000000 ? calibrating()
+                                      : QLatin1Char('(') + localNumber(rainChange, rainDecimals) + QLatin1Char(')'));
+
+    const QString conditions = m_hooks.currentConditions ? m_hooks.currentConditions() : QString();
+    texts[6] = conditions.isEmpty() ? Strings::get(QStringLiteral("N/A")) : conditions;
+
+    texts[7] = DateFormat::format(get_date_of_last_sample(), setting("timeUnitsMenu") == 1
+                                                                 ? QStringLiteral("d MMM yyyy HH:mm")
+                                                                 : QStringLiteral("d MMM yyyy h:mm a"));
+
+    QMutexLocker locker(&m_keyStringsLock);
+    for (int i = 0; i < 11; ++i)
+        m_keyStrings[i] = texts[i];
+}
+
+QString SkyloomDataManager::getDataAsString(int position) const
+{
+    if (position < 0 || position >= 16)
+        return QString();
+    QMutexLocker locker(&m_keyStringsLock);
+    return m_keyStrings[position];
+}
+
+int SkyloomDataManager::getBarometericTrendNumeric()
+{
+    const double x = m_hooks.pressureDelta3Unconverted ? m_hooks.pressureDelta3Unconverted() : 0;
+    if (std::isnan(x))
+        return 0;
+    if (x <= -2)
+        return -2;
+    if (x <= -0.7)
+        return -1;
+    if (x <= 0.7)
+        return 0;
+    if (x <= 2)
+        return 1;
+    return 2;
+}
+
+QString SkyloomDataManager::getBarometericTrendString()
+{
+    static const char* const keys[] = {"Falling Rapidly", "Falling Slowly", "Steady", "Rising Slowly",
+                                       "Rising Rapidly"};
+    return Strings::get(QString::fromLatin1(keys[getBarometericTrendNumeric() + 2]));
+}
+
+QString SkyloomDataManager::getCurrentWindDirectionAsStringInDegrees()
+{
+    return QString::fromStdString(fmt::format("{:03.0f}", currentAverageWindDirection()));
+}

@@ -1,0 +1,176 @@
+#include "ValuesTestSupport.h"
+
+#include "store/DataSelector.h"
+
+// Now is 10 June 12:00 and the newest minute is this minute; an hour ago the
+// station read a little less of everything.
+class KeyStrings : public ValuesTest
+{
+protected:
+    void SetUp() override
+    {
+        ValuesTest::SetUp();
+        setting("Location1InUse", "YES");
+    }
+
+    void seed(bool withAnHourAgo)
+    {
+        std::string lines;
+        if (withAnHourAgo)
+            lines += line(10, 11, 0, "T:11 D:5 Wc:10 H:50 W:12 Wg:20 Pr:1013 Wd:45 Ph:0.2 ");
+        lines += line(10, 12, 0, "T:12.34 D:6.1 Wc:11.5 H:55 W:15.4 Wg:24.6 Pr:1013.26 Wd:45 Ph:1.2 ");
+        writeMonth(2025, 6, lines);
+        clock.set(local(2025, 6, 10, 12, 0, 20));
+        StoreHooks hooks;
+        hooks.currentConditions = [this] { return conditions; };
+        dm.setHooks(hooks);
+        dm.init(0);
+        dm.current_raw_temperature = 12.34;
+        dm.current_raw_dewpoint = 6.1;
+        dm.current_raw_windchill = 11.5;
+        dm.current_raw_rh = 55;
+        dm.current_raw_windspeed = 15.4;
+        dm.current_raw_windgust = 24.6;
+        dm.current_raw_pressure = 1013.26;
+        dm.current_raw_precipitation = 1.2;
+    }
+
+    QStringList texts()
+    {
+        dm.generateWebKeyData();
+        QStringList all;
+        for (int i = 0; i < 11; ++i)
+            all << dm.getDataAsString(i);
+        return all;
+    }
+
+    QString conditions = QStringLiteral("Fair");
+    SkyloomDataManager dm;
+};
+
+TEST_F(KeyStrings, ValueUnitsAndChangeOfTheNewestMinute)
+{
+    seed(true);
+    EXPECT_TRUE(dm.getDataAsString(0).isNull()); // nothing before the first build
+    EXPECT_EQ(texts(), (QStringList{"12.3°C (1.3)", "6.1°C (1.1)", "15 km/h (3)", "045 Degrees", "1013.3 mb (0.3)",
+                                    "1.2 mm/h (1.0)", "Fair", "10 Jun 2025 12:00 PM", "11.5°C (1.5)", "55% (5.0)",
+                                    "25 km/h (5)"}));
+    for (int position : {-1, 11, 15, 16, 1000})
+        EXPECT_TRUE(dm.getDataAsString(position).isNull()) << position;
+
+    setting("temperatureUnitsMenu", 1);
+    setting("windspeedUnitsMenu", 1);
+    setting("pressureUnitsMenu", 1);
+    setting("precipitationUnitsMenu", 1);
+    setting("winddirectionUnitsMenu", 2);
+    setting("timeUnitsMenu", 1);
+    conditions.clear();
+    const QStringList imperial = texts();
+    EXPECT_EQ(imperial[0], "54.2°F (2.4)");
+    EXPECT_EQ(imperial[2], "10 MPH (2)");
+    EXPECT_EQ(imperial[3], "East");
+    EXPECT_EQ(imperial[4], "29.92 inHg (0.01)");
+    EXPECT_EQ(imperial[5], "0.05 in/h (0.04)");
+    EXPECT_EQ(imperial[6], "N/A");
+    EXPECT_EQ(imperial[7], "10 Jun 2025 12:00");
+
+    setting("pressureUnitsMenu", 2);
+    setting("winddirectionUnitsMenu", 1);
+    const QStringList hectopascals = texts();
+    EXPECT_EQ(hectopascals[4], "1013.3 hPa (0.3)");
+    EXPECT_EQ(hectopascals[3], "NE");
+}
+
+TEST_F(KeyStrings, WithoutAValidSampleAnHourAgoTheChangeIsCal)
+{
+    seed(false);
+    Strings::setTable({{"(Cal)", "(Kal)"}});
+    const QStringList all = texts();
+    EXPECT_EQ(all[0], "12.3°C (Kal)");
+    EXPECT_EQ(all[5], "1.2 mm/h (Kal)");
+}
+
+TEST_F(KeyStrings, NumbersFollowTheUsersLocale)
+{
+    seed(true);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QStringList all = texts();
+    EXPECT_EQ(all[0], "12,3°C (1,3)");
+    EXPECT_EQ(all[4], "1013,3 mb (0,3)");
+}
+
+TEST_F(KeyStrings, KeptWhileTheLocationIsNotInUse)
+{
+    seed(true);
+    const QStringList before = texts();
+    dm.current_raw_temperature = 30;
+    setting("Location1InUse", "NO");
+    EXPECT_EQ(texts(), before);
+}
+
+TEST_F(ValuesTest, ChangeText)
+{
+    struct Case
+    {
+        double change;
+        int selector;
+        bool scrolled;
+        int pressureMenu;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10000000, kSelTemperature, true, 0, " "},  {0.3, kSelPressure, true, 1, " "},
+        {10000000, kSelTemperature, false, 0, "(Cal)"}, {1000000.5, kSelHumidity, false, 0, "(Cal)"},
+        {0.26, kSelPressure, false, 1, "(0.26)"},  {0.26, kSelPressure, false, 0, "(0.3)"},
+        {0.26, kSelPressure, false, 2, "(0.3)"},   {3.4, kSelWindspeed, false, 0, "(3)"},
+        {3.4, kSelWindGust, false, 0, "(3)"},      {3.4, kSelAverageWindspeed, false, 0, "(3)"},
+        {-0.44, kSelTemperature, false, 0, "(-0.4)"}, {0.44, kSelHumidity, false, 0, "(0.4)"},
+    };
+    for (const Case& c : cases) {
+        setting("pressureUnitsMenu", c.pressureMenu);
+        EXPECT_EQ(SkyloomDataManager::fill_delta_str(c.change, c.selector, c.scrolled), c.text)
+            << c.change << " " << c.selector;
+    }
+}
+
+TEST_F(ValuesTest, BarometricTrend)
+{
+    struct Case
+    {
+        double change;
+        int trend;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-2.5, -2, "Falling Rapidly"}, {-2, -2, "Falling Rapidly"}, {-1.99, -1, "Falling Slowly"},
+        {-0.7, -1, "Falling Slowly"},  {-0.69, 0, "Steady"},        {0.7, 0, "Steady"},
+        {0.71, 1, "Rising Slowly"},    {2, 1, "Rising Slowly"},     {2.01, 2, "Rising Rapidly"},
+    };
+    SkyloomDataManager dm;
+    EXPECT_EQ(dm.getBarometericTrendNumeric(), 0); // no pressure change known
+    double change = 0;
+    StoreHooks hooks;
+    hooks.pressureDelta3Unconverted = [&] { return change; };
+    dm.setHooks(hooks);
+    for (const Case& c : cases) {
+        change = c.change;
+        EXPECT_EQ(dm.getBarometericTrendNumeric(), c.trend) << c.change;
+        EXPECT_EQ(dm.getBarometericTrendString(), c.text) << c.change;
+    }
+}
+
+TEST_F(ValuesTest, CurrentWindDirectionTexts)
+{
+    SkyloomDataManager dm;
+    dm.current_raw_winddirection = 45;
+    EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(), "045");
+    double average = 5.4;
+    StoreHooks hooks;
+    hooks.averageWindDirection = [&] { return average; };
+    dm.setHooks(hooks);
+    EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(), "005");
+    EXPECT_EQ(dm.getWindDirection16ShortString(), "N");
+    average = 270;
+    EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(), "270");
+    EXPECT_EQ(dm.getWindDirection16ShortString(), "W");
+}

@@ -1,0 +1,267 @@
+#include "ValuesTestSupport.h"
+
+#include "core/WeatherAlgorithms.h"
+#include "store/DailyIndexList.h"
+#include "store/DataSelector.h"
+
+#include <functional>
+#include <limits>
+#include <map>
+
+namespace {
+
+// The current values the write path would have set from the newest sample.
+void setCurrent(SkyloomDataManager& dm)
+{
+    dm.current_raw_temperature = 10;
+    dm.current_raw_dewpoint = 3;
+    dm.current_raw_pressure = 1010;
+    dm.current_raw_windspeed = 15;
+    dm.current_raw_winddirection = 250;
+    dm.current_raw_windchill = 9;
+    dm.current_raw_rh = 60;
+    dm.current_raw_windgust = 30;
+    dm.current_raw_int_temp = 21;
+    dm.current_raw_int_hum = 50;
+    dm.current_raw_solar_radiation = 200;
+    dm.current_raw_uv_index = 2;
+    dm.current_raw_precipitation = 1;
+}
+
+struct Expect
+{
+    const char* name;
+    std::function<double(SkyloomDataManager&)> value;
+    double expected;
+};
+
+void check(SkyloomDataManager& dm, std::initializer_list<Expect> cases)
+{
+    for (const Expect& c : cases)
+        EXPECT_NEAR(c.value(dm), c.expected, 1e-4) << c.name;
+}
+
+} // namespace
+
+// Now is 1 June 00:30: the samples of an hour, three hours and a day ago lie in
+// May's file and are read through the sample cache.
+class PastValues : public ValuesTest
+{
+protected:
+    void SetUp() override
+    {
+        ValuesTest::SetUp();
+        writeMonth(2025, 5,
+                   line(31, 0, 30, "T:5 D:1 W:10 Pr:1000 Wd:90 Wc:4 H:80 Ph:0.5 Wg:20 Ti:18 Hi:40 S:100 U:1 Sy1:3 ") +
+                       line(31, 21, 30, "T:7 Pr:1004 ") + line(31, 22, 45, "T:6.5 Pr:1005 ") +
+                       line(31, 23, 30, "T:8 D:2 W:12 Pr:1006 Wd:200 Wc:6 H:70 Ph:0.2 Wg:25 Ti:19 Hi:45 S:0 U:0 Sy1:4 "));
+        writeMonth(2025, 6, line(1, 0, 30, "T:10 D:3 W:15 Pr:1010 Wd:250 H:60 Sy1:5 "));
+        clock.set(local(2025, 6, 1, 0, 30, 20));
+        dm.init(0);
+        setCurrent(dm);
+    }
+    SkyloomDataManager dm;
+};
+
+TEST_F(PastValues, AnHourThreeHoursAndADayAgoAcrossAMonthBoundary)
+{
+    using DM = SkyloomDataManager;
+    check(dm, {
+        {"temperature 1h", &DM::getTemperature1HourAgoConverted, 8},
+        {"dew point 1h", &DM::getDewpoint1HourAgoConverted, 2},
+        {"wind chill 1h", &DM::getWindchill1HourAgoConverted, 6},
+        {"pressure 1h", &DM::getPressure1HourAgoConverted, 1006},
+        {"wind speed 1h", &DM::getWindspeed1HourAgoConverted, 12},
+        {"gust 1h", &DM::getWindGust1HourAgoConverted, 25},
+        {"rain rate 1h", &DM::getPrecipitation1HourAgoConverted, 0.2},
+        {"humidity 1h", &DM::getRH1HourAgoConverted, 70},
+        {"inside humidity 1h", &DM::getInternalRH1HourAgoConverted, 45},
+        {"inside temperature 1h", &DM::getInternalTemperature1HourAgo, 19},
+        {"direction 1h", &DM::getWindDirection1HourAgoConverted, 200},
+        {"pressure 3h", &DM::getPressure3HoursAgo, 1004},
+        {"pressure change 3h", &DM::getPressure3HourDeltaConverted, 6},
+        {"1.5 hours is 90 minutes", [](DM& d) { return d.getDataXHrsAgoConverted(kSelTemperature, 1.5); }, 6.5},
+        {"3 hours", [](DM& d) { return d.getDataXHrsAgoConverted(kSelTemperature, 3); }, 7},
+        {"temperature 24h", [](DM& d) { return d.getData24HrsAgoConverted(kSelTemperature); }, 5},
+        {"direction 24h in degrees", [](DM& d) { return d.getData24HrsAgoConverted(kSelWindDirection); }, 90},
+        {"synthetic 24h has no past value", [](DM& d) { return d.getData24HrsAgoConverted(kSelSynthetic1); }, 0},
+        {"cloud base 24h, metres", [](DM& d) { return d.getData24HrsAgoConverted(kSelCloudBase); }, 1600 * 0.3048},
+    });
+
+    struct Delta
+    {
+        int selector;
+        double hour, day;
+    };
+    const Delta deltas[] = {
+        {kSelTemperature, 2, 5}, {kSelDewpoint, 1, 2},       {kSelWindchill, 3, 5},
+        {kSelPressure, 4, 10},   {kSelWindspeed, 3, 5},      {kSelRainRate, 0.8, 0.5},
+        {kSelHumidity, -10, -20}, {kSelInsideHumidity, 5, 10}, {kSelInsideTemperature, 2, 3},
+        {kSelWindGust, 5, 10},   {kSelHeatIndex, 2, 5},      {kSelSolarRadiation, 200, 100},
+        {kSelUVIndex, 2, 1},     {kSelWindDirection, kNoValue, kNoValue}, {kSelRainTotal, kNoValue, kNoValue},
+    };
+    for (const Delta& d : deltas) {
+        EXPECT_NEAR(dm.getHourDelta(d.selector), d.hour, 1e-4) << d.selector;
+        EXPECT_NEAR(dm.get24HourDelta(d.selector), d.day, 1e-4) << d.selector;
+    }
+    const double atThen = WeatherAlgorithms::calcApparentTemperatureAus(8, 12, 70);
+    EXPECT_NEAR(dm.getHourDelta(kSelApparentTempAus),
+                WeatherAlgorithms::calcApparentTemperatureAus(10, 15, 60) - atThen, 1e-4);
+    EXPECT_NEAR(dm.getApparentTempAus1HourAgoConverted(), atThen, 1e-4);
+}
+
+TEST_F(PastValues, ConvertedToTheUsersUnits)
+{
+    setting("temperatureUnitsMenu", 1);
+    setting("pressureUnitsMenu", 1);
+    setting("heightUnitsMenu", 1);
+    EXPECT_NEAR(dm.getTemperature1HourAgoConverted(), 46.4, 1e-4);
+    EXPECT_NEAR(dm.getTemperature1HourAgo(), 8, 1e-4);
+    EXPECT_NEAR(dm.getHourDelta(kSelTemperature), 3.6, 1e-4);
+    EXPECT_NEAR(dm.getPressure3HoursAgoConverted(), 1004 * 0.02953, 1e-4);
+    EXPECT_NEAR(dm.getData24HrsAgoConverted(kSelCloudBase), 1600, 1e-3);
+    EXPECT_NEAR(dm.get_current_pressure_in_units(1), 1010 * 0.02953, 1e-6);
+    EXPECT_EQ(dm.get_current_pressure_in_units(3), 1010);
+    EXPECT_EQ(dm.get_current_pressure_in_units(0), 1010);
+    EXPECT_NEAR(dm.get_current_temperature_in_units(1), 50, 1e-9);
+    EXPECT_EQ(dm.get_current_temperature_in_units(0), 10);
+
+    struct Current
+    {
+        int selector;
+        double value;
+    };
+    for (const Current& c : {Current{kSelTemperature, 50}, Current{kSelPressure, 1010 * 0.02953},
+                             Current{kSelWindDirection, 250}, Current{kSelHumidity, 60}, Current{kSelRainRate, 1},
+                             Current{kSelRainTotal, 0}, Current{kSelWindGust, 0}})
+        EXPECT_NEAR(dm.getCurrentValueConverted(c.selector), c.value, 1e-6) << c.selector;
+}
+
+TEST_F(PastValues, SyntheticChannelsInTheirOwnUnits)
+{
+    StoreHooks hooks;
+    hooks.synthChannelUnitsType = [](int n) { return n == 0 ? int(kSelTemperature) : int(kSelPassThrough); };
+    hooks.synthChannelValueConverted = [](int) { return 50.0; };
+    dm.setHooks(hooks);
+    setting("temperatureUnitsMenu", 1);
+    EXPECT_NEAR(dm.getDataXHrsAgoConverted(kSelSynthetic1, 24), 37.4, 1e-4);
+    EXPECT_NEAR(dm.get24HourDelta(kSelSynthetic1), 50 - 37.4, 1e-4);
+    EXPECT_NEAR(dm.getHourDelta(kSelSynthetic1), 41 - 39.2, 1e-4);
+    EXPECT_EQ(dm.getData24HrsAgoConverted(kSelSynthetic1), 0);
+}
+
+TEST_F(PastValues, TodayStartsAtTheIndexOfMidnight)
+{
+    EXPECT_EQ(dm.getStartIndexOfToday(), 30);
+    EXPECT_TRUE(dm.isIndexToday(0));
+    EXPECT_TRUE(dm.isIndexToday(30));
+    EXPECT_FALSE(dm.isIndexToday(31));
+}
+
+TEST_F(PastValues, QueriesFromOutsideAreBounded)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double hours : {nan, -1.0, 1e12, std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(dm.getDataXHrsAgoConverted(kSelTemperature, hours), kNoValue) << hours;
+        EXPECT_EQ(dm.getDataXHrsAgoConverted(kSelApparentTempUS, hours), kNoValue) << hours;
+        EXPECT_FALSE(dm.isDataValidXHoursAgo(hours)) << hours;
+    }
+    for (int64_t m : {int64_t(-5), std::numeric_limits<int64_t>::max()})
+        EXPECT_EQ(dm.getSampleInPastMinutes(m).validation, SampleValidation::Void) << m;
+}
+
+// An hour ago holds a void line, three hours ago a pressure of 0, and May has
+// no file at all.
+TEST_F(ValuesTest, NoValidSampleAnHourAgo)
+{
+    writeMonth(2025, 6,
+               line(1, 1, 30, "T:9 Pr:0 ") + line(1, 3, 30, "T:9 ", SampleValidation::Void) + line(1, 4, 30, "T:10 "));
+    clock.set(local(2025, 6, 1, 4, 30, 20));
+    SkyloomDataManager dm;
+    dm.init(0);
+    setCurrent(dm);
+
+    EXPECT_FALSE(dm.isDataValid1HourAgo());
+    for (int sel : {1, 4, 6, 9, 16, 24, 25, 26, 200, 999})
+        EXPECT_EQ(dm.getHourDelta(sel), kNoValue) << sel;
+    EXPECT_FALSE(dm.isDataValid24HoursAgo());
+    EXPECT_EQ(dm.get24HourDelta(kSelTemperature), kNoValue);
+    EXPECT_NE(dm.get24HourDelta(kSelApparentTempAus), kNoValue); // read at index 1440 without a test
+    EXPECT_EQ(dm.getPressure3HourDeltaConverted(), kNoValue);
+    // A filled minute (a copy of 01:30) counts as valid.
+    EXPECT_NEAR(dm.getDataXHrsAgoConverted(kSelTemperature, 2.5), 9, 1e-6);
+}
+
+// Now is 10 June 12:00; index k is the minute k minutes before.
+class RecentPast : public ValuesTest
+{
+protected:
+    static double at(int64_t k) { return local(2025, 6, 10, 12, 0) - 60.0 * double(k); }
+
+    // Real minutes at `rain` with a rain rate, a real dry minute at 100 and a
+    // synthetic repeat at index 0.
+    void seed(std::initializer_list<int64_t> rain)
+    {
+        std::map<int64_t, std::string, std::greater<>> lines{{100, lineAt(at(100), "Ph:0 ")},
+                                                             {0, lineAt(at(0), "Ph:0 ", 1)}};
+        for (int64_t k : rain)
+            lines[k] = lineAt(at(k), "Ph:1.5 ");
+        std::string text;
+        for (const auto& [k, l] : lines)
+            text += l;
+        QDir(Paths::locationFolder()).removeRecursively();
+        writeMonth(2025, 6, text);
+        clock.set(at(0) + 20);
+        dm = std::make_unique<SkyloomDataManager>();
+        dm->init(0);
+    }
+    std::unique_ptr<SkyloomDataManager> dm;
+};
+
+TEST_F(RecentPast, TheRainStormAndTheLastRain)
+{
+    struct Case
+    {
+        std::initializer_list<int64_t> rain;
+        int64_t storm, lastRain, lastGood;
+    };
+    const Case cases[] = {
+        {{10, 500}, 500, 10, 10},
+        {{10, 2000}, 10, 10, 10},
+        {{}, -1, -1, 100},
+    };
+    for (const Case& c : cases) {
+        seed(c.rain);
+        SCOPED_TRACE(c.storm);
+        EXPECT_EQ(dm->getStartOfRainStorm(), c.storm < 0 ? QDateTime() : date(at(c.storm)));
+        EXPECT_EQ(dm->getDateOfLastRainRate(), c.lastRain < 0 ? QDateTime() : date(at(c.lastRain)));
+        EXPECT_EQ(dm->getLastKnownGoodSampleIndex(), c.lastGood);
+    }
+}
+
+TEST_F(RecentPast, TheRealMinutesOfADay)
+{
+    std::string text;
+    for (double t = local(2025, 6, 9); t <= local(2025, 6, 10); t += 60)
+        text += lineAt(t, "T:1 ");
+    text += lineAt(at(0), "T:1 ");
+    writeMonth(2025, 6, text);
+    clock.set(at(0) + 20);
+    SkyloomDataManager store;
+    store.init(0);
+
+    auto list = std::make_unique<DailyIndexList>();
+    store.getDailyIndexes(*list, date(local(2025, 6, 9, 15, 0)));
+    ASSERT_EQ(list->number_of_indexes, 1440);
+    const int64_t first = store.getIndexFromDate(date(local(2025, 6, 9, 0, 1)));
+    EXPECT_EQ(list->indexes[0], first);
+    EXPECT_EQ(list->hour_of_day[0], 0);
+    EXPECT_EQ(list->indexes[1439], first - 1439);
+    EXPECT_DOUBLE_EQ(list->hour_of_day[1439], 1439 / 60.0);
+
+    // Today: the filled minutes do not count, and the walk stops at index 0.
+    store.getDailyIndexes(*list, date(at(0)));
+    ASSERT_EQ(list->number_of_indexes, 1);
+    EXPECT_EQ(list->indexes[0], 0);
+    EXPECT_DOUBLE_EQ(list->hour_of_day[0], 719 / 60.0);
+}
