@@ -127,14 +127,14 @@ QString AppPlugInHostServices::getCurrentDateAsLocalisedString()
 
 QString AppPlugInHostServices::getBarometricTrendAsLocalisedString()
 {
-    return m_host ? text(m_host->context().barometricTrendString) : QString();
+    SkyloomDataManager* store = m_host ? m_host->context().store : nullptr;
+    return store ? store->getBarometericTrendString() : QString();
 }
 
 qint64 AppPlugInHostServices::getBarometricTrendNumeric()
 {
-    if (!m_host || !m_host->context().barometricTrendNumeric)
-        return 0;
-    return m_host->context().barometricTrendNumeric();
+    SkyloomDataManager* store = m_host ? m_host->context().store : nullptr;
+    return store ? store->getBarometericTrendNumeric() : 0;
 }
 
 // --- keychain ---------------------------------------------------------------

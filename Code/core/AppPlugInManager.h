@@ -64,9 +64,6 @@ struct AppPlugInHostContext {
     // Places a communications tool in the preferences window. Missing: the
     // tool goes on the Tools menu.
     std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
-    // The store's barometric trend text and number. Missing: "" and 0.
-    std::function<QString()> barometricTrendString;
-    std::function<qint64()> barometricTrendNumeric;
 };
 
 class AppPlugInManager : public QObject

@@ -243,3 +243,12 @@ TEST_F(PlugInWeatherDataTest, DataAreValidOnceSampledAndWhileFresh)
     station->closeHistoricalProgress();
     EXPECT_TRUE(api->isDataValid());
 }
+
+TEST_F(PlugInWeatherDataTest, BarometricTrendComesFromTheStore)
+{
+    StoreHooks hooks;
+    hooks.pressureDelta3Unconverted = [] { return -1.0; };
+    store->setHooks(hooks);
+    EXPECT_EQ(api->getBarometricTrendNumeric(), -1);
+    EXPECT_EQ(api->getBarometricTrendAsLocalisedString(), "Falling Slowly");
+}
