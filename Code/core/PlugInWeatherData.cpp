@@ -135,7 +135,7 @@ QVariantMap PlugInWeatherData::getCurrentWeatherData() const
         }
     }
 
-    const double daily = dailyRainUnconverted();
+    const double daily = m_store ? m_store->getDailyRainUnconverted() : 0.0;
     out.insert(kDailyRainKey, entry(daily, m_channels.convertToUserUnits(kChannelTotalRain, daily), true));
 
     out.insert(QStringLiteral("rain_monthly"),
@@ -167,11 +167,6 @@ QVariantMap PlugInWeatherData::rainTotal(qint64 olderIndex, qint64 newerIndex, b
         return entry(0, 0, false);
     const double metric = m_store ? m_store->reverseConvert(a.value, kRainSelector) : a.value;
     return entry(metric, a.value, true);
-}
-
-double PlugInWeatherData::dailyRainUnconverted() const
-{
-    return 0.0;
 }
 
 QVariantMap PlugInWeatherData::getWeatherDataAtDate(const QDateTime& date) const

@@ -71,7 +71,6 @@ public:
 
 private:
     QVariantMap rainTotal(qint64 olderIndex, qint64 newerIndex, bool haveIndexes) const;
-    double dailyRainUnconverted() const;
 
     const ChannelInterface& m_channels;
     StationPlugInManager* m_stationHost;

@@ -47,10 +47,11 @@ protected:
         d.setInteger(1, "precipitationUnitsMenu");    // inches
         Units::set_units();
 
-        // 3 June 2025: real minutes at 10:00 and 10:05, filled between; 09:00 empty.
+        // 3 June 2025: real minutes at 10:00 and 10:05, filled between (2.54 mm of
+        // rain today); 09:00 empty.
         writeMonth(2025, 6,
                    line(3, 10, 0, "T:20.00 D:10.00 Pr:1000.00 P:50.80 H:60 T1:4.00 C:\"Sunny\" ")
-                       + line(3, 10, 5, "T:21.00 Pr:1001.00 "));
+                       + line(3, 10, 5, "T:21.00 Pr:1001.00 P:53.34 "));
         clock.set(local(2025, 6, 3, 10, 5, 20));
         store = std::make_unique<SkyloomDataManager>();
         store->init(0);
@@ -140,6 +141,7 @@ TEST_F(PlugInWeatherDataTest, CurrentDataHoldsEveryKeyWithChannelsAndTotals)
     expectEntry(data, "dewpoint", {5, 41, false});
     expectEntry(data, "pressure", {1013.25, 1013.25, true});
     expectEntry(data, "raw_rain", {25.4, 1, true});
+    expectEntry(data, "rain_daily", {2.54, 0.1, true});
     expectEntry(data, "external_rh", {80, 80, true});
     expectEntry(data, "aux_temperature1", {3, 37.4, true});
     expectEntry(data, "aux_temperature2", {0, 0, false});
