@@ -1,5 +1,6 @@
-// Month data file parse and write of a full 31-day month, and cache lookups
-// by sample index.
+// Month data file parse and write of a full 31-day month, cache lookups by
+// sample index, the write path of one sample with a full current month, and a
+// year's rain total and minima and maxima with the months loaded.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -65,6 +66,28 @@ struct Home
     QTemporaryDir dir;
 };
 
+// Writes months `first`..`last` of 2025 into the store's data folder, the
+// last one stored only up to the minute before `lastMinutes`.
+void writeMonths(int first, int last, int64_t lastMinutes = INT64_MAX)
+{
+    SkyloomDataManager writer;
+    for (int m = first; m <= last; ++m) {
+        writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, m, 1, 0, 1))), false);
+        MonthData month = fullMonth(2025, m);
+        if (m == last)
+            for (int64_t i = lastMinutes; i < month.number_of_samples; ++i)
+                month.sampleArray[size_t(i)] = SampleSlot();
+        *writer.monthData1Dict() = std::move(month);
+        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, m, true));
+    }
+}
+
+double hoursOfYearSoFar(double t)
+{
+    const QDateTime d = QDateTime::fromSecsSinceEpoch(qint64(t));
+    return double((d.date().dayOfYear() - 1) * 1440 + d.time().hour() * 60 + d.time().minute()) / 60.0;
+}
+
 } // namespace
 
 static void BM_ComposeMonth(benchmark::State& state)
@@ -125,14 +148,7 @@ static void BM_CacheLookupByIndex(benchmark::State& state)
     Home home;
     FakeClock clock(LocalTime::join(2025, 12, 31, 23, 59, 30));
     Clock::setCurrent(&clock);
-    {
-        SkyloomDataManager writer;
-        for (int m = 1; m <= 12; ++m) {
-            writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, m, 1, 0, 1))), false);
-            *writer.monthData1Dict() = fullMonth(2025, m);
-            writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, m, true));
-        }
-    }
+    writeMonths(1, 12);
     SkyloomDataManager dm;
     dm.init(0);
     const int64_t oldest = dm.sampleCache().start_index;
@@ -153,12 +169,7 @@ static void BM_TemperatureAtIndex(benchmark::State& state)
     Home home;
     FakeClock clock(LocalTime::join(2025, 1, 31, 23, 59, 30));
     Clock::setCurrent(&clock);
-    {
-        SkyloomDataManager writer;
-        writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, 1, 1, 0, 1))), false);
-        *writer.monthData1Dict() = fullMonth(2025, 1);
-        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, 1, true));
-    }
+    writeMonths(1, 1);
     SkyloomDataManager dm;
     dm.init(0);
     int64_t k = 0;
@@ -171,5 +182,55 @@ static void BM_TemperatureAtIndex(benchmark::State& state)
     Clock::setCurrent(nullptr);
 }
 BENCHMARK(BM_TemperatureAtIndex);
+
+
+// One sample through the write path (month in memory, cache, append to the
+// month data file, hourly statistics file, pre-fill, year so far), with
+// every minute of the current month stored up to the sample.
+static void BM_InsertReadingFullMonth(benchmark::State& state)
+{
+    Home home;
+    FakeClock clock(LocalTime::join(2025, 1, 31, 20, 0, 30));
+    Clock::setCurrent(&clock);
+    writeMonths(1, 1, (31 - 1) * 1440 + 20 * 60 + 1);
+    SkyloomDataManager dm;
+    dm.init(0);
+    double rain = 120;
+    auto sample = [&] {
+        clock.advance(60);
+        dm.insert_reading(7.5, 3.2, 6.1, 81, 1012.4, 9.5, 225, 0.2, rain += 0.2, 14.1, 20.5, 44, 120, 1.2,
+                          QStringLiteral("Light rain"), 4, QVariant(), true, nullptr);
+    };
+    sample(); // the first sample of the run walks the year so far once
+    for (auto _ : state)
+        sample();
+    Clock::setCurrent(nullptr);
+}
+BENCHMARK(BM_InsertReadingFullMonth)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The rain of the year so far and its minima and maxima on 31 December, every
+// month already read into the cache.
+static void BM_YearTotalsAndMinMax(benchmark::State& state)
+{
+    Home home;
+    const double now = LocalTime::join(2025, 12, 31, 23, 59, 30);
+    FakeClock clock(now);
+    Clock::setCurrent(&clock);
+    writeMonths(1, 12);
+    SkyloomDataManager dm;
+    dm.init(0);
+    const double hours = hoursOfYearSoFar(now);
+    dm.getTotalPrecipitationOverPeriodUnconverted(hours, 0, false);
+    double sum = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            sum += dm.getTotalPrecipitationOverPeriodUnconverted(hours, 0, false);
+        else
+            sum += dm.initMinMaxOverPeriodInHours(hours, -1, false, true, false).max_temp;
+    }
+    benchmark::DoNotOptimize(sum);
+    Clock::setCurrent(nullptr);
+}
+BENCHMARK(BM_YearTotalsAndMinMax)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -22,6 +22,7 @@
 #include "core/SettingsRegistry.h"
 #include "core/SkyloomControllerPrivate.h"
 #include "core/SkyloomToolManager.h"
+#include "core/StationPlugInArchive.h"
 #include "core/StationPlugInManager.h"
 #include "core/SynthChannelWindow.h"
 #include "core/SyntheticChannelManager.h"
@@ -121,6 +122,9 @@ SkyloomController::~SkyloomController()
     // The station polling thread and a reconnection attempt call back into
     // the controller: both end before anything else goes.
     m_probe.waitForFinished();
+    if (SLDataManager1)
+        SLDataManager1->setStationArchive(nullptr);
+    m_stationArchive.reset();
     m_stationHost.reset();
     delete m_commsSetup.data();
     delete m_synthWindow;

@@ -18,6 +18,7 @@
 
 #include "core/FormulaEvaluator.h"
 #include "core/HWWeatherRecord.h"
+#include "store/MinMaxRecord.h"
 #include "platform/MessagePort.h"
 
 class AdaptiveSampling;
@@ -29,6 +30,7 @@ class MaintenanceRun;
 class QMessageBox;
 class SkyloomDataManager;
 struct StoreHooks;
+class StationPlugInArchive;
 class StationPlugInManager;
 class SynthChannelWindow;
 class SyntheticChannelManager;
@@ -132,7 +134,8 @@ struct SkyloomHooks
                        double precipitation, int location)> checkForNewRecord;
     std::function<void()> updateStatsCache;           // re-read the month's hourly statistics
     std::function<void(int location)> speak_weather;
-    std::function<void()> updateCurrentMinMax;        // the data-sharing server's minima and maxima
+    // The data-sharing server takes today's minima and maxima (metric).
+    std::function<void(const MinMaxRecord& today)> updateCurrentMinMax;
     std::function<void()> manageScheduledExport;
     std::function<void(bool stats, bool gauges)> force_redraw;
     std::function<void()> forceDataEditorRedraw;
@@ -162,6 +165,9 @@ struct SkyloomHooks
     // The statistics of the hour holding a sample index: its highest wind
     // speed and average direction in user units; false when none.
     std::function<bool(int64_t index, double& maxWindspeed, double& averageDirection)> hourlyWindStats;
+    // The maximum of one item of the daily statistics of the day holding a
+    // sample index, in user units; false when none.
+    std::function<bool(int64_t index, int item, double* maximum)> getDailyStatsAtIndexConverted;
     // One STAT$ query, for the synthetic channels' formulas.
     std::function<FormulaEvaluator::QueryAnswer(const QString& query)> statQuery;
 
@@ -211,8 +217,6 @@ struct SkyloomHooks
     // What the application plug-ins give the station driver host (main thread).
     std::function<QString()> pluginConditions;
     std::function<void()> resetMinMaxGauges;          // main thread
-    // The store converting the predecessor's data: a picture of a date.
-    std::function<void(const QByteArray& picture, const QDateTime& date)> insertImage;
     // The latest daily and monthly report PDFs, for the daily mails ("" when none).
     std::function<QString()> dailyRecordsAttachmentPath;
     std::function<QString()> monthlyRecordsAttachmentPath;
@@ -460,6 +464,10 @@ public:
     AdaptiveSampling& adaptiveSampling() { return *m_adaptive; }
 
     // ---- Value services (SkyloomControllerValues.cpp) ---------------------
+    // Today's minima and maxima: the last (hour + minute / 60) hours of the
+    // local clock, valid samples only; all zero without a store.
+    MinMaxRecord getMinMaxTodayNotConverted();
+    MinMaxRecord getMinMaxTodayConverted();
     // The station's conditions text as UTF-8; invalid UTF-8 leaves none.
     void set_current_conditions_str(const QByteArray& utf8);
     QString get_current_str(int location) const;
@@ -623,6 +631,7 @@ private:
     bool m_storeShowedUpdateDialog = false;
     std::unique_ptr<SkyloomDataManager> SLDataManager1;
     std::unique_ptr<StoreHooks> m_storeHooks;  // what the store was given
+    std::unique_ptr<StationPlugInArchive> m_stationArchive;
     SyntheticChannelManager* m_synth = nullptr;
     SynthChannelWindow* m_synthWindow = nullptr;
     std::unique_ptr<StationPlugInManager> m_stationHost;

@@ -344,7 +344,8 @@ void SkyloomController::process_weather(const LatestWeatherRecord& r)
         do_log_entry(keyText("Couldn't fetch data from server. Data not valid."));
     }
 
-    runHook(m_hooks.updateCurrentMinMax);
+    if (m_hooks.updateCurrentMinMax)
+        m_hooks.updateCurrentMinMax(getMinMaxTodayNotConverted());
     if (m_hooks.enableDataBrowser)
         m_hooks.enableDataBrowser(true);
     runHook(m_hooks.manageScheduledExport);
@@ -355,14 +356,11 @@ bool SkyloomController::storeReading(const LatestWeatherRecord& r)
     SkyloomDataManager* store = SLDataManager1.get();
     if (!store)
         return false;
-    // PENDING-STORE: the store's write path
-    // store->insert_reading(current_temperature, current_dewpoint, current_windchill, current_rh, current_pressure,
-    //                       current_windspeed, current_winddirection, current_precipitation, current_total_rain_in_mm,
-    //                       current_gust_15mins, current_internal_temperature, current_internal_humidity,
-    //                       current_solar_radiation, current_uv_index, get_current_str(0), kValidationReal, QVariant(),
-    //                       true, &r);
-    (void)r;
-    (void)kValidationReal;
+    store->insert_reading(current_temperature, current_dewpoint, current_windchill, current_rh, current_pressure,
+                          current_windspeed, current_winddirection, current_precipitation, current_total_rain_in_mm,
+                          current_gust_15mins, current_internal_temperature, current_internal_humidity,
+                          current_solar_radiation, current_uv_index, get_current_str(0), kValidationReal, QVariant(),
+                          true, &r);
     return true;
 }
 

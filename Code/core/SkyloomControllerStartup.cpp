@@ -26,6 +26,7 @@
 #include "core/SettingsRegistry.h"
 #include "core/SkyloomControllerPrivate.h"
 #include "core/SkyloomToolManager.h"
+#include "core/StationPlugInArchive.h"
 #include "core/StationPlugInManager.h"
 #include "core/SynthChannelWindow.h"
 #include "core/SyntheticChannelManager.h"
@@ -425,14 +426,20 @@ void SkyloomController::makeSampleStore()
             m_storeShowedUpdateDialog = true;
         return shown;
     };
-    hooks.insertImage = [this](const QByteArray& picture, const QDateTime& date) {
-        if (m_hooks.insertImage)
-            m_hooks.insertImage(picture, date);
+    hooks.startAllThreads = [this] { startAllThreads(); };
+    hooks.setUpdateMinMaxAfterHistorical = [this] { setUpdateMinMaxAfterHistorical(); };
+    hooks.reset_AS_lockout = [this] { reset_AS_lockout(); };
+    hooks.updateRainWithEdits = [this](double rainMM, const QDateTime& start, const QDateTime& end) {
+        return updateRainWithEdits(rainMM, start, end);
+    };
+    hooks.getDailyStatsAtIndexConverted = [this](int64_t index, int item, double* maximum) {
+        return m_hooks.getDailyStatsAtIndexConverted && m_hooks.getDailyStatsAtIndexConverted(index, item, maximum);
     };
     hooks.areWeBooted = [this] { return areWeBooted(); };
     hooks.processEvents = [] { drainRunLoop(); };
     // The synthetic channels' valid-from times and units join when the
-    // channels are made (launchSynthChannelEditController).
+    // channels are made (launchSynthChannelEditController), the station's
+    // polling and archive when the driver host is (launchStationDriverManager).
     hooks.synthChannelValueConverted = [this](int n) {
         return m_synth ? m_synth->getChannelValueConverted(kChannelSynthetic1 + n) : 0.0;
     };
@@ -535,6 +542,16 @@ void SkyloomController::launchStationDriverManager()
     c.convertSingleUnit = [](double v, int selector) { return Units::convertSingleUnit(v, selector); };
     c.reverseConvertSingleUnit = [](double v, int selector) { return Units::reverseConvertSingleUnit(v, selector); };
     c.getUnits = [](int selector) { return Units::get_units(selector); };
+    c.dailyRainWithCurrent = [this](double totalRainMM) {
+        return SLDataManager1 ? SLDataManager1->getDailyRainWithCurrent(totalRainMM) : 0.0;
+    };
+    c.dailyRainConverted = [this] { return SLDataManager1 ? SLDataManager1->getDailyRainConverted() : 0.0; };
+    c.lastKnownRawRainInMM = [this] { return SLDataManager1 ? SLDataManager1->getLastKnownRawRainInMM() : 0.0; };
+    c.lastKnownGoodDataDate = [this] {
+        return SLDataManager1
+            ? SkyloomDataManager::getDateFromIndex(SLDataManager1->getLastKnownHistoricalSampleIndex())
+            : QDateTime();
+    };
     c.oldestIndex = [this] { return getOldestindex(); };
     c.dataConvertedAtIndex = [this](int selector, qint64 index) {
         return SLDataManager1 ? SLDataManager1->get_data_converted_at_index(selector, index) : 0.0;
@@ -550,6 +567,14 @@ void SkyloomController::launchStationDriverManager()
     m_stationHost = std::make_unique<StationPlugInManager>(std::move(c));
     if (m_synth)
         m_synth->setChannelTable(m_stationHost.get());
+    // The store reads the station's archive to fill gaps, and pauses polling
+    // while it writes.
+    if (SLDataManager1 && m_storeHooks) {
+        m_stationArchive = std::make_unique<StationPlugInArchive>(*m_stationHost);
+        m_stationArchive->bindHooks(*m_storeHooks);
+        SLDataManager1->setHooks(*m_storeHooks);
+        SLDataManager1->setStationArchive(m_stationArchive.get());
+    }
 
     if (!m_sampleSource.getLatestWeather) {
         StationPlugInManager* host = m_stationHost.get();
@@ -574,6 +599,7 @@ void SkyloomController::launchSynthChannelEditController()
     c.todayStatistic = [this](int item, int source, double* value) {
         return m_hooks.todayStatistic && m_hooks.todayStatistic(item, source, value);
     };
+    c.dailyRainMM = [this] { return SLDataManager1 ? SLDataManager1->getDailyRainUnconverted() : 0.0; };
     c.timeOfLastSample = [this] { return SLDataManager1 ? SLDataManager1->getTIofLastSample() : 0.0; };
     c.query = [this](const QString& query) {
         return m_hooks.statQuery ? m_hooks.statQuery(query) : FormulaEvaluator::QueryAnswer{};

@@ -50,6 +50,28 @@ qint64 SkyloomController::getOldestindex() const
 }
 
 // ---------------------------------------------------------------------------
+// Today's minima and maxima
+
+static MinMaxRecord minMaxToday(SkyloomDataManager* store, bool convert)
+{
+    MinMaxRecord record{};
+    if (!store)
+        return record;
+    const QTime now = Clock::current().nowAsDate().toLocalTime().time();
+    return store->initMinMaxOverPeriodInHours(now.hour() + now.minute() / 60.0, 0, false, convert, false);
+}
+
+MinMaxRecord SkyloomController::getMinMaxTodayNotConverted()
+{
+    return minMaxToday(SLDataManager1.get(), false);
+}
+
+MinMaxRecord SkyloomController::getMinMaxTodayConverted()
+{
+    return minMaxToday(SLDataManager1.get(), true);
+}
+
+// ---------------------------------------------------------------------------
 // Conditions texts
 
 void SkyloomController::set_current_conditions_str(const QByteArray& utf8)

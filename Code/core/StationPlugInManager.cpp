@@ -22,6 +22,7 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/PlugInSafety.h"
 
 namespace {
 
@@ -49,23 +50,6 @@ double atLeastZero(double v)
 double clampTo(double v, double lo, double hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
-}
-
-// Owner-only write access for plug-in code: refused when the group or others
-// may write, or when someone other than the user (or root) owns it.
-bool isSafeToLoad(const QFileInfo& info, QString* why)
-{
-    const QFile::Permissions p = info.permissions();
-    if (p & (QFile::WriteGroup | QFile::WriteOther)) {
-        *why = QStringLiteral("it is writable by other users");
-        return false;
-    }
-    const uint owner = info.ownerId();
-    if (owner != uint(::getuid()) && owner != 0) {
-        *why = QStringLiteral("it belongs to another user");
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -157,7 +141,7 @@ void StationPlugInManager::loadAllBundles(const QStringList& folders)
         QStringList paths;
         if (folderInfo.isDir()) {
             QString why;
-            if (!isSafeToLoad(QFileInfo(folderInfo.canonicalFilePath()), &why)) {
+            if (!PlugInSafety::isSafeToLoad(QFileInfo(folderInfo.canonicalFilePath()), &why)) {
                 userLog(QStringLiteral("StationPlugInManager: ***WARNING: drivers in %1 not loaded - %2.")
                             .arg(folder, why));
             } else {
@@ -176,7 +160,7 @@ void StationPlugInManager::loadAllBundles(const QStringList& folders)
         for (const QString& path : paths) {
             QString why;
             const QFileInfo target(QFileInfo(path).canonicalFilePath());
-            if (!isSafeToLoad(target, &why)) {
+            if (!PlugInSafety::isSafeToLoad(target, &why)) {
                 userLog(QStringLiteral("StationPlugInManager: ***WARNING: %1 not loaded - %2.").arg(path, why));
                 continue;
             }

@@ -610,8 +610,8 @@ int64_t SkyloomDataManager::convertPredecessorMonth(int year, int month, const Q
         }
         QVariantMap entry = entries.at(k).toMap();
         const QVariant picture = entry.take(QStringLiteral("imagery_sat"));
-        if (picture.isValid() && m_hooks.insertImage)
-            m_hooks.insertImage(picture.toByteArray(), fromSeconds(clock + 1));
+        if (picture.isValid())
+            insertImage(picture.toByteArray(), fromSeconds(clock + 1));
         SampleSlot slot = SampleSlot::fromVariantMap(entry);
         const QVariant t = entry.value(QStringLiteral("time_of_sample"));
         if (t.isValid())
@@ -673,6 +673,7 @@ void SkyloomDataManager::sampleCacheInit()
         m_hooks.stopAllThreads();
     SL_DIAG(QStringLiteral("DM %1: Initialising sample cache").arg(m_location));
 
+    ++m_storeGeneration;
     m_cache.initted = 1;
     for (YearCacheSlot& y : m_cache.years) {
         y.start_index = y.end_index = -1;
@@ -926,32 +927,45 @@ const MinuteSample* SkyloomDataManager::sampleCacheRead(const QDateTime& date)
     return sampleCacheReadByIndex(getIndexFromDate(date));
 }
 
-const MinuteSample* SkyloomDataManager::sampleCacheReadByIndex(int64_t k)
+// The year and month slot that hold index k: the first year slot whose range
+// holds it, and in it the newest month slot whose range does.
+bool SkyloomDataManager::findMonthSlot(int64_t k, int* yearSlot, int* monthSlot) const
 {
-    QMutexLocker locker(&m_lock);
     if (k < 0 || k > m_cache.start_index || k < m_cache.end_index)
-        return nullptr;
+        return false;
     for (int ys = 0; ys < kYearSlots; ++ys) {
-        YearCacheSlot& y = m_cache.years[ys];
+        const YearCacheSlot& y = m_cache.years[ys];
         if (!(y.start_index >= k && k >= y.end_index))
             continue;
         for (int ms = 11; ms >= 0; --ms) {
-            MonthCacheSlot& m = y.months[ms];
-            if (!(m.start_index >= k && k >= m.end_index))
-                continue;
-            int64_t b = m.end_index == 0 ? m.start_index - k : m.start_index - 1 - k;
-            if (b < 0)
-                b = 0;
-            if (b >= kMonthRecords)
-                return nullptr;
-            initCacheData(ys, ms);
-            if (!m.samples)
-                return nullptr;
-            return &m.samples[b];
+            const MonthCacheSlot& m = y.months[ms];
+            if (m.start_index >= k && k >= m.end_index) {
+                *yearSlot = ys;
+                *monthSlot = ms;
+                return true;
+            }
         }
-        return nullptr;
+        return false;
     }
-    return nullptr;
+    return false;
+}
+
+const MinuteSample* SkyloomDataManager::sampleCacheReadByIndex(int64_t k)
+{
+    QMutexLocker locker(&m_lock);
+    int ys, ms;
+    if (!findMonthSlot(k, &ys, &ms))
+        return nullptr;
+    MonthCacheSlot& m = m_cache.years[ys].months[ms];
+    int64_t b = m.end_index == 0 ? m.start_index - k : m.start_index - 1 - k;
+    if (b < 0)
+        b = 0;
+    if (b >= kMonthRecords)
+        return nullptr;
+    initCacheData(ys, ms);
+    if (!m.samples)
+        return nullptr;
+    return &m.samples[b];
 }
 
 // ---------------------------------------------------------------- access
@@ -1084,6 +1098,7 @@ bool SkyloomDataManager::setSampleByDate(const QDateTime& date, const SampleSlot
     m_month->sampleArray[size_t(e)] = sample;
     m_lastEditElement = e;
     m_dirty = true;
+    ++m_storeGeneration;
     return true;
 }
 
@@ -1102,6 +1117,7 @@ bool SkyloomDataManager::setSampleByDateSearch(double time, const SampleSlot& sa
             s = sample;
             SL_DIAG(QStringLiteral("Sample %1 replaced with edited value.").arg(i));
             m_dirty = true;
+            ++m_storeGeneration;
             saveDataSet();
             return true;
         }

@@ -1,4 +1,6 @@
 #pragma once
+#include "store/MinMaxRecord.h"
+#include "store/MinMaxWalk.h"
 #include "store/MinuteSample.h"
 #include "store/SampleSlot.h"
 
@@ -7,13 +9,18 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class SkyloomController;
+class StationArchive;
 struct DailyIndexList;
+struct LatestWeatherRecord;
 struct WindRunData;
 
 // What the store asks of the rest of the program. Every member may be left
@@ -29,13 +36,34 @@ struct StoreHooks
     std::function<void()> quitApplication;
     // Stops the alerts thread before a rebuild of the month cache.
     std::function<void()> stopAllThreads;
+    // Pauses and resumes station polling around the write path (the
+    // controller's stopWeatherUpdateThread: / startWeatherUpdateThread).
+    std::function<void(bool wait)> stopWeatherUpdateThread;
+    std::function<void()> startWeatherUpdateThread;
+    // The station type code of the active driver (getWDHardwareCode); 31 and
+    // 1001 keep a daily rain counter. Missing: 0.
+    std::function<qint64()> getWDHardwareCode;
+    // Switches the waiting worker threads to running, after the first stored
+    // sample of the run.
+    std::function<void()> startAllThreads;
+    // After gap filling read the station's archive: refresh the minima and
+    // maxima, lift the adaptive-sampling lock-out, close the progress window.
+    std::function<void()> setUpdateMinMaxAfterHistorical;
+    std::function<void()> reset_AS_lockout;
+    std::function<void()> closeHistoricalProgress;
+    // The rain (mm) of a period corrected by the user's rain edits
+    // (updateRainWithEdits:startDate:endDate:). Missing: unchanged.
+    std::function<double(double rainMM, const QDateTime& start, const QDateTime& end)> updateRainWithEdits;
+    // The maximum field of one item of the statistics' record of the day that
+    // holds a sample index, in user units (getDailyStatsAtIndexConverted:stats:;
+    // item 6 the gust, item 53 the wind run). False when the statistics hold no
+    // record of that day. Missing: no record.
+    std::function<bool(int64_t index, int item, double* maximum)> getDailyStatsAtIndexConverted;
     // Replaces the statistics object of a location after a month file was created.
     std::function<void(int location)> reinitStats;
     // Answers whether the one-time data update dialog was shown before, and
     // marks it shown.
     std::function<bool()> haveDoneUpdateDialog;
-    // Stores a picture of the predecessor's data as imagery of a date.
-    std::function<void(const QByteArray& picture, const QDateTime& date)> insertImage;
     // Whether the program has finished booting, and a slice of the event loop
     // to keep windows drawing during a long build before it has.
     std::function<bool()> areWeBooted;
@@ -183,6 +211,59 @@ public:
     void setTimeOfLastGoodSample(double ignored);
     int64_t lastEditedElement() const { return m_lastEditElement; }
 
+    // --- the write path, gap filling, period minima and maxima, totals
+    // The station's archive for gap filling (not owned; nullptr = none).
+    void setStationArchive(StationArchive* archive);
+    // The one write path of a new minute (metric values; a negative rain rate
+    // or total rain means the station has none).
+    void insert_reading(double temperature, double dewpoint, double windchill, double rh, double pressure,
+                        double windspeed, double winddirection, double precipitation, double total_rain_in_mm,
+                        double windgust, double int_temperature, double int_humidity, double solar_radiation,
+                        double uv, const QString& conditionsString, int validation,
+                        const QVariant& imagery_sat_data, bool save_data, const LatestWeatherRecord* weather_data);
+    // Stores a repeat of the newest reading (validation 1).
+    void insert_synth_data(bool save_data);
+    // Pre-fills the minutes after the new sample and rebuilds a long gap
+    // before it; true when it rewrote the month data file itself.
+    bool interpolateSamples();
+    // The rain rate (mm/h) that the words of a conditions text suggest.
+    static double calc_precipitation(const QString& conditions);
+    // Files a weather picture as imagery of a date beside the month data.
+    bool insertImage(const QByteArray& picture, const QDateTime& date);
+    bool haveSavedFirstSample() const { return m_firstWriteComplete; }
+
+    static void initMinMaxStruct(MinMaxRecord* record);
+    MinMaxRecord initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool use_invalid, bool convert,
+                                             bool adjust_for_graphs);
+    MinMaxRecord initMinMaxOverPeriodInHoursStartIndexUseInvalidAdjustForGraphs(double hours, int64_t startIndex,
+                                                                               bool use_invalid,
+                                                                               bool adjust_for_graphs);
+    void initAnnualMinMax();
+    MinMaxRecord useAnnualMinMax();
+    void convertMinMaxStruct(MinMaxRecord* record);
+    double get_max_item_converted(int selector);
+    double get_min_item_converted(int selector);
+    MinMaxRecord minMaxCurrent();
+    // How often the year so far was computed by a walk over the whole year
+    // (the other times the running figures took only the new minutes).
+    int64_t annualMinMaxFullWalks() const { return m_annualFullWalks; }
+
+    double getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid);
+    double getTotalPrecipitationOverPeriodUnconverted(double hours, int64_t startIndex, bool use_invalid);
+    double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid);
+    double getDailyRainConverted();
+    double getDailyRainUnconverted();
+    double getDailyRain1HourAgoConverted();
+    double getDailyRainWithCurrent(double currentTotalRainMM);
+    double get24HrRain();
+    double getLastKnownRawRainInMM();
+    double getDailyWindRun();
+    double getDailyMaxWindSpeedConverted();
+    static int getSampleOfDay();
+    // Drops the cached answers that depend on the units (the day's wind run
+    // and highest wind speed).
+    void tellDataManagerUnitsHaveChanged();
+
     // --- values at an index
     double getTemperatureAtIndexConverted(int64_t index);
     double getDewpointAtIndexConverted(int64_t index);
@@ -283,6 +364,9 @@ public:
     double getWindGust1HourAgo();
     double getPrecipitation1HourAgoConverted();
     double getPrecipitation1HourAgo();
+    // Today's rain up to an hour ago (user units, and millimetres).
+    double getDailyPrecipitation1HourAgoConverted();
+    double getDailyPrecipitation1HourAgo();
     double getRH1HourAgoConverted();
     double getInternalRH1HourAgoConverted();
     double getWindDirection1HourAgoConverted();
@@ -351,6 +435,54 @@ public:
     static double getTestData(int selector);
 
 private:
+    // --- the write path, gap filling, minima and maxima, totals
+    // Visits the minutes the cache holds from index `oldest` down to `newest`
+    // (inclusive), never beyond the oldest stored minute. The store's lock is
+    // held for each month's stretch.
+    using SampleVisitor = std::function<void(int64_t index, const MinuteSample& sample)>;
+    void walkOldestFirst(int64_t oldest, int64_t newest, const SampleVisitor& visit);
+    bool findMonthSlot(int64_t index, int* yearSlot, int* monthSlot) const;
+    void synthLimits(int64_t limits[5]) const;
+    MinMaxRecord finishMinMax(const MinMaxWalk& walk, double hours, int64_t start);
+    MinMaxRecord presentMinMax(MinMaxRecord raw, bool convert);
+    double currentExtreme(int selector, bool highest);
+    void publishAnnual(const MinMaxRecord& raw);
+    double rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid);
+    double dailyStatsItem(int item, double& cache, bool& valid, uint64_t& unitsWord);
+    void repairRain(double now, double given, double* total);
+    double newestTotalRain(int64_t from);
+    SampleSlot buildEntry(double now, const QString& conditions, int validation, const LatestWeatherRecord* record);
+    void rebuildGap(int64_t g, const MinuteSample& newest, std::vector<std::pair<double, MinuteSample>>& interpolated);
+    void keepInterpolatedMinutes(const std::vector<std::pair<double, MinuteSample>>& minutes);
+
+    StationArchive* m_archive = nullptr;
+    MinMaxRecord min_max_current{};
+    MinMaxRecord min_max_annual{};
+    MinMaxRecord m_annualRaw{};         // the year so far before conversion
+    uint64_t m_annualUnits = 0;         // the units min_max_annual was converted with
+    bool annual_min_max_initted = false;
+    struct AnnualRunning
+    {
+        bool valid = false;
+        MinMaxWalk walk;                // every minute of the year so far but the newest
+        int64_t generation = 0;
+        int64_t oldestIndex = 0;
+        int64_t dayCounter = 0;
+        bool newestSolid = false;       // the newest minute was real or filled
+    } m_annualRunning;
+    int64_t m_annualFullWalks = 0;
+    int64_t m_storeGeneration = 0;      // grows at every cache build and every edit of stored minutes
+    double daily_windrun = 0;
+    bool daily_windrun_valid_flag = false;
+    uint64_t m_dailyWindrunUnits = 0;
+    double daily_max_windspeed = 0;
+    bool daily_max_windspeed_valid_flag = false;
+    uint64_t m_dailyMaxWindspeedUnits = 0;
+    double old_rain = 0;
+    int64_t first_interp_dict_index = 0;
+    int64_t logger_interval = 10;
+    int old_sample_hour = 0;
+
     QString writableMonthPath();
     MinuteSample copyAt(int64_t index);
     bool ensureMonthLoaded(int year, int month);

@@ -244,6 +244,11 @@ double SkyloomDataManager::getWindGust1HourAgoConverted() { return hourAgo(kSelW
 double SkyloomDataManager::getWindGust1HourAgo() { return getSampleInPastMinutes(kHour).windgust; }
 double SkyloomDataManager::getPrecipitation1HourAgoConverted() { return hourAgo(kSelRainRate); }
 double SkyloomDataManager::getPrecipitation1HourAgo() { return getSampleInPastMinutes(kHour).precipitation_mm; }
+double SkyloomDataManager::getDailyPrecipitation1HourAgoConverted() { return getDailyRain1HourAgoConverted(); }
+double SkyloomDataManager::getDailyPrecipitation1HourAgo()
+{
+    return reverseConvert(getDailyRain1HourAgoConverted(), kSelRainRate);
+}
 double SkyloomDataManager::getRH1HourAgoConverted() { return getSampleInPastMinutes(kHour).rh; }
 double SkyloomDataManager::getInternalRH1HourAgoConverted() { return getSampleInPastMinutes(kHour).int_rh; }
 double SkyloomDataManager::getWindDirection1HourAgoConverted()

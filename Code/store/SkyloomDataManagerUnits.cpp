@@ -13,4 +13,8 @@ double SkyloomDataManager::reverseConvert(double value, int selector)
 
 int SkyloomDataManager::get_units(int selector) { return Units::get_units(selector); }
 
-void SkyloomDataManager::set_units() { Units::set_units(); }
+void SkyloomDataManager::set_units()
+{
+    Units::set_units();
+    tellDataManagerUnitsHaveChanged();
+}

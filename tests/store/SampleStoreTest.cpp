@@ -196,14 +196,9 @@ TEST_F(SampleStore, ConvertsThePredecessorsMonthFiles)
     jan["sampleArray"] = janEntries;
     ASSERT_TRUE(PropertyList::writeFile(yearFolder(2025) + "/1_PVX_Data.xml", jan, PropertyList::Format::Xml));
 
-    QList<QDateTime> pictureDates;
     QStringList alerts;
     bool dialogShown = false;
     StoreHooks hooks;
-    hooks.insertImage = [&](const QByteArray& data, const QDateTime& d) {
-        EXPECT_EQ(data, QByteArray("GIF89a-picture"));
-        pictureDates << d;
-    };
     hooks.haveDoneUpdateDialog = [&] { return std::exchange(dialogShown, true); };
     hooks.alert = [&](const QString& title, const QString&, const QStringList&) {
         alerts << title;
@@ -215,8 +210,13 @@ TEST_F(SampleStore, ConvertsThePredecessorsMonthFiles)
     dm.init(0);
 
     EXPECT_EQ(alerts, QStringList{"Data Update"});
-    ASSERT_EQ(pictureDates.size(), 1);
-    EXPECT_EQ(pictureDates[0], date(local(2025, 2, 1, 0, 15, 1)));
+    // The picture is filed as imagery of its quarter hour, dated by it.
+    const QDir imagery(Paths::locationFolder() + "/Imagery/Channel1");
+    EXPECT_EQ(imagery.entryList(QDir::Files), QStringList{"Imagery_00_15_01_02_25_.jpg"});
+    QFile picture(imagery.filePath("Imagery_00_15_01_02_25_.jpg"));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(picture.readAll(), QByteArray("GIF89a-picture"));
+    EXPECT_EQ(QFileInfo(picture).lastModified(), date(local(2025, 2, 1, 0, 15, 1)));
     for (const char* gone : {"/2_PVX_Data.pvx", "/1_PVX_Data.pvx", "/1_PVX_Data.xml"})
         EXPECT_FALSE(QFile::exists(yearFolder(2025) + gone)) << gone;
     for (int m : {1, 2}) {

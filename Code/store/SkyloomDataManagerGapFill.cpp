@@ -1,0 +1,417 @@
+// Gap filling after a real sample: the minutes after it are pre-filled, and a
+// long gap before it is rebuilt from the station's archive or interpolated.
+#include "store/SkyloomDataManager.h"
+
+#include "store/LocalTime.h"
+#include "store/StationArchive.h"
+#include "platform/Clock.h"
+#include "platform/Diagnostics.h"
+#include "platform/Strings.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kPreFillMinutes = 40;
+constexpr int64_t kGapThreshold = 39;
+constexpr int kProbeAttempts = 5;
+constexpr double kProbePause = 3.0;
+constexpr int kReadAttempts = 4;
+
+double now() { return Clock::current().now(); }
+QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
+int64_t minuteOfMonth(const LocalTime::Parts& p) { return int64_t(p.day - 1) * 1440 + p.hour * 60 + p.minute; }
+
+// The float values of a stored minute in key order.
+void valuesOf(const MinuteSample& s, float (&v)[SampleKey::Count]) { std::memcpy(v, &s, sizeof v); }
+
+// A stored minute as a month-data entry holding every value.
+SampleSlot slotOf(const MinuteSample& s)
+{
+    float v[SampleKey::Count];
+    valuesOf(s, v);
+    SampleSlot d;
+    for (int k = 0; k < SampleKey::Count; ++k)
+        if (k != SampleKey::Visibility)
+            d.set(k, v[k]);
+    d.validation = s.validation;
+    d.setTime(s.time_of_sample);
+    return d;
+}
+
+// The quantities that are interpolated across a gap.
+constexpr int kMainKeys[] = {
+    SampleKey::Temperature, SampleKey::Dewpoint, SampleKey::Windchill, SampleKey::RH, SampleKey::Pressure,
+    SampleKey::Windspeed, SampleKey::Precipitation, SampleKey::Winddirection, SampleKey::Windgust,
+    SampleKey::IntTemperature, SampleKey::IntRH, SampleKey::Solar, SampleKey::UV,
+};
+constexpr int kMainCount = int(std::size(kMainKeys));
+constexpr int kExtraKeys[] = {
+    SampleKey::T1, SampleKey::T1 + 1, SampleKey::T1 + 2, SampleKey::T1 + 3,
+    SampleKey::H1, SampleKey::H1 + 1, SampleKey::H1 + 2, SampleKey::H1 + 3,
+    SampleKey::CO21, SampleKey::CO21 + 1, SampleKey::CO21 + 2, SampleKey::CO21 + 3,
+};
+constexpr int kSynthKeys[] = {SampleKey::Sy1, SampleKey::Sy1 + 1, SampleKey::Sy1 + 2, SampleKey::Sy1 + 3,
+                              SampleKey::Sy1 + 4};
+
+// The archive record's groups of four sensors, by the key of the first.
+const std::pair<int, FlaggedValue (HistoricalRecord::*)[4]> kArchiveGroups[] = {
+    {SampleKey::T1, &HistoricalRecord::T1toT4},     {SampleKey::H1, &HistoricalRecord::H1toH4},
+    {SampleKey::CO21, &HistoricalRecord::CO2_1toCO2_4}, {SampleKey::Sm1, &HistoricalRecord::Sm1toSm4},
+    {SampleKey::St1, &HistoricalRecord::St1toSt4}, {SampleKey::Lw1, &HistoricalRecord::Lw1toLw4},
+};
+
+// What a rebuilt minute takes for a main quantity that the archive record lacks.
+float archiveDefault(int key)
+{
+    switch (key) {
+    case SampleKey::Temperature:
+    case SampleKey::Dewpoint:
+    case SampleKey::Windchill:
+    case SampleKey::IntTemperature: return 10;
+    case SampleKey::RH:
+    case SampleKey::IntRH: return 50;
+    case SampleKey::Pressure: return 1000;
+    default: return 0;
+    }
+}
+
+// The main quantities of an archive record: whether present, and the value.
+bool archiveValue(const HistoricalRecord& r, int key, double* value)
+{
+    switch (key) {
+    case SampleKey::Temperature: *value = r.ext_temperature_in_C; return r.got_ext_temperature;
+    case SampleKey::Dewpoint: *value = r.dewpoint_in_C; return r.got_dewpoint;
+    case SampleKey::Windchill: *value = r.windchill_in_C; return r.got_windchill;
+    case SampleKey::RH: *value = double(r.ext_humidity); return r.got_ext_hum;
+    case SampleKey::Pressure: *value = r.rel_pressure_in_MB; return r.got_rel_pressure;
+    case SampleKey::Windspeed: *value = r.windspeed_in_KMH; return r.got_windspeed;
+    case SampleKey::Precipitation: *value = r.precipitation_in_mm_per_hour; return r.got_precipitation_per_hour;
+    case SampleKey::Winddirection: *value = r.winddirection_in_degrees; return r.got_winddirection;
+    case SampleKey::Windgust: *value = r.windgust_in_KMH_15_mins; return r.got_windspeed;
+    case SampleKey::IntTemperature: *value = r.int_temperature_in_C; return r.got_int_temperature;
+    case SampleKey::IntRH: *value = double(r.int_humidity); return r.got_int_hum;
+    case SampleKey::Solar: *value = r.solar_radiation_WM2; return r.got_solar_radiation;
+    case SampleKey::UV: *value = r.uv_index; return r.got_uv_index;
+    default: break;
+    }
+    for (const auto& [first, group] : kArchiveGroups) {
+        if (key >= first && key < first + 4) {
+            const FlaggedValue& f = (r.*group)[key - first];
+            *value = f.value;
+            return f.valid;
+        }
+    }
+    return false;
+}
+
+// The calibration channel type of the quantities whose oldest archive value
+// is corrected by an offset.
+ChannelType calibrationTypeOf(int key)
+{
+    switch (key) {
+    case SampleKey::Temperature: return kChannelOutsideTemperature;
+    case SampleKey::RH: return kChannelOutsideHumidity;
+    case SampleKey::Pressure: return kChannelPressure;
+    case SampleKey::Winddirection: return kChannelWindDirection;
+    case SampleKey::IntTemperature: return kChannelInsideTemperature;
+    case SampleKey::IntRH: return kChannelInsideHumidity;
+    default: return kChannelNone;
+    }
+}
+
+} // namespace
+
+void StationArchive::waitBeforeRetry(double seconds) { QThread::msleep(static_cast<unsigned long>(seconds * 1000)); }
+
+void SkyloomDataManager::setStationArchive(StationArchive* archive)
+{
+    QMutexLocker locker(&m_lock);
+    m_archive = archive;
+}
+
+bool SkyloomDataManager::interpolateSamples()
+{
+    QMutexLocker locker(&m_lock);
+    const double t = now();
+    // The first sample after a change of daylight-saving time neither fills
+    // nor rebuilds: the wall clock has jumped.
+    const bool dst = LocalTime::isDst(t);
+    if (dst != m_dstAtBuild) {
+        m_dstAtBuild = dst;
+        return false;
+    }
+    if (m_hooks.stopWeatherUpdateThread)
+        m_hooks.stopWeatherUpdateThread(false);
+    auto resumePolling = [this] {
+        if (m_hooks.startWeatherUpdateThread)
+            m_hooks.startWeatherUpdateThread();
+    };
+
+    // Pre-fill: copies of the new sample stand in for the minutes up to the
+    // next one. A minute that already holds a sample keeps it (after the
+    // clock was set back, "later" minutes may hold real ones).
+    const int64_t i = getSampleDictIndex(fromSeconds(t));
+    const MinuteSample newest = getSampleByIndex(0);
+    if (m_month) {
+        SampleSlot copy = slotOf(newest);
+        copy.validation = SampleValidation::Filled;
+        const int64_t entries = std::min<int64_t>(m_month->number_of_samples, int64_t(m_month->sampleArray.size()));
+        for (int k = 1; k <= kPreFillMinutes && i + k < entries; ++k) {
+            SampleSlot& e = m_month->sampleArray[size_t(i + k)];
+            if (SampleValidation::isValid(e.validation))
+                continue;
+            copy.setTime(newest.time_of_sample + 60.0 * k);
+            e = copy;
+        }
+    }
+
+    // The gap: the minutes back to the newest stored sample that is neither
+    // empty, filled nor a synthetic repeat.
+    int64_t g = firstSampleWhere(1, INT64_MAX, [](const MinuteSample& s) {
+        return s.validation != SampleValidation::Empty && s.validation != SampleValidation::Filled
+            && s.validation != SampleValidation::Synthetic;
+    });
+    const bool noEarlierData = g < 0;
+    if (noEarlierData)
+        g = std::max<int64_t>(m_cache.start_index + 1, 1);
+
+    logger_interval = m_archive ? m_archive->getLoggerTimeInMinutes() : 10;
+    if (logger_interval < 1)
+        logger_interval = 10;
+    if (g > kGapThreshold)
+        SL_DIAG(QStringLiteral("DM: Want %1 historical minutes.").arg(g));
+    if (g < kGapThreshold || noEarlierData) {
+        resumePolling();
+        return false;
+    }
+
+    std::vector<std::pair<double, MinuteSample>> interpolated;
+    rebuildGap(g, newest, interpolated);
+
+    resumePolling();
+    userLog(Strings::get(QStringLiteral("Saving data set.")));
+    saveDataSet();
+    sampleCacheInit();
+    keepInterpolatedMinutes(interpolated);
+    if (m_hooks.closeHistoricalProgress)
+        m_hooks.closeHistoricalProgress();
+    return true;
+}
+
+// Rebuilds the minutes between the sample at index g and the new sample
+// `newest`, oldest first: from the archive where it has a record (stored as
+// real), else on the straight line between the two samples (filled, kept in
+// memory only; they are collected in `interpolated`).
+void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest,
+                                    std::vector<std::pair<double, MinuteSample>>& interpolated)
+{
+    const MinuteSample before = getSampleByIndex(g);
+    const double latest = getTIofLastSample();
+    // Rebuilt minutes are placed by the clock, so count the clock's minutes
+    // between the two samples: an index also counts one extra minute at each
+    // month boundary and the wall-clock hour of a daylight-saving change.
+    int64_t n0 = g - 1;
+    if (before.time_of_sample > 0 && before.time_of_sample < latest)
+        n0 = int64_t(std::floor(latest / 60.0) - std::floor(before.time_of_sample / 60.0)) - 1;
+    if (n0 < 1)
+        return;
+    const double N = double(n0);
+
+    const qint64 hardware = m_hooks.getWDHardwareCode ? m_hooks.getWDHardwareCode() : 0;
+    const bool dailyCounter = hardware == 31 || hardware == 1001;
+    if (m_archive)
+        m_archive->downloadHistoricalFromHW(fromSeconds(latest - 60.0 * N));
+
+    bool archiveAnswers = false;
+    if (m_archive && hardware != 1001) {
+        for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
+            HistoricalRecord probe;
+            std::memset(&probe, 0, sizeof probe);
+            if (m_archive->getHistoricalFromHW(fromSeconds(now()), &probe)) {
+                if (m_hooks.setUpdateMinMaxAfterHistorical)
+                    m_hooks.setUpdateMinMaxAfterHistorical();
+                if (m_hooks.reset_AS_lockout)
+                    m_hooks.reset_AS_lockout();
+                archiveAnswers = true;
+                break;
+            }
+            m_archive->waitBeforeRetry(kProbePause);
+        }
+    }
+
+    // The two ends of the line.
+    float newValues[SampleKey::Count], oldValues[SampleKey::Count];
+    valuesOf(newest, newValues);
+    valuesOf(before, oldValues);
+    HistoricalRecord oldest;
+    std::memset(&oldest, 0, sizeof oldest);
+    if (archiveAnswers && m_archive->getOldestHistoricalFromHW(&oldest)) {
+        auto fromArchive = [&](int key) {
+            double v;
+            if (!archiveValue(oldest, key, &v))
+                return;
+            const ChannelType type = calibrationTypeOf(key);
+            if (type != kChannelNone) {
+                const qint64 channel = m_archive->findChannelOfType(type);
+                v += channel < 0 ? 0 : m_archive->getCalibrationOffset(channel);
+            }
+            newValues[key] = float(v);
+        };
+        for (int key : kMainKeys)
+            fromArchive(key);
+        for (int key : kExtraKeys)
+            fromArchive(key);
+        newValues[SampleKey::RH] = std::clamp(newValues[SampleKey::RH], 0.0f, 100.0f);
+        float& direction = newValues[SampleKey::Winddirection];
+        if (direction > 359)
+            direction -= 360;
+        else if (direction < 0)
+            direction += 360;
+    }
+
+    double current[SampleKey::Count] = {};
+    double step[SampleKey::Count] = {};
+    auto prepare = [&](int key) {
+        current[key] = oldValues[key];
+        if (newValues[key] != oldValues[key])
+            step[key] = (double(newValues[key]) - double(oldValues[key])) / N;
+        if ((key == SampleKey::Windchill || key == SampleKey::RH) && oldValues[key] == 0)
+            step[key] = 0;
+    };
+    for (int key : kMainKeys)
+        prepare(key);
+    for (int key : kExtraKeys)
+        prepare(key);
+    for (int key : kSynthKeys)
+        prepare(key);
+
+    double monthlyRain = before.monthly_rain, yearlyRain = before.yearly_rain;
+    double dailyET = before.daily_et, monthlyET = before.monthly_et, yearlyET = before.yearly_et;
+    double lastTotal = before.total_rain_in_mm, dailyCounterTotal = before.total_rain_in_mm;
+
+    for (int64_t n = n0; n >= 1; --n) {
+        const double tn = latest - 60.0 * double(n);
+        for (int key : kMainKeys)
+            current[key] += step[key];
+        for (int key : kExtraKeys)
+            current[key] += step[key];
+        for (int key : kSynthKeys)
+            current[key] += step[key];
+        const auto p = LocalTime::split(tn);
+        if (p.hour == 0 && old_sample_hour == 23) {
+            monthlyET += dailyET;
+            yearlyET += dailyET;
+            dailyET = 0;
+            // A running counter goes on through midnight; only a daily one restarts.
+            if (dailyCounter)
+                lastTotal = 0;
+            dailyCounterTotal = 0;
+            if (p.day == 1) {
+                monthlyET = 0;
+                monthlyRain = 0;
+                if (p.month == 1) {
+                    yearlyET = 0;
+                    yearlyRain = 0;
+                }
+            }
+        }
+        old_sample_hour = p.hour;
+        if (current[SampleKey::Winddirection] > 360)
+            current[SampleKey::Winddirection] -= 360;
+
+        HistoricalRecord record;
+        bool fromArchive = false;
+        for (int attempt = 0; m_archive && attempt < kReadAttempts && !fromArchive; ++attempt) {
+            std::memset(&record, 0, sizeof record);
+            fromArchive = m_archive->getHistoricalFromHW(fromSeconds(tn), &record);
+        }
+
+        SampleSlot e;
+        e.setTime(tn);
+        const float totalWithoutRecord = float(dailyCounter ? dailyCounterTotal : before.total_rain_in_mm);
+        if (fromArchive) {
+            e.validation = SampleValidation::Real;
+            for (int key : kMainKeys) {
+                double v;
+                e.set(key, archiveValue(record, key, &v) ? float(v) : archiveDefault(key));
+            }
+            for (const auto& group : kArchiveGroups) {
+                for (int key = group.first; key < group.first + 4; ++key) {
+                    double v;
+                    if (archiveValue(record, key, &v))
+                        e.set(key, float(v));
+                }
+            }
+            if (record.et_in_mm > 0 && p.minute == 0)
+                dailyET += record.et_in_mm;
+            // A record without a rain total leaves the running rain alone and
+            // stores the total it would have without a record.
+            if (record.got_total_rain) {
+                e.set(SampleKey::TotalRain, float(record.total_rain_in_mm));
+                const double rise = record.total_rain_in_mm - lastTotal;
+                if (rise > 0) {
+                    monthlyRain += rise;
+                    yearlyRain += rise;
+                }
+                lastTotal = record.total_rain_in_mm;
+            } else {
+                e.set(SampleKey::TotalRain, totalWithoutRecord);
+            }
+            e.set(SampleKey::MonthlyRain, float(monthlyRain));
+            e.set(SampleKey::YearlyRain, float(yearlyRain));
+            e.set(SampleKey::DailyET, float(dailyET));
+            e.set(SampleKey::MonthlyET, float(monthlyET));
+            e.set(SampleKey::YearlyET, float(yearlyET));
+        } else {
+            e.validation = SampleValidation::Filled;
+            for (int key : kMainKeys)
+                e.set(key, float(current[key]));
+            for (int key : kExtraKeys)
+                e.set(key, float(current[key]));
+            e.set(SampleKey::TotalRain, totalWithoutRecord);
+        }
+        for (int key : kSynthKeys)
+            e.set(key, float(current[key]));
+
+        // Never over a stored real minute: the gap holds none, so one met here
+        // lies outside it.
+        const QDateTime date = fromSeconds(tn);
+        const int64_t element = getSampleDictIndex(date);
+        if (!m_month || element >= int64_t(m_month->sampleArray.size())
+            || m_month->sampleArray[size_t(element)].validation == SampleValidation::Real)
+            continue;
+        if (setSampleByDate(date, e) && e.validation == SampleValidation::Filled) {
+            MinuteSample kept;
+            e.toMinuteSample(kept);
+            interpolated.emplace_back(tn, kept);
+        }
+    }
+}
+
+// Filled minutes never reach the month data file, so the cache that is built
+// from the files after a rebuild lacks them. Puts them back into the cache,
+// over the copies that the month reader fills between stored minutes.
+void SkyloomDataManager::keepInterpolatedMinutes(const std::vector<std::pair<double, MinuteSample>>& minutes)
+{
+    for (const auto& [t, sample] : minutes) {
+        const auto p = LocalTime::split(t);
+        const int ys = m_cacheYear - p.year;
+        const int ms = p.month - 1;
+        if (ys < 0 || ys >= kYearSlots)
+            continue;
+        MonthCacheSlot& slot = m_cache.years[ys].months[ms];
+        if (slot.start_index == -1)
+            continue;
+        initCacheData(ys, ms);
+        if (!slot.samples)
+            continue;
+        MinuteSample& r = slot.samples[minuteOfMonth(p)];
+        if (!SampleValidation::isValid(r.validation))
+            r = sample;
+    }
+}

@@ -1,0 +1,179 @@
+// Period totals (rain, wind run) and the day's running values.
+#include "store/SkyloomDataManager.h"
+
+#include "store/DataSelector.h"
+#include "store/LocalTime.h"
+#include "store/PeriodBounds.h"
+#include "store/Units.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kStatsItemGust = 6;
+constexpr int kStatsItemWindRun = 53;
+
+double now() { return Clock::current().now(); }
+
+QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
+
+// Local midnight today as the time base has it: now less the hour, minute
+// and second of the local time.
+double todaysMidnight()
+{
+    const double t = now();
+    const auto p = LocalTime::split(t);
+    return std::floor(t) - (p.hour * 3600 + p.minute * 60 + p.second);
+}
+
+} // namespace
+
+// The rain of the minutes newest..oldest, in mm. The station's counter only
+// grows; a fall is a reset and adds nothing, and so does a jump of 50 mm or
+// more between two minutes.
+double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid)
+{
+    bool first = true;
+    double previous = 0;
+    double sum = 0;
+    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
+        if (s.validation != SampleValidation::Real && !use_invalid)
+            return;
+        const double total = s.total_rain_in_mm;
+        if (first) {
+            previous = total;
+            first = false;
+        } else if (total != previous) {
+            const double d = total - previous;
+            previous = total;
+            if (d > 0 && d < 50)
+                sum += d;
+        }
+    });
+    return std::max(sum, 0.0);
+}
+
+double SkyloomDataManager::getTotalPrecipitationOverPeriodUnconverted(double hours, int64_t startIndex,
+                                                                    bool use_invalid)
+{
+    const int64_t start = PeriodBounds::startIndex(startIndex);
+    return rainOverPeriod(start, start + PeriodBounds::minutes(hours) + 1, use_invalid);
+}
+
+double SkyloomDataManager::getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid)
+{
+    const int64_t start = PeriodBounds::startIndex(startIndex);
+    const int64_t oldest = start + PeriodBounds::minutes(hours) + 1;
+    double rain = rainOverPeriod(start, oldest, use_invalid);
+    if (m_hooks.updateRainWithEdits)
+        rain = m_hooks.updateRainWithEdits(rain, getDateFromIndex(oldest), getDateFromIndex(start));
+    return convert(rain, kSelRainRate);
+}
+
+double SkyloomDataManager::getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid)
+{
+    const int64_t start = PeriodBounds::startIndex(startIndex);
+    double km = 0;
+    walkOldestFirst(start + PeriodBounds::minutes(hours) - 1, start, [&](int64_t, const MinuteSample& s) {
+        if (use_invalid || s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled)
+            km += s.windspeed_kmh / 60.0;
+    });
+    return convert(km, kSelWindRun);
+}
+
+double SkyloomDataManager::getDailyRainConverted()
+{
+    const int64_t index = getIndexFromDate(fromSeconds(todaysMidnight()));
+    if (index < 60)
+        return 0;
+    return getTotalPrecipitationOverPeriod(double(index) / 60.0, 0, false);
+}
+
+double SkyloomDataManager::getDailyRainUnconverted()
+{
+    const int64_t index = getIndexFromDate(fromSeconds(todaysMidnight()));
+    if (index < 60)
+        return 0;
+    return std::max(getTotalPrecipitationOverPeriodUnconverted(double(index) / 60.0, 0, false), 0.0);
+}
+
+double SkyloomDataManager::getDailyRain1HourAgoConverted()
+{
+    if (LocalTime::split(now()).hour < 1)
+        return 0;
+    const int64_t index = getIndexFromDate(fromSeconds(todaysMidnight() + 3600));
+    if (index < 60)
+        return 0;
+    return getTotalPrecipitationOverPeriod(double(index) / 60.0, 60, false);
+}
+
+double SkyloomDataManager::getDailyRainWithCurrent(double currentTotalRainMM)
+{
+    const double today = getDailyRainConverted();
+    float newestTotal;
+    {
+        QMutexLocker locker(&m_lock);
+        const MinuteSample& s = getSampleByIndex(0);
+        if (&s == &m_void || s.validation == SampleValidation::Empty)
+            return today;
+        newestTotal = s.total_rain_in_mm;
+    }
+    return today + convert(currentTotalRainMM, kSelRainRate) - convert(newestTotal, kSelRainRate);
+}
+
+double SkyloomDataManager::get24HrRain() { return getTotalPrecipitationOverPeriod(24, 0, false); }
+
+double SkyloomDataManager::getLastKnownRawRainInMM()
+{
+    QMutexLocker locker(&m_lock);
+    const int64_t k = firstSampleWhere(1, INT64_MAX, [](const MinuteSample& s) {
+        return s.validation == SampleValidation::Real;
+    });
+    return k < 0 ? 0 : getSampleByIndex(k).total_rain_in_mm;
+}
+
+// One item of today's statistics, fetched once per stored sample and units.
+// The statistics are asked without the store's lock held (they take locks of
+// their own).
+double SkyloomDataManager::dailyStatsItem(int item, double& cache, bool& valid, uint64_t& unitsWord)
+{
+    const uint64_t units = Units::current().pack();
+    {
+        QMutexLocker locker(&m_lock);
+        if (valid && unitsWord == units)
+            return cache;
+    }
+    double value = 0;
+    if (!m_hooks.getDailyStatsAtIndexConverted || !m_hooks.getDailyStatsAtIndexConverted(0, item, &value))
+        value = 0;
+    QMutexLocker locker(&m_lock);
+    cache = value;
+    unitsWord = units;
+    valid = true;
+    return value;
+}
+
+double SkyloomDataManager::getDailyWindRun()
+{
+    return dailyStatsItem(kStatsItemWindRun, daily_windrun, daily_windrun_valid_flag, m_dailyWindrunUnits);
+}
+
+double SkyloomDataManager::getDailyMaxWindSpeedConverted()
+{
+    return dailyStatsItem(kStatsItemGust, daily_max_windspeed, daily_max_windspeed_valid_flag,
+                          m_dailyMaxWindspeedUnits);
+}
+
+void SkyloomDataManager::tellDataManagerUnitsHaveChanged()
+{
+    QMutexLocker locker(&m_lock);
+    daily_windrun_valid_flag = false;
+    daily_max_windspeed_valid_flag = false;
+}
+
+int SkyloomDataManager::getSampleOfDay()
+{
+    const auto p = LocalTime::split(now());
+    return p.hour * 60 + p.minute;
+}

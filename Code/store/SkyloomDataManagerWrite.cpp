@@ -1,0 +1,284 @@
+// The one write path of new minutes, the synthetic repeat, the rain rate from
+// the conditions text, and imagery filed beside the month data.
+#include "store/SkyloomDataManager.h"
+
+#include "store/LocalTime.h"
+#include "core/HWWeatherRecord.h"
+#include "platform/Clock.h"
+#include "platform/Diagnostics.h"
+#include "platform/Strings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+constexpr double kNoExtraValue = -10000;
+
+double now() { return Clock::current().now(); }
+
+bool keepsDailyRainCounter(qint64 hardwareCode) { return hardwareCode == 31 || hardwareCode == 1001; }
+
+void setIfValid(SampleSlot& d, int key, const FlaggedValue& v)
+{
+    if (v.valid)
+        d.set(key, float(v.value));
+}
+
+void setIfGot(SampleSlot& d, int key, bool got, double value)
+{
+    if (got)
+        d.set(key, float(value));
+}
+
+} // namespace
+
+double SkyloomDataManager::calc_precipitation(const QString& text)
+{
+    auto has = [&text](const char* word) { return text.contains(QLatin1String(word), Qt::CaseInsensitive); };
+    const bool light = has("light");
+    const bool heavy = has("heavy");
+    const bool shower = has("shower"); // also finds "showers"
+    if (!has("snow")) {
+        if (has("drizzle"))
+            return 0.4;
+        if (shower)
+            return light ? 0.65 : heavy ? 1.5 : 0.85;
+        if (has("rain"))
+            return light ? 1.2 : heavy ? 2.8 : 2.2;
+        if (has("hail"))
+            return 10;
+        return has("blizzard") ? 3.5 : 0;
+    }
+    if (shower)
+        return light ? 0.5 : heavy ? 1.0 : 0.7;
+    return light ? 0.8 : heavy ? 2.5 : 1.6;
+}
+
+// The total rain to store. A missing total (negative) takes the newest
+// positive total of the 19 minutes before the newest one. Stations with a
+// daily counter (hardware codes 31 and 1001) restart it at midnight: the
+// first minutes of the day store 0, and during the day a total below the
+// last accepted one is a misreading and the last accepted one is kept.
+void SkyloomDataManager::repairRain(double t, double given, double* total)
+{
+    *total = given < 0 ? newestTotalRain(1) : given;
+    if (!m_hooks.getWDHardwareCode || !keepsDailyRainCounter(m_hooks.getWDHardwareCode()))
+        return;
+    const auto p = LocalTime::split(t);
+    double passed = given;
+    if (p.hour == 0 && p.minute <= 11)
+        *total = passed = 0;
+    if (p.hour == 0 || p.hour == 23) {
+        old_rain = passed;
+    } else if (m_firstCacheWriteToCome) {
+        old_rain = passed;
+    } else if (passed < old_rain) {
+        *total = old_rain;
+        SL_DIAG(QStringLiteral("Rain dropped??? Using last good value."));
+    } else {
+        old_rain = passed;
+    }
+}
+
+// The first positive total rain of the minutes at indexes from..19, else 0.
+double SkyloomDataManager::newestTotalRain(int64_t from)
+{
+    for (int64_t k = from; k <= 19; ++k) {
+        const double r = getSampleByIndex(k).total_rain_in_mm;
+        if (r > 0)
+            return r;
+    }
+    return 0;
+}
+
+// The month-data entry of the new minute, from the current values.
+SampleSlot SkyloomDataManager::buildEntry(double t, const QString& conditions, int validation,
+                                          const LatestWeatherRecord* record)
+{
+    SampleSlot d;
+    d.validation = validation;
+    d.setTime(t);
+    d.set(SampleKey::Temperature, float(current_raw_temperature));
+    d.set(SampleKey::Dewpoint, float(current_raw_dewpoint));
+    d.set(SampleKey::Windchill, float(current_raw_windchill));
+    d.set(SampleKey::RH, float(current_raw_rh));
+    d.set(SampleKey::Pressure, float(current_raw_pressure));
+    d.set(SampleKey::Windspeed, float(current_raw_windspeed));
+    d.set(SampleKey::Winddirection, float(current_raw_winddirection));
+    d.set(SampleKey::Precipitation, float(current_raw_precipitation));
+    d.set(SampleKey::TotalRain, float(current_raw_total_rain_in_mm));
+    d.set(SampleKey::Windgust, float(current_raw_windgust));
+    d.set(SampleKey::IntTemperature, float(current_raw_int_temp));
+    d.set(SampleKey::IntRH, float(current_raw_int_hum));
+    d.set(SampleKey::Solar, float(current_raw_solar_radiation));
+    d.set(SampleKey::UV, float(current_raw_uv_index));
+    if (!conditions.isNull())
+        d.setConditions(conditions);
+    if (!record)
+        return d;
+    // Extra temperatures and humidities repeat their last valid value while
+    // the sensor is silent; one that was never valid is left out.
+    for (int n = 0; n < 8; ++n) {
+        const FlaggedValue* readings[2] = {&record->T1toT8[n], &record->H1toH8[n]};
+        double* remembered[2] = {&previous_aux_temperature[n], &previous_aux_rh[n]};
+        const int keys[2] = {SampleKey::T1 + n, SampleKey::H1 + n};
+        for (int g = 0; g < 2; ++g) {
+            if (readings[g]->valid)
+                *remembered[g] = readings[g]->value;
+            if (readings[g]->valid || *remembered[g] != kNoExtraValue)
+                d.set(keys[g], float(*remembered[g]));
+        }
+    }
+    for (int n = 0; n < 4; ++n) {
+        setIfValid(d, SampleKey::Lw1 + n, record->Lw1toLw4[n]);
+        setIfValid(d, SampleKey::Lt1 + n, record->Lt1toLt4[n]);
+        setIfValid(d, SampleKey::Sm1 + n, record->Sm1toSm4[n]);
+        setIfValid(d, SampleKey::St1 + n, record->St1toSt4[n]);
+        setIfValid(d, SampleKey::CO21 + n, record->CO21toCO24[n]);
+    }
+    for (int n = 0; n < 5; ++n)
+        setIfValid(d, SampleKey::Sy1 + n, record->Sy1toSy8[n]);
+    setIfGot(d, SampleKey::MonthlyRain, record->got_monthly_rain, record->monthly_rain);
+    setIfGot(d, SampleKey::YearlyRain, record->got_yearly_rain, record->yearly_rain);
+    setIfGot(d, SampleKey::DailyET, record->got_daily_et, record->daily_et);
+    setIfGot(d, SampleKey::MonthlyET, record->got_monthly_et, record->monthly_et);
+    setIfGot(d, SampleKey::YearlyET, record->got_yearly_et, record->yearly_et);
+    return d;
+}
+
+void SkyloomDataManager::insert_reading(double temperature, double dewpoint, double windchill, double rh,
+                                        double pressure, double windspeed, double winddirection,
+                                        double precipitation, double total_rain_in_mm, double windgust,
+                                        double int_temperature, double int_humidity, double solar_radiation,
+                                        double uv, const QString& conditionsString, int validation,
+                                        const QVariant& imagery_sat_data, bool save_data,
+                                        const LatestWeatherRecord* weather_data)
+{
+    Q_UNUSED(imagery_sat_data)
+    const double t = now();
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_hooks.stopWeatherUpdateThread)
+            m_hooks.stopWeatherUpdateThread(false);
+        loadCurrentMonthData();
+
+        current_raw_temperature = temperature;
+        current_raw_dewpoint = dewpoint;
+        current_raw_windchill = windchill;
+        current_raw_rh = rh;
+        current_raw_pressure = pressure;
+        current_raw_windspeed = windspeed;
+        current_raw_winddirection = winddirection;
+        current_raw_windgust = windgust;
+        current_raw_int_temp = int_temperature;
+        current_raw_int_hum = int_humidity;
+        current_raw_solar_radiation = solar_radiation;
+        current_raw_uv_index = uv;
+        current_raw_precipitation = precipitation < 0 ? calc_precipitation(conditionsString) : precipitation;
+        repairRain(t, total_rain_in_mm, &current_raw_total_rain_in_mm);
+        m_currentValidity = validation;
+
+        m_latest.temperature_C = float(current_raw_temperature);
+        m_latest.dewpoint_C = float(current_raw_dewpoint);
+        m_latest.windspeed_kmh = float(current_raw_windspeed);
+        m_latest.pressure_mB = float(current_raw_pressure);
+        m_latest.winddirection_degrees = float(current_raw_winddirection);
+        m_latest.windchill_C = float(current_raw_windchill);
+        m_latest.rh = float(current_raw_rh);
+        m_latest.precipitation_mm = float(current_raw_precipitation);
+        m_latest.total_rain_in_mm = float(current_raw_total_rain_in_mm);
+        m_latest.windgust = float(current_raw_windgust);
+        m_latest.int_temp = float(current_raw_int_temp);
+        m_latest.int_rh = float(current_raw_int_hum);
+        m_latest.solar_radiation_WM2 = float(current_raw_solar_radiation);
+        m_latest.uv_index = float(current_raw_uv_index);
+        m_latest.validation = validation;
+
+        const int64_t index = getCurrentSampleIndex();
+        if (!m_month || index >= m_month->number_of_samples || index >= int64_t(m_month->sampleArray.size())) {
+            SL_DIAG(QStringLiteral("index error in insert_reading(1)"));
+            locker.unlock();
+            if (m_hooks.startWeatherUpdateThread)
+                m_hooks.startWeatherUpdateThread();
+            return;
+        }
+        setTimeOfLastGoodSample(t);
+        if (validation == SampleValidation::Real)
+            m_month->date_of_last_sample = t;
+
+        const SampleSlot entry = buildEntry(t, conditionsString, validation, weather_data);
+        m_month->sampleArray[size_t(index)] = entry;
+        m_dirty = true;
+        last_known_historical_sample = getLastKnownGoodSampleIndex();
+        sampleCacheWrite(entry, index);
+        first_interp_dict_index = index;
+        const bool rewritten = validation == SampleValidation::Real && interpolateSamples();
+        if (save_data && !rewritten)
+            updateDataSet(first_interp_dict_index, index);
+    }
+    if (m_hooks.startWeatherUpdateThread)
+        m_hooks.startWeatherUpdateThread();
+    initAnnualMinMax();
+    if (m_firstCacheWriteToCome) {
+        m_firstCacheWriteToCome = false;
+        if (m_hooks.startAllThreads)
+            m_hooks.startAllThreads();
+    }
+    QMutexLocker locker(&m_lock);
+    m_firstWriteComplete = true;
+    daily_windrun_valid_flag = false;
+    daily_max_windspeed_valid_flag = false;
+}
+
+// A repeat of the newest reading while the station's data are suspect. It
+// repeats the newest stored total rain too: a total of 0 would read as a
+// counter reset, and the counter's return as rain.
+void SkyloomDataManager::insert_synth_data(bool save_data)
+{
+    double temperature = 10, dewpoint = 10, windchill = 10, rh = 50, windspeed = 0, direction = 180;
+    double pressure = 1000, gust = 0, intTemperature = 10, intHumidity = 50, solar = 0, uv = 0;
+    if (isCurrentEntryValid() != 0) {
+        temperature = current_raw_temperature;
+        dewpoint = current_raw_dewpoint;
+        windchill = current_raw_windchill;
+        rh = current_raw_rh;
+        windspeed = current_raw_windspeed;
+        direction = current_raw_winddirection;
+        pressure = current_raw_pressure;
+        gust = current_raw_windgust;
+        intTemperature = current_raw_int_temp;
+        intHumidity = current_raw_int_hum;
+        solar = current_raw_solar_radiation;
+        uv = current_raw_uv_index;
+        userLog(Strings::get(QStringLiteral("Suspect data, using last known data!")));
+    } else {
+        userLog(Strings::get(QStringLiteral("Suspect data, no previous data, setting to defaults!")));
+    }
+    insert_reading(temperature, dewpoint, windchill, rh, pressure, windspeed, direction, -1, newestTotalRain(0), gust,
+                   intTemperature, intHumidity, solar, uv, Strings::get(QStringLiteral("N/A")),
+                   SampleValidation::Synthetic, QVariant(), save_data, nullptr);
+}
+
+bool SkyloomDataManager::insertImage(const QByteArray& picture, const QDateTime& date)
+{
+    const QString folder = getCorePath() + QStringLiteral("/Imagery/Channel1/");
+    if (!QDir().mkpath(folder)) {
+        userLog(Strings::format(
+            QStringLiteral("Imagery: ***Error*** Couldn't make directory for imagery files. Path was: %@"), folder));
+        return false;
+    }
+    const auto p = LocalTime::split(double(date.toMSecsSinceEpoch()) / 1000.0);
+    const QString path = folder
+        + QString::asprintf("Imagery_%02d_%02d_%02d_%02d_%02d_.jpg", p.hour, p.minute, p.day, p.month, p.year % 100);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.commit()) {
+        userLog(Strings::get(QStringLiteral("Couldn't save satellite imagery to disk.")));
+        return false;
+    }
+    QFile written(path);
+    if (written.open(QIODevice::ReadWrite))
+        written.setFileTime(date, QFileDevice::FileModificationTime);
+    return true;
+}

@@ -1,0 +1,164 @@
+#include "WriteTestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+class Totals : public WriteTest
+{
+protected:
+    // One real line a minute from `hour`:`minute` of day 10, with the given rain totals.
+    static std::string rainLines(int hour, int minute, std::initializer_list<double> totals)
+    {
+        std::string lines;
+        for (double total : totals) {
+            lines += line(10, hour, minute, "P:" + std::to_string(total) + " ");
+            if (++minute == 60) {
+                minute = 0;
+                ++hour;
+            }
+        }
+        return lines;
+    }
+};
+
+TEST_F(Totals, RainOverAPeriodCountsOnlyRisesBelow50mm)
+{
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<double> totals;
+        double rain;
+    };
+    const Case cases[] = {
+        {"a reset adds nothing, the rise after it counts", {10.0, 10.2, 10.2, 0.0, 0.4}, 0.6},
+        {"a jump of 60 mm adds nothing", {5.0, 65.0, 65.4}, 0.4},
+        {"a jump just under 50 mm counts", {5.0, 54.5}, 49.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Paths::locationFolder()).removeRecursively();
+        writeMonth(2025, 6, rainLines(10, 0, c.totals));
+        const double minutes = double(c.totals.size() - 1);
+        auto dm = makeStore(local(2025, 6, 10, 10, int(minutes), 10));
+        EXPECT_NEAR(dm->getTotalPrecipitationOverPeriodUnconverted(minutes / 60, 0, false), c.rain, 1e-5);
+    }
+}
+
+TEST_F(Totals, RainEditsApplyToThePeriodAndTheResultIsInTheUsersUnits)
+{
+    writeMonth(2025, 6, rainLines(10, 0, {10.0, 10.2, 10.2, 0.0, 0.4}));
+    auto dm = makeStore(local(2025, 6, 10, 10, 4, 10));
+    QDateTime editFrom, editTo;
+    rainEdit = [&](double mm, const QDateTime& from, const QDateTime& to) {
+        editFrom = from;
+        editTo = to;
+        return mm + 25.4;
+    };
+    setUnits(0, 1, 0);
+    EXPECT_NEAR(dm->getTotalPrecipitationOverPeriod(4.0 / 60, 0, false), (0.6 + 25.4) / 25.4, 1e-6);
+    EXPECT_EQ(editFrom, date(local(2025, 6, 10, 9, 59))); // the minute before the period seeds it
+    EXPECT_EQ(editTo, date(local(2025, 6, 10, 10, 4)));
+}
+
+TEST_F(Totals, TodaysRain)
+{
+    // The counter: 1.0 mm until 00:10, then 1.5, 2.0 from 01:00, 3.0 from 02:00.
+    std::string lines;
+    for (int m = 23 * 60 + 50; m < 24 * 60; ++m)
+        lines += line(9, m / 60, m % 60, "P:1.00 ");
+    for (int m = 0; m <= 150; ++m) {
+        const char* total = m < 10 ? "P:1.00 " : m < 60 ? "P:1.50 " : m < 120 ? "P:2.00 " : "P:3.00 ";
+        lines += line(10, m / 60, m % 60, total);
+    }
+    writeMonth(2025, 6, lines);
+
+    struct Case
+    {
+        int hour, minute;
+        double today, anHourAgo;
+    };
+    for (const Case c : {Case{0, 40, 0, 0}, Case{1, 30, 1.0, 0}, Case{2, 30, 2.0, 1.0}}) {
+        SCOPED_TRACE(c.hour * 60 + c.minute);
+        auto dm = makeStore(local(2025, 6, 10, c.hour, c.minute, 10));
+        EXPECT_NEAR(dm->getDailyRainConverted(), c.today, 1e-9);
+        EXPECT_NEAR(dm->getDailyRainUnconverted(), c.today, 1e-9);
+        EXPECT_NEAR(dm->getDailyRain1HourAgoConverted(), c.anHourAgo, 1e-9);
+    }
+
+    // With the station's current total: the rain since the newest stored minute is added.
+    auto dm = makeStore(local(2025, 6, 10, 1, 30, 10));
+    EXPECT_NEAR(dm->getDailyRainWithCurrent(3.5), 1.0 + 1.5, 1e-6);
+    setUnits(0, 1, 0);
+    EXPECT_NEAR(dm->getDailyRainWithCurrent(3.5), (1.0 + 1.5) / 25.4, 1e-6);
+    // Today's rain an hour ago, in inches and turned back to millimetres.
+    auto at230 = makeStore(local(2025, 6, 10, 2, 30, 10));
+    EXPECT_NEAR(at230->getDailyPrecipitation1HourAgoConverted(), 1.0 / 25.4, 1e-6);
+    EXPECT_NEAR(at230->getDailyPrecipitation1HourAgo(), 1.0, 1e-6);
+    setUnits(0, 0, 0);
+    // No stored minute now (the newest line is 02:30): today's rain alone.
+    auto later = makeStore(local(2025, 6, 10, 2, 45, 10));
+    EXPECT_NEAR(later->getDailyRainWithCurrent(9.9), later->getDailyRainConverted(), 1e-9);
+}
+
+TEST_F(Totals, WindRunCountsRealAndFilledMinutes)
+{
+    std::string lines = line(10, 10, 0, "W:12.00 ") + line(10, 11, 0, "W:12.00 "); // 10:01-10:59 filled
+    for (int m = 1; m <= 60; ++m)
+        lines += line(10, 11 + m / 60, m % 60, "W:12.00 ", 1);
+    writeMonth(2025, 6, lines);
+    auto dm = makeStore(local(2025, 6, 10, 12, 0, 10));
+    // 11:00 real and the 59 filled minutes before it: 12 km/h for an hour.
+    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 60, false), 12, 1e-5);
+    // An hour of synthetic repeats counts only when asked to.
+    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 0, false), 0, 1e-9);
+    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 0, true), 12, 1e-5);
+}
+
+TEST_F(Totals, LastKnownRawRainIsTheNewestRealTotalBeforeTheNewest)
+{
+    writeMonth(2025, 6, line(10, 9, 58, "P:4.00 ") + line(10, 10, 0, "P:5.00 ", 1) + line(10, 10, 5, "P:7.00 "));
+    auto dm = makeStore(local(2025, 6, 10, 10, 5, 10));
+    EXPECT_DOUBLE_EQ(dm->getLastKnownRawRainInMM(), 4);
+    QDir(Paths::locationFolder()).removeRecursively();
+    auto empty = makeStore(local(2025, 6, 10, 10, 5, 10));
+    EXPECT_DOUBLE_EQ(empty->getLastKnownRawRainInMM(), 0);
+}
+
+TEST_F(Totals, TheDaysWindRunAndHighestWindSpeedComeFromTheStatisticsOncePerSample)
+{
+    auto dm = makeStore(local(2025, 6, 10, 10, 0));
+    EXPECT_EQ(dm->getDailyWindRun(), 0); // no statistics yet
+    int asked = 0;
+    dailyStats = [&](int64_t index, int item, double* maximum) {
+        EXPECT_EQ(index, 0);
+        ++asked;
+        *maximum = item == 53 ? 25 : item == 6 ? 40 : -1;
+        return true;
+    };
+    dm->tellDataManagerUnitsHaveChanged();
+    EXPECT_EQ(dm->getDailyWindRun(), 25);
+    EXPECT_EQ(dm->getDailyMaxWindSpeedConverted(), 40);
+    EXPECT_EQ(dm->getDailyWindRun(), 25);
+    EXPECT_EQ(asked, 2);
+    store(*dm, local(2025, 6, 10, 10, 1), Reading());
+    EXPECT_EQ(dm->getDailyWindRun(), 25);
+    EXPECT_EQ(asked, 3);
+    setUnits(1, 0, 0);
+    EXPECT_EQ(dm->getDailyMaxWindSpeedConverted(), 40);
+    EXPECT_EQ(asked, 4);
+}
+
+TEST_F(Totals, OutsizedPeriodsStopAtTheOldestStoredMinute)
+{
+    writeMonth(2025, 6, rainLines(10, 0, {10.0, 10.2, 10.2, 0.0, 0.4}));
+    auto dm = makeStore(local(2025, 6, 10, 10, 4, 10));
+    const double whole = dm->getTotalPrecipitationOverPeriodUnconverted(24 * 30, 0, false);
+    EXPECT_NEAR(whole, 0.6, 1e-5);
+    for (double hours : {1e12, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        const double expected = std::isnan(hours) ? dm->getTotalPrecipitationOverPeriodUnconverted(0, 0, false) : whole;
+        EXPECT_NEAR(dm->getTotalPrecipitationOverPeriodUnconverted(hours, 0, false), expected, 1e-5);
+        EXPECT_GE(dm->getWindRunOverPeriodConverted(hours, 0, true), 0);
+    }
+    EXPECT_EQ(dm->getTotalPrecipitationOverPeriodUnconverted(1e12, std::numeric_limits<int64_t>::max(), true), 0);
+    EXPECT_EQ(dm->getTotalPrecipitationOverPeriodUnconverted(-5, 0, true), 0);
+}

@@ -1,0 +1,205 @@
+#include "WriteTestSupport.h"
+
+#include <cstring>
+
+
+namespace {
+LatestWeatherRecord noSensors()
+{
+    LatestWeatherRecord r;
+    std::memset(&r, 0, sizeof r);
+    return r;
+}
+} // namespace
+
+using WritePath = WriteTest;
+
+// A synthetic repeat never starts gap filling, so the cache's own back-fill
+// shows: the 62 minutes between it and the real sample 63 minutes earlier.
+TEST_F(WritePath, SyntheticRepeatBackFillsA63MinuteGap)
+{
+    writeMonth(2025, 6, line(10, 10, 0, "T:8.00 P:12.50 "));
+    auto dm = makeStore(local(2025, 6, 10, 10, 0, 20));
+
+    clock.set(local(2025, 6, 10, 11, 3, 30));
+    dm->insert_synth_data(true);
+
+    const MinuteSample& s0 = dm->getSampleByIndex(0);
+    EXPECT_EQ(s0.validation, 1);
+    EXPECT_FLOAT_EQ(s0.temperature_C, 8);
+    EXPECT_FLOAT_EQ(s0.total_rain_in_mm, 12.5f); // the total repeats: 0 would read as a reset
+    for (int k = 1; k <= 62; ++k) {
+        const MinuteSample& s = dm->getSampleByIndex(k);
+        ASSERT_EQ(s.validation, 16) << k;
+        EXPECT_EQ(s.time_of_sample, local(2025, 6, 10, 11, 3, 30) - 60 * k);
+        EXPECT_FLOAT_EQ(s.temperature_C, 8);
+    }
+    EXPECT_EQ(dm->getSampleByIndex(63).validation, 4);
+
+    // Only the repeat itself reaches the file; the month's last real sample keeps its date.
+    const MonthData file = fileOf(2025, 6);
+    EXPECT_EQ(slotAt(file, local(2025, 6, 10, 11, 3)).validation, 1);
+    EXPECT_EQ(slotAt(file, local(2025, 6, 10, 11, 2)).validation, 16); // the reader's fill, not a line
+    EXPECT_EQ(dm->monthData1Dict()->date_of_last_sample, local(2025, 6, 10, 10, 0));
+}
+
+TEST_F(WritePath, NewMonthAndNewYear)
+{
+    struct Case
+    {
+        int fromYear, fromMonth, fromDay, toYear, toMonth;
+    };
+    for (const Case c : {Case{2025, 4, 30, 2025, 5}, Case{2024, 12, 31, 2025, 1}}) {
+        SCOPED_TRACE(c.toMonth);
+        QDir(Paths::locationFolder()).removeRecursively();
+        writeMonth(c.fromYear, c.fromMonth, line(c.fromDay, 23, 50, "T:1.00 "));
+        auto dm = makeStore(local(c.fromYear, c.fromMonth, c.fromDay, 23, 55));
+        store(*dm, local(c.fromYear, c.fromMonth, c.fromDay, 23, 58, 10), at(2));
+        store(*dm, local(c.toYear, c.toMonth, 1, 0, 0, 10), at(3));
+
+        // The back-fill stays inside the new month: the old month's last minute stays empty.
+        EXPECT_FLOAT_EQ(dm->getSampleByIndex(0).temperature_C, 3);
+        EXPECT_EQ(dm->getSampleByIndex(1).validation, 0);
+        EXPECT_FLOAT_EQ(dm->getSampleByIndex(2).temperature_C, 2);
+        EXPECT_EQ(dm->getSampleByIndex(2).validation, 4);
+        EXPECT_EQ(dm->getIndexFromDate(date(local(c.fromYear, c.fromMonth, c.fromDay, 23, 50))), 10);
+
+        EXPECT_EQ(slotAt(fileOf(c.fromYear, c.fromMonth), local(c.fromYear, c.fromMonth, c.fromDay, 23, 58)).validation,
+                  4);
+        const MonthData next = fileOf(c.toYear, c.toMonth);
+        EXPECT_EQ(slotAt(next, local(c.toYear, c.toMonth, 1)).validation, 4);
+        EXPECT_FLOAT_EQ(slotAt(next, local(c.toYear, c.toMonth, 1)).values[SampleKey::Temperature], 3);
+        EXPECT_EQ(threadsStarted, 1); // the first stored sample of the run only
+        EXPECT_EQ(pollingPaused, 0);  // every pause was resumed
+        threadsStarted = 0;
+    }
+}
+
+TEST_F(WritePath, MissingTotalRainTakesTheNewestPositiveTotal)
+{
+    writeMonth(2025, 6, line(10, 9, 57, "P:12.50 ") + line(10, 9, 58, "P:0.00 ") + line(10, 9, 59, "P:0.00 "));
+    auto dm = makeStore(local(2025, 6, 10, 10, 0, 10));
+    Reading r;
+    r.totalRain = -1;
+    store(*dm, local(2025, 6, 10, 10, 1, 10), r);
+    EXPECT_DOUBLE_EQ(dm->current_raw_total_rain_in_mm, 12.5);
+    EXPECT_FLOAT_EQ(dm->getSampleByIndex(0).total_rain_in_mm, 12.5f);
+}
+
+TEST_F(WritePath, DailyRainCounterStations)
+{
+    struct Step
+    {
+        int day, hour, minute;
+        double given, stored;
+    };
+    const Step steps[] = {
+        {10, 0, 5, 8, 0},     // the counter restarts at midnight
+        {10, 14, 0, 10, 10},
+        {10, 14, 2, 9, 10},   // a drop during the day is a misreading
+        {10, 23, 30, 0, 0},   // late in the day any value is taken, and kept as the last good one
+        {11, 1, 0, 0.2, 0.2},
+    };
+    for (qint64 code : {31, 1001, 0}) {
+        SCOPED_TRACE(code);
+        QDir(Paths::locationFolder()).removeRecursively();
+        hardwareCode = code;
+        auto dm = makeStore(local(2025, 6, 10, 0, 4));
+        for (const Step& s : steps) {
+            Reading r;
+            r.totalRain = s.given;
+            store(*dm, local(2025, 6, s.day, s.hour, s.minute, 10), r);
+            EXPECT_FLOAT_EQ(dm->getSampleByIndex(0).total_rain_in_mm, float(code ? s.stored : s.given))
+                << s.hour << ":" << s.minute;
+        }
+    }
+}
+
+TEST_F(WritePath, RainRateFromTheConditionsOnlyWhenTheStationHasNone)
+{
+    auto dm = makeStore(local(2025, 6, 10, 10, 0));
+    Reading r;
+    r.rainRate = -1;
+    r.conditions = "Light rain";
+    store(*dm, local(2025, 6, 10, 10, 1), r);
+    EXPECT_DOUBLE_EQ(dm->current_raw_precipitation, 1.2);
+    EXPECT_FLOAT_EQ(dm->getSampleByIndex(0).precipitation_mm, 1.2f);
+    EXPECT_STREQ(dm->getSampleByIndex(0).conditions, "Light rain");
+
+    r.rainRate = 0;
+    r.conditions = "Heavy rain";
+    store(*dm, local(2025, 6, 10, 10, 3), r);
+    EXPECT_EQ(dm->getSampleByIndex(0).precipitation_mm, 0);
+}
+
+TEST_F(WritePath, RainRateWords)
+{
+    const std::pair<const char*, double> cases[] = {
+        {"Light snow showers", 0.5}, {"Heavy rain", 2.8}, {"Rain and snow", 1.6}, {"Blizzard", 3.5},
+        {"Sunny", 0}, {"LIGHT DRIZZLE", 0.4}, {"Heavy showers of hail", 1.5}, {"Snow", 1.6},
+        {"light snow", 0.8}, {"heavy snow", 2.5}, {"Blizzard with snow", 1.6}, {"Rain with lightning", 1.2},
+        {"Showers", 0.85}, {"Light showers", 0.65}, {"Rain", 2.2}, {"Hail", 10}, {"Heavy snow showers", 1.0},
+        {"Snow showers", 0.7}, {"", 0},
+    };
+    for (const auto& [text, rate] : cases)
+        EXPECT_DOUBLE_EQ(SkyloomDataManager::calc_precipitation(QString::fromUtf8(text)), rate) << text;
+    EXPECT_DOUBLE_EQ(SkyloomDataManager::calc_precipitation(QString()), 0);
+}
+
+TEST_F(WritePath, ExtraSensorsRepeatTheirLastValidValue)
+{
+    auto dm = makeStore(local(2025, 6, 10, 10, 0));
+    LatestWeatherRecord record = noSensors();
+    record.T1toT8[1] = {15, true};
+    record.Lw1toLw4[0] = {3, true};
+    record.Sy1toSy8[4] = {42, true};
+    record.monthly_rain = 30.5;
+    record.got_monthly_rain = true;
+    store(*dm, local(2025, 6, 10, 10, 1), Reading(), &record);
+    record = noSensors();
+    store(*dm, local(2025, 6, 10, 10, 3), Reading(), &record);
+
+    const MonthData file = fileOf(2025, 6);
+    for (int minute : {1, 3}) {
+        const SampleSlot& s = slotAt(file, local(2025, 6, 10, 10, minute));
+        EXPECT_TRUE(s.has(SampleKey::T1 + 1)) << minute;
+        EXPECT_FLOAT_EQ(s.value(SampleKey::T1 + 1, 0), 15);
+        EXPECT_FALSE(s.has(SampleKey::T1 + 2)); // never valid
+    }
+    const SampleSlot& first = slotAt(file, local(2025, 6, 10, 10, 1));
+    EXPECT_FLOAT_EQ(first.value(SampleKey::Lw1, 0), 3);
+    EXPECT_FLOAT_EQ(first.value(SampleKey::Sy1 + 4, 0), 42);
+    EXPECT_FLOAT_EQ(first.value(SampleKey::MonthlyRain, 0), 30.5f);
+    const SampleSlot& second = slotAt(file, local(2025, 6, 10, 10, 3));
+    EXPECT_FALSE(second.has(SampleKey::Lw1));
+    EXPECT_FALSE(second.has(SampleKey::MonthlyRain));
+}
+
+TEST_F(WritePath, SuspectDataWithoutPreviousDataStoresTheDefaults)
+{
+    auto dm = makeStore(local(2025, 6, 10, 10, 0));
+    ASSERT_EQ(dm->isCurrentEntryValid(), 0);
+    clock.set(local(2025, 6, 10, 10, 1));
+    dm->insert_synth_data(false);
+    const MinuteSample& s = dm->getSampleByIndex(0);
+    EXPECT_EQ(s.validation, 1);
+    EXPECT_FLOAT_EQ(s.temperature_C, 10);
+    EXPECT_FLOAT_EQ(s.pressure_mB, 1000);
+    EXPECT_FLOAT_EQ(s.winddirection_degrees, 180);
+    EXPECT_FLOAT_EQ(s.rh, 50);
+    EXPECT_STREQ(s.conditions, "N/A");
+    EXPECT_EQ(slotAt(fileOf(2025, 6), local(2025, 6, 10, 10, 1)).validation, 0); // not saved
+    EXPECT_TRUE(dm->haveSavedFirstSample());
+}
+
+TEST_F(WritePath, KeepsTheNewestRealSampleBeforeEachNewMinute)
+{
+    auto dm = makeStore(local(2025, 6, 10, 10, 0));
+    store(*dm, local(2025, 6, 10, 10, 1, 5), Reading());
+    Reading repeat;
+    repeat.validation = 1;
+    store(*dm, local(2025, 6, 10, 10, 3, 5), repeat);
+    store(*dm, local(2025, 6, 10, 10, 5, 5), Reading());
+    // Counted before the new minute entered the cache: 10:01 was two minutes behind 10:03.
+    EXPECT_EQ(dm->getLastKnownHistoricalSampleIndex(), 2);
+}

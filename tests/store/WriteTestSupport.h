@@ -1,0 +1,103 @@
+#pragma once
+#include "StoreTestSupport.h"
+
+#include "core/HWWeatherRecord.h"
+#include "platform/Defaults.h"
+#include "store/Units.h"
+#include "store/DataSelector.h"
+#include "store/SkyloomDataManager.h"
+
+#include <memory>
+
+// A store whose write path the tests drive: hooks that count what the write
+// path asks of its neighbours, and readings stored at a chosen time.
+class WriteTest : public StoreTest
+{
+protected:
+    void TearDown() override
+    {
+        setUnits(0, 0, 0);
+        StoreTest::TearDown();
+    }
+
+    // The user's temperature, rain and height units (0 metric, 1 imperial).
+    static void setUnits(int temperature, int rain, int height)
+    {
+        Defaults& d = Defaults::sharedInstance();
+        d.setObject(QString::number(temperature), "temperatureUnitsMenu");
+        d.setObject(QString::number(rain), "precipitationUnitsMenu");
+        d.setObject(QString::number(height), "heightUnitsMenu");
+        Units::set_units();
+    }
+
+    struct Reading
+    {
+        double temperature = 10, dewpoint = 5, windchill = 10, rh = 60, pressure = 1010, windspeed = 5;
+        double direction = 90, rainRate = 0, totalRain = 0, gust = 8, intTemperature = 20, intHumidity = 45;
+        double solar = 0, uv = 0;
+        QString conditions;
+        int validation = 4;
+    };
+
+    static Reading at(double temperature)
+    {
+        Reading r;
+        r.temperature = temperature;
+        return r;
+    }
+
+    // A store set up at time `t` with the hooks below.
+    std::unique_ptr<SkyloomDataManager> makeStore(double t)
+    {
+        clock.set(t);
+        auto dm = std::make_unique<SkyloomDataManager>();
+        StoreHooks hooks;
+        hooks.getWDHardwareCode = [this] { return hardwareCode; };
+        hooks.startAllThreads = [this] { ++threadsStarted; };
+        hooks.stopWeatherUpdateThread = [this](bool) { ++pollingPaused; };
+        hooks.startWeatherUpdateThread = [this] { --pollingPaused; };
+        hooks.updateRainWithEdits = [this](double mm, const QDateTime& from, const QDateTime& to) {
+            return rainEdit ? rainEdit(mm, from, to) : mm;
+        };
+        hooks.getDailyStatsAtIndexConverted = [this](int64_t index, int item, double* maximum) {
+            return dailyStats ? dailyStats(index, item, maximum) : false;
+        };
+        hooks.setUpdateMinMaxAfterHistorical = [this] { ++archiveReadsReported; };
+        hooks.reset_AS_lockout = [this] { ++archiveReadsReported; };
+        hooks.synthChannelValidFrom = [this](int n) { return synthValidFrom[n]; };
+        hooks.synthChannelUnitsType = [](int) { return int(kSelPassThrough); };
+        dm->setHooks(hooks);
+        dm->init(0);
+        return dm;
+    }
+
+    void store(SkyloomDataManager& dm, double t, const Reading& r, const LatestWeatherRecord* record = nullptr,
+               bool save = true)
+    {
+        clock.set(t);
+        dm.insert_reading(r.temperature, r.dewpoint, r.windchill, r.rh, r.pressure, r.windspeed, r.direction,
+                          r.rainRate, r.totalRain, r.gust, r.intTemperature, r.intHumidity, r.solar, r.uv,
+                          r.conditions, r.validation, QVariant(), save, record);
+    }
+
+    // The month as its file holds it now.
+    static MonthData fileOf(int year, int month)
+    {
+        MonthData m;
+        EXPECT_EQ(MonthFile::read(monthPath(year, month), month, year, m), MonthFile::Status::Ok);
+        return m;
+    }
+    static const SampleSlot& slotAt(const MonthData& m, double t)
+    {
+        const auto p = LocalTime::split(t);
+        return m.sampleArray[size_t((p.day - 1) * 1440 + p.hour * 60 + p.minute)];
+    }
+
+    qint64 hardwareCode = 0;
+    int threadsStarted = 0;
+    int pollingPaused = 0;
+    int archiveReadsReported = 0;
+    double synthValidFrom[5] = {};
+    std::function<double(double, const QDateTime&, const QDateTime&)> rainEdit;
+    std::function<bool(int64_t, int, double*)> dailyStats;
+};
