@@ -9,6 +9,7 @@
 #include "boot/BootTestSupport.h"
 #include "core/StationPlugInManager.h"
 #include "core/WeatherAlgorithms.h"
+#include "store/SkyloomDataManager.h"
 
 namespace {
 
@@ -59,6 +60,13 @@ struct SamplingFixture : BootFixture
             nextFetch();
     }
     int count(const char* text) const { return int(log.count(QString::fromUtf8(text))); }
+    // The newest stored minute.
+    MinuteSample stored()
+    {
+        SkyloomDataManager* store = controller->get_SLdatamanager();
+        QMutexLocker lock(&store->lock());
+        return store->getSampleByIndex(0);
+    }
 
     static constexpr const char* kGaveUp = "***WARNING*** Skyloom was not able to fetch all the weather data from the "
                                            "hardware after repeated tries.";
@@ -82,7 +90,10 @@ TEST_F(SamplingFixture, FifteenTriesBeforeTheFirstSampleAndFiveAfter)
     EXPECT_EQ(fetches, 16);
     EXPECT_EQ(count(kGaveUp), 1);
     EXPECT_TRUE(controller->hasFirstSampleBeenTaken());
-    EXPECT_EQ(controller->current_precipitation, -1);
+    EXPECT_EQ(controller->current_precipitation, -1);  // "none" to the store
+    const MinuteSample first = stored();
+    EXPECT_EQ(first.validation, 4);
+    EXPECT_FLOAT_EQ(first.temperature_C, 20);
     EXPECT_TRUE(mailSubjects.isEmpty());  // the rain rate is not among the mailed sensors
 
     // From now on five tries.
@@ -105,6 +116,7 @@ TEST_F(SamplingFixture, StaleStationDataAreNotStored)
     EXPECT_TRUE(log.contains("Not entering data - station comms failure, please check station and reboot Skyloom."));
     EXPECT_FALSE(controller->hasFirstSampleBeenTaken());
     EXPECT_FALSE(controller->fetching_weather);
+    EXPECT_NE(stored().validation, 4);
 }
 
 // At most one sensor-failure mail a day, counted from a mail that went out:
@@ -148,22 +160,23 @@ TEST_F(SamplingFixture, ImplausibleValuesAreClamped)
         const char* name;
         void (*change)(LatestWeatherRecord&);
         double SkyloomController::*value;
+        float MinuteSample::*storedValue;
         double expected;
         const char* logged;
     };
     const Case cases[] = {
         {"wind 351 km/h", [](LatestWeatherRecord& r) { r.average_windspeed_in_KMH = 351; },
-         &SkyloomController::current_windspeed, 0,
+         &SkyloomController::current_windspeed, &MinuteSample::windspeed_kmh, 0,
          "Received wind speed greater than 350km/h, setting to default value"},
         {"wind 350 km/h passes", [](LatestWeatherRecord& r) { r.average_windspeed_in_KMH = 350; },
-         &SkyloomController::current_windspeed, 350, nullptr},
+         &SkyloomController::current_windspeed, &MinuteSample::windspeed_kmh, 350, nullptr},
         {"pressure 599 mb", [](LatestWeatherRecord& r) { r.pressure_in_MB = 599; },
-         &SkyloomController::current_pressure, 1000, "Received pressure less than 600 mBar, setting to default value"},
+         &SkyloomController::current_pressure, &MinuteSample::pressure_mB, 1000, "Received pressure less than 600 mBar, setting to default value"},
         {"temperature -101 °C", [](LatestWeatherRecord& r) { r.temperature_in_C = -101; },
-         &SkyloomController::current_temperature, 10,
+         &SkyloomController::current_temperature, &MinuteSample::temperature_C, 10,
          "Received temperature less than -100°C, setting to default value"},
         {"dew point 101 °C", [](LatestWeatherRecord& r) { r.dewpoint_in_C = 101; },
-         &SkyloomController::current_dewpoint, 10,
+         &SkyloomController::current_dewpoint, &MinuteSample::dewpoint_C, 10,
          "Received dew point greater than 100°C, setting to default value"},
     };
     for (const Case& c : cases) {
@@ -173,6 +186,7 @@ TEST_F(SamplingFixture, ImplausibleValuesAreClamped)
         log.clear();
         nextFetch();
         EXPECT_EQ((*controller).*(c.value), c.expected);
+        EXPECT_FLOAT_EQ(stored().*(c.storedValue), float(c.expected));
         if (c.logged)
             EXPECT_EQ(count(c.logged), 1);
         else
@@ -197,6 +211,7 @@ TEST_F(SamplingFixture, WindChillFromTheChosenWindAndHumidityFromTheDewPoint)
     record.got_rh = false;
     untilGiveUp();
     EXPECT_NEAR(controller->current_rh, 52.6, 0.1);
+    EXPECT_NEAR(stored().rh, 52.6, 0.1);
 }
 
 TEST_F(SamplingFixture, FirstRunPromptsDoNotHoldTheCycle)
