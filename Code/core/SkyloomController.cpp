@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "core/AdaptiveSampling.h"
+#include "core/AppPlugInManager.h"
+#include "core/AppPlugInToolMenu.h"
 #include "core/BootWindow.h"
 #include "core/CommsSetupWindow.h"
 #include "core/DailyProcessing.h"
@@ -122,12 +124,15 @@ SkyloomController::~SkyloomController()
     // The station polling thread and a reconnection attempt call back into
     // the controller: both end before anything else goes.
     m_probe.waitForFinished();
+    delete m_appPlugIns;  // its channel interface reads the driver host
+    m_appPlugIns = nullptr;
     if (SLDataManager1)
         SLDataManager1->setStationArchive(nullptr);
     m_stationArchive.reset();
     m_stationHost.reset();
     delete m_commsSetup.data();
     delete m_synthWindow;
+    delete m_toolMenu;
     delete m_notFoundAlert.data();
     SkyloomToolManager::sharedInstance().forgetController(this);
     shutdownThreads();

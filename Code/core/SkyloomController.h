@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFuture>
+#include <QImage>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -18,10 +19,13 @@
 
 #include "core/FormulaEvaluator.h"
 #include "core/HWWeatherRecord.h"
+#include "core/PlugInWeatherData.h"
 #include "store/MinMaxRecord.h"
 #include "platform/MessagePort.h"
 
 class AdaptiveSampling;
+class AppPlugInManager;
+class AppPlugInToolMenu;
 class BootWindow;
 class CommsSetupWindow;
 class DailyProcessing;
@@ -85,7 +89,6 @@ struct SkyloomHooks
     std::function<void()> launchRainEditController;
     std::function<void()> makeDailyMovieController;
     // Stage 2, once the interface exists.
-    std::function<void()> startPlugInUpdateTimer;     // the application plug-ins' 1 s timer
     std::function<void()> setUpGraphsAndDock;         // graph scale, filter slider, graph control,
                                                       // Dock icon, speech and key view, build text
     std::function<void()> runVideo;
@@ -101,7 +104,6 @@ struct SkyloomHooks
     // Stage 3, the second stage.
     std::function<void()> startRemoteControlServer;
     std::function<void()> launchPrefs;
-    std::function<void()> launchAppPlugInManager;
     std::function<void()> launchRules;                // the rules, bound to the preferences' browser
     std::function<void()> initMyCustomGraphsManager;
     std::function<void()> initMyCustomGaugesManager;
@@ -122,7 +124,6 @@ struct SkyloomHooks
     std::function<void()> initMyCustomTextWindowsManager;
     std::function<void()> processNightTime;
     std::function<void()> showFloater;
-    std::function<void()> launchToolsThatWereOpen;
 
     // ---- The sampling cycle and the minute work.
     std::function<void()> displayManual;
@@ -214,8 +215,11 @@ struct SkyloomHooks
     std::function<void()> updateMinMaxAll;
     std::function<void()> resetMail;
 
-    // What the application plug-ins give the station driver host (main thread).
-    std::function<QString()> pluginConditions;
+    // What the application plug-in host asks of other subsystems.
+    PlugInWeatherContext plugInWeather;               // statistics, export periods, STAT$ tags
+    std::function<void(const QString& path, int kind)> ftpThis;
+    std::function<void()> quitLiveVideo;
+    std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
     std::function<void()> resetMinMaxGauges;          // main thread
     // The latest daily and monthly report PDFs, for the daily mails ("" when none).
     std::function<QString()> dailyRecordsAttachmentPath;
@@ -315,6 +319,12 @@ public:
     void launchSynthChannelEditController();
     // Once booted, re-evaluates the synthetic channels (at most once a minute).
     void updateSyntheticChannels();
+    // The application plug-in host (second stage of start-up), its Tools menu.
+    AppPlugInManager* getAppPlugInManager() const { return m_appPlugIns; }
+    AppPlugInToolMenu* getToolMenu() const { return m_toolMenu; }
+    void launchAppPlugInManager();
+    // The conditions text of the application plug-ins, "" when none (main thread).
+    QString pluginConditions();
     DailyProcessing* dailyProcessing() const { return m_dailyProcessing.get(); }
     autoUpdate* getAutoUpdate() const { return m_autoUpdate; }
     // The store's oldest usable sample index when `Location1InUse` is on, else 0.
@@ -634,6 +644,8 @@ private:
     std::unique_ptr<StationPlugInArchive> m_stationArchive;
     SyntheticChannelManager* m_synth = nullptr;
     SynthChannelWindow* m_synthWindow = nullptr;
+    AppPlugInManager* m_appPlugIns = nullptr;
+    AppPlugInToolMenu* m_toolMenu = nullptr;
     std::unique_ptr<StationPlugInManager> m_stationHost;
     std::unique_ptr<DailyProcessing> m_dailyProcessing;
     std::unique_ptr<AdaptiveSampling> m_adaptive;

@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/AlertBox.h"
+#include "core/AppPlugInManager.h"
 #include "core/BootWindow.h"
 #include "core/CommsSetupWindow.h"
 #include "core/ConsoleLog.h"
@@ -162,7 +163,6 @@ bool SkyloomController::start(const QStringList& arguments)
     setUpLogging();
     SL_boot_time = Clock::current().now();
     SkyloomReady = false;
-    runHook(m_hooks.startPlugInUpdateTimer);
     fetching_weather = false;
     m_versionText = Strings::format(QStringLiteral("Skyloom V%.2f  Build %i. %@ %@ loading..."), kVersion,
                                     SettingsRegistry::kBuildNumber, QStringLiteral(__TIME__),
@@ -267,7 +267,7 @@ void SkyloomController::continueBoot()
         armReconnect();
 
     runHook(m_hooks.launchPrefs);
-    runHook(m_hooks.launchAppPlugInManager);
+    launchAppPlugInManager();
     runHook(m_hooks.launchRules);
     launchRemoteWebcamThread();
     runHook(m_hooks.initMyCustomGraphsManager);
@@ -318,7 +318,7 @@ void SkyloomController::continueBoot()
     runHook(m_hooks.processNightTime);
     runHook(m_hooks.showFloater);
     drainRunLoop();
-    runHook(m_hooks.launchToolsThatWereOpen);
+    m_appPlugIns->launchToolsThatWereOpen();
     drainRunLoop();
     if (m_autoUpdate)
         m_autoUpdate->checkForUpdate();
@@ -517,7 +517,7 @@ void SkyloomController::launchStationDriverManager()
     c.cloudBaseFeet = &WeatherAlgorithms::calcCloudBase;
     c.conditionsText = &WeatherAlgorithms::getCurrentConditionsString;
     c.scriptedConditions = [this] { return getASCurrentConditions(); };
-    c.pluginConditions = [this] { return m_hooks.pluginConditions ? m_hooks.pluginConditions() : QString(); };
+    c.pluginConditions = [this] { return pluginConditions(); };
     c.updateSyntheticChannels = [this] { updateSyntheticChannels(); };
     c.stopAllWeatherProcesses = [this] { stopAll(true); };
     c.runAllWeatherProcesses = [this] { runAll(true); };
