@@ -95,7 +95,6 @@ struct SkyloomHooks
     std::function<void()> launchAuxCustomWebController;
     std::function<void()> backUp;                     // safe mode: the backup and restore window
     std::function<void()> getJournal;
-    std::function<void()> initAnnualMinMax;
     std::function<void()> makeImageryStores;
     std::function<void()> makeStatsCache;
     std::function<void()> launchDataViewer;

@@ -217,7 +217,7 @@ bool SkyloomController::start(const QStringList& arguments)
     runHook(m_hooks.getJournal);
     do_log_entry(keyText("Initialising data sub-system..."));
     const double statsStart = Clock::current().now();
-    runHook(m_hooks.initAnnualMinMax);
+    SLDataManager1->initAnnualMinMax();
     SL_DIAG(Strings::format(QStringLiteral("StatsInit took %f seconds to process"),
                             Clock::current().now() - statsStart));
     drainRunLoop();
