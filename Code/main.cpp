@@ -12,7 +12,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     SkyloomController controller;
     ProcessSignals::install([&controller]() { controller.terminateFromSignal(); });
+    // A start that ends the program on purpose (an alert said so) ends here.
     if (!controller.start(QApplication::arguments()))
-        return 1;
+        return 0;
     return app.exec();
 }

@@ -10,24 +10,36 @@
 
 #include <cstring>
 
+#include "core/AdaptiveSampling.h"
+#include "core/AppPlugInManager.h"
+#include "core/AppPlugInToolMenu.h"
 #include "core/BootWindow.h"
+#include "core/CommsSetupWindow.h"
+#include "core/DailyProcessing.h"
 #include "core/ConsoleLog.h"
 #include "core/LogManager.h"
 #include "core/LogWindow.h"
 #include "core/MailManager.h"
 #include "core/QuitWindow.h"
 #include "core/SettingsRegistry.h"
+#include "core/SkyloomControllerPrivate.h"
 #include "core/SkyloomToolManager.h"
+#include "core/StationPlugInArchive.h"
+#include "core/StationPlugInManager.h"
+#include "core/SynthChannelWindow.h"
+#include "core/SyntheticChannelManager.h"
 #include "core/ThreadMessageId.h"
 #include "core/TimeBaseManager.h"
 #include "core/WeatherAlgorithms.h"
+#include "core/autoUpdate.h"
+#include "core/MaintenanceRun.h"
 #include "core/watchdog.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/DefaultsBridge.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
-#include "platform/Strings.h"
+#include "store/SkyloomDataManager.h"
 #include "platform/PowerEvents.h"
 #include "platform/Strings.h"
 #include "platform/WorkerThread.h"
@@ -89,19 +101,13 @@ int helloId(WorkerRole role)
     return 0;
 }
 
-bool onMainThread()
-{
-    return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-QString keyText(const char* key)
-{
-    return SkyloomController::localizedText(QString::fromUtf8(key));
-}
-
 } // namespace
 
-SkyloomController::SkyloomController(QObject* parent) : QObject(parent)
+using ControllerText::keyText;
+using ControllerText::onMainThread;
+
+SkyloomController::SkyloomController(QObject* parent)
+    : QObject(parent), m_adaptive(std::make_unique<AdaptiveSampling>())
 {
     g_controller = this;
 }
@@ -113,6 +119,21 @@ SkyloomController::~SkyloomController()
         timeBase.shutdown();
     updateMinMaxTimer.reset();
     m_wakeTimer.reset();
+    m_reconnectTimer.reset();
+    continue_boot_timer.reset();
+    // The station polling thread and a reconnection attempt call back into
+    // the controller: both end before anything else goes.
+    m_probe.waitForFinished();
+    delete m_appPlugIns;  // its channel interface reads the driver host
+    m_appPlugIns = nullptr;
+    if (SLDataManager1)
+        SLDataManager1->setStationArchive(nullptr);
+    m_stationArchive.reset();
+    m_stationHost.reset();
+    delete m_commsSetup.data();
+    delete m_synthWindow;
+    delete m_toolMenu;
+    delete m_notFoundAlert.data();
     SkyloomToolManager::sharedInstance().forgetController(this);
     shutdownThreads();
     delete m_quitWindow.data();
@@ -131,92 +152,28 @@ QString SkyloomController::localizedText(const QString& key)
 }
 
 // ---------------------------------------------------------------------------
-// Start-up
-
-bool SkyloomController::start(const QStringList& arguments)
-{
-    // Stage 1: the controller's own set-up.
-    CheckForceVerbose(arguments);
-    //   factory settings and program folders; folder failures reach the user
-    //   log, which before its window exists writes to the diagnostics log.
-    SettingsRegistry::registerFactoryDefaults(
-        [](const QString& text) { LogManager::sharedInstance().do_log_entry(text); });
-    SettingsRegistry::writeFirstRunValues();
-    DefaultsBridge::install();
-    TimeBaseManager::sharedInstance().init(this);
-    SettingsRegistry::recordBuildNumber();
-
-    // Stage 2: once the interface exists.
-    //   logging, the boot window and the log window come first.
-    setUpLogging();
-    launchWatchdog();
-    SkyloomToolManager::sharedInstance().launchKicker();
-    SkyloomToolManager::sharedInstance().setMyController(this);
-    startPowerEvents(QDBusConnection::systemBus());
-    launchBackupThread();
-    //   safe mode, the sample store, statistics cache, driver host and the
-    //   station connection come here.
-
-    continueBoot();
-    return true;
-}
-
-void SkyloomController::continueBoot()
-{
-    //   remote-control server, station polling thread, preferences, plug-in
-    //   host and alert rules come first.
-    launchRemoteWebcamThread();
-    //   custom graph and gauge managers, sun times, daily processing.
-    number_of_ftp_threads = 2;
-    launchImageFetchers();
-    TimeBaseManager::sharedInstance().setupStatusBarUpdateTimer(5000);
-    //   history graph and current-conditions windows.
-    launchStatsManagerThread();
-    launchNOAACalcThread();
-    //   reopened windows, data-sharing server, imagery timers, text windows.
-    m_booted = true;
-    //   floater, plug-ins that were open, update check.
-    LogManager::sharedInstance().closeBootProgressWin();
-    kickWD();
-}
-
-void SkyloomController::setUpLogging()
-{
-    Diagnostics::setUp(Paths::logFolder());
-
-    m_logWindow = std::make_unique<LogWindow>();
-    m_bootWindow = std::make_unique<BootWindow>();
-    LogManager& log = LogManager::sharedInstance();
-    log.init(m_logWindow->textView(), m_bootWindow.get(), m_bootWindow->progressBar(),
-             m_bootWindow->textField());
-    LogManager::ControllerHooks hooks;
-    hooks.canSkyloomSpeakNow = [this] { return canSkyloomSpeakNow(); };
-    hooks.areWeBooted = [this] { return areWeBooted(); };
-    log.setMyController(std::move(hooks));
-    if (!m_hooks.logEntry)
-        m_hooks.logEntry = [](const QString& text) { LogManager::sharedInstance().do_log_entry(text); };
-    if (!m_hooks.sendEmail)
-        m_hooks.sendEmail = [](const QString& subject, const QString& body, const QString& address) {
-            return MailManager::sharedInstance().sendEmail(subject, body, address);
-        };
-    WeatherAlgorithms::setTextLookup([](const QString& key) { return Strings::get(key); });
-
-    m_bootWindow->fadeIn();
-    if (Defaults::sharedInstance().boolForKey(QStringLiteral("logWinOpen")))
-        m_logWindow->show();
-}
-
-// ---------------------------------------------------------------------------
 // Services
 
 void SkyloomController::do_log_entry(const QString& text)
 {
+    userLog(text, true);
+}
+
+void SkyloomController::do_log_entry_no_speech(const QString& text)
+{
+    userLog(text, false);
+}
+
+void SkyloomController::userLog(const QString& text, bool mayBeSpoken)
+{
     if (!onMainThread()) {
-        QMetaObject::invokeMethod(this, [this, text]() { do_log_entry(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text, mayBeSpoken]() { userLog(text, mayBeSpoken); }, Qt::QueuedConnection);
         return;
     }
-    if (m_hooks.logEntry)
-        m_hooks.logEntry(text);
+    const auto& hook = mayBeSpoken || !m_hooks.logEntryNoSpeech ? m_hooks.logEntry : m_hooks.logEntryNoSpeech;
+    if (hook)
+        hook(text);
     else
         SL_DIAG(text);
 }
@@ -886,12 +843,7 @@ void SkyloomController::kickWDUpdate()
 // Time base targets that belong to other subsystems
 
 void SkyloomController::update_dock_icon() { runHook(m_hooks.update_dock_icon); }
-void SkyloomController::checkASTick() { runHook(m_hooks.checkASTick); }
-void SkyloomController::checkDailyCalcs() { runHook(m_hooks.checkDailyCalcs); }
-void SkyloomController::oncePerMinute() { runHook(m_hooks.oncePerMinute); }
 void SkyloomController::showBuildText() { runHook(m_hooks.showBuildText); }
-void SkyloomController::reset_AS_lockout() { runHook(m_hooks.reset_AS_lockout); }
-void SkyloomController::update_weather() { runHook(m_hooks.update_weather); }
 
 // ---------------------------------------------------------------------------
 // Quit

@@ -228,6 +228,17 @@ bool StationPlugInManager::isStationUSBBased(const QString& name)
     return d->isUSBBased();
 }
 
+// What a driver is given to reach its station: the IP address, nothing for a
+// USB station, else the communications path. The caller holds m_driverLock.
+static QString connectionArgument(StationDriver* d, const QString& commsPath, const QString& ipAddress)
+{
+    if (d->isIPBased())
+        return ipAddress;
+    if (d->isUSBBased())
+        return QString();
+    return commsPath;
+}
+
 bool StationPlugInManager::connectToStation(const QString& name, const QString& commsPath, const QString& ipAddress)
 {
     StationDriver* d = driverNamed(name);
@@ -241,12 +252,7 @@ bool StationPlugInManager::connectToStation(const QString& name, const QString& 
     qint64 result;
     {
         std::lock_guard lock(m_driverLock);
-        QString argument = commsPath;
-        if (d->isIPBased())
-            argument = ipAddress;
-        else if (d->isUSBBased())
-            argument = QString();
-        result = d->initialiseComms(argument);
+        result = d->initialiseComms(connectionArgument(d, commsPath, ipAddress));
     }
     if (result < 0) {
         userLog(QStringLiteral("StationPlugInManager: Did not connect to %1... ").arg(name));
@@ -266,6 +272,15 @@ bool StationPlugInManager::testForStation(const QString& name, const QString& co
     userLog(QStringLiteral("StationPlugInManager: Looking for %1... ").arg(name));
     std::lock_guard lock(m_driverLock);
     return d->testForStation(commsPath);
+}
+
+bool StationPlugInManager::probeStation(const QString& name, const QString& commsPath, const QString& ipAddress)
+{
+    StationDriver* d = driverNamed(name);
+    if (!d)
+        return false;
+    std::lock_guard lock(m_driverLock);
+    return d->testForStation(connectionArgument(d, commsPath, ipAddress));
 }
 
 // ---------------------------------------------------------------------------

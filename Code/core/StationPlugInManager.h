@@ -55,6 +55,10 @@ public:
     bool isStationUSBBased(const QString& name);
     bool connectToStation(const QString& name, const QString& commsPath, const QString& ipAddress);
     bool testForStation(const QString& name, const QString& commsPath);
+    // Asks the named driver whether a station answers where connectToStation
+    // would connect it, without selecting the driver. Any thread (the
+    // controller's reconnection attempts run in the background).
+    bool probeStation(const QString& name, const QString& commsPath, const QString& ipAddress);
     // Builds the channel table, loads the calibration and starts polling.
     // False (and logged) when the driver is unknown or has too many channels.
     bool startThread(const QString& name, const QString& commsPath = QString());

@@ -61,6 +61,10 @@ public:
         return QStringLiteral(SCRIPTED_DRIVER_NAME);
     }
     quint64 interfaceVersion() override { Call c(this); return 1; }
+#ifdef SCRIPTED_IP_BASED
+    // Reached by "address": the address names the fixture.
+    bool isIPBased() override { Call c(this); return true; }
+#endif
     bool testForStation(const QString& path) override
     {
         Call c(this);

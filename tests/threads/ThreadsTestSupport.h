@@ -183,29 +183,44 @@ struct ControllerFixture
     QStringList mailBodies;
     QList<double> pauses;
     int exits = 0;
+    bool mailAccepted = true;  // what the mail service answers
 
     ControllerFixture()
     {
         Clock::setCurrent(&clock);
         TimeBaseManager::sharedInstance().setTimerFactory(timers.factory());
+        makeController();
+    }
+    ~ControllerFixture()
+    {
+        dropController();
+        TimeBaseManager::sharedInstance().setTimerFactory(nullptr);
+        Clock::setCurrent(nullptr);
+    }
+    // A new controller with everything captured (the records start empty).
+    void makeController()
+    {
+        log.clear();
+        mailSubjects.clear();
+        mailBodies.clear();
+        pauses.clear();
+        exits = 0;
         controller = std::make_unique<SkyloomController>();
         SkyloomHooks& hooks = controller->hooks();
         hooks.logEntry = [this](const QString& text) { log << text; };
         hooks.sendEmail = [this](const QString& subject, const QString& body, const QString&) {
             mailSubjects << subject;
             mailBodies << body;
-            return true;
+            return mailAccepted;
         };
         controller->setExitHandler([this](int) { ++exits; });
         controller->setPauseHandler([this](double s) { pauses << s; });
         TimeBaseManager::sharedInstance().init(controller.get());
     }
-    ~ControllerFixture()
+    void dropController()
     {
         controller.reset();
         TimeBaseManager::sharedInstance().shutdown();
-        TimeBaseManager::sharedInstance().setTimerFactory(nullptr);
-        Clock::setCurrent(nullptr);
     }
     const TimeBaseTimer* timer(TimeBaseManager::Slot slot) const
     {

@@ -24,8 +24,25 @@ struct TimeBaseFixture : ::testing::Test, ControllerFixture
 
     TimeBaseFixture()
     {
-        controller->hooks().update_weather = [this]() { fetches << hms(clock.now()); };
+        // A station whose record is always complete: every fetch tick takes
+        // one sample, and the test notes when.
+        controller->have_hw_wx = 1;
+        controller->setSampleSource(SampleSource{[this]() {
+                                                     fetches << hms(clock.now());
+                                                     return completeRecord();
+                                                 },
+                                                 {}, {}, {}});
         Defaults::sharedInstance().setInteger(120, QStringLiteral("SampleTime"));
+        Defaults::sharedInstance().setInteger(9, QStringLiteral("docsVersion"));
+        Defaults::sharedInstance().setBool(true, QStringLiteral("locationSet"));
+    }
+    static LatestWeatherRecord completeRecord()
+    {
+        LatestWeatherRecord r{};
+        r.got_temperature = r.got_dewpoint = r.got_pressure = r.got_precipitation = r.got_total_rain = true;
+        r.got_windspeed = r.got_rh = true;
+        r.pressure_in_MB = 1000;
+        return r;
     }
 };
 
@@ -110,16 +127,18 @@ TEST_F(TimeBaseFixture, WithRunClearTheGridTicksWithoutSampling)
 
 TEST_F(TimeBaseFixture, PeriodicTimersReachTheController)
 {
-    int threadChecks = 0, kicks = 0;
-    controller->hooks().oncePerMinute = [&]() { ++kicks; };
-    controller->hooks().checkDailyCalcs = [&]() { ++threadChecks; };
+    int minutes = 0;
+    controller->hooks().processNightTime = [&]() { ++minutes; };  // the first step of each minute's work
+    controller->last_hour = -1;
     EXPECT_EQ(timer(TimeBaseManager::check_threads_timer)->interval(), 900.0);
     EXPECT_EQ(timer(TimeBaseManager::AS_check_timer)->interval(), 1.0);
+    EXPECT_EQ(timer(TimeBaseManager::dailyCalcsTimer)->interval(), 30.0);
     EXPECT_EQ(timer(TimeBaseManager::WDKickTimer), nullptr);
     timeBase.setupWDKickTimer();
     timers.advance(120.0);
-    EXPECT_EQ(kicks, 2);
-    EXPECT_EQ(threadChecks, 4);
+    EXPECT_EQ(minutes, 2);
+    // The daily calculations noted the hour.
+    EXPECT_EQ(controller->last_hour, clock.nowAsDate().toLocalTime().time().hour());
 }
 
 TEST(TimeBaseClock, GettersCountFrom1970)

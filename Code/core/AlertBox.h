@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QMessageBox;
+class QWidget;
+
+// Alerts with buttons named by string-table keys. The first button is the
+// default; closing the alert (Escape, the close box) presses the button at
+// `escape`, the last one unless given. Main thread.
+namespace AlertBox {
+
+enum class Style { Informational, Critical };
+
+// Shows the alert modally; answers the index of the button pressed.
+int run(Style style, const QString& title, const QString& message, const QStringList& buttons, int escape = -1,
+        QWidget* parent = nullptr);
+
+// Shows the alert without waiting and returns it at once; `answered` receives
+// the index of the button pressed. The alert deletes itself when it closes.
+QMessageBox* show(Style style, const QString& title, const QString& message, const QStringList& buttons,
+                  std::function<void(int)> answered, int escape = -1, QWidget* parent = nullptr);
+
+} // namespace AlertBox
