@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "core/ProcessSignals.h"
-#include "core/SkyloomController.h"
+#include "app/ProcessSignals.h"
+#include "app/SkyloomController.h"
 
 int main(int argc, char** argv)
 {

@@ -1,10 +1,10 @@
 // Per-sample and per-graph-point work: unit conversions, weather formulas,
 // units labels and axis ranges, and the sun model's astronomy.
 // The "allocs" counter is the number of heap allocations per call.
-#include "core/UnitsLabels.h"
-#include "core/WeatherAlgorithms.h"
+#include "weather/UnitsLabels.h"
+#include "weather/WeatherAlgorithms.h"
 #include "platform/Defaults.h"
-#include "store/Units.h"
+#include "weather/Units.h"
 
 #include <benchmark/benchmark.h>
 

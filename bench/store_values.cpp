@@ -6,7 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
 #include "store/WindRunData.h"

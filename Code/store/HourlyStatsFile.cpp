@@ -1,6 +1,6 @@
 #include "store/HourlyStatsFile.h"
 
-#include "core/WeatherAlgorithms.h"
+#include "weather/WeatherAlgorithms.h"
 
 #include <QFile>
 

@@ -2,11 +2,11 @@
 // X hours ago, changes by DataSelector, and today and the recent past.
 #include "store/SkyloomDataManager.h"
 
-#include "core/WeatherAlgorithms.h"
+#include "weather/WeatherAlgorithms.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "store/DailyIndexList.h"
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 #include "store/LocalTime.h"
 
 #include <algorithm>

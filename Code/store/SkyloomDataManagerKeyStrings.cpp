@@ -2,11 +2,11 @@
 // change text, the barometric trend and the wind direction in degrees.
 #include "store/SkyloomDataManager.h"
 
-#include "core/UnitsLabels.h"
+#include "weather/UnitsLabels.h"
 #include "platform/DateFormat.h"
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 
 #include <fmt/format.h>
 

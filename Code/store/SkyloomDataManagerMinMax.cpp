@@ -2,11 +2,11 @@
 // as running figures between samples.
 #include "store/SkyloomDataManager.h"
 
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 #include "store/LocalTime.h"
 #include "store/PeriodBounds.h"
-#include "store/Units.h"
-#include "core/WeatherAlgorithms.h"
+#include "weather/Units.h"
+#include "weather/WeatherAlgorithms.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 

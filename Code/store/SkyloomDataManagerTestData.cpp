@@ -4,7 +4,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 #include "store/LocalTime.h"
 
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // Period totals (rain, wind run) and the day's running values.
 #include "store/SkyloomDataManager.h"
 
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 #include "store/LocalTime.h"
 #include "store/PeriodBounds.h"
-#include "store/Units.h"
+#include "weather/Units.h"
 #include "platform/Clock.h"
 
 #include <algorithm>

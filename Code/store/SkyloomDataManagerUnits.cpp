@@ -2,7 +2,7 @@
 // callers holding the store find them where they expect them.
 #include "store/SkyloomDataManager.h"
 
-#include "store/Units.h"
+#include "weather/Units.h"
 
 double SkyloomDataManager::convert(double value, int selector) { return Units::convert(value, selector); }
 

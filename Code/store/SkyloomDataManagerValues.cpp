@@ -2,8 +2,8 @@
 // synthetic channels, getters keyed by DataSelector and texts.
 #include "store/SkyloomDataManager.h"
 
-#include "store/DataSelector.h"
-#include "core/WeatherAlgorithms.h"
+#include "weather/DataSelector.h"
+#include "weather/WeatherAlgorithms.h"
 #include "platform/Clock.h"
 
 #include <QLocale>

@@ -5,7 +5,7 @@
 #include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
 #include "platform/Strings.h"
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 #include "store/WindRunData.h"
 
 #include <algorithm>

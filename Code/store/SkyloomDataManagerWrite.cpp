@@ -3,7 +3,7 @@
 #include "store/SkyloomDataManager.h"
 
 #include "store/LocalTime.h"
-#include "core/HWWeatherRecord.h"
+#include "store/HWWeatherRecord.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Strings.h"

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/WeatherAlgorithms.h"
+#include "weather/WeatherAlgorithms.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "store/MonthFile.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/MailManager.h"
+#include "mail/MailManager.h"
 #include "platform/Defaults.h"
 
 namespace mailtest {

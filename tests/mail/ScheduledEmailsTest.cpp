@@ -4,7 +4,7 @@
 #include <QTimeZone>
 
 #include "MailTestSupport.h"
-#include "core/MailManager.h"
+#include "mail/MailManager.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "StationTestSupport.h"
-#include "core/CalibrationData.h"
+#include "station/CalibrationData.h"
 #include "platform/PropertyList.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "StationTestSupport.h"
-#include "core/CalibrationWindow.h"
-#include "core/ChannelInterface.h"
-#include "core/StationPlugInManager.h"
+#include "station/CalibrationWindow.h"
+#include "station/ChannelInterface.h"
+#include "station/StationPlugInManager.h"
 #include "platform/Defaults.h"
 #include "platform/PropertyList.h"
 

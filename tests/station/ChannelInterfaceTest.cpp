@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 #include "StationTestSupport.h"
-#include "core/ChannelInterface.h"
-#include "core/HistoricalProgressWindow.h"
-#include "core/StationPlugInManager.h"
+#include "station/ChannelInterface.h"
+#include "station/HistoricalProgressWindow.h"
+#include "station/StationPlugInManager.h"
 #include "platform/Defaults.h"
 
 using namespace StationTest;

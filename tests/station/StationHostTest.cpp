@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "StationTestSupport.h"
-#include "core/StationPlugInManager.h"
+#include "station/StationPlugInManager.h"
 
 using namespace StationTest;
 

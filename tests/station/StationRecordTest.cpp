@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "StationTestSupport.h"
-#include "core/CommsFailureMonitor.h"
-#include "core/StationPlugInManager.h"
+#include "station/CommsFailureMonitor.h"
+#include "station/StationPlugInManager.h"
 #include "platform/Defaults.h"
 
 using namespace StationTest;

@@ -1,6 +1,6 @@
 #include "ValuesTestSupport.h"
 
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 
 // Now is 10 June 12:00 and the newest minute is this minute; an hour ago the
 // station read a little less of everything.

@@ -1,6 +1,6 @@
 #include "WriteTestSupport.h"
 
-#include "core/WeatherAlgorithms.h"
+#include "weather/WeatherAlgorithms.h"
 
 #include <cmath>
 #include <cstddef>

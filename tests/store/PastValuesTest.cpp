@@ -1,8 +1,8 @@
 #include "ValuesTestSupport.h"
 
-#include "core/WeatherAlgorithms.h"
+#include "weather/WeatherAlgorithms.h"
 #include "store/DailyIndexList.h"
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 
 #include <functional>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "platform/PropertyList.h"
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 #include "store/SkyloomDataManager.h"
 
 #include <QDirIterator>

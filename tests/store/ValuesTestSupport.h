@@ -4,7 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
-#include "store/Units.h"
+#include "weather/Units.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #include "ValuesTestSupport.h"
 
-#include "store/DataSelector.h"
+#include "weather/DataSelector.h"
 #include "store/WindRunData.h"
 
 #include <cmath>

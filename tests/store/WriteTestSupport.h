@@ -1,10 +1,10 @@
 #pragma once
 #include "StoreTestSupport.h"
 
-#include "core/HWWeatherRecord.h"
+#include "store/HWWeatherRecord.h"
 #include "platform/Defaults.h"
-#include "store/Units.h"
-#include "store/DataSelector.h"
+#include "weather/Units.h"
+#include "weather/DataSelector.h"
 #include "store/SkyloomDataManager.h"
 
 #include <memory>

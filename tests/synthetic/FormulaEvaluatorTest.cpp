@@ -3,7 +3,7 @@
 // refused.
 #include <gtest/gtest.h>
 
-#include "core/FormulaEvaluator.h"
+#include "synthetic/FormulaEvaluator.h"
 
 namespace {
 

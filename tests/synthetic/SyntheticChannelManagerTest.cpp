@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "SyntheticTestSupport.h"
-#include "core/StationHostContext.h"
-#include "core/StationPlugInManager.h"
+#include "station/StationHostContext.h"
+#include "station/StationPlugInManager.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "store/SkyloomDataManager.h"

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "core/SyntheticChannelManager.h"
+#include "synthetic/SyntheticChannelManager.h"
 #include "platform/Clock.h"
-#include "store/Units.h"
+#include "weather/Units.h"
 #include "support/FreshSettingsTest.h"
 
 namespace SyntheticTest {

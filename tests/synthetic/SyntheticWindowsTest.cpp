@@ -12,8 +12,8 @@
 #include <QPlainTextEdit>
 
 #include "SyntheticTestSupport.h"
-#include "core/SynthChannelWindow.h"
-#include "core/SynthChannelsEditDetailsWindowController.h"
+#include "synthetic/SynthChannelWindow.h"
+#include "synthetic/SynthChannelsEditDetailsWindowController.h"
 #include "platform/PropertyList.h"
 
 using namespace SyntheticTest;

@@ -1,0 +1,674 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QImage>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "synthetic/FormulaEvaluator.h"
+#include "store/HWWeatherRecord.h"
+#include "plugins/PlugInWeatherData.h"
+#include "store/MinMaxRecord.h"
+#include "platform/MessagePort.h"
+
+class AdaptiveSampling;
+class AppPlugInManager;
+class AppPlugInToolMenu;
+class BootWindow;
+class CommsSetupWindow;
+class DailyProcessing;
+class LogWindow;
+class MaintenanceRun;
+class QMessageBox;
+class SkyloomDataManager;
+struct StoreHooks;
+class StationPlugInArchive;
+class StationPlugInManager;
+class SynthChannelWindow;
+class SyntheticChannelManager;
+class autoUpdate;
+
+class MessagePort;
+class PowerEvents;
+class QDBusConnection;
+class QuitWindow;
+class TimeBaseTimer;
+class Worker;
+class WorkerThread;
+
+// The workers the controller starts and watches, one slot each.
+enum class WorkerRole {
+    Watchdog,
+    ImageFetcher1,
+    ImageFetcher2,
+    ImageFetcher3,
+    Wunderground,
+    CWOP,
+    CustomWebPages,
+    FTP1,
+    FTP2,
+    FTP3,
+    CustomCGI,
+    Alerts,
+    SimpleWebPages,
+    StatsManager,
+    NOAACalc,
+    DailyMovieController,
+    RemoteWebcam,
+    Backup,
+};
+
+// Entry points of the other subsystems that the controller calls at fixed
+// moments. Each one is optional: an empty hook is skipped. They are set once,
+// before start(), on the main thread (unless noted).
+struct SkyloomHooks
+{
+    // ---- Start-up steps of other subsystems, in the order start() runs them.
+    // Stage 1, the controller's own set-up.
+    std::function<void()> initImagery;                // the imagery service gets the controller
+    std::function<void()> makeAlertObjects;           // ice, rain, clear sky, custom, rain bucket
+    std::function<void()> setUpSimpleWebGen;
+    std::function<void()> launchWeatherFacts;         // the facts editor, then the facts
+    std::function<void()> launchRulesTester;
+    std::function<void()> launchMaintenanceDetails;
+    std::function<void()> launchFTPDetails;
+    std::function<void()> launchQueryDialog;
+    std::function<void()> launchVControlPanel;
+    std::function<void()> launchRainEditController;
+    std::function<void()> makeDailyMovieController;
+    // Stage 2, once the interface exists.
+    std::function<void()> setUpGraphsAndDock;         // graph scale, filter slider, graph control,
+                                                      // Dock icon, speech and key view, build text
+    std::function<void()> runVideo;
+    std::function<void()> launchAuxCustomWebController;
+    std::function<void()> backUp;                     // safe mode: the backup and restore window
+    std::function<void()> getJournal;
+    std::function<void()> makeImageryStores;
+    std::function<void()> makeStatsCache;
+    std::function<void()> launchDataViewer;
+    std::function<void()> setWideWindow;
+    std::function<void()> initGaugesResetMinMax;
+    // Stage 3, the second stage.
+    std::function<void()> startRemoteControlServer;
+    std::function<void()> launchPrefs;
+    std::function<void()> launchRules;                // the rules, bound to the preferences' browser
+    std::function<void()> initMyCustomGraphsManager;
+    std::function<void()> initMyCustomGaugesManager;
+    std::function<void()> launchSnowEditController;
+    std::function<void()> launchDayTypesEditor;
+    // Opens the window that the setting `key` ("TempGraphWinOpen" ...) records as open.
+    std::function<void(const QString& key)> reopenWindow;
+    std::function<void()> launchCC;
+    std::function<void()> hideCC;
+    std::function<void()> launchStats;
+    std::function<void()> launchNOAA;
+    std::function<void()> updateDateOfLastSample;
+    std::function<void()> checkIfNeedSaveDefaultWindowSet;
+    std::function<void()> startDataSharing;
+    std::function<void(bool enable)> enableDataBrowser;
+    std::function<void()> getFTPPasswordStrings;
+    std::function<void()> initImageryTimers;
+    std::function<void()> initMyCustomTextWindowsManager;
+    std::function<void()> processNightTime;
+    std::function<void()> showFloater;
+
+    // ---- The sampling cycle and the minute work.
+    std::function<void()> displayManual;
+    std::function<void()> showPrefs;
+    std::function<void()> getWebVideoFrame;
+    std::function<void(bool running)> lookupProgress;  // the control panel's progress indicator
+    std::function<void(const QString& text, qint64 seconds)> setStatusBarText;
+    std::function<void(double temperature, double dewpoint, double windchill, double pressure, double windspeed,
+                       double precipitation, int location)> checkForNewRecord;
+    std::function<void()> updateStatsCache;           // re-read the month's hourly statistics
+    std::function<void(int location)> speak_weather;
+    // The data-sharing server takes today's minima and maxima (metric).
+    std::function<void(const MinMaxRecord& today)> updateCurrentMinMax;
+    std::function<void()> manageScheduledExport;
+    std::function<void(bool stats, bool gauges)> force_redraw;
+    std::function<void()> forceDataEditorRedraw;
+    std::function<void()> weatherSync;
+    std::function<void()> updateDailyHiLows;
+    std::function<void()> generateNewFact;
+    std::function<void()> saveDailyRecordAsPDF;
+    std::function<void()> saveMonthlyRecordAsPDF;
+    std::function<void(int location)> reinitStats;
+    std::function<void()> lockOutForSomeTime;         // the alerts thread
+    std::function<void()> setupMiscOptions2;          // the preferences' offsets controls
+    // Polling thread, after every fresh rebuild: the data-sharing server and
+    // both current-conditions panels take the record.
+    std::function<void(const HWWeatherRecord& record)> updateCurrentWeather;
+
+    // ---- Values that other subsystems answer for the controller's services.
+    std::function<bool()> nightTime;                  // the webcam's night flag
+    std::function<bool()> nightTimeForVideo;          // too dark for the camera
+    std::function<QString()> currentWeatherFact;
+    std::function<double(double rainMM, const QDateTime& start, const QDateTime& end)> updateRainWithEdits;
+    std::function<double(double snow, const QDateTime& start, const QDateTime& end)> updateSnowWithEdits;
+    // The last day with rain (invalid when none) and its rain in user units.
+    std::function<QDateTime(double* amount)> findLastRainDate;
+    // Today's maximum (1), minimum (2) or average (3) of an item of the daily
+    // statistics, in user units; false when there is none yet.
+    std::function<bool(int statsItem, int dataSource, double* value)> todayStatistic;
+    // The statistics of the hour holding a sample index: its highest wind
+    // speed and average direction in user units; false when none.
+    std::function<bool(int64_t index, double& maxWindspeed, double& averageDirection)> hourlyWindStats;
+    // The maximum of one item of the daily statistics of the day holding a
+    // sample index, in user units; false when none.
+    std::function<bool(int64_t index, int item, double* maximum)> getDailyStatsAtIndexConverted;
+    // One STAT$ query, for the synthetic channels' formulas.
+    std::function<FormulaEvaluator::QueryAnswer(const QString& query)> statQuery;
+
+    // ---- Time base targets of other subsystems.
+    std::function<void()> update_dock_icon;
+    std::function<void()> showBuildText;
+    std::function<void()> testFTP;
+    std::function<void()> autoSaveJournal;
+    std::function<void()> animationUpdate;
+    std::function<void()> doWebGenAndUpload;  // may run on the simple web pages thread
+
+    // The quit's teardown, run in this order (the restart script, the weather
+    // processes and the threads are the controller's own steps between them).
+    std::function<void()> saveDataSet;
+    std::function<void()> shutDownRules;
+    std::function<void()> quitJournal;
+    std::function<void()> resetDockIcon;
+    std::function<void()> stopDataSharing;
+    std::function<void()> shutDownCustomGraphs;
+    std::function<void()> shutDownCustomGauges;
+    std::function<void()> shutDownCustomTextWindows;
+    std::function<void()> tidyDailyMovies;
+    std::function<void()> releaseCamera;
+    std::function<void()> quitPlugIns;
+    std::function<void()> quitStationDriverHost;
+    std::function<void()> syntheticChannelsPerformQuit;  // saves the channels; also on stopAll()
+    std::function<void()> launchUpdater;
+
+    // The backup thread's state, read by the quit.
+    std::function<bool()> backupRunning;
+    std::function<bool()> restoreRunning;
+
+    // The station driver host around system sleep.
+    std::function<void()> driverHostSleep;
+    std::function<void()> driverHostAwake;
+
+    // Targets of port messages and launchers.
+    std::function<void(const QByteArray& picture, int location)> imageryIsReady;
+    std::function<void(const QByteArray& text)> displayStatsString;
+    std::function<void(const QByteArray& text)> displayNOAAString;
+    std::function<void()> saveWebcamForCustomWeb;     // when the webcam runs
+    std::function<void()> saveWebcamForWunderground;  // when the webcam runs
+    std::function<void()> launchCCWeb;
+    std::function<void()> updateMinMaxAll;
+    std::function<void()> resetMail;
+
+    // What the application plug-in host asks of other subsystems.
+    PlugInWeatherContext plugInWeather;               // statistics, export periods, STAT$ tags
+    std::function<void(const QString& path, int kind)> ftpThis;
+    std::function<void()> quitLiveVideo;
+    std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
+    std::function<void()> resetMinMaxGauges;          // main thread
+    // The latest daily and monthly report PDFs, for the daily mails ("" when none).
+    std::function<QString()> dailyRecordsAttachmentPath;
+    std::function<QString()> monthlyRecordsAttachmentPath;
+
+    // Services.
+    std::function<void(const QString& text)> logEntry;  // the user log (main thread)
+    std::function<void(const QString& text)> logEntryNoSpeech;  // missing: logEntry
+    // Queues a mail; true when queued. Called from any thread.
+    std::function<bool(const QString& subject, const QString& body, const QString& address)> sendEmail;
+    std::function<void(const QString& title, const QString& text)> displayNotification;
+    std::function<bool(const QString& path)> openDocument;
+    // A modal alert; answers the index of the button chosen (0 = the first).
+    // Missing: a message box.
+    std::function<int(const QString& title, const QString& message, const QStringList& buttons)> alert;
+};
+
+// What the sampling cycle takes from the station driver host, once per
+// sample (main thread). The controller points these at the host it makes;
+// tests may give their own.
+struct SampleSource
+{
+    std::function<LatestWeatherRecord()> getLatestWeather;
+    std::function<double()> getAndResetHighestRainRate;
+    std::function<double()> getAndResetHighestWindSpeed;
+    std::function<bool()> getCommsFlag;
+};
+
+// The one application controller: boots the program in a fixed order, owns
+// every manager, window controller and worker for the life of the process,
+// relays the workers' port messages and runs the quit, sleep and wake.
+class SkyloomController : public QObject
+{
+    Q_OBJECT
+public:
+    using WorkerFactory = std::function<std::unique_ptr<Worker>(SkyloomController& controller)>;
+
+    explicit SkyloomController(QObject* parent = nullptr);
+    // Quits and joins every thread.
+    ~SkyloomController() override;
+
+    // The one controller of the process (the latest made), or null.
+    static SkyloomController* instance();
+
+    SkyloomHooks& hooks() { return m_hooks; }
+
+    // ---- Start-up (SkyloomControllerStartup.cpp) ------------------------
+    // The start-up sequence, every step in its order: the controller's own
+    // set-up, then the interface, logging, store, driver host and station,
+    // then the second stage at once, or when the communications set-up window
+    // is done. Returns false when the program must exit at once.
+    // `--safe-mode` (or Control held) stops after the backup thread.
+    bool start(const QStringList& arguments);
+    // The second stage of the start-up (after the station is set up).
+    void continueBoot();
+    // Diagnostics sinks, the user log with its log window and the boot window.
+    void setUpLogging();
+    bool areWeBooted() const { return m_booted; }
+    bool isSafeMode() const { return m_safeMode; }
+    bool isPanther() const { return true; }
+    // Seconds since 2001-01-01 00:00 UTC when the controller began its set-up.
+    double getStartTime() const { return start_time; }
+
+    // Connects the driver named by `stationDriverName1` through
+    // `stationCommsPort1` or `stationIPAddress1`; sets have_hw_wx.
+    void connectToWeatherStation();
+    // Whether the settings say how to reach the station: a port, or an IP
+    // address for a driver that is reached by address, or a USB driver.
+    bool stationCommsConfigured() const;
+    // YES when the station is set up; otherwise opens the set-up window.
+    bool checkStationCommsSetup();
+    void showCommsSetupWindow();
+    CommsSetupWindow* commsSetupWindow() const;
+    // The set-up window's Run: connect again, then the second stage one
+    // second later (once booted: start polling the station when it answers).
+    void startContinueToBoot();
+    // The configure-communications command: clears the station settings and
+    // quits, so that the next launch opens the set-up window.
+    void configureComms();
+    // Runs the main event loop in 0.02 s slices while it has work.
+    static void drainRunLoop();
+
+    // A station that did not answer is tried again every kReconnectSeconds
+    // until it does; its settings are kept.
+    static constexpr double kReconnectSeconds = 60.0;
+    bool isReconnecting() const;
+    // The "Weather Station Not Found" notice while it is shown.
+    QMessageBox* stationNotFoundAlert() const;
+
+    // ---- Accessors --------------------------------------------------------
+    SkyloomDataManager* get_SLdatamanager(int location = 0) const;
+    StationPlugInManager* getStationPlugInManager() const { return m_stationHost.get(); }
+    // Exists from start-up on, before the station driver host.
+    SyntheticChannelManager* getSyntheticChannelsManager() const { return m_synth; }
+    SynthChannelWindow* getSynthChannelWindow() const { return m_synthWindow; }
+    // Makes the synthetic channel manager and its list window (once).
+    void launchSynthChannelEditController();
+    // Once booted, re-evaluates the synthetic channels (at most once a minute).
+    void updateSyntheticChannels();
+    // The application plug-in host (second stage of start-up), its Tools menu.
+    AppPlugInManager* getAppPlugInManager() const { return m_appPlugIns; }
+    AppPlugInToolMenu* getToolMenu() const { return m_toolMenu; }
+    void launchAppPlugInManager();
+    // The conditions text of the application plug-ins, "" when none (main thread).
+    QString pluginConditions();
+    DailyProcessing* dailyProcessing() const { return m_dailyProcessing.get(); }
+    autoUpdate* getAutoUpdate() const { return m_autoUpdate; }
+    // The store's oldest usable sample index when `Location1InUse` is on, else 0.
+    qint64 getOldestindex() const;
+
+    // ---- Services for every subsystem -----------------------------------
+    // Writes an entry to the user log; from another thread it is queued to
+    // the main thread.
+    void do_log_entry(const QString& text);
+    // The same, never spoken.
+    void do_log_entry_no_speech(const QString& text);
+    // Queues a mail through the mail service; true when queued (any thread).
+    bool sendEmail(const QString& subject, const QString& content, const QString& address);
+    // When `sendAdminEmail` is on, mails `Email1`; logs "Admin alert sent to
+    // email address 1." when queued. The subject is a string-table key.
+    bool sendAdminEmail(const QString& subject, const QString& body);
+    // The user-visible text of a string-table key.
+    static QString localizedText(const QString& key);
+
+    // ---- Workers and port messages --------------------------------------
+    // Makes `factory` the maker of the worker in `role`. A role with no
+    // factory is skipped: its place in the start-up chain passes at once and
+    // the health check leaves it alone.
+    void registerWorker(WorkerRole role, WorkerFactory factory);
+    bool hasWorkerFactory(WorkerRole role) const;
+    // The current worker of a role, or null (any thread; the object lives at
+    // least until the controller retires it on the main thread).
+    Worker* worker(WorkerRole role) const;
+    // The port from the latest hello of a role, or null.
+    PortRef workerPort(WorkerRole role) const;
+
+    PortRef getMainThreadPort() const;
+    PortRef getIFThreadPort(int location) const;
+    // Station polling thread (its own hello, 200).
+    PortRef stationThreadPort() const { return m_stationPort; }
+
+    void launchWatchdog();
+    void launchImageFetchers();
+    void launchWundergroundUpdateThread();
+    void launchCWOPUpdateThread();
+    void launchCustomWebPagesUpdateThread();
+    void launchFTPThread1();
+    void launchFTPThread2();
+    void launchFTPThread3();
+    void launchCustomCGIThread();
+    void launchAlertsThread();
+    void launchSimpleWebPagesUpdateThread();
+    void launchStatsManagerThread();
+    void launchNOAACalcThread();
+    void launchDailyMovieControllerThread();
+    void launchRemoteWebcamThread();
+    void launchBackupThread();
+
+    void handlePortMessage(const PortMessage& message);
+
+    void kickWD();
+    void kickWDUpdate();
+    void checkThreads();
+    void stopAll(bool log);
+    void runAll(bool log);
+    // From any thread: stops the alerts thread once its evaluation in
+    // progress ends, waiting at most 5 seconds.
+    void stopAllThreads();
+    void startAllThreads();
+    void SetWundregroundRunState(int state);
+    void SetCWOPRunState(int state);
+    void SetCustomCGIRunState(int state);
+    void setUpdateMinMaxAfterHistorical();
+    void updateMinMaxAll();
+    void requestStatsString(int displayType);  // 0-6
+    void requestNOAAString(int reportType);    // 1-3
+    void requestNOAASaveMonthly();
+    void requestNOAASaveAnnual();
+
+    int number_of_ftp_threads = 2;
+    bool SL_can_speak = false;
+    bool log_webcam_not_found = false;
+    bool historicalDownloadInProgress = false;
+    std::atomic<int> have_hw_wx{0};
+    bool canSkyloomSpeakNow() const { return SL_can_speak; }
+
+    // Health of the watched threads (main thread).
+    bool CWOP_ok = true, wunderground_ok = true, custom_alerts_ok = true;
+    bool CWOP_restarting = false, wunderground_restarting = false, custom_alerts_restarting = false;
+    int CWOP_restart_count = 0;
+
+    // ---- Time base targets ----------------------------------------------
+    void update_dock_icon();
+    void showBuildText();
+
+    // ---- The sampling cycle (SkyloomControllerSampling.cpp) ---------------
+    // One sample each sampling period: take the host's record, wait in steps
+    // of 30 s until the main quantities are there (15 tries before the first
+    // sample, 5 after), complete and clamp the values, store them through the
+    // store's write path and tell the rest of the program.
+    void update_weather();
+    void get_weather(int unused = 0);
+    void update_weather1(const LatestWeatherRecord& record, bool hardware);
+    void process_weather(const LatestWeatherRecord& record);
+    bool fixUpData();
+    void rescheduleFetchInAFewSecs();
+    // The first-run prompts; they never wait for an answer.
+    void checkReadManual();
+    void checkLocationSet();
+    bool get_have_hw_wx() const { return have_hw_wx.load() == 1; }
+    int get_current_site() const { return 0; }
+    bool hasFirstSampleBeenTaken() const { return first_sample_taken.load(); }
+    bool IsSkyloomReady() const { return SkyloomReady.load(); }
+    bool isSamplingInProgress() const { return samplingInProgress.load(); }
+    qint64 getLoggerTimeInMinutes();
+    void reinitStats(int location);
+    void lockOutCustomAlertsProcessingTemporarily();
+    void oncePerMinute();
+    void checkDailyCalcs();
+    // Replaces where the cycle takes its record from (the driver host).
+    void setSampleSource(SampleSource source) { m_sampleSource = std::move(source); }
+
+    // The current values of the cycle, metric (main thread).
+    double current_temperature = 0, current_dewpoint = 0, current_windchill = 0, current_rh = 0;
+    double current_pressure = 0, current_windspeed = 0, current_winddirection = 0;
+    double current_precipitation = 0, current_total_rain_in_mm = 0, current_gust_15mins = 0;
+    double current_internal_temperature = 0, current_internal_humidity = 0;
+    double current_solar_radiation = 0, current_uv_index = 0;
+    // The cycle's state (main thread, except the atomics).
+    bool fetching_weather = false;
+    int hw_fetch_try = 0;
+    int ready_count = 0;
+    double last_sensor_email_time = 0;
+    std::atomic<bool> first_sample_taken{false};
+    std::atomic<bool> SkyloomReady{false};
+    std::atomic<bool> samplingInProgress{false};
+    std::atomic<bool> stop_weather_sampling{false};
+    bool download_running_flag = false;
+    bool manual_read = false, location_set = false;
+    // The last mail failed (set by the mail service's thread).
+    std::atomic<bool> email_fail{false};
+    int last_hour = 0;
+    int last_run_hour = 0;
+
+    // ---- Adaptive sampling ------------------------------------------------
+    // Polling thread, after every fresh rebuild of the station record.
+    void handleAdaptiveSampling(const HWWeatherRecord& record);
+    // Main thread: before each sample, and after an archive read.
+    void reset_AS_lockout();
+    // Main thread, every second: an early sample 1 s later when asked for.
+    void checkASTick();
+    AdaptiveSampling& adaptiveSampling() { return *m_adaptive; }
+
+    // ---- Value services (SkyloomControllerValues.cpp) ---------------------
+    // Today's minima and maxima: the last (hour + minute / 60) hours of the
+    // local clock, valid samples only; all zero without a store.
+    MinMaxRecord getMinMaxTodayNotConverted();
+    MinMaxRecord getMinMaxTodayConverted();
+    // The station's conditions text as UTF-8; invalid UTF-8 leaves none.
+    void set_current_conditions_str(const QByteArray& utf8);
+    QString get_current_str(int location) const;
+    // The conditions text set through scripting, "" when none or older than 600 s.
+    void setASCurrentConditions(const QString& text);
+    QString getASCurrentConditions() const;
+    bool isLocationInUse(int location) const;
+    QString getLocationString(int location) const;
+    QString getCurrentTimeAsString() const;
+    // Rebuilt at most once a second (any thread).
+    QString getCurrentDateAsString();
+    double rainStormValue();
+    QDateTime rainStormStartDate();
+    QString lastRainDateString();
+    QString lastRainDateStringISO();
+    qint64 getUptime() const;
+    QString getUptimeString() const;
+    QString getUptimeStringWithSeconds() const;
+    bool nightTime() const;
+    bool nightTimeForVideo() const;
+    QString currentWeatherFact() const;
+    double updateRainWithEdits(double rainMM, const QDateTime& start, const QDateTime& end) const;
+    double updateSnowWithEdits(double snow, const QDateTime& start, const QDateTime& end) const;
+    double getCurrentPotentialSolar() const;
+    // The current pressure minus the stored pressure 180 minutes ago, mb.
+    double myPressureDelta3Unconverted();
+    bool getShowSolarGauge() const;
+
+    // ---- Quit, sleep and wake -------------------------------------------
+    enum class TerminateReply { TerminateNow, TerminateCancel };
+    // The Quit command: diagnostics line, tidy the movie files, the quit
+    // notification, then the quit sequence.
+    void SkyloomQuit();
+    // The quit sequence; exits when it answers TerminateNow.
+    void terminate();
+    // SIGTERM and SIGINT: the quit sequence without the confirmation.
+    void terminateFromSignal();
+    TerminateReply applicationShouldTerminate();
+    bool shuttingDown() const { return shutting_down; }
+    void quitNoSave();
+    void shutdownQuery();
+    void shutdownNow();
+    void shutdownWaitForBackupToComplete();
+    void showQuitWindow();
+    void hideQuitWindow();
+    QuitWindow* quitWindow() const;
+    void displayNotification(const QString& title, const QString& content);
+    void displayQuitNotification();
+    void do_sleep();
+    void do_awake();
+
+    // Connects sleep and wake to logind on `bus`; without logind there is no
+    // sleep handling (logged once). Returns whether it connected.
+    bool startPowerEvents(const QDBusConnection& bus);
+    PowerEvents* powerEvents() const { return m_power; }
+
+    bool updateReady = false;
+    QString updaterApp;
+    bool OK_to_shutdown = false;
+    qint64 secs_delay_shutdown1 = 0;
+    qint64 secs_delay_shutdown = 0;
+    bool doing_restore = false;
+    double sleep_time = 0;
+
+    // Quits and joins every worker thread (idempotent).
+    void shutdownThreads();
+
+    // Test seams: how the process ends and how the quit pauses. By default
+    // the exit ends the main event loop and a pause blocks for that long.
+    void setExitHandler(std::function<void(int status)> handler) { m_exitHandler = std::move(handler); }
+    void setPauseHandler(std::function<void(double seconds)> handler) { m_pauseHandler = std::move(handler); }
+
+private:
+    struct Slot
+    {
+        std::shared_ptr<WorkerThread> thread;
+        PortRef port;
+        bool launchedByChain = false;
+    };
+
+    bool ensurePort();
+    bool launch(WorkerRole role);
+    // Launches the next worker of the start-up chain once per process.
+    void chainLaunch(WorkerRole role);
+    void postSkippedHello(int msgid);
+    void retire(std::shared_ptr<WorkerThread> thread);
+    void reapRetired();
+    std::shared_ptr<WorkerThread> slotThread(WorkerRole role) const;
+    void launchOrSkip(WorkerRole role);
+    void continueAfterFTPHello(int n);
+    TerminateReply waitForBackupOrFinish();
+    void finishWake(double asleepSeconds);
+    void setWorkerPort(WorkerRole role, const PortRef& port);
+    void handleAlertsHello(const PortRef& port);
+    void handleSimpleWebHello(const PortRef& port);
+    void handleAlive(int msgid);
+    void reportThreadBack(const char* logKey, const QString& name, const QString& body);
+    void setRunStates(bool running);
+    void exitImmediately();
+    void pause(double seconds);
+    void setQuitText(const QString& text);
+    void runHook(const std::function<void()>& hook) { if (hook) hook(); }
+    void userLog(const QString& text, bool mayBeSpoken);
+    // Start-up helpers.
+    void logDrained(const QString& text);
+    void reopenWindowIfOpen(const char* key);
+    void launchStationDriverManager();
+    void checkHardwareChange();
+    void makeSampleStore();
+    void wireMailService();
+    void startStationPolling();
+    void stationNotFound();
+    void armReconnect();
+    void reconnectTick();
+    void stationCameUp();
+    int alert(const QString& title, const QString& message, const QStringList& buttons, bool critical,
+              int escape = -1);
+    // Sampling helpers.
+    void copyPresence(const LatestWeatherRecord& record);
+    bool giveUp(const LatestWeatherRecord& record);
+    void sendSensorFailureMail();
+    bool storeReading(const LatestWeatherRecord& record);
+    void logSample(const char* key);
+    void afterSample();
+    bool backupRunning() const { return m_hooks.backupRunning && m_hooks.backupRunning(); }
+    bool restoreRunning() const { return m_hooks.restoreRunning && m_hooks.restoreRunning(); }
+
+    SkyloomHooks m_hooks;
+    std::unique_ptr<LogWindow> m_logWindow;
+    std::unique_ptr<BootWindow> m_bootWindow;
+    bool m_booted = false;
+    bool shutting_down = false;
+
+    MessagePort* myPort = nullptr;
+    QHash<int, WorkerFactory> m_factories;
+    mutable QMutex m_slotsMutex;
+    QHash<int, Slot> m_slots;
+    std::vector<std::shared_ptr<WorkerThread>> m_retired;
+    std::array<PortRef, 3> ifPorts;
+    std::array<bool, 3> ifFilled{{false, false, false}};
+    PortRef watchDogPort;
+    PortRef m_stationPort;
+
+    QPointer<QuitWindow> m_quitWindow;
+    PowerEvents* m_power = nullptr;
+    std::unique_ptr<TimeBaseTimer> updateMinMaxTimer;
+    std::unique_ptr<TimeBaseTimer> m_wakeTimer;
+    std::function<void(int)> m_exitHandler;
+    std::function<void(double)> m_pauseHandler;
+    bool m_exited = false;
+    bool m_alertsHelloDone = false;
+    bool m_simpleWebHelloDone = false;
+
+    // Start-up state and the objects it makes.
+    bool m_safeMode = false;
+    double start_time = 0;        // seconds since 2001
+    double SL_boot_time = 0;      // seconds since 1970
+    QString old_station_driver_string;
+    QString m_versionText;
+    bool m_continueBootRan = false;
+    bool m_storeShowedUpdateDialog = false;
+    std::unique_ptr<SkyloomDataManager> SLDataManager1;
+    std::unique_ptr<StoreHooks> m_storeHooks;  // what the store was given
+    std::unique_ptr<StationPlugInArchive> m_stationArchive;
+    SyntheticChannelManager* m_synth = nullptr;
+    SynthChannelWindow* m_synthWindow = nullptr;
+    AppPlugInManager* m_appPlugIns = nullptr;
+    AppPlugInToolMenu* m_toolMenu = nullptr;
+    std::unique_ptr<StationPlugInManager> m_stationHost;
+    std::unique_ptr<DailyProcessing> m_dailyProcessing;
+    std::unique_ptr<AdaptiveSampling> m_adaptive;
+    autoUpdate* m_autoUpdate = nullptr;
+    MaintenanceRun* m_maintenance = nullptr;
+    QPointer<CommsSetupWindow> m_commsSetup;
+    QPointer<QMessageBox> m_notFoundAlert;
+    std::unique_ptr<TimeBaseTimer> continue_boot_timer;
+    std::unique_ptr<TimeBaseTimer> m_reconnectTimer;
+    QFuture<bool> m_probe;       // a reconnection attempt in the background
+    bool m_reconnectLogged = false;
+
+    // Sampling.
+    SampleSource m_sampleSource;
+    bool got_temperature = false, got_dewpoint = false, got_pressure = false, got_precipitation = false;
+    bool got_total_rain = false, got_windspeed = false, got_rh = false, got_internal_temperature = false;
+    bool got_internal_humidity = false, got_windchill = false;
+
+    // Value services.
+    mutable QMutex m_valuesLock;  // the conditions texts and the date text cache
+    QString current_str_retained1;
+    bool m_haveConditions1 = false;
+    QString ASCurrentConditionsString;
+    double ASCurrentConditionsTimeStamp = 0;
+    double saved_current_time_string_time = -1;
+    QString nowAsString;
+};

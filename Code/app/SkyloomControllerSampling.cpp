@@ -1,0 +1,516 @@
+// The sampling cycle: once each sampling period the controller takes the
+// station driver host's record, completes and checks it, stores it through the
+// store's single write path and tells the rest of the program, in a fixed
+// order. Also the minute work, the daily calculations and adaptive sampling.
+#include "app/SkyloomController.h"
+
+#include <QMessageBox>
+
+#include <cstring>
+
+#include "app/AdaptiveSampling.h"
+#include "platform/AlertBox.h"
+#include "app/DailyProcessing.h"
+#include "app/LogManager.h"
+#include "mail/MailManager.h"
+#include "weather/OSTMiscLib.h"
+#include "app/SkyloomControllerPrivate.h"
+#include "station/StationPlugInManager.h"
+#include "app/TimeBaseManager.h"
+#include "weather/UnitsLabels.h"
+#include "weather/WeatherAlgorithms.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Strings.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/Units.h"
+
+using ControllerText::keyText;
+
+namespace {
+
+constexpr int kTriesBeforeFirstSample = 15;
+constexpr int kTriesAfterFirstSample = 5;
+constexpr qint64 kRetrySeconds = 30;
+constexpr double kSensorMailInterval = 86400.0;
+constexpr int kValidationReal = 4;
+
+// The sample's log lines: the string table's "data1", "data2" and "data3"
+// when their placeholders match these.
+const QString kData1 = QStringLiteral("Temperature %d%@, dew point %d%@, wind chill %d%@, pressure %d%@, "
+                                      "wind %d%@ from %.0f degrees. %@");
+const QString kData2 = QStringLiteral("Temperature %d%@, dew point %d%@, pressure %d%@, wind %d%@ from %.0f "
+                                      "degrees. %@");
+const QString kData3 = QStringLiteral("Temperature %d%@, dew point %d%@, wind chill %d%@, pressure %d%@, "
+                                      "wind %d%@ from the %@. %@");
+
+qint64 whole(double value)
+{
+    return qint64(OSTMiscLib::GVroundf(value));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// One cycle
+
+void SkyloomController::update_weather()
+{
+    LogManager& log = LogManager::sharedInstance();
+    if (!log.bootWindowClosed())
+        log.closeBootProgressWin();
+    if (fetching_weather)
+        return;
+    fetching_weather = true;
+    Defaults& defaults = Defaults::sharedInstance();
+    if (defaults.integerForKey(QStringLiteral("docsVersion")) != 9) {
+        checkReadManual();
+        defaults.setInteger(9, QStringLiteral("docsVersion"));
+    }
+    if (defaults.integerForKey(QStringLiteral("locationSet")) == 0)
+        checkLocationSet();
+    get_weather(0);
+}
+
+// The first-run prompts are shown without waiting for the answer, so that the
+// sample of this cycle is taken whether or not someone is at the screen.
+void SkyloomController::checkReadManual()
+{
+    if (manual_read)
+        return;
+    manual_read = true;
+    AlertBox::show(AlertBox::Style::Informational, keyText("Welcome To Skyloom  "),
+                   keyText("Would you like Skyloom to display the User Manual?"),
+                   {QStringLiteral("Yes"), QStringLiteral("No")}, [self = QPointer<SkyloomController>(this)](int answer) {
+                       if (self && answer == 0)
+                           self->runHook(self->m_hooks.displayManual);
+                   });
+}
+
+void SkyloomController::checkLocationSet()
+{
+    if (location_set)
+        return;
+    location_set = true;
+    AlertBox::show(AlertBox::Style::Informational, keyText("Setup"), keyText("Welcomestring"),
+                   {QStringLiteral("Yes"), QStringLiteral("No")}, [self = QPointer<SkyloomController>(this)](int answer) {
+                       if (self && answer == 0)
+                           self->runHook(self->m_hooks.showPrefs);
+                   });
+}
+
+void SkyloomController::get_weather(int)
+{
+    if (stop_weather_sampling) {
+        rescheduleFetchInAFewSecs();
+        return;
+    }
+    Defaults& defaults = Defaults::sharedInstance();
+    if (defaults.boolForKey(QStringLiteral("webPageMasterSwitch"))
+        && defaults.integerForKey(QStringLiteral("webCamEnabled")) != 0
+        && !defaults.boolForKey(QStringLiteral("remoteWebCam")))
+        runHook(m_hooks.getWebVideoFrame);
+    // Without a station the cycle stays marked as running, so no later tick
+    // starts one, until the station is connected.
+    if (have_hw_wx == 0 || !m_sampleSource.getLatestWeather)
+        return;
+    if (m_hooks.lookupProgress)
+        m_hooks.lookupProgress(true);
+    got_temperature = got_dewpoint = got_pressure = got_windspeed = got_rh = got_precipitation = false;
+    const QString fetching = keyText("Fetching data from weather station...");
+    do_log_entry_no_speech(fetching);
+    if (m_hooks.setStatusBarText)
+        m_hooks.setStatusBarText(fetching, 2);
+    update_weather1(m_sampleSource.getLatestWeather(), true);
+}
+
+void SkyloomController::copyPresence(const LatestWeatherRecord& r)
+{
+    got_temperature = r.got_temperature;
+    got_dewpoint = r.got_dewpoint;
+    got_pressure = r.got_pressure;
+    got_precipitation = r.got_precipitation;
+    got_total_rain = r.got_total_rain;
+    got_windspeed = r.got_windspeed;
+    got_rh = r.got_rh;
+    got_internal_temperature = r.got_internal_temperature;
+    got_internal_humidity = r.got_internal_humidity;
+}
+
+void SkyloomController::update_weather1(const LatestWeatherRecord& r, bool)
+{
+    const int limit = first_sample_taken ? kTriesAfterFirstSample : kTriesBeforeFirstSample;
+    if (hw_fetch_try < limit) {
+        ++hw_fetch_try;
+        copyPresence(r);
+        const std::pair<bool, const char*> needed[] = {
+            {got_temperature, "Temperature not ready..."},     {got_dewpoint, "Dewpoint not ready..."},
+            {got_pressure, "Pressure not ready..."},           {got_precipitation, "Precipitation rate not ready..."},
+            {got_total_rain, "Rain count not ready..."},       {got_windspeed, "Wind speed not ready..."},
+            {got_rh, "External rh not ready..."},
+        };
+        bool complete = true;
+        for (const auto& [present, key] : needed) {
+            if (!present) {
+                do_log_entry(keyText(key));
+                complete = false;
+            }
+        }
+        if (!complete) {
+            rescheduleFetchInAFewSecs();
+            return;
+        }
+        hw_fetch_try = 0;
+        ready_count = 0;
+    } else if (!giveUp(r)) {
+        return;
+    }
+
+    // The current values.
+    current_temperature = r.temperature_in_C;
+    current_dewpoint = r.dewpoint_in_C;
+    current_pressure = r.pressure_in_MB;
+    current_precipitation = m_sampleSource.getAndResetHighestRainRate ? m_sampleSource.getAndResetHighestRainRate()
+                                                                      : r.precipitation_in_mm;
+    current_gust_15mins = m_sampleSource.getAndResetHighestWindSpeed ? m_sampleSource.getAndResetHighestWindSpeed()
+                                                                     : r.windgust_in_KMH_15_mins;
+    current_total_rain_in_mm = r.total_rain_in_mm;
+    current_windspeed = r.average_windspeed_in_KMH;
+    current_internal_temperature = r.int_temperature_in_C;
+    current_internal_humidity = r.int_humidity;
+    current_solar_radiation = r.solar_radiation_WM2;
+    current_uv_index = r.uv_index;
+    current_winddirection = r.winddirection_in_degrees;
+    current_rh = double(r.ext_rh);
+    const bool totalRain = got_total_rain;
+    copyPresence(r);
+    got_total_rain = totalRain;
+    set_current_conditions_str(QByteArray(r.current_conditions, int(strnlen(r.current_conditions,
+                                                                             sizeof r.current_conditions))));
+
+    if (got_temperature && got_windspeed) {
+        const qint64 type = Defaults::sharedInstance().integerForKey(QStringLiteral("WindChillWindType"));
+        const double wind = type == 2 ? current_gust_15mins : type == 1 ? r.windspeed_in_KMH : current_windspeed;
+        current_windchill = WeatherAlgorithms::calcWindChillInC(current_temperature, wind);
+        got_windchill = true;
+    } else {
+        if (got_temperature)
+            current_windchill = current_temperature;
+        got_windchill = false;
+    }
+    if (!got_rh) {
+        // 50 % is a placeholder: such a record is a partial one, and the
+        // store's last humidity replaces it.
+        current_rh = got_temperature && got_dewpoint ? WeatherAlgorithms::calcRHInC(current_temperature, current_dewpoint)
+                                                     : 50.0;
+    }
+
+    process_weather(r);
+    afterSample();
+}
+
+// The tries are used up: the incomplete record is taken as it is, unless the
+// station's data are stale. False when the cycle ends here.
+bool SkyloomController::giveUp(const LatestWeatherRecord& r)
+{
+    copyPresence(r);
+    do_log_entry(keyText(
+        "***WARNING*** Skyloom was not able to fetch all the weather data from the hardware after repeated tries."));
+    sendSensorFailureMail();
+    hw_fetch_try = 0;
+    if (!m_sampleSource.getCommsFlag || m_sampleSource.getCommsFlag())
+        return true;
+    download_running_flag = false;
+    if (m_hooks.force_redraw)
+        m_hooks.force_redraw(false, true);
+    runHook(m_hooks.forceDataEditorRedraw);
+    if (m_hooks.lookupProgress)
+        m_hooks.lookupProgress(false);
+    do_log_entry(keyText("Not entering data - station comms failure, please check station and reboot Skyloom."));
+    fetching_weather = false;
+    return false;
+}
+
+// At most one sensor-failure mail a day; the day counts from a mail that was
+// actually queued, so a failure that sent nothing does not silence the next.
+void SkyloomController::sendSensorFailureMail()
+{
+    Defaults& defaults = Defaults::sharedInstance();
+    const double now = Clock::current().now();
+    if (!defaults.boolForKey(QStringLiteral("sendAdminEmail")) || now - last_sensor_email_time <= kSensorMailInterval)
+        return;
+    const std::pair<bool, const char*> quantities[] = {
+        {got_temperature, "external temperature"},
+        {got_pressure, "pressure"},
+        {got_total_rain, "precipitation"},
+        {got_windspeed, "wind"},
+        {got_rh, "external humidity"},
+        {got_internal_temperature, "internal temperature"},
+        {got_internal_humidity, "internal humidity"},
+    };
+    QString body = keyText("Skyloom sensor failure at sample time");
+    bool any = false;
+    for (const auto& [present, key] : quantities) {
+        if (!present) {
+            body += keyText(key);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    SL_DIAG(QStringLiteral("Skyloom: sensor failure - sending admin email."));
+    if (sendEmail(keyText("Skyloom Admin Alert (Sensor Failure)"), body,
+                  defaults.stringForKey(QStringLiteral("Email1")))) {
+        last_sensor_email_time = now;
+        SL_DIAG(QStringLiteral("Skyloom: Sensor failure admin email sent."));
+    } else {
+        SL_DIAG(QStringLiteral("Skyloom: Sensor failure admin email failed."));
+    }
+}
+
+void SkyloomController::rescheduleFetchInAFewSecs()
+{
+    fetching_weather = false;
+    if (++ready_count > 2)
+        do_log_entry(keyText("Weather data not ready - retrying in 30 seconds."));
+    TimeBaseManager::sharedInstance().rescheduleInNSecs(kRetrySeconds);
+    if (m_hooks.setStatusBarText)
+        m_hooks.setStatusBarText(keyText("Waiting for weather data..."), kRetrySeconds);
+}
+
+void SkyloomController::process_weather(const LatestWeatherRecord& r)
+{
+    if (!got_precipitation)
+        current_precipitation = -1;
+    if (!got_total_rain)
+        current_total_rain_in_mm = -1;
+    if (!got_windspeed) {
+        current_windspeed = 0;
+        got_windspeed = true;
+    }
+    SkyloomDataManager* store = SLDataManager1.get();
+
+    if (got_temperature && got_dewpoint && got_pressure) {
+        fixUpData();
+        if (m_hooks.checkForNewRecord)
+            m_hooks.checkForNewRecord(current_temperature, current_dewpoint, current_windchill, current_pressure,
+                                      current_gust_15mins, current_precipitation, 0);
+        samplingInProgress = true;
+        storeReading(r);
+        samplingInProgress = false;
+        first_sample_taken = true;
+        runHook(m_hooks.updateStatsCache);
+        SkyloomReady = true;
+        if (m_hooks.speak_weather)
+            m_hooks.speak_weather(0);
+        logSample(Units::get_units(kSelWindDirection) == 0 ? "data1" : "data3");
+    } else if (got_temperature || got_dewpoint || got_pressure) {
+        // Only after the tries were used up: the missing values are the
+        // store's last ones.
+        if (!got_temperature) {
+            current_temperature = store ? store->get_current_temperature() : 10;
+            do_log_entry(keyText("Error: Didn't get temperature, using last known or default."));
+        }
+        if (!got_dewpoint) {
+            current_dewpoint = store ? store->get_current_dewpoint() : 10;
+            do_log_entry(keyText("Error: Didn't get dew point, using last known or default."));
+        }
+        if (!got_rh) {
+            current_rh = store ? store->get_current_rh() : 50;
+            do_log_entry(keyText("Error: Didn't get humidity, using last known or default."));
+        }
+        if (!got_windchill) {
+            current_windchill = store ? store->get_current_windchill_in_units(0) : 10;
+            do_log_entry(keyText("Error: Didn't get wind chill, using last known or default."));
+        }
+        if (!got_pressure) {
+            current_pressure = store ? store->get_current_pressure() : 1000;
+            if (current_pressure < 10)
+                current_pressure = 1000;
+            do_log_entry(keyText("Error: Didn't get pressure, using last known or default."));
+        }
+        if (!got_precipitation) {
+            current_precipitation = -1;
+            current_total_rain_in_mm = 0;
+        }
+        fixUpData();
+        storeReading(r);
+        logSample("data2");
+        if (m_hooks.speak_weather)
+            m_hooks.speak_weather(0);
+    } else {
+        do_log_entry(keyText("Error: Didn't get pressure, dewpoint, temperature, windspeed or direction."));
+        do_log_entry(keyText("Couldn't fetch data from server. Data not valid."));
+    }
+
+    if (m_hooks.updateCurrentMinMax)
+        m_hooks.updateCurrentMinMax(getMinMaxTodayNotConverted());
+    if (m_hooks.enableDataBrowser)
+        m_hooks.enableDataBrowser(true);
+    runHook(m_hooks.manageScheduledExport);
+}
+
+bool SkyloomController::storeReading(const LatestWeatherRecord& r)
+{
+    SkyloomDataManager* store = SLDataManager1.get();
+    if (!store)
+        return false;
+    store->insert_reading(current_temperature, current_dewpoint, current_windchill, current_rh, current_pressure,
+                          current_windspeed, current_winddirection, current_precipitation, current_total_rain_in_mm,
+                          current_gust_15mins, current_internal_temperature, current_internal_humidity,
+                          current_solar_radiation, current_uv_index, get_current_str(0), kValidationReal, QVariant(),
+                          true, &r);
+    return true;
+}
+
+// The sample's log line: "data1" (direction in degrees) or "data3" (compass
+// name), or "data2" for a partial record, with the store's current values in
+// the user's units.
+void SkyloomController::logSample(const char* key)
+{
+    SkyloomDataManager* store = SLDataManager1.get();
+    if (!store)
+        return;
+    const QString conditions = get_current_str(0);
+    const qint64 t = whole(store->get_current_temperature_converted());
+    const qint64 d = whole(store->get_current_dewpoint_converted());
+    const qint64 p = whole(store->get_current_pressure_converted());
+    const qint64 w = whole(store->get_current_windspeed_converted());
+    const double direction = store->get_current_winddirection();
+    const QString tu = UnitsLabels::getUnitsString(kSelTemperature);
+    const QString du = UnitsLabels::getUnitsString(kSelDewpoint);
+    const QString pu = UnitsLabels::getUnitsString(kSelPressure);
+    const QString wu = UnitsLabels::getUnitsString(kSelWindspeed);
+    if (qstrcmp(key, "data2") == 0) {
+        do_log_entry(MailManager::formatText(QStringLiteral("data2"), kData2,
+                                             {t, tu, d, du, p, pu, w, wu, direction, conditions}));
+        return;
+    }
+    const qint64 c = whole(store->get_current_windchill_converted());
+    const QString cu = UnitsLabels::getUnitsString(kSelWindchill);
+    if (qstrcmp(key, "data1") == 0) {
+        do_log_entry_no_speech(MailManager::formatText(QStringLiteral("data1"), kData1,
+                                                       {t, tu, d, du, c, cu, p, pu, w, wu, direction, conditions}));
+        return;
+    }
+    const QString compass =
+        SkyloomDataManager::getDirectionAsCompassMoreEnglish(direction, Units::get_units(kSelWindDirection));
+    do_log_entry_no_speech(MailManager::formatText(QStringLiteral("data3"), kData3,
+                                                   {t, tu, d, du, c, cu, p, pu, w, wu, compass, conditions}));
+}
+
+void SkyloomController::afterSample()
+{
+    download_running_flag = false;
+    runHook(m_hooks.forceDataEditorRedraw);
+    if (m_hooks.lookupProgress)
+        m_hooks.lookupProgress(false);
+    if (m_hooks.force_redraw)
+        m_hooks.force_redraw(true, false);
+    runHook(m_hooks.weatherSync);
+    MailManager::sharedInstance().check_email_test();
+    fetching_weather = false;
+    runHook(m_hooks.updateDailyHiLows);
+    kickWDUpdate();
+}
+
+bool SkyloomController::fixUpData()
+{
+    struct Clamp
+    {
+        double* value;
+        bool above;
+        double limit;
+        double replacement;
+        const char* key;
+    };
+    const Clamp clamps[] = {
+        {&current_windspeed, true, 350, 0, "Received wind speed greater than 350km/h, setting to default value"},
+        {&current_windspeed, false, 0, 0, "Received wind speed less than 0km/h, setting to default value"},
+        {&current_pressure, false, 600, 1000, "Received pressure less than 600 mBar, setting to default value"},
+        {&current_pressure, true, 2000, 1000, "Received pressure greater than 2000 mBar, setting to default value"},
+        {&current_dewpoint, true, 100, 10, "Received dew point greater than 100°C, setting to default value"},
+        {&current_dewpoint, false, -100, 10, "Received dew point less than -100°C, setting to default value"},
+        {&current_temperature, true, 100, 10, "Received temperature greater than 100°C, setting to default value"},
+        {&current_temperature, false, -100, 10, "Received temperature less than -100°C, setting to default value"},
+        {&current_windchill, true, 100, 10, "Received windchill greater than 100°C, setting to default value"},
+        {&current_windchill, false, -100, 10, "Received windchill less than -100°C, setting to default value"},
+    };
+    for (const Clamp& c : clamps) {
+        if (c.above ? *c.value > c.limit : *c.value < c.limit) {
+            *c.value = c.replacement;
+            do_log_entry(keyText(c.key));
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Around the cycle
+
+qint64 SkyloomController::getLoggerTimeInMinutes()
+{
+    return m_stationHost ? m_stationHost->getLoggerTimeInMinutes() : 10;
+}
+
+void SkyloomController::reinitStats(int location)
+{
+    SL_DIAG(QStringLiteral("Reinitialising stats for location %1").arg(location));
+    if (location < 0 || location > 2)
+        return;
+    if (m_hooks.reinitStats)
+        m_hooks.reinitStats(location);
+}
+
+void SkyloomController::lockOutCustomAlertsProcessingTemporarily()
+{
+    runHook(m_hooks.lockOutForSomeTime);
+}
+
+void SkyloomController::oncePerMinute()
+{
+    runHook(m_hooks.processNightTime);
+    if (m_dailyProcessing)
+        m_dailyProcessing->run();
+    const QDateTime now = Clock::current().nowAsDate().toLocalTime();
+    const int h = now.time().hour();
+    const int m = now.time().minute();
+    if (last_run_hour == 23 && h == 0)
+        runHook(m_hooks.generateNewFact);
+    last_run_hour = h;
+    if (h == 23 && (m == 58 || m == 59)) {
+        runHook(m_hooks.saveDailyRecordAsPDF);
+        if (now.addSecs(10800).date().day() == 1)
+            runHook(m_hooks.saveMonthlyRecordAsPDF);
+    }
+}
+
+void SkyloomController::checkDailyCalcs()
+{
+    const int hour = Clock::current().nowAsDate().toLocalTime().time().hour();
+    if (hour == last_hour)
+        return;
+    WeatherAlgorithms::sharedInstance().calcSunSetRiseTimes();
+    last_hour = hour;
+}
+
+// ---------------------------------------------------------------------------
+// Adaptive sampling
+
+void SkyloomController::handleAdaptiveSampling(const HWWeatherRecord& record)
+{
+    const bool enabled = Defaults::sharedInstance().boolForKey(QStringLiteral("AdaptiveSampleTimeCB"));
+    m_adaptive->handleAdaptiveSampling(record, enabled, qint64(Clock::current().now()));
+}
+
+void SkyloomController::reset_AS_lockout()
+{
+    m_adaptive->reset_AS_lockout(qint64(Clock::current().now()));
+}
+
+void SkyloomController::checkASTick()
+{
+    if (m_adaptive->checkASTick())
+        TimeBaseManager::sharedInstance().adaptiveSampleUpdatePlease();
+}

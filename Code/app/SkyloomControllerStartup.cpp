@@ -1,0 +1,802 @@
+// The start-up sequence of the controller: start() runs the controller's own
+// set-up and everything that follows once the interface exists; continueBoot()
+// is the second stage. Both read top to bottom in the order the program
+// starts; the steps that belong to other subsystems are hooks.
+#include "app/SkyloomController.h"
+
+#include <QAbstractEventDispatcher>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTime>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "platform/AlertBox.h"
+#include "plugins/AppPlugInManager.h"
+#include "app/BootWindow.h"
+#include "station/CommsSetupWindow.h"
+#include "app/ConsoleLog.h"
+#include "app/CriticalAlert.h"
+#include "app/DailyProcessing.h"
+#include "app/LogManager.h"
+#include "app/LogWindow.h"
+#include "mail/MailManager.h"
+#include "upkeep/MaintenanceRun.h"
+#include "upkeep/PredecessorImport.h"
+#include "app/SettingsRegistry.h"
+#include "app/SkyloomControllerPrivate.h"
+#include "app/SkyloomToolManager.h"
+#include "station/StationPlugInArchive.h"
+#include "station/StationPlugInManager.h"
+#include "synthetic/SynthChannelWindow.h"
+#include "synthetic/SyntheticChannelManager.h"
+#include "app/TimeBaseManager.h"
+#include "weather/UnitsLabels.h"
+#include "weather/WeatherAlgorithms.h"
+#include "upkeep/autoUpdate.h"
+#include "app/watchdog.h"
+#include "upkeep/upgradeAssistant.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/DefaultsBridge.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/Units.h"
+
+using ControllerText::keyText;
+
+namespace {
+
+constexpr double kVersion = 3.3;
+constexpr double kSecondsFrom1970To2001 = 978307200.0;
+// The oldest Qt the program runs on (its application framework).
+constexpr int kOldestQt = QT_VERSION_CHECK(6, 4, 0);
+// A run-loop drain ends after this long even when work keeps arriving.
+constexpr int kDrainLimitMs = 2000;
+
+// The history graph windows, reopened in this order, then the imagery viewer.
+const char* const kGraphWindows[] = {
+    "TempGraphWinOpen",      "WindchillGraphWinOpen",       "HeatindexGraphWinOpen", "CloudbaseGraphWinOpen",
+    "SolarRadiationGraphWinOpen", "UVGraphWinOpen",          "DewGraphWinOpen",       "PressureGraphWinOpen",
+    "WindspeedGraphWinOpen", "WinddirectionGraphWinOpen",   "PrecipitationGraphWinOpen",
+    "PrecipitationCGraphWinOpen", "RHGraphWinOpen",          "IntRHGraphWinOpen",     "IntTempGraphWinOpen",
+    "ImageViewerWinOpen",
+};
+// The windows reopened once the statistics and report threads run.
+const char* const kLaterWindows[] = {"StatsWinOpen", "NOAAWinOpen", "StatusWinOpen", "controllerWinOpen",
+                                     "webcamWinOpen"};
+
+const char* greetingKey(int hour)
+{
+    if (hour >= 5 && hour <= 11)
+        return "***Good morning and w";
+    if (hour >= 12 && hour <= 17)
+        return "***Good afternoon and w";
+    if (hour >= 18)
+        return "***Good evening and w";
+    return "***Good morning. W";
+}
+
+QString setting(const char* key)
+{
+    return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key));
+}
+
+bool safeModeAsked(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--safe-mode"))
+        || (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+            && (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier));
+}
+
+bool checkSystemVersionOK()
+{
+    SL_DIAG(QStringLiteral("Checking System Version is 10.9 or later..."));
+    const QStringList parts = QString::fromLatin1(qVersion()).split(u'.');
+    const int running = QT_VERSION_CHECK(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt());
+    if (running < kOldestQt) {
+        AlertBox::run(AlertBox::Style::Critical, keyText("System Version Too Old."),
+                      keyText("Skyloom requires Mac OS X 10.9 or later to run."), {QStringLiteral("OK")});
+        return false;
+    }
+    SL_DIAG(QStringLiteral("System Version Check OK, running..."));
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The start-up sequence
+
+bool SkyloomController::start(const QStringList& arguments)
+{
+    Defaults& defaults = Defaults::sharedInstance();
+    TimeBaseManager& timeBase = TimeBaseManager::sharedInstance();
+
+    // ---- Stage 1: the controller's own set-up.
+    m_booted = false;
+    CheckForceVerbose(arguments);
+    if (!checkSystemVersionOK())
+        return false;
+    start_time = Clock::current().now() - kSecondsFrom1970To2001;
+    shutting_down = false;
+    stop_weather_sampling = false;
+    //   factory settings and program folders; folder failures reach the user
+    //   log, which before its window exists writes to the diagnostics log.
+    SettingsRegistry::registerFactoryDefaults(
+        [](const QString& text) { LogManager::sharedInstance().do_log_entry(text); });
+    SettingsRegistry::writeFirstRunValues();
+    DefaultsBridge::install();
+    timeBase.init(this);
+    runHook(m_hooks.initImagery);
+    runHook(m_hooks.makeAlertObjects);
+    runHook(m_hooks.setUpSimpleWebGen);
+    runHook(m_hooks.launchWeatherFacts);
+    runHook(m_hooks.launchRulesTester);
+    runHook(m_hooks.launchMaintenanceDetails);
+    runHook(m_hooks.launchFTPDetails);
+    runHook(m_hooks.launchQueryDialog);
+    runHook(m_hooks.launchVControlPanel);
+    m_autoUpdate = new autoUpdate(this);
+    m_autoUpdate->setMyController(this);
+    runHook(m_hooks.launchRainEditController);
+    SettingsRegistry::recordBuildNumber();
+    SL_DIAG(QStringLiteral("Main Controller initialised."));
+    SL_DIAG(QStringLiteral("Skyloom is Running..."));
+    m_maintenance = new MaintenanceRun(this);
+    m_maintenance->setLogHook([this](const QString& text) { do_log_entry(text); });
+    m_maintenance->setEnsureDataFolder([this] {
+        if (SLDataManager1)
+            SLDataManager1->check_Skyloom_data_directory();
+    });
+    m_maintenance->start();
+    runHook(m_hooks.makeDailyMovieController);
+    CWOP_ok = wunderground_ok = custom_alerts_ok = true;
+
+    // ---- Stage 2: once the interface exists.
+    const int hour = Clock::current().nowAsDate().toLocalTime().time().hour();
+    //   the diagnostics sinks, the user log, the boot window (faded in) and
+    //   the log window when it was open.
+    setUpLogging();
+    SL_boot_time = Clock::current().now();
+    SkyloomReady = false;
+    fetching_weather = false;
+    m_versionText = Strings::format(QStringLiteral("Skyloom V%.2f  Build %i. %@ %@ loading..."), kVersion,
+                                    SettingsRegistry::kBuildNumber, QStringLiteral(__TIME__),
+                                    QStringLiteral(__DATE__));
+    m_bootWindow->raise();
+    m_bootWindow->setProgressRange(0, 30);
+    launchWatchdog();
+    do_log_entry(m_versionText);
+    do_log_entry(Strings::format(QStringLiteral("%@elcome to Skyloom!***"), keyText(greetingKey(hour))));
+    download_running_flag = false;
+    runHook(m_hooks.setUpGraphsAndDock);
+    SkyloomToolManager::sharedInstance().launchKicker();
+    MailManager::sharedInstance().set_controller(this);
+    wireMailService();
+    SkyloomToolManager::sharedInstance().setMyController(this);
+    startPowerEvents(QDBusConnection::systemBus());
+    runHook(m_hooks.runVideo);
+    runHook(m_hooks.launchAuxCustomWebController);
+    upgradeAssistant::sharedInstance().setLogHook([this](const QString& text) { do_log_entry(text); });
+    upgradeAssistant::sharedInstance().run();
+    {
+        PredecessorImport::Ui ui;
+        ui.quit = [this] {
+            SkyloomToolManager::sharedInstance().quitKicker();
+            displayQuitNotification();
+        };
+        PredecessorImport import(ui);
+        switch (import.processUpdateFromSkyloom()) {
+        case PredecessorImport::Result::Imported:
+            import.restartAlert();
+            return false;
+        case PredecessorImport::Result::Quit:
+            return false;
+        default:
+            break;
+        }
+    }
+    launchBackupThread();
+
+    if (safeModeAsked(arguments)) {
+        m_safeMode = true;
+        m_bootWindow->close();
+        do_log_entry(keyText("Safe mode active."));
+        runHook(m_hooks.backUp);
+        return true;
+    }
+
+    makeSampleStore();
+    if (m_exited)
+        return false;
+    drainRunLoop();
+    runHook(m_hooks.getJournal);
+    do_log_entry(keyText("Initialising data sub-system..."));
+    const double statsStart = Clock::current().now();
+    SLDataManager1->initAnnualMinMax();
+    SL_DIAG(Strings::format(QStringLiteral("StatsInit took %f seconds to process"),
+                            Clock::current().now() - statsStart));
+    drainRunLoop();
+    runHook(m_hooks.makeImageryStores);
+    if (m_storeShowedUpdateDialog) {
+        alert(keyText("Data Update Complete"),
+              keyText("Skyloom has finished updating your data and will now quit. Please re-launch Skyloom to "
+                      "complete the update."),
+              {QStringLiteral("Quit")}, false);
+        SkyloomToolManager::sharedInstance().quitKicker();
+        displayQuitNotification();
+        return false;
+    }
+    do_log_entry(keyText("Starting Stats..."));
+    runHook(m_hooks.makeStatsCache);
+    do_log_entry(keyText("Initialising algorithms..."));
+    runHook(m_hooks.launchDataViewer);
+    launchSynthChannelEditController();
+    launchStationDriverManager();
+
+    connectToWeatherStation();
+    if (have_hw_wx == 0 && stationCommsConfigured())
+        stationNotFound();
+    set_current_conditions_str(QByteArrayLiteral("N/A"));
+    if (defaults.integerForKey(QStringLiteral("ShowSolar")) != 0)
+        runHook(m_hooks.setWideWindow);
+    runHook(m_hooks.initGaugesResetMinMax);
+    old_station_driver_string = setting("stationDriverName1");
+    displayNotification(keyText("Skyloom Launched"), QString());
+
+    // The second stage now, or once the communications set-up window is done.
+    if (checkStationCommsSetup())
+        continueBoot();
+    return true;
+}
+
+void SkyloomController::continueBoot()
+{
+    m_continueBootRan = true;
+    Defaults& defaults = Defaults::sharedInstance();
+    runHook(m_hooks.startRemoteControlServer);
+
+    checkHardwareChange();
+    if (have_hw_wx != 0)
+        startStationPolling();
+    else if (stationCommsConfigured())
+        armReconnect();
+
+    runHook(m_hooks.launchPrefs);
+    launchAppPlugInManager();
+    runHook(m_hooks.launchRules);
+    launchRemoteWebcamThread();
+    runHook(m_hooks.initMyCustomGraphsManager);
+    runHook(m_hooks.initMyCustomGaugesManager);
+    WeatherAlgorithms::sharedInstance().calcSunSetRiseTimes();
+    m_dailyProcessing = std::make_unique<DailyProcessing>();
+    m_dailyProcessing->initWithController(DailyProcessing::Hooks{
+        [this](const QString& text) { do_log_entry(text); },
+        [this] {
+            if (SLDataManager1)
+                SLDataManager1->check_Skyloom_data_directory();
+        },
+        [this] { runHook(m_hooks.setupMiscOptions2); }});
+    m_dailyProcessing->run();
+    number_of_ftp_threads = 2;
+    launchImageFetchers();  // begins the start-up chain of the worker threads
+    runHook(m_hooks.launchSnowEditController);
+    runHook(m_hooks.launchDayTypesEditor);
+    TimeBaseManager::sharedInstance().setupStatusBarUpdateTimer(5000);
+
+    for (const char* key : kGraphWindows)
+        reopenWindowIfOpen(key);
+    runHook(m_hooks.launchCC);
+    if (!defaults.boolForKey(QStringLiteral("CCWinOpen")))
+        runHook(m_hooks.hideCC);
+    drainRunLoop();
+    runHook(m_hooks.launchStats);
+    drainRunLoop();
+    launchStatsManagerThread();
+    runHook(m_hooks.launchNOAA);
+    drainRunLoop();
+    launchNOAACalcThread();
+    for (const char* key : kLaterWindows)
+        reopenWindowIfOpen(key);
+    runHook(m_hooks.updateDateOfLastSample);
+    runHook(m_hooks.checkIfNeedSaveDefaultWindowSet);
+    runHook(m_hooks.startDataSharing);
+    if (m_hooks.enableDataBrowser)
+        m_hooks.enableDataBrowser(have_hw_wx != 1);
+    drainRunLoop();
+    runHook(m_hooks.getFTPPasswordStrings);
+    runHook(m_hooks.initImageryTimers);
+    runHook(m_hooks.initMyCustomTextWindowsManager);
+
+    m_booted = true;
+    if (!LogManager::sharedInstance().bootWindowClosed())
+        LogManager::sharedInstance().closeBootProgressWin();
+    runHook(m_hooks.processNightTime);
+    runHook(m_hooks.showFloater);
+    drainRunLoop();
+    m_appPlugIns->launchToolsThatWereOpen();
+    drainRunLoop();
+    if (m_autoUpdate)
+        m_autoUpdate->checkForUpdate();
+    kickWD();
+}
+
+// ---------------------------------------------------------------------------
+// Steps of the start-up
+
+void SkyloomController::setUpLogging()
+{
+    Diagnostics::setUp(Paths::logFolder());
+
+    m_logWindow = std::make_unique<LogWindow>();
+    m_bootWindow = std::make_unique<BootWindow>();
+    LogManager& log = LogManager::sharedInstance();
+    log.init(m_logWindow->textView(), m_bootWindow.get(), m_bootWindow->progressBar(),
+             m_bootWindow->textField());
+    LogManager::ControllerHooks hooks;
+    hooks.canSkyloomSpeakNow = [this] { return canSkyloomSpeakNow(); };
+    hooks.areWeBooted = [this] { return areWeBooted(); };
+    log.setMyController(std::move(hooks));
+    if (!m_hooks.logEntry) {
+        m_hooks.logEntry = [](const QString& text) { LogManager::sharedInstance().do_log_entry(text); };
+        m_hooks.logEntryNoSpeech = [](const QString& text) {
+            LogManager::sharedInstance().do_log_entry_no_speech(text);
+        };
+    }
+    if (!m_hooks.sendEmail)
+        m_hooks.sendEmail = [](const QString& subject, const QString& body, const QString& address) {
+            return MailManager::sharedInstance().sendEmail(subject, body, address);
+        };
+    WeatherAlgorithms::setTextLookup([](const QString& key) { return Strings::get(key); });
+
+    m_bootWindow->fadeIn();
+    if (Defaults::sharedInstance().boolForKey(QStringLiteral("logWinOpen")))
+        m_logWindow->show();
+}
+
+// A driver other than the one named at launch was chosen in the set-up
+// window: the calibration of the old station does not apply to the new one.
+// A data folder made at this launch has no old station.
+void SkyloomController::checkHardwareChange()
+{
+    const QString driver = setting("stationDriverName1");
+    if (old_station_driver_string.isEmpty() || old_station_driver_string == driver || !SLDataManager1
+        || SLDataManager1->wasSkyloomInstalled())
+        return;
+    alert(keyText("Hardware change detected"),
+          keyText("Skyloom has detected your hardware has changed. Please check any custom rules as it's possible "
+                  "the channels available on the new weather station are different to the channels on the old "
+                  "station."),
+          {QStringLiteral("OK")}, false);
+    if (m_stationHost)
+        m_stationHost->clearCalibrationData();
+    old_station_driver_string = driver;
+}
+
+void SkyloomController::drainRunLoop()
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    const QDeadlineTimer deadline(kDrainLimitMs);
+    while (dispatcher->processEvents(QEventLoop::AllEvents) && !deadline.hasExpired()) {
+    }
+}
+
+void SkyloomController::reopenWindowIfOpen(const char* key)
+{
+    if (!Defaults::sharedInstance().boolForKey(QString::fromLatin1(key)))
+        return;
+    if (m_hooks.reopenWindow)
+        m_hooks.reopenWindow(QString::fromLatin1(key));
+    drainRunLoop();
+}
+
+int SkyloomController::alert(const QString& title, const QString& message, const QStringList& buttons,
+                             bool critical, int escape)
+{
+    if (m_hooks.alert)
+        return m_hooks.alert(title, message, buttons);
+    return AlertBox::run(critical ? AlertBox::Style::Critical : AlertBox::Style::Informational, title, message,
+                         buttons, escape);
+}
+
+void SkyloomController::makeSampleStore()
+{
+    m_storeHooks = std::make_unique<StoreHooks>();
+    StoreHooks& hooks = *m_storeHooks;
+    hooks.userLog = [this](const QString& text) { do_log_entry(text); };
+    // Closing one of the store's alerts answers its first button ("Quit").
+    hooks.alert = [this](const QString& title, const QString& message, const QStringList& buttons) {
+        return alert(title, message, buttons, true, 0);
+    };
+    hooks.quitApplication = [this] {
+        SkyloomToolManager::sharedInstance().quitKicker();
+        exitImmediately();
+    };
+    hooks.stopAllThreads = [this] { stopAllThreads(); };
+    hooks.reinitStats = [this](int location) { reinitStats(location); };
+    hooks.haveDoneUpdateDialog = [this] {
+        const bool shown = PredecessorImport::have_done_update_dialog();
+        if (!shown)
+            m_storeShowedUpdateDialog = true;
+        return shown;
+    };
+    hooks.startAllThreads = [this] { startAllThreads(); };
+    hooks.setUpdateMinMaxAfterHistorical = [this] { setUpdateMinMaxAfterHistorical(); };
+    hooks.reset_AS_lockout = [this] { reset_AS_lockout(); };
+    hooks.updateRainWithEdits = [this](double rainMM, const QDateTime& start, const QDateTime& end) {
+        return updateRainWithEdits(rainMM, start, end);
+    };
+    hooks.getDailyStatsAtIndexConverted = [this](int64_t index, int item, double* maximum) {
+        return m_hooks.getDailyStatsAtIndexConverted && m_hooks.getDailyStatsAtIndexConverted(index, item, maximum);
+    };
+    hooks.areWeBooted = [this] { return areWeBooted(); };
+    hooks.processEvents = [] { drainRunLoop(); };
+    // The synthetic channels' valid-from times and units join when the
+    // channels are made (launchSynthChannelEditController), the station's
+    // polling and archive when the driver host is (launchStationDriverManager).
+    hooks.synthChannelValueConverted = [this](int n) {
+        return m_synth ? m_synth->getChannelValueConverted(kChannelSynthetic1 + n) : 0.0;
+    };
+    hooks.averageWindDirection = [this] {
+        HWWeatherRecord record = emptyHWWeatherRecord();
+        if (m_stationHost)
+            m_stationHost->getImmediateHWWeather(&record);
+        return record.average_winddirection;
+    };
+    hooks.liveWind = [this](double& speedKmh, double& bearing) {
+        if (!m_stationHost)
+            return false;
+        HWWeatherRecord record = emptyHWWeatherRecord();
+        m_stationHost->getImmediateHWWeather(&record);
+        speedKmh = record.windspeed_in_KMH;
+        bearing = record.winddirection_in_degrees;
+        return record.got_windspeed && record.got_winddirection;
+    };
+    hooks.currentConditions = [this] { return get_current_str(0); };
+    hooks.pressureDelta3Unconverted = [this] { return myPressureDelta3Unconverted(); };
+    hooks.hourlyWindStats = [this](int64_t index, double& maxWindspeed, double& averageDirection) {
+        return m_hooks.hourlyWindStats && m_hooks.hourlyWindStats(index, maxWindspeed, averageDirection);
+    };
+    SLDataManager1 = std::make_unique<SkyloomDataManager>();
+    SLDataManager1->setHooks(hooks);
+    SLDataManager1->setMyController(this);
+    SLDataManager1->init(0);
+}
+
+void SkyloomController::wireMailService()
+{
+    MailManager::Hooks hooks = MailManager::hooks();
+    hooks.setEmailFail = [this](bool failed) { email_fail = failed; };
+    MailDataSource& data = hooks.data;
+    data.dataConvertedAtIndex = [this](int selector, qint64 index) {
+        return SLDataManager1 ? SLDataManager1->get_data_converted_at_index(selector, index) : -10000.0;
+    };
+    data.units = [](int selector) { return Units::get_units(selector); };
+    data.currentTemperatureInUnits = [this](bool fahrenheit) {
+        if (!SLDataManager1)
+            return -10000.0;
+        const double t = SLDataManager1->current_raw_temperature;
+        return fahrenheit ? Units::convert(t, kSelTemperature) : t;
+    };
+    data.realTimeDataConverted = [this](int selector) {
+        return m_stationHost ? m_stationHost->getRealTimeDataConverted(selector) : -10000.0;
+    };
+    data.unitsString = [](int selector) { return UnitsLabels::getUnitsString(selector); };
+    data.currentConditions = [this](int location) { return get_current_str(location); };
+    data.currentForecast = [this] { return m_stationHost ? m_stationHost->getForecastString() : QString(); };
+    data.currentShortForecast = [this] {
+        return m_stationHost ? m_stationHost->getShortForecastString() : QString();
+    };
+    data.dailyRecordsAttachmentPath = [this] {
+        return m_hooks.dailyRecordsAttachmentPath ? m_hooks.dailyRecordsAttachmentPath() : QString();
+    };
+    data.monthlyRecordsAttachmentPath = [this] {
+        return m_hooks.monthlyRecordsAttachmentPath ? m_hooks.monthlyRecordsAttachmentPath() : QString();
+    };
+    MailManager::setHooks(hooks);
+}
+
+void SkyloomController::launchStationDriverManager()
+{
+    do_log_entry(keyText("Station Driver Manager loading..."));
+    StationHostContext c;
+    c.logEntry = [this](const QString& text) { do_log_entry(text); };
+    c.sendEmail = [this](const QString& subject, const QString& body, const QString& address) {
+        return sendEmail(subject, body, address);
+    };
+    c.currentTime = [] { return TimeBaseManager::sharedInstance().getCoreCurrentTimeSinceReferenceDate(); };
+    c.dewpointInC = &WeatherAlgorithms::calcDewpointInC;
+    c.windChillInC = &WeatherAlgorithms::calcWindChillInC;
+    c.heatIndexF = &WeatherAlgorithms::calcHeatIndex;
+    c.cloudBaseFeet = &WeatherAlgorithms::calcCloudBase;
+    c.conditionsText = &WeatherAlgorithms::getCurrentConditionsString;
+    c.scriptedConditions = [this] { return getASCurrentConditions(); };
+    c.pluginConditions = [this] { return pluginConditions(); };
+    c.updateSyntheticChannels = [this] { updateSyntheticChannels(); };
+    c.stopAllWeatherProcesses = [this] { stopAll(true); };
+    c.runAllWeatherProcesses = [this] { runAll(true); };
+    c.setStopWeatherSamplingFlag = [this](bool stop) { stop_weather_sampling = stop; };
+    c.criticalAlertWithQuit = [](const QString& title, const QString& message) {
+        performCriticalAlertWithQuit({title, message});
+    };
+    c.recordUpdated = [this](const HWWeatherRecord& record) {
+        if (m_hooks.updateCurrentWeather)
+            m_hooks.updateCurrentWeather(record);
+        handleAdaptiveSampling(record);
+    };
+    c.downloadKick = [this] {
+        if (auto* dog = qobject_cast<watchdog*>(worker(WorkerRole::Watchdog)))
+            dog->downloadKick();
+    };
+    c.resetMinMaxGauges = [this] { runHook(m_hooks.resetMinMaxGauges); };
+    if (m_synth)
+        m_synth->provideHostHooks(&c);
+    c.convert = [](double v, int selector) { return Units::convert(v, selector); };
+    c.reverseConvert = [](double v, int selector) { return Units::reverseConvert(v, selector); };
+    c.convertSingleUnit = [](double v, int selector) { return Units::convertSingleUnit(v, selector); };
+    c.reverseConvertSingleUnit = [](double v, int selector) { return Units::reverseConvertSingleUnit(v, selector); };
+    c.getUnits = [](int selector) { return Units::get_units(selector); };
+    c.dailyRainWithCurrent = [this](double totalRainMM) {
+        return SLDataManager1 ? SLDataManager1->getDailyRainWithCurrent(totalRainMM) : 0.0;
+    };
+    c.dailyRainConverted = [this] { return SLDataManager1 ? SLDataManager1->getDailyRainConverted() : 0.0; };
+    c.lastKnownRawRainInMM = [this] { return SLDataManager1 ? SLDataManager1->getLastKnownRawRainInMM() : 0.0; };
+    c.lastKnownGoodDataDate = [this] {
+        return SLDataManager1
+            ? SkyloomDataManager::getDateFromIndex(SLDataManager1->getLastKnownHistoricalSampleIndex())
+            : QDateTime();
+    };
+    c.oldestIndex = [this] { return getOldestindex(); };
+    c.dataConvertedAtIndex = [this](int selector, qint64 index) {
+        return SLDataManager1 ? SLDataManager1->get_data_converted_at_index(selector, index) : 0.0;
+    };
+    c.sampleAtDate = [this](const QDateTime& date, MinuteSample* sample) {
+        if (!SLDataManager1 || !sample)
+            return false;
+        QMutexLocker lock(&SLDataManager1->lock());
+        *sample = SLDataManager1->getSample(date);
+        return true;
+    };
+    c.dataManager = [this] { return SLDataManager1.get(); };
+    m_stationHost = std::make_unique<StationPlugInManager>(std::move(c));
+    if (m_synth)
+        m_synth->setChannelTable(m_stationHost.get());
+    // The store reads the station's archive to fill gaps, and pauses polling
+    // while it writes.
+    if (SLDataManager1 && m_storeHooks) {
+        m_stationArchive = std::make_unique<StationPlugInArchive>(*m_stationHost);
+        m_stationArchive->bindHooks(*m_storeHooks);
+        SLDataManager1->setHooks(*m_storeHooks);
+        SLDataManager1->setStationArchive(m_stationArchive.get());
+    }
+
+    if (!m_sampleSource.getLatestWeather) {
+        StationPlugInManager* host = m_stationHost.get();
+        m_sampleSource.getLatestWeather = [host] { return host->getLatestWeather(); };
+        m_sampleSource.getAndResetHighestRainRate = [host] { return host->getAndResetHighestRainRate(); };
+        m_sampleSource.getAndResetHighestWindSpeed = [host] { return host->getAndResetHighestWindSpeed(); };
+        m_sampleSource.getCommsFlag = [host] { return host->getCommsFlag(); };
+    }
+}
+
+void SkyloomController::launchSynthChannelEditController()
+{
+    if (m_synth)
+        return;
+    do_log_entry(keyText("Loading Synthetic Channels Manager"));
+    SyntheticChannelContext c;
+    c.logEntry = [this](const QString& text) { do_log_entry(text); };
+    c.checkDataDirectory = [this] {
+        if (SLDataManager1)
+            SLDataManager1->check_Skyloom_data_directory();
+    };
+    c.todayStatistic = [this](int item, int source, double* value) {
+        return m_hooks.todayStatistic && m_hooks.todayStatistic(item, source, value);
+    };
+    c.dailyRainMM = [this] { return SLDataManager1 ? SLDataManager1->getDailyRainUnconverted() : 0.0; };
+    c.timeOfLastSample = [this] { return SLDataManager1 ? SLDataManager1->getTIofLastSample() : 0.0; };
+    c.query = [this](const QString& query) {
+        return m_hooks.statQuery ? m_hooks.statQuery(query) : FormulaEvaluator::QueryAnswer{};
+    };
+    c.forceRedraw = [this] {
+        if (m_hooks.force_redraw)
+            m_hooks.force_redraw(true, true);
+    };
+    m_synth = new SyntheticChannelManager(std::move(c), this);
+    m_synth->installUnitsResolver();
+    m_synthWindow = new SynthChannelWindow(m_synth);
+    if (SLDataManager1 && m_storeHooks) {
+        m_synth->provideStoreHooks(m_storeHooks.get());
+        SLDataManager1->setHooks(*m_storeHooks);
+    }
+    if (!m_hooks.syntheticChannelsPerformQuit)
+        m_hooks.syntheticChannelsPerformQuit = [this] { m_synth->performQuit(); };
+}
+
+void SkyloomController::updateSyntheticChannels()
+{
+    if (m_booted && m_synth)
+        m_synth->updateAllChannels();
+}
+
+// ---------------------------------------------------------------------------
+// The station connection
+
+void SkyloomController::connectToWeatherStation()
+{
+    have_hw_wx = 0;
+    if (!m_stationHost)
+        return;
+    if (m_stationHost->connectToStation(setting("stationDriverName1"), setting("stationCommsPort1"),
+                                        setting("stationIPAddress1")))
+        have_hw_wx = 1;
+}
+
+bool SkyloomController::stationCommsConfigured() const
+{
+    if (!setting("stationCommsPort1").isEmpty())
+        return true;
+    const QString driver = setting("stationDriverName1");
+    if (driver.isEmpty() || !m_stationHost)
+        return false;
+    if (m_stationHost->isStationIPBased(driver))
+        return !setting("stationIPAddress1").trimmed().isEmpty();
+    return m_stationHost->isStationUSBBased(driver);
+}
+
+bool SkyloomController::checkStationCommsSetup()
+{
+    if (stationCommsConfigured())
+        return true;
+    LogManager::sharedInstance().closeBootProgressWin();
+    showCommsSetupWindow();
+    m_commsSetup->setupComms();
+    return false;
+}
+
+void SkyloomController::showCommsSetupWindow()
+{
+    if (!m_commsSetup) {
+        m_commsSetup = new CommsSetupWindow;
+        CommsSetupWindow::Controller c;
+        c.host = m_stationHost.get();
+        c.alert = [this](const QString& title, const QString& message, const QStringList& buttons) {
+            return alert(title, message, buttons, true);
+        };
+        c.startContinueToBoot = [this] { startContinueToBoot(); };
+        c.terminate = [this] { terminate(); };
+        m_commsSetup->setMyController(std::move(c));
+    }
+    m_commsSetup->show();
+    m_commsSetup->raise();
+    m_commsSetup->activateWindow();
+}
+
+void SkyloomController::startContinueToBoot()
+{
+    connectToWeatherStation();
+    if (m_continueBootRan) {
+        // The window was opened from the "not found" notice after start-up.
+        checkHardwareChange();
+        if (have_hw_wx == 1)
+            stationCameUp();
+        else if (stationCommsConfigured())
+            armReconnect();
+        return;
+    }
+    continue_boot_timer = TimeBaseManager::sharedInstance().makeTimer();
+    continue_boot_timer->start(1.0, false, [this] { continueBoot(); });
+}
+
+void SkyloomController::configureComms()
+{
+    const int answer = alert(keyText("Configure Comms"), keyText("ConfCommsMessage"),
+                             {QStringLiteral("Cancel"), QStringLiteral("Configure Comms & Exit")}, true, 0);
+    if (answer != 1)
+        return;
+    Defaults& defaults = Defaults::sharedInstance();
+    defaults.setObject(QString(), QStringLiteral("stationCommsPort1"));
+    defaults.setObject(QString(), QStringLiteral("stationDriverName1"));
+    defaults.synchronize();
+    terminate();
+}
+
+void SkyloomController::startStationPolling()
+{
+    if (!m_stationHost || m_stationHost->isPolling())
+        return;
+    m_stationHost->startThread(setting("stationDriverName1"), setting("stationCommsPort1"));
+}
+
+// The station did not answer at start. Its settings stay: the program goes on
+// without it and keeps trying, so a station that comes up later (after a power
+// cut, say) is picked up without anyone at the keyboard. The notice waits for
+// nobody; its OK opens the set-up window for a wrong address.
+void SkyloomController::stationNotFound()
+{
+    const QString where = setting("stationIPAddress1").trimmed().isEmpty() ? setting("stationCommsPort1")
+                                                                            : setting("stationIPAddress1");
+    do_log_entry(Strings::format(
+        QStringLiteral("Could not find the weather station at %@ - Skyloom will keep trying to connect."), where));
+    if (m_notFoundAlert)
+        return;
+    m_notFoundAlert = AlertBox::show(
+        AlertBox::Style::Critical, keyText("Weather Station Not Found"),
+        keyText("Could not find the weather station. Hit OK to set up the weather station communications."),
+        {QStringLiteral("OK")}, [this](int answer) {
+            if (answer == 0 && have_hw_wx == 0 && !shutting_down) {
+                showCommsSetupWindow();
+                m_commsSetup->setupComms();
+            }
+        });
+}
+
+CommsSetupWindow* SkyloomController::commsSetupWindow() const
+{
+    return m_commsSetup.data();
+}
+
+QMessageBox* SkyloomController::stationNotFoundAlert() const
+{
+    return m_notFoundAlert.data();
+}
+
+bool SkyloomController::isReconnecting() const
+{
+    return m_reconnectTimer && m_reconnectTimer->isActive();
+}
+
+void SkyloomController::armReconnect()
+{
+    if (isReconnecting())
+        return;
+    m_reconnectTimer = TimeBaseManager::sharedInstance().makeTimer();
+    m_reconnectTimer->start(kReconnectSeconds, true, [this] { reconnectTick(); });
+}
+
+void SkyloomController::reconnectTick()
+{
+    if (have_hw_wx == 1 || shutting_down || !m_stationHost) {
+        m_reconnectTimer.reset();
+        return;
+    }
+    if (m_probe.isRunning() || !stationCommsConfigured())
+        return;
+    // The probe may wait for the driver's time limit: it runs off the main
+    // thread, and only a station that answered is connected here.
+    StationPlugInManager* host = m_stationHost.get();
+    const QString driver = setting("stationDriverName1");
+    const QString port = setting("stationCommsPort1");
+    const QString address = setting("stationIPAddress1");
+    m_probe = QtConcurrent::run([host, driver, port, address] { return host->probeStation(driver, port, address); });
+    m_probe.then(this, [this](bool answered) {
+        if (!answered || have_hw_wx == 1 || shutting_down)
+            return;
+        connectToWeatherStation();
+        if (have_hw_wx == 1)
+            stationCameUp();
+    });
+}
+
+void SkyloomController::stationCameUp()
+{
+    m_reconnectTimer.reset();
+    if (m_notFoundAlert)
+        m_notFoundAlert->close();
+    do_log_entry(Strings::format(QStringLiteral("Connected to the weather station (%@)."),
+                                 setting("stationDriverName1")));
+    if (!m_continueBootRan)
+        return;  // the second stage starts polling
+    startStationPolling();
+    // A cycle that found no station left itself marked as running: the next
+    // tick of the sampling grid takes a sample.
+    fetching_weather = false;
+    if (m_hooks.enableDataBrowser)
+        m_hooks.enableDataBrowser(false);
+}

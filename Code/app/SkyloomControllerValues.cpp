@@ -1,0 +1,259 @@
+// The controller's accessors and small value services: the conditions texts,
+// locations, the current time as text, rain storm and last rain, uptime, and
+// the values that other subsystems answer through it.
+#include "app/SkyloomController.h"
+
+#include <QMutexLocker>
+#include <QStringDecoder>
+
+#include "mail/MailManager.h"
+#include "app/SkyloomControllerPrivate.h"
+#include "station/StationPlugInManager.h"
+#include "weather/UnitsLabels.h"
+#include "weather/WeatherAlgorithms.h"
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/Units.h"
+
+using ControllerText::keyText;
+
+namespace {
+
+constexpr double kScriptedConditionsLife = 600.0;
+
+bool isTwentyFourHour()
+{
+    return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+}
+
+const char* locationKey(int location, const char* suffix, QByteArray& buffer)
+{
+    buffer = QByteArray("Location") + QByteArray::number(location + 1) + suffix;
+    return buffer.constData();
+}
+
+} // namespace
+
+SkyloomDataManager* SkyloomController::get_SLdatamanager(int) const
+{
+    return SLDataManager1.get();
+}
+
+qint64 SkyloomController::getOldestindex() const
+{
+    if (!SLDataManager1 || !Defaults::sharedInstance().boolForKey(QStringLiteral("Location1InUse")))
+        return 0;
+    return SLDataManager1->getOldestIndex();
+}
+
+// ---------------------------------------------------------------------------
+// Today's minima and maxima
+
+static MinMaxRecord minMaxToday(SkyloomDataManager* store, bool convert)
+{
+    MinMaxRecord record{};
+    if (!store)
+        return record;
+    const QTime now = Clock::current().nowAsDate().toLocalTime().time();
+    return store->initMinMaxOverPeriodInHours(now.hour() + now.minute() / 60.0, 0, false, convert, false);
+}
+
+MinMaxRecord SkyloomController::getMinMaxTodayNotConverted()
+{
+    return minMaxToday(SLDataManager1.get(), false);
+}
+
+MinMaxRecord SkyloomController::getMinMaxTodayConverted()
+{
+    return minMaxToday(SLDataManager1.get(), true);
+}
+
+// ---------------------------------------------------------------------------
+// Conditions texts
+
+void SkyloomController::set_current_conditions_str(const QByteArray& utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(utf8);
+    QMutexLocker lock(&m_valuesLock);
+    current_str_retained1 = decoder.hasError() ? QString() : text;
+}
+
+QString SkyloomController::get_current_str(int location) const
+{
+    if (location != 0)
+        return QString();
+    QMutexLocker lock(&m_valuesLock);
+    return current_str_retained1;
+}
+
+void SkyloomController::setASCurrentConditions(const QString& text)
+{
+    QMutexLocker lock(&m_valuesLock);
+    ASCurrentConditionsString = text;
+    ASCurrentConditionsTimeStamp = Clock::current().now();
+}
+
+QString SkyloomController::getASCurrentConditions() const
+{
+    QMutexLocker lock(&m_valuesLock);
+    if (ASCurrentConditionsString.isEmpty()
+        || Clock::current().now() - ASCurrentConditionsTimeStamp > kScriptedConditionsLife)
+        return QString();
+    return ASCurrentConditionsString;
+}
+
+// ---------------------------------------------------------------------------
+// Locations, time and date
+
+bool SkyloomController::isLocationInUse(int location) const
+{
+    if (location < 0 || location > 2)
+        return false;
+    QByteArray key;
+    return Defaults::sharedInstance().boolForKey(QString::fromLatin1(locationKey(location, "InUse", key)));
+}
+
+QString SkyloomController::getLocationString(int location) const
+{
+    if (location < 0 || location > 2)
+        return QString();
+    QByteArray key;
+    return Defaults::sharedInstance().stringForKey(QString::fromLatin1(locationKey(location, "", key)));
+}
+
+QString SkyloomController::getCurrentTimeAsString() const
+{
+    return DateFormat::format(Clock::current().now(),
+                              isTwentyFourHour() ? QStringLiteral("HH:mm") : QStringLiteral("h:mm a"));
+}
+
+QString SkyloomController::getCurrentDateAsString()
+{
+    const double now = Clock::current().now();
+    QMutexLocker lock(&m_valuesLock);
+    if (now - saved_current_time_string_time >= 1.0 || nowAsString.isEmpty()) {
+        nowAsString = DateFormat::format(now, isTwentyFourHour() ? QStringLiteral("d MMM y HH:mm")
+                                                                 : QStringLiteral("d MMM y h:mm a"));
+        saved_current_time_string_time = now;
+    }
+    return nowAsString;
+}
+
+// ---------------------------------------------------------------------------
+// Rain
+
+double SkyloomController::rainStormValue()
+{
+    return m_stationHost ? m_stationHost->getConvertedRainStormValue() : 0.0;
+}
+
+QDateTime SkyloomController::rainStormStartDate()
+{
+    return m_stationHost ? m_stationHost->geRainStormStartDate() : QDateTime();
+}
+
+QString SkyloomController::lastRainDateString()
+{
+    double amount = 0;
+    const QDateTime date = m_hooks.findLastRainDate ? m_hooks.findLastRainDate(&amount) : QDateTime();
+    if (!date.isValid())
+        return QStringLiteral("N/A");
+    QString text;
+    if (date.toLocalTime().date() == Clock::current().nowAsDate().toLocalTime().date()) {
+        text = keyText("Today");
+        HWWeatherRecord record = emptyHWWeatherRecord();
+        if (m_stationHost)
+            m_stationHost->getImmediateHWWeather(&record);
+        amount = Units::convert(record.precipitation_in_mm_24hour, kSelRainRate);
+    } else {
+        text = DateFormat::format(date, QStringLiteral("d MMM yyyy"));
+    }
+    const bool inches = Units::get_units(kSelRainRate) == UnitsCode::kInches;
+    return text + QStringLiteral(" (") + QString::number(amount, 'f', inches ? 2 : 1) + u' '
+        + UnitsLabels::getUnitsString(kSelRainRate) + u')';
+}
+
+QString SkyloomController::lastRainDateStringISO()
+{
+    double amount = 0;
+    const QDateTime date = m_hooks.findLastRainDate ? m_hooks.findLastRainDate(&amount) : QDateTime();
+    if (!date.isValid())
+        return QStringLiteral("N/A");
+    return date.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// ---------------------------------------------------------------------------
+// Uptime
+
+qint64 SkyloomController::getUptime() const
+{
+    return qint64(Clock::current().now() - SL_boot_time);
+}
+
+QString SkyloomController::getUptimeString() const
+{
+    const qint64 s = getUptime();
+    return MailManager::formatText(QStringLiteral("uptime_str"), QStringLiteral("%d days %d hours %d minutes"),
+                                   {s / 86400, (s % 86400) / 3600, (s % 3600) / 60});
+}
+
+QString SkyloomController::getUptimeStringWithSeconds() const
+{
+    const qint64 s = getUptime();
+    return MailManager::formatText(QStringLiteral("uptime_str1"),
+                                   QStringLiteral("%d days %d hours %d minutes %d seconds"),
+                                   {s / 86400, (s % 86400) / 3600, (s % 3600) / 60, s % 60});
+}
+
+// ---------------------------------------------------------------------------
+// Values of other subsystems
+
+bool SkyloomController::nightTime() const
+{
+    return m_hooks.nightTime && m_hooks.nightTime();
+}
+
+bool SkyloomController::nightTimeForVideo() const
+{
+    return m_hooks.nightTimeForVideo && m_hooks.nightTimeForVideo();
+}
+
+QString SkyloomController::currentWeatherFact() const
+{
+    return m_hooks.currentWeatherFact ? m_hooks.currentWeatherFact() : QString();
+}
+
+double SkyloomController::updateRainWithEdits(double rainMM, const QDateTime& start, const QDateTime& end) const
+{
+    return m_hooks.updateRainWithEdits ? m_hooks.updateRainWithEdits(rainMM, start, end) : rainMM;
+}
+
+double SkyloomController::updateSnowWithEdits(double snow, const QDateTime& start, const QDateTime& end) const
+{
+    return m_hooks.updateSnowWithEdits ? m_hooks.updateSnowWithEdits(snow, start, end) : snow;
+}
+
+double SkyloomController::getCurrentPotentialSolar() const
+{
+    return WeatherAlgorithms::sharedInstance().getPotentialSolarRad();
+}
+
+double SkyloomController::myPressureDelta3Unconverted()
+{
+    double current = 0;
+    if (m_stationHost)
+        current = m_stationHost->getCurrentChannelData(m_stationHost->findChannelOfType(kChannelPressure));
+    double before = 0;
+    if (SLDataManager1)
+        before = SLDataManager1->getPressure3HoursAgo();
+    return current - before;
+}
+
+bool SkyloomController::getShowSolarGauge() const
+{
+    return Defaults::sharedInstance().boolForKey(QStringLiteral("ShowSolar"));
+}

@@ -1,0 +1,383 @@
+#include "mail/MailManager.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Keychain.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+#include "app/LogManager.h"
+
+namespace {
+
+std::mutex g_instanceLock;
+MailManager* g_current = nullptr;
+SkyloomController* g_controller = nullptr;
+
+std::mutex g_configLock;
+MailManager::Hooks g_hooks;
+QString g_scriptPath;
+int g_timeLimitMs = 180000;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Instance and configuration
+
+MailManager::MailManager() = default;
+
+MailManager::~MailManager()
+{
+    {
+        std::lock_guard<std::mutex> g(m_queueLock);
+        m_stop = true;
+    }
+    m_queueChanged.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+MailManager& MailManager::sharedInstance()
+{
+    std::lock_guard<std::mutex> g(g_instanceLock);
+    if (!g_current) {
+        g_current = new MailManager;
+        g_current->myController = g_controller;
+    }
+    return *g_current;
+}
+
+void MailManager::reset()
+{
+    std::lock_guard<std::mutex> g(g_instanceLock);
+    // The old instance stays alive: a send that still runs in it finishes there.
+    g_current = nullptr;
+}
+
+void MailManager::setHooks(const Hooks& hooks)
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    g_hooks = hooks;
+}
+
+MailManager::Hooks MailManager::hooks()
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    return g_hooks;
+}
+
+void MailManager::setScriptPath(const QString& path)
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    g_scriptPath = path;
+}
+
+QString MailManager::scriptPath()
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    if (!g_scriptPath.isEmpty())
+        return g_scriptPath;
+    return Paths::resource(QStringLiteral("Support_Applications/send_email3.py"));
+}
+
+void MailManager::setSendTimeLimitMs(int ms)
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    g_timeLimitMs = ms > 0 ? ms : 180000;
+}
+
+int MailManager::sendTimeLimitMs()
+{
+    std::lock_guard<std::mutex> g(g_configLock);
+    return g_timeLimitMs;
+}
+
+void MailManager::set_controller(SkyloomController* controller)
+{
+    {
+        std::lock_guard<std::mutex> g(g_instanceLock);
+        g_controller = controller;
+    }
+    myController = controller;
+    last_run_hour = Clock::current().nowAsDate().toLocalTime().time().hour();
+}
+
+bool MailManager::is_email_address_valid(int which) const
+{
+    if (which != 1 && which != 2)
+        return false;
+    return !Defaults::sharedInstance().stringForKey(QStringLiteral("Email%1").arg(which)).isEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Queueing
+
+bool MailManager::sendEmail(const QString& subject, const QString& content, const QString& address)
+{
+    return sendEmailWithContentToAddressAttachment(subject, content, address, QString());
+}
+
+bool MailManager::sendEmailWithContentToAddressAttachment(const QString& subject, const QString& content,
+                                                          const QString& address, const QString& path)
+{
+    if (address.isEmpty())
+        return false;
+    if (Defaults::sharedInstance().stringForKey(QStringLiteral("emailSMTPServer")).isEmpty())
+        return false;
+    return sendEmailThreaded(subject, content, address, QString(), path);
+}
+
+bool MailManager::sendEmailThreaded(const QString& subject, const QString& content, const QString& address,
+                                    const QString& ignored, const QString& path)
+{
+    Q_UNUSED(ignored);
+    enqueue(MailRequest{subject, content, address, path});
+    return true;
+}
+
+bool MailManager::sendEmail1(const QString& subject, const QString& content, const QString& address,
+                             const QString& ignored, const QString& path)
+{
+    Q_UNUSED(ignored);
+    return sendEmail(MailRequest{subject, content, address, path});
+}
+
+void MailManager::enqueue(const MailRequest& request)
+{
+    std::lock_guard<std::mutex> g(m_queueLock);
+    m_queue.push_back(request);
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { workerLoop(); });
+    m_queueChanged.notify_all();
+}
+
+void MailManager::workerLoop()
+{
+    for (;;) {
+        MailRequest request;
+        {
+            std::unique_lock<std::mutex> g(m_queueLock);
+            m_queueChanged.wait(g, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            request = m_queue.front();
+            m_queue.pop_front();
+            ++m_busy;
+        }
+        sendEmail(request);
+        {
+            std::lock_guard<std::mutex> g(m_queueLock);
+            --m_busy;
+        }
+        m_queueChanged.notify_all();
+    }
+}
+
+void MailManager::waitForIdle()
+{
+    std::unique_lock<std::mutex> g(m_queueLock);
+    m_queueChanged.wait(g, [this] { return m_queue.empty() && m_busy == 0; });
+}
+
+QString MailManager::resultString() const
+{
+    std::lock_guard<std::mutex> g(m_sendLock);
+    return result_string;
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+QString MailManager::stampedBody(const QString& content, double now)
+{
+    return content + QStringLiteral("\n\nSkyloom TimeStamp: ")
+           + formatTime(QStringLiteral("%H:%M:%S %d-%b-%y"), now);
+}
+
+QString MailManager::classifyFailure(const QString& output)
+{
+    const qsizetype paren = output.lastIndexOf(QLatin1Char('('));
+    if (paren < 0)
+        return QStringLiteral("Badly formatted args.");
+    if (output.contains(QLatin1String("[Errno 8]")))
+        return QStringLiteral("Error: Mail server not found.");
+    if (output.contains(QLatin1String("[Errno 60]")))
+        return QStringLiteral("Error: Server did not respond.");
+    if (output.contains(QLatin1String("STARTTLS extension not supported")))
+        return QStringLiteral("Error: Authentication not supported by server.");
+    if (output.contains(QLatin1String("timeout")))
+        return QStringLiteral("Error: Connection timed-out.");
+    return QStringLiteral("Error: ") + output.mid(paren);
+}
+
+bool MailManager::sendEmail(const MailRequest& request)
+{
+    const QString body = stampedBody(request.content, Clock::current().now());
+    const Hooks h = hooks();
+    const QString script = scriptPath();
+    const int limit = sendTimeLimitMs();
+
+    std::lock_guard<std::mutex> sendGuard(m_sendLock);
+
+    Defaults& d = Defaults::sharedInstance();
+    const QString sender = d.stringForKey(QStringLiteral("emailFromSL"));
+    const QString server = d.stringForKey(QStringLiteral("emailSMTPServer"));
+    const QString user = d.stringForKey(QStringLiteral("emailUserName"));
+    const bool auth = d.boolForKey(QStringLiteral("emailAuth"));
+    const qint64 port = d.integerForKey(QStringLiteral("emailSMTPPort"));
+    QString password;
+    if (auth) {
+        if (h.password)
+            password = h.password();
+        else
+            Keychain::sharedInstance().readPassword(QStringLiteral("emailPassword"), &password);
+    }
+
+    // The seventh argument stays empty: the password goes on standard input.
+    const QStringList args{sender,
+                           request.address,
+                           request.subject,
+                           body,
+                           server,
+                           user,
+                           QString(),
+                           QString::number(port),
+                           auth ? QStringLiteral("1") : QStringLiteral("0"),
+                           request.attach_path};
+
+    bool success = true;
+    bool started = true;
+    QString output;
+    QString failureText;
+
+    QProcess proc;
+    proc.setProgram(script);
+    proc.setArguments(args);
+    proc.setWorkingDirectory(QFileInfo(script).absolutePath());
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(QIODevice::ReadWrite);
+    if (!proc.waitForStarted(30000)) {
+        SL_DIAG(QStringLiteral("***Detected email malfunction, handled. Error was: %1***").arg(proc.errorString()));
+        success = false;
+        started = false;
+        failureText = QStringLiteral("Error: The mail script could not be started.");
+    } else {
+        if (auth)
+            proc.write(password.toUtf8() + '\n');
+        proc.closeWriteChannel();
+        bool finished = proc.waitForFinished(limit);
+        if (!finished) {
+            proc.kill();
+            proc.waitForFinished(10000);
+        }
+        output = QString::fromUtf8(proc.readAll()).trimmed();
+        if (!password.isEmpty())
+            output.replace(password, QStringLiteral("********"));
+        if (!finished) {
+            success = false;
+            SL_DIAG(QStringLiteral("***Mail Failed with error: the mail script did not finish within %1 ms and was stopped. %2")
+                        .arg(limit).arg(output));
+            failureText = QStringLiteral("Error: Connection timed-out.");
+        } else if (!output.isEmpty()) {
+            success = false;
+            SL_DIAG(QStringLiteral("***Mail Failed with error: %1").arg(output));
+            failureText = classifyFailure(output);
+        } else if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+            success = false;
+            SL_DIAG(QStringLiteral("***Mail Failed with error: the mail script ended with status %1")
+                        .arg(proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1));
+            failureText = QStringLiteral("Error: The mail script failed.");
+        }
+    }
+
+    if (success) {
+        result_string = QStringLiteral("No error.");
+    } else {
+        result_string = failureText;
+        if (started)
+            sendLogMessage(QStringLiteral("***Mail Failed: %1***").arg(failureText));
+    }
+    if (h.setEmailFail)
+        h.setEmailFail(!success);
+    return success;
+}
+
+bool MailManager::sendLogMessage(const QString& text)
+{
+    log(QStringLiteral("Mail: %1").arg(text));
+    return true;
+}
+
+void MailManager::log(const QString& text) const
+{
+    const Hooks h = hooks();
+    if (h.logEntry)
+        h.logEntry(text);
+    else
+        LogManager::post(text);
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+QString MailManager::localized(const QString& key)
+{
+    const Hooks h = hooks();
+    if (h.stringLookup) {
+        const QString entry = h.stringLookup(key);
+        return entry.isEmpty() ? key : entry;
+    }
+    return Strings::get(key);
+}
+
+QString MailManager::formatText(const QString& key, const QString& builtIn, const QVariantList& args)
+{
+    if (!key.isEmpty()) {
+        const QString entry = localized(key);
+        if (entry != key && Strings::placeholdersMatch(entry, builtIn))
+            return Strings::fill(entry, args);
+    }
+    return Strings::fill(builtIn, args);
+}
+
+QString MailManager::formatTime(const QString& pattern, double secondsSince1970)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0)).toLocalTime();
+    const QLocale c = QLocale::c();
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar ch = pattern[i];
+        if (ch != QLatin1Char('%') || i + 1 >= pattern.size()) {
+            out += ch;
+            continue;
+        }
+        const QChar k = pattern[++i];
+        switch (k.unicode()) {
+        case 'H': out += c.toString(t, QStringLiteral("HH")); break;
+        case 'M': out += c.toString(t, QStringLiteral("mm")); break;
+        case 'S': out += c.toString(t, QStringLiteral("ss")); break;
+        case 'd': out += c.toString(t, QStringLiteral("dd")); break;
+        case 'm': out += c.toString(t, QStringLiteral("MM")); break;
+        case 'b': out += c.toString(t, QStringLiteral("MMM")); break;
+        case 'y': out += c.toString(t, QStringLiteral("yy")); break;
+        case 'Y': out += c.toString(t, QStringLiteral("yyyy")); break;
+        case '%': out += QLatin1Char('%'); break;
+        default: out += QLatin1Char('%'); out += k; break;
+        }
+    }
+    return out;
+}
+
+QString MailManager::locationName(int where) const
+{
+    if (where < 0 || where > 2)
+        return QString();
+    return Defaults::sharedInstance().stringForKey(QStringLiteral("Location%1").arg(where + 1));
+}

@@ -1,0 +1,386 @@
+// The composing side of MailManager: the daily schedule run after every
+// sample (daily report, monthly report, daily data and forecast mails), the
+// built-in alert mails, the custom alert rule mails and the test mail.
+#include "mail/MailManager.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+
+namespace {
+
+constexpr double kMissing = -10000.0;
+
+// Rounds to a whole number; an exact half goes toward zero, NaN gives 0.
+double roundHalfTowardZero(double x)
+{
+    if (std::isnan(x))
+        return 0.0;
+    const double t = std::trunc(x);
+    if (std::fabs(x - t) > 0.5)
+        return x > 0 ? t + 1.0 : t - 1.0;
+    return t;
+}
+
+QString setting(const char* key)
+{
+    return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key));
+}
+
+bool flag(const char* key)
+{
+    return Defaults::sharedInstance().boolForKey(QString::fromLatin1(key));
+}
+
+// A user-log line used as it stands (not a string-table key).
+QString line(const QString& format, const QVariantList& args)
+{
+    return MailManager::formatText(QString(), format, args);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The daily schedule
+
+void MailManager::check_email_test()
+{
+    const double now = Clock::current().now();
+    const QString nowText = formatTime(localized(QStringLiteral("%H:%M:%S %d-%b-%y")), now);
+    const QString earlierText = formatTime(localized(QStringLiteral("%H:%M on %d-%b-%y")), now - 86400.0);
+    const QString email1 = setting("Email1");
+    const QString email2 = setting("Email2");
+    const qint64 h = QDateTime::fromMSecsSinceEpoch(qint64(now * 1000.0)).toLocalTime().time().hour();
+
+    if (last_run_hour == 23 && h == 0) {
+        last_run_hour = h;
+        if (flag("DailyTestEmail")) {
+            if (is_email_address_valid(1))
+                send_24_hour_test(email1);
+            if (is_email_address_valid(2))
+                send_24_hour_test(email2);
+        }
+        if (flag("emailTemperature") || flag("emailDewpoint") || flag("emailWindspeed") || flag("emailPressure")) {
+            SL_DIAG(QStringLiteral("Processing Daily Data for email..."));
+            const QString message = localized(QStringLiteral("Skyloom Daily Data Message posted at ")) + nowText
+                                    + localized(QStringLiteral("\n\nNote: The latest sample is last in these tables. "
+                                                               "The first data entry per table corresponds to "))
+                                    + earlierText + createDataForLocation(0);
+            if (is_email_address_valid(1))
+                send_data(email1, message);
+            if (is_email_address_valid(2))
+                send_data(email2, message);
+            SL_DIAG(QStringLiteral("Daily Data Email done."));
+        }
+    } else {
+        last_run_hour = h;
+    }
+
+    const bool forecastPoint = (last_forecast_hour == 6 && h == 7) || (last_forecast_hour == 15 && h == 16)
+                               || (last_forecast_hour == 23 && h == 0);
+    last_forecast_hour = h;
+    if (forecastPoint && flag("forcastEmailCheckBox")) {
+        if (is_email_address_valid(1))
+            send_forecast(email1);
+        if (is_email_address_valid(2))
+            send_forecast(email2);
+    }
+}
+
+QString MailManager::createDataForLocation(int location)
+{
+    Q_UNUSED(location);
+    QString out = formatText(QStringLiteral("\n\nData for "), QStringLiteral("\n\nData for "), {});
+    out += formatText(QStringLiteral("%@ follows"), QStringLiteral("%@ follows"), {setting("Location1")});
+    struct Table
+    {
+        const char* key;
+        const char* title;
+        int selector;
+    };
+    static const Table tables[] = {
+        {"emailTemperature", "\n\nTemperature\n", 1},
+        {"emailDewpoint", "\n\nDewpoint\n", 2},
+        {"emailWindspeed", "\n\nWindspeed\n", 5},
+        {"emailPressure", "\n\nPressure\n", 4},
+    };
+    for (const Table& t : tables) {
+        if (!flag(t.key))
+            continue;
+        out += localized(QString::fromLatin1(t.title));
+        out += getDataString(t.selector, 0);
+    }
+    return out;
+}
+
+QString MailManager::getDataString(int selector, int where)
+{
+    Q_UNUSED(where);
+    const auto source = hooks().data.dataConvertedAtIndex;
+    std::string out;
+    out.reserve(1440 * 8);
+    int count = 0;
+    for (qint64 index = 1439; index >= 0; --index) {
+        double v = source ? source(selector, index) : kMissing;
+        if (selector != 4)
+            v = roundHalfTowardZero(v);
+        fmt::format_to(std::back_inserter(out), "{:.16g}", v);
+        ++count;
+        out += (count % 12 == 0) ? '\n' : '\t';
+    }
+    return QString::fromStdString(out);
+}
+
+void MailManager::send_data(const QString& address, const QString& text)
+{
+    const QString body = text + localized(QStringLiteral("\n\nUser Text: ")) + setting("UserText")
+                         + localized(QStringLiteral("\n\nEND MESSAGE\n"));
+    if (sendEmail(localized(QStringLiteral("Skyloom Daily Data Email")), body, address))
+        log(line(QStringLiteral("Email: Daily Data Email sent to %@ with no error"), {address}));
+    else
+        log(line(QStringLiteral("***Email: Couldn't send Daily Data Email to %@***. Mail failure."), {address}));
+}
+
+void MailManager::send_24_hour_test(const QString& address)
+{
+    const QString userText = setting("UserText");
+    const MailDataSource data = hooks().data;
+
+    const QString dailyBody = formatText(
+        QStringLiteral("mail1"),
+        QStringLiteral("Message from Skyloom.\n\nThe daily weather report is attached.\n\nUser Text: %@\n<END MESSAGE>"),
+        {userText});
+    const QString dailyPath = data.dailyRecordsAttachmentPath ? data.dailyRecordsAttachmentPath() : QString();
+    if (sendEmailWithContentToAddressAttachment(localized(QStringLiteral("Skyloom Daily Email")), dailyBody, address,
+                                                dailyPath))
+        log(line(QStringLiteral("Email: Daily Report Email sent to %@ with no error"), {address}));
+    else
+        log(line(QStringLiteral("***Email: Couldn't send Daily Report Email to %@***. Mail failure."), {address}));
+
+    const double soon = Clock::current().now() + 10800.0;
+    if (QDateTime::fromMSecsSinceEpoch(qint64(soon * 1000.0)).toLocalTime().date().day() != 1)
+        return;
+    const QString monthlyBody = formatText(
+        QStringLiteral("mail2"),
+        QStringLiteral("Message from Skyloom.\n\nThe monthly weather report is attached.\n\nUser Text: %@\n<END MESSAGE>"),
+        {userText});
+    const QString monthlyPath = data.monthlyRecordsAttachmentPath ? data.monthlyRecordsAttachmentPath() : QString();
+    if (sendEmailWithContentToAddressAttachment(localized(QStringLiteral("Skyloom Monthly Email")), monthlyBody,
+                                                address, monthlyPath))
+        log(line(QStringLiteral("Email: Monthly Report Email sent to %@ with no error"), {address}));
+    else
+        log(line(QStringLiteral("***Email: Couldn't send Monthly Report Email to %@***. Mail failure."), {address}));
+}
+
+void MailManager::send_forecast(const QString& address)
+{
+    const MailDataSource data = hooks().data;
+    const QString forecast = data.currentForecast ? data.currentForecast() : QString();
+    const QString shortForecast = data.currentShortForecast ? data.currentShortForecast() : QString();
+    const QString userText = setting("UserText");
+    QString body;
+    if (!shortForecast.isEmpty())
+        body = formatText(QStringLiteral("forecast_mail_with_short"),
+                          QStringLiteral("Message from Skyloom.\n\nForecast: %@\n\nShort forecast: %@\n\n"
+                                         "User Text: %@\n<END MESSAGE>"),
+                          {forecast, shortForecast, userText});
+    else
+        body = formatText(QStringLiteral("forecast_mail"),
+                          QStringLiteral("Message from Skyloom.\n\nForecast: %@\n\nUser Text: %@\n<END MESSAGE>"),
+                          {forecast, userText});
+    if (sendEmail(localized(QStringLiteral("Skyloom Forecast Email")), body, address))
+        log(line(QStringLiteral("Email: Forecast Email sent to %@ with no error"), {address}));
+    else
+        log(line(QStringLiteral("***Email: Couldn't send Forecast Email to %@***. Mail failure."), {address}));
+}
+
+// ---------------------------------------------------------------------------
+// Built-in alert mails
+
+namespace {
+
+struct IceTexts
+{
+    const char* celsiusKey;
+    const char* fahrenheitKey;
+    const char* builtIn;      // %@ location, %.1f temperature, %@ user text; %@ unit follows the number
+    const char* subjectKey;
+    const char* sentLine;
+    const char* failedLine;
+};
+
+} // namespace
+
+static bool sendIceMail(MailManager& m, const IceTexts& t, const QString& address, const QString& location)
+{
+    const MailDataSource data = MailManager::hooks().data;
+    const bool metric = (data.units ? data.units(1) : 0) == 0;
+    const double temperature = data.currentTemperatureInUnits ? data.currentTemperatureInUnits(!metric) : kMissing;
+    const QString key = QString::fromLatin1(metric ? t.celsiusKey : t.fahrenheitKey);
+    QString builtIn = QString::fromUtf8(t.builtIn);
+    builtIn.replace(QStringLiteral("{unit}"), metric ? QStringLiteral("°C") : QStringLiteral("°F"));
+    const QString body = MailManager::formatText(key, builtIn, {location, temperature, setting("UserText")});
+    const bool ok = m.sendEmail(MailManager::localized(QString::fromLatin1(t.subjectKey)), body, address);
+    return ok;
+}
+
+bool MailManager::ice_email_warning(const QString& address, int where)
+{
+    static const IceTexts t{"ice1", "ice2",
+                            "Message from Skyloom.\n\n***Ice Warning for %@***\n\nThe outside temperature is %.1f {unit}: "
+                            "ice may form soon.\n\nUser Text: %@\n<END MESSAGE>",
+                            "Skyloom ***Ice Warning***", "***Ice Warning*** Email sent to %@ with no error.",
+                            "***Email: Couldn't send Ice Warning to %@***. Mail failure."};
+    const bool ok = sendIceMail(*this, t, address, locationName(where));
+    log(line(QString::fromLatin1(ok ? t.sentLine : t.failedLine), {address}));
+    return ok;
+}
+
+bool MailManager::ice_email_alert(const QString& address, int where)
+{
+    static const IceTexts t{"ice3", "ice4",
+                            "Message from Skyloom.\n\n***Ice Alert for %@***\n\nThe outside temperature is %.1f {unit}: "
+                            "ice is likely.\n\nUser Text: %@\n<END MESSAGE>",
+                            "Skyloom ***ICE ALERT***", "***Ice Alert*** Email sent to %@ with no error.",
+                            "***Email: Couldn't send Ice Alert to %@***. Mail failure."};
+    const bool ok = sendIceMail(*this, t, address, locationName(where));
+    log(line(QString::fromLatin1(ok ? t.sentLine : t.failedLine), {address}));
+    return ok;
+}
+
+bool MailManager::rain_email_alert(const QString& address, int where)
+{
+    const MailDataSource data = hooks().data;
+    const double rate = data.realTimeDataConverted ? data.realTimeDataConverted(7) : kMissing;
+    const QString units = data.unitsString ? data.unitsString(7) : QString();
+    const QString rateText = QString::fromStdString(fmt::format("{:.2f} ", rate)) + units + QStringLiteral("/h");
+    const QString body = formatText(
+        QStringLiteral("rain1"),
+        QStringLiteral("Message from Skyloom.\n\n***Rain Alert for %@***\n\nThe rain rate is %@.\n\nUser Text: %@\n<END MESSAGE>"),
+        {locationName(where), rateText, setting("UserText")});
+    const bool ok = sendEmail(localized(QStringLiteral("Skyloom ***RAIN ALERT***")), body, address);
+    log(line(ok ? QStringLiteral("***Rain Alert*** Email sent to %@ with no error.")
+                : QStringLiteral("***Email: Couldn't send Rain Alert to %@***. Mail failure."),
+             {address}));
+    return ok;
+}
+
+bool MailManager::clear_sky_email_alert(const QString& address, int where)
+{
+    const MailDataSource data = hooks().data;
+    const QString when = formatTime(QStringLiteral("%H:%M:%S %d-%b-%y"), Clock::current().now());
+    const QString conditions = data.currentConditions ? data.currentConditions(where) : QString();
+    const QString body = formatText(
+        QStringLiteral("clear1"),
+        QStringLiteral("Message from Skyloom.\n\n***Clear Sky Alert for %@***\n\nThe sky is clear at %@.\n\n"
+                       "Conditions: %@\n\nUser Text: %@\n<END MESSAGE>"),
+        {locationName(where), when, conditions, setting("UserText")});
+    const bool ok = sendEmail(localized(QStringLiteral("Skyloom ***CLEAR SKY ALERT***")), body, address);
+    log(line(ok ? QStringLiteral("***Clear Sky Alert*** Email sent to %@ with no error.")
+                : QStringLiteral("***Email: Couldn't send Clear Sky Alert to %@***. Mail failure."),
+             {address}));
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Custom alert rule mails
+
+void MailManager::mailCustomAlerts(int location, const QString& text, const QString& alert_name, bool test)
+{
+    if (is_email_address_valid(1))
+        mailCustomAlert(setting("Email1"), location, text, alert_name, test);
+    if (is_email_address_valid(2))
+        mailCustomAlert(setting("Email2"), location, text, alert_name, test);
+}
+
+void MailManager::mailCustomAlertsClear(int location, const QString& text, const QString& alert_name, bool test)
+{
+    Q_UNUSED(test);
+    if (is_email_address_valid(1))
+        mailCustomAlertClear(setting("Email1"), location, text, alert_name);
+    if (is_email_address_valid(2))
+        mailCustomAlertClear(setting("Email2"), location, text, alert_name);
+}
+
+bool MailManager::mailCustomAlert(const QString& address, int where, const QString& text,
+                                  const QString& alert_name, bool test)
+{
+    const QVariantList bodyArgs{locationName(where), text, setting("UserText")};
+    if (test) {
+        const QString key = QStringLiteral(
+            "Test Message from Skyloom.\n\n***Custom Alert Test for %@***\n\n%@\n\nUser Text: %@\n\n<END TEST>");
+        const QString body = formatText(key, key, bodyArgs);
+        log(line(QStringLiteral("***Custom Alert '%@' (Test) *** Sending test alert email..."), {alert_name}));
+        const QString subjectKey = QStringLiteral("***Skyloom '%@' Test***");
+        const bool ok = sendEmail(formatText(subjectKey, subjectKey, {alert_name}), body, address);
+        log(line(ok ? QStringLiteral("***Custom Alert '%@'*** Test email sent to %@ with no error.")
+                    : QStringLiteral("***Email: Couldn't send Custom Alert test email '%@' to %@***. Mail failure."),
+                 {alert_name, address}));
+        return ok;
+    }
+    const QString key = QStringLiteral(
+        "Message from Skyloom.\n\n***Custom Alert for %@***\n\n%@\n\nUser Text: %@\n<END MESSAGE>");
+    const QString body = formatText(key, key, bodyArgs);
+    log(line(QStringLiteral("***Custom Alert '%@'*** Sending alert email..."), {alert_name}));
+    const QString subjectKey = QStringLiteral("***Skyloom '%@' ALERT***");
+    const bool ok = sendEmail(formatText(subjectKey, subjectKey, {alert_name}), body, address);
+    log(line(ok ? QStringLiteral("***Custom Alert '%@'*** Email sent to %@ with no error.")
+                : QStringLiteral("***Email: Couldn't send Custom Alert '%@' to %@***. Mail failure."),
+             {alert_name, address}));
+    return ok;
+}
+
+bool MailManager::mailCustomAlertClear(const QString& address, int where, const QString& text,
+                                       const QString& alert_name)
+{
+    const QString key = QStringLiteral(
+        "Message from Skyloom.\n\n***Custom Alert Clear for %@***\n\n%@\n\nUser Text: %@\n<END MESSAGE>");
+    const QString body = formatText(key, key, {locationName(where), text, setting("UserText")});
+    log(line(QStringLiteral("***Custom Alert '%@' Clear*** Sending alert clear email..."), {alert_name}));
+    const QString subjectKey = QStringLiteral("***Skyloom '%@' ALERT CLEAR***");
+    const bool ok = sendEmail(formatText(subjectKey, subjectKey, {alert_name}), body, address);
+    log(line(ok ? QStringLiteral("***Custom Alert Clear '%@'*** Email sent to %@ with no error.")
+                : QStringLiteral("***Email: Couldn't send Custom Alert Clear '%@' to %@***. Mail failure."),
+             {alert_name, address}));
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The test mail
+
+bool MailManager::test_email(const QString& address,
+                             const std::function<void(const QString& title, const QString& message)>& showSheet)
+{
+    const QString body = formatText(
+        QStringLiteral("emailTest"),
+        QStringLiteral("Test message from Skyloom.\n\nIf you can read this, Skyloom's e-mail settings work.\n\n"
+                       "User Text: %@\n<END TEST>"),
+        {setting("UserText")});
+    auto sheet = [&](const QString& title, const QString& message) {
+        if (showSheet)
+            showSheet(title, message);
+    };
+    if (address.isEmpty()) {
+        sheet(localized(QStringLiteral("Mail Test Failed")),
+              localized(QStringLiteral("Please enter at least one email address to send to.")));
+        return true;
+    }
+    if (sendEmail1(localized(QStringLiteral("Skyloom Test Email")), body, address, QString(), QString())) {
+        log(line(QStringLiteral("Test email sent to %@ OK."), {address}));
+        const QString key = QStringLiteral("Skyloom has successfully sent a test email to %@.");
+        sheet(localized(QStringLiteral("Mail Test OK")), formatText(key, key, {address}));
+        return true;
+    }
+    const QString message = formatText(QStringLiteral("test2"),
+                                       QStringLiteral("Skyloom could not send a test email to %@."), {address})
+                            + QStringLiteral("\n\n") + resultString();
+    log(localized(QStringLiteral("Email: Test failed. Couldn't send error.")));
+    sheet(localized(QStringLiteral("Mail Test Failed")), message);
+    return false;
+}

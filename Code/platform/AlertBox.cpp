@@ -1,0 +1,65 @@
+#include "platform/AlertBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/Strings.h"
+
+namespace AlertBox {
+namespace {
+
+QMessageBox* make(Style style, const QString& title, const QString& message, const QStringList& buttons,
+                  int escape, QWidget* parent)
+{
+    auto* box = new QMessageBox(parent);
+    box->setIcon(style == Style::Critical ? QMessageBox::Critical : QMessageBox::Information);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(message);
+    const QStringList names = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
+    if (escape < 0 || escape >= names.size())
+        escape = int(names.size()) - 1;
+    for (int i = 0; i < names.size(); ++i) {
+        QPushButton* b = box->addButton(Strings::get(names[i]), QMessageBox::ActionRole);
+        b->setProperty("alertIndex", i);
+        if (i == 0)
+            box->setDefaultButton(b);
+        if (i == escape)
+            box->setEscapeButton(b);
+    }
+    return box;
+}
+
+int indexOf(const QMessageBox* box)
+{
+    const QAbstractButton* clicked = box->clickedButton();
+    return clicked ? clicked->property("alertIndex").toInt() : 0;
+}
+
+} // namespace
+
+int run(Style style, const QString& title, const QString& message, const QStringList& buttons, int escape,
+        QWidget* parent)
+{
+    QMessageBox* box = make(style, title, message, buttons, escape, parent);
+    box->exec();
+    const int index = indexOf(box);
+    delete box;
+    return index;
+}
+
+QMessageBox* show(Style style, const QString& title, const QString& message, const QStringList& buttons,
+                  std::function<void(int)> answered, int escape, QWidget* parent)
+{
+    QMessageBox* box = make(style, title, message, buttons, escape, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)](int) {
+        if (answered)
+            answered(indexOf(box));
+    });
+    box->show();
+    return box;
+}
+
+} // namespace AlertBox

@@ -1,0 +1,338 @@
+#include "plugins/AppPlugInHostServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "plugins/AppPlugInManager.h"
+#include "station/StationPlugInManager.h"
+#include "upkeep/autoUpdate.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Keychain.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+#include "store/SkyloomDataManager.h"
+
+namespace {
+
+constexpr double kPackedDegree = 6000.0;   // PackedCoordinate units per degree
+
+Defaults& settings()
+{
+    return Defaults::sharedInstance();
+}
+
+QString text(const std::function<QString()>& hook)
+{
+    return hook ? hook() : QString();
+}
+
+} // namespace
+
+AppPlugInHostServices::AppPlugInHostServices(AppPlugInManager* host, AppPlugIn* owner)
+    : m_host(host), m_owner(owner)
+{
+}
+
+const ChannelInterface* AppPlugInHostServices::channels() const
+{
+    return m_host ? &m_host->channels() : nullptr;
+}
+
+const PlugInWeatherData* AppPlugInHostServices::weather() const
+{
+    return m_host ? &m_host->weatherData() : nullptr;
+}
+
+// --- the host ---------------------------------------------------------------
+
+void AppPlugInHostServices::requestUpdates(AppPlugIn* plugIn, double updateRate)
+{
+    if (m_host)
+        m_host->requestUpdates(plugIn, updateRate, m_owner);
+}
+
+void AppPlugInHostServices::windowClosing(const QString& name)
+{
+    if (m_host)
+        m_host->windowClosing(name);
+}
+
+void AppPlugInHostServices::logString(const QString& line)
+{
+    if (m_host)
+        m_host->userLog(line);
+}
+
+QString AppPlugInHostServices::getCurrentConditionsString()
+{
+    return m_host ? m_host->getCurrentConditionsString() : QString();
+}
+
+void AppPlugInHostServices::setCurrentConditionsString(const QString& conditions)
+{
+    if (m_host)
+        m_host->setCurrentConditionsString(conditions);
+}
+
+QString AppPlugInHostServices::customWebOutputPath()
+{
+    if (!m_host)
+        return QString();
+    const QString folder = Paths::expand(settings().stringForKey(QStringLiteral("CustomWebPageSavePath1")));
+    const QString path = folder + QLatin1Char('/');
+    if (!folder.isEmpty() && (QFileInfo::exists(folder) || QDir().mkdir(folder)))
+        return path;
+    m_host->userLog(Strings::format(
+        QStringLiteral("***Error*** Couldn't make directory for temporary custom web files. Path was: %@"), path));
+    return QString();
+}
+
+bool AppPlugInHostServices::FTPUsingCustomWebSettings(const QString& path)
+{
+    if (!m_host)
+        return true;
+    AppPlugInManager* host = m_host;
+    host->onMainThread([host, path] {
+        if (host->context().ftpThis)
+            host->context().ftpThis(path, AppPlugInManager::kCustomWebUploadKind);
+        else
+            SL_DIAG(QStringLiteral("AppPlugInManager: no upload service for %1").arg(path));
+    });
+    return true;
+}
+
+void AppPlugInHostServices::quitSkyloom()
+{
+    if (!m_host)
+        return;
+    const AppPlugInHostContext& c = m_host->context();
+    if (c.quitLiveVideo)
+        c.quitLiveVideo();
+    if (c.terminate)
+        c.terminate();
+    else
+        SL_DIAG(QStringLiteral("AppPlugInManager: a tool asked to quit, but there is no quit to run"));
+}
+
+QString AppPlugInHostServices::getCurrentTimeAsLocalisedString()
+{
+    return m_host ? text(m_host->context().currentTimeAsString) : QString();
+}
+
+QString AppPlugInHostServices::getCurrentDateAsLocalisedString()
+{
+    return m_host ? text(m_host->context().currentDateAsString) : QString();
+}
+
+QString AppPlugInHostServices::getBarometricTrendAsLocalisedString()
+{
+    SkyloomDataManager* store = m_host ? m_host->context().store : nullptr;
+    return store ? store->getBarometericTrendString() : QString();
+}
+
+qint64 AppPlugInHostServices::getBarometricTrendNumeric()
+{
+    SkyloomDataManager* store = m_host ? m_host->context().store : nullptr;
+    return store ? store->getBarometericTrendNumeric() : 0;
+}
+
+// --- keychain ---------------------------------------------------------------
+
+QString AppPlugInHostServices::accountFor(const QString& plugInName, const QString& key)
+{
+    return plugInName + QStringLiteral(": ") + key;
+}
+
+QString AppPlugInHostServices::account(const QString& key) const
+{
+    if (!m_owner || !m_host)
+        return QString();
+    if (m_ownerName.isEmpty())
+        m_ownerName = m_owner->name();
+    if (m_ownerName.isEmpty() || key.isEmpty())
+        return QString();
+    return accountFor(m_ownerName, key);
+}
+
+qint64 AppPlugInHostServices::setPassword(const QString& password, const QString& key)
+{
+    const QString name = account(key);
+    if (name.isEmpty())
+        return qint64(Keychain::Status::Failed);
+    return qint64(Keychain::sharedInstance().writePassword(name, password));
+}
+
+QString AppPlugInHostServices::getPasswordForKey(const QString& key)
+{
+    const QString name = account(key);
+    QString password;
+    if (name.isEmpty() || Keychain::sharedInstance().readPassword(name, &password) != Keychain::Status::Success)
+        return QStringLiteral("");
+    return password;
+}
+
+// --- program and station ----------------------------------------------------
+
+qint64 AppPlugInHostServices::getSLVersion()
+{
+    return autoUpdate::kOwnVersion;
+}
+
+qint64 AppPlugInHostServices::getSLBuildNum()
+{
+    return autoUpdate::kOwnBuild;
+}
+
+QDateTime AppPlugInHostServices::getDateOfOldestSample()
+{
+    SkyloomDataManager* store = m_host ? m_host->context().store : nullptr;
+    if (!store || store->getOldestIndex() == SkyloomDataManager::kOldestIndexUnset)
+        return QDateTime();
+    return SkyloomDataManager::getDateFromIndex(store->getOldestIndex());
+}
+
+double AppPlugInHostServices::getLatitude()
+{
+    return settings().doubleForKey(QStringLiteral("locLatitude")) / kPackedDegree;
+}
+
+double AppPlugInHostServices::getLongitude()
+{
+    return settings().doubleForKey(QStringLiteral("locLongitude")) / kPackedDegree;
+}
+
+double AppPlugInHostServices::getAltitude()
+{
+    return settings().doubleForKey(QStringLiteral("locElevation"));
+}
+
+QString AppPlugInHostServices::getStationName()
+{
+    return settings().stringForKey(QStringLiteral("Location1search"));
+}
+
+qint64 AppPlugInHostServices::getStationID()
+{
+    StationPlugInManager* station = m_host ? m_host->context().stationHost : nullptr;
+    return station ? station->getWDHardwareCode() : 0;
+}
+
+// --- channels ---------------------------------------------------------------
+
+qint64 AppPlugInHostServices::getNumberOfChannels()
+{
+    return channels() ? channels()->getNumberOfChannels() : 0;
+}
+
+ChannelType AppPlugInHostServices::getChannelType(qint64 channel)
+{
+    return channels() ? channels()->getChannelType(channel) : -1;
+}
+
+double AppPlugInHostServices::getChannelValue(qint64 channel)
+{
+    return channels() ? channels()->getChannelValue(channel) : 0.0;
+}
+
+bool AppPlugInHostServices::getChannelStatus(qint64 channel)
+{
+    return channels() && channels()->getChannelStatus(channel);
+}
+
+qint64 AppPlugInHostServices::getChannelSensorErrorCount(qint64 channel)
+{
+    return channels() ? channels()->getChannelSensorErrorCount(channel) : 0;
+}
+
+QString AppPlugInHostServices::getChannelLocalisedName(qint64 channel)
+{
+    return channels() ? channels()->getChannelLocalisedName(channel) : QString();
+}
+
+qint64 AppPlugInHostServices::getFirstChannelOfType(ChannelType type)
+{
+    return channels() ? channels()->getFirstChannelOfType(type) : -1;
+}
+
+int AppPlugInHostServices::convertFromChannelTypeToDataSel(ChannelType type)
+{
+    return ChannelInterface::convertFromChannelTypeToDataSel(type);
+}
+
+int AppPlugInHostServices::convertFromChannelTypeToBaseType(ChannelType type)
+{
+    return ChannelInterface::convertFromChannelTypeToBaseType(type);
+}
+
+int AppPlugInHostServices::convertChannelTypeToBaseType(ChannelType type)
+{
+    return channels() ? channels()->convertChannelTypeToBaseType(type) : 0;
+}
+
+int AppPlugInHostServices::convertFromChannelTypeToStatsType(ChannelType type)
+{
+    return ChannelInterface::convertFromChannelTypeToStatsType(type);
+}
+
+bool AppPlugInHostServices::channelType(ChannelType a, ChannelType b)
+{
+    return channels() && channels()->channelType(a, b);
+}
+
+double AppPlugInHostServices::convertToUserUnits(ChannelType type, double value)
+{
+    return channels() ? channels()->convertToUserUnits(type, value) : value;
+}
+
+double AppPlugInHostServices::convertFromUserUnits(ChannelType type, double value)
+{
+    return channels() ? channels()->convertFromUserUnits(type, value) : value;
+}
+
+QString AppPlugInHostServices::getUnitsLocalisedString(ChannelType type)
+{
+    return channels() ? channels()->getUnitsLocalisedString(type) : QString();
+}
+
+QString AppPlugInHostServices::getChannelConvertedValueAsLocalisedString(qint64 channel, bool withUnits)
+{
+    return channels() ? channels()->getChannelConvertedValueAsLocalisedString(channel, withUnits) : QString();
+}
+
+double AppPlugInHostServices::getChannelDelta(qint64 channel)
+{
+    return channels() ? channels()->getChannelDelta(channel) : 0.0;
+}
+
+double AppPlugInHostServices::getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes)
+{
+    return channels() ? channels()->getUnconvertedChannelDataXMinutesAgo(channel, minutes) : -10000000.0;
+}
+
+// --- weather data -----------------------------------------------------------
+
+QVariantMap AppPlugInHostServices::getCurrentWeatherData()
+{
+    return weather() ? weather()->getCurrentWeatherData() : QVariantMap();
+}
+
+QVariantMap AppPlugInHostServices::getWeatherDataAtDate(const QDateTime& date)
+{
+    return weather() ? weather()->getWeatherDataAtDate(date) : QVariantMap();
+}
+
+PlugInStatsReply AppPlugInHostServices::processQuery(const PlugInStatsQuery& query)
+{
+    return weather() ? weather()->processQuery(query) : PlugInStatsReply();
+}
+
+QString AppPlugInHostServices::processStatStringQuery(const QString& tag)
+{
+    return weather() ? weather()->processStatStringQuery(tag) : QString::fromLatin1(PlugInWeatherData::kSyntaxError);
+}
+
+bool AppPlugInHostServices::isDataValid()
+{
+    return weather() && weather()->isDataValid();
+}

@@ -1,0 +1,244 @@
+#include "plugins/PlugInWeatherData.h"
+
+#include <QMutexLocker>
+
+#include "station/StationPlugInManager.h"
+#include "store/SkyloomDataManager.h"
+
+namespace {
+
+constexpr qint64 kStatsNoData = 1000000;      // a statistics total with no data behind it
+constexpr int kQueryTotal = 4;
+constexpr int kRainSelector = 7;
+constexpr qsizetype kTagSearchLimit = 4000000;
+constexpr qint64 kStationCode31 = 31;         // keeps its own daily rain in the dated data
+
+enum class Dated { No, Always, IfChannel };
+
+// One quantity of the dictionaries, or `count` numbered ones (types and array
+// members then advance with the number).
+struct Quantity {
+    const char* key;              // the key, followed by the number when count > 1
+    int count;
+    ChannelType currentType;      // the channel of the current value; 0: not in the current data
+    Dated dated;                  // presence in the dated data
+    SampleField field;            // the dated value
+    ChannelType datedConversion;  // converted as the first channel of this type; 0: unconverted
+};
+
+const Quantity kQuantities[] = {
+    {"external_temperature", 1, 1, Dated::Always, SampleField::temperature_C, 1},
+    {"dewpoint", 1, 2, Dated::Always, SampleField::dewpoint_C, 2},
+    {"windchill", 1, 3, Dated::Always, SampleField::windchill_C, 3},
+    {"pressure", 1, 4, Dated::Always, SampleField::pressure_mB, 4},
+    {"windspeed", 1, 5, Dated::No, SampleField::windspeed_kmh, 5},
+    {"windspeed_average", 1, 6, Dated::Always, SampleField::windspeed_kmh, 5},
+    {"windspeed_gust", 1, 0, Dated::Always, SampleField::windgust, 5},
+    {"winddirection", 1, 7, Dated::No, SampleField::winddirection_degrees, 0},
+    {"winddirection_average", 1, 8, Dated::Always, SampleField::winddirection_degrees, 0},
+    {"rain_rate", 1, 9, Dated::Always, SampleField::precipitation_mm, 9},
+    {"raw_rain", 1, 11, Dated::Always, SampleField::total_rain_in_mm, 9},
+    {"external_rh", 1, 12, Dated::Always, SampleField::rh, 0},
+    {"internal_rh", 1, 13, Dated::Always, SampleField::int_rh, 0},
+    {"internal_temperature", 1, 14, Dated::Always, SampleField::int_temp, 14},
+    {"solar_radiation", 1, 23, Dated::IfChannel, SampleField::solar_radiation_WM2, 23},
+    {"uv", 1, 24, Dated::IfChannel, SampleField::uv_index, 24},
+    {"aux_temperature", 8, 25, Dated::IfChannel, SampleField::aux_temperature_C, 25},
+    {"aux_rh", 8, 33, Dated::IfChannel, SampleField::aux_rh, 33},
+    {"leaf_wetness", 4, 41, Dated::IfChannel, SampleField::leaf_wetness, 41},
+    {"soil_moisture", 4, 45, Dated::IfChannel, SampleField::soil_moisture, 45},
+    {"leaf_temperature", 4, 49, Dated::IfChannel, SampleField::leaf_temperature, 49},
+    {"soil_temperature", 4, 53, Dated::IfChannel, SampleField::soil_temperature, 53},
+    {"CO2_", 4, 62, Dated::IfChannel, SampleField::CO2, 62},
+    {"rain_monthly", 1, 0, Dated::IfChannel, SampleField::monthly_rain, 57},
+    {"rain_yearly", 1, 0, Dated::IfChannel, SampleField::yearly_rain, 58},
+    {"et_daily", 1, 59, Dated::IfChannel, SampleField::daily_et, 59},
+    {"et_monthly", 1, 60, Dated::IfChannel, SampleField::monthly_et, 60},
+    {"et_yearly", 1, 61, Dated::IfChannel, SampleField::yearly_et, 61},
+};
+
+QString keyOf(const Quantity& q, int n)
+{
+    const QString key = QString::fromLatin1(q.key);
+    return q.count > 1 ? key + QString::number(n) : key;
+}
+
+const QString kConditionsKey = QStringLiteral("current_conditions");
+const QString kDailyRainKey = QStringLiteral("rain_daily");
+const QString kRawRainKey = QStringLiteral("raw_rain");
+
+} // namespace
+
+double sampleFieldValue(const MinuteSample& s, SampleField field, int m)
+{
+    const auto at = [m](const float* array, int size) { return m >= 0 && m < size ? double(array[m]) : 0.0; };
+    switch (field) {
+    case SampleField::temperature_C: return s.temperature_C;
+    case SampleField::dewpoint_C: return s.dewpoint_C;
+    case SampleField::windchill_C: return s.windchill_C;
+    case SampleField::pressure_mB: return s.pressure_mB;
+    case SampleField::windgust: return s.windgust;
+    case SampleField::windspeed_kmh: return s.windspeed_kmh;
+    case SampleField::winddirection_degrees: return s.winddirection_degrees;
+    case SampleField::precipitation_mm: return s.precipitation_mm;
+    case SampleField::total_rain_in_mm: return s.total_rain_in_mm;
+    case SampleField::rh: return s.rh;
+    case SampleField::int_rh: return s.int_rh;
+    case SampleField::int_temp: return s.int_temp;
+    case SampleField::solar_radiation_WM2: return s.solar_radiation_WM2;
+    case SampleField::uv_index: return s.uv_index;
+    case SampleField::aux_temperature_C: return at(s.aux_temperature_C, 8);
+    case SampleField::aux_rh: return at(s.aux_rh, 8);
+    case SampleField::leaf_wetness: return at(s.leaf_wetness, 4);
+    case SampleField::soil_moisture: return at(s.soil_moisture, 4);
+    case SampleField::leaf_temperature: return at(s.leaf_temperature, 4);
+    case SampleField::soil_temperature: return at(s.soil_temperature, 4);
+    case SampleField::monthly_rain: return s.monthly_rain;
+    case SampleField::yearly_rain: return s.yearly_rain;
+    case SampleField::daily_et: return s.daily_et;
+    case SampleField::monthly_et: return s.monthly_et;
+    case SampleField::yearly_et: return s.yearly_et;
+    case SampleField::CO2: return at(s.CO2, 4);
+    case SampleField::synthetic: return at(s.synthetic, 5);
+    }
+    return 0.0;
+}
+
+PlugInWeatherData::PlugInWeatherData(const ChannelInterface& channels, StationPlugInManager* stationHost,
+                                     SkyloomDataManager* store, PlugInWeatherContext context)
+    : m_channels(channels), m_stationHost(stationHost), m_store(store), m_context(std::move(context))
+{
+}
+
+QVariantMap PlugInWeatherData::entry(double value, double converted, bool valid)
+{
+    return QVariantMap{{QString::fromLatin1(kValue), value},
+                       {QString::fromLatin1(kConvertedValue), converted},
+                       {QString::fromLatin1(kValid), valid}};
+}
+
+QVariantMap PlugInWeatherData::getCurrentWeatherData() const
+{
+    QVariantMap out;
+    for (const Quantity& q : kQuantities) {
+        if (q.currentType == 0)
+            continue;
+        for (int n = 1; n <= q.count; ++n) {
+            const qint64 channel = m_channels.getFirstChannelOfType(q.currentType + n - 1);
+            if (channel < 0) {
+                out.insert(keyOf(q, n), entry(0, 0, false));
+                continue;
+            }
+            const double value = m_channels.getChannelValue(channel);
+            const double converted = m_channels.convertToUserUnits(m_channels.getChannelType(channel), value);
+            out.insert(keyOf(q, n), entry(value, converted, m_channels.getChannelStatus(channel)));
+        }
+    }
+
+    const double daily = m_store ? m_store->getDailyRainUnconverted() : 0.0;
+    out.insert(kDailyRainKey, entry(daily, m_channels.convertToUserUnits(kChannelTotalRain, daily), true));
+
+    out.insert(QStringLiteral("rain_monthly"),
+               rainTotal(m_context.monthlyStartIndex ? m_context.monthlyStartIndex() : 0, 0,
+                         bool(m_context.monthlyStartIndex)));
+    qint64 older = 0, newer = 0;
+    const bool haveYear = m_context.populateQueryTimes
+        && m_context.populateQueryTimes(QStringLiteral("THISYEAR"), &older, &newer);
+    out.insert(QStringLiteral("rain_yearly"), rainTotal(older, newer, haveYear));
+
+    const QString conditions = m_context.currentConditions ? m_context.currentConditions() : QString();
+    out.insert(kConditionsKey,
+               conditions.isEmpty()
+                   ? QVariantMap()
+                   : QVariantMap{{QString::fromLatin1(kValue), conditions},
+                                 {QString::fromLatin1(kConvertedValue), conditions},
+                                 {QString::fromLatin1(kValid), true}});
+    return out;
+}
+
+QVariantMap PlugInWeatherData::rainTotal(qint64 olderIndex, qint64 newerIndex, bool haveIndexes) const
+{
+    if (!haveIndexes || !m_context.handleQuery)
+        return entry(0, 0, false);
+    const PlugInWeatherContext::StatsAnswer a = m_context.handleQuery(kQueryTotal, kRainSelector, olderIndex, newerIndex);
+    // A total with no data behind it, or one the service itself marks as not
+    // valid, is not passed on as a real amount.
+    if (!a.valid || a.value == kStatsNoData || a.value == -kStatsNoData)
+        return entry(0, 0, false);
+    const double metric = m_store ? m_store->reverseConvert(a.value, kRainSelector) : a.value;
+    return entry(metric, a.value, true);
+}
+
+QVariantMap PlugInWeatherData::getWeatherDataAtDate(const QDateTime& date) const
+{
+    QVariantMap out;
+    MinuteSample sample{};
+    QString conditions = QStringLiteral("N/A");
+    if (m_store) {
+        QMutexLocker locker(&m_store->lock());
+        const int64_t index = m_store->getIndexFromDate(date);
+        sample = m_store->getSampleByIndex(index);
+        conditions = m_store->get_conditions_at_index(index);
+    } else {
+        sample.validation = SampleValidation::Void;
+    }
+    const bool valid = sample.validation != SampleValidation::Void && sample.validation != SampleValidation::Empty;
+
+    for (const Quantity& q : kQuantities) {
+        if (q.dated == Dated::No)
+            continue;
+        for (int n = 1; n <= q.count; ++n) {
+            const ChannelType conversion = q.datedConversion ? q.datedConversion + n - 1 : 0;
+            if (q.dated == Dated::IfChannel && m_channels.getFirstChannelOfType(conversion) < 0)
+                continue;
+            const double value = sampleFieldValue(sample, q.field, n - 1);
+            // Converted by the quantity's own type, whether or not the station
+            // has such a channel, so that the value is always in the user's units.
+            const double converted = conversion ? m_channels.convertToUserUnits(conversion, value) : value;
+            out.insert(keyOf(q, n), entry(value, converted, valid));
+        }
+    }
+    if (m_stationHost && m_stationHost->getWDHardwareCode() == kStationCode31)
+        out.insert(kDailyRainKey, out.value(kRawRainKey));
+    out.insert(kConditionsKey, QVariantMap{{QString::fromLatin1(kValue), conditions},
+                                           {QString::fromLatin1(kConvertedValue), conditions},
+                                           {QString::fromLatin1(kValid), true}});
+    return out;
+}
+
+PlugInStatsReply PlugInWeatherData::processQuery(const PlugInStatsQuery& query) const
+{
+    PlugInStatsReply reply;
+    if (!m_context.handleQuery)
+        return reply;
+    const qint64 older = m_store ? m_store->getIndexFromDate(query.from) : 0;
+    const qint64 newer = m_store ? m_store->getIndexFromDate(query.to) : 0;
+    const PlugInWeatherContext::StatsAnswer a = m_context.handleQuery(query.queryType, query.selector, older, newer);
+    reply.value = a.value;
+    reply.when = QDateTime::fromMSecsSinceEpoch(qint64(a.time * 1000.0));
+    reply.valid = a.valid;
+    return reply;
+}
+
+QString PlugInWeatherData::processStatStringQuery(const QString& text) const
+{
+    const QString syntaxError = QString::fromLatin1(kSyntaxError);
+    static const QString kTag = QStringLiteral("STAT$");
+    const qsizetype start = text.indexOf(kTag);
+    if (start < 0)
+        return syntaxError;
+    const qsizetype from = start + kTag.size();
+    const qsizetype end = text.indexOf(QLatin1Char('$'), from);
+    if (end < 0 || end >= kTagSearchLimit)
+        return syntaxError;
+    if (!m_context.getQueryResult)
+        return syntaxError;
+    return m_context.getQueryResult(text.mid(from, end - from));
+}
+
+bool PlugInWeatherData::isDataValid() const
+{
+    if (m_stationHost && (m_stationHost->isHistoricalDLInProgress() || m_stationHost->getCommsStale()))
+        return false;
+    return m_context.hasFirstSampleBeenTaken && m_context.hasFirstSampleBeenTaken();
+}

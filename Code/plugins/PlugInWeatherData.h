@@ -1,0 +1,79 @@
+#pragma once
+// The weather as application plug-ins see it: a dictionary of every current
+// quantity, the same kind of dictionary for the stored minute of a date, and
+// statistics queries by dates or by the text of a STAT$ tag.
+//
+// It keeps no state: channels come from the channel interface, stored minutes
+// from the store, statistics and tag results from the hooks below. Main thread
+// (processStatStringQuery may be called from any thread that may run the tag
+// evaluator).
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+#include "AppPlugIn.h"
+#include "station/ChannelInterface.h"
+#include "store/MinuteSample.h"
+
+class SkyloomDataManager;
+class StationPlugInManager;
+
+// What the weather data need beyond the channels and the store; every hook is
+// optional, and a missing one gives the answer noted beside it.
+struct PlugInWeatherContext {
+    // An answer of the statistics service.
+    struct StatsAnswer {
+        double value = -10000.0;   // user units
+        double time = 0.0;         // seconds since 1970 (highest and lowest only)
+        bool valid = false;
+    };
+    // The statistics service's handleQuery: (query type, DataSelector, older
+    // sample index, newer sample index). Missing: not valid.
+    std::function<StatsAnswer(int queryType, qint64 selector, qint64 olderIndex, qint64 newerIndex)> handleQuery;
+    // The sample index of 00:01 on the first day of this month. Missing: no monthly rain.
+    std::function<qint64()> monthlyStartIndex;
+    // The export service's sample indexes of a named period ("THISYEAR");
+    // false when unknown. Missing: no yearly rain.
+    std::function<bool(const QString& period, qint64* olderIndex, qint64* newerIndex)> populateQueryTimes;
+    // The custom web pages' evaluation of one STAT$ query. Missing: "Syntax error".
+    std::function<QString(const QString& query)> getQueryResult;
+    // The first stored sample since launch. Missing: false.
+    std::function<bool()> hasFirstSampleBeenTaken;
+    // The current conditions text, "" when none (the plug-in host's own).
+    std::function<QString()> currentConditions;
+};
+
+// The stored value of a MinuteSample field (and array member) as a double.
+double sampleFieldValue(const MinuteSample& sample, SampleField field, int member = 0);
+
+class PlugInWeatherData
+{
+public:
+    // Entry keys.
+    static constexpr const char* kValue = "value";
+    static constexpr const char* kConvertedValue = "converted_value";
+    static constexpr const char* kValid = "valid";
+    // The text of a STAT$ tag that is not complete.
+    static constexpr const char* kSyntaxError = "Syntax error";
+
+    PlugInWeatherData(const ChannelInterface& channels, StationPlugInManager* stationHost,
+                      SkyloomDataManager* store, PlugInWeatherContext context);
+
+    QVariantMap getCurrentWeatherData() const;
+    QVariantMap getWeatherDataAtDate(const QDateTime& date) const;
+    PlugInStatsReply processQuery(const PlugInStatsQuery& query) const;
+    QString processStatStringQuery(const QString& text) const;
+    bool isDataValid() const;
+
+    static QVariantMap entry(double value, double converted, bool valid);
+
+private:
+    QVariantMap rainTotal(qint64 olderIndex, qint64 newerIndex, bool haveIndexes) const;
+
+    const ChannelInterface& m_channels;
+    StationPlugInManager* m_stationHost;
+    SkyloomDataManager* m_store;
+    PlugInWeatherContext m_context;
+};

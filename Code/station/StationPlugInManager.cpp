@@ -1,0 +1,1547 @@
+#include "station/StationPlugInManager.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMessageBox>
+#include <QPluginLoader>
+#include <QPushButton>
+#include <QThread>
+
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+#include "station/ChannelInterface.h"
+#include "station/CommsFailureMonitor.h"
+#include "station/HistoricalProgressWindow.h"
+#include "station/WeatherStationThreadObject.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/PlugInSafety.h"
+
+namespace {
+
+constexpr double kStaleSeconds = 1200.0;
+
+QString calibrationFilePath()
+{
+    return Paths::locationFolder() + QStringLiteral("/Calibration.xml");
+}
+
+double wrapDirection(double d)
+{
+    if (d >= 360)
+        d -= 360;
+    if (d < 0)
+        d += 360;
+    return d;
+}
+
+double atLeastZero(double v)
+{
+    return v < 0 ? 0 : v;
+}
+
+double clampTo(double v, double lo, double hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+} // namespace
+
+StationPlugInManager::StationPlugInManager(StationHostContext context, QObject* parent)
+    : StationPlugInManager(std::move(context), Paths::stationPluginFolders(), parent)
+{
+}
+
+StationPlugInManager::StationPlugInManager(StationHostContext context, const QStringList& folders, QObject* parent)
+    : QObject(parent),
+      m_context(std::move(context)),
+      m_calibration(calibrationFilePath(), [this](const QString& t) { userLog(t); })
+{
+    m_working = emptyHWWeatherRecord();
+    m_hwWeather = emptyHWWeatherRecord();
+    m_controllerRecord = emptyHWWeatherRecord();
+    std::memset(&m_returnWeather, 0, sizeof m_returnWeather);
+    m_commsFail = new CommsFailureMonitor(
+        &m_context,
+        [this] { return isStationUSBBased(m_activeName); },
+        [this] { return getWDHardwareCode(); }, this);
+    loadAllBundles(folders);
+}
+
+StationPlugInManager::~StationPlugInManager()
+{
+    if (m_thread)
+        m_thread->shutdown();
+    m_thread.reset();
+    delete m_progress;
+}
+
+// ---------------------------------------------------------------------------
+// Threads and small helpers
+
+bool StationPlugInManager::isMainThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void StationPlugInManager::onMainThread(std::function<void()> work)
+{
+    if (isMainThread())
+        work();
+    else
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void StationPlugInManager::userLog(const QString& text)
+{
+    SL_DIAG(text);
+    if (!m_context.logEntry)
+        return;
+    onMainThread([this, text] { m_context.logEntry(text); });
+}
+
+double StationPlugInManager::now() const
+{
+    return m_context.currentTime ? m_context.currentTime() : Clock::current().now();
+}
+
+int StationPlugInManager::indexOfDriver(const QString& name) const
+{
+    return m_driverNames.indexOf(name);
+}
+
+StationDriver* StationPlugInManager::driverNamed(const QString& name) const
+{
+    const int i = indexOfDriver(name);
+    return i < 0 ? nullptr : m_driverInstances[i];
+}
+
+QObject* StationPlugInManager::driverObject(const QString& name) const
+{
+    const int i = indexOfDriver(name);
+    return i < 0 ? nullptr : m_driverObjects[i];
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void StationPlugInManager::loadAllBundles(const QStringList& folders)
+{
+    userLog(QStringLiteral("StationPlugInManager: Loading station drivers."));
+    bool first = true;
+    for (const QString& folder : folders) {
+        const QFileInfo folderInfo(folder);
+        QStringList paths;
+        if (folderInfo.isDir()) {
+            QString why;
+            if (!PlugInSafety::isSafeToLoad(QFileInfo(folderInfo.canonicalFilePath()), &why)) {
+                userLog(QStringLiteral("StationPlugInManager: ***WARNING: drivers in %1 not loaded - %2.")
+                            .arg(folder, why));
+            } else {
+                const QDir dir(folder);
+                for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+                    if (QLibrary::isLibrary(fi.fileName()))
+                        paths << fi.absoluteFilePath();
+                }
+            }
+        }
+        if (!first)
+            userLog(QStringLiteral("StationPlugInManager: Number of external drivers found in StationPlugins=%1")
+                        .arg(paths.size()));
+        first = false;
+
+        for (const QString& path : paths) {
+            QString why;
+            const QFileInfo target(QFileInfo(path).canonicalFilePath());
+            if (!PlugInSafety::isSafeToLoad(target, &why)) {
+                userLog(QStringLiteral("StationPlugInManager: ***WARNING: %1 not loaded - %2.").arg(path, why));
+                continue;
+            }
+            auto loader = std::make_unique<QPluginLoader>(path);
+            if (!loader->load()) {
+                userLog(QStringLiteral("StationPlugInManager: ***WARNING: %1 does not have a bundle***").arg(path));
+                SL_DIAG(loader->errorString());
+                continue;
+            }
+            const QJsonObject meta = loader->metaData();
+            if (meta.value(QStringLiteral("className")).toString().isEmpty()) {
+                userLog(QStringLiteral("StationPlugInManager: ***WARNING: %1 does not have a principal class***")
+                            .arg(path));
+                continue;
+            }
+            QObject* object = loader->instance();
+            if (!object) {
+                userLog(QStringLiteral("StationPlugInManager: ***WARNING: %1 did not load").arg(path));
+                continue;
+            }
+            auto* driver = qobject_cast<StationDriver*>(object);
+            if (!driver) {
+                userLog(QStringLiteral("StationPlugInManager: ***WARNING: %1 did not load - it is not a valid "
+                                       "Skyloom station driver.")
+                            .arg(path));
+                continue;
+            }
+            QString name;
+            {
+                std::lock_guard lock(m_driverLock);
+                driver->initWithSkyloom(this);
+                name = driver->getName();
+                (void)driver->interfaceVersion();
+            }
+            m_driverInstances.append(driver);
+            m_driverObjects.append(object);
+            m_driverNames.append(name);
+            m_loaders.push_back(std::move(loader));
+            userLog(QStringLiteral("StationPlugInManager: Loaded %1.").arg(name));
+        }
+    }
+    userLog(QStringLiteral("StationPlugInManager: Finished loading station drivers."));
+}
+
+QStringList StationPlugInManager::getNamesOfDrivers() const
+{
+    return m_driverNames;
+}
+
+bool StationPlugInManager::isStationIPBased(const QString& name)
+{
+    StationDriver* d = driverNamed(name);
+    if (!d)
+        return false;
+    std::lock_guard lock(m_driverLock);
+    return d->isIPBased();
+}
+
+bool StationPlugInManager::isStationUSBBased(const QString& name)
+{
+    StationDriver* d = driverNamed(name);
+    if (!d)
+        return false;
+    std::lock_guard lock(m_driverLock);
+    return d->isUSBBased();
+}
+
+// What a driver is given to reach its station: the IP address, nothing for a
+// USB station, else the communications path. The caller holds m_driverLock.
+static QString connectionArgument(StationDriver* d, const QString& commsPath, const QString& ipAddress)
+{
+    if (d->isIPBased())
+        return ipAddress;
+    if (d->isUSBBased())
+        return QString();
+    return commsPath;
+}
+
+bool StationPlugInManager::connectToStation(const QString& name, const QString& commsPath, const QString& ipAddress)
+{
+    StationDriver* d = driverNamed(name);
+    if (!d)
+        return false;
+    m_activeDriver = d;
+    m_activeName = name;
+    userLog(QStringLiteral("Testing connection to %1... ").arg(name));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    qint64 result;
+    {
+        std::lock_guard lock(m_driverLock);
+        result = d->initialiseComms(connectionArgument(d, commsPath, ipAddress));
+    }
+    if (result < 0) {
+        userLog(QStringLiteral("StationPlugInManager: Did not connect to %1... ").arg(name));
+        return false;
+    }
+    userLog(QStringLiteral("StationPlugInManager: Connected to %1... ").arg(name));
+    return true;
+}
+
+bool StationPlugInManager::testForStation(const QString& name, const QString& commsPath)
+{
+    StationDriver* d = driverNamed(name);
+    if (!d)
+        return false;
+    m_activeDriver = d;
+    m_activeName = name;
+    userLog(QStringLiteral("StationPlugInManager: Looking for %1... ").arg(name));
+    std::lock_guard lock(m_driverLock);
+    return d->testForStation(commsPath);
+}
+
+bool StationPlugInManager::probeStation(const QString& name, const QString& commsPath, const QString& ipAddress)
+{
+    StationDriver* d = driverNamed(name);
+    if (!d)
+        return false;
+    std::lock_guard lock(m_driverLock);
+    return d->testForStation(connectionArgument(d, commsPath, ipAddress));
+}
+
+// ---------------------------------------------------------------------------
+// Polling
+
+bool StationPlugInManager::startThread(const QString& name, const QString& commsPath)
+{
+    Q_UNUSED(commsPath);
+    userLog(QStringLiteral("StationPlugInManager: Starting driver %1.").arg(name));
+    StationDriver* d = driverNamed(name);
+    if (!d) {
+        SL_DIAG(QStringLiteral("Fatal error in StationPlugInManager - driver not found when requested to start"));
+        userLog(QStringLiteral("StationPlugInManager: ***FATAL** driver not found when requested to start."));
+        return false;
+    }
+    if (m_thread) {
+        SL_DIAG(QStringLiteral("StationPlugInManager: polling has already started"));
+        return false;
+    }
+    m_activeDriver = d;
+    m_activeName = name;
+
+    double rate;
+    qint64 n;
+    QVector<ChannelType> types;
+    {
+        std::lock_guard lock(m_driverLock);
+        rate = d->getUpdateRateInSeconds();
+        n = qint64(d->getNumberOfChannels());
+        if (n > kMaxDriverChannels) {
+            SL_DIAG(QStringLiteral("***FATAL*** Too many channels in driver!"));
+            userLog(QStringLiteral("***FATAL*** Too many channels in driver!"));
+            return false;
+        }
+        for (qint64 i = 0; i < n; ++i)
+            types.append(d->getChannelType(i));
+    }
+    types.append(kChannelCloudBase);
+    types.append(kChannelHeatIndex);
+    for (ChannelType t = kChannelSynthetic1; t <= kChannelSynthetic5; ++t)
+        types.append(t);
+    for (int i = 0; i < types.size(); ++i)
+        m_channelIdentifiers[i] = types[i];
+    m_numberOfChannels = n;
+    m_exportedChannels = n + 7;
+
+    loadCalibrationData();
+
+    // The first snapshot, so that readers have names and readings before the first pass.
+    takeSnapshot();
+    m_polling = true;
+
+    m_thread = std::make_unique<WeatherStationThreadObject>();
+    m_thread->setup(
+        rate,
+        [this] {
+            std::lock_guard lock(m_driverLock);
+            if (StationDriver* a = m_activeDriver.load())
+                a->prepareToRun();
+        },
+        [this] { pollingPass(); },
+        [this](const QString& t) { userLog(t); });
+    {
+        QMutexLocker locker(&m_stopLock);
+        if (m_stopCount > 0)
+            m_thread->stopUpdating();
+    }
+    m_thread->start();
+    return true;
+}
+
+bool StationPlugInManager::isPolling() const
+{
+    return m_polling.load();
+}
+
+void StationPlugInManager::pollingPass()
+{
+    {
+        std::lock_guard lock(m_driverLock);
+        StationDriver* d = m_activeDriver.load();
+        if (!d)
+            return;
+        d->updateData();
+        takeSnapshot();
+    }
+    updateImmediateWeather();
+}
+
+void StationPlugInManager::takeSnapshot()
+{
+    std::lock_guard lock(m_driverLock);
+    StationDriver* d = m_activeDriver.load();
+    if (!d)
+        return;
+    Snapshot s;
+    const qint64 n = m_numberOfChannels.load();
+    s.readings.reserve(int(n));
+    s.names.reserve(int(n));
+    for (qint64 i = 0; i < n; ++i) {
+        s.readings.append(d->getChannelData(i));
+        s.names.append(d->getChannelName(i));
+    }
+    s.timeOfLastUpdate = d->getTimeOfLastUpdate();
+    s.forecast = d->getForecastString();
+    s.shortForecast = d->getShortForecastString();
+    s.rainStorm = d->getRainStormValue();
+    s.rainStormStart = d->getRainStormStartDate();
+    const double rain = d->getAndResetHighestRainRate();
+    QMutexLocker locker(&m_snapshotLock);
+    m_snapshot = std::move(s);
+    m_highestRainRate = std::max(m_highestRainRate, rain);
+}
+
+bool StationPlugInManager::stopUpdateThread(bool wait)
+{
+    QMutexLocker locker(&m_stopLock);
+    if (m_stopCount == 0 && m_thread) {
+        m_thread->stopUpdating();
+        if (wait) {
+            locker.unlock();
+            const bool stopped = m_thread->waitUntilStopped(std::chrono::seconds(12));
+            locker.relock();
+            if (!stopped) {
+                SL_DIAG(QStringLiteral("Debug: ***Station Driver did not stop updating***"));
+                // Nothing was counted, so nobody will pair this with a start:
+                // take the request back rather than leave polling stopped.
+                if (m_stopCount == 0)
+                    m_thread->startUpdating();
+                return false;
+            }
+        }
+    }
+    ++m_stopCount;
+    return true;
+}
+
+void StationPlugInManager::startUpdateThread()
+{
+    QMutexLocker locker(&m_stopLock);
+    if (m_stopCount > 0)
+        --m_stopCount;
+    if (m_stopCount == 0 && m_thread)
+        m_thread->startUpdating();
+}
+
+qint64 StationPlugInManager::stopCount() const
+{
+    QMutexLocker locker(&m_stopLock);
+    return m_stopCount;
+}
+
+void StationPlugInManager::doSleep()
+{
+    std::lock_guard lock(m_driverLock);
+    if (StationDriver* d = m_activeDriver.load())
+        d->sleep();
+}
+
+void StationPlugInManager::doAwake()
+{
+    std::lock_guard lock(m_driverLock);
+    if (StationDriver* d = m_activeDriver.load())
+        d->awake();
+}
+
+void StationPlugInManager::performQuit()
+{
+    std::lock_guard lock(m_driverLock);
+    if (StationDriver* d = m_activeDriver.load())
+        d->quit();
+}
+
+void StationPlugInManager::showHardwarePrefs()
+{
+    std::lock_guard lock(m_driverLock);
+    if (StationDriver* d = m_activeDriver.load())
+        d->showPrefs();
+}
+
+QString StationPlugInManager::getStationAbbreviatedName()
+{
+    return m_activeDriver.load() ? m_activeName : QString();
+}
+
+qint64 StationPlugInManager::stationTypeCodeForName(const QString& name)
+{
+    static const QHash<QString, qint64> table = {
+        {QStringLiteral("Davis Vantage Pro/Pro2/Vue/Envoy"), 31},
+        {QStringLiteral("Davis WeatherLink IP"), 31},
+        {QStringLiteral("Davis Weather Monitor/Wizard"), 5},
+        {QStringLiteral("WeatherHawk (Web)"), 47},
+        {QStringLiteral("Oregon Scientific WMR928/968"), 8},
+        {QStringLiteral("La Crosse WS23xx"), 60},
+        {QStringLiteral("WH1080"), 166},
+        {QStringLiteral("WH3080 (Solar/UV)"), 166},
+        {QStringLiteral("Oregon Scientific WMR-200"), 233},
+        {QStringLiteral("Oregon Scientific WMR-88"), 232},
+        {QStringLiteral("Instromet"), 1000},
+        {QStringLiteral("Netatmo"), 1001},
+    };
+    return table.value(name, 0);
+}
+
+qint64 StationPlugInManager::getWDHardwareCode()
+{
+    if (!m_activeDriver.load())
+        return 0;
+    return stationTypeCodeForName(m_activeName);
+}
+
+qint64 StationPlugInManager::getLoggerTimeInMinutes()
+{
+    std::lock_guard lock(m_driverLock);
+    StationDriver* d = m_activeDriver.load();
+    if (!d)
+        return 10;
+    const qint64 minutes = d->getLoggerTimeInMinutes();
+    return minutes < 1 ? 10 : minutes;
+}
+
+QString StationPlugInManager::getForecastString()
+{
+    if (m_polling.load()) {
+        QMutexLocker locker(&m_snapshotLock);
+        return m_snapshot.forecast;
+    }
+    std::lock_guard lock(m_driverLock);
+    StationDriver* d = m_activeDriver.load();
+    return d ? d->getForecastString() : QString();
+}
+
+QString StationPlugInManager::getShortForecastString()
+{
+    if (m_polling.load()) {
+        QMutexLocker locker(&m_snapshotLock);
+        return m_snapshot.shortForecast;
+    }
+    std::lock_guard lock(m_driverLock);
+    StationDriver* d = m_activeDriver.load();
+    return d ? d->getShortForecastString() : QString();
+}
+
+double StationPlugInManager::getConvertedRainStormValue()
+{
+    double mm;
+    if (m_polling.load()) {
+        QMutexLocker locker(&m_snapshotLock);
+        mm = m_snapshot.rainStorm;
+    } else {
+        std::lock_guard lock(m_driverLock);
+        StationDriver* d = m_activeDriver.load();
+        mm = d ? d->getRainStormValue() : 0.0;
+    }
+    return m_context.convert ? m_context.convert(mm, 7) : mm;
+}
+
+QDateTime StationPlugInManager::geRainStormStartDate()
+{
+    if (m_polling.load()) {
+        QMutexLocker locker(&m_snapshotLock);
+        return m_snapshot.rainStormStart;
+    }
+    std::lock_guard lock(m_driverLock);
+    StationDriver* d = m_activeDriver.load();
+    return d ? d->getRainStormStartDate() : QDateTime();
+}
+
+double StationPlugInManager::getAndResetHighestRainRate()
+{
+    if (m_polling.load()) {
+        // The polling thread collects the driver's highest rate after every
+        // pass, so the sampling cycle never waits for a pass in progress.
+        QMutexLocker locker(&m_snapshotLock);
+        const double r = m_highestRainRate;
+        m_highestRainRate = 0.0;
+        return r;
+    }
+    std::lock_guard lock(m_driverLock);
+    StationDriver* d = m_activeDriver.load();
+    return d ? d->getAndResetHighestRainRate() : 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// Archive reads
+
+bool StationPlugInManager::downloadHistoricalFromHW(const QDateTime& date)
+{
+    HistoricalRecord scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    std::lock_guard lock(m_driverLock);
+    if (StationDriver* d = m_activeDriver.load())
+        (void)d->getHistoricalFromHW(date, &scratch);
+    return false;
+}
+
+bool StationPlugInManager::getOldestHistoricalFromHW(HistoricalRecord* record)
+{
+    StationDriver* d = m_activeDriver.load();
+    if (!d || !record)
+        return false;
+    const bool stopped = stopUpdateThread(true);
+    bool answer;
+    {
+        std::lock_guard lock(m_driverLock);
+        answer = d->getOldestHistoricalFromHW(record);
+    }
+    if (stopped)
+        startUpdateThread();
+    return answer;
+}
+
+bool StationPlugInManager::getHistoricalFromHW(const QDateTime& date, HistoricalRecord* record)
+{
+    if (!record)
+        return false;
+    std::memset(record, 0, sizeof *record);
+    StationDriver* d = m_activeDriver.load();
+    if (!d)
+        return false;
+    const bool stopped = stopUpdateThread(false);
+    bool answer;
+    {
+        // Waits for a pass in progress: the driver never serves two calls at once.
+        std::lock_guard lock(m_driverLock);
+        answer = d->getHistoricalFromHW(date, record);
+    }
+    correctHistoricalRecord(record);
+    if (stopped)
+        startUpdateThread();
+    return answer;
+}
+
+void StationPlugInManager::correctHistoricalRecord(HistoricalRecord* r)
+{
+    auto offsetOf = [this](ChannelType t) {
+        const qint64 c = findChannelOfType(t);
+        return c < 0 ? 0.0 : getCalibrationOffset(c);
+    };
+    Defaults& defaults = Defaults::sharedInstance();
+    const double M = defaults.doubleForKey(QStringLiteral("windSpeedMultiplier"));
+    const double G = defaults.doubleForKey(QStringLiteral("windSpeedMultiplierGust"));
+
+    const double OT = offsetOf(1);
+    r->ext_temperature_in_C += OT;
+    r->rel_pressure_in_MB += offsetOf(4);
+    r->winddirection_in_degrees = wrapDirection(r->winddirection_in_degrees + offsetOf(7));
+    r->average_windspeed_in_KMH *= M;
+    r->windspeed_in_KMH *= G;
+    r->windgust_in_KMH_1_mins *= G;
+    r->windgust_in_KMH_5_mins *= G;
+    r->windgust_in_KMH_10_mins *= G;
+    r->windgust_in_KMH_15_mins *= G;
+    const double OH = offsetOf(12);
+    r->ext_humidity = qint64(clampTo(std::trunc(double(r->ext_humidity) + OH), 0, 100));
+    if (OH != 0 || OT != 0)
+        r->dewpoint_in_C = calcDewpointInC(double(r->ext_humidity), r->ext_temperature_in_C);
+    if (OT != 0)
+        r->windchill_in_C = calcWindChillInC(r->ext_temperature_in_C, r->average_windspeed_in_KMH);
+    r->int_humidity = qint64(clampTo(std::trunc(double(r->int_humidity) + offsetOf(13)), 0, 100));
+    r->int_temperature_in_C += offsetOf(14);
+    r->solar_radiation_WM2 = atLeastZero(r->solar_radiation_WM2 + offsetOf(23));
+    r->uv_index = atLeastZero(r->uv_index + offsetOf(24));
+    for (int k = 0; k < 4; ++k) {
+        r->T1toT4[k].value += offsetOf(25 + k);
+        r->H1toH4[k].value += offsetOf(33 + k);
+        r->Lw1toLw4[k].value = clampTo(r->Lw1toLw4[k].value + offsetOf(41 + k), 0, 15);
+        r->Sm1toSm4[k].value = clampTo(r->Sm1toSm4[k].value + offsetOf(45 + k), 0, 255);
+        r->St1toSt4[k].value += offsetOf(53 + k);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The station record
+
+void StationPlugInManager::updateImmediateWeather()
+{
+    rebuild(m_working);
+    if (m_dataStale.load())
+        return;
+    HWWeatherRecord copy;
+    {
+        QMutexLocker locker(&m_controllerLock);
+        m_controllerRecord = m_working;
+        copy = m_controllerRecord;
+    }
+    if (m_context.recordUpdated)
+        m_context.recordUpdated(copy);
+}
+
+void StationPlugInManager::rebuild(HWWeatherRecord& w)
+{
+    if (m_context.updateSyntheticChannels)
+        onMainThread([this] { m_context.updateSyntheticChannels(); });
+    // The application plug-ins' conditions text lives on the main thread: ask
+    // for a fresh copy there and use the one we have, rather than wait.
+    if (m_context.pluginConditions)
+        onMainThread([this] {
+            const QString text = m_context.pluginConditions();
+            QMutexLocker locker(&m_conditionsLock);
+            m_pluginConditions = text;
+        });
+
+    Snapshot snap;
+    {
+        QMutexLocker locker(&m_snapshotLock);
+        snap = m_snapshot;
+    }
+    const double t = snap.timeOfLastUpdate;
+    if (t != 0) {
+        w.time_of_last_write = t;
+        if (now() - t > kStaleSeconds) {
+            w.got_ext_temperature = w.got_ext_hum = w.got_int_temperature = w.got_int_hum = false;
+            w.got_dewpoint = w.got_rel_pressure = w.got_precipitation_per_hour = false;
+            w.got_precipitation_per_24hour = w.got_total_rain = w.got_windspeed = false;
+            w.got_winddirection = w.got_windchill = w.got_average_windspeed = false;
+            w.got_solar_radiation = w.got_uv_index = w.got_comms = false;
+            for (auto* arr : {w.T1toT8, w.H1toH8, w.Sy1toSy8})
+                for (int k = 0; k < 8; ++k)
+                    arr[k].valid = false;
+            for (auto* arr : {w.Sm1toSm4, w.Lw1toLw4, w.St1toSt4, w.Lt1toLt4, w.CO2_1toCO2_4})
+                for (int k = 0; k < 4; ++k)
+                    arr[k].valid = false;
+            m_commsFail->setHWCommsFail();
+            m_dataStale = true;
+            QMutexLocker locker(&m_recordLock);
+            m_hwWeather = w;
+            return;
+        }
+    }
+    m_dataStale = false;
+    m_commsFail->clearHWCommsFail();
+    w.got_comms = true;
+    Defaults& defaults = Defaults::sharedInstance();
+    const double M = defaults.doubleForKey(QStringLiteral("windSpeedMultiplier"));
+    const double G = defaults.doubleForKey(QStringLiteral("windSpeedMultiplierGust"));
+    double OT = 0, OH = 0;
+    double highestWind = 0;
+
+    const qint64 n = m_numberOfChannels.load();
+    for (qint64 i = 0; i < n; ++i) {
+        const ChannelReading r = i < snap.readings.size() ? snap.readings[int(i)] : ChannelReading{0.0, 0, false};
+        if (r.value == kNoChannelValue)
+            continue;
+        const double o = getCalibrationOffset(i);
+        const double v = r.value;
+        const bool f = r.valid;
+        const ChannelType type = m_channelIdentifiers[i];
+        switch (type) {
+        case 1: w.ext_temperature_in_C = v + o; w.got_ext_temperature = f; OT = o; break;
+        case 2:
+            w.dewpoint_in_C = v + o;
+            if (OH != 0 || OT != 0)
+                w.dewpoint_in_C = calcDewpointInC(double(w.ext_humidity), w.ext_temperature_in_C) + o;
+            w.got_dewpoint = f;
+            break;
+        case 3:
+            w.windchill_in_C = v;
+            w.got_windchill = f;
+            if (OT != 0 || m_windOffset != 0 || M != 1)
+                w.windchill_in_C = calcWindChillInC(w.ext_temperature_in_C, w.average_windspeed_in_KMH) + o;
+            break;
+        case 4: w.rel_pressure_in_MB = v + o; w.got_rel_pressure = f; break;
+        case 5:
+            w.windspeed_in_KMH = atLeastZero((v + o) * G);
+            m_windOffset = o;
+            w.got_windspeed = f;
+            highestWind = std::max(highestWind, w.windspeed_in_KMH);
+            break;
+        case 6: w.average_windspeed_in_KMH = atLeastZero((v + m_windOffset) * M); w.got_average_windspeed = f; break;
+        case 7:
+            w.winddirection_in_degrees = wrapDirection(v + o);
+            m_windDirOffset = o;
+            w.got_winddirection = f;
+            break;
+        case 8: w.average_winddirection = wrapDirection(v + m_windDirOffset); break;
+        case 9: w.precipitation_in_mm_per_hour = v; w.got_precipitation_per_hour = f; break;
+        case 10:
+            w.precipitation_in_mm_24hour = atLeastZero(v);
+            w.got_precipitation_per_24hour = f;
+            m_haveDailyRain = true;
+            break;
+        case 11: w.total_rain_in_mm = v; w.got_total_rain = f; break;
+        case 12:
+            w.ext_humidity = qint64(clampTo(std::trunc(std::trunc(v) + o), 0, 100));
+            w.got_ext_hum = f;
+            OH = o;
+            break;
+        case 13:
+            w.int_humidity = qint64(clampTo(std::trunc(std::trunc(v) + o), 0, 100));
+            w.got_int_hum = f;
+            break;
+        case 14: w.int_temperature_in_C = v + o; w.got_int_temperature = f; break;
+        case 15: w.windgust_in_KMH_1_mins = atLeastZero((v + m_windOffset) * G); break;
+        case 16: w.windgust_in_KMH_5_mins = atLeastZero((v + m_windOffset) * G); break;
+        case 17: w.windgust_in_KMH_10_mins = atLeastZero((v + m_windOffset) * G); break;
+        case 18: w.windgust_in_KMH_15_mins = atLeastZero((v + m_windOffset) * G); break;
+        case 19: w.wind_gust_dir1minute = wrapDirection(v + m_windDirOffset); break;
+        case 20: w.wind_gust_dir5minute = wrapDirection(v + m_windDirOffset); break;
+        case 21: w.wind_gust_dir10minute = wrapDirection(v + m_windDirOffset); break;
+        case 22: w.wind_gust_dir15minute = wrapDirection(v + m_windDirOffset); break;
+        case 23: w.solar_radiation_WM2 = atLeastZero(v + o); w.got_solar_radiation = f; break;
+        case 24: w.uv_index = atLeastZero(v + o); w.got_uv_index = f; break;
+        case 57: w.monthly_rain = atLeastZero(v + o); w.got_monthly_rain = f; break;
+        case 58: w.yearly_rain = atLeastZero(v + o); w.got_yearly_rain = f; break;
+        case 59: w.daily_et = atLeastZero(v + o); w.got_daily_et = f; break;
+        case 60: w.monthly_et = atLeastZero(v + o); w.got_monthly_et = f; break;
+        case 61: w.yearly_et = atLeastZero(v + o); w.got_yearly_et = f; break;
+        case 1000: w.good_comms = quint64(v); break;
+        case 1001: w.bad_comms = quint64(v); break;
+        case 1002: w.bad_comms = w.bad_comms + quint64(v); break;
+        case 1003: w.implausible_data = quint64(v); break;
+        default:
+            if (type >= 25 && type <= 32) {
+                w.T1toT8[type - 25] = {v + o, f};
+            } else if (type >= 33 && type <= 40) {
+                w.H1toH8[type - 33] = {clampTo(v + o, 0, 100), f};
+            } else if (type >= 41 && type <= 44) {
+                w.Lw1toLw4[type - 41] = {clampTo(v + o, 0, 15), f};
+            } else if (type >= 45 && type <= 48) {
+                w.Sm1toSm4[type - 45] = {clampTo(v + o, 0, 255), f};
+            } else if (type >= 49 && type <= 52) {
+                w.Lt1toLt4[type - 49] = {v + o, f};
+            } else if (type >= 53 && type <= 56) {
+                w.St1toSt4[type - 53] = {v + o, f};
+            } else if (type >= 62 && type <= 65) {
+                w.CO2_1toCO2_4[type - 62] = {v + o, f};
+            } else {
+                SL_DIAG(QStringLiteral("***Debug Info***[StationPlugInmanager getImmediateWeather]  - unknown type - "
+                                       "hit default! Chan: %1 Type:%2 ")
+                            .arg(i)
+                            .arg(type));
+            }
+            break;
+        }
+    }
+
+    for (int k = 0; k < 5; ++k) {
+        const ChannelType type = kChannelSynthetic1 + k;
+        w.Sy1toSy8[k].value = m_context.syntheticValue ? m_context.syntheticValue(type) : 0.0;
+        w.Sy1toSy8[k].valid = m_context.syntheticValid ? m_context.syntheticValid(type) : false;
+    }
+
+    if (!m_haveDailyRain) {
+        double rain = 0.0;
+        if (w.got_total_rain)
+            rain = m_context.dailyRainWithCurrent ? m_context.dailyRainWithCurrent(w.total_rain_in_mm) : 0.0;
+        else
+            rain = m_context.dailyRainConverted ? m_context.dailyRainConverted() : 0.0;
+        if (m_context.getUnits && m_context.getUnits(7) == 1)
+            rain *= 25.4;
+        w.precipitation_in_mm_24hour = rain;
+        w.got_precipitation_per_24hour = true;
+    }
+
+    const QByteArray text = getCurrentConditionsString(w.precipitation_in_mm_per_hour, double(w.ext_humidity),
+                                                       w.ext_temperature_in_C, w.solar_radiation_WM2)
+                                .toUtf8();
+    // Cut at 1023 bytes without splitting a UTF-8 sequence.
+    qsizetype len = std::min<qsizetype>(text.size(), 1023);
+    while (len > 0 && len < text.size() && (uchar(text[len]) & 0xC0) == 0x80)
+        --len;
+    std::memcpy(w.current_conditions, text.constData(), size_t(len));
+    w.current_conditions[len] = '\0';
+
+    QMutexLocker locker(&m_recordLock);
+    m_highestWindspeedSeen = std::max(m_highestWindspeedSeen, highestWind);
+    m_hwWeather = w;
+}
+
+void StationPlugInManager::getImmediateWeather(HWWeatherRecord* record) const
+{
+    if (!record)
+        return;
+    QMutexLocker locker(&m_recordLock);
+    if (m_dataStale.load())
+        return;
+    *record = m_hwWeather;
+}
+
+void StationPlugInManager::getImmediateHWWeather(HWWeatherRecord* record) const
+{
+    if (!record)
+        return;
+    QMutexLocker locker(&m_controllerLock);
+    *record = m_controllerRecord;
+}
+
+bool StationPlugInManager::getCommsFlag() const
+{
+    QMutexLocker locker(&m_recordLock);
+    return m_hwWeather.got_comms;
+}
+
+bool StationPlugInManager::getCommsStale() const
+{
+    return m_commsFail->getCommsStale();
+}
+
+double StationPlugInManager::getAndResetHighestWindSpeed()
+{
+    QMutexLocker locker(&m_recordLock);
+    const double v = m_highestWindspeedSeen;
+    m_highestWindspeedSeen = 0.0;
+    return v;
+}
+
+QString StationPlugInManager::getCurrentConditionsString(double rainRate, double humidity, double temperature,
+                                                         double solar)
+{
+    if (m_context.scriptedConditions) {
+        const QString s = m_context.scriptedConditions();
+        if (!s.isEmpty())
+            return s;
+    }
+    {
+        QMutexLocker locker(&m_conditionsLock);
+        if (!m_pluginConditions.isEmpty())
+            return m_pluginConditions;
+    }
+    if (m_context.conditionsText)
+        return m_context.conditionsText(rainRate, humidity, temperature, solar);
+    return QString();
+}
+
+const LatestWeatherRecord& StationPlugInManager::getLatestWeather()
+{
+    const bool stale = m_dataStale.load();
+    const QString address = Defaults::sharedInstance().stringForKey(QStringLiteral("Email1"));
+    auto mail = [&](const QString& subject, const QString& body) {
+        return m_context.sendEmail ? m_context.sendEmail(subject, body, address) : false;
+    };
+    if (stale && !m_oldDataStale) {
+        userLog(QStringLiteral("StationPlugInManager: ***Data from station is stale (comms failure) - Skyloom will "
+                               "not update data***"));
+        const bool sent = mail(QStringLiteral("Skyloom:StationPlugInManager: ***Stale Data Alert***"),
+                               QStringLiteral("Data from the station driver has become stale - the data has not "
+                                              "changed in over 2 minutes. Please check your station and USB/Serial "
+                                              "cables and dongle."));
+        SL_DIAG(sent ? QStringLiteral("Skyloom: Sent station stale data problem email")
+                     : QStringLiteral("Skyloom: Failed to send stale data problem email"));
+    } else if (!stale && m_oldDataStale) {
+        userLog(QStringLiteral("StationPlugInManager: Data from station is now valid (comms failure restored)."));
+        const bool sent = mail(QStringLiteral("Skyloom:StationPlugInManager: ***Stale Data Alert Cleared***"),
+                               QStringLiteral("Data from the station driver has become valid again."));
+        SL_DIAG(sent ? QStringLiteral("Skyloom: Sent station stale data problem cleared email")
+                     : QStringLiteral("Skyloom: Failed to send stale data problem cleared email"));
+    }
+    m_oldDataStale = stale;
+
+    HWWeatherRecord h;
+    {
+        QMutexLocker locker(&m_recordLock);
+        h = m_hwWeather;
+    }
+    LatestWeatherRecord& r = m_returnWeather;
+    std::memset(&r, 0, sizeof r);
+    r.temperature_in_C = h.ext_temperature_in_C;
+    r.got_temperature = h.got_ext_temperature;
+    r.dewpoint_in_C = h.dewpoint_in_C;
+    r.got_dewpoint = h.got_dewpoint;
+    r.pressure_in_MB = h.rel_pressure_in_MB;
+    r.got_pressure = h.got_rel_pressure;
+    r.precipitation_in_mm = h.precipitation_in_mm_per_hour;
+    r.got_precipitation = h.got_precipitation_per_hour;
+    r.total_rain_in_mm = h.total_rain_in_mm;
+    r.got_total_rain = h.got_total_rain;
+    r.windspeed_in_KMH = h.windspeed_in_KMH;
+    r.got_windspeed = h.got_average_windspeed;
+    r.winddirection_in_degrees = h.average_winddirection;
+    r.got_winddirection = h.got_winddirection;
+    std::memcpy(r.current_conditions, h.current_conditions, 1023);
+    r.current_conditions[1023] = '\0';
+    r.got_current_conditions = h.got_current_conditions;
+    r.ext_rh = h.ext_humidity;
+    r.got_rh = h.got_ext_hum;
+    r.average_windspeed_in_KMH = h.average_windspeed_in_KMH;
+    r.windgust_in_KMH_15_mins = h.windgust_in_KMH_15_mins;
+    r.got_windgust = h.got_windspeed;
+    r.int_temperature_in_C = h.int_temperature_in_C;
+    r.got_internal_temperature = h.got_int_temperature;
+    r.int_humidity = double(h.int_humidity);
+    r.got_internal_humidity = h.got_int_hum;
+    r.solar_radiation_WM2 = h.solar_radiation_WM2;
+    r.got_solar_radiation = h.got_solar_radiation;
+    r.uv_index = h.uv_index;
+    r.got_uv_index = h.got_uv_index;
+    std::memcpy(r.T1toT8, h.T1toT8, sizeof r.T1toT8);
+    std::memcpy(r.H1toH8, h.H1toH8, sizeof r.H1toH8);
+    std::memcpy(r.Sm1toSm4, h.Sm1toSm4, sizeof r.Sm1toSm4);
+    std::memcpy(r.Lw1toLw4, h.Lw1toLw4, sizeof r.Lw1toLw4);
+    std::memcpy(r.St1toSt4, h.St1toSt4, sizeof r.St1toSt4);
+    std::memcpy(r.Lt1toLt4, h.Lt1toLt4, sizeof r.Lt1toLt4);
+    std::memcpy(r.CO21toCO24, h.CO2_1toCO2_4, sizeof r.CO21toCO24);
+    r.monthly_rain = h.monthly_rain;
+    r.got_monthly_rain = h.got_monthly_rain;
+    r.yearly_rain = h.yearly_rain;
+    r.got_yearly_rain = h.got_yearly_rain;
+    r.daily_et = h.daily_et;
+    r.got_daily_et = h.got_daily_et;
+    r.monthly_et = h.monthly_et;
+    r.got_monthly_et = h.got_monthly_et;
+    r.yearly_et = h.yearly_et;
+    r.got_yearly_et = h.got_yearly_et;
+    for (int k = 0; k < 5; ++k) {
+        const ChannelType type = kChannelSynthetic1 + k;
+        r.Sy1toSy8[k].value = m_context.syntheticValue ? m_context.syntheticValue(type) : 0.0;
+        r.Sy1toSy8[k].valid = m_context.syntheticValid ? m_context.syntheticValid(type) : false;
+    }
+    return r;
+}
+
+double StationPlugInManager::heatIndexC(double tC, double humidity) const
+{
+    const double tF = tC * 1.8 + 32.0;
+    const double hiF = m_context.heatIndexF ? m_context.heatIndexF(tF, humidity) : tF;
+    return (hiF - 32.0) / 1.8;
+}
+
+double StationPlugInManager::cloudBaseFeet(double tC, double dewpointC) const
+{
+    const double tF = tC * 1.8 + 32.0;
+    const double dF = dewpointC * 1.8 + 32.0;
+    if (m_context.cloudBaseFeet)
+        return m_context.cloudBaseFeet(tF, dF);
+    return atLeastZero((tF - dF) / 4.5 * 1000.0);
+}
+
+double StationPlugInManager::getRealTimeDataConverted(int sel) const
+{
+    HWWeatherRecord h;
+    {
+        QMutexLocker locker(&m_controllerLock);
+        h = m_controllerRecord;
+    }
+    auto conv = [this](double v, int s) { return m_context.convert ? m_context.convert(v, s) : v; };
+    switch (sel) {
+    case 1: return conv(h.ext_temperature_in_C, 1);
+    case 2: return conv(h.dewpoint_in_C, 2);
+    case 3: return conv(h.windchill_in_C, 3);
+    case 4: return conv(h.rel_pressure_in_MB, 4);
+    case 5: return conv(h.windspeed_in_KMH, 5);
+    case 6: return conv(h.winddirection_in_degrees, 6);
+    case 7: return conv(h.precipitation_in_mm_per_hour, 7);
+    case 9: return double(h.ext_humidity);
+    case 10: return double(h.int_humidity);
+    case 11: return conv(h.int_temperature_in_C, 11);
+    case 12: return conv(h.windgust_in_KMH_10_mins, 12);
+    case 14:
+        if (h.got_precipitation_per_24hour)
+            return conv(h.precipitation_in_mm_24hour, 14);
+        return m_context.dailyRainConverted ? m_context.dailyRainConverted() : 0.0;
+    case 15: return conv(heatIndexC(h.ext_temperature_in_C, double(h.ext_humidity)), 1);
+    case 16: {
+        double feet = cloudBaseFeet(h.ext_temperature_in_C, h.dewpoint_in_C);
+        if (m_context.getUnits && m_context.getUnits(16) == 0)
+            feet *= 0.3048;
+        return feet;
+    }
+    case 17: return conv(h.solar_radiation_WM2, 17);
+    case 18: return conv(h.uv_index, 18);
+    case 21: return conv(h.average_winddirection, 21);
+    case 22: return conv(h.average_windspeed_in_KMH, 22);
+    default: break;
+    }
+    if (sel >= 33 && sel <= 36)
+        return h.Lw1toLw4[sel - 33].value;
+    if (sel >= 40 && sel <= 43)
+        return h.Sm1toSm4[sel - 40].value;
+    if (sel == 64)
+        return conv(h.daily_et, 7);
+    if (sel == 65)
+        return conv(h.monthly_et, 7);
+    if (sel == 66)
+        return conv(h.yearly_et, 7);
+    if (sel >= 70 && sel <= 77)
+        return h.H1toH8[sel - 70].value;
+    if (sel >= 80 && sel <= 87)
+        return conv(h.T1toT8[sel - 80].value, 1);
+    if (sel >= 90 && sel <= 93)
+        return conv(h.St1toSt4[sel - 90].value, 1);
+    if (sel >= 98 && sel <= 101)
+        return conv(h.CO2_1toCO2_4[sel - 98].value, 45);
+    if (sel >= 200 && sel <= 204) {
+        const ChannelType type = ChannelType(503 + (sel - 200));
+        const int units = m_context.syntheticUnitsType ? m_context.syntheticUnitsType(type) : 0;
+        return conv(h.Sy1toSy8[sel - 200].value, units);
+    }
+    // 24 to 26 (apparent temperatures, humidex) need the weather formulas'
+    // own operations; they come through the controller.
+    return 0.0;
+}
+
+bool StationPlugInManager::getHistoricalHWWeather(HWWeatherRecord* record, const QDateTime& date)
+{
+    if (!record || !m_context.sampleAtDate)
+        return false;
+    MinuteSample sample;
+    std::memset(&sample, 0, sizeof sample);
+    if (!m_context.sampleAtDate(date, &sample))
+        return false;
+    return fillRecordFromSample(sample, record, channelExists(23), channelExists(24));
+}
+
+bool StationPlugInManager::fillRecordFromSample(const MinuteSample& s, HWWeatherRecord* r, bool takeSolar,
+                                                bool takeUV)
+{
+    if (s.validation != SampleValidation::Real && s.validation != SampleValidation::Filled)
+        return false;
+    r->ext_temperature_in_C = s.temperature_C;
+    r->got_ext_temperature = true;
+    r->dewpoint_in_C = s.dewpoint_C;
+    r->got_dewpoint = true;
+    r->rel_pressure_in_MB = s.pressure_mB;
+    r->got_rel_pressure = true;
+    r->precipitation_in_mm_per_hour = s.precipitation_mm;
+    r->got_precipitation_per_hour = true;
+    r->windspeed_in_KMH = s.windspeed_kmh;
+    r->got_windspeed = true;
+    r->winddirection_in_degrees = s.winddirection_degrees;
+    r->got_winddirection = true;
+    r->windchill_in_C = s.windchill_C;
+    r->got_windchill = true;
+    r->int_temperature_in_C = s.int_temp;
+    r->got_int_temperature = true;
+    r->ext_humidity = qint64(s.rh);
+    r->got_ext_hum = true;
+    r->int_humidity = qint64(s.int_rh);
+    r->got_int_hum = true;
+    r->precipitation_in_mm_24hour = 0;
+    r->got_precipitation_per_24hour = false;
+    r->average_windspeed_in_KMH = s.windspeed_kmh;
+    r->got_average_windspeed = true;
+    r->average_winddirection = s.winddirection_degrees;
+    r->wind_gust_dir1minute = r->wind_gust_dir5minute = s.winddirection_degrees;
+    r->wind_gust_dir10minute = r->wind_gust_dir15minute = s.winddirection_degrees;
+    r->windgust_in_KMH_1_mins = r->windgust_in_KMH_5_mins = s.windgust;
+    r->windgust_in_KMH_10_mins = r->windgust_in_KMH_15_mins = s.windgust;
+    if (takeSolar) {
+        r->solar_radiation_WM2 = s.solar_radiation_WM2;
+        r->got_solar_radiation = true;
+    }
+    if (takeUV) {
+        r->uv_index = s.uv_index;
+        r->got_uv_index = true;
+    }
+    auto take = [](FlaggedValue& into, float v) {
+        if (v > 0)
+            into = {double(v), true};
+    };
+    for (int k = 0; k < 8; ++k) {
+        take(r->T1toT8[k], s.aux_temperature_C[k]);
+        take(r->H1toH8[k], s.aux_rh[k]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        take(r->Sm1toSm4[k], s.soil_moisture[k]);
+        take(r->Lw1toLw4[k], s.leaf_wetness[k]);
+        take(r->St1toSt4[k], s.soil_temperature[k]);
+        take(r->Lt1toLt4[k], s.leaf_temperature[k]);
+        take(r->CO2_1toCO2_4[k], s.CO2[k]);
+    }
+    r->got_current_conditions = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Calibration
+
+bool StationPlugInManager::channelTypeIsAllowedForCalibration(ChannelType type)
+{
+    return CalibrationData::channelTypeIsAllowedForCalibration(type);
+}
+
+void StationPlugInManager::loadCalibrationData()
+{
+    const qint64 count = m_exportedChannels.load();
+    QVector<ChannelType> table;
+    for (qint64 i = 0; i < count; ++i)
+        table.append(m_channelIdentifiers[i]);
+    m_calibration.loadCalibrationData(table);
+}
+
+bool StationPlugInManager::saveArray()
+{
+    return m_calibration.saveArray();
+}
+
+void StationPlugInManager::clearCalibrationData()
+{
+    m_calibration.clearCalibrationData();
+}
+
+double StationPlugInManager::getCalibrationOffset(qint64 channel) const
+{
+    return m_calibration.getCalibrationOffset(channel);
+}
+
+// ---------------------------------------------------------------------------
+// Current channel values
+
+qint64 StationPlugInManager::getNumberOfChannels() const
+{
+    return m_exportedChannels.load();
+}
+
+ChannelType StationPlugInManager::getChannelType(qint64 channel) const
+{
+    if (channel < 0 || channel >= m_exportedChannels.load())
+        return kChannelNone;
+    return m_channelIdentifiers[channel];
+}
+
+ChannelReading StationPlugInManager::readingOf(qint64 channel)
+{
+    QMutexLocker locker(&m_snapshotLock);
+    if (channel < 0 || channel >= m_snapshot.readings.size())
+        return ChannelReading{0.0, 0, false};
+    return m_snapshot.readings[int(channel)];
+}
+
+QString StationPlugInManager::getChannelName(qint64 channel)
+{
+    const qint64 n = m_numberOfChannels.load();
+    const QString unknown = QStringLiteral("Unknown channel name");
+    if (channel >= 0 && channel < n) {
+        QMutexLocker locker(&m_snapshotLock);
+        if (channel < m_snapshot.names.size() && !m_snapshot.names[int(channel)].isEmpty())
+            return m_snapshot.names[int(channel)];
+        return unknown;
+    }
+    switch (getChannelType(channel)) {
+    case kChannelCloudBase: return QStringLiteral("Calculated Cloud Base");
+    case kChannelHeatIndex: return QStringLiteral("Calculated Heat Index");
+    default: break;
+    }
+    const ChannelType t = getChannelType(channel);
+    if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5) {
+        if (m_context.syntheticName)
+            return m_context.syntheticName(t);
+        return QStringLiteral("Synthetic channel %1").arg(t - kChannelSynthetic1 + 1);
+    }
+    return unknown;
+}
+
+double StationPlugInManager::correctForOffset(qint64 channel, double v) const
+{
+    const ChannelType t = getChannelType(channel);
+    if (t >= 45 && t <= 48)
+        return clampTo(v, 0, 255);
+    if (t >= 41 && t <= 44)
+        return clampTo(v, 0, 15);
+    if (t == 12 || t == 13 || (t >= 33 && t <= 40))
+        return clampTo(v, 0, 100);
+    if (t == 7 || t == 8 || (t >= 19 && t <= 22))
+        return wrapDirection(v);
+    return v;
+}
+
+double StationPlugInManager::getCurrentChannelData(qint64 i)
+{
+    if (i < 0) {
+        SL_DIAG(QStringLiteral("Info: Bad channel number in getCurrentChannelData (1): %1. Check custom graphs, "
+                               "gauges, banner generator for channels that do not exist on your hardware.")
+                    .arg(i));
+        return 0.0;
+    }
+    const qint64 n = m_numberOfChannels.load();
+    const ChannelType t = getChannelType(i);
+    if (i < n) {
+        double v = readingOf(i).value + getCalibrationOffset(i);
+        if (t == 8 || (t >= 19 && t <= 22)) {
+            const qint64 dir = findChannelOfType(7);
+            v += dir < 0 ? 0.0 : getCalibrationOffset(dir);
+        }
+        Defaults& defaults = Defaults::sharedInstance();
+        if (t == 6)
+            v *= defaults.doubleForKey(QStringLiteral("windSpeedMultiplier"));
+        else if (t == 5 || (t >= 15 && t <= 18))
+            v *= defaults.doubleForKey(QStringLiteral("windSpeedMultiplierGust"));
+        return correctForOffset(i, v);
+    }
+    HWWeatherRecord h;
+    {
+        QMutexLocker locker(&m_recordLock);
+        h = m_hwWeather;
+    }
+    if (t == kChannelCloudBase)
+        return (h.got_ext_temperature && h.got_dewpoint) ? cloudBaseFeet(h.ext_temperature_in_C, h.dewpoint_in_C)
+                                                          : 0.0;
+    if (t == kChannelHeatIndex)
+        return (h.got_ext_temperature && h.got_ext_hum) ? heatIndexC(h.ext_temperature_in_C, double(h.ext_humidity))
+                                                         : 0.0;
+    if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
+        return m_context.syntheticValue ? m_context.syntheticValue(t) : 0.0;
+    return 0.0;
+}
+
+double StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
+{
+    auto conv = [this](double v, int s) { return m_context.convert ? m_context.convert(v, s) : v; };
+    if (i < 0) {
+        if (d == 7) {
+            QMutexLocker locker(&m_recordLock);
+            return conv(m_hwWeather.precipitation_in_mm_24hour, 7);
+        }
+        SL_DIAG(QStringLiteral("Info: Bad channel number in getCurrentChannelDataConverted - channel=%1, type=%2. "
+                               "Check custom graphs, gauges, banner generator for channels that do not exist on "
+                               "your hardware.")
+                    .arg(i)
+                    .arg(d));
+        return 0.0;
+    }
+    const qint64 n = m_numberOfChannels.load();
+    const ChannelType t = getChannelType(i);
+    if (i < n) {
+        double v = readingOf(i).value + getCalibrationOffset(i);
+        Defaults& defaults = Defaults::sharedInstance();
+        if (t == 6)
+            v *= defaults.doubleForKey(QStringLiteral("windSpeedMultiplier"));
+        else if (t == 5 || (t >= 15 && t <= 18))
+            v *= defaults.doubleForKey(QStringLiteral("windSpeedMultiplierGust"));
+        double c = conv(v, d);
+        if (t == 8 || (t >= 19 && t <= 22)) {
+            const qint64 dir = findChannelOfType(7);
+            c += dir < 0 ? 0.0 : getCalibrationOffset(dir);
+        }
+        return correctForOffset(i, c);
+    }
+    if (t == kChannelCloudBase || t == kChannelHeatIndex)
+        return conv(getCurrentChannelData(i), d);
+    if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
+        return m_context.syntheticValueConverted ? m_context.syntheticValueConverted(t) : 0.0;
+    return 0.0;
+}
+
+bool StationPlugInManager::getCurrentChannelStatus(qint64 i)
+{
+    const ChannelType t = getChannelType(i);
+    if (i < 0 || t == kChannelNone)
+        return false;
+    if (t == kChannelCloudBase || t == kChannelHeatIndex)
+        return true;
+    if (i < m_numberOfChannels.load())
+        return readingOf(i).valid;
+    if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
+        return m_context.syntheticValid ? m_context.syntheticValid(t) : false;
+    return false;
+}
+
+qint64 StationPlugInManager::getCurrentChannelSensorErrorCount(qint64 i)
+{
+    if (i < 0 || i >= m_numberOfChannels.load())
+        return 0;
+    return readingOf(i).sensor_errors;
+}
+
+qint64 StationPlugInManager::findChannelOfType(ChannelType type) const
+{
+    const qint64 n = m_numberOfChannels.load();
+    for (qint64 i = 0; i < n; ++i)
+        if (m_channelIdentifiers[i] == type)
+            return i;
+    return -1;
+}
+
+bool StationPlugInManager::channelExists(ChannelType type)
+{
+    const qint64 c = findChannelOfType(type);
+    return c >= 0 && getCurrentChannelStatus(c);
+}
+
+int StationPlugInManager::convertChannelTypeToSel(ChannelType t)
+{
+    if (t == 1 || t == 2 || t == 3 || t == 14 || (t >= 25 && t <= 32) || (t >= 49 && t <= 56) || t == 501)
+        return 1;
+    if (t == 4)
+        return 4;
+    if (t == 5 || t == 6 || (t >= 15 && t <= 18))
+        return 5;
+    if (t == 7 || t == 8 || (t >= 19 && t <= 22))
+        return 6;
+    if (t == 9 || (t >= 57 && t <= 61))
+        return 7;
+    if (t == 11)
+        return 8;
+    if (t == 10)
+        return 14;
+    if (t == 12 || t == 13 || (t >= 33 && t <= 40))
+        return 9;
+    if (t == 500)
+        return 16;
+    if (t == 23)
+        return 17;
+    if (t == 24)
+        return 18;
+    if (t >= 41 && t <= 44)
+        return 19;
+    if (t >= 45 && t <= 48)
+        return 40;
+    if (t >= 62 && t <= 65)
+        return 45;
+    return 0;
+}
+
+double StationPlugInManager::getChannelData(ChannelType type, qint64 k)
+{
+    if (!channelExists(type))
+        return -100000.0;
+    const qint64 oldest = m_context.oldestIndex ? m_context.oldestIndex() : -1;
+    if (k > oldest)
+        return -10000.0;
+    const int sel = ChannelInterface::convertFromChannelTypeToDataSel(type);
+    const double user = m_context.dataConvertedAtIndex ? m_context.dataConvertedAtIndex(sel, k) : 0.0;
+    const int units = convertChannelTypeToSel(type);
+    return m_context.reverseConvertSingleUnit ? m_context.reverseConvertSingleUnit(user, units) : user;
+}
+
+// ---------------------------------------------------------------------------
+// Host services
+
+void StationPlugInManager::logString(const QString& text)
+{
+    userLog(text);
+}
+
+bool StationPlugInManager::sendAdminEmail(const QString& body, const QString& subject)
+{
+    if (!m_context.sendEmail)
+        return false;
+    const QString address = Defaults::sharedInstance().stringForKey(QStringLiteral("Email1"));
+    return m_context.sendEmail(subject, body, address);
+}
+
+double StationPlugInManager::calcDewpointInC(double humidity, double t)
+{
+    if (m_context.dewpointInC)
+        return m_context.dewpointInC(humidity, t);
+    const double a = humidity * 6.11 * std::pow(10.0, 7.5 * t / (237.7 + t)) / 100.0;
+    const double la = std::log(a);
+    return (237.7 * la - 430.22) / (19.08 - la);
+}
+
+double StationPlugInManager::calcWindChillInC(double t, double windspeed)
+{
+    return m_context.windChillInC ? m_context.windChillInC(t, windspeed) : t;
+}
+
+double StationPlugInManager::GetAngularDiff(double current, double wanted)
+{
+    double d = std::fmod(wanted - current, 360.0);
+    if (d > 180)
+        d -= 360;
+    else if (d < -180)
+        d += 360;
+    return d;
+}
+
+double StationPlugInManager::getLastKnownRawRainInMM()
+{
+    return m_context.lastKnownRawRainInMM ? m_context.lastKnownRawRainInMM() : 0.0;
+}
+
+QDateTime StationPlugInManager::getLastKnownGoodDataDate()
+{
+    return m_context.lastKnownGoodDataDate ? m_context.lastKnownGoodDataDate() : QDateTime();
+}
+
+double StationPlugInManager::getStationAltitudeInMetres()
+{
+    return Defaults::sharedInstance().doubleForKey(QStringLiteral("locElevation"));
+}
+
+void StationPlugInManager::ensureProgressWindow()
+{
+    if (!m_progress)
+        m_progress = new HistoricalProgressWindow();
+}
+
+bool StationPlugInManager::stationTypeTurnsLoop()
+{
+    return getWDHardwareCode() != 233;
+}
+
+void StationPlugInManager::showHistoricalProgress(double n)
+{
+    onMainThread([this, n] {
+        ensureProgressWindow();
+        m_progress->showHistoricalProgress(n, stationTypeTurnsLoop());
+    });
+}
+
+void StationPlugInManager::showHistoricalProgressNum(const QVariant& n)
+{
+    showHistoricalProgress(n.toDouble());
+}
+
+void StationPlugInManager::updateHistoricalProgress(double i)
+{
+    onMainThread([this, i] {
+        if (m_context.downloadKick)
+            m_context.downloadKick();
+        ensureProgressWindow();
+        m_progress->updateHistoricalProgress(i, stationTypeTurnsLoop());
+    });
+}
+
+void StationPlugInManager::updateHistoricalProgressNum(const QVariant& i)
+{
+    updateHistoricalProgress(i.toDouble());
+}
+
+void StationPlugInManager::closeHistoricalProgress()
+{
+    onMainThread([this] {
+        if (m_progress)
+            m_progress->closeHistoricalProgress();
+    });
+}
+
+bool StationPlugInManager::isHistoricalDLInProgress() const
+{
+    return m_progress && m_progress->isHistoricalDLInProgress();
+}
+
+void StationPlugInManager::performCriticalAlertWithQuit(const QString& title, const QString& message)
+{
+    auto show = [this, title, message] {
+        if (m_context.criticalAlertWithQuit) {
+            m_context.criticalAlertWithQuit(title, message);
+            return;
+        }
+        QMessageBox box(QMessageBox::Critical, title, message);
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton* quit = box.addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
+        box.exec();
+        if (box.clickedButton() == quit)
+            QCoreApplication::exit(0);
+    };
+    // From another thread the alert is queued rather than waited for: the
+    // caller may hold the driver, and the main thread may be waiting for it.
+    onMainThread(show);
+}
+
+void StationPlugInManager::stopWeatherSampling()
+{
+    if (m_context.setStopWeatherSamplingFlag)
+        m_context.setStopWeatherSamplingFlag(true);
+}
+
+void StationPlugInManager::startWeatherSampling()
+{
+    if (m_context.setStopWeatherSamplingFlag)
+        m_context.setStopWeatherSamplingFlag(false);
+}
+
+SkyloomDataManager* StationPlugInManager::get_SLdatamanager()
+{
+    return m_context.dataManager ? m_context.dataManager() : nullptr;
+}
+
+SyntheticChannelManager* StationPlugInManager::getSyntheticChannelManager()
+{
+    return m_context.syntheticChannelManager ? m_context.syntheticChannelManager() : nullptr;
+}

@@ -1,0 +1,239 @@
+#pragma once
+// The station driver host: the one object through which the program reaches
+// its weather station.
+//
+// It loads every driver plug-in it finds, selects and connects one by name,
+// keeps the channel table (the driver's channels, then cloud base, heat index
+// and synthetic channels 1 to 5), runs the station polling thread, rebuilds
+// the station record after every pass, answers per-channel questions, keeps
+// the calibration list, relays archive reads and forecasts, and serves drivers
+// the host services of StationPlugInManagerAPI.
+//
+// Calls into a driver are serialised: one at a time, whatever the thread.
+// After each pass the polling thread takes a snapshot of the driver's
+// readings, names and forecast under that same serialisation, and every other
+// thread reads channels from the snapshot, so no reader waits for a pass.
+//
+// Threads: loading, connection, tests, start, the stop count, archive reads
+// and windows belong to the main thread; channel and record readers may call
+// from any thread.
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "StationDriver.h"
+#include "station/CalibrationData.h"
+#include "store/HWWeatherRecord.h"
+#include "station/StationHostContext.h"
+
+class CommsFailureMonitor;
+class HistoricalProgressWindow;
+class QPluginLoader;
+class WeatherStationThreadObject;
+
+class StationPlugInManager : public QObject, public StationPlugInManagerAPI
+{
+    Q_OBJECT
+public:
+    // Loads the drivers from Paths::stationPluginFolders().
+    explicit StationPlugInManager(StationHostContext context, QObject* parent = nullptr);
+    // Loads the drivers from `folders`, in order (tests point this at their own).
+    StationPlugInManager(StationHostContext context, const QStringList& folders, QObject* parent = nullptr);
+    ~StationPlugInManager() override;
+
+    // --- drivers ------------------------------------------------------------
+    void loadAllBundles(const QStringList& folders);
+    QStringList getNamesOfDrivers() const;
+    bool isStationIPBased(const QString& name);
+    bool isStationUSBBased(const QString& name);
+    bool connectToStation(const QString& name, const QString& commsPath, const QString& ipAddress);
+    bool testForStation(const QString& name, const QString& commsPath);
+    // Asks the named driver whether a station answers where connectToStation
+    // would connect it, without selecting the driver. Any thread (the
+    // controller's reconnection attempts run in the background).
+    bool probeStation(const QString& name, const QString& commsPath, const QString& ipAddress);
+    // Builds the channel table, loads the calibration and starts polling.
+    // False (and logged) when the driver is unknown or has too many channels.
+    bool startThread(const QString& name, const QString& commsPath = QString());
+    bool stopUpdateThread(bool wait) override;
+    void startUpdateThread() override;
+    qint64 stopCount() const;
+    bool isPolling() const;
+    // One pass as the polling thread makes it (driver update, then the record
+    // rebuild); for tools and tests, only while polling is paused.
+    void pollOnce() { pollingPass(); }
+    void doSleep();
+    void doAwake();
+    void performQuit();
+    void showHardwarePrefs();
+    QString getStationAbbreviatedName();
+    qint64 getWDHardwareCode();
+    static qint64 stationTypeCodeForName(const QString& name);
+    qint64 getLoggerTimeInMinutes();
+    bool downloadHistoricalFromHW(const QDateTime& date);
+    bool getOldestHistoricalFromHW(HistoricalRecord* record);
+    bool getHistoricalFromHW(const QDateTime& date, HistoricalRecord* record);
+    QString getForecastString();
+    QString getShortForecastString();
+    double getConvertedRainStormValue();
+    QDateTime geRainStormStartDate();
+    double getAndResetHighestRainRate();
+    // The driver's plug-in object (for diagnostics and tests); nullptr when unknown.
+    QObject* driverObject(const QString& name) const;
+
+    // --- the station record -----------------------------------------------
+    // One polling pass after the driver's update: rebuilds the station record
+    // from the driver's channels and hands it on (the polling thread calls
+    // this; it never waits for the main thread).
+    void updateImmediateWeather();
+    // A copy of the host's record as last published; left unchanged when stale.
+    void getImmediateWeather(HWWeatherRecord* record) const;
+    // A copy of the controller's record: the last fresh rebuild.
+    void getImmediateHWWeather(HWWeatherRecord* record) const;
+    bool getCommsFlag() const;
+    bool isDataStale() const { return m_dataStale.load(); }
+    // Once per sample, main thread: stale / stale-cleared mails, then the record.
+    const LatestWeatherRecord& getLatestWeather();
+    double getAndResetHighestWindSpeed();
+    QString getCurrentConditionsString(double rainRate, double humidity, double temperature, double solar);
+    double getRealTimeDataConverted(int selector) const;
+    bool getCommsStale() const;
+    // A stored real or filled minute as a station record (for uploads of past
+    // data); false, and the record untouched, for any other minute.
+    bool getHistoricalHWWeather(HWWeatherRecord* record, const QDateTime& date);
+    static bool fillRecordFromSample(const MinuteSample& sample, HWWeatherRecord* record, bool takeSolar,
+                                     bool takeUV);
+    CommsFailureMonitor* commsFailureMonitor() const { return m_commsFail; }
+
+    // --- calibration ------------------------------------------------------
+    static bool channelTypeIsAllowedForCalibration(ChannelType type);
+    void loadCalibrationData();
+    bool saveArray();
+    void clearCalibrationData();
+    double getCalibrationOffset(qint64 channel) const;
+    CalibrationData& calibration() { return m_calibration; }
+
+    // --- current channel values -------------------------------------------
+    qint64 getNumberOfChannels() const;
+    ChannelType getChannelType(qint64 channel) const;
+    QString getChannelName(qint64 channel);
+    double getCurrentChannelData(qint64 channel);
+    double correctForOffset(qint64 channel, double value) const;
+    double getCurrentChannelDataConverted(qint64 channel, int selector);
+    bool getCurrentChannelStatus(qint64 channel);
+    qint64 getCurrentChannelSensorErrorCount(qint64 channel);
+    bool channelExists(ChannelType type);
+    qint64 findChannelOfType(ChannelType type) const;
+    static int convertChannelTypeToSel(ChannelType type);
+    double getChannelData(ChannelType type, qint64 sampleIndex);
+
+    // --- archive-download window (main thread) ------------------------------
+    bool isHistoricalDLInProgress() const;
+    HistoricalProgressWindow* progressWindow() const { return m_progress; }
+
+    // --- host services for drivers (StationPlugInManagerAPI) ----------------
+    void logString(const QString& text) override;
+    bool sendAdminEmail(const QString& body, const QString& subject) override;
+    double calcDewpointInC(double humidity, double temperature_in_C) override;
+    double calcWindChillInC(double temperature_in_C, double windspeed) override;
+    double GetAngularDiff(double current, double wanted) override;
+    double getLastKnownRawRainInMM() override;
+    QDateTime getLastKnownGoodDataDate() override;
+    double getStationAltitudeInMetres() override;
+    void showHistoricalProgress(double n) override;
+    void showHistoricalProgressNum(const QVariant& n) override;
+    void updateHistoricalProgress(double i) override;
+    void updateHistoricalProgressNum(const QVariant& i) override;
+    void closeHistoricalProgress() override;
+    void performCriticalAlertWithQuit(const QString& title, const QString& message) override;
+    void stopWeatherSampling() override;
+    void startWeatherSampling() override;
+    SkyloomDataManager* get_SLdatamanager() override;
+    SyntheticChannelManager* getSyntheticChannelManager() override;
+
+    const StationHostContext& context() const { return m_context; }
+
+    // A line for the user log, written on the main thread (any thread may call).
+    void userLog(const QString& text);
+
+private:
+    struct Snapshot {
+        QVector<ChannelReading> readings;
+        QVector<QString> names;
+        double timeOfLastUpdate = 0.0;
+        QString forecast;
+        QString shortForecast;
+        double rainStorm = 0.0;
+        QDateTime rainStormStart;
+    };
+
+    int indexOfDriver(const QString& name) const;
+    StationDriver* driverNamed(const QString& name) const;
+    void onMainThread(std::function<void()> work);
+    bool isMainThread() const;
+    double now() const;
+    void pollingPass();
+    void takeSnapshot();
+    ChannelReading readingOf(qint64 channel);
+    void correctHistoricalRecord(HistoricalRecord* r);
+    void rebuild(HWWeatherRecord& w);
+    bool stationTypeTurnsLoop();
+    void ensureProgressWindow();
+    double heatIndexC(double tC, double humidity) const;
+    double cloudBaseFeet(double tC, double dewpointC) const;
+
+    StationHostContext m_context;
+
+    // Drivers, in load order.
+    QVector<StationDriver*> m_driverInstances;
+    QVector<QObject*> m_driverObjects;
+    QStringList m_driverNames;
+    std::vector<std::unique_ptr<QPluginLoader>> m_loaders;
+    std::atomic<StationDriver*> m_activeDriver{nullptr};
+    QString m_activeName;
+    // Every call into a driver holds this.
+    mutable std::recursive_mutex m_driverLock;
+
+    // The channel table (written once, before polling starts).
+    std::atomic<qint64> m_numberOfChannels{0};   // n
+    std::atomic<qint64> m_exportedChannels{0};   // n + 7
+    ChannelType m_channelIdentifiers[100] = {};
+
+    // Polling.
+    std::unique_ptr<WeatherStationThreadObject> m_thread;
+    mutable QMutex m_stopLock;
+    qint64 m_stopCount = 0;
+    std::atomic<bool> m_polling{false};
+
+    // The driver's readings as of the last pass.
+    mutable QMutex m_snapshotLock;
+    Snapshot m_snapshot;
+    double m_highestRainRate = 0.0;
+
+    // Station records.
+    HWWeatherRecord m_working;                  // polling thread only
+    mutable QMutex m_recordLock;
+    HWWeatherRecord m_hwWeather;                // as last published
+    double m_highestWindspeedSeen = 0.0;
+    mutable QMutex m_controllerLock;
+    HWWeatherRecord m_controllerRecord;         // the last fresh rebuild
+    LatestWeatherRecord m_returnWeather;
+    std::atomic<bool> m_dataStale{false};
+    bool m_oldDataStale = false;
+    bool m_haveDailyRain = false;               // polling thread only
+    double m_windOffset = 0.0;
+    double m_windDirOffset = 0.0;
+    mutable QMutex m_conditionsLock;
+    QString m_pluginConditions;                 // refreshed on the main thread
+
+    CalibrationData m_calibration;
+    CommsFailureMonitor* m_commsFail = nullptr;
+    HistoricalProgressWindow* m_progress = nullptr;
+};

@@ -1,0 +1,133 @@
+#pragma once
+// A controller in its own empty home folder, on a fake clock with hand-fired
+// timers, with its user log, mails and alerts captured; and test station
+// drivers that read their readings from a JSON file.
+#include <QDateTime>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <memory>
+
+#include "app/SkyloomController.h"
+#include "platform/Keychain.h"
+#include "platform/Paths.h"
+#include "station/StationTestSupport.h"
+#include "support/FreshSettingsTest.h"
+#include "app/threads/ThreadsTestSupport.h"
+
+namespace BootTest {
+
+inline const QString kScripted = QStringLiteral("Scripted Station");
+inline const QString kScriptedIP = QStringLiteral("Scripted IP Station");
+
+// Seconds since 1970 of a local date and time.
+inline double at(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    return double(QDateTime(QDate(year, month, day), QTime(hour, minute, second)).toSecsSinceEpoch());
+}
+
+// A sampling record with every quantity the cycle waits for present.
+inline LatestWeatherRecord completeRecord()
+{
+    LatestWeatherRecord r{};
+    r.temperature_in_C = 20;
+    r.got_temperature = true;
+    r.dewpoint_in_C = 10;
+    r.got_dewpoint = true;
+    r.pressure_in_MB = 1013;
+    r.got_pressure = true;
+    r.precipitation_in_mm = 0;
+    r.got_precipitation = true;
+    r.total_rain_in_mm = 5;
+    r.got_total_rain = true;
+    r.windspeed_in_KMH = 12;
+    r.average_windspeed_in_KMH = 10;
+    r.got_windspeed = true;
+    r.winddirection_in_degrees = 225;
+    r.got_winddirection = true;
+    r.ext_rh = 52;
+    r.got_rh = true;
+    r.int_temperature_in_C = 21;
+    r.got_internal_temperature = true;
+    r.int_humidity = 40;
+    r.got_internal_humidity = true;
+    return r;
+}
+
+} // namespace BootTest
+
+struct BootFixture : FreshSettingsTest, ControllerFixture
+{
+    QStringList alerts;         // the titles of the modal alerts shown
+    int alertAnswer = 0;        // the button every modal alert answers
+
+    void SetUp() override
+    {
+        FreshSettingsTest::SetUp();
+        timers.setWallClock(BootTest::at(2026, 3, 10, 12, 0));
+        Keychain::sharedInstance().setBackend(Keychain::makeMemoryBackend());
+        // Nothing leaves the machine.
+        Defaults::sharedInstance().setBool(false, QStringLiteral("checkUpdatesAllowed"));
+        if (!controller)
+            makeController();
+        alerts.clear();
+        controller->hooks().alert = [this](const QString& title, const QString&, const QStringList&) {
+            alerts << title;
+            return alertAnswer;
+        };
+    }
+
+    void TearDown() override
+    {
+        // Prompts that nobody answered.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                box->close();
+        dropController();
+        Keychain::sharedInstance().setBackend(nullptr);
+        FreshSettingsTest::TearDown();
+    }
+
+    // A new controller on an empty home folder, for the next case of a table.
+    void restart()
+    {
+        TearDown();
+        QDir(m_home.path()).removeRecursively();
+        SetUp();
+    }
+
+    // The test drivers, where the program looks for station drivers.
+    void installDrivers()
+    {
+        ASSERT_TRUE(StationTest::installDrivers(Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins")),
+                                                {QStringLiteral("ScriptedDriver"), QStringLiteral("ScriptedIPDriver")}));
+    }
+
+    // A station that answers (or not) with one temperature channel; returns
+    // the path that names it.
+    QString station(bool answers, const QString& name = QStringLiteral("station.json"))
+    {
+        QJsonObject fx = StationTest::fixture({1}, {20.0});
+        fx["initialiseResult"] = answers ? 0 : -1;
+        fx["testResult"] = answers;
+        const QString path = m_home.filePath(name);
+        StationTest::writeJson(path, fx);
+        return path;
+    }
+
+    void setStation(const QString& driver, const QString& port, const QString& address = QString())
+    {
+        Defaults& d = Defaults::sharedInstance();
+        d.setObject(driver, QStringLiteral("stationDriverName1"));
+        d.setObject(port, QStringLiteral("stationCommsPort1"));
+        d.setObject(address, QStringLiteral("stationIPAddress1"));
+    }
+
+    QString setting(const char* key) const
+    {
+        return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key));
+    }
+};

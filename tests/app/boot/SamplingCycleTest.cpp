@@ -1,0 +1,251 @@
+// The sampling cycle on a booted controller: retries and giving up, the
+// sensor-failure mail, the clamps, the completed values, and what holds or
+// does not hold a cycle.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "app/boot/BootTestSupport.h"
+#include "station/StationPlugInManager.h"
+#include "weather/WeatherAlgorithms.h"
+#include "store/SkyloomDataManager.h"
+
+namespace {
+
+struct SamplingFixture : BootFixture
+{
+    LatestWeatherRecord record = BootTest::completeRecord();
+    double highestRain = 0;
+    double highestWind = 0;
+    bool comms = true;
+    int fetches = 0;
+
+    // Boots with a connected station whose records the test gives, and runs
+    // to the moment the first sample is armed (10 s after the alerts hello).
+    void boot()
+    {
+        Defaults& d = Defaults::sharedInstance();
+        d.setInteger(9, QStringLiteral("docsVersion"));
+        d.setBool(true, QStringLiteral("locationSet"));
+        d.setBool(false, QStringLiteral("AdaptiveSampleTimeCB"));
+        installDrivers();
+        setStation(BootTest::kScripted, station(true));
+        controller->setSampleSource(SampleSource{[this] {
+                                                     ++fetches;
+                                                     return record;
+                                                 },
+                                                 [this] { return highestRain; }, [this] { return highestWind; },
+                                                 [this] { return comms; }});
+        ASSERT_TRUE(controller->start({}));
+        ASSERT_TRUE(controller->get_have_hw_wx());
+        ASSERT_TRUE(StationTest::waitFor([] {
+            return TimeBaseManager::sharedInstance().timer(TimeBaseManager::initial_fetch_timer) != nullptr;
+        }));
+    }
+    // Runs the fetch ticks due in the next `seconds`.
+    void run(double seconds) { timers.advance(seconds); }
+    // Runs until the next fetch has been made.
+    void nextFetch()
+    {
+        const int before = fetches;
+        for (int i = 0; i < 30 && fetches == before; ++i)
+            run(10);
+    }
+    // Runs fetch after fetch until the cycle gives up on the record.
+    void untilGiveUp()
+    {
+        const int before = count(kGaveUp);
+        for (int i = 0; i < 20 && count(kGaveUp) == before; ++i)
+            nextFetch();
+    }
+    int count(const char* text) const { return int(log.count(QString::fromUtf8(text))); }
+    // The newest stored minute.
+    MinuteSample stored()
+    {
+        SkyloomDataManager* store = controller->get_SLdatamanager();
+        QMutexLocker lock(&store->lock());
+        return store->getSampleByIndex(0);
+    }
+
+    static constexpr const char* kGaveUp = "***WARNING*** Skyloom was not able to fetch all the weather data from the "
+                                           "hardware after repeated tries.";
+};
+
+} // namespace
+
+TEST_F(SamplingFixture, FifteenTriesBeforeTheFirstSampleAndFiveAfter)
+{
+    boot();
+    record.got_precipitation = false;  // the rain rate never comes
+    run(10);                           // the first fetch
+    for (int i = 1; i < 15; ++i)
+        run(30);
+    EXPECT_EQ(fetches, 15);
+    EXPECT_EQ(count("Precipitation rate not ready..."), 15);
+    EXPECT_EQ(count("Weather data not ready - retrying in 30 seconds."), 13);
+    EXPECT_FALSE(controller->hasFirstSampleBeenTaken());
+
+    run(30);  // the sixteenth cycle gives up and stores what it has
+    EXPECT_EQ(fetches, 16);
+    EXPECT_EQ(count(kGaveUp), 1);
+    EXPECT_TRUE(controller->hasFirstSampleBeenTaken());
+    EXPECT_EQ(controller->current_precipitation, -1);  // "none" to the store
+    const MinuteSample first = stored();
+    EXPECT_EQ(first.validation, 4);
+    EXPECT_FLOAT_EQ(first.temperature_C, 20);
+    EXPECT_TRUE(mailSubjects.isEmpty());  // the rain rate is not among the mailed sensors
+
+    // From now on five tries.
+    log.clear();
+    const int before = fetches;
+    untilGiveUp();
+    EXPECT_EQ(count("Precipitation rate not ready..."), 5);
+    EXPECT_EQ(count(kGaveUp), 1);
+    EXPECT_EQ(fetches - before, 6);
+}
+
+TEST_F(SamplingFixture, StaleStationDataAreNotStored)
+{
+    boot();
+    record.got_temperature = false;
+    comms = false;
+    run(10);
+    for (int i = 0; i < 15; ++i)
+        run(30);
+    EXPECT_TRUE(log.contains("Not entering data - station comms failure, please check station and reboot Skyloom."));
+    EXPECT_FALSE(controller->hasFirstSampleBeenTaken());
+    EXPECT_FALSE(controller->fetching_weather);
+    EXPECT_NE(stored().validation, 4);
+}
+
+// At most one sensor-failure mail a day, counted from a mail that went out:
+// one that could not be queued does not hold the next back.
+TEST_F(SamplingFixture, SensorFailureMailAtMostOnceADayAfterOneWasSent)
+{
+    Defaults::sharedInstance().setBool(true, QStringLiteral("sendAdminEmail"));
+    Defaults::sharedInstance().setObject(QStringLiteral("owner@example.test"), QStringLiteral("Email1"));
+    boot();
+    run(10);  // a first, complete sample
+    ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+
+    const auto failOnce = [this] {
+        record.got_rh = false;  // the outside humidity fails
+        untilGiveUp();
+        record.got_rh = true;
+    };
+    const double start = clock.now();
+    mailAccepted = false;
+    failOnce();
+    EXPECT_EQ(mailSubjects.size(), 1);  // tried, not queued
+    mailAccepted = true;
+    timers.setWallClock(start + 3600);
+    failOnce();
+    EXPECT_EQ(mailSubjects.size(), 2);
+    EXPECT_EQ(mailSubjects.last(), "Skyloom Admin Alert (Sensor Failure)");
+    EXPECT_EQ(mailBodies.last(), "Skyloom sensor failure at sample timeexternal humidity");
+    timers.setWallClock(start + 3600 + 20 * 3600);
+    failOnce();
+    EXPECT_EQ(mailSubjects.size(), 2);
+    timers.setWallClock(start + 3600 + 30 * 3600);
+    failOnce();
+    EXPECT_EQ(mailSubjects.size(), 3);
+}
+
+TEST_F(SamplingFixture, ImplausibleValuesAreClamped)
+{
+    boot();
+    struct Case
+    {
+        const char* name;
+        void (*change)(LatestWeatherRecord&);
+        double SkyloomController::*value;
+        float MinuteSample::*storedValue;
+        double expected;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"wind 351 km/h", [](LatestWeatherRecord& r) { r.average_windspeed_in_KMH = 351; },
+         &SkyloomController::current_windspeed, &MinuteSample::windspeed_kmh, 0,
+         "Received wind speed greater than 350km/h, setting to default value"},
+        {"wind 350 km/h passes", [](LatestWeatherRecord& r) { r.average_windspeed_in_KMH = 350; },
+         &SkyloomController::current_windspeed, &MinuteSample::windspeed_kmh, 350, nullptr},
+        {"pressure 599 mb", [](LatestWeatherRecord& r) { r.pressure_in_MB = 599; },
+         &SkyloomController::current_pressure, &MinuteSample::pressure_mB, 1000, "Received pressure less than 600 mBar, setting to default value"},
+        {"temperature -101 °C", [](LatestWeatherRecord& r) { r.temperature_in_C = -101; },
+         &SkyloomController::current_temperature, &MinuteSample::temperature_C, 10,
+         "Received temperature less than -100°C, setting to default value"},
+        {"dew point 101 °C", [](LatestWeatherRecord& r) { r.dewpoint_in_C = 101; },
+         &SkyloomController::current_dewpoint, &MinuteSample::dewpoint_C, 10,
+         "Received dew point greater than 100°C, setting to default value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record = BootTest::completeRecord();
+        c.change(record);
+        log.clear();
+        nextFetch();
+        EXPECT_EQ((*controller).*(c.value), c.expected);
+        EXPECT_FLOAT_EQ(stored().*(c.storedValue), float(c.expected));
+        if (c.logged)
+            EXPECT_EQ(count(c.logged), 1);
+        else
+            EXPECT_TRUE(log.filter("Received").isEmpty());
+    }
+}
+
+TEST_F(SamplingFixture, WindChillFromTheChosenWindAndHumidityFromTheDewPoint)
+{
+    Defaults::sharedInstance().setInteger(2, QStringLiteral("WindChillWindType"));
+    boot();
+    record.temperature_in_C = 5;
+    record.average_windspeed_in_KMH = 10;
+    highestWind = 40;  // the highest since the last sample
+    run(10);
+    EXPECT_DOUBLE_EQ(controller->current_windchill, WeatherAlgorithms::calcWindChillInC(5, 40));
+    EXPECT_EQ(controller->current_gust_15mins, 40);
+    EXPECT_EQ(controller->current_windspeed, 10);
+
+    // Humidity missing until the tries run out: taken from temperature and dew point.
+    record = BootTest::completeRecord();
+    record.got_rh = false;
+    untilGiveUp();
+    EXPECT_NEAR(controller->current_rh, 52.6, 0.1);
+    EXPECT_NEAR(stored().rh, 52.6, 0.1);
+}
+
+TEST_F(SamplingFixture, FirstRunPromptsDoNotHoldTheCycle)
+{
+    boot();
+    Defaults::sharedInstance().setInteger(0, QStringLiteral("docsVersion"));
+    Defaults::sharedInstance().setBool(false, QStringLiteral("locationSet"));
+    run(10);
+    EXPECT_TRUE(controller->hasFirstSampleBeenTaken());
+    EXPECT_FALSE(controller->fetching_weather);
+    QStringList prompts;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && box->isVisible() && !box->isModal()) {
+            prompts << box->text();
+            box->close();
+        }
+    }
+    prompts.sort();
+    EXPECT_EQ(prompts, (QStringList{"Setup", "Welcome To Skyloom  "}));
+    EXPECT_EQ(Defaults::sharedInstance().integerForKey(QStringLiteral("docsVersion")), 9);
+}
+
+TEST_F(SamplingFixture, ATickDuringACycleAndATickWithoutAStationDoNothing)
+{
+    boot();
+    controller->fetching_weather = true;  // a cycle under way
+    controller->update_weather();
+    EXPECT_EQ(fetches, 0);
+
+    controller->fetching_weather = false;
+    controller->have_hw_wx = 0;
+    run(10);
+    run(120);
+    EXPECT_EQ(fetches, 0);
+    EXPECT_TRUE(controller->fetching_weather);  // no later tick starts a cycle
+}

@@ -1,0 +1,217 @@
+// The start-up sequence: first launch, safe mode, a station that does not
+// answer, the hardware-change check and the order in which windows reopen.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "app/boot/BootTestSupport.h"
+#include "station/CommsSetupWindow.h"
+#include "station/StationPlugInManager.h"
+#include "store/SkyloomDataManager.h"
+
+namespace {
+
+// Picks `driver` in the set-up window and fills in where the station is.
+void choose(CommsSetupWindow* w, const QString& driver, const QString& address)
+{
+    w->manufacturerPopUp()->setCurrentIndex(w->manufacturerPopUp()->findText(driver));
+    w->handleStationChange();
+    w->ipAddress()->setText(address);
+}
+
+} // namespace
+
+TEST_F(BootFixture, FirstLaunchOpensTheSetUpWindowAndRunContinuesOneSecondLater)
+{
+    installDrivers();
+    ASSERT_TRUE(controller->start({}));
+
+    EXPECT_FALSE(controller->areWeBooted());
+    EXPECT_FALSE(controller->get_have_hw_wx());
+    CommsSetupWindow* window = controller->commsSetupWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(controller->stationNotFoundAlert(), nullptr);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(setting("logWinOpen"), "YES");  // the first-run values
+    EXPECT_TRUE(log.contains("Initialising data sub-system..."));
+
+    const QString path = station(true);
+    choose(window, BootTest::kScriptedIP, path);
+    window->done();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(setting("stationDriverName1"), BootTest::kScriptedIP);
+    EXPECT_EQ(setting("stationIPAddress1"), path);
+    EXPECT_TRUE(controller->get_have_hw_wx());
+    EXPECT_FALSE(controller->areWeBooted());
+
+    timers.advance(1.0);
+    EXPECT_TRUE(controller->areWeBooted());
+    EXPECT_TRUE(controller->getStationPlugInManager()->isPolling());
+    // The next launch needs no set-up: the address alone says where the station is.
+    EXPECT_TRUE(controller->stationCommsConfigured());
+}
+
+TEST_F(BootFixture, SafeModeStopsBeforeTheStoreAndTheStation)
+{
+    installDrivers();
+    setStation(BootTest::kScripted, station(true));
+    int backupWindows = 0;
+    controller->hooks().backUp = [&] { ++backupWindows; };
+    ASSERT_TRUE(controller->start({QStringLiteral("--safe-mode")}));
+
+    EXPECT_TRUE(controller->isSafeMode());
+    EXPECT_TRUE(log.contains("Safe mode active."));
+    EXPECT_EQ(backupWindows, 1);
+    EXPECT_EQ(controller->get_SLdatamanager(), nullptr);
+    EXPECT_EQ(controller->getStationPlugInManager(), nullptr);
+    EXPECT_EQ(controller->commsSetupWindow(), nullptr);
+    EXPECT_FALSE(controller->areWeBooted());
+    EXPECT_EQ(TimeBaseManager::sharedInstance().timer(TimeBaseManager::initial_fetch_timer), nullptr);
+}
+
+// A station that is down at start keeps its settings; start-up goes on, and
+// the station is picked up once it answers, with nobody at the keyboard.
+TEST_F(BootFixture, UnreachableStationIsKeptAndPickedUpWhenItAnswers)
+{
+    installDrivers();
+    const QString path = station(false);
+    setStation(BootTest::kScriptedIP, QString(), path);
+    ASSERT_TRUE(controller->start({}));
+
+    EXPECT_TRUE(controller->areWeBooted());
+    EXPECT_FALSE(controller->get_have_hw_wx());
+    QMessageBox* notice = controller->stationNotFoundAlert();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(notice->isModal());
+    EXPECT_EQ(notice->text(), "Weather Station Not Found");
+    EXPECT_EQ(setting("stationIPAddress1"), path);
+    EXPECT_EQ(setting("stationDriverName1"), BootTest::kScriptedIP);
+    EXPECT_EQ(controller->commsSetupWindow(), nullptr);
+    EXPECT_TRUE(controller->isReconnecting());
+    EXPECT_TRUE(log.filter("keep trying").size() == 1);
+
+    station(true);  // the station comes back
+    timers.advance(SkyloomController::kReconnectSeconds);
+    ASSERT_TRUE(StationTest::waitFor([&] { return controller->getStationPlugInManager()->isPolling(); }));
+    EXPECT_TRUE(controller->get_have_hw_wx());
+    EXPECT_FALSE(controller->isReconnecting());
+    EXPECT_TRUE(StationTest::waitFor([&] { return controller->stationNotFoundAlert() == nullptr; }));
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(BootFixture, StationNotFoundOnlyWhenSetUpAndNothingAnswers)
+{
+    installDrivers();
+    struct Case
+    {
+        const char* name;
+        QString driver;
+        bool port;      // the station named by a port, else by an IP address
+        bool answers;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"serial, down", BootTest::kScripted, true, false, true},
+        {"serial, up", BootTest::kScripted, true, true, false},
+        {"IP, down", BootTest::kScriptedIP, false, false, true},
+        {"IP, up", BootTest::kScriptedIP, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        installDrivers();
+        const QString path = station(c.answers);
+        setStation(c.driver, c.port ? path : QString(), c.port ? QString() : path);
+        ASSERT_TRUE(controller->start({}));
+        EXPECT_EQ(controller->stationNotFoundAlert() != nullptr, c.notice);
+        EXPECT_EQ(controller->get_have_hw_wx(), c.answers);
+        EXPECT_TRUE(controller->areWeBooted());
+        EXPECT_EQ(controller->commsSetupWindow(), nullptr);
+        EXPECT_TRUE(alerts.isEmpty());
+    }
+}
+
+TEST_F(BootFixture, ChoosingAnotherDriverClearsTheCalibrationOfAnExistingDataFolder)
+{
+    struct Case
+    {
+        const char* name;
+        bool dataFolderExisted;
+        QString chosen;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"another driver", true, BootTest::kScriptedIP, true},
+        {"the same driver", true, BootTest::kScripted, false},
+        {"a new data folder", false, BootTest::kScriptedIP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        installDrivers();
+        const QString calibration = Paths::locationFolder() + QStringLiteral("/Calibration.xml");
+        if (c.dataFolderExisted) {
+            QDir().mkpath(Paths::locationFolder());
+            QFile f(calibration);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        // The old station is named, but no longer set up.
+        setStation(BootTest::kScripted, QString());
+        ASSERT_TRUE(controller->start({}));
+        CommsSetupWindow* window = controller->commsSetupWindow();
+        ASSERT_NE(window, nullptr);
+        const QString path = station(true);
+        choose(window, c.chosen, path);
+        window->commsPortPopUp()->addItem(path);  // the scripted serial station's "port"
+        window->commsPortPopUp()->setCurrentIndex(window->commsPortPopUp()->count() - 1);
+        window->done();
+        timers.advance(1.0);
+        ASSERT_TRUE(controller->areWeBooted());
+        EXPECT_EQ(alerts.contains("Hardware change detected"), c.warned);
+        EXPECT_EQ(QFile::exists(calibration + QStringLiteral(".bak")), c.warned);
+    }
+}
+
+TEST_F(BootFixture, WindowsReopenInTheirFixedOrder)
+{
+    installDrivers();
+    setStation(BootTest::kScripted, station(true));
+    const QStringList open = {"webcamWinOpen", "IntTempGraphWinOpen", "StatsWinOpen", "TempGraphWinOpen",
+                              "ImageViewerWinOpen", "PressureGraphWinOpen", "controllerWinOpen"};
+    Defaults::sharedInstance().setBool(true, QStringLiteral("SkyloomImportComplete"));  // not a first launch
+    for (const QString& key : open)
+        Defaults::sharedInstance().setBool(true, key);
+    QStringList reopened;
+    controller->hooks().reopenWindow = [&](const QString& key) { reopened << key; };
+    ASSERT_TRUE(controller->start({}));
+    EXPECT_TRUE(controller->areWeBooted());
+    EXPECT_EQ(reopened, (QStringList{"TempGraphWinOpen", "PressureGraphWinOpen", "IntTempGraphWinOpen",
+                                     "ImageViewerWinOpen", "StatsWinOpen", "controllerWinOpen", "webcamWinOpen"}));
+}
+
+TEST_F(BootFixture, ConfigureCommsForgetsTheStationAndQuits)
+{
+    installDrivers();
+    setStation(BootTest::kScripted, station(true));
+    ASSERT_TRUE(controller->start({}));
+
+    alertAnswer = 0;  // Cancel
+    controller->configureComms();
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(setting("stationDriverName1"), BootTest::kScripted);
+
+    alertAnswer = 1;  // Configure Comms & Exit
+    controller->configureComms();
+    timers.advance(10);  // the quit's wait for the shut-down items
+    EXPECT_EQ(alerts, (QStringList{"Configure Comms", "Configure Comms"}));
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(setting("stationDriverName1").isEmpty());
+    EXPECT_TRUE(setting("stationCommsPort1").isEmpty());
+    EXPECT_FALSE(controller->stationCommsConfigured());  // the next launch asks again
+}

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "app/QuitWindow.h"
+#include "app/threads/ThreadsTestSupport.h"
+
+namespace {
+
+struct QuitFixture : ::testing::Test, ControllerFixture
+{
+    QStringList steps;
+    bool backup = false;
+    bool restore = false;
+
+    QuitFixture()
+    {
+        Defaults& d = Defaults::sharedInstance();
+        d.setBool(false, QStringLiteral("ConfirmQuitCB"));
+        d.setInteger(0, QStringLiteral("shutDownScriptDelay"));
+        d.setObject(QString(), QStringLiteral("shutDownScriptPath"));
+        SkyloomHooks& h = controller->hooks();
+        auto step = [this](const char* name) { return [this, name]() { steps << QString::fromUtf8(name); }; };
+        h.saveDataSet = step("saveDataSet");
+        h.shutDownRules = step("shutDownRules");
+        h.quitJournal = step("quitJournal");
+        h.resetDockIcon = step("resetDockIcon");
+        h.stopDataSharing = step("stopDataSharing");
+        h.shutDownCustomGraphs = step("shutDownCustomGraphs");
+        h.shutDownCustomGauges = step("shutDownCustomGauges");
+        h.shutDownCustomTextWindows = step("shutDownCustomTextWindows");
+        h.tidyDailyMovies = step("tidyDailyMovies");
+        h.releaseCamera = step("releaseCamera");
+        h.quitPlugIns = step("quitPlugIns");
+        h.quitStationDriverHost = step("quitStationDriverHost");
+        h.syntheticChannelsPerformQuit = step("syntheticChannelsPerformQuit");
+        h.backupRunning = [this]() { return backup; };
+        h.restoreRunning = [this]() { return restore; };
+        h.logEntry = [this](const QString& text) {
+            log << text;
+            steps << QStringLiteral("log: ") + text;
+        };
+    }
+
+    QString quitText() const
+    {
+        return controller->quitWindow() ? controller->quitWindow()->text() : QString();
+    }
+    // The window's text after each of `ticks` seconds.
+    QStringList textsOverSeconds(int ticks)
+    {
+        QStringList texts;
+        for (int i = 0; i < ticks; ++i) {
+            timers.advance(1.0);
+            texts << quitText();
+        }
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(QuitFixture, ConfirmationCountsDownAndIsAbandoned)
+{
+    Defaults::sharedInstance().setBool(true, QStringLiteral("ConfirmQuitCB"));
+    controller->terminate();
+    EXPECT_EQ(quitText(), QStringLiteral("Quit check. Shut down will be aborted in 5 seconds (CMD-Q to quit now)"));
+    EXPECT_TRUE(controller->quitWindow()->isVisible());
+    EXPECT_EQ(textsOverSeconds(4),
+              (QStringList{"Quit check. Shut down will be aborted in 4 seconds (CMD-Q to quit now)",
+                           "Quit check. Shut down will be aborted in 3 seconds (CMD-Q to quit now)",
+                           "Quit check. Shut down will be aborted in 2 seconds (CMD-Q to quit now)",
+                           "Quit check. Shut down will be aborted in 1 second (CMD-Q to quit now)"}));
+    timers.advance(1.0);
+    EXPECT_FALSE(controller->quitWindow()->isVisible());
+    EXPECT_FALSE(controller->OK_to_shutdown);
+    EXPECT_FALSE(controller->shuttingDown());
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_EQ(exits, 0);
+
+    // The next quit asks again; a second one within the five seconds goes on.
+    controller->terminate();
+    timers.advance(2.0);
+    controller->terminate();
+    EXPECT_TRUE(controller->shuttingDown());
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QuitFixture, TeardownRunsInItsFixedOrder)
+{
+    controller->terminate();
+    EXPECT_EQ(steps, (QStringList{"log: Skyloom is shutting down - please wait...", "saveDataSet", "shutDownRules",
+                                  "quitJournal", "resetDockIcon", "stopDataSharing", "shutDownCustomGraphs",
+                                  "shutDownCustomGauges", "shutDownCustomTextWindows", "tidyDailyMovies",
+                                  "releaseCamera", "quitPlugIns", "quitStationDriverHost",
+                                  "syntheticChannelsPerformQuit", "log: Skyloom processes have been halted.",
+                                  "syntheticChannelsPerformQuit"}));
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QuitFixture, ShutDownScriptCountdown)
+{
+    QStringList opened;
+    controller->hooks().openDocument = [&](const QString& path) {
+        opened << path;
+        return true;
+    };
+    Defaults::sharedInstance().setObject(QStringLiteral("/home/me/bye.sh"), QStringLiteral("shutDownScriptPath"));
+    Defaults::sharedInstance().setInteger(5, QStringLiteral("shutDownScriptDelay"));
+    controller->terminate();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/home/me/bye.sh")});
+    EXPECT_EQ(quitText(), QStringLiteral("Waiting for shutdown items"));
+    EXPECT_EQ(textsOverSeconds(4), (QStringList{"Waiting for shutdown items - 4 seconds (CMD-Q to exit now)",
+                                                "Waiting for shutdown items - 3 seconds (CMD-Q to exit now)",
+                                                "Waiting for shutdown items - 2 seconds (CMD-Q to exit now)",
+                                                "Waiting for shutdown items - 1 second"}));
+    EXPECT_EQ(exits, 0);
+    timers.advance(1.0);
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QuitFixture, AQuitDuringTheCountdownEndsIt)
+{
+    Defaults::sharedInstance().setInteger(5, QStringLiteral("shutDownScriptDelay"));
+    controller->terminate();
+    timers.advance(2.0);
+    controller->terminate();
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QuitFixture, BackupInProgressIsNeverCutOff)
+{
+    Defaults::sharedInstance().setInteger(2, QStringLiteral("shutDownScriptDelay"));
+    backup = true;
+    controller->terminate();
+    timers.advance(2.0);  // the countdown ends while the backup runs
+    EXPECT_EQ(quitText(), QStringLiteral("Waiting for backup to complete"));
+    controller->terminate();  // and another quit does not cut it off either
+    timers.advance(10.0);
+    EXPECT_EQ(exits, 0);
+
+    backup = false;
+    timers.advance(2.0);
+    EXPECT_EQ(quitText(), QStringLiteral("Backup complete - shutting down"));
+    EXPECT_TRUE(pauses.contains(5.0));
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QuitFixture, RestoreInProgressIsWaitedFor)
+{
+    restore = true;
+    controller->terminate();
+    EXPECT_EQ(quitText(), QStringLiteral("Waiting for restore to complete"));
+    restore = false;
+    timers.advance(2.0);
+    EXPECT_EQ(quitText(), QStringLiteral("Restore complete - shutting down"));
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QuitFixture, QuitNoSaveSkipsSavingTheStoreAndTheDriverHost)
+{
+    Defaults::sharedInstance().setBool(true, QStringLiteral("ConfirmQuitCB"));
+    controller->quitNoSave();
+    EXPECT_EQ(steps, (QStringList{"syntheticChannelsPerformQuit", "log: Skyloom processes have been halted.",
+                                  "log: Skyloom is shutting down - please wait...", "shutDownRules", "quitJournal",
+                                  "resetDockIcon", "stopDataSharing", "shutDownCustomGraphs", "shutDownCustomGauges",
+                                  "tidyDailyMovies", "releaseCamera", "quitPlugIns"}));
+    EXPECT_TRUE(controller->shuttingDown());
+    EXPECT_EQ(exits, 1);
+}

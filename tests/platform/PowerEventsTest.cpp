@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QProcess>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/PowerEvents.h"
+#include "app/threads/ThreadsTestSupport.h"
+
+namespace {
+
+// A private message bus for one test.
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(10000))
+            return;
+        waitFor([this]() { return m_daemon.canReadLine() || m_daemon.state() == QProcess::NotRunning; }, 10000);
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        for (const QString& name : m_names)
+            QDBusConnection::disconnectFromBus(name);
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    bool isUp() const { return !m_address.isEmpty(); }
+    QDBusConnection connect(const QString& name)
+    {
+        m_names << name;
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_names;
+};
+
+// Stands in for systemd-logind: grants inhibitor locks and sends
+// PrepareForSleep when told.
+class FakeLogind : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    explicit FakeLogind(QDBusConnection bus) : m_bus(bus)
+    {
+        m_bus.registerObject(QStringLiteral("/org/freedesktop/login1"), this, QDBusConnection::ExportAllSlots);
+        m_bus.registerService(QStringLiteral("org.freedesktop.login1"));
+    }
+    ~FakeLogind() override
+    {
+        for (int fd : m_lockEnds)
+            ::close(fd);
+    }
+
+    void prepareForSleep(bool start)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << start;
+        m_bus.send(signal);
+    }
+    // Locks of `what` that the client still holds.
+    int heldLocks(const QString& what) const
+    {
+        int held = 0;
+        for (int i = 0; i < m_lockEnds.size(); ++i) {
+            if (m_whats.at(i) != what)
+                continue;
+            pollfd p{m_lockEnds.at(i), POLLIN, 0};
+            if (::poll(&p, 1, 0) == 0)
+                ++held;
+        }
+        return held;
+    }
+
+public Q_SLOTS:
+    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
+                                    const QString& mode)
+    {
+        Q_UNUSED(who);
+        Q_UNUSED(why);
+        Q_UNUSED(mode);
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return {};
+        m_lockEnds << ends[0];
+        m_whats << what;
+        QDBusUnixFileDescriptor lock(ends[1]);  // duplicates it
+        ::close(ends[1]);
+        return lock;
+    }
+
+private:
+    QDBusConnection m_bus;
+    QList<int> m_lockEnds;
+    QStringList m_whats;
+};
+
+struct SleepFixture : ::testing::Test, ControllerFixture
+{
+    PrivateBus bus;
+    int driverSleeps = 0, driverWakes = 0;
+
+    SleepFixture()
+    {
+        controller->hooks().driverHostSleep = [this]() { ++driverSleeps; };
+        controller->hooks().driverHostAwake = [this]() { ++driverWakes; };
+    }
+};
+
+} // namespace
+
+TEST_F(SleepFixture, SleepAndWakeFromLogind)
+{
+    ASSERT_TRUE(bus.isUp());
+    FakeLogind logind(bus.connect(QStringLiteral("fake-logind")));
+    ASSERT_TRUE(controller->startPowerEvents(bus.connect(QStringLiteral("skyloom"))));
+    ASSERT_TRUE(waitFor([&]() { return controller->powerEvents()->holdsSleepInhibitor(); }));
+    TimeBaseManager::sharedInstance().setRunState(true);
+
+    struct Nap
+    {
+        double seconds;
+        QString logged;
+    } naps[] = {
+        {59.0, QStringLiteral("Skyloom was asleep for 59 seconds and missed no updates.")},
+        {450.0, QStringLiteral("Skyloom was asleep for 7 minutes and missed 7 updates. Re-initializing.")},
+    };
+    for (const Nap& nap : naps) {
+        log.clear();
+        logind.prepareForSleep(true);
+        ASSERT_TRUE(waitFor([&]() { return controller->sleep_time != 0; }));
+        EXPECT_EQ(log, (QStringList{"***WARNING*** This Mac is going to sleep, Skyloom will not issue any email alerts.",
+                                    "Skyloom processes have been halted."}));
+        EXPECT_FALSE(TimeBaseManager::sharedInstance().runState());
+        // The delay lock is let go once the program is ready for the sleep.
+        EXPECT_TRUE(waitFor([&]() { return logind.heldLocks(QStringLiteral("sleep")) == 0; }));
+
+        timers.setWallClock(clock.now() + nap.seconds);
+        log.clear();
+        logind.prepareForSleep(false);
+        ASSERT_TRUE(waitFor([&]() { return controller->powerEvents()->holdsSleepInhibitor(); }));
+        EXPECT_TRUE(log.isEmpty());  // ten seconds for the network and the station first
+        timers.advance(10.0);
+        EXPECT_EQ(log, (QStringList{nap.logged, "Skyloom processes have been started."}));
+        EXPECT_TRUE(TimeBaseManager::sharedInstance().runState());
+        EXPECT_EQ(controller->sleep_time, 0.0);
+        const TimeBaseTimer* next = timer(TimeBaseManager::get_weather_timer);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->interval(), 10.0);
+    }
+    EXPECT_EQ(driverSleeps, 2);
+    EXPECT_EQ(driverWakes, 2);
+    EXPECT_EQ(logind.heldLocks(QStringLiteral("sleep")), 1);
+}
+
+TEST_F(SleepFixture, WakeWithoutSleepOnlyTellsTheDriverHost)
+{
+    controller->do_awake();
+    timers.advance(20.0);
+    EXPECT_EQ(driverWakes, 1);
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(SleepFixture, WithoutLogindThereIsNoSleepHandling)
+{
+    ASSERT_TRUE(bus.isUp());
+    EXPECT_FALSE(controller->startPowerEvents(bus.connect(QStringLiteral("skyloom"))));
+    EXPECT_FALSE(controller->powerEvents()->isActive());
+}
+
+#include "PowerEventsTest.moc"

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include "mail/MailTestSupport.h"
+#include "upkeep/autoUpdate.h"
+#include "platform/Defaults.h"
+
+using namespace mailtest;
+
+namespace {
+
+// Serves tests/peers/feed_server.py over a temporary folder.
+class FeedServer
+{
+public:
+    bool start()
+    {
+        m_proc.setProgram(python());
+        m_proc.setArguments({peer("feed_server.py"), m_dir.path()});
+        m_proc.start();
+        if (!m_proc.waitForStarted(10000))
+            return false;
+        while (!m_proc.canReadLine())
+            if (!m_proc.waitForReadyRead(20000))
+                return false;
+        const QByteArray line = m_proc.readLine().trimmed();
+        m_port = line.startsWith("PORT ") ? line.mid(5).toInt() : 0;
+        return m_port > 0;
+    }
+    ~FeedServer()
+    {
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(5000))
+            m_proc.kill();
+        m_proc.waitForFinished(2000);
+    }
+    void publish(const QByteArray& plist)
+    {
+        QFile f(m_dir.filePath(QStringLiteral("feed.xml")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(plist);
+    }
+    QList<QUrl> urls() const
+    {
+        return {QUrl(QStringLiteral("https://127.0.0.1:%1/feed.xml").arg(m_port)),
+                QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(m_port))};
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_proc;
+    int m_port = 0;
+};
+
+QByteArray feed(const QString& entries)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                          "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                          "<plist version=\"1.0\"><dict>%1</dict></plist>\n")
+        .arg(entries)
+        .toUtf8();
+}
+
+QString versionEntries(const char* vers, const char* build)
+{
+    return QStringLiteral("<key>vers</key><integer>%1</integer><key>build</key><integer>%2</integer>"
+                          "<key>versInfo</key><string>Faster graphs.</string>")
+        .arg(QLatin1String(vers), QLatin1String(build));
+}
+
+// Captures the release page instead of starting a browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class AutoUpdateTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new FeedServer;
+        ASSERT_TRUE(server->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        MailManager::reset();
+        setSmtp(QStringLiteral("127.0.0.1"), 25, false);
+        Defaults& d = Defaults::sharedInstance();
+        d.setBool(true, QStringLiteral("checkUpdatesAllowed"));
+        d.setBool(true, QStringLiteral("sendAdminEmail"));
+        d.setInteger(0, QStringLiteral("displayedUpdateVersion"));
+        d.setInteger(0, QStringLiteral("displayedUpdateBuild"));
+        d.setObject(QStringLiteral("admin@example.test"), QStringLiteral("Email1"));
+        update.setMyController(nullptr);
+        update.setFeedUrls(server->urls());
+        update.setLogHook([this](const QString& t) { log << t; });
+        update.setNoUpdatesHook([this] { ++noUpdatesShown; });
+    }
+    void TearDown() override { MailManager::sharedInstance().waitForIdle(); }
+
+    autoUpdate::Outcome check(bool manual)
+    {
+        QSignalSpy spy(&update, &autoUpdate::checkFinished);
+        update.setManual(manual);
+        update.checkForUpdate();
+        EXPECT_TRUE(spy.wait(60000));
+        return spy.isEmpty() ? autoUpdate::NoFeed : spy.first().first().value<autoUpdate::Outcome>();
+    }
+    QStringList mails()
+    {
+        MailManager::sharedInstance().waitForIdle();
+        return script.read(QStringLiteral("sent.txt")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    static FeedServer* server;
+    FakeScript script{QStringLiteral("printf '%s|%s\\n' \"$2\" \"$3\" >> sent.txt")};
+    autoUpdate update;
+    QStringList log;
+    int noUpdatesShown = 0;
+};
+
+FeedServer* AutoUpdateTest::server = nullptr;
+
+} // namespace
+
+TEST_F(AutoUpdateTest, FeedVersionsAgainstOwn)
+{
+    struct Case
+    {
+        const char* vers;
+        const char* build;
+        autoUpdate::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"330", "255", autoUpdate::UpToDate},
+        {"330", "256", autoUpdate::UpdateFound},
+        {"400", "1", autoUpdate::UpdateFound},
+        {"329", "999", autoUpdate::UpToDate},
+    };
+    for (const Case& c : cases) {
+        server->publish(feed(versionEntries(c.vers, c.build)));
+        log.clear();
+        EXPECT_EQ(check(false), c.outcome) << c.vers << "/" << c.build;
+        if (c.outcome == autoUpdate::UpdateFound) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Update found.")));
+            ASSERT_TRUE(update.window());
+            EXPECT_TRUE(update.window()->isVisible());
+            EXPECT_EQ(update.updateString(), QStringLiteral("Faster graphs."));
+            update.cancelUpdate();
+        } else {
+            EXPECT_EQ(log.last(), QStringLiteral("No application updates found."));
+        }
+    }
+    // A manual check that finds nothing new says so in a window, not the log.
+    server->publish(feed(versionEntries("330", "255")));
+    log.clear();
+    EXPECT_EQ(check(true), autoUpdate::UpToDate);
+    EXPECT_EQ(noUpdatesShown, 1);
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_FALSE(update.isManual());
+}
+
+TEST_F(AutoUpdateTest, UnreachableOrIncompleteFeed)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    update.setFeedUrls({QUrl(QStringLiteral("https://127.0.0.1:%1/feed.xml").arg(closedPort)),
+                        QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(closedPort))});
+    EXPECT_EQ(check(false), autoUpdate::NoFeed);
+    EXPECT_EQ(log.last(), QStringLiteral("No application updates found."));
+    log.clear();
+    EXPECT_EQ(check(true), autoUpdate::NoFeed);
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(noUpdatesShown, 0);
+
+    update.setFeedUrls(server->urls());
+    server->publish(feed(QStringLiteral("<key>vers</key><integer>999</integer>")));
+    EXPECT_EQ(check(false), autoUpdate::Incomplete);
+    server->publish("not a property list");
+    EXPECT_EQ(check(false), autoUpdate::NoFeed);
+}
+
+TEST_F(AutoUpdateTest, FeedSetsIntervalAndRepeat)
+{
+    server->publish(feed(versionEntries("330", "255") + QStringLiteral("<key>P1</key><integer>3600</integer>")));
+    check(false);
+    EXPECT_EQ(update.updateCheckInterval(), 7200);
+    // The timer was armed before the feed was read: the new interval counts
+    // from the next check on.
+    EXPECT_EQ(update.timerIntervalMs(), 28800 * 1000);
+
+    server->publish(feed(versionEntries("330", "255") + QStringLiteral("<key>R1</key><false/>")));
+    check(false);
+    EXPECT_EQ(update.timerIntervalMs(), 7200 * 1000);
+    EXPECT_TRUE(update.timerActive());
+    EXPECT_FALSE(update.repeatEnabled());
+    check(false);
+    EXPECT_FALSE(update.timerActive());
+}
+
+TEST_F(AutoUpdateTest, AdminMailOncePerVersionAndReleasePageOpens)
+{
+    server->publish(feed(versionEntries("331", "1")));
+    EXPECT_EQ(check(true), autoUpdate::UpdateFound);       // manual: no mail
+    EXPECT_TRUE(mails().isEmpty());
+    EXPECT_EQ(check(false), autoUpdate::UpdateFound);
+    EXPECT_EQ(check(false), autoUpdate::UpdateFound);      // same version: window again, no mail
+    EXPECT_EQ(mails(), QStringList{QStringLiteral("admin@example.test|Skyloom Update available.")});
+    EXPECT_EQ(Defaults::sharedInstance().integerForKey(QStringLiteral("displayedUpdateVersion")), 331);
+    EXPECT_GT(Defaults::sharedInstance().integerForKey(QStringLiteral("timeOfLastUpdateNotification")), 0);
+
+    UrlCatcher catcher;
+    update.setReleasePage(QUrl(QStringLiteral("https://example.test/skyloom/releases")));
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    ASSERT_TRUE(update.window());
+    EXPECT_TRUE(update.window()->isVisible());
+    update.doUpdate();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.test/skyloom/releases"))});
+    EXPECT_FALSE(update.window()->isVisible());
+}
+
+TEST_F(AutoUpdateTest, ChecksCanBeSwitchedOff)
+{
+    Defaults::sharedInstance().setBool(false, QStringLiteral("checkUpdatesAllowed"));
+    server->publish(feed(versionEntries("400", "1")));
+    EXPECT_EQ(check(false), autoUpdate::NotAllowed);
+    EXPECT_TRUE(log.isEmpty());
+}
+
+#include "AutoUpdateTest.moc"
