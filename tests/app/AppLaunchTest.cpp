@@ -1,5 +1,6 @@
 // Starts the real program offscreen on an empty home folder and checks what a
 // first launch leaves on disk.
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>

@@ -2,6 +2,7 @@
 // (the fake one on loopback): it boots, stores the first sample in the month
 // data file with the device's readings in metric units, and after a restart
 // keeps that minute and appends the next.
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <QDateTime>

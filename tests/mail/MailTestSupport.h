@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the mail tests: a real SMTP sink on loopback, fake mail
 // scripts, and a recorder for the service's hooks.
+#include "TestPaths.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "QuilletTestSupport.h"
 
 #include <QDeadlineTimer>

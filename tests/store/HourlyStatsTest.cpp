@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "StoreTestSupport.h"
 
 #include "store/HourlyStatsFile.h"
