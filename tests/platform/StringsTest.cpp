@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "TestPaths.h"
 #include "platform/PropertyList.h"
 #include "platform/Strings.h"
 
