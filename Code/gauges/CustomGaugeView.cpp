@@ -1,0 +1,617 @@
+#include "gauges/CustomGaugeView.h"
+
+#include "app/TimeBaseManager.h"
+#include "gauges/CustomGaugeArtwork.h"
+#include "gauges/CustomGaugeOwner.h"
+#include "gauges/CustomGaugeShadow.h"
+#include "platform/Diagnostics.h"
+#include "platform/Strings.h"
+
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+// One set of drawn layers for one size and pixel ratio. The window keeps one
+// for the screen, pictures keep another, so neither redraws the other's.
+struct CustomGaugeView::Cache
+{
+    QSizeF size;
+    qreal dpr = 0;
+    std::array<int, LayerCount> drawn{};
+    QImage base, labels, scale, glass;
+    std::array<CustomGaugeShadow::Sprite, 4> needles;
+    CustomGaugeShadow::Sprite cap;
+
+    Cache() { drawn.fill(-1); }
+};
+
+namespace {
+
+QImage blankImage(const QSizeF& size, qreal dpr)
+{
+    QImage image(QSize(qMax(1, qCeil(size.width() * dpr)), qMax(1, qCeil(size.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// The shadow blur of each pointer (main, auxiliary 1-3) and of the cap.
+constexpr double kNeedleBlur[4] = {1, 3, 4, 4};
+constexpr double kCapBlur = 6;
+
+} // namespace
+
+CustomGaugeView::CustomGaugeView(QWidget* parent) : QWidget(parent)
+{
+    colour_stroke_needle.fill(QColor::fromRgbF(1, 0, 0));
+    colour_fill_needle.fill(QColor::fromRgbF(1, 0, 0));
+    m_baseName = CustomGaugeArtwork::baseNames().first();
+    m_glassName = CustomGaugeArtwork::glassNames().first();
+    m_labels.fill(QStringLiteral("0"));
+    m_title = QStringLiteral("Title");
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+CustomGaugeView::~CustomGaugeView()
+{
+    kill();
+}
+
+void CustomGaugeView::setController(CustomGaugeOwner* owner)
+{
+    myController = owner;
+}
+
+void CustomGaugeView::setWeb(bool web)
+{
+    isWeb = web;
+}
+
+void CustomGaugeView::initView()
+{
+    if (killed || m_built)
+        return;
+    m_built = true;
+    maxNumber = 360;
+    minNumber = 0;
+    tickIncrement = 10;
+    minorTickIncrement = 1;
+    tickLength = 15;
+    minorTickLength = 5;
+    tickInset = 33;
+    startAngle = M_PI / 2;
+    arcLength = 2 * M_PI;
+    lineWidth = 1;
+    needle_base_width = {6, 3, 3, 3};
+    new_value.fill(0);
+    previousValue.fill(0);
+    m_displayed.fill(0);
+    m_labels.fill(QStringLiteral("0"));
+    m_title = QStringLiteral("Title");
+    m_glassName = CustomGaugeArtwork::glassNames().first();
+    m_glassOpacity = 0.3;
+    for (int layer = 0; layer < LayerCount; ++layer)
+        touch(Layer(layer));
+    old_primary_value = -10000;
+    restartUpdateTimer(0.1);
+}
+
+void CustomGaugeView::awakeFromNib()
+{
+    if (killed)
+        return;
+    force_update = true;
+    awakeTimer = TimeBaseManager::sharedInstance().makeTimer();
+    awakeTimer->start(5.0, false, [this] {
+        if (!killed)
+            force_update = true;
+    });
+}
+
+void CustomGaugeView::restartUpdateTimer(double seconds)
+{
+    if (killed)
+        return;
+    if (myTimer)
+        myTimer->stop();
+    else
+        myTimer = TimeBaseManager::sharedInstance().makeTimer();
+    myTimer->start(seconds, false, [this] {
+        if (!killed)
+            doUpdate();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Setters
+
+void CustomGaugeView::setChannel(qint64 code)
+{
+    if (killed)
+        return;
+    channel_num[0] = code;
+    resetAndUpdatePointers();
+    doUpdate();
+    touch(Needle1);
+    old_primary_value = -10000;
+    restartUpdateTimer(0.1);
+}
+
+void CustomGaugeView::setAuxPointer(int n, qint64 code)
+{
+    if (killed || n < 1 || n > 3)
+        return;
+    if (code == kNotUsed) {
+        m_pointerShown[n] = false;
+        m_labelShown[n] = false;
+        aux_hidden[n] = true;
+        channel_num[n] = kNotUsed;
+        update();
+        return;
+    }
+    const qint64 old = channel_num[n];
+    m_pointerShown[n] = true;
+    m_labelShown[n] = true;
+    channel_num[n] = code;
+    aux_hidden[n] = false;
+    if (code >= 0 || old >= 0)
+        startTransitionToNewType();
+    reset();
+    old_primary_value = -10000;
+    restartUpdateTimer(0.1);
+    touch(LabelLayer);
+}
+
+void CustomGaugeView::setNeedle1Style(qint64 style)
+{
+    needle1_style = style;
+    touch(Needle1);
+}
+
+void CustomGaugeView::setAuxPointerBug(int n, qint64 bug)
+{
+    if (n < 1 || n > 3)
+        return;
+    auxPointerBug[n] = bug;
+    touch(Layer(Needle1 + n));
+}
+
+void CustomGaugeView::setBaseType(int code)
+{
+    const QStringList names = CustomGaugeArtwork::baseNames();
+    if (code < 0 || code >= names.size())
+        return;
+    m_baseName = names[code];
+    touch(BaseLayer);
+}
+
+void CustomGaugeView::setGlassType(int code)
+{
+    const QStringList names = CustomGaugeArtwork::glassNames();
+    if (code < 0 || code >= names.size())
+        return;
+    m_glassName = names[code];
+    touch(GlassLayer);
+}
+
+void CustomGaugeView::setGlassOpacity(double opacity)
+{
+    if (!std::isfinite(opacity))
+        return;
+    m_glassOpacity = std::clamp(opacity, 0.0, 1.0);
+    update();
+}
+
+void CustomGaugeView::setPtrOpacity(double opacity, int ptr)
+{
+    if (ptr < 0 || ptr > 3 || !std::isfinite(opacity))
+        return;
+    m_opacity[ptr] = std::clamp(opacity, 0.0, 1.0);
+    update();
+}
+
+void CustomGaugeView::setPtrWidth(double width, int ptr)
+{
+    if (ptr < 0 || ptr > 3 || !std::isfinite(width))
+        return;
+    // A pointer wider than the dial makes no sense; negative widths none.
+    width = std::clamp(width, 0.0, 150.0);
+    needle_base_width[ptr] = ptr == 0 ? width : 0.8 * width;
+    touch(Layer(Needle1 + ptr));
+    touch(CapLayer);
+}
+
+void CustomGaugeView::setColour(const QColor& colour, int item)
+{
+    const QColor c = QColor::fromRgbF(colour.redF(), colour.greenF(), colour.blueF(), 1.0f);
+    int pointer = -1;
+    switch (item) {
+    case 0: pointer = 0; break;
+    case 1: pointer = 1; break;
+    case 2: pointer = 2; break;
+    case 6: pointer = 3; break;
+    case 3:
+        colour_text = c;
+        touch(ScaleLayer);
+        return;
+    case 4:
+        colour_scale = c;
+        touch(ScaleLayer);
+        return;
+    case 5:
+        colour_label = c;
+        touch(LabelLayer);
+        return;
+    default:
+        return;
+    }
+    colour_stroke_needle[pointer] = c;
+    colour_fill_needle[pointer] = c;
+    touch(Layer(Needle1 + pointer));
+}
+
+void CustomGaugeView::setTitle(const QString& title)
+{
+    if (killed)
+        return;
+    m_title = title;
+    touch(LabelLayer);
+}
+
+void CustomGaugeView::setTitleFont(const QFont& f)
+{
+    font = f;
+    m_haveFont = !f.family().isEmpty();
+    touch(LabelLayer);
+}
+
+// ---------------------------------------------------------------------------
+// Transitions
+
+void CustomGaugeView::startTransitionToNewType()
+{
+    if (killed)
+        return;
+    m_pointerShown[0] = false;
+    m_scaleVisible = false;
+    m_labelShown.fill(false);
+    for (int n = 1; n <= 3; ++n)
+        if (!aux_hidden[n])
+            m_pointerShown[n] = false;
+    update();
+    if (!transitionTimer)
+        transitionTimer = TimeBaseManager::sharedInstance().makeTimer();
+    transitionTimer->stop();
+    transitionTimer->start(0.6, false, [this] {
+        if (!killed)
+            endTransitionToNewType();
+    });
+}
+
+void CustomGaugeView::endTransitionToNewType()
+{
+    doUpdate();
+    m_capVisible = true;
+    m_pointerShown[0] = true;
+    m_scaleVisible = true;
+    m_labelShown[0] = true;
+    for (int n = 1; n <= 3; ++n) {
+        if (!aux_hidden[n]) {
+            m_pointerShown[n] = true;
+            m_labelShown[n] = true;
+        }
+    }
+    if (transitionTimer)
+        transitionTimer->stop();
+    update();
+}
+
+void CustomGaugeView::resetAndUpdatePointers()
+{
+    startTransitionToNewType();
+    reset();
+}
+
+// ---------------------------------------------------------------------------
+// Tear-down
+
+void CustomGaugeView::kill()
+{
+    if (killed)
+        return;
+    killed = true;
+    for (auto& animation : m_animations) {
+        if (animation) {
+            animation->stop();
+            delete animation.data();
+        }
+    }
+    if (myTimer)
+        myTimer->stop();
+    if (transitionTimer)
+        transitionTimer->stop();
+    if (awakeTimer)
+        awakeTimer->stop();
+    m_screenCache.reset();
+    m_pictureCache.reset();
+    update();
+}
+
+// ---------------------------------------------------------------------------
+// Read-outs
+
+double CustomGaugeView::targetAngle(int n) const
+{
+    return n >= 1 && n <= 4 ? new_value[n - 1] : 0.0;
+}
+
+double CustomGaugeView::displayedAngle(int n) const
+{
+    return n >= 1 && n <= 4 ? m_displayed[n - 1] : 0.0;
+}
+
+QString CustomGaugeView::labelText(int n) const
+{
+    return n >= 1 && n <= 4 ? m_labels[n - 1] : QString();
+}
+
+bool CustomGaugeView::pointerVisible(int n) const
+{
+    return n >= 1 && n <= 4 && m_pointerShown[n - 1];
+}
+
+double CustomGaugeView::pointerHalfWidth(int n) const
+{
+    return n >= 1 && n <= 4 ? needle_base_width[n - 1] : 0.0;
+}
+
+QColor CustomGaugeView::pointerColour(int n) const
+{
+    return n >= 1 && n <= 4 ? colour_fill_needle[n - 1] : QColor();
+}
+
+QVariantAnimation* CustomGaugeView::rotation(int n) const
+{
+    return n >= 1 && n <= 4 ? m_animations[n - 1].data() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Layers
+
+QPainterPath CustomGaugeView::pointerPath(int n, const QSizeF& size) const
+{
+    const double W = size.width();
+    const double H = size.height();
+    const double s = std::min(W, H) / 300.0;
+    const double w = needle_base_width[n] * s;
+    QPainterPath path;
+    if (n == 0 && main_type == kWindRoseType) {
+        drawWindRoseIntoNeedleLayer(path, size);
+        return path;
+    }
+    // Qt's y grows downwards: the top edge is y = 0.
+    const double tipDepth = (n == 0 ? tickInset : tickInset + 20.0) * s;
+    if (n > 0 && auxPointerBug[n] != 0) {
+        const double d = tipDepth + 13.0 * s;
+        path.moveTo(W / 2 - 2 * w, d - 20 * s);
+        path.lineTo(W / 2, d - 30 * s);
+        path.lineTo(W / 2 + 2 * w, d - 20 * s);
+        path.lineTo(W / 2, d - 28 * s);
+        path.closeSubpath();
+        return path;
+    }
+    const double yb = (n == 0 && needle1_style != 0) ? H / 2 + 50 * s : H / 2;
+    path.moveTo(W / 2 - w, yb);
+    path.lineTo(W / 2, tipDepth);
+    path.lineTo(W / 2 + w, yb);
+    path.closeSubpath();
+    return path;
+}
+
+void CustomGaugeView::drawLabels(QPainter& p, const QSizeF& size) const
+{
+    const double h = size.height();
+    const double W = size.width();
+    const double s = std::min(W, h) / 300.0;
+    const double f = std::max(10.0, h / 20.0);
+    const double t = std::max(11.0, h / 16.0);
+    p.setPen(colour_label);
+    QFont labelFont(QStringLiteral("Helvetica"));
+    labelFont.setPixelSize(qMax(1, qRound(f)));
+    p.setFont(labelFont);
+    // Text stands at the top of its frame: one line apart going down from
+    // just below the centre.
+    for (int n = 1; n <= 4; ++n) {
+        if (!m_labelShown[n - 1])
+            continue;
+        const QRectF frame(0, h / 2 + n * f, W, f * 1.6);
+        p.drawText(frame, Qt::AlignHCenter | Qt::AlignTop, m_labels[n - 1]);
+    }
+    QFont titleFont = m_haveFont ? font : QFont(QStringLiteral("Helvetica"));
+    titleFont.setPixelSize(qMax(1, qRound(t)));
+    p.setFont(titleFont);
+    const QRectF titleFrame(0, h / 2 + f - 55 * s, W, t * 1.6);
+    p.drawText(titleFrame, Qt::AlignHCenter | Qt::AlignTop, m_title);
+}
+
+void CustomGaugeView::ensureCache(Cache& c, const QSizeF& size, qreal dpr) const
+{
+    if (c.size != size || c.dpr != dpr) {
+        c = Cache();
+        c.size = size;
+        c.dpr = dpr;
+    }
+    const QRectF rect(QPointF(0, 0), size);
+    auto stale = [&](Layer layer) { return c.drawn[layer] != m_version[layer]; };
+    if (stale(BaseLayer)) {
+        c.base = blankImage(size, dpr);
+        QPainter p(&c.base);
+        CustomGaugeArtwork::paintBase(p, rect, m_baseName);
+        c.drawn[BaseLayer] = m_version[BaseLayer];
+    }
+    if (stale(LabelLayer)) {
+        c.labels = blankImage(size, dpr);
+        QPainter p(&c.labels);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        drawLabels(p, size);
+        c.drawn[LabelLayer] = m_version[LabelLayer];
+    }
+    if (stale(ScaleLayer)) {
+        c.scale = blankImage(size, dpr);
+        QPainter p(&c.scale);
+        drawScale(p, size);
+        c.drawn[ScaleLayer] = m_version[ScaleLayer];
+    }
+    const double s = std::min(size.width(), size.height()) / 300.0;
+    for (int n = 0; n < 4; ++n) {
+        const Layer layer = Layer(Needle1 + n);
+        if (!stale(layer))
+            continue;
+        c.needles[n] = CustomGaugeShadow::render(pointerPath(n, size), colour_stroke_needle[n],
+                                                 colour_fill_needle[n], 2.0,
+                                                 n == 0 && main_type == kWindRoseType, kNeedleBlur[n], dpr);
+        c.drawn[layer] = m_version[layer];
+    }
+    if (stale(CapLayer)) {
+        const double widest = *std::max_element(needle_base_width.begin(), needle_base_width.end());
+        const double r = (widest + 2.0) * s;
+        QPainterPath cap;
+        cap.addEllipse(QPointF(size.width() / 2, size.height() / 2), r, r);
+        c.cap = CustomGaugeShadow::render(cap, colour_stroke_cap, colour_fill_cap, 1.0, false, kCapBlur, dpr);
+        c.drawn[CapLayer] = m_version[CapLayer];
+    }
+    if (stale(GlassLayer)) {
+        c.glass = blankImage(size, dpr);
+        QPainter p(&c.glass);
+        CustomGaugeArtwork::paintGlass(p, rect, m_glassName);
+        c.drawn[GlassLayer] = m_version[GlassLayer];
+    }
+}
+
+void CustomGaugeView::compose(QPainter& p, const QSizeF& size, Cache& c) const
+{
+    ensureCache(c, size, c.dpr);
+    const QPointF origin(0, 0);
+    p.drawImage(origin, c.base);
+    p.drawImage(origin, c.labels);
+    if (m_scaleVisible)
+        p.drawImage(origin, c.scale);
+    const QPointF centre(size.width() / 2, size.height() / 2);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int n = 0; n < 4; ++n) {
+        if (!m_pointerShown[n] || c.needles[n].image.isNull())
+            continue;
+        p.save();
+        p.setOpacity(m_opacity[n]);
+        p.translate(centre);
+        p.rotate(-m_displayed[n]);  // counter-clockwise on screen
+        p.translate(-centre);
+        p.drawImage(c.needles[n].origin, c.needles[n].image);
+        p.restore();
+    }
+    if (m_capVisible && !c.cap.image.isNull())
+        p.drawImage(c.cap.origin, c.cap.image);
+    p.setOpacity(m_glassOpacity);
+    p.drawImage(origin, c.glass);
+    p.setOpacity(1.0);
+}
+
+void CustomGaugeView::paintEvent(QPaintEvent*)
+{
+    if (killed || !m_built)
+        return;
+    QPainter painter(this);
+    if (!m_screenCache)
+        m_screenCache = std::make_unique<Cache>();
+    m_screenCache->dpr = devicePixelRatioF();
+    ensureCache(*m_screenCache, QSizeF(size()), devicePixelRatioF());
+    compose(painter, QSizeF(size()), *m_screenCache);
+}
+
+void CustomGaugeView::paintGauge(QPainter& painter, const QRectF& target) const
+{
+    if (killed || !m_built || target.isEmpty())
+        return;
+    if (!m_pictureCache)
+        m_pictureCache = std::make_unique<Cache>();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    ensureCache(*m_pictureCache, target.size(), dpr);
+    painter.save();
+    painter.translate(target.topLeft());
+    compose(painter, target.size(), *m_pictureCache);
+    painter.restore();
+}
+
+QImage CustomGaugeView::renderImage(const QSize& size) const
+{
+    if (size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        SL_DIAG(QStringLiteral("Failed to create context."));
+        return {};
+    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintGauge(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    return image;
+}
+
+QImage CustomGaugeView::getCurrentFrame() const
+{
+    return renderImage(size());
+}
+
+static QByteArray pngOf(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    // A light zlib level: the pictures are mostly flat colour and are made
+    // often for the web pages.
+    if (!image.save(&buffer, "PNG", 80))
+        return {};
+    return data;
+}
+
+QByteArray CustomGaugeView::getAsPNG() const
+{
+    return pngOf(getCurrentFrame());
+}
+
+QByteArray CustomGaugeView::getAsPNGSize(const QSize& size) const
+{
+    return pngOf(renderImage(size));
+}
+
+// ---------------------------------------------------------------------------
+// Context menu
+
+void CustomGaugeView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (killed)
+        return;
+    QMenu menu(Strings::get(QStringLiteral("Contextual Menu")), this);
+    QAction* clone = menu.addAction(Strings::get(QStringLiteral("Clone this gauge")));
+    QAction* remove = menu.addAction(Strings::get(QStringLiteral("Delete this gauge")));
+    QAction* chosen = menu.exec(event->globalPos());
+    if (!myController || !chosen)
+        return;
+    if (chosen == clone)
+        myController->cloneMe();
+    else if (chosen == remove)
+        myController->deleteMe();
+}

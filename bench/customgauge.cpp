@@ -1,0 +1,163 @@
+// A custom gauge's running costs: its PNG pictures, a redraw of its scale,
+// one frame of a pointer animation and an update tick that finds its values
+// unchanged. Runs on Qt's offscreen platform with the program's own timers
+// (no event loop runs, so they never fire: the benchmarks drive the view).
+#include "gauges/CustomGaugeOwner.h"
+#include "gauges/CustomGaugeView.h"
+#include "platform/Clock.h"
+#include "store/WindRunData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVariantAnimation>
+
+#include <cstdlib>
+
+namespace {
+
+class BenchOwner : public CustomGaugeOwner
+{
+public:
+    BenchOwner()
+    {
+        src.channelValue = [](int ch) { return ch == 0 ? 21.4 : 12.0; };
+        src.channelType = [](int ch) { return ch < 0 ? -1 : 1; };
+        src.convertToUserUnits = [](double v, int) { return v; };
+        src.displayRange = [](int, double* min, double* max) {
+            *min = -10;
+            *max = 40;
+        };
+        src.todayStatistic = [](int, int which, double* v) {
+            *v = which == 1 ? 26 : which == 2 ? 8 : 15;
+            return true;
+        };
+    }
+    const CustomGaugeSources& gaugeSources() const override { return src; }
+    QString name() const override { return QStringLiteral("bench"); }
+    void setDailyRangeText(bool) override {}
+    CustomGaugeSources src;
+};
+
+struct Gauge
+{
+    BenchOwner owner;
+    CustomGaugeView view;
+
+    explicit Gauge(int side)
+    {
+        view.resize(side, side);
+        view.setController(&owner);
+        view.initView();
+        view.setTitle(QStringLiteral("Outside"));
+        view.setAuxPointer1(CustomGaugeView::kDailyHigh);
+        view.setAuxPointer2(CustomGaugeView::kDailyLow);
+        view.setAuxPointer3(1);
+        view.doForcedUpdate();
+        for (int n = 1; n <= 4; ++n)
+            if (QVariantAnimation* a = view.rotation(n)) {
+                a->pause();
+                a->setCurrentTime(a->duration());
+            }
+    }
+};
+
+void PNG(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Gauge gauge(side);
+    (void)gauge.view.getAsPNG();  // the layers are drawn once, as in a running gauge
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray png = gauge.view.getAsPNG();
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.constData());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(PNG)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+
+// A picture of a gauge whose layers were never drawn at that size.
+void PNGColdLayers(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Gauge gauge(side);
+    int bump = 0;
+    for (auto _ : state) {
+        // A new size each time: every layer is drawn again.
+        const QByteArray png = gauge.view.getAsPNGSize(QSize(side + (++bump % 2), side));
+        benchmark::DoNotOptimize(png.constData());
+    }
+}
+BENCHMARK(PNGColdLayers)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+
+// The scale laid out and painted into its layer.
+void ScaleRedraw(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Gauge gauge(side);
+    QImage layer(side, side, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
+        // The colour setter marks the scale layer stale; the next frame draws it.
+        gauge.view.setColour(Qt::black, 4);
+        gauge.view.paintGauge(p, QRectF(0, 0, side, side));
+    }
+    state.counters["scaleDraws"] = gauge.view.scaleDrawCount();
+}
+BENCHMARK(ScaleRedraw)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+
+// One frame of a turning pointer: the animation steps and the picture is
+// composed from the cached layers.
+void AnimationFrame(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Gauge gauge(side);
+    QImage frame(side, side, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&frame);
+        gauge.view.paintGauge(p, QRectF(0, 0, side, side));
+    }
+    gauge.view.update_value(35, 26, 8, 12);
+    QVariantAnimation* turn = gauge.view.rotation(1);
+    turn->pause();
+    int t = 0;
+    for (auto _ : state) {
+        t = (t + 16) % turn->duration();
+        turn->setCurrentTime(t);
+        QPainter p(&frame);
+        gauge.view.paintGauge(p, QRectF(0, 0, side, side));
+    }
+}
+BENCHMARK(AnimationFrame)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
+
+// A tick whose main value did not change: one read and the next timer.
+void UpdateTickUnchanged(benchmark::State& state)
+{
+    Gauge gauge(300);
+    gauge.view.doUpdate();
+    for (auto _ : state) {
+        gauge.view.doUpdate();
+    }
+}
+BENCHMARK(UpdateTickUnchanged)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,243 @@
+#pragma once
+#include "app/TimeBaseManager.h"
+#include "gauges/CustomGaugeOwner.h"
+#include "gauges/CustomGaugeView.h"
+#include "platform/Clock.h"
+#include "store/WindRunData.h"
+
+#include <QColor>
+#include <QImage>
+#include <QMap>
+#include <QVariantAnimation>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+// Timers that fire only when the test moves the fake clock on. Each timer is
+// due `interval` after it was started; advanceTo() fires every timer due on
+// the way, earliest first, with the clock set to its due time.
+class GaugeTimers
+{
+public:
+    explicit GaugeTimers(FakeClock& clock) : m_clock(clock) {}
+
+    class Timer : public TimeBaseTimer
+    {
+    public:
+        explicit Timer(GaugeTimers& owner) : m_owner(owner) { m_owner.m_live.insert(this); }
+        ~Timer() override { m_owner.m_live.erase(this); }
+        void start(double seconds, bool repeats, std::function<void()> fire) override
+        {
+            if (repeats && seconds <= 0)
+                throw std::logic_error("a repeating timer without an interval");
+            m_interval = seconds;
+            m_repeats = repeats;
+            m_fire = std::move(fire);
+            m_due = m_owner.m_clock.now() + seconds;
+            m_seq = ++m_owner.m_seq;
+            m_active = true;
+        }
+        void stop() override { m_active = false; }
+        bool isActive() const override { return m_active; }
+        double interval() const override { return m_interval; }
+        bool repeats() const override { return m_repeats; }
+        double due() const { return m_due; }
+
+    private:
+        friend class GaugeTimers;
+        GaugeTimers& m_owner;
+        std::function<void()> m_fire;
+        double m_interval = 0, m_due = 0;
+        bool m_repeats = false, m_active = false;
+        unsigned long m_seq = 0;
+    };
+
+    TimeBaseTimerFactory factory()
+    {
+        return [this]() { return std::make_unique<Timer>(*this); };
+    }
+
+    // Fires the earliest timer due at or before `limit`; false when none.
+    bool fireNext(double limit)
+    {
+        Timer* next = nullptr;
+        for (Timer* t : m_live)
+            if (t->m_active && t->m_due <= limit
+                && (!next || t->m_due < next->m_due || (t->m_due == next->m_due && t->m_seq < next->m_seq)))
+                next = t;
+        if (!next)
+            return false;
+        m_clock.set(std::max(m_clock.now(), next->m_due));
+        if (next->m_repeats)
+            next->m_due += next->m_interval;
+        else
+            next->m_active = false;
+        std::function<void()> fire = next->m_fire;  // the timer may be destroyed by its own callback
+        fire();
+        return true;
+    }
+
+    // Sets the wall clock without letting time pass for the running timers
+    // (they count elapsed time, as real timers do).
+    void setWallClock(double t)
+    {
+        const double shift = t - m_clock.now();
+        for (Timer* timer : m_live)
+            timer->m_due += shift;
+        m_clock.set(t);
+    }
+
+    void advanceTo(double t)
+    {
+        while (fireNext(t)) {
+        }
+        m_clock.set(std::max(m_clock.now(), t));
+    }
+    void advance(double seconds) { advanceTo(m_clock.now() + seconds); }
+    int activeCount() const
+    {
+        int n = 0;
+        for (Timer* t : m_live)
+            n += t->m_active ? 1 : 0;
+        return n;
+    }
+
+private:
+    FakeClock& m_clock;
+    std::set<Timer*> m_live;
+    unsigned long m_seq = 0;
+};
+
+// A gauge window stand-in: values from tables the test fills in, and a log
+// of what the view asked.
+class FakeGaugeOwner : public CustomGaugeOwner
+{
+public:
+    FakeGaugeOwner()
+    {
+        src.channelValue = [this](int ch) {
+            reads.push_back({ch, Clock::current().now()});
+            return values.value(ch, 0.0);
+        };
+        src.channelType = [this](int ch) { return ch < 0 ? -1 : types.value(ch, 1); };
+        src.convertToUserUnits = [](double v, int) { return v; };
+        src.displayRange = [this](int selector, double* min, double* max) {
+            ++rangeQueries;
+            const auto r = ranges.value(selector, {0.0, 40.0});
+            *min = r.first;
+            *max = r.second;
+        };
+        src.sensibleMinMax = [](double max, double min, double where[2], int) {
+            where[0] = min;
+            where[1] = std::ceil(max / 100.0) * 100.0;
+        };
+        src.unitsType = [this](int selector) { return units.value(selector, 0); };
+        src.syntheticUnitsType = [](int) { return 1; };
+        src.convert = [](double v, int) { return v; };
+        src.dailyRainUnconverted = [this] { return dailyRain; };
+        src.dailyRainConverted = [this] { return dailyRain; };
+        src.dailyWindRun = [this] { return dailyWindRun; };
+        src.todayStatistic = [this](int, int which, double* v) {
+            if (!stats.contains(which))
+                return false;
+            *v = stats.value(which);
+            return true;
+        };
+        src.todayCloudBase = [](double*, double*) { return false; };
+        src.todayWindRun = [this](WindRunData& data) { data = windRun; };
+    }
+
+    const CustomGaugeSources& gaugeSources() const override { return src; }
+    QString name() const override { return QStringLiteral("Test gauge"); }
+    void setDailyRangeText(bool fits) override { rangeTexts.push_back(fits); }
+
+    struct Read
+    {
+        int channel;
+        double time;
+    };
+    CustomGaugeSources src;
+    QMap<int, double> values;
+    QMap<int, int> types;
+    QMap<int, QPair<double, double>> ranges;  // display range by DataSelector
+    QMap<int, int> units;
+    QMap<int, double> stats;  // 1 high, 2 low, 3 average
+    double dailyRain = 0;
+    double dailyWindRun = 0;
+    WindRunData windRun{};
+    std::vector<Read> reads;
+    std::vector<bool> rangeTexts;
+    int rangeQueries = 0;
+};
+
+// A view on manual timers and a fake clock, its owner, and helpers.
+class GaugeFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Clock::setCurrent(&clock);
+        TimeBaseManager::sharedInstance().setTimerFactory(timers.factory());
+    }
+    void TearDown() override
+    {
+        views.clear();
+        TimeBaseManager::sharedInstance().setTimerFactory(nullptr);
+        Clock::setCurrent(nullptr);
+    }
+
+    // A 300x300 temperature gauge (channel 0, type 1) on a 0-40 range.
+    CustomGaugeView& makeView(bool web = false, QSize size = QSize(300, 300))
+    {
+        auto view = std::make_unique<CustomGaugeView>();
+        view->resize(size);
+        view->setController(&owner);
+        view->setWeb(web);
+        view->initView();
+        views.push_back(std::move(view));
+        return *views.back();
+    }
+
+    // Lets every pointer animation end.
+    static void finishAnimations(CustomGaugeView& view)
+    {
+        for (int n = 1; n <= 4; ++n)
+            if (QVariantAnimation* a = view.rotation(n)) {
+                a->pause();
+                a->setCurrentTime(a->duration());
+            }
+    }
+
+    FakeClock clock{1000.0};
+    GaugeTimers timers{clock};
+    FakeGaugeOwner owner;
+    std::vector<std::unique_ptr<CustomGaugeView>> views;
+};
+
+inline bool isRed(QRgb c)
+{
+    return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+// Whether a red pixel lies within `radius` pixels of `p`.
+inline bool redNear(const QImage& image, QPointF p, int radius = 2)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint q(qRound(p.x()) + dx, qRound(p.y()) + dy);
+            if (image.rect().contains(q) && isRed(image.pixel(q)))
+                return true;
+        }
+    return false;
+}
+
+// The point at `radius` from the centre of a `side` square dial, turned
+// `degrees` counter-clockwise from straight up (Qt's y grows downwards).
+inline QPointF dialPoint(double side, double degrees, double radius)
+{
+    const double a = degrees * M_PI / 180.0;
+    return QPointF(side / 2 - radius * std::sin(a), side / 2 - radius * std::cos(a));
+}
