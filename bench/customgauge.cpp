@@ -139,8 +139,15 @@ void UpdateTickUnchanged(benchmark::State& state)
 {
     Gauge gauge(300);
     gauge.view.doUpdate();
+    int n = 0;
     for (auto _ : state) {
         gauge.view.doUpdate();
+        if (++n % 1024 == 0) {
+            // The event loop deletes replaced timers between ticks.
+            state.PauseTiming();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            state.ResumeTiming();
+        }
     }
 }
 BENCHMARK(UpdateTickUnchanged)->Unit(benchmark::kMicrosecond);

@@ -103,6 +103,8 @@ void CustomGaugeView::initView()
     for (int layer = 0; layer < LayerCount; ++layer)
         touch(Layer(layer));
     old_primary_value = -10000;
+    // The first full update draws even values that equal the initial zeros.
+    force_update = true;
     restartUpdateTimer(0.1);
 }
 

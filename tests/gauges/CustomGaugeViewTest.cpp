@@ -185,14 +185,17 @@ TEST_F(CustomGaugeViewTest, DirectionsTurnTheShortWayAcrossNorth)
 
 TEST_F(CustomGaugeViewTest, ManualRange)
 {
-    CustomGaugeView& view = temperatureGauge(20);
-    owner.stats = {{1, 25}, {2, 5}};
+    CustomGaugeView& view = temperatureGauge(0);  // today's range 0 to 0 fits anywhere
     // Empty and inverted ranges are refused; the range in use stays.
     EXPECT_FALSE(view.setManualMinMax(true, 0, 0));
     EXPECT_FALSE(view.setManualMinMax(true, 30, 10));
     EXPECT_FALSE(view.setManualMinMax(true, std::nan(""), 10));
-    timers.advance(1);
+    view.doForcedUpdate();
     EXPECT_EQ(view.maxNumberValue(), 40);
+    EXPECT_TRUE(owner.rangeTexts.empty());
+
+    owner.values[0] = 20;
+    owner.stats = {{1, 25}, {2, 5}};
 
     EXPECT_TRUE(view.setManualMinMax(true, 0, 100));
     timers.advance(1);
