@@ -16,6 +16,7 @@
 #include "app/BootWindow.h"
 #include "station/CommsSetupWindow.h"
 #include "app/DailyProcessing.h"
+#include "gauges/CurrentConditionsHost.h"
 #include "app/ConsoleLog.h"
 #include "app/LogManager.h"
 #include "app/LogWindow.h"
@@ -110,6 +111,7 @@ SkyloomController::SkyloomController(QObject* parent)
     : QObject(parent), m_adaptive(std::make_unique<AdaptiveSampling>())
 {
     g_controller = this;
+    m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
 }
 
 SkyloomController::~SkyloomController()

@@ -28,6 +28,7 @@ class AppPlugInManager;
 class AppPlugInToolMenu;
 class BootWindow;
 class CommsSetupWindow;
+class CurrentConditionsHost;
 class DailyProcessing;
 class LogWindow;
 class MaintenanceRun;
@@ -264,6 +265,8 @@ public:
     static SkyloomController* instance();
 
     SkyloomHooks& hooks() { return m_hooks; }
+    // The current-conditions panels (window and web copy) and their menu actions.
+    CurrentConditionsHost* currentConditions() const { return m_currentConditions.get(); }
 
     // ---- Start-up (SkyloomControllerStartup.cpp) ------------------------
     // The start-up sequence, every step in its order: the controller's own
@@ -605,6 +608,7 @@ private:
     bool restoreRunning() const { return m_hooks.restoreRunning && m_hooks.restoreRunning(); }
 
     SkyloomHooks m_hooks;
+    std::unique_ptr<CurrentConditionsHost> m_currentConditions;  // fills in the panels' hooks
     std::unique_ptr<LogWindow> m_logWindow;
     std::unique_ptr<BootWindow> m_bootWindow;
     bool m_booted = false;

@@ -1,0 +1,187 @@
+#include "gauges/CurrentConditionsHost.h"
+
+#include <QAction>
+
+#include "app/SkyloomController.h"
+#include "gauges/CurrentConditionsWindow.h"
+#include "gauges/currentConditionsView.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "store/SkyloomDataManager.h"
+
+CurrentConditionsHost::CurrentConditionsHost(SkyloomController& controller) : m_controller(controller)
+{
+    SkyloomHooks& hooks = controller.hooks();
+    if (!hooks.launchCC)
+        hooks.launchCC = [this] { launchCC(); };
+    if (!hooks.hideCC)
+        hooks.hideCC = [this] { hideCC(); };
+    if (!hooks.launchCCWeb)
+        hooks.launchCCWeb = [this] { launchCCWeb(); };
+    if (!hooks.resetMinMaxGauges)
+        hooks.resetMinMaxGauges = [this] { resetMinMaxGauges(); };
+    // Hooks that other subsystems answer as well: run theirs, then ours.
+    hooks.updateMinMaxAll = [this, previous = hooks.updateMinMaxAll] {
+        if (previous)
+            previous();
+        updateMinMaxAll();
+    };
+    hooks.force_redraw = [this, previous = hooks.force_redraw](bool all, bool gauges) {
+        if (previous)
+            previous(all, gauges);
+        forceRedraw();
+    };
+    hooks.updateCurrentWeather = [this, previous = hooks.updateCurrentWeather](const HWWeatherRecord& record) {
+        if (previous)
+            previous(record);
+        updateData(record);
+    };
+
+    m_showAction = new QAction(Strings::get(QStringLiteral("Current Conditions")), this);
+    connect(m_showAction, &QAction::triggered, this, [this] { showCC(); });
+    m_solarAction = new QAction(Strings::get(QStringLiteral("Show Solar Dial")), this);
+    m_solarAction->setCheckable(true);
+    m_solarAction->setChecked(Defaults::sharedInstance().boolForKey(QStringLiteral("ShowSolar")));
+    connect(m_solarAction, &QAction::toggled, this, [this](bool on) {
+        Defaults::sharedInstance().setBool(on, QStringLiteral("ShowSolar"));
+        changeShowSolar(on);
+    });
+}
+
+CurrentConditionsHost::~CurrentConditionsHost()
+{
+    m_window.reset();
+    m_view.reset();
+    m_webView.reset();
+}
+
+CurrentConditionsSource CurrentConditionsHost::source()
+{
+    SkyloomController* c = &m_controller;
+    CurrentConditionsSource s;
+    s.dailyMaxWindSpeedConverted = [c] {
+        auto* store = c->get_SLdatamanager();
+        return store ? store->getDailyMaxWindSpeedConverted() : -1.0;
+    };
+    s.currentPressureConverted = [c] {
+        auto* store = c->get_SLdatamanager();
+        return store ? store->get_current_pressure_converted() : 0.0;
+    };
+    s.pressure3HoursAgoConverted = [c] {
+        auto* store = c->get_SLdatamanager();
+        return store ? store->getPressure3HoursAgoConverted() : 0.0;
+    };
+    s.todaysWindRunData = [c](WindRunData& data) {
+        if (auto* store = c->get_SLdatamanager())
+            store->getWindRunData(data, store->getStartIndexOfToday(), 0, true);
+    };
+    s.dailyWindRun = [c] {
+        auto* store = c->get_SLdatamanager();
+        return store ? store->getDailyWindRun() : 0.0;
+    };
+    s.minMaxTodayConverted = [c] { return c->getMinMaxTodayConverted(); };
+    s.forceRedrawAll = [c](bool all, bool gauges) {
+        if (c->hooks().force_redraw)
+            c->hooks().force_redraw(all, gauges);
+    };
+    return s;
+}
+
+void CurrentConditionsHost::launchCC()
+{
+    if (!m_view) {
+        m_view = std::make_unique<currentConditionsView>();
+        m_view->register_controller(source(), false);
+        m_window = std::make_unique<CurrentConditionsWindow>(*m_view);
+        m_window->setCloseHandler([this] { hideCC(); });
+    }
+    m_window->fitToView();
+    m_window->show();
+    m_view->setMinMax(m_controller.getMinMaxTodayConverted());
+    m_view->setOpen(true);
+    if (m_controller.hooks().updateCurrentMinMax)
+        m_controller.hooks().updateCurrentMinMax(m_controller.getMinMaxTodayNotConverted());
+}
+
+void CurrentConditionsHost::launchCCWeb()
+{
+    if (!m_webView) {
+        m_webView = std::make_unique<currentConditionsView>();
+        m_webView->register_controller(source(), true);
+    }
+    m_webView->setMinMax(m_controller.getMinMaxTodayConverted());
+    if (m_controller.hooks().updateCurrentMinMax)
+        m_controller.hooks().updateCurrentMinMax(m_controller.getMinMaxTodayNotConverted());
+}
+
+void CurrentConditionsHost::showCC()
+{
+    if (!m_view) {
+        Defaults::sharedInstance().setBool(true, QStringLiteral("CCWinOpen"));
+        launchCC();
+        return;
+    }
+    Defaults::sharedInstance().setBool(true, QStringLiteral("CCWinOpen"));
+    m_window->show();
+    m_window->raise();
+    m_view->setMinMax(m_controller.getMinMaxTodayConverted());
+    m_view->setOpen(true);
+}
+
+void CurrentConditionsHost::hideCC()
+{
+    if (m_view)
+        m_view->setOpen(false);
+    if (m_window)
+        m_window->hide();
+    Defaults::sharedInstance().setBool(false, QStringLiteral("CCWinOpen"));
+}
+
+void CurrentConditionsHost::changeShowSolar(bool show)
+{
+    for (currentConditionsView* view : {m_view.get(), m_webView.get()}) {
+        if (view)
+            view->setShowSolar(show);
+    }
+    if (m_window)
+        m_window->fitToView();
+    forceRedraw();
+}
+
+void CurrentConditionsHost::resetMinMaxGauges()
+{
+    const MinMaxRecord today = m_controller.getMinMaxTodayConverted();
+    for (currentConditionsView* view : {m_view.get(), m_webView.get()}) {
+        if (view)
+            view->setMinMax(today);
+    }
+}
+
+void CurrentConditionsHost::updateMinMaxAll()
+{
+    resetMinMaxGauges();
+    if (m_controller.hooks().updateCurrentMinMax)
+        m_controller.hooks().updateCurrentMinMax(m_controller.getMinMaxTodayNotConverted());
+}
+
+void CurrentConditionsHost::forceRedraw()
+{
+    for (currentConditionsView* view : {m_view.get(), m_webView.get()}) {
+        if (view)
+            view->force_redraw();
+    }
+}
+
+void CurrentConditionsHost::updateData(const HWWeatherRecord& record)
+{
+    QMetaObject::invokeMethod(this, [this, copy = record] { takeRecord(copy); }, Qt::QueuedConnection);
+}
+
+void CurrentConditionsHost::takeRecord(const HWWeatherRecord& record)
+{
+    // The window copy first, then the web copy.
+    for (currentConditionsView* view : {m_view.get(), m_webView.get()}) {
+        if (view)
+            view->takeRecord(record);
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The controller's two current-conditions panels: the window copy `CCview`
+// in its window `CCWin`, and the web copy `CCWebview`, never shown, whose
+// pictures go to the web pages. Made by the controller; it fills in the
+// controller's hooks for launching, showing, hiding, the day's extremes, the
+// redraw hub and the station records, and offers the menu actions.
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+#include "gauges/CurrentConditionsSource.h"
+#include "store/HWWeatherRecord.h"
+
+class QAction;
+class SkyloomController;
+class currentConditionsView;
+class CurrentConditionsWindow;
+
+class CurrentConditionsHost : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CurrentConditionsHost(SkyloomController& controller);
+    ~CurrentConditionsHost() override;
+
+    // The controller's operations (main thread).
+    void launchCC();
+    void launchCCWeb();
+    void showCC();
+    void hideCC();
+    void changeShowSolar(bool show);
+    void resetMinMaxGauges();
+    void updateMinMaxAll();
+    void forceRedraw();
+    // Any thread: a fresh station record for both copies.
+    void updateData(const HWWeatherRecord& record);
+
+    currentConditionsView* CCview() const { return m_view.get(); }
+    currentConditionsView* CCWebview() const { return m_webView.get(); }
+    CurrentConditionsWindow* CCWin() const { return m_window.get(); }
+    // "Current Conditions" (shows the window) and "Show Solar Dial" (checkable).
+    QAction* showAction() const { return m_showAction; }
+    QAction* solarAction() const { return m_solarAction; }
+
+private:
+    CurrentConditionsSource source();
+    void takeRecord(const HWWeatherRecord& record);
+
+    SkyloomController& m_controller;
+    std::unique_ptr<currentConditionsView> m_view;
+    std::unique_ptr<currentConditionsView> m_webView;
+    std::unique_ptr<CurrentConditionsWindow> m_window;
+    QPointer<QAction> m_showAction;
+    QPointer<QAction> m_solarAction;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The current-conditions window: shows the window copy's canvas and repaints
+// the parts that the copy redrew.
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class currentConditionsView;
+
+class CurrentConditionsWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CurrentConditionsWindow(currentConditionsView& view, QWidget* parent = nullptr);
+
+    // Run when the user closes the window (the controller's hideCC).
+    void setCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
+    // Follows the panel's width (the solar dial widens it by 140 points).
+    void fitToView();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QPointer<currentConditionsView> m_view;
+    std::function<void()> m_onClose;
+};

@@ -1,0 +1,1070 @@
+#include "gauges/currentConditionsView.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
+#include <QtMath>
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "gauges/GaugeCanvas.h"
+#include "gauges/GaugeColours.h"
+#include "gauges/GaugeScales.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Strings.h"
+#include "weather/DataSelector.h"
+#include "weather/Units.h"
+#include "weather/WeatherAlgorithms.h"
+
+namespace {
+
+// The two scale tops belong to the class: both copies share them for the
+// program's life. The wind speed top starts again when the speed unit changes.
+double g_windSpeedTop = 8.0;
+int g_windSpeedTopUnits = -1;
+double g_solarTop = 200.0;
+
+constexpr int kDial = 120;
+
+// Major, minor and patch of the kernel release, read once; -1 when unknown.
+void GetKernelVersion(short& major, short& minor, short& patch)
+{
+    static const std::array<short, 3> version = [] {
+        std::array<short, 3> v{-1, -1, -1};
+        struct utsname name;
+        if (uname(&name) == 0) {
+            short a = -1, b = -1, c = -1;
+            if (std::sscanf(name.release, "%hd.%hd.%hd", &a, &b, &c) == 3)
+                v = {a, b, c};
+        }
+        return v;
+    }();
+    major = version[0];
+    minor = version[1];
+    patch = version[2];
+}
+
+double settingReal(const char* key, double factory)
+{
+    const QVariant v = Defaults::sharedInstance().objectForKey(QLatin1String(key));
+    return v.isValid() ? Defaults::toReal(v) : factory;
+}
+
+qint64 settingInteger(const char* key, qint64 factory)
+{
+    const QVariant v = Defaults::sharedInstance().objectForKey(QLatin1String(key));
+    return v.isValid() ? Defaults::toInteger(v) : factory;
+}
+
+bool settingBool(const char* key, bool factory)
+{
+    const QVariant v = Defaults::sharedInstance().objectForKey(QLatin1String(key));
+    return v.isValid() ? Defaults::toBool(v) : factory;
+}
+
+// The top of a temperature scale: `tempGaugeMaxF` (a real) for Fahrenheit,
+// `tempGaugeMaxC` (a whole number) for Celsius.
+double temperatureTop(const char* unitsKey)
+{
+    if (settingInteger(unitsKey, 1) != 0)
+        return settingReal("tempGaugeMaxF", 100.0);
+    return double(settingInteger("tempGaugeMaxC", 20));
+}
+
+// Moves `shown` toward `target` by the `divisor`-th part of the gap.
+void approach(double& shown, double target, double divisor)
+{
+    if (shown != target)
+        shown += (target - shown) / divisor;
+}
+
+void approachBearing(double& shown, double target, double divisor)
+{
+    if (shown == target)
+        return;
+    shown += WeatherAlgorithms::GetAngularDiff(shown, target) / divisor;
+    if (shown >= 360.0)
+        shown -= 360.0;
+    else if (shown <= 0.0)
+        shown += 360.0;
+}
+
+double bearingGap(double shown, double target)
+{
+    return std::fabs(WeatherAlgorithms::GetAngularDiff(shown, target));
+}
+
+// The arc dials: fraction 0 at the lower left, 1 at the lower right, turning
+// clockwise through 270 degrees over the top.
+double arcAngle(double fraction)
+{
+    return 495.0 - 270.0 * std::clamp(fraction, 0.0, 1.0);
+}
+
+double compassAngle(double bearing)
+{
+    return 360.0 - bearing;
+}
+
+double toF(double c)
+{
+    return c * 9.0 / 5.0 + 32.0;
+}
+
+QString text(const char* key)
+{
+    return Strings::get(QLatin1String(key));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+
+currentConditionsView::currentConditionsView(QObject* parent) : QObject(parent)
+{
+    short major = -1, minor = -1, patch = -1;
+    GetKernelVersion(major, minor, patch);
+    isBigSur = major >= 18;
+    comms_count = 0;
+    B_MIN = 990;
+    B_MAX = 1010;
+    good_comms = 1;
+    bad_comms = 1;
+    initInstruments();
+    reset_baro = true;
+    baro_running = false;
+    enable_min_max_cb = false;
+    StartTimer.setInterval(10000);
+    connect(&StartTimer, &QTimer::timeout, this, &currentConditionsView::everyMinute);
+    StartTimer.start();
+    erase_flag = true;
+    thermos_x_pos = 18;
+    show_solar = settingBool("ShowSolar", true);
+    if (show_solar)
+        thermos_x_pos = 45;
+    gauges_can_run = true;
+    connect(&display_update_timer, &QTimer::timeout, this, &currentConditionsView::integrationTick);
+}
+
+currentConditionsView::~currentConditionsView() = default;
+
+void currentConditionsView::register_controller(CurrentConditionsSource source, bool isWebView)
+{
+    m_source = std::move(source);
+    isWebGauges = isWebView;
+    is_open = isWebView;
+    baro_units = Units::get_units(kSelPressure);
+    setupDisplayUpdateTimer();
+}
+
+void currentConditionsView::setupDisplayUpdateTimer()
+{
+    display_update_timer.setInterval(isWebGauges ? 1000 : 33);
+    display_update_timer.setTimerType(isWebGauges ? Qt::CoarseTimer : Qt::PreciseTimer);
+    display_update_timer.start();
+}
+
+void currentConditionsView::setShowSolar(bool show)
+{
+    show_solar = show;
+    thermos_x_pos = show ? 45 : 18;
+    need_to_erase_flag = true;
+    erase_flag = true;
+}
+
+void currentConditionsView::setOpen(bool open)
+{
+    is_open = open;
+    if (open)
+        erase_flag = true;  // the canvas may be stale while closed
+}
+
+void currentConditionsView::setDevicePixelRatio(qreal ratio)
+{
+    if (ratio > 0 && ratio != m_ratio) {
+        m_ratio = ratio;
+        m_canvas = QImage();
+        erase_flag = true;
+    }
+}
+
+void currentConditionsView::ensureCanvas()
+{
+    const QSize pixels(qCeil(width() * m_ratio), qCeil(height() * m_ratio));
+    if (m_canvas.size() != pixels) {
+        m_canvas = QImage(pixels, QImage::Format_RGB32);
+        m_canvas.setDevicePixelRatio(m_ratio);
+        m_canvas.fill(GaugeColours::backgroundColor());
+        erase_flag = true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Intake
+
+void currentConditionsView::updateData(const HWWeatherRecord& record)
+{
+    QMetaObject::invokeMethod(this, [this, copy = record]() { takeRecord(copy); }, Qt::QueuedConnection);
+}
+
+void currentConditionsView::takeRecord(const HWWeatherRecord& r)
+{
+    ++comms_count;
+    // A value that is not a number is taken as missing.
+    auto take = [](bool flag, double value, double& target) {
+        if (flag && std::isfinite(value))
+            target = value;
+    };
+    auto conv = [](double value, int selector) { return Units::convert(value, selector); };
+
+    if (std::isfinite(r.solar_radiation_WM2)) {
+        solar = r.solar_radiation_WM2;
+        solar_max = std::max(solar_max, solar);
+    }
+    if (std::isfinite(r.uv_index))
+        uv = r.uv_index;
+    if (r.got_windspeed) {
+        take(true, conv(r.windspeed_in_KMH, kSelWindspeed), external_windspeed);
+        take(true, conv(r.average_windspeed_in_KMH, kSelWindspeed), external_windspeed_average);
+        take(true, conv(r.windgust_in_KMH_10_mins, kSelWindspeed), external_windspeed_gust);
+        const double dailyMax = m_source.dailyMaxWindSpeedConverted ? m_source.dailyMaxWindSpeedConverted() : 0.0;
+        daily_max_windspeed = std::isfinite(dailyMax) && dailyMax > 0.0 ? dailyMax : 0.0;
+    }
+    take(r.got_windchill, conv(r.windchill_in_C, kSelWindchill), external_windchill);
+    take(r.got_winddirection, r.winddirection_in_degrees, external_winddirection);
+    take(r.got_ext_temperature, conv(r.ext_temperature_in_C, kSelTemperature), external_temperature);
+    take(r.got_int_temperature, conv(r.int_temperature_in_C, kSelTemperature), internal_temperature);
+    if (r.got_int_hum)
+        internal_humidity = r.int_humidity;
+    if (r.got_ext_hum)
+        external_humidity = r.ext_humidity;
+    const bool pressure = r.got_rel_pressure && std::isfinite(r.rel_pressure_in_MB);
+    take(pressure, conv(r.rel_pressure_in_MB, kSelPressure), relative_pressure);
+    take(r.got_dewpoint, conv(r.dewpoint_in_C, kSelDewpoint), external_dewpoint);
+    take(r.got_precipitation_per_hour, conv(r.precipitation_in_mm_per_hour, kSelRainRate), external_precipitation_h);
+    take(r.got_precipitation_per_24hour, conv(r.precipitation_in_mm_24hour, kSelRainRate),
+         external_precipitation_24h);
+    take(r.got_winddirection, r.average_winddirection, external_winddirection_average);
+    good_comms = r.good_comms;
+    bad_comms = r.bad_comms;
+    implausible_data = r.implausible_data;
+
+    if (pressure && reset_baro) {
+        baro_units = Units::get_units(kSelPressure);
+        B_MIN = baro_units == 1 ? 29.3 : 990.0;
+        B_MAX = baro_units == 1 ? 29.7 : 1010.0;
+        pointer_min_press = min_db_pressure;
+        pointer_max_press = max_db_pressure;
+        reset_baro = false;
+    }
+    const bool temperature = r.got_ext_temperature && std::isfinite(r.ext_temperature_in_C);
+    if (r.got_dewpoint && temperature && std::isfinite(r.dewpoint_in_C)) {
+        double base = WeatherAlgorithms::calcCloudBase(toF(r.ext_temperature_in_C), toF(r.dewpoint_in_C));
+        if (Units::get_units(kSelCloudBase) == 0)
+            base *= 0.3048;
+        if (std::isfinite(base))
+            cloud_base = base;
+    }
+    if (r.got_ext_hum && temperature) {
+        const double f = WeatherAlgorithms::calcHeatIndex(toF(r.ext_temperature_in_C), double(r.ext_humidity));
+        const double c = (f - 32.0) * 0.5555555555555556;
+        take(true, conv(c, kSelHeatIndex), heat_index);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Daily extremes and the midnight refresh
+
+void currentConditionsView::initInstruments()
+{
+    const double tempTop = temperatureTop("temperatureUnitsMenu");
+    const double dewTop = temperatureTop("dewpointUnitsMenu");
+    const QRectF frame(0, 0, 50, 200);
+    auto make = [&](const char* label, int type, double top) {
+        return std::make_unique<SLThermometer>(frame, 0.0, top, 0.0, text(label), 1.0, type);
+    };
+    m_thermometers[OutsideTemperature - OutsideTemperature] = make("External Temperature", 1, tempTop);
+    m_thermometers[Dewpoint - OutsideTemperature] = make("Dewpoint", 2, dewTop);
+    m_thermometers[WindChill - OutsideTemperature] = make("Windchill", 3, tempTop);
+    m_thermometers[HeatIndex - OutsideTemperature] = make("Heat Index", 15, tempTop);
+    m_thermometers[OutsideHumidity - OutsideTemperature] = make("External Humidity", 9, 100.0);
+    m_thermometers[InsideTemperature - OutsideTemperature] = make("Internal Temperature", 1, tempTop);
+    m_thermometers[InsideHumidity - OutsideTemperature] = make("Internal Humidity", 9, 100.0);
+    m_thermometers[RainRate - OutsideTemperature] = make("Precipitation (Per Hour)", 7, 1.0);
+    m_thermometers[Rain24Hours - OutsideTemperature] = make("Precipitation (Daily)", 8, 1.0);
+    m_thermometers[UVIndex - OutsideTemperature] = make("U.V. Index", 18, 10.0);
+
+    external_temperature = external_temperature_display = 0;
+    internal_temperature = internal_temperature_display = 0;
+    external_dewpoint = external_dewpoint_display = 0;
+    external_windchill = external_windchill_display = 0;
+    heat_index = heat_index_display = 0;
+    external_precipitation_h = external_precipitation_24h = 0;
+    solar_display = 0;
+    uv_display = 0;
+}
+
+void currentConditionsView::setMinMax(const MinMaxRecord& m)
+{
+    baro_units = Units::get_units(kSelPressure);
+    const double pressure = m_source.currentPressureConverted ? m_source.currentPressureConverted() : 0.0;
+    relative_pressure = std::isfinite(pressure) ? pressure : 0.0;
+    B_MIN = baro_units == 1 ? 29.3 : 990.0;
+    B_MAX = baro_units == 1 ? 29.7 : 1010.0;
+
+    initInstruments();
+    reset_baro = true;
+    erase_flag = true;
+    baro_running = false;
+
+    auto thermo = [this](Instrument which) -> SLThermometer& {
+        return *m_thermometers[which - OutsideTemperature];
+    };
+    thermo(OutsideTemperature).resetMinMax(m.min_temp, m.max_temp);
+    thermo(InsideTemperature).resetMinMax(m.min_int_temp, m.max_int_temp);
+    thermo(OutsideHumidity).resetMinMax(m.min_rh, m.max_rh);
+    thermo(InsideHumidity).resetMinMax(m.min_int_hum, m.max_int_hum);
+    thermo(Dewpoint).resetMinMax(m.min_dew, m.max_dew);
+    thermo(WindChill).resetMinMax(m.min_windchill, m.max_windchill);
+    thermo(HeatIndex).resetMinMax(m.min_heatindex, m.max_heatindex);
+    thermo(RainRate).resetMinMax(m.min_precipitation, m.max_precipitation);
+    thermo(Rain24Hours).resetMinMax(m.min_cum_precipitation, m.max_cum_precipitation);
+    thermo(UVIndex).resetMinMax(0.0, m.max_uv);
+
+    pointer_max_press = max_db_pressure = m.max_pressure;
+    pointer_min_press = min_db_pressure = m.min_pressure;
+    pointer_max_cb = max_cb = actual_max_cb = m.max_cloudbase;
+    pointer_min_cb = min_cb = actual_min_cb = m.min_cloudbase;
+    solar_max = std::isfinite(m.max_solar_radiation) && m.max_solar_radiation > 0 ? m.max_solar_radiation : 0.0;
+
+    // The cloud-base top goes up to the next multiple of 400.
+    if (std::isfinite(max_cb))
+        max_cb = max_cb + (400.0 - std::fmod(max_cb, 400.0));
+    else
+        max_cb = 400.0;
+    if (!enable_min_max_cb) {
+        pointer_max_cb = 0;
+        pointer_min_cb = 0;
+        min_cb = 0;
+    }
+    if (m_source.forceRedrawAll)
+        m_source.forceRedrawAll(false, false);
+}
+
+void currentConditionsView::everyMinute()
+{
+    // A change of the local date starts the refresh, however long the
+    // machine slept across midnight.
+    const QDate today = Clock::current().nowAsDate().toLocalTime().date();
+    if (last_date.isValid() && today != last_date)
+        reset_gauges_count = 2;
+    last_date = today;
+    if (reset_gauges_count >= 1 && --reset_gauges_count == 0) {
+        setMinMax(m_source.minMaxTodayConverted ? m_source.minMaxTodayConverted() : MinMaxRecord{});
+        if (m_source.forceRedrawAll)
+            m_source.forceRedrawAll(false, true);
+        reset_gauges_count = 240;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Smoothing
+
+void currentConditionsView::integrationTick()
+{
+    const double k = isWebGauges ? 1.0 : 40.0;
+    approach(external_windspeed_display, external_windspeed, k);
+    approach(external_windspeed_average_display, external_windspeed_average, 40.0 * k);
+    approach(solar_display, solar, isWebGauges ? 2.0 : 120.0);
+    approach(solar_average_display, solar, isWebGauges ? 60.0 : 4800.0);
+    approachBearing(external_winddirection_display, external_winddirection, k);
+    approachBearing(external_winddirection_average_display, external_winddirection_average, 40.0 * k);
+    approach(external_temperature_display, external_temperature, k);
+    approach(internal_temperature_display, internal_temperature, k);
+    approach(external_dewpoint_display, external_dewpoint, k);
+    approach(external_windchill_display, external_windchill, k);
+    approach(heat_index_display, heat_index, k);
+    approach(cloud_base_display, cloud_base, k);
+    approach(external_humidity_display, double(external_humidity), k);
+    approach(internal_humidity_display, double(internal_humidity), k);
+    approach(external_precipitation_h_display, external_precipitation_h, k);
+    approach(uv_display, uv, k);
+    if (isWebGauges)
+        external_precipitation_24h_display = external_precipitation_24h;
+    else
+        approach(external_precipitation_24h_display, external_precipitation_24h, k);
+
+    if (!gauges_can_run)
+        return;
+    display_in_progress = true;
+    try {
+        if (isWebGauges || is_open)
+            draw_content();
+    } catch (const std::exception& e) {
+        SL_DIAG(QStringLiteral("***Caught redraw exception: %1***").arg(QString::fromUtf8(e.what())));
+    }
+    display_in_progress = false;
+}
+
+void currentConditionsView::force_redraw()
+{
+    draw_count = 0;
+    erase_flag = true;
+    baro_units = Units::get_units(kSelPressure);
+    if (!(isWebGauges || is_open))
+        return;  // the window copy draws again when it opens
+    try {
+        draw_content();
+    } catch (const std::exception& e) {
+        SL_DIAG(QStringLiteral("***Caught redraw exception (2): %1***").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The drawing pass
+
+QPointF currentConditionsView::thermometerPoint(int index) const
+{
+    return QPointF(thermos_x_pos + 80.0 * index, 30.0);
+}
+
+QRectF currentConditionsView::instrumentArea(Instrument which) const
+{
+    const double top = height() - 140.0;
+    auto dial = [top](double x) { return QRectF(x - 2, top - 10, kDial + 10, kDial + 28); };
+    switch (which) {
+    case WindDirectionDial: return dial(20);
+    case WindSpeedDial: return dial(160);
+    case WindRunDial: return dial(300);
+    case BarometerDial: return dial(440);
+    case CloudBaseDial: return dial(580);
+    case SolarDial: return dial(720);
+    case InstrumentCount: return {};
+    default: {
+        const int index = which - OutsideTemperature;
+        return m_thermometers[index]->drawnArea(thermometerPoint(index));
+    }
+    }
+}
+
+QRect currentConditionsView::toWidgetRect(const QRectF& r) const
+{
+    return QRectF(r.x(), height() - r.y() - r.height(), r.width(), r.height()).toAlignedRect();
+}
+
+void currentConditionsView::beginPainter(QPainter& painter)
+{
+    GaugeCanvas::beginYUp(painter, height());
+    painter.setFont(GaugeCanvas::font());
+}
+
+void currentConditionsView::eraseAll(QPainter& painter)
+{
+    painter.fillRect(QRectF(0, 0, width(), height()), GaugeColours::backgroundColor());
+    m_dirty = QRect(0, 0, width(), height());
+}
+
+void currentConditionsView::draw_content()
+{
+    ensureCanvas();
+    QPainter painter(&m_canvas);
+    beginPainter(painter);
+    if (isBigSur)
+        need_to_erase_flag = true;
+    if (need_to_erase_flag) {
+        eraseAll(painter);
+        need_to_erase_flag = false;
+        draw_count = 0;
+    }
+    frameWidth = GaugeColours::frameWidth();
+    if (erase_flag || web_erase)
+        eraseAll(painter);
+
+    const bool all = draw_count == 0 || web_draw || erase_flag;
+    for (int i = 0; i < InstrumentCount; ++i)
+        drawInstrumentIfDue(painter, Instrument(i), all);
+    ++draw_count;
+    erase_flag = false;
+    if (draw_count % 40 == 0 || draw_count < 3 || web_draw)
+        drawCommsLine(painter);
+    painter.end();
+    if (!m_dirty.isEmpty()) {
+        Q_EMIT canvasChanged(m_dirty);
+        m_dirty = QRect();
+    }
+}
+
+bool currentConditionsView::drawInstrumentIfDue(QPainter& painter, Instrument which, bool all)
+{
+    bool due = all;
+    switch (which) {
+    case WindDirectionDial:
+        due = due || bearingGap(external_winddirection_display, external_winddirection) > 0.03 ||
+              bearingGap(external_winddirection_average_display, external_winddirection_average) > 0.03;
+        break;
+    case WindSpeedDial:
+        due = due || std::fabs(external_windspeed_display - external_windspeed) > 0.04 ||
+              std::fabs(external_windspeed_average_display - external_windspeed_average) > 0.04;
+        break;
+    case SolarDial:
+        if (!show_solar)
+            return false;
+        due = due || std::fabs(solar_display - solar) > 0.04 || std::fabs(solar_average_display - solar) > 0.04;
+        break;
+    case BarometerDial:
+        if (relative_pressure != old_pressure) {
+            old_pressure = relative_pressure;
+            due = true;
+        }
+        break;
+    case WindRunDial: due = due || draw_count % 60 == 0; break;
+    case CloudBaseDial: due = due || std::fabs(cloud_base_display - cloud_base) > 1.0; break;
+    case OutsideTemperature: due = due || std::fabs(external_temperature_display - external_temperature) > 0.003; break;
+    case Dewpoint: due = due || std::fabs(external_dewpoint_display - external_dewpoint) > 0.003; break;
+    case WindChill: due = due || std::fabs(external_windchill_display - external_windchill) > 0.003; break;
+    case HeatIndex: due = due || std::fabs(heat_index_display - heat_index) > 0.003; break;
+    case OutsideHumidity:
+        due = due || std::fabs(external_humidity_display - double(external_humidity)) > 0.003;
+        break;
+    case InsideTemperature: due = due || std::fabs(internal_temperature_display - internal_temperature) > 0.003; break;
+    case InsideHumidity:
+        due = due || std::fabs(internal_humidity_display - double(internal_humidity)) > 0.003;
+        break;
+    case RainRate: due = due || std::fabs(external_precipitation_h_display - external_precipitation_h) > 0.001; break;
+    case Rain24Hours:
+        due = due || std::fabs(external_precipitation_24h_display - external_precipitation_24h) > 0.001;
+        break;
+    case UVIndex:
+        if (!show_solar)
+            return false;
+        due = due || std::fabs(uv_display - uv) > 0.001;
+        break;
+    case InstrumentCount: return false;
+    }
+    if (due)
+        drawInstrument(painter, which);
+    return due;
+}
+
+void currentConditionsView::drawInstrument(QPainter& painter, Instrument which)
+{
+    const QRectF area = instrumentArea(which);
+    painter.save();
+    painter.setClipRect(area);
+    const double top = height() - 140.0;
+    switch (which) {
+    case WindDirectionDial:
+        DrawDialWindDirection(painter, {20, top}, external_winddirection_display,
+                              external_winddirection_average_display, kDial);
+        break;
+    case WindSpeedDial:
+        DrawDialWindSpeed(painter, {160, top}, external_windspeed_display, external_windspeed_average_display, kDial);
+        break;
+    case SolarDial: DrawDialSolar(painter, {720, top}, solar_display, solar_average_display, kDial); break;
+    case BarometerDial: {
+        const double ago = m_source.pressure3HoursAgoConverted ? m_source.pressure3HoursAgoConverted() : 0.0;
+        DrawDialBarometer(painter, {440, top}, relative_pressure, relative_pressure - ago, kDial);
+        break;
+    }
+    case WindRunDial: DrawDialWindRun(painter, {300, top}, kDial); break;
+    case CloudBaseDial: DrawDialCloudBase(painter, {580, top}, cloud_base_display, kDial); break;
+    case InstrumentCount: break;
+    default: {
+        const int index = which - OutsideTemperature;
+        const std::array<std::pair<double, double>, 10> values{{
+            {external_temperature_display, external_temperature},
+            {external_dewpoint_display, external_dewpoint},
+            {external_windchill_display, external_windchill},
+            {heat_index_display, heat_index},
+            {external_humidity_display, double(external_humidity)},
+            {internal_temperature_display, internal_temperature},
+            {internal_humidity_display, double(internal_humidity)},
+            {external_precipitation_h_display, external_precipitation_h},
+            {external_precipitation_24h_display, external_precipitation_24h},
+            {uv_display, uv},
+        }};
+        m_thermometers[index]->Draw(painter, thermometerPoint(index), values[index].first, values[index].second);
+        break;
+    }
+    }
+    painter.restore();
+    m_dirty |= toWidgetRect(area);
+}
+
+double currentConditionsView::commsQuality(quint64 good, quint64 bad, quint64 implausible)
+{
+    const double failures = double(bad) + double(implausible);
+    if (good == 0)
+        return failures > 0.0 ? 0.0 : 100.0;
+    return std::max(0.0, 100.0 - failures / double(good) * 100.0);
+}
+
+void currentConditionsView::drawCommsLine(QPainter& painter)
+{
+    const double W = show_solar ? 190.0 : 110.0;
+    const QRectF area(W, 6, width() - (W + 70.0), 11);
+    painter.fillRect(area, GaugeColours::backgroundColor());
+    painter.setFont(GaugeCanvas::font());
+    painter.setPen(GaugeColours::textColor());
+    const QString good = Strings::format(QStringLiteral("Good Data: %i"), qlonglong(good_comms));
+    const QString bad = Strings::format(QStringLiteral("Serial Error: %i"), qlonglong(bad_comms));
+    const QString sensor = Strings::format(QStringLiteral("Sensor Error: %i"), qlonglong(implausible_data));
+    const QString quality =
+        Strings::format(QStringLiteral("Quality: %.2f%%"), commsQuality(good_comms, bad_comms, implausible_data));
+    GaugeCanvas::drawText(painter, W, 6, good);
+    GaugeCanvas::drawText(painter, W + 140, 6, bad);
+    GaugeCanvas::drawText(painter, W + 280, 6, sensor);
+    GaugeCanvas::drawText(painter, W + 420, 6, quality);
+    m_commsLine = QStringList{good, bad, sensor, quality}.join(QLatin1Char(' '));
+    m_dirty |= toWidgetRect(area);
+}
+
+QString currentConditionsView::commsLine() const
+{
+    return m_commsLine;
+}
+
+// ---------------------------------------------------------------------------
+// Dials
+
+void currentConditionsView::noteDialText(Instrument which, QStringList texts)
+{
+    m_dialTexts[which] = std::move(texts);
+}
+
+QStringList currentConditionsView::dialTexts(Instrument which) const
+{
+    return which >= 0 && which < InstrumentCount ? m_dialTexts[which] : QStringList();
+}
+
+void currentConditionsView::dialFrame(QPainter& painter, QPointF box, int d, const QString& title)
+{
+    const double x = box.x();
+    const double y = box.y();
+    const int r = d / 2;
+    painter.setFont(GaugeCanvas::font());
+    painter.fillRect(QRectF(x - 2, y - 10, d + 10, d + 28), GaugeColours::backgroundColor());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(GaugeColours::textColor());
+    const int half = GaugeCanvas::textWidth(painter.font(), title) / 2;
+    GaugeCanvas::drawText(painter, x + r - half, y + d + 7, title);
+    QPainterPath face;
+    face.addEllipse(QRectF(x, y, d, d));
+    painter.setPen(QPen(GaugeColours::frameColor(), frameWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(face);
+    GaugeColours::fillWithGradient(painter, face);
+    painter.setPen(GaugeColours::textColor());
+}
+
+void currentConditionsView::centredText(QPainter& painter, double cx, double y, const QString& t, double shift)
+{
+    GaugeCanvas::drawText(painter, cx - std::floor(5.0 * t.size() / 2.0) - shift, y, t);
+}
+
+void currentConditionsView::pointer(QPainter& painter, double cx, double cy, double angle, double length,
+                                    const QColor& colour)
+{
+    if (!std::isfinite(angle))
+        return;
+    painter.save();
+    if (settingBool("GaugeShadowsCB", true)) {
+        painter.save();
+        painter.translate(cx + 3, cy - 3);
+        painter.rotate(angle);
+        painter.setPen(QPen(QColor(0, 0, 0, 40), 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, 0), QPointF(0, length));
+        painter.setPen(QPen(QColor(0, 0, 0, 77), 1.0));
+        painter.drawLine(QPointF(0, 0), QPointF(0, length));
+        painter.restore();
+    }
+    painter.translate(cx, cy);
+    painter.rotate(angle);
+    painter.setPen(QPen(colour, 1.0));
+    painter.drawLine(QPointF(0, 0), QPointF(0, length));
+    painter.restore();
+}
+
+void currentConditionsView::hub(QPainter& painter, double cx, double cy)
+{
+    QPainterPath path;
+    path.addEllipse(QRectF(cx - 4, cy - 4, 8, 8));
+    if (auto brush = GaugeColours::fillGradient(path.boundingRect()))
+        painter.fillPath(path, *brush);
+    painter.restore();  // the state saved by dialFrame
+}
+
+void currentConditionsView::compassLetters(QPainter& painter, QPointF box, int r)
+{
+    const double cx = box.x() + r;
+    const double cy = box.y() + r;
+    GaugeCanvas::drawText(painter, cx - 3, cy + r - 10, text("N"));
+    GaugeCanvas::drawText(painter, cx - 3, box.y(), text("S"));
+    GaugeCanvas::drawText(painter, cx - r + 3, cy - 5, text("W"));
+    GaugeCanvas::drawText(painter, cx + r - 9, cy - 5, text("E"));
+}
+
+void currentConditionsView::DrawDialWindDirection(QPainter& painter, QPointF box, double bearing,
+                                                  double averageBearing, int d)
+{
+    const int r = d / 2;
+    const double cx = box.x() + r;
+    const double cy = box.y() + r;
+    dialFrame(painter, box, d, text("Wind Direction"));
+    compassLetters(painter, box, r);
+    const QString b = QString::asprintf("%.1f", bearing);
+    const QString a = QString::asprintf("%.1f", averageBearing);
+    centredText(painter, cx, cy - 15, b);
+    centredText(painter, cx, cy - 25, a);
+    noteDialText(WindDirectionDial, {b, a});
+    pointer(painter, cx, cy, compassAngle(bearing), r - 10, GaugeColours::pointerColor());
+    pointer(painter, cx, cy, compassAngle(averageBearing), r - 20,
+            comms_count <= 1500 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
+    hub(painter, cx, cy);
+}
+
+double currentConditionsView::windSpeedTop()
+{
+    return g_windSpeedTop;
+}
+
+double currentConditionsView::solarTop()
+{
+    return g_solarTop;
+}
+
+void currentConditionsView::resetScaleTops()
+{
+    g_windSpeedTop = 8.0;
+    g_windSpeedTopUnits = -1;
+    g_solarTop = 200.0;
+}
+
+void currentConditionsView::DrawDialWindSpeed(QPainter& painter, QPointF box, double speed, double averageSpeed, int d)
+{
+    const int units = Units::get_units(kSelWindspeed);
+    if (units != g_windSpeedTopUnits) {
+        g_windSpeedTopUnits = units;
+        g_windSpeedTop = 8.0;
+    }
+    if (std::isfinite(speed) && speed > g_windSpeedTop && g_windSpeedTop < GaugeScales::kScaleLimit)
+        g_windSpeedTop += 8.0;
+    const double T = g_windSpeedTop;
+    const int r = d / 2;
+    const double x = box.x(), y = box.y(), cx = x + r, cy = y + r;
+    dialFrame(painter, box, d, text("Wind Speed"));
+    GaugeCanvas::drawText(painter, x + 16, y + 20, QStringLiteral("0"));
+    GaugeCanvas::drawText(painter, cx + r - 28, y + 20, QString::number(qint64(T)));
+    GaugeCanvas::drawText(painter, cx - 3, cy + r - 10, QString::number(qint64(T) / 2));
+    GaugeCanvas::drawText(painter, cx + r - 17, cy + 12, QString::number(qint64(T / 2 + T / 4)));
+    GaugeCanvas::drawText(painter, x + 8, cy + 12, QString::number(qint64(T / 4)));
+    const QStringList texts{QString::asprintf("%.1f", speed), QString::asprintf("%.1f", averageSpeed),
+                            QString::asprintf("%.0f", external_windspeed_gust),
+                            QString::asprintf("%.0f", daily_max_windspeed)};
+    for (int i = 0; i < texts.size(); ++i)
+        centredText(painter, cx, cy - 15 - 10 * i, texts.at(i));
+    noteDialText(WindSpeedDial, texts);
+    pointer(painter, cx, cy, arcAngle(speed / T), r - 10, GaugeColours::pointerColor());
+    pointer(painter, cx, cy, arcAngle(averageSpeed / T), r - 20,
+            comms_count <= 600 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
+    hub(painter, cx, cy);
+}
+
+void currentConditionsView::DrawDialWindRun(QPainter& painter, QPointF box, int d)
+{
+    windrun_data = WindRunData{};
+    if (m_source.todaysWindRunData)
+        m_source.todaysWindRunData(windrun_data);
+    const double dailyRun = m_source.dailyWindRun ? m_source.dailyWindRun() : 0.0;
+    const int r = d / 2;
+    const double cx = box.x() + r, cy = box.y() + r;
+    dialFrame(painter, box, d, text("Wind Run"));
+    compassLetters(painter, box, r);
+    const QStringList texts{QString::asprintf("%.1f", Units::convert(windrun_data.windrun_max, kSelWindRun)),
+                            QString::asprintf("%.1f", dailyRun)};
+    centredText(painter, cx, cy - 45, texts.at(0));
+    centredText(painter, cx, cy - 35, texts.at(1));
+    noteDialText(WindRunDial, texts);
+    const double most = windrun_data.windrun_max;
+    if (std::isfinite(most) && most > 0.0) {
+        painter.save();
+        painter.translate(cx, cy);
+        painter.setPen(QPen(GaugeColours::pointerColorLowAlpha(), 1.0));
+        for (int i = 0; i < 360; ++i) {
+            const double bucket = windrun_data.windrun_buckets[i];
+            if (!(std::isfinite(bucket) && bucket > 0.0))
+                continue;
+            const double length = (r - 10) * std::min(bucket / most, 1.0);
+            painter.save();
+            painter.rotate(compassAngle(i));
+            painter.drawLine(QPointF(0, 0), QPointF(0, length));
+            painter.restore();
+        }
+        painter.restore();
+        const double live = windrun_data.live_windrun;
+        if (settingBool("LiveWindVectorCB", false) && std::isfinite(live) && live > 0.0)
+            pointer(painter, cx, cy, compassAngle(double(windrun_data.live_bucket % 360)),
+                    (r - 10) * std::min(live / most, 1.0), GaugeColours::pointer2Color());
+    }
+    painter.restore();  // the state saved by dialFrame
+}
+
+void currentConditionsView::DrawDialBarometer(QPainter& painter, QPointF box, double p, double delta, int d)
+{
+    const bool inches = baro_units == 1;
+    const double step = inches ? 0.1 : 2.0;
+    const double substitute = inches ? 29.5 : 1000.0;
+    const char* labelFormat = inches ? "%.1f" : "%.0f";
+    if (!baro_running) {
+        B_MIN = inches ? 29.3 : 990.0;
+        B_MAX = inches ? 29.7 : 1010.0;
+    }
+    const bool valid = std::isfinite(p) && p > 10.0;
+    if (valid) {
+        GaugeScales::widenBarometer(B_MIN, B_MAX, std::min(p, pointer_min_press), std::max(p, pointer_max_press),
+                                    step);
+        if (!(pointer_min_press <= p))
+            pointer_min_press = p;
+        if (!(pointer_max_press >= p))
+            pointer_max_press = p;
+    } else {
+        p = substitute;
+        pointer_min_press = pointer_max_press = substitute;
+    }
+    const int r = d / 2;
+    const double x = box.x(), y = box.y(), cx = x + r, cy = y + r;
+    const double R = B_MAX - B_MIN;
+    dialFrame(painter, box, d, text("Pressure (Rel)"));
+    auto label = [labelFormat](double v) { return QString::asprintf(labelFormat, v); };
+    GaugeCanvas::drawText(painter, x + 17, y + 20, label(B_MIN));
+    GaugeCanvas::drawText(painter, cx + r - (inches ? 36 : 38), y + 20, label(B_MAX));
+    GaugeCanvas::drawText(painter, cx + r - (inches ? 25 : 27), cy + 12, label(B_MIN + R / 2 + R / 4));
+    GaugeCanvas::drawText(painter, cx - (inches ? 12 : 13), cy + r - 12, label(B_MIN + R / 2));
+    GaugeCanvas::drawText(painter, x + 8, cy + 12, label(B_MIN + R / 4));
+
+    const QString shown = !(relative_pressure >= 10.0)
+                              ? QStringLiteral("-.-")
+                              : QString::asprintf(inches ? "%.3f" : "%.2f", relative_pressure);
+    QString change = QStringLiteral("-.-");
+    if (std::isfinite(delta) && std::fabs(delta) <= (inches ? 4.0 : 30.0)) {
+        if (inches)
+            change = QString::asprintf(delta > 0 ? "+%.3f" : "%.3f", delta);
+        else
+            change = QString::asprintf(delta > 0 ? "+%.2f" : "%.2f", delta);
+    }
+    centredText(painter, cx, cy - 15, shown);
+    centredText(painter, cx, cy - 25, change);
+    noteDialText(BarometerDial, {shown, change});
+    auto fraction = [this, R](double v) { return R > 0 ? (v - B_MIN) / R : 0.5; };
+    pointer(painter, cx, cy, arcAngle(fraction(p)), r - 10, GaugeColours::pointerColor());
+    pointer(painter, cx, cy, arcAngle(fraction(pointer_min_press)), r - 20, GaugeColours::pointer2Color());
+    pointer(painter, cx, cy, arcAngle(fraction(pointer_max_press)), r - 20, GaugeColours::pointer2Color());
+    hub(painter, cx, cy);
+    if (!baro_running && valid)
+        baro_running = true;
+}
+
+void currentConditionsView::DrawDialCloudBase(QPainter& painter, QPointF box, double v, int d)
+{
+    if (!std::isfinite(v))
+        v = 0.0;
+    if (std::fabs(v - cloud_base) < 3.0 && v > 20.0 && !enable_min_max_cb) {
+        enable_min_max_cb = true;
+        pointer_max_cb = actual_max_cb;
+        pointer_min_cb = actual_min_cb;
+    }
+    if (enable_min_max_cb) {
+        if (!(pointer_max_cb >= v))
+            pointer_max_cb = v;
+        if (!(pointer_min_cb <= v))
+            pointer_min_cb = v;
+    } else if (cloud_base > 0.0) {
+        if (actual_min_cb > 0.0 && actual_min_cb < 200000.0)
+            pointer_min_cb = v * actual_min_cb / cloud_base;
+        if (actual_max_cb > 0.0 && actual_max_cb < 200000.0)
+            pointer_max_cb = v * actual_max_cb / cloud_base;
+    }
+    GaugeScales::fitCloudBase(min_cb, max_cb, v, pointer_max_cb, pointer_min_cb);
+
+    const int r = d / 2;
+    const double x = box.x(), y = box.y(), cx = x + r, cy = y + r;
+    const double B = min_cb / 1000.0, T = max_cb / 1000.0, M = (B + T) / 2.0, Q = (T - B) / 4.0;
+    dialFrame(painter, box, d, text("Calc. Cloud Base"));
+    auto left = [](double value) { return value > 9.0 ? 4.0 : 0.0; };
+    GaugeCanvas::drawText(painter, x + 16, y + 20, QString::number(qint64(B)));
+    GaugeCanvas::drawText(painter, cx + r - 31 - left(T), y + 20, QString::asprintf("%.1f", T));
+    GaugeCanvas::drawText(painter, cx - 6 - left(M), cy + r - 12, QString::asprintf("%.1f", M));
+    GaugeCanvas::drawText(painter, cx + r - 20 - left(M + Q), cy + 12, QString::asprintf("%.1f", M + Q));
+    GaugeCanvas::drawText(painter, x + 8, cy + 12, QString::asprintf("%.1f", B + Q));
+    const QStringList texts{QString::asprintf("%.0f", v), QString::asprintf("%.0f", pointer_min_cb),
+                            QString::asprintf("%.0f", pointer_max_cb)};
+    for (int i = 0; i < texts.size(); ++i)
+        centredText(painter, cx, cy - 15 - 10 * i, texts.at(i));
+    noteDialText(CloudBaseDial, texts);
+    const double span = max_cb - min_cb;
+    auto fraction = [this, span](double value) { return (value - min_cb) / span; };
+    pointer(painter, cx, cy, arcAngle(fraction(v)), r - 10, GaugeColours::pointerColor());
+    pointer(painter, cx, cy, arcAngle(fraction(pointer_max_cb)), r - 20, GaugeColours::pointer2Color());
+    pointer(painter, cx, cy, arcAngle(fraction(pointer_min_cb)), r - 20, GaugeColours::pointer2Color());
+    hub(painter, cx, cy);
+}
+
+void currentConditionsView::DrawDialSolar(QPainter& painter, QPointF box, double radiation, double average, int d)
+{
+    if (std::isfinite(radiation) && radiation > g_solarTop && g_solarTop < GaugeScales::kScaleLimit)
+        g_solarTop += 200.0;
+    const double S = g_solarTop;
+    const int r = d / 2;
+    const double x = box.x(), y = box.y(), cx = x + r, cy = y + r;
+    dialFrame(painter, box, d, text("Solar Radiation"));
+    GaugeCanvas::drawText(painter, x + 13, y + 25, QStringLiteral("0"));
+    GaugeCanvas::drawText(painter, cx + r - 35, y + 25, QString::number(qint64(S)));
+    GaugeCanvas::drawText(painter, cx - 10, cy + r - 13, QString::number(qint64(S) / 2));
+    GaugeCanvas::drawText(painter, cx + r - 27, cy + 12, QString::number(qint64(S / 2 + S / 4)));
+    GaugeCanvas::drawText(painter, x + 8, cy + 12, QString::number(qint64(S / 4)));
+    const QStringList texts{QString::asprintf("%.0f", radiation), QString::asprintf("%.0f", average),
+                            QString::asprintf("%.0f", solar_max)};
+    for (int i = 0; i < texts.size(); ++i)
+        centredText(painter, cx, cy - 15 - 10 * i, texts.at(i), 2.0);
+    noteDialText(SolarDial, texts);
+    pointer(painter, cx, cy, arcAngle(radiation / S), r - 10, GaugeColours::pointerColor());
+    pointer(painter, cx, cy, arcAngle(average / S), r - 20,
+            comms_count <= 600 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
+    hub(painter, cx, cy);
+}
+
+// ---------------------------------------------------------------------------
+// Read access
+
+currentConditionsView::Shown currentConditionsView::displayed() const
+{
+    return {external_windspeed_display, external_windspeed_average_display, external_winddirection_display,
+            external_winddirection_average_display, external_temperature_display, internal_temperature_display,
+            external_dewpoint_display, external_windchill_display, heat_index_display, external_humidity_display,
+            internal_humidity_display, external_precipitation_h_display, external_precipitation_24h_display,
+            cloud_base_display, solar_display, solar_average_display, uv_display};
+}
+
+currentConditionsView::Shown currentConditionsView::targets() const
+{
+    return {external_windspeed, external_windspeed_average, external_winddirection, external_winddirection_average,
+            external_temperature, internal_temperature, external_dewpoint, external_windchill, heat_index,
+            double(external_humidity), double(internal_humidity), external_precipitation_h,
+            external_precipitation_24h, cloud_base, solar, solar, uv};
+}
+
+const SLThermometer& currentConditionsView::thermometer(Instrument which) const
+{
+    return *m_thermometers[std::clamp(int(which) - int(OutsideTemperature), 0, 9)];
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+QRectF currentConditionsView::pictureRegion(Instrument which) const
+{
+    const double H = height();
+    const double S = show_solar ? 27.0 : 0.0;
+    switch (which) {
+    case WindDirectionDial: return {18, H - 150, 130, 148};
+    case WindSpeedDial: return {158, H - 150, 130, 148};
+    case WindRunDial: return {298, H - 150, 130, 148};
+    case BarometerDial: return {438, H - 150, 130, 148};
+    case CloudBaseDial: return {578, H - 150, 130, 148};
+    case SolarDial: return {718, H - 150, 130, 148};
+    case InstrumentCount: return {};
+    default: return {4 + S + 80.0 * (which - OutsideTemperature), 24, 73, 208};
+    }
+}
+
+QByteArray currentConditionsView::capture(Instrument which)
+{
+    integrationTick();
+    // The canvas is kept current by the ticks; an instrument's own texts
+    // (gusts, extremes, the 3-hour change) may have moved without its
+    // pointer, so the pictured instrument is drawn afresh.
+    if (!(which == SolarDial && !show_solar) && !(which == UVIndex && !show_solar)) {
+        ensureCanvas();
+        QPainter painter(&m_canvas);
+        beginPainter(painter);
+        frameWidth = GaugeColours::frameWidth();
+        drawInstrument(painter, which);
+    }
+    return grabGraphic(pictureRegion(which));
+}
+
+QByteArray currentConditionsView::grabGraphic(const QRectF& region)
+{
+    stopGaugesTimer();
+    web_draw = true;
+    ensureCanvas();
+    {
+        QPainter painter(&m_canvas);
+        beginPainter(painter);
+        drawCommsLine(painter);
+    }
+    m_dirty = QRect();
+    // Parts of the region outside the panel (the solar dial's place on a
+    // narrow panel) show the background colour.
+    const QRect target = toWidgetRect(region);
+    QImage picture(target.size(), QImage::Format_RGB32);
+    picture.fill(GaugeColours::backgroundColor());
+    {
+        QPainter painter(&picture);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(target.size())), m_canvas,
+                          QRectF(target.topLeft() * m_ratio, QSizeF(target.size()) * m_ratio));
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "JPG", 95))
+        jpeg.clear();
+    startGaugesTimer();
+    web_draw = false;
+    web_erase = false;
+    return jpeg;
+}
+
+QByteArray currentConditionsView::getWinddirectionAsJPEG() { return capture(WindDirectionDial); }
+QByteArray currentConditionsView::getWindspeedAsJPEG() { return capture(WindSpeedDial); }
+QByteArray currentConditionsView::getWindrunAsJPEG() { return capture(WindRunDial); }
+QByteArray currentConditionsView::getBarometerAsJPEG() { return capture(BarometerDial); }
+QByteArray currentConditionsView::getCloudbaseAsJPEG() { return capture(CloudBaseDial); }
+QByteArray currentConditionsView::getSolarAsJPEG() { return capture(SolarDial); }
+QByteArray currentConditionsView::getOutsideTempAsJPEG() { return capture(OutsideTemperature); }
+QByteArray currentConditionsView::getDewpointAsJPEG() { return capture(Dewpoint); }
+QByteArray currentConditionsView::getWindchillAsJPEG() { return capture(WindChill); }
+QByteArray currentConditionsView::getHeatIndexAsJPEG() { return capture(HeatIndex); }
+QByteArray currentConditionsView::getOutsideHumidityAsJPEG() { return capture(OutsideHumidity); }
+QByteArray currentConditionsView::getInsideTempAsJPEG() { return capture(InsideTemperature); }
+QByteArray currentConditionsView::getInsideHumidityAsJPEG() { return capture(InsideHumidity); }
+QByteArray currentConditionsView::getRain1HAsJPEG() { return capture(RainRate); }
+QByteArray currentConditionsView::getRain24HAsJPEG() { return capture(Rain24Hours); }
+QByteArray currentConditionsView::getUVAsJPEG() { return capture(UVIndex); }
+
+QByteArray currentConditionsView::getAllAsJPEG()
+{
+    erase_flag = true;
+    web_erase = true;
+    integrationTick();
+    return grabGraphic(QRectF(0, 20, width(), height() - 20));
+}
+
+QByteArray currentConditionsView::getAllAsJPEGWithCommsCounts()
+{
+    erase_flag = true;
+    web_erase = true;
+    integrationTick();
+    return grabGraphic(QRectF(0, 0, width(), height()));
+}

@@ -1,0 +1,164 @@
+#pragma once
+// Shared pieces of the current-conditions tests: factory settings, a station
+// record, a day's extremes and store answers that need no store.
+#include <QColor>
+#include <QImage>
+
+#include "app/SettingsRegistry.h"
+#include "gauges/CurrentConditionsSource.h"
+#include "gauges/currentConditionsView.h"
+#include "platform/Defaults.h"
+#include "store/HWWeatherRecord.h"
+#include "support/TestEnvironment.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+#include "weather/Units.h"
+
+// Its own home folder and settings store with the factory values, metric
+// units and fresh dial tops; everything put back afterwards.
+class PanelEnvironment
+{
+public:
+    PanelEnvironment()
+    {
+        m_previousHome = TestEnvironment::home();
+        TestEnvironment::pointHomeAt(m_home.path());
+        Defaults::sharedInstance().registerDefaults({});
+        Defaults::sharedInstance().reload();
+        SettingsRegistry::registerFactoryDefaults();
+        // Metric units, so that the numbers in the tests read as they are stored.
+        for (const char* key : {"temperatureUnitsMenu", "dewpointUnitsMenu", "pressureUnitsMenu",
+                                "windspeedUnitsMenu", "precipitationUnitsMenu"})
+            Defaults::sharedInstance().setInteger(0, QLatin1String(key));
+        Units::set_units();
+        currentConditionsView::resetScaleTops();
+    }
+    ~PanelEnvironment()
+    {
+        TestEnvironment::pointHomeAt(m_previousHome);
+        Defaults::sharedInstance().registerDefaults({});
+        Defaults::sharedInstance().reload();
+        Units::set_units();
+    }
+
+private:
+    QTemporaryDir m_home;
+    QString m_previousHome;
+};
+
+class PanelTest : public ::testing::Test
+{
+public:
+    void SetUp() override { m_environment.emplace(); }
+    void TearDown() override { m_environment.reset(); }
+
+    static void setSetting(const char* key, const QVariant& value)
+    {
+        Defaults::sharedInstance().setObject(value, QLatin1String(key));
+        Units::set_units();
+    }
+
+    // A record with every value present.
+    static HWWeatherRecord fullRecord()
+    {
+        HWWeatherRecord r = emptyHWWeatherRecord();
+        r.ext_temperature_in_C = 12.5;
+        r.got_ext_temperature = true;
+        r.ext_humidity = 71;
+        r.got_ext_hum = true;
+        r.int_temperature_in_C = 20.5;
+        r.got_int_temperature = true;
+        r.int_humidity = 45;
+        r.got_int_hum = true;
+        r.dewpoint_in_C = 7.3;
+        r.got_dewpoint = true;
+        r.rel_pressure_in_MB = 1013.2;
+        r.got_rel_pressure = true;
+        r.precipitation_in_mm_per_hour = 0.4;
+        r.got_precipitation_per_hour = true;
+        r.precipitation_in_mm_24hour = 2.5;
+        r.got_precipitation_per_24hour = true;
+        r.windspeed_in_KMH = 14.0;
+        r.got_windspeed = true;
+        r.average_windspeed_in_KMH = 10.0;
+        r.windgust_in_KMH_10_mins = 22.0;
+        r.winddirection_in_degrees = 225.0;
+        r.average_winddirection = 215.0;
+        r.got_winddirection = true;
+        r.windchill_in_C = 11.0;
+        r.got_windchill = true;
+        r.solar_radiation_WM2 = 420.0;
+        r.uv_index = 3.0;
+        r.good_comms = 1000;
+        r.bad_comms = 5;
+        r.implausible_data = 5;
+        return r;
+    }
+
+    // A day without any data.
+    static MinMaxRecord emptyDay()
+    {
+        MinMaxRecord m{};
+        double* mins[] = {&m.min_temp, &m.min_dew, &m.min_windchill, &m.min_heatindex, &m.min_rh, &m.min_pressure,
+                          &m.min_windspeed, &m.min_precipitation, &m.min_cum_precipitation, &m.min_windgust,
+                          &m.min_int_temp, &m.min_int_hum, &m.min_solar_radiation, &m.min_uv};
+        double* maxs[] = {&m.max_temp, &m.max_dew, &m.max_windchill, &m.max_heatindex, &m.max_rh, &m.max_pressure,
+                          &m.max_windspeed, &m.max_precipitation, &m.max_cum_precipitation, &m.max_windgust,
+                          &m.max_int_temp, &m.max_int_hum, &m.max_solar_radiation, &m.max_uv,
+                          &m.max_cloudbase};
+        for (double* v : mins)
+            *v = 10000;
+        for (double* v : maxs)
+            *v = -10000;
+        m.min_cloudbase = 1000000;
+        return m;
+    }
+
+    // A day with data.
+    static MinMaxRecord someDay()
+    {
+        MinMaxRecord m = emptyDay();
+        m.min_temp = 4.0;
+        m.max_temp = 15.0;
+        m.min_dew = 2.0;
+        m.max_dew = 8.0;
+        m.min_rh = 60;
+        m.max_rh = 90;
+        m.min_pressure = 1008.0;
+        m.max_pressure = 1015.0;
+        m.min_cloudbase = 800;
+        m.max_cloudbase = 2000;
+        m.max_solar_radiation = 610;
+        m.max_uv = 4;
+        return m;
+    }
+
+    // Store answers with a little wind run from the south-west.
+    CurrentConditionsSource source() { return panelSource(&minMaxReloads); }
+    static CurrentConditionsSource panelSource(int* reloads)
+    {
+        CurrentConditionsSource s;
+        s.dailyMaxWindSpeedConverted = [] { return 31.0; };
+        s.currentPressureConverted = [] { return 1013.2; };
+        s.pressure3HoursAgoConverted = [] { return 1011.5; };
+        s.todaysWindRunData = [](WindRunData& data) {
+            for (int i = 180; i < 270; ++i)
+                data.windrun_buckets[i] = 1.0 + (i % 20) * 0.2;
+            data.windrun_max = 4.8;
+        };
+        s.dailyWindRun = [] { return 123.4; };
+        s.minMaxTodayConverted = [reloads] {
+            if (reloads)
+                ++*reloads;
+            return someDay();
+        };
+        return s;
+    }
+
+    static bool isBlue(QColor c) { return c.blue() > 150 && c.red() < 120 && c.green() < 120; }
+    static bool isRed(QColor c) { return c.red() > 150 && c.green() < 120 && c.blue() < 120; }
+
+    int minMaxReloads = 0;
+    std::optional<PanelEnvironment> m_environment;
+};
