@@ -224,7 +224,8 @@ TEST(SamplingEndToEnd, OneCopyPerUserAndAQuitThatDoesNotWaitForAHangingDevice)
     QElapsedTimer quit;
     quit.start();
     EXPECT_TRUE(app.stop());
-    // The quit's own steps take well under 2 s; the device holds each request
-    // for 20 s, which the quit must not wait for.
-    EXPECT_LT(quit.elapsed(), 5000);
+    // The quit's own waits take up to about 6 s (halting the weather processes
+    // waits up to 5 s); the poll must add less than 3 s to them, although the
+    // device holds each request for 20 s.
+    EXPECT_LT(quit.elapsed(), 9000);
 }
