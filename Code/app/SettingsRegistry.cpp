@@ -487,15 +487,15 @@ QString folderPath(int index, const QString& mediaFolder)
     }
 }
 
-// Makes one folder, without parents, when nothing exists at its path (a file
-// of that name counts as existing). False only when it had to be made and
-// could not be.
+// Makes one folder with its parents (Documents or Videos may not exist on a
+// fresh account) when nothing exists at its path (a file of that name counts
+// as existing). False only when it had to be made and could not be.
 bool makeFolder(const QString& path)
 {
     const QString probe = QDir::cleanPath(path);   // no trailing slash: a file in the way must be seen
     if (QFileInfo::exists(probe))
         return true;
-    return QDir().mkdir(probe);
+    return QDir().mkpath(probe);
 }
 
 // Sets a user value only through the store, as a text.

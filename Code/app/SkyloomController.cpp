@@ -1074,6 +1074,9 @@ void SkyloomController::exitImmediately()
     if (timeBase.controller() == this)
         timeBase.shutdown();
     shutdownThreads();
+    // A mail being sent is given a moment, then its script is ended: nothing
+    // the program started outlives it.
+    MailManager::shutdownShared();
     Diagnostics::flush();
     if (m_exitHandler)
         m_exitHandler(0);

@@ -565,6 +565,11 @@ void SkyloomController::launchStationDriverManager()
     };
     c.dataManager = [this] { return SLDataManager1.get(); };
     m_stationHost = std::make_unique<StationPlugInManager>(std::move(c));
+    if (!m_hooks.quitStationDriverHost)
+        m_hooks.quitStationDriverHost = [this] {
+            if (m_stationHost)
+                m_stationHost->performQuit();
+        };
     if (m_synth)
         m_synth->setChannelTable(m_stationHost.get());
     // The store reads the station's archive to fill gaps, and pauses polling

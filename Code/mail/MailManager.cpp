@@ -1,5 +1,10 @@
 #include "mail/MailManager.h"
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <chrono>
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
@@ -138,8 +143,7 @@ bool MailManager::sendEmailThreaded(const QString& subject, const QString& conte
                                     const QString& ignored, const QString& path)
 {
     Q_UNUSED(ignored);
-    enqueue(MailRequest{subject, content, address, path});
-    return true;
+    return enqueue(MailRequest{subject, content, address, path});
 }
 
 bool MailManager::sendEmail1(const QString& subject, const QString& content, const QString& address,
@@ -149,13 +153,61 @@ bool MailManager::sendEmail1(const QString& subject, const QString& content, con
     return sendEmail(MailRequest{subject, content, address, path});
 }
 
-void MailManager::enqueue(const MailRequest& request)
+bool MailManager::enqueue(const MailRequest& request)
 {
     std::lock_guard<std::mutex> g(m_queueLock);
+    if (m_closed) {
+        SL_DIAG(QStringLiteral("Mail: not sent, Skyloom is quitting: \"%1\"").arg(request.subject));
+        return false;
+    }
     m_queue.push_back(request);
     if (!m_worker.joinable())
         m_worker = std::thread([this] { workerLoop(); });
     m_queueChanged.notify_all();
+    return true;
+}
+
+void MailManager::shutdown(int graceMs)
+{
+    std::deque<MailRequest> dropped;
+    {
+        std::lock_guard<std::mutex> g(m_queueLock);
+        m_closed = true;
+        m_stop = true;
+        dropped.swap(m_queue);
+        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        m_quitDeadlineMs = now + std::max(0, graceMs);
+    }
+    m_queueChanged.notify_all();
+    for (const MailRequest& r : dropped)
+        SL_DIAG(QStringLiteral("Mail: not sent, Skyloom is quitting: \"%1\"").arg(r.subject));
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void MailManager::shutdownShared(int graceMs)
+{
+    MailManager* current;
+    {
+        std::lock_guard<std::mutex> g(g_instanceLock);
+        current = g_current;
+        g_current = nullptr;
+    }
+    if (current)
+        current->shutdown(graceMs);
+}
+
+bool MailManager::quitDeadlinePassed() const
+{
+    const qint64 deadline = m_quitDeadlineMs.load();
+    if (deadline == 0)
+        return false;
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    return now >= deadline;
 }
 
 void MailManager::workerLoop()
@@ -272,7 +324,23 @@ bool MailManager::sendEmail(const MailRequest& request)
         if (auth)
             proc.write(password.toUtf8() + '\n');
         proc.closeWriteChannel();
-        bool finished = proc.waitForFinished(limit);
+        // Waited for in slices: a quit ends the send once its grace is over.
+        QDeadlineTimer limitTimer(limit);
+        bool finished = false;
+        bool endedAtQuit = false;
+        for (;;) {
+            const int slice = int(std::clamp<qint64>(limitTimer.remainingTime(), 0, 100));
+            if (proc.waitForFinished(slice) || proc.state() == QProcess::NotRunning) {
+                finished = true;
+                break;
+            }
+            if (limitTimer.hasExpired())
+                break;
+            if (quitDeadlinePassed()) {
+                endedAtQuit = true;
+                break;
+            }
+        }
         if (!finished) {
             proc.kill();
             proc.waitForFinished(10000);
@@ -280,7 +348,12 @@ bool MailManager::sendEmail(const MailRequest& request)
         output = QString::fromUtf8(proc.readAll()).trimmed();
         if (!password.isEmpty())
             output.replace(password, QStringLiteral("********"));
-        if (!finished) {
+        if (endedAtQuit) {
+            success = false;
+            SL_DIAG(QStringLiteral("***Mail Failed with error: Skyloom quit before the mail script finished; it was stopped. %1")
+                        .arg(output));
+            failureText = QStringLiteral("Error: Skyloom quit before the mail was sent.");
+        } else if (!finished) {
             success = false;
             SL_DIAG(QStringLiteral("***Mail Failed with error: the mail script did not finish within %1 ms and was stopped. %2")
                         .arg(limit).arg(output));
@@ -304,6 +377,9 @@ bool MailManager::sendEmail(const MailRequest& request)
         if (started)
             sendLogMessage(QStringLiteral("***Mail Failed: %1***").arg(failureText));
     }
+    if (m_quitDeadlineMs.load() != 0)
+        SL_DIAG(QStringLiteral("Mail: result of the send at quit (\"%1\"): %2")
+                    .arg(request.subject, success ? QStringLiteral("No error.") : failureText));
     if (h.setEmailFail)
         h.setEmailFail(!success);
     return success;

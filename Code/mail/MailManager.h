@@ -2,6 +2,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -110,6 +111,15 @@ public:
     QString resultString() const;
     // Blocks until every queued mail of this instance has been sent (or failed).
     void waitForIdle();
+    // At quit (main thread): no further mail is taken; queued mails that have
+    // not started are dropped and logged; a send in progress keeps what remains
+    // of its time limit, but at most `graceMs`, after which its script is
+    // ended; its result is logged and the sending thread is joined, so no mail
+    // script outlives the program.
+    void shutdown(int graceMs = kQuitGraceMs);
+    // shutdown() of the current instance; a later sharedInstance() is a fresh one.
+    static void shutdownShared(int graceMs = kQuitGraceMs);
+    static constexpr int kQuitGraceMs = 2000;
 
     // How a failed script output reads to the user.
     static QString classifyFailure(const QString& output);
@@ -154,7 +164,8 @@ public:
 
 private:
     MailManager();
-    void enqueue(const MailRequest& request);
+    bool enqueue(const MailRequest& request);
+    bool quitDeadlinePassed() const;
     void workerLoop();
     void log(const QString& text) const;
     QString locationName(int where) const;
@@ -171,5 +182,7 @@ private:
     std::deque<MailRequest> m_queue;
     int m_busy = 0;
     bool m_stop = false;
+    bool m_closed = false;                       // shut down: nothing more is queued
+    std::atomic<qint64> m_quitDeadlineMs{0};     // steady clock; 0 while not quitting
     std::thread m_worker;
 };

@@ -189,12 +189,17 @@ void StationPlugInManager::loadAllBundles(const QStringList& folders)
                 continue;
             }
             QString name;
+            bool ipBased, usbBased;
             {
                 std::lock_guard lock(m_driverLock);
                 driver->initWithSkyloom(this);
                 name = driver->getName();
                 (void)driver->interfaceVersion();
+                ipBased = driver->isIPBased();
+                usbBased = driver->isUSBBased();
             }
+            m_driverIPBased.append(ipBased);
+            m_driverUSBBased.append(usbBased);
             m_driverInstances.append(driver);
             m_driverObjects.append(object);
             m_driverNames.append(name);
@@ -212,20 +217,22 @@ QStringList StationPlugInManager::getNamesOfDrivers() const
 
 bool StationPlugInManager::isStationIPBased(const QString& name)
 {
-    StationDriver* d = driverNamed(name);
-    if (!d)
-        return false;
-    std::lock_guard lock(m_driverLock);
-    return d->isIPBased();
+    const int i = indexOfDriver(name);
+    return i >= 0 && m_driverIPBased[i];
 }
 
 bool StationPlugInManager::isStationUSBBased(const QString& name)
 {
-    StationDriver* d = driverNamed(name);
-    if (!d)
-        return false;
-    std::lock_guard lock(m_driverLock);
-    return d->isUSBBased();
+    const int i = indexOfDriver(name);
+    return i >= 0 && m_driverUSBBased[i];
+}
+
+// The driver's archive interval in minutes; 10 when it answers below 1. The
+// caller holds m_driverLock.
+qint64 StationPlugInManager::loggerMinutesOf(StationDriver* d)
+{
+    const qint64 minutes = d->getLoggerTimeInMinutes();
+    return minutes < 1 ? 10 : minutes;
 }
 
 // What a driver is given to reach its station: the IP address, nothing for a
@@ -253,6 +260,7 @@ bool StationPlugInManager::connectToStation(const QString& name, const QString& 
     {
         std::lock_guard lock(m_driverLock);
         result = d->initialiseComms(connectionArgument(d, commsPath, ipAddress));
+        m_loggerMinutes = loggerMinutesOf(d);
     }
     if (result < 0) {
         userLog(QStringLiteral("StationPlugInManager: Did not connect to %1... ").arg(name));
@@ -309,6 +317,7 @@ bool StationPlugInManager::startThread(const QString& name, const QString& comms
     {
         std::lock_guard lock(m_driverLock);
         rate = d->getUpdateRateInSeconds();
+        m_loggerMinutes = loggerMinutesOf(d);
         n = qint64(d->getNumberOfChannels());
         if (n > kMaxDriverChannels) {
             SL_DIAG(QStringLiteral("***FATAL*** Too many channels in driver!"));
@@ -449,6 +458,11 @@ void StationPlugInManager::doAwake()
 
 void StationPlugInManager::performQuit()
 {
+    // Polling ends first: a pass waiting for a silent station is told to give
+    // up, so the quit never waits out the driver's network time-outs.
+    if (m_thread)
+        m_thread->shutdown();
+    m_polling = false;
     std::lock_guard lock(m_driverLock);
     if (StationDriver* d = m_activeDriver.load())
         d->quit();
@@ -494,12 +508,7 @@ qint64 StationPlugInManager::getWDHardwareCode()
 
 qint64 StationPlugInManager::getLoggerTimeInMinutes()
 {
-    std::lock_guard lock(m_driverLock);
-    StationDriver* d = m_activeDriver.load();
-    if (!d)
-        return 10;
-    const qint64 minutes = d->getLoggerTimeInMinutes();
-    return minutes < 1 ? 10 : minutes;
+    return m_activeDriver.load() ? m_loggerMinutes.load() : 10;
 }
 
 QString StationPlugInManager::getForecastString()
@@ -555,6 +564,15 @@ double StationPlugInManager::getAndResetHighestRainRate()
         // The polling thread collects the driver's highest rate after every
         // pass, so the sampling cycle never waits for a pass in progress.
         QMutexLocker locker(&m_snapshotLock);
+        const double t = m_snapshot.timeOfLastUpdate;
+        if (t != 0 && t == m_rainRateUpdateTime) {
+            // No good poll since the last sample: hold the last rate, as
+            // every other value of the record is held.
+            locker.unlock();
+            QMutexLocker record(&m_recordLock);
+            return m_hwWeather.precipitation_in_mm_per_hour;
+        }
+        m_rainRateUpdateTime = t;
         const double r = m_highestRainRate;
         m_highestRainRate = 0.0;
         return r;
@@ -659,8 +677,13 @@ void StationPlugInManager::correctHistoricalRecord(HistoricalRecord* r)
 void StationPlugInManager::updateImmediateWeather()
 {
     rebuild(m_working);
-    if (m_dataStale.load())
+    if (m_dataStale.load()) {
+        // The controller's copy keeps the last values, but not as valid ones,
+        // so that nobody shows frozen readings as live; it is not handed on.
+        QMutexLocker locker(&m_controllerLock);
+        m_controllerRecord = m_working;
         return;
+    }
     HWWeatherRecord copy;
     {
         QMutexLocker locker(&m_controllerLock);
@@ -704,14 +727,19 @@ void StationPlugInManager::rebuild(HWWeatherRecord& w)
             for (auto* arr : {w.Sm1toSm4, w.Lw1toLw4, w.St1toSt4, w.Lt1toLt4, w.CO2_1toCO2_4})
                 for (int k = 0; k < 4; ++k)
                     arr[k].valid = false;
-            m_commsFail->setHWCommsFail();
             m_dataStale = true;
-            QMutexLocker locker(&m_recordLock);
-            m_hwWeather = w;
+            {
+                QMutexLocker locker(&m_recordLock);
+                m_hwWeather = w;
+            }
+            // Mail and log before the failure window halts the weather processes.
+            announceStaleness(true);
+            m_commsFail->setHWCommsFail();
             return;
         }
     }
     m_dataStale = false;
+    announceStaleness(false);
     m_commsFail->clearHWCommsFail();
     w.got_comms = true;
     Defaults& defaults = Defaults::sharedInstance();
@@ -906,29 +934,44 @@ QString StationPlugInManager::getCurrentConditionsString(double rainRate, double
     return QString();
 }
 
-const LatestWeatherRecord& StationPlugInManager::getLatestWeather()
+// The stale and stale-cleared notices, sent by the polling thread when the
+// state changes: at detection, not at the next sample (which the failure
+// window holds back).
+void StationPlugInManager::announceStaleness(bool stale)
 {
-    const bool stale = m_dataStale.load();
+    if (stale == m_staleAnnounced)
+        return;
+    m_staleAnnounced = stale;
+    const bool mailOn = Defaults::sharedInstance().boolForKey(QStringLiteral("sendAdminEmail"));
     const QString address = Defaults::sharedInstance().stringForKey(QStringLiteral("Email1"));
     auto mail = [&](const QString& subject, const QString& body) {
         return m_context.sendEmail ? m_context.sendEmail(subject, body, address) : false;
     };
-    if (stale && !m_oldDataStale) {
+    if (stale) {
         userLog(QStringLiteral("StationPlugInManager: ***Data from station is stale (comms failure) - Skyloom will "
                                "not update data***"));
+        if (!mailOn)
+            return;
         const bool sent = mail(QStringLiteral("Skyloom:StationPlugInManager: ***Stale Data Alert***"),
                                QStringLiteral("Data from the station driver has become stale - the data has not "
-                                              "changed in over 2 minutes. Please check your station and USB/Serial "
-                                              "cables and dongle."));
+                                              "changed in over 20 minutes. Please check your station and "
+                                              "USB/Serial cables and dongle."));
         SL_DIAG(sent ? QStringLiteral("Skyloom: Sent station stale data problem email")
                      : QStringLiteral("Skyloom: Failed to send stale data problem email"));
-    } else if (!stale && m_oldDataStale) {
+    } else {
         userLog(QStringLiteral("StationPlugInManager: Data from station is now valid (comms failure restored)."));
+        if (!mailOn)
+            return;
         const bool sent = mail(QStringLiteral("Skyloom:StationPlugInManager: ***Stale Data Alert Cleared***"),
                                QStringLiteral("Data from the station driver has become valid again."));
         SL_DIAG(sent ? QStringLiteral("Skyloom: Sent station stale data problem cleared email")
                      : QStringLiteral("Skyloom: Failed to send stale data problem cleared email"));
     }
+}
+
+const LatestWeatherRecord& StationPlugInManager::getLatestWeather()
+{
+    const bool stale = m_dataStale.load();
     m_oldDataStale = stale;
 
     HWWeatherRecord h;

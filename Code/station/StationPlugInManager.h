@@ -13,6 +13,9 @@
 // After each pass the polling thread takes a snapshot of the driver's
 // readings, names and forecast under that same serialisation, and every other
 // thread reads channels from the snapshot, so no reader waits for a pass.
+// The driver's constant answers (IP or USB based, its archive interval) are
+// taken when it is loaded, connected or started, so that the main thread never
+// waits behind a poll that is held up by a slow or silent station.
 //
 // Threads: loading, connection, tests, start, the stop count, archive reads
 // and windows belong to the main thread; channel and record readers may call
@@ -71,6 +74,8 @@ public:
     void pollOnce() { pollingPass(); }
     void doSleep();
     void doAwake();
+    // At quit: ends polling (a pass in progress gives up its waits), then
+    // sends the driver quit.
     void performQuit();
     void showHardwarePrefs();
     QString getStationAbbreviatedName();
@@ -184,6 +189,8 @@ private:
     ChannelReading readingOf(qint64 channel);
     void correctHistoricalRecord(HistoricalRecord* r);
     void rebuild(HWWeatherRecord& w);
+    void announceStaleness(bool stale);
+    qint64 loggerMinutesOf(StationDriver* d);
     bool stationTypeTurnsLoop();
     void ensureProgressWindow();
     double heatIndexC(double tC, double humidity) const;
@@ -195,6 +202,9 @@ private:
     QVector<StationDriver*> m_driverInstances;
     QVector<QObject*> m_driverObjects;
     QStringList m_driverNames;
+    QVector<bool> m_driverIPBased;      // taken at load
+    QVector<bool> m_driverUSBBased;
+    std::atomic<qint64> m_loggerMinutes{10};   // taken at connect and start
     std::vector<std::unique_ptr<QPluginLoader>> m_loaders;
     std::atomic<StationDriver*> m_activeDriver{nullptr};
     QString m_activeName;
@@ -216,6 +226,9 @@ private:
     mutable QMutex m_snapshotLock;
     Snapshot m_snapshot;
     double m_highestRainRate = 0.0;
+    // The driver's time of last update when the highest rain rate was last
+    // handed out: no good poll since then means the rate is held, not 0.
+    double m_rainRateUpdateTime = -1.0;
 
     // Station records.
     HWWeatherRecord m_working;                  // polling thread only
@@ -227,6 +240,7 @@ private:
     LatestWeatherRecord m_returnWeather;
     std::atomic<bool> m_dataStale{false};
     bool m_oldDataStale = false;
+    bool m_staleAnnounced = false;              // polling thread only
     bool m_haveDailyRain = false;               // polling thread only
     double m_windOffset = 0.0;
     double m_windDirOffset = 0.0;

@@ -124,6 +124,12 @@ void WeatherStationThreadObject::shutdown()
         m_cv.notify_all();
     }
     if (m_thread) {
+        // A pass in progress may be waiting for a station that does not
+        // answer: ask the thread to give up. This ends any event loop the
+        // driver waits in (and any it starts later on this thread), and
+        // drivers that wait otherwise look at the interruption request.
+        m_thread->requestInterruption();
+        m_thread->exit();
         m_thread->wait();
         delete m_thread;
         m_thread = nullptr;

@@ -34,7 +34,8 @@ public:
     // Waits until the pass in progress (if any) has ended after stopUpdating();
     // false when it did not end within `timeout`.
     bool waitUntilStopped(std::chrono::milliseconds timeout);
-    // Ends the loop (after the pass in progress) and joins the thread.
+    // Ends the loop and joins the thread. A pass in progress is asked to give
+    // up (interruption requested, its event loops ended) rather than waited out.
     void shutdown();
 
     double updateRate() const { return m_rate; }

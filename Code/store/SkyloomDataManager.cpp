@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>
@@ -164,7 +165,7 @@ void SkyloomDataManager::check_Skyloom_data_directory()
         return;
     if (QDir().mkpath(folder)) {
         m_madeDataFolder = true;
-        userLog(QStringLiteral("Made data directory in ~/Library"));
+        userLog(Strings::get(QStringLiteral("Made data directory in ~/Library")));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
+
 #include "WLLAddress.h"
 #include "WLLHost.h"
 #include "WLLHttpExchange.h"
@@ -103,8 +105,10 @@ void WLLConnection::pause()
         QMutexLocker lock(&m_lock);
         ms = m_pauseMs;
     }
-    if (ms > 0)
-        QThread::msleep(ulong(ms));
+    // In short slices, so that a program that is quitting is not held up.
+    QThread* self = QThread::currentThread();
+    for (int slept = 0; slept < ms && !self->isInterruptionRequested(); slept += 50)
+        QThread::msleep(ulong(std::min(50, ms - slept)));
 }
 
 void WLLConnection::awake()

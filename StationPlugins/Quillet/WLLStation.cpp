@@ -1,5 +1,8 @@
 #include "WLLStation.h"
 
+#include <cmath>
+
+#include <QJsonArray>
 #include <QMutexLocker>
 
 #include "WLLChannelTable.h"
@@ -19,6 +22,7 @@ const char kWindDirectionMessage[] =
 const char kAdviceSubject[] = "Skyloom: Station Driver advice.";
 
 constexpr double kGustWindowSeconds[4] = {60.0, 300.0, 600.0, 900.0};
+constexpr double kBatteryMailInterval = 86400.0;
 
 } // namespace
 
@@ -49,7 +53,15 @@ void WLLStation::updateData(WLLLink& link)
 
 void WLLStation::decodeAnswer(const QJsonObject& data)
 {
-    m_decoder.decode_data(data, m_host, [this](bool flag) { checkTXBattStatus(flag ? 1 : 0); });
+    m_decoder.decode_data(data, m_host, nullptr);
+    checkBatteries(data);
+    // The smoothed direction starts from the first direction measured in wind,
+    // so that the first samples do not report north.
+    WLLRecord& d = m_decoder.davis_weather;
+    if (!m_directionSeeded && d.got_winddirection && d.got_windspeed && d.windspeed_in_KMH > 0.0) {
+        d.average_winddirection = d.winddirection_in_degrees;
+        m_directionSeeded = true;
+    }
 }
 
 void WLLStation::sequentialUpdateData(WLLLink& link)
@@ -73,7 +85,6 @@ void WLLStation::sequentialUpdateData(WLLLink& link)
         {
             QMutexLocker lock(&m_recordLock);
             m_goodComms = davis.good_comms;
-            m_batteryStatus = m_decoder.transmitter_battery_status;
             m_consoleVolts = m_decoder.console_battery_voltage;
             m_stormMm = m_decoder.current_rain_storm_mm;
             m_stormStart = m_decoder.current_rain_storm_start_time;
@@ -149,7 +160,8 @@ void WLLStation::sequentialUpdateData(WLLLink& link)
             localized(QStringLiteral("!!!Skyloom: Station Driver FAILURE!!!")));
         m_host.console(sent ? QStringLiteral("Skyloom: Sent station driver problem did not clear email")
                             : QStringLiteral("Skyloom: Failed to send station driver problem did not clear email"));
-        have_sent_driver_fail_email = true;
+        // A refused mail is tried again at the next failed reset.
+        have_sent_driver_fail_email = sent;
     }
 }
 
@@ -396,40 +408,96 @@ void WLLStation::integratorUpdate()
     d.average_winddirection = a;
 }
 
-void WLLStation::checkTXBattStatus(quint8 status)
+void WLLStation::checkBatteries(const QJsonObject& data)
 {
-    const bool s = status != 0;
-    if (s == old_transmitter_battery_status)
+    const QJsonValue conditions = data.value(QLatin1String("conditions"));
+    if (!conditions.isArray())
         return;
-    if (m_host.boolSetting(QLatin1String(kSettingSendPowerEmail))) {
-        m_host.console(QStringLiteral(
-            "Skyloom Vantage Driver: Detected Tx battery status change, trying to send admin email"));
-        QString body;
-        if (m_decoder.transmitter_battery_status) {
-            body = localized(QStringLiteral(
-                "Skyloom Vantage Driver: Station Power Alert. Transmitter battery failure.\n"));
-            for (int n = 0; n < 8; ++n) {
-                const bool failed = (status >> n) & 1;
-                if (n == 0) {
-                    body += localized(failed ? QStringLiteral("ISS battery - Fail.\n")
-                                             : QStringLiteral("ISS battery - Good.\n"));
-                } else {
-                    const QString line = localized(failed ? QStringLiteral("Transmitter %i - Fail.\n")
-                                                          : QStringLiteral("Transmitter %i - Good.\n"));
-                    body += QString(line).replace(QLatin1String("%i"), QString::number(n + 1));
-                }
-            }
-        } else {
-            body = localized(QStringLiteral(
-                "Skyloom Vantage Driver: ***Station Power Advice*** All transmitter batteries are good."));
+    bool changed[kTransmitters] = {};
+    bool anyChange = false;
+    for (const QJsonValue& v : conditions.toArray()) {
+        if (!v.isObject())
+            continue;
+        const QJsonObject rec = v.toObject();
+        const QJsonValue kind = rec.value(QLatin1String("data_structure_type"));
+        const QJsonValue txid = rec.value(QLatin1String("txid"));
+        if (!kind.isDouble() || kind.toDouble() != 1.0 || !txid.isDouble())
+            continue;
+        const double id = txid.toDouble();
+        if (!(id >= 1.0 && id <= double(kTransmitters)) || id != std::floor(id))
+            continue;   // no slot for this transmitter
+        const QJsonValue flag = rec.value(QLatin1String("trans_battery_flag"));
+        bool low;
+        if (flag.isUndefined())
+            low = false;
+        else if (flag.isBool())
+            low = flag.toBool();
+        else if (flag.isDouble())
+            low = flag.toDouble() != 0.0;
+        else
+            continue;   // null: the state stays as it was
+        TransmitterBattery& b = m_battery[int(id) - 1];
+        b.seen = true;
+        if (b.low != low) {
+            b.low = low;
+            changed[int(id) - 1] = true;
+            anyChange = true;
         }
-        m_host.logString(body);
-        const bool sent = m_host.sendAdminEmail(
-            body, localized(QStringLiteral("Skyloom Admin Alert (Station Power)")));
-        m_host.console(sent ? QStringLiteral("Skyloom: Sent admin email.")
-                            : QStringLiteral("Skyloom: Admin email failed."));
     }
-    old_transmitter_battery_status = s;
+
+    quint16 mask = 0;
+    for (int n = 0; n < kTransmitters; ++n)
+        if (m_battery[n].low)
+            mask |= quint16(1u << n);
+    {
+        QMutexLocker lock(&m_recordLock);
+        m_batteryMask = mask;
+    }
+    if (!anyChange || !m_host.boolSetting(QLatin1String(kSettingSendPowerEmail)))
+        return;
+
+    // A transmitter mailed about within the last day does not mail again.
+    const double now = m_host.now();
+    bool report = false;
+    for (int n = 0; n < kTransmitters; ++n) {
+        TransmitterBattery& b = m_battery[n];
+        if (!changed[n] || (b.lastMailTime != 0.0 && now - b.lastMailTime < kBatteryMailInterval))
+            continue;
+        b.lastMailTime = now;
+        report = true;
+    }
+    if (!report)
+        return;
+    m_host.console(QStringLiteral("Skyloom Vantage Driver: Detected Tx battery status change, trying to send admin email"));
+    const QString body = powerReport();
+    m_host.logString(body);
+    const bool sent = m_host.sendAdminEmail(body, localized(QStringLiteral("Skyloom Admin Alert (Station Power)")));
+    m_host.console(sent ? QStringLiteral("Skyloom: Sent admin email.") : QStringLiteral("Skyloom: Admin email failed."));
+}
+
+QString WLLStation::powerReport() const
+{
+    bool anyLow = false;
+    for (const TransmitterBattery& b : m_battery)
+        anyLow = anyLow || b.low;
+    if (!anyLow)
+        return localized(QStringLiteral(
+            "Skyloom Vantage Driver: ***Station Power Advice*** All transmitter batteries are good."));
+    QString body = localized(QStringLiteral("Skyloom Vantage Driver: Station Power Alert. Transmitter battery failure.\n"));
+    // Transmitters 1 to 8 always; 9 only when the device has one.
+    for (int n = 0; n < kTransmitters; ++n) {
+        if (n == 8 && !m_battery[n].seen)
+            break;
+        const bool failed = m_battery[n].low;
+        if (n == 0) {
+            body += localized(failed ? QStringLiteral("ISS battery - Fail.\n") : QStringLiteral("ISS battery - Good.\n"));
+        } else {
+            const QString line = localized(failed ? QStringLiteral("Transmitter %i - Fail.\n")
+                                                  : QStringLiteral("Transmitter %i - Good.\n"));
+            body += QString(line).replace(QLatin1String("%i"), QString::number(n + 1));
+        }
+    }
+    return body;
 }
 
 WLLReading WLLStation::readingLocked(int index) const
@@ -536,7 +604,7 @@ void WLLStation::getStationVoltages(quint8* batteryMask, float* consoleVolts) co
 {
     QMutexLocker lock(&m_recordLock);
     if (batteryMask)
-        *batteryMask = m_batteryStatus ? 1 : 0;
+        *batteryMask = quint8(m_batteryMask & 0xFF);
     if (consoleVolts)
         *consoleVolts = m_consoleVolts;
 }

@@ -58,8 +58,11 @@ public:
     void sequentialUpdateData(WLLLink& link);
     void integratorUpdate();
 
-    // The battery check of each transmitter record.
-    void checkTXBattStatus(quint8 status);
+    // The battery check of one answer: each transmitter (txid 1 the main one,
+    // 2 to 9 the extra ones) keeps its own state; when states change, one power
+    // report is logged and mailed, at most once a day per transmitter.
+    void checkBatteries(const QJsonObject& data);
+    static constexpr int kTransmitters = 9;
 
     // Readers, any thread.
     WLLReading getChannelData(int index) const;
@@ -101,6 +104,7 @@ private:
     };
 
     void decodeAnswer(const QJsonObject& data);
+    QString powerReport() const;
     void acceptReadings(QStringList* logLines);
     void updateGusts();
     void sendSuccessMail();
@@ -118,13 +122,20 @@ private:
     float highest_rain_rate = 0.0f;
     double updateTime = 0.0;
     quint64 m_goodComms = 0;
-    bool m_batteryStatus = false;
+    quint16 m_batteryMask = 0;   // bit n: transmitter n + 1 is low
     float m_consoleVolts = 0.0f;
     float m_stormMm = 0.0f;
     double m_stormStart = 0.0;
 
     // Polling thread only:
-    bool old_transmitter_battery_status = false;
+    struct TransmitterBattery
+    {
+        bool seen = false;
+        bool low = false;           // the state last reported on
+        double lastMailTime = 0.0;  // 0: never mailed
+    };
+    TransmitterBattery m_battery[kTransmitters];
+    bool m_directionSeeded = false;
     qint32 integrator_start_count = 0;
     qint32 wind_error_count = 0;
     qint32 reset_SLABS_count = 0;

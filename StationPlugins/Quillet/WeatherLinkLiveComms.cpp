@@ -1,8 +1,12 @@
 #include "WeatherLinkLiveComms.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QThread>
 #include <QtDebug>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -117,11 +121,19 @@ int WeatherLinkLiveComms::connectTcp(const QString& address, int waitMs)
     if (::connect(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 && errno != EINPROGRESS)
         return fail(QStringLiteral("WLIP Driver: Cannot connect to host: %1 "), errno);
 
+    // Waited for in short slices, so that a program that is quitting
+    // (interruption requested on this thread) is not held up.
     pollfd p{fd, POLLOUT, 0};
-    int ready;
-    do {
-        ready = ::poll(&p, 1, waitMs);
-    } while (ready < 0 && errno == EINTR);
+    int ready = 0;
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        const int slice = int(std::min<qint64>(100, std::max<qint64>(0, deadline.remainingTime())));
+        ready = ::poll(&p, 1, slice);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready != 0 || deadline.hasExpired() || QThread::currentThread()->isInterruptionRequested())
+            break;
+    }
     if (ready <= 0)
         return fail(QStringLiteral("WLIP Driver: Cannot connect to host: %1 "), ready == 0 ? ETIMEDOUT : errno);
 

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -139,6 +140,7 @@ TEST(SamplingEndToEnd, AWeatherLinkLiveFillsTheMonthFileMinuteByMinute)
     EXPECT_NEAR(s.value(SampleKey::Dewpoint, -1000), WeatherAlgorithms::calcDewpointInC(50, 20), 0.01);
     EXPECT_NEAR(s.value(SampleKey::Pressure, -1000), 1013.2, 0.1);              // 29.92 inHg
     EXPECT_NEAR(s.value(SampleKey::Windspeed, -1000), 7.5 * 1.609344, 0.01);     // 10-minute average, mph
+    EXPECT_NEAR(s.value(SampleKey::Winddirection, -1000), 225, 0.01);            // the first poll's, not north
     EXPECT_NEAR(s.value(SampleKey::Precipitation, -1000), 10 * 0.254, 0.001);    // 10 counts of 0.01 in per hour
     EXPECT_NEAR(s.value(SampleKey::TotalRain, -1000), 25 * 0.254, 0.001);        // today's 25 counts
     EXPECT_NEAR(s.value(SampleKey::IntTemperature, -1000), (70.7 - 32) / 1.8, 0.01);
@@ -160,4 +162,70 @@ TEST(SamplingEndToEnd, AWeatherLinkLiveFillsTheMonthFileMinuteByMinute)
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0].time_of_sample, s.time_of_sample);
     EXPECT_GE(both[1].time_of_sample, double(nextMinute));
+}
+
+// A second start while the program runs hands over and ends without writing;
+// a quit while the device hangs does not wait for the device.
+TEST(SamplingEndToEnd, OneCopyPerUserAndAQuitThatDoesNotWaitForAHangingDevice)
+{
+    FakeWeatherLinkLive device;
+    if (!device.start()) {
+        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))
+            GTEST_SKIP() << device.problem().toStdString();
+        FAIL() << device.problem().toStdString();
+    }
+    HomeFolder home;
+    ASSERT_TRUE(home.dir.isValid());
+    Defaults& d = Defaults::sharedInstance();
+    d.setObject(QStringLiteral("Davis WeatherLinkLive"), QStringLiteral("stationDriverName1"));
+    d.setObject(device.address(), QStringLiteral("stationIPAddress1"));
+    d.setInteger(60, QStringLiteral("SampleTime"));
+    d.setBool(false, QStringLiteral("checkUpdatesAllowed"));
+    d.setBool(false, QStringLiteral("sendAdminEmail"));
+    ASSERT_TRUE(d.synchronize());
+
+    Program app;
+    ASSERT_TRUE(app.process.waitForStarted(10000));
+    ASSERT_TRUE(waitForMinutes(1, 60000));
+
+    const QDate today = QDate::currentDate();
+    auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString monthPath = QStringLiteral("%1/%2/%3_SkyloomData.slm")
+                                  .arg(Paths::locationFolder())
+                                  .arg(today.year())
+                                  .arg(today.month());
+    const QByteArray month = readAll(monthPath);
+    const QByteArray settings = readAll(Paths::preferencesFile());
+    ASSERT_FALSE(month.isEmpty());
+
+    QProcess second;
+    second.setProgram(QStringLiteral(SKYLOOM_BUILD_DIR "/skyloom"));
+    second.start();
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // Without the lock the second copy would run on and take its own sample.
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().contains("Skyloom is already running."));
+    EXPECT_EQ(readAll(monthPath), month);
+    EXPECT_EQ(readAll(Paths::preferencesFile()), settings);
+    EXPECT_EQ(storedMinutes().size(), 1u);
+
+    // The device stops answering; quit while a poll waits for it.
+    device.setReply(QStringLiteral("hang"));
+    const qsizetype asked = device.requestLines().size();
+    QDeadlineTimer pollWaits(15000);
+    while (device.requestLines().size() == asked && !pollWaits.hasExpired())
+        QThread::msleep(100);
+    ASSERT_GT(device.requestLines().size(), asked);
+    QThread::msleep(500);
+    QElapsedTimer quit;
+    quit.start();
+    EXPECT_TRUE(app.stop());
+    // The quit's own waits take up to about 6 s (halting the weather processes
+    // waits up to 5 s); the poll must add less than 3 s to them, although the
+    // device holds each request for 20 s.
+    EXPECT_LT(quit.elapsed(), 9000);
 }

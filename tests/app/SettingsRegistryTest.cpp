@@ -59,40 +59,29 @@ TEST_F(SettingsRegistryTest, FactoryValuesAreTextsAndReadInTheNeededType)
     EXPECT_FALSE(d.objectForKey("WindchillGraphWinOpen").isValid());
 }
 
-TEST_F(SettingsRegistryTest, MakesTheFoldersWithoutParentsAndLogsTheOnesItCannotMake)
+TEST_F(SettingsRegistryTest, MakesTheFoldersWithTheirParentsOnAFreshAccount)
 {
     // A fresh home has no Documents and no Movies (Videos) folder.
+    ASSERT_FALSE(QFileInfo::exists(Paths::documents()));
+    ASSERT_FALSE(QFileInfo::exists(Paths::movies()));
     const QVariantMap table = registerLogging();
     const QString data = Paths::dataHome();
-    EXPECT_TRUE(isDir(data + "/SkyloomCustomWeb"));
-    EXPECT_TRUE(isDir(data + "/SkyloomMedia/Pictures"));
-    EXPECT_TRUE(isDir(data + "/SLWeb"));
-    EXPECT_TRUE(isDir(data + "/SkyloomBackups"));
+    const QString docs = Paths::documents();
+    const QString movies = Paths::movies() + "/SkyloomMovies";
+    for (const QString& folder : {data + "/SkyloomCustomWeb", data + "/SkyloomMedia/Pictures", data + "/SLWeb",
+                                  data + "/SkyloomBackups", docs + "/SkyloomReports", docs + "/SkyloomExports",
+                                  docs + "/SkyloomNOAAReports", movies})
+        EXPECT_TRUE(isDir(folder)) << folder.toStdString();
+    EXPECT_TRUE(m_log.isEmpty()) << m_log.join('\n').toStdString();
     EXPECT_EQ(table.value("CustomWebPageSavePath1").toString(), data + "/SkyloomCustomWeb/");
     EXPECT_EQ(table.value("MediaPath").toString(), data + "/SkyloomMedia/");
     EXPECT_EQ(table.value("backupPath").toString(), data + "/SkyloomBackups/");
-
-    const QString movies = Paths::movies() + "/SkyloomMovies";
-    EXPECT_FALSE(QFileInfo::exists(Paths::movies()));
     EXPECT_EQ(table.value("SkyloomMoviesPath").toString(), movies);
-    EXPECT_EQ(table.value("SkyloomReportsPath").toString(), Paths::documents() + "/SkyloomReports");
+    EXPECT_EQ(table.value("SkyloomReportsPath").toString(), docs + "/SkyloomReports");
 
-    const QString docs = Paths::documents();
-    EXPECT_EQ(m_log, QStringList({
-        "***Error*** Couldn't make directory for reports. Path was: " + docs + "/SkyloomReports",
-        "***Error*** Couldn't make directory for scheduled exports. Path was: " + docs + "/SkyloomExports",
-        "***Error*** Couldn't make directory for NOAA reports. Path was: " + docs + "/SkyloomNOAAReports",
-        "***Error*** Couldn't make directory for movie archiving. Path was: " + movies,
-    }));
-
-    // With the parents present every folder is made and nothing is logged.
-    m_log.clear();
-    ASSERT_TRUE(QDir().mkpath(Paths::documents()));
-    ASSERT_TRUE(QDir().mkpath(Paths::movies()));
+    // Made again over existing folders: still nothing logged.
     registerLogging();
     EXPECT_TRUE(m_log.isEmpty());
-    EXPECT_TRUE(isDir(docs + "/SkyloomNOAAReports"));
-    EXPECT_TRUE(isDir(movies));
 }
 
 TEST_F(SettingsRegistryTest, AFileInTheWayCountsAsExisting)

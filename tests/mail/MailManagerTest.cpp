@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QTimeZone>
+
+#include <cerrno>
+#include <csignal>
 
 #include "MailTestSupport.h"
 #include "mail/MailManager.h"
@@ -206,6 +212,32 @@ TEST_F(MailManagerTest, HangingScriptIsKilledAndCountsAsFailure)
                                  QString(), QString()));
     EXPECT_EQ(mail.resultString(), QStringLiteral("Error: Connection timed-out."));
     EXPECT_EQ(recorder.flags(), QList<bool>{true});
+}
+
+TEST_F(MailManagerTest, AQuitEndsTheSendInProgressSoTheScriptDoesNotOutliveTheProgram)
+{
+    FakeScript script(QStringLiteral("echo $$ > pid.txt\nexec sleep 60"));
+    MailManager& mail = MailManager::sharedInstance();
+    ASSERT_TRUE(mail.sendEmail(QStringLiteral("first"), QStringLiteral("b"), QStringLiteral("a@example.test")));
+    ASSERT_TRUE(mail.sendEmail(QStringLiteral("second"), QStringLiteral("b"), QStringLiteral("a@example.test")));
+    QDeadlineTimer started(10000);
+    while (script.read(QStringLiteral("pid.txt")).trimmed().isEmpty() && !started.hasExpired())
+        QThread::msleep(20);
+    const int pid = script.read(QStringLiteral("pid.txt")).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+
+    QElapsedTimer quit;
+    quit.start();
+    mail.shutdown(200);
+    EXPECT_LT(quit.elapsed(), 10000);   // well within the send's own limit of 180 s
+    errno = 0;
+    EXPECT_NE(::kill(pid_t(pid), 0), 0);   // the script has gone
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(recorder.entries().contains(
+        QStringLiteral("Mail: ***Mail Failed: Error: Skyloom quit before the mail was sent.***")))
+        << recorder.entries().join('\n').toStdString();
+    EXPECT_EQ(recorder.flags(), QList<bool>{true});   // the queued second mail never started
+    EXPECT_FALSE(mail.sendEmail(QStringLiteral("late"), QStringLiteral("b"), QStringLiteral("a@example.test")));
 }
 
 TEST_F(MailManagerTest, MissingScriptSetsFailureFlag)

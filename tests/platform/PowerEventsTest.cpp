@@ -143,7 +143,7 @@ TEST_F(SleepFixture, SleepAndWakeFromLogind)
         log.clear();
         logind.prepareForSleep(true);
         ASSERT_TRUE(waitFor([&]() { return controller->sleep_time != 0; }));
-        EXPECT_EQ(log, (QStringList{"***WARNING*** This Mac is going to sleep, Skyloom will not issue any email alerts.",
+        EXPECT_EQ(log, (QStringList{"***WARNING*** This computer is going to sleep, Skyloom will not issue any email alerts.",
                                     "Skyloom processes have been halted."}));
         EXPECT_FALSE(TimeBaseManager::sharedInstance().runState());
         // The delay lock is let go once the program is ready for the sleep.

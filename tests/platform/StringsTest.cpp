@@ -1,5 +1,7 @@
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "TestPaths.h"
@@ -8,11 +10,14 @@
 
 namespace {
 
+// The shipped string table of this checkout.
+const QString kShippedTable = QStringLiteral(SKYLOOM_TEST_FIXTURES "/../../Resources/strings/Localizable.plist");
+
 // Restores the shipped table after each test.
 class StringsTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Strings::load(QStringLiteral(SKYLOOM_SOURCE_RESOURCES "/strings/Localizable.plist")); }
+    void TearDown() override { Strings::load(kShippedTable); }
 };
 
 } // namespace
@@ -23,6 +28,36 @@ TEST_F(StringsTest, ShippedTableHoldsTheBasicEntriesAndMissingKeysShowThemselves
     EXPECT_EQ(Strings::get("OK"), "OK");
     EXPECT_EQ(Strings::get("Quit"), "Quit");
     EXPECT_EQ(Strings::get("No such key %d"), "No such key %d");
+}
+
+TEST_F(StringsTest, EnglishWordingNamesTheLinuxEquivalentsOfMacTerms)
+{
+    ASSERT_TRUE(Strings::load(kShippedTable));
+    struct Case { const char* key; const char* text; };
+    const Case cases[] = {
+        {"Quit check. Shut down will be aborted in %i seconds (CMD-Q to quit now)",
+         "Quit check. Shut down will be aborted in %i seconds (Ctrl+Q to quit now)"},
+        {"Quit check. Shut down will be aborted in %i second (CMD-Q to quit now)",
+         "Quit check. Shut down will be aborted in %i second (Ctrl+Q to quit now)"},
+        {"Waiting for shutdown items - %i seconds (CMD-Q to exit now)",
+         "Waiting for shutdown items - %i seconds (Ctrl+Q to exit now)"},
+        {"Skyloom requires Mac OS X 10.9 or later to run.", "Skyloom requires Qt 6.4 or later on this computer to run."},
+        {"***WARNING*** Was not able to prevent this Mac from sleeping. This may cause connection problems to your "
+         "station.",
+         "***WARNING*** Was not able to prevent this computer from sleeping. This may cause connection problems to "
+         "your station."},
+        {"***WARNING*** This Mac is going to sleep, Skyloom will not issue any email alerts.",
+         "***WARNING*** This computer is going to sleep, Skyloom will not issue any email alerts."},
+        {"Made data directory in ~/Library", "Made data directory in ~/.local/share"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Strings::get(QString::fromUtf8(c.key)), QString::fromUtf8(c.text)) << c.key;
+    // No English text of the table speaks of the Mac's own terms.
+    const QRegularExpression mac(QStringLiteral("\\b(Mac|Dock|Finder|CMD|Cmd|Command|OS X|macOS)\\b|~/Library"));
+    const QVariantMap table = PropertyList::readFile(kShippedTable).toMap();
+    ASSERT_FALSE(table.isEmpty());
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        EXPECT_FALSE(mac.match(it.value().toString()).hasMatch()) << it.value().toString().toStdString();
 }
 
 TEST_F(StringsTest, FillsPlaceholdersWithoutTheLocale)

@@ -159,6 +159,29 @@ TEST(QuilletStation, FailedResetMailsOnceAndOnlyWhenAdminMailIsOn)
     EXPECT_EQ(r.station.failCount(), 0);
 }
 
+TEST(QuilletStation, AFailureMailTheHostRefusedIsTriedAgain)
+{
+    Rig r;
+    r.link.resetSucceeds = false;
+    r.link.awakeSucceeds = false;
+    r.host.bools[QStringLiteral("sendAdminEmail")] = true;
+    const QString failure = QStringLiteral("!!!Skyloom: Station Driver FAILURE!!!");
+    auto failureMails = [&] {
+        int n = 0;
+        for (const RecordingHost::Mail& m : r.host.mails)
+            n += m.subject == failure;
+        return n;
+    };
+    r.host.mailAccepted = false;
+    r.fail(5);
+    EXPECT_EQ(failureMails(), 1);
+    r.host.mailAccepted = true;
+    r.fail(5);
+    EXPECT_EQ(failureMails(), 2);   // refused before, so sent again
+    r.fail(5);
+    EXPECT_EQ(failureMails(), 2);   // accepted: once per run
+}
+
 TEST(QuilletStation, ReadingsOutsideTheLimitsAreRefused)
 {
     struct Case
@@ -256,9 +279,8 @@ TEST(QuilletStation, AverageDirectionSettlesThenFollowsSlowly)
         r.poll(fullData({{"wind_dir_last", 350}}));
         reported.append(r.ch(11).value);
     }
-    EXPECT_EQ(reported[0], 0.0);
-    for (int i = 1; i < 11; ++i)
-        EXPECT_EQ(reported[i], 350.0) << i;
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(reported[i], 350.0) << i;   // seeded from the first poll's direction
 
     r.poll(fullData({{"wind_dir_last", 10}}));   // smoothed from 350 towards 350
     EXPECT_NEAR(r.ch(11).value, 350.0, 1e-3);
@@ -269,6 +291,37 @@ TEST(QuilletStation, AverageDirectionSettlesThenFollowsSlowly)
     const double settled = r.ch(11).value;
     EXPECT_GT(settled, 0.0);   // crossed north
     EXPECT_LT(settled, 10.0);
+}
+
+TEST(QuilletStation, TheFirstDirectionInWindSeedsTheAverage)
+{
+    struct Case
+    {
+        const char* what;
+        int failedPollsFirst;
+        double firstSpeedMph;
+        double expected;
+    };
+    const Case cases[] = {
+        {"first poll in wind", 0, 5.0, 250.0},
+        {"after a run of failed polls", 12, 5.0, 250.0},
+        {"calm start", 0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.fail(c.failedPollsFirst);
+        r.poll(fullData({{"wind_dir_last", 250}, {"wind_speed_last", c.firstSpeedMph}}));
+        EXPECT_EQ(r.ch(11).value, c.expected) << c.what;
+        EXPECT_TRUE(r.ch(11).valid) << c.what;
+    }
+
+    // Seeded once: later directions are smoothed from the seed, not copied.
+    Rig r;
+    for (int i = 0; i < 11; ++i)
+        r.poll(fullData({{"wind_dir_last", 90}}));
+    r.poll(fullData({{"wind_dir_last", 190}}));
+    r.poll(fullData({{"wind_dir_last", 190}}));
+    EXPECT_NEAR(r.ch(11).value, 91.0, 1e-3);
 }
 
 TEST(QuilletStation, HighestRainRateIsHandedOutOnce)
@@ -305,10 +358,57 @@ TEST(QuilletStation, BatteryChangesAreMailedWhenPowerMailIsOn)
     EXPECT_EQ(mask, 1);
     EXPECT_EQ(volts, 0.0f);
 
+    r.host.time += 86400;   // a transmitter mails at most once a day
     r.poll(fullData({{"trans_battery_flag", 0}}));
     ASSERT_EQ(r.host.mails.size(), 2);
     EXPECT_EQ(r.host.mails[1].body,
               "Skyloom Vantage Driver: ***Station Power Advice*** All transmitter batteries are good.");
+}
+
+TEST(QuilletStation, EachTransmitterHasItsOwnBatteryStateAndMailsAtMostOnceADay)
+{
+    Rig r;
+    r.host.bools[QStringLiteral("SendPowerEmail")] = true;
+    auto answer = [](int mainFlag, int extraFlag) {
+        return dataWith({mainRecord({{"trans_battery_flag", mainFlag}}),
+                         QJsonObject{{"data_structure_type", 1}, {"txid", 2}, {"temp", 60.0}, {"hum", 40.0},
+                                     {"trans_battery_flag", extraFlag}},
+                         QJsonObject{{"data_structure_type", 4}, {"temp_in", 70.0}, {"hum_in", 40.0}},
+                         QJsonObject{{"data_structure_type", 3}, {"bar_sea_level", 30.0}}});
+    };
+    // A good main transmitter beside a low extra one, poll after poll.
+    for (int i = 0; i < 100; ++i) {
+        r.poll(answer(0, 1));
+        r.host.time += 10.1;
+    }
+    ASSERT_EQ(r.host.mails.size(), 1);
+    QString expected = "Skyloom Vantage Driver: Station Power Alert. Transmitter battery failure.\n"
+                       "ISS battery - Good.\n"
+                       "Transmitter 2 - Fail.\n";
+    for (int n = 3; n <= 8; ++n)
+        expected += QStringLiteral("Transmitter %1 - Good.\n").arg(n);
+    EXPECT_EQ(r.host.mails[0].body, expected);
+    EXPECT_EQ(r.host.logs.count(expected), 1);
+    quint8 mask = 0;
+    r.station.getStationVoltages(&mask, nullptr);
+    EXPECT_EQ(mask, 0b10);
+
+    // A battery that flickers within the day mails no more.
+    for (int i = 0; i < 10; ++i) {
+        r.poll(answer(0, i % 2));
+        r.host.time += 10.1;
+    }
+    EXPECT_EQ(r.host.mails.size(), 1);
+
+    // The main transmitter's first change mails at once; a day later the
+    // extra one may mail again.
+    r.poll(answer(1, 1));
+    ASSERT_EQ(r.host.mails.size(), 2);
+    EXPECT_TRUE(r.host.mails[1].body.contains("ISS battery - Fail.\nTransmitter 2 - Fail.\n"));
+    r.host.time += 86400;
+    r.poll(answer(1, 0));
+    ASSERT_EQ(r.host.mails.size(), 3);
+    EXPECT_TRUE(r.host.mails[2].body.contains("ISS battery - Fail.\nTransmitter 2 - Good.\n"));
 }
 
 TEST(QuilletStation, BatteryChangeWhilePowerMailIsOffIsNeverReported)

@@ -71,7 +71,12 @@ TEST(CalibrationData, AnUnreadableFileIsKeptAsideAndAnEmptyArrayStays)
     cal.loadCalibrationData(quilletTable());
     EXPECT_TRUE(QFile::exists(path + QStringLiteral(".bad")));
     EXPECT_EQ(cal.entries().size(), 36);
-    EXPECT_FALSE(log.isEmpty());
+    ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(
+        QStringLiteral("StationPlugInManager: ***WARNING: the calibration file could not be read (")))
+        << log[0].toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("); it was moved to %1.bad and a new one made.").arg(path)))
+        << log[0].toStdString();
 
     ASSERT_TRUE(PropertyList::writeFile(path, QVariantList{}));
     cal.loadCalibrationData(quilletTable());
@@ -90,11 +95,15 @@ TEST(CalibrationData, AStationChangeKeepsACopyAndAWriteFailureIsLogged)
     EXPECT_TRUE(QFile::exists(cal.backupPath()));
     EXPECT_TRUE(log.contains(QStringLiteral("StationPlugInManager: Station changed, calibration data cleared.")));
 
-    CalibrationData blocked(dir.path() + QStringLiteral("/no-such-dir-file/x/Calibration.xml"), [&](const QString& t) { log << t; });
+    const QString blockedPath = dir.path() + QStringLiteral("/no-such-dir-file/x/Calibration.xml");
+    CalibrationData blocked(blockedPath, [&](const QString& t) { log << t; });
     QFile blocker(dir.path() + QStringLiteral("/no-such-dir-file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));   // a file where the folder should be
     blocker.close();
     log.clear();
     EXPECT_FALSE(blocked.saveArray());
-    EXPECT_FALSE(log.isEmpty());
+    ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(
+        QStringLiteral("StationPlugInManager: ***WARNING: could not write the calibration file %1: ").arg(blockedPath)))
+        << log[0].toStdString();
 }

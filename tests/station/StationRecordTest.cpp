@@ -27,6 +27,8 @@ protected:
     QJsonObject fx;
     double now = kNow;
     QStringList mails;
+    QStringList bodies;
+    QStringList logs;
     int halts = 0, resumes = 0;
     StationHostContext ctx;
     std::unique_ptr<StationPlugInManager> host;
@@ -36,10 +38,13 @@ protected:
         Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplier"));
         Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplierGust"));
         ctx.currentTime = [this] { return now; };
-        ctx.sendEmail = [this](const QString& subject, const QString&, const QString&) {
+        ctx.sendEmail = [this](const QString& subject, const QString& body, const QString&) {
             mails << subject;
+            bodies << body;
             return true;
         };
+        ctx.logEntry = [this](const QString& text) { logs << text; };
+        Defaults::sharedInstance().setBool(true, QStringLiteral("sendAdminEmail"));
         ctx.stopAllWeatherProcesses = [this] { ++halts; };
         ctx.runAllWeatherProcesses = [this] { ++resumes; };
         fixturePath = dir.path() + QStringLiteral("/fixture.json");
@@ -164,9 +169,12 @@ TEST_F(StationRecord, CountersComeFromTheCommsChannels)
     EXPECT_TRUE(r.got_comms);
 }
 
-TEST_F(StationRecord, StaleDataRaisesTheCommsFailureOncePerEpisodeAndMailsPerSample)
+TEST_F(StationRecord, StaleDataIsAnnouncedWhenDetectedAndNeverShownAsValid)
 {
-    start({1}, {10});
+    const QString staleLine = QStringLiteral(
+        "StationPlugInManager: ***Data from station is stale (comms failure) - Skyloom will not update data***");
+    // temperature, wind speed, wind direction
+    start({1, 5, 7}, {10, 20, 90});
     pass();
     host->getLatestWeather();
     EXPECT_TRUE(mails.isEmpty());
@@ -183,38 +191,69 @@ TEST_F(StationRecord, StaleDataRaisesTheCommsFailureOncePerEpisodeAndMailsPerSam
     EXPECT_TRUE(host->isDataStale());
     EXPECT_FALSE(host->getCommsFlag());
     EXPECT_TRUE(host->getCommsStale());
+    // Announced at once, before any sample: the failure window halts sampling.
+    ASSERT_EQ(mails, QStringList{QStringLiteral("Skyloom:StationPlugInManager: ***Stale Data Alert***")});
+    EXPECT_EQ(bodies[0], QStringLiteral("Data from the station driver has become stale - the data has not changed "
+                                        "in over 20 minutes. Please check your station and USB/Serial cables and "
+                                        "dongle."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(logs.count(staleLine), 1);
+    // The controller's copy keeps the values, none of them valid.
     HWWeatherRecord kept = emptyHWWeatherRecord();
     host->getImmediateHWWeather(&kept);
-    EXPECT_TRUE(kept.got_ext_temperature);   // the controller keeps the last fresh record
-    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(kept.ext_temperature_in_C, 10);
+    EXPECT_DOUBLE_EQ(kept.windspeed_in_KMH, 20);
+    EXPECT_FALSE(kept.got_ext_temperature);
+    EXPECT_FALSE(kept.got_windspeed);
+    EXPECT_FALSE(kept.got_winddirection);
+    EXPECT_FALSE(kept.got_comms);
     ASSERT_NE(host->commsFailureMonitor()->window(), nullptr);
     EXPECT_TRUE(host->commsFailureMonitor()->window()->isVisible());
     EXPECT_EQ(halts, 1);
+    // One notice per episode, however many passes and samples.
+    pass();
+    host->getLatestWeather();
+    EXPECT_EQ(mails.size(), 1);
 
-    // Fresh again before the next sample: window closed, no mail.
+    // Fresh again: the window closes, the cleared notice goes out, the
+    // controller's copy is valid again.
     fx["timeOfLastUpdate"] = kNow + 1201;
     pass();
     EXPECT_FALSE(host->getCommsStale());
     EXPECT_FALSE(host->commsFailureMonitor()->window()->isVisible());
     EXPECT_EQ(resumes, 1);
-    host->getLatestWeather();
-    EXPECT_TRUE(mails.isEmpty());
-
-    // A longer episode: one halt however many passes, one mail at the sample.
-    now = kNow + 1201 + 1300;
-    pass();
-    pass();
-    EXPECT_EQ(halts, 2);
-    host->getLatestWeather();
-    host->getLatestWeather();
-    ASSERT_EQ(mails.size(), 1);
-    EXPECT_EQ(mails[0], QStringLiteral("Skyloom:StationPlugInManager: ***Stale Data Alert***"));
-
-    fx["timeOfLastUpdate"] = now;
-    pass();
-    host->getLatestWeather();
     ASSERT_EQ(mails.size(), 2);
     EXPECT_EQ(mails[1], QStringLiteral("Skyloom:StationPlugInManager: ***Stale Data Alert Cleared***"));
+    host->getImmediateHWWeather(&kept);
+    EXPECT_TRUE(kept.got_ext_temperature);
+
+    // Without administrator mails only the log tells.
+    Defaults::sharedInstance().setBool(false, QStringLiteral("sendAdminEmail"));
+    now = kNow + 1201 + 1300;
+    pass();
+    fx["timeOfLastUpdate"] = now;
+    pass();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mails.size(), 2);
+    EXPECT_EQ(logs.count(staleLine), 2);
+}
+
+TEST_F(StationRecord, ASampleWithoutAGoodPollSinceTheLastHoldsTheRainRate)
+{
+    // temperature, rain rate; the driver's highest rate since it was last asked
+    start({1, 9}, {10, 2.0});
+    fx["highestRainRate"] = 3.5;
+    pass();
+    EXPECT_DOUBLE_EQ(host->getAndResetHighestRainRate(), 3.5);
+    // A failed poll: the driver's time does not move and it saw no rate.
+    fx["highestRainRate"] = 0.0;
+    pass();
+    EXPECT_DOUBLE_EQ(host->getAndResetHighestRainRate(), 2.0);   // held, like every other value
+    // A good poll without rain since the last sample answers 0.
+    fx["timeOfLastUpdate"] = kNow + 10;
+    setReading(fx, 1, 0.0);
+    pass();
+    EXPECT_DOUBLE_EQ(host->getAndResetHighestRainRate(), 0.0);
 }
 
 TEST_F(StationRecord, ADriverThatNeverReportedIsNotStale)

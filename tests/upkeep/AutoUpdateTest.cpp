@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QSignalSpy>
@@ -7,6 +9,7 @@
 
 #include "mail/MailTestSupport.h"
 #include "upkeep/autoUpdate.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 
 using namespace mailtest;
@@ -221,10 +224,16 @@ TEST_F(AutoUpdateTest, AdminMailOncePerVersionAndReleasePageOpens)
     EXPECT_EQ(check(true), autoUpdate::UpdateFound);       // manual: no mail
     EXPECT_TRUE(mails().isEmpty());
     EXPECT_EQ(check(false), autoUpdate::UpdateFound);
+    // The time of the notice counts from 2001 and lies within the last check.
+    constexpr double kFrom1970To2001 = 978307200.0;
+    const double before = Clock::current().now() - kFrom1970To2001;
     EXPECT_EQ(check(false), autoUpdate::UpdateFound);      // same version: window again, no mail
+    const double after = Clock::current().now() - kFrom1970To2001;
     EXPECT_EQ(mails(), QStringList{QStringLiteral("admin@example.test|Skyloom Update available.")});
     EXPECT_EQ(Defaults::sharedInstance().integerForKey(QStringLiteral("displayedUpdateVersion")), 331);
-    EXPECT_GT(Defaults::sharedInstance().integerForKey(QStringLiteral("timeOfLastUpdateNotification")), 0);
+    const qint64 noticed = Defaults::sharedInstance().integerForKey(QStringLiteral("timeOfLastUpdateNotification"));
+    EXPECT_GE(noticed, qint64(std::floor(before)));
+    EXPECT_LE(noticed, qint64(std::ceil(after)));
 
     UrlCatcher catcher;
     update.setReleasePage(QUrl(QStringLiteral("https://example.test/skyloom/releases")));

@@ -62,13 +62,13 @@ TEST_F(QuitFixture, ConfirmationCountsDownAndIsAbandoned)
 {
     Defaults::sharedInstance().setBool(true, QStringLiteral("ConfirmQuitCB"));
     controller->terminate();
-    EXPECT_EQ(quitText(), QStringLiteral("Quit check. Shut down will be aborted in 5 seconds (CMD-Q to quit now)"));
+    EXPECT_EQ(quitText(), QStringLiteral("Quit check. Shut down will be aborted in 5 seconds (Ctrl+Q to quit now)"));
     EXPECT_TRUE(controller->quitWindow()->isVisible());
     EXPECT_EQ(textsOverSeconds(4),
-              (QStringList{"Quit check. Shut down will be aborted in 4 seconds (CMD-Q to quit now)",
-                           "Quit check. Shut down will be aborted in 3 seconds (CMD-Q to quit now)",
-                           "Quit check. Shut down will be aborted in 2 seconds (CMD-Q to quit now)",
-                           "Quit check. Shut down will be aborted in 1 second (CMD-Q to quit now)"}));
+              (QStringList{"Quit check. Shut down will be aborted in 4 seconds (Ctrl+Q to quit now)",
+                           "Quit check. Shut down will be aborted in 3 seconds (Ctrl+Q to quit now)",
+                           "Quit check. Shut down will be aborted in 2 seconds (Ctrl+Q to quit now)",
+                           "Quit check. Shut down will be aborted in 1 second (Ctrl+Q to quit now)"}));
     timers.advance(1.0);
     EXPECT_FALSE(controller->quitWindow()->isVisible());
     EXPECT_FALSE(controller->OK_to_shutdown);
@@ -108,9 +108,9 @@ TEST_F(QuitFixture, ShutDownScriptCountdown)
     controller->terminate();
     EXPECT_EQ(opened, QStringList{QStringLiteral("/home/me/bye.sh")});
     EXPECT_EQ(quitText(), QStringLiteral("Waiting for shutdown items"));
-    EXPECT_EQ(textsOverSeconds(4), (QStringList{"Waiting for shutdown items - 4 seconds (CMD-Q to exit now)",
-                                                "Waiting for shutdown items - 3 seconds (CMD-Q to exit now)",
-                                                "Waiting for shutdown items - 2 seconds (CMD-Q to exit now)",
+    EXPECT_EQ(textsOverSeconds(4), (QStringList{"Waiting for shutdown items - 4 seconds (Ctrl+Q to exit now)",
+                                                "Waiting for shutdown items - 3 seconds (Ctrl+Q to exit now)",
+                                                "Waiting for shutdown items - 2 seconds (Ctrl+Q to exit now)",
                                                 "Waiting for shutdown items - 1 second"}));
     EXPECT_EQ(exits, 0);
     timers.advance(1.0);
