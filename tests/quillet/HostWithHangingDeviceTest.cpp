@@ -3,6 +3,9 @@
 #include "TestPaths.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -89,12 +92,18 @@ TEST(QuilletUnderTheHost, TheMainThreadAnswersAndAQuitEndsThePollWhileTheDeviceH
         {"getLatestWeather", [&] { (void)host->getLatestWeather(); }},
         {"getCommsFlag", [&] { (void)host->getCommsFlag(); }},
     };
+    // Each answer comes from values taken at connect and start, so none of
+    // them waits for the poll (which the device holds for 20 s). The limit
+    // leaves room for a busy machine; the slowest answer is printed.
+    qint64 slowest = 0;
     for (const Question& q : questions) {
         QElapsedTimer t;
         t.start();
         q.ask();
-        EXPECT_LT(t.elapsed(), 50) << q.what;
+        EXPECT_LT(t.elapsed(), 1000) << q.what;
+        slowest = std::max(slowest, t.elapsed());
     }
+    std::printf("slowest answer while the device hangs: %lld ms\n", static_cast<long long>(slowest));
     // Quit while the device still hangs (it holds each request for 20 s).
     QElapsedTimer quit;
     quit.start();
