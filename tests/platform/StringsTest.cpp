@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "TestPaths.h"
 #include "platform/PropertyList.h"
 #include "platform/Strings.h"
 
