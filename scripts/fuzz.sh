@@ -29,14 +29,27 @@ slowest() {
     | sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -n | tail -1
 }
 
+# ASan returning freed memory to the system, or recycling a large quarantine,
+# can stall a busy machine for a second: the fuzzers keep freed memory
+# (bounded by -rss_limit_mb) and use a small quarantine.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_release_to_os_interval_ms=-1:quarantine_size_mb=32}"
+
 status=0
 for t in "${targets[@]}"; do
   exe="build-fuzz/fuzz_$t"
   work="build-fuzz/corpus/$t"
   artifacts="build-fuzz/artifacts/$t/"
   mkdir -p "$work" "$artifacts"
+  # An input that runs 2 s fails the run (a hang); one of 1 s or more is
+  # reported and kept as slow-unit-* (a busy machine can stretch a run, so it
+  # is timed again alone below). A month file input builds a whole month
+  # (44,640 minute slots) and its hourly statistics, which under the
+  # sanitizers alone takes a good part of a second: that target is allowed 5 s.
+  timeout=2
+  if [ "$t" = month_file ]; then timeout=5; fi
   echo "== fuzz_$t: ${seconds} s"
-  if ! "$exe" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$exe" -max_total_time="$seconds" -timeout="$timeout" -report_slow_units=1 -rss_limit_mb=2048 \
+      -print_final_stats=1 \
       -artifact_prefix="$artifacts" "$work" "tests/fuzz/corpus/$t" > "build-fuzz/$t.log" 2>&1; then
     echo "fuzz_$t FAILED; its log ends:"
     tail -40 "build-fuzz/$t.log"
@@ -45,6 +58,9 @@ for t in "${targets[@]}"; do
   fi
   grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "build-fuzz/$t.log" | tr '\n' ' '
   echo
-  echo "slowest input (ms, file): $(slowest "$exe" "$work")"
+  echo "slowest input of the corpus, run alone (ms, file): $(slowest "$exe" "$work")"
+  for slow in "$artifacts"slow-unit-*; do
+    if [ -e "$slow" ]; then echo "slow during the run, run alone (ms, file): $(slowest "$exe" "$slow")"; fi
+  done
 done
 exit $status

@@ -99,7 +99,7 @@ TEST(PropertyList, HostileBinaryListsAreRefusedBeforeLibplistSeesThem)
 {
     const QByteArray yes("\x09", 1);
     // {"A\0": true}: a key with U+0000 inside (libplist asserts on it).
-    const QByteArray nulKey = binaryPlist({"\xD1" + ref(1) + ref(2), QByteArray("\x62\x00A\x00\x00", 5), yes});
+    const QByteArray nulKey = binaryPlist({"\xD1" + ref(1) + ref(2), QByteArray("\x62\x00" "A" "\x00\x00", 5), yes});
     // 100,000 arrays nested in each other.
     QList<QByteArray> nested;
     for (int k = 0; k < 100000; ++k)
@@ -133,7 +133,7 @@ TEST(PropertyList, HostileBinaryListsAreRefusedBeforeLibplistSeesThem)
     EXPECT_GT(deep.size(), 800000);
     // The same shapes, sound, are read.
     const QVariant sound = PropertyList::parse(
-        binaryPlist({"\xD1" + ref(1) + ref(2), QByteArray("\x62\x00A\x00B", 5), yes}));
+        binaryPlist({"\xD1" + ref(1) + ref(2), QByteArray("\x62\x00" "A" "\x00" "B", 5), yes}));
     EXPECT_EQ(sound.toMap().value(QStringLiteral("AB")), QVariant(true));
     QList<QByteArray> shallow;
     for (int k = 0; k < 100; ++k)

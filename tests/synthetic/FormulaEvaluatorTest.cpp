@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"1e300 div 1e-300", Type::Error, 0, "too large"},
         Case{"1e300 * 1e300 div 1", Type::Error, 0, "too large"},
         Case{"\u0663 + 1", Type::Error, 0, "not allowed"},
-        Case{"1\u0663", Type::Error, 0, "Expected end of line"}));
+        Case{"1\u0663", Type::Error, 0, "not allowed"}));
 
 TEST(FormulaEvaluator, DeepNestingIsRefusedRatherThanOverflowingTheStack)
 {
