@@ -269,7 +269,7 @@ QByteArray requestFor(const QUrl& url)
     if (host.contains(QLatin1Char(':')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
     return "GET " + url.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\n"
-           "Host: " + host.toLatin1() + "\r\n"
+           "Host: " + host.toLatin1() + ":" + QByteArray::number(url.port(WLLAddress::kHttpPort)) + "\r\n"
            "Content-Type: application/x-www-form-urlencoded;charset=UTF-8\r\n"
            "Connection: close\r\n"
            "\r\n";
