@@ -18,8 +18,11 @@ PACKAGES=(
   libgif-dev libavahi-client-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzz targets (libFuzzer) and sanitizer runtimes for clang
+  clang libclang-rt-14-dev
   # outside tools and test peers
   curl python3 python3-pyftpdlib python3-aiosmtpd dbus dbus-x11
+  openssl
   # screenshots
   xvfb xauth fonts-dejavu-core
 )

@@ -26,6 +26,19 @@ std::mutex g_instanceLock;
 MailManager* g_current = nullptr;
 SkyloomController* g_controller = nullptr;
 
+// Instances replaced by reset(), freed when the process ends.
+struct RetiredInstances
+{
+    std::vector<MailManager*> instances;   // guarded by g_instanceLock
+    ~RetiredInstances()
+    {
+        std::lock_guard<std::mutex> g(g_instanceLock);
+        for (MailManager* m : instances)
+            delete m;   // finishes what it still has queued
+    }
+};
+RetiredInstances g_retired;
+
 std::mutex g_configLock;
 MailManager::Hooks g_hooks;
 QString g_scriptPath;
@@ -62,7 +75,10 @@ MailManager& MailManager::sharedInstance()
 void MailManager::reset()
 {
     std::lock_guard<std::mutex> g(g_instanceLock);
-    // The old instance stays alive: a send that still runs in it finishes there.
+    // The old instance stays alive until the process ends: a caller may still
+    // hold it, and a send that still runs in it finishes there.
+    if (g_current)
+        g_retired.instances.push_back(g_current);
     g_current = nullptr;
 }
 

@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "plugins/AppPlugInHostServices.h"
 #include "app/LogManager.h"
@@ -23,6 +26,20 @@ namespace {
 
 constexpr qint64 kInterfaceVersion = 1;
 constexpr auto kConditionsWait = std::chrono::seconds(2);
+
+// Host objects whose host has gone. Tools are never unloaded and keep their
+// host object for as long as the process runs, so these are freed at its end.
+struct DetachedServices
+{
+    std::mutex lock;
+    std::vector<std::unique_ptr<AppPlugInHostServices>> objects;
+};
+
+DetachedServices& detachedServices()
+{
+    static DetachedServices detached;
+    return detached;
+}
 
 QString diagText(const char* key, const QString& argument)
 {
@@ -46,8 +63,12 @@ AppPlugInManager::~AppPlugInManager()
 {
     stopUpdateTimer();
     // Tools and the program's windows may still hold their host objects.
-    for (AppPlugInHostServices* services : m_services)
+    DetachedServices& detached = detachedServices();
+    std::lock_guard<std::mutex> g(detached.lock);
+    for (AppPlugInHostServices* services : m_services) {
         services->detach();
+        detached.objects.emplace_back(services);
+    }
 }
 
 AppPlugInManagerAPI* AppPlugInManager::programServices() const

@@ -18,6 +18,14 @@ constexpr qint64 kMaxInteger = 536870911;   // AppleScript's integer range
 constexpr int kMaxDepth = 200;               // nesting of expressions and blocks
 constexpr int kMaxTextLength = 100000;
 constexpr size_t kMaxListLength = 10000;
+// Lists may hold lists: a list is refused when it is nested deeper than this,
+// or holds more elements than this counting every nested list's elements as
+// often as they appear, so that describing, comparing or freeing any value
+// stays cheap.
+constexpr int kMaxListDepth = 100;
+constexpr qint64 kMaxListElements = 100000;
+// Descriptions of values in messages are cut at this length.
+constexpr qsizetype kMaxDescriptionLength = 1000;
 
 struct ScriptError
 {
@@ -37,6 +45,8 @@ QString quoted(const QString& s)
 // ---------------------------------------------------------------------------
 // Values
 
+struct ListData;
+
 struct Value
 {
     enum Kind { Nothing, Integer, Real, Boolean, Text, List } kind = Nothing;
@@ -44,7 +54,7 @@ struct Value
     double r = 0.0;
     bool b = false;
     QString s;
-    std::shared_ptr<const std::vector<Value>> list;
+    std::shared_ptr<const ListData> list;
 
     static Value integer(qint64 v)
     {
@@ -78,12 +88,62 @@ struct Value
     double number() const { return kind == Integer ? double(i) : r; }
 };
 
-// A whole-number result stays an integer while it fits; beyond, a real.
-Value wholeOrReal(double v)
+// The items of a list value, with its nesting depth (1 for a list of plain
+// values) and its element count through every level.
+struct ListData
 {
-    if (std::fabs(v) <= double(kMaxInteger))
-        return Value::integer(qint64(v));
-    return Value::real(v);
+    std::vector<Value> items;
+    int depth = 1;
+    qint64 elements = 0;
+
+    ListData() = default;
+    ListData(const ListData&) = delete;
+    ListData& operator=(const ListData&) = delete;
+    // Frees nested lists one level at a time, never recursing.
+    ~ListData();
+};
+
+ListData::~ListData()
+{
+    std::vector<std::shared_ptr<const ListData>> pending;
+    auto takeLists = [&pending](std::vector<Value>& values) {
+        for (Value& v : values)
+            if (v.list)
+                pending.push_back(std::move(v.list));
+    };
+    takeLists(items);
+    while (!pending.empty()) {
+        std::shared_ptr<const ListData> last = std::move(pending.back());
+        pending.pop_back();
+        // Only the last owner empties it; its own destructor then finds no lists.
+        if (last.use_count() == 1)
+            takeLists(const_cast<ListData&>(*last).items);
+    }
+}
+
+// Makes a list value of `items`, refusing one nested too deeply or too large.
+Value makeList(std::vector<Value> items)
+{
+    auto data = std::make_shared<ListData>();
+    qint64 elements = qint64(items.size());
+    int depth = 1;
+    for (const Value& v : items) {
+        if (v.kind == Value::List) {
+            elements += v.list->elements;
+            depth = std::max(depth, v.list->depth + 1);
+        }
+    }
+    if (depth > kMaxListDepth)
+        fail(QStringLiteral("The list is nested too deeply."));
+    if (elements > kMaxListElements || items.size() > kMaxListLength)
+        fail(QStringLiteral("The list grew too long."));
+    data->items = std::move(items);
+    data->depth = depth;
+    data->elements = elements;
+    Value v;
+    v.kind = Value::List;
+    v.list = std::move(data);
+    return v;
 }
 
 Value checkedReal(double v)
@@ -91,6 +151,14 @@ Value checkedReal(double v)
     if (!std::isfinite(v))
         fail(QStringLiteral("The result of a numeric operation was too large."));
     return Value::real(v);
+}
+
+// A whole-number result stays an integer while it fits; beyond, a real.
+Value wholeOrReal(double v)
+{
+    if (std::fabs(v) <= double(kMaxInteger))
+        return Value::integer(qint64(v));
+    return checkedReal(v);
 }
 
 QString realText(double r)
@@ -101,22 +169,56 @@ QString realText(double r)
     return t;
 }
 
-QString describe(const Value& v)
+QString describeScalar(const Value& v)
 {
     switch (v.kind) {
     case Value::Nothing: return QStringLiteral("missing value");
     case Value::Integer: return QString::number(v.i);
     case Value::Real: return realText(v.r);
     case Value::Boolean: return v.b ? QStringLiteral("true") : QStringLiteral("false");
-    case Value::Text: return QLatin1Char('"') + v.s + QLatin1Char('"');
-    case Value::List: {
-        QStringList parts;
-        for (const Value& e : *v.list)
-            parts << describe(e);
-        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
-    }
+    case Value::Text:
+        return QLatin1Char('"') + v.s.left(kMaxDescriptionLength) + QLatin1Char('"');
+    case Value::List: break;
     }
     return QString();
+}
+
+// The value as written in a message, cut after kMaxDescriptionLength
+// characters; lists are walked without recursion.
+QString describe(const Value& v)
+{
+    struct Open
+    {
+        const ListData* list;
+        size_t next;
+    };
+    std::vector<Open> open;
+    QString out;
+    auto add = [&](const Value& x) {
+        if (x.kind == Value::List) {
+            out += QLatin1Char('{');
+            open.push_back({x.list.get(), 0});
+        } else {
+            out += describeScalar(x);
+        }
+    };
+    add(v);
+    while (!open.empty() && out.size() <= kMaxDescriptionLength) {
+        Open& top = open.back();
+        if (top.next == top.list->items.size()) {
+            out += QLatin1Char('}');
+            open.pop_back();
+            continue;
+        }
+        if (top.next > 0)
+            out += QStringLiteral(", ");
+        add(top.list->items[top.next++]);
+    }
+    if (out.size() > kMaxDescriptionLength) {
+        out.truncate(kMaxDescriptionLength);
+        out += QChar(0x2026);
+    }
+    return out;
 }
 
 QString asText(const Value& v)
@@ -179,6 +281,12 @@ QString describeToken(const Token& t)
     return QString();
 }
 
+// Only 0-9 are digits in a formula; other scripts' digits are not numbers.
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 std::vector<Token> tokenise(const QString& src)
 {
     std::vector<Token> out;
@@ -238,23 +346,23 @@ std::vector<Token> tokenise(const QString& src)
             } while (depth > 0);
             continue;
         }
-        if (c.isDigit() || (c == QLatin1Char('.') && at(i + 1).isDigit())) {
+        if (isDigit(c) || (c == QLatin1Char('.') && isDigit(at(i + 1)))) {
             const qsizetype start = i;
             bool real = false;
-            while (at(i).isDigit())
+            while (isDigit(at(i)))
                 ++i;
-            if (at(i) == QLatin1Char('.') && at(i + 1).isDigit()) {
+            if (at(i) == QLatin1Char('.') && isDigit(at(i + 1))) {
                 real = true;
                 ++i;
-                while (at(i).isDigit())
+                while (isDigit(at(i)))
                     ++i;
             }
             if ((at(i) == QLatin1Char('e') || at(i) == QLatin1Char('E'))
-                && (at(i + 1).isDigit()
-                    || ((at(i + 1) == QLatin1Char('+') || at(i + 1) == QLatin1Char('-')) && at(i + 2).isDigit()))) {
+                && (isDigit(at(i + 1))
+                    || ((at(i + 1) == QLatin1Char('+') || at(i + 1) == QLatin1Char('-')) && isDigit(at(i + 2))))) {
                 real = true;
                 i += 2;
-                while (at(i).isDigit())
+                while (isDigit(at(i)))
                     ++i;
             }
             const QString raw = src.mid(start, i - start);
@@ -1092,10 +1200,14 @@ public:
     qint64 steps() const { return m_steps; }
 
 private:
-    void step()
+    void step() { spend(1); }
+    void spend(qint64 steps)
     {
-        if (++m_steps > m_budget)
+        m_steps += steps;
+        if (m_steps > m_budget) {
+            m_steps = m_budget + 1;
             fail(QStringLiteral("The formula was stopped after %1 steps: it ran too long.").arg(m_budget));
+        }
     }
 
     Flow exec(const Stmt& s)
@@ -1279,14 +1391,11 @@ private:
         case Op::As:
             return coerce(eval(*e.args[0]), Coercion(e.mode));
         case Op::ListOf: {
-            auto items = std::make_shared<std::vector<Value>>();
-            items->reserve(e.args.size());
+            std::vector<Value> items;
+            items.reserve(e.args.size());
             for (const ExprPtr& a : e.args)
-                items->push_back(eval(*a));
-            Value v;
-            v.kind = Value::List;
-            v.list = std::move(items);
-            return v;
+                items.push_back(eval(*a));
+            return makeList(std::move(items));
         }
         case Op::Round:
             return round(asNumber(eval(*e.args[0])), Rounding(e.mode));
@@ -1334,7 +1443,7 @@ private:
         return Value();
     }
 
-    static Value concat(const Value& a, const Value& b)
+    Value concat(const Value& a, const Value& b)
     {
         if (a.kind == Value::Text) {
             QString s = a.s + asText(b);
@@ -1342,25 +1451,30 @@ private:
                 fail(QStringLiteral("The text grew too long."));
             return Value::text(std::move(s));
         }
-        auto items = std::make_shared<std::vector<Value>>();
+        const size_t count = (a.kind == Value::List ? a.list->items.size() : 1)
+                             + (b.kind == Value::List ? b.list->items.size() : 1);
+        if (count > kMaxListLength)
+            fail(QStringLiteral("The list grew too long."));
+        std::vector<Value> items;
+        items.reserve(count);
         auto append = [&](const Value& v) {
             if (v.kind == Value::List)
-                items->insert(items->end(), v.list->begin(), v.list->end());
+                items.insert(items.end(), v.list->items.begin(), v.list->items.end());
             else
-                items->push_back(v);
+                items.push_back(v);
         };
         append(a);
         append(b);
-        if (items->size() > kMaxListLength)
-            fail(QStringLiteral("The list grew too long."));
-        Value v;
-        v.kind = Value::List;
-        v.list = std::move(items);
-        return v;
+        // Copying the elements costs a step each.
+        spend(qint64(count));
+        return makeList(std::move(items));
     }
 
-    static bool equal(const Value& a, const Value& b)
+    // Each pair of elements compared costs a step, so comparing large lists
+    // stays within the budget; the depth of lists is bounded when they are made.
+    bool equal(const Value& a, const Value& b)
     {
+        step();
         if (a.isNumber() && b.isNumber())
             return a.number() == b.number();
         if (a.kind != b.kind)
@@ -1369,13 +1483,18 @@ private:
         case Value::Nothing: return true;
         case Value::Boolean: return a.b == b.b;
         case Value::Text: return a.s.compare(b.s, Qt::CaseInsensitive) == 0;
-        case Value::List:
-            if (a.list->size() != b.list->size())
+        case Value::List: {
+            const std::vector<Value>& x = a.list->items;
+            const std::vector<Value>& y = b.list->items;
+            if (a.list == b.list)
+                return true;
+            if (x.size() != y.size() || a.list->elements != b.list->elements)
                 return false;
-            for (size_t k = 0; k < a.list->size(); ++k)
-                if (!equal((*a.list)[k], (*b.list)[k]))
+            for (size_t k = 0; k < x.size(); ++k)
+                if (!equal(x[k], y[k]))
                     return false;
             return true;
+        }
         default: return false;
         }
     }
@@ -1481,6 +1600,12 @@ FormulaEvaluator::Result FormulaEvaluator::run(const QString& source) const
         out.value = double(v.i);
         break;
     case Value::Real:
+        if (!std::isfinite(v.r)) {
+            // A query's answer is the only number that arrives unchecked.
+            out.type = ResultType::Error;
+            out.text = QStringLiteral("The result of a numeric operation was too large.");
+            break;
+        }
         out.type = ResultType::Real;
         out.value = v.r;
         break;

@@ -31,10 +31,14 @@ constexpr qint64 kMaxFeedBytes = 1 << 20;
 constexpr int kFetchTimeoutMs = 30000;
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
 
-// Reads one feed address; an empty map when it gives no dictionary.
+// Reads one feed address; an empty map when it gives no dictionary. Only
+// HTTPS addresses are read: the feed decides what the update window offers.
 QVariantMap fetchFeed(QNetworkAccessManager& nam, const QUrl& url)
 {
+    if (url.scheme() != QLatin1String("https"))
+        return {};
     QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kFetchTimeoutMs);
     QNetworkReply* reply = nam.get(request);
     QEventLoop loop;
@@ -70,8 +74,7 @@ QVariantMap fetchFeed(QNetworkAccessManager& nam, const QUrl& url)
 autoUpdate::autoUpdate(QObject* parent) : QObject(parent)
 {
     const QString path = QString::fromLatin1(kFeedPath);
-    m_feedUrls = {QUrl(QStringLiteral("https://%1%2").arg(QLatin1String(kFeedHost), path)),
-                  QUrl(QStringLiteral("http://%1%2").arg(QLatin1String(kFeedHost), path))};
+    m_feedUrls = {QUrl(QStringLiteral("https://%1%2").arg(QLatin1String(kFeedHost), path))};
     m_releasePage = QUrl(QString::fromLatin1(kReleasePage));
     updateTimer.setSingleShot(true);
     connect(&updateTimer, &QTimer::timeout, this, &autoUpdate::checkForUpdate);

@@ -43,7 +43,7 @@ public:
     // Opens the release page and closes the window.
     void doUpdate();
 
-    // Where the feed is read, in order (HTTPS first, then plain HTTP).
+    // Where the feed is read, in order; only HTTPS addresses are read.
     void setFeedUrls(const QList<QUrl>& urls) { m_feedUrls = urls; }
     QList<QUrl> feedUrls() const { return m_feedUrls; }
     void setReleasePage(const QUrl& url) { m_releasePage = url; }

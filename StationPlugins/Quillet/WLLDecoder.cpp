@@ -245,10 +245,11 @@ void WLLDecoder::decodeTransmitter(const QJsonObject& rec, WLLHost& host,
         return;
     }
 
-    // An extra transmitter fills slot txid - 2; a txid without a slot is skipped.
-    const int slot = txid - 2;
-    if (txid < 2 || slot >= int(std::size(davis_weather.T1toT8)))
+    // An extra transmitter fills slot txid - 2; a txid without a slot is
+    // skipped (checked before the subtraction, which could overflow).
+    if (txid < 2 || txid - 2 >= int(std::size(davis_weather.T1toT8)))
         return;
+    const int slot = txid - 2;
     double v = 0.0;
     if (getFloat(rec, "temp", &v)) {
         WLLSensorValue& t = davis_weather.T1toT8[slot];

@@ -18,6 +18,8 @@ What each request gets is read, at the time of the request, from the file
     oversize                   status 200 with a body of 1 MiB of JSON padding
     close                      closes the connection without answering
     hang                       answers nothing for 20 seconds
+    endless-chunked            status 200 and a chunked body that never ends
+    endless-headers            a status line and header lines that never end
 Each request line and its headers are appended to <state>/requests.log.
 """
 import argparse
@@ -98,11 +100,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif spec[0] == "close":
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
+        elif spec[0] == "endless-chunked":
+            self._endless(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          b"Transfer-Encoding: chunked\r\n\r\n",
+                          b"10000\r\n" + b" " * 0x10000 + b"\r\n")
+        elif spec[0] == "endless-headers":
+            self._endless(b"HTTP/1.1 200 OK\r\n", b"X-Padding: " + b"x" * 1000 + b"\r\n")
         elif spec[0] == "hang":
             time.sleep(20)
             self.close_connection = True
         else:
             self._send(200, self._fixture(spec[0]))
+
+
+    def _endless(self, head, piece):
+        """Sends `head`, then `piece` over and over until the client leaves
+        (or 60 seconds pass)."""
+        self.close_connection = True
+        deadline = time.monotonic() + 60
+        try:
+            self.wfile.write(head)
+            while time.monotonic() < deadline:
+                self.wfile.write(piece)
+        except OSError:
+            pass
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

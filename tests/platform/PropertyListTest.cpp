@@ -55,6 +55,113 @@ TEST(PropertyList, MalformedInputIsAnErrorNotACrash)
     }
 }
 
+namespace {
+
+QByteArray bigEndian(quint64 v, int width)
+{
+    QByteArray out(width, '\0');
+    for (int k = width - 1; k >= 0; --k, v >>= 8)
+        out[k] = char(v & 0xff);
+    return out;
+}
+
+// A binary property list of `objects` (each a marker and its body, with
+// references `refSize` bytes wide), the first object the root.
+QByteArray binaryPlist(const QList<QByteArray>& objects, int refSize = 1)
+{
+    QByteArray out("bplist00");
+    QList<quint64> offsets;
+    for (const QByteArray& o : objects) {
+        offsets << quint64(out.size());
+        out += o;
+    }
+    const quint64 table = quint64(out.size());
+    const int offsetSize = table > 0xffff ? 4 : 2;
+    for (quint64 at : offsets)
+        out += bigEndian(at, offsetSize);
+    out += QByteArray(6, '\0');
+    out += char(offsetSize);
+    out += char(refSize);
+    out += bigEndian(quint64(objects.size()), 8);
+    out += bigEndian(0, 8);
+    out += bigEndian(table, 8);
+    return out;
+}
+
+QByteArray ref(quint64 index, int refSize = 1)
+{
+    return bigEndian(index, refSize);
+}
+
+} // namespace
+
+TEST(PropertyList, HostileBinaryListsAreRefusedBeforeLibplistSeesThem)
+{
+    const QByteArray yes("\x09", 1);
+    // {"A\0": true}: a key with U+0000 inside (libplist asserts on it).
+    const QByteArray nulKey = binaryPlist({"\xD1" + ref(1) + ref(2), QByteArray("\x62\x00" "A" "\x00\x00", 5), yes});
+    // 100,000 arrays nested in each other.
+    QList<QByteArray> nested;
+    for (int k = 0; k < 100000; ++k)
+        nested << "\xA1" + ref(quint64(k + 1), 4);
+    nested << yes;
+    const QByteArray deep = binaryPlist(nested, 4);
+    // 40 levels of an array holding the next one twice: 2^40 objects when expanded.
+    QList<QByteArray> doubling;
+    for (int k = 0; k < 40; ++k)
+        doubling << "\xA2" + ref(quint64(k + 1)) + ref(quint64(k + 1));
+    doubling << yes;
+    // An array that holds itself.
+    const QByteArray circular = binaryPlist({"\xA1" + ref(0)});
+    // Broken pieces: a reference past the end, an object offset into the trailer,
+    // a length beyond the bytes, a key that is not a string, an unpaired surrogate.
+    const QByteArray outOfRange = binaryPlist({"\xA1" + ref(5), yes});
+    QByteArray badOffset = binaryPlist({yes});
+    badOffset[8 + 1] = char(0x7f);
+    badOffset[8 + 2] = char(0xff);
+    const QByteArray longString = binaryPlist({"\x5F\x10\xff" + QByteArray("ab")});
+    const QByteArray numberKey = binaryPlist({"\xD1" + ref(1) + ref(2), "\x10\x01", yes});
+    const QByteArray surrogate = binaryPlist({"\xD1" + ref(1) + ref(2), QByteArray("\x61\xD8\x00", 3), yes});
+    const QByteArray cases[] = {nulKey, deep, binaryPlist(doubling), circular, outOfRange,
+                                badOffset, longString, numberKey, surrogate};
+    for (const QByteArray& bytes : cases) {
+        QString error;
+        EXPECT_FALSE(PropertyList::parse(bytes, &error).isValid()) << bytes.left(40).toHex().toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(nulKey.size(), 55);
+    EXPECT_GT(deep.size(), 800000);
+    // The same shapes, sound, are read.
+    const QVariant sound = PropertyList::parse(
+        binaryPlist({"\xD1" + ref(1) + ref(2), QByteArray("\x62\x00" "A" "\x00" "B", 5), yes}));
+    EXPECT_EQ(sound.toMap().value(QStringLiteral("AB")), QVariant(true));
+    QList<QByteArray> shallow;
+    for (int k = 0; k < 100; ++k)
+        shallow << "\xA1" + ref(quint64(k + 1));
+    shallow << yes;
+    EXPECT_EQ(PropertyList::parse(binaryPlist(shallow)).typeId(), QMetaType::QVariantList);
+}
+
+TEST(PropertyList, DeeplyNestedXmlIsRefused)
+{
+    QByteArray xml("<?xml version=\"1.0\"?><plist version=\"1.0\">");
+    for (int k = 0; k < 100000; ++k)
+        xml += "<array>";
+    xml += "<true/>";
+    for (int k = 0; k < 100000; ++k)
+        xml += "</array>";
+    xml += "</plist>";
+    QString error;
+    EXPECT_FALSE(PropertyList::parse(xml, &error).isValid());
+    EXPECT_TRUE(error.contains(QLatin1String("nested too deeply"))) << error.toStdString();
+    // Empty containers, comments and CDATA do not count as levels.
+    QByteArray flat("<plist version=\"1.0\"><array>");
+    for (int k = 0; k < 1000; ++k)
+        flat += "<array/><dict/><!-- <array> --><string><![CDATA[<dict>]]></string>";
+    flat += "</array></plist>";
+    EXPECT_EQ(PropertyList::parse(flat).toList().size(), 3000);
+}
+
 TEST(PropertyList, WriteFileIsOwnerOnlyWhenAsked)
 {
     const QString path = TestEnvironment::home() + "/x.plist";

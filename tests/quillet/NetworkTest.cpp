@@ -3,7 +3,12 @@
 #include "QuilletTestSupport.h"
 #include "WLLAddress.h"
 #include "WLLConnection.h"
+#include "WLLDecoder.h"
 #include "WLLHttpExchange.h"
+
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
 
 #define START_DEVICE(device)                                                   \
     FakeWeatherLinkLive device;                                                \
@@ -50,6 +55,50 @@ TEST(QuilletNetwork, OnlyACompleteGoodAnswerCounts)
     const QString log = device.requestLog();
     EXPECT_TRUE(log.startsWith(QLatin1String("GET /v1/current_conditions HTTP/1.1\n")));
     EXPECT_TRUE(log.contains(QLatin1String("Content-Type: application/x-www-form-urlencoded;charset=UTF-8")));
+}
+
+namespace {
+
+// The most memory this process has held so far, in KiB.
+long peakMemoryKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+TEST(QuilletNetwork, AnAnswerThatNeverEndsIsCutOffAtItsLimitWithinTheWait)
+{
+    START_DEVICE(device);
+    const WLLAddress address = WLLAddress::parse(device.address());
+    struct Case
+    {
+        const char* reply;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"endless-chunked", "answer larger than"},
+        {"endless-headers", "header longer than"},
+    };
+    constexpr int kWaitMs = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        device.setReply(QString::fromUtf8(c.reply));
+        const long memoryBefore = peakMemoryKiB();
+        QElapsedTimer clock;
+        clock.start();
+        const WLLHttpExchange::Result r = WLLHttpExchange::run(address, kWaitMs);
+        const qint64 elapsed = clock.elapsed();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.error))) << r.error.toStdString();
+        EXPECT_LE(r.body.size(), WLLDecoder::kMaxReplyBytes);
+        // The exchange ends at its limit, and never later than its wait
+        // (with a margin for a busy machine).
+        EXPECT_LT(elapsed, kWaitMs + 1500);
+        EXPECT_LT(peakMemoryKiB() - memoryBefore, 64 * 1024);
+    }
 }
 
 TEST(QuilletNetwork, ConnectingProbesTheHostOnPort80AndPollsWork)

@@ -122,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"tell application \"Finder\"\n 1\nend tell", Type::Error, 0, "Only application"},
         Case{"tell me to 1", Type::Error, 0, "Only application"},
         Case{"set s to \"x\"\nrepeat 30 times\n set s to s & s\nend repeat", Type::Error, 0,
-             "text grew too long"}));
+             "text grew too long"},
+        // A real result is finite; only ASCII digits make numbers.
+        Case{"1e300 div 1e-300", Type::Error, 0, "too large"},
+        Case{"1e300 * 1e300 div 1", Type::Error, 0, "too large"},
+        Case{"\u0663 + 1", Type::Error, 0, "not allowed"},
+        Case{"1\u0663", Type::Error, 0, "not allowed"}));
 
 TEST(FormulaEvaluator, DeepNestingIsRefusedRatherThanOverflowingTheStack)
 {
@@ -134,6 +139,49 @@ TEST(FormulaEvaluator, DeepNestingIsRefusedRatherThanOverflowingTheStack)
     const auto r = FormulaEvaluator().run(chain);
     EXPECT_EQ(r.type, Type::Error);
     EXPECT_TRUE(r.text.contains(QStringLiteral("nested too deeply")));
+}
+
+TEST(FormulaEvaluator, ListsAreBoundedInDepthAndSizeWhenTheyAreMade)
+{
+    // A generous budget: the bounds of lists must hold on their own.
+    const FormulaEvaluator evaluator({}, 20000000);
+    struct Case
+    {
+        const char* formula;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"set x to {}\nrepeat 49000 times\n set x to {x}\nend repeat\nx", "nested too deeply"},
+        {"set x to {}\nrepeat 49000 times\n set x to {x}\nend repeat\nx + 1", "nested too deeply"},
+        {"set x to {}\nrepeat 40 times\n set x to {x, x}\nend repeat\nx = x", "grew too long"},
+        {"set x to {}\nrepeat 40 times\n set x to {x, x}\nend repeat\nx as text", "grew too long"},
+        {"set x to {1}\nrepeat 40 times\n set x to x & {x}\nend repeat\nx", "grew too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const auto r = evaluator.run(QString::fromUtf8(c.formula));
+        EXPECT_EQ(int(r.type), int(Type::Error));
+        EXPECT_TRUE(r.text.contains(QLatin1String(c.error))) << r.text.toStdString();
+    }
+    // Within the bounds, nesting still works and messages stay short.
+    const auto nested = evaluator.run(QStringLiteral("set x to 1\nrepeat 90 times\n set x to {x}\nend repeat\nx as text"));
+    EXPECT_EQ(int(nested.type), int(Type::Error));
+    EXPECT_LE(nested.text.size(), 1200);
+    EXPECT_TRUE(nested.text.contains(QLatin1String("{{{{1}}}}"))) << nested.text.toStdString();
+}
+
+TEST(FormulaEvaluator, ComparingListsCostsStepsPerElement)
+{
+    // Two equal lists of about 6000 elements each (built apart), compared 200 times.
+    const QString formula = QStringLiteral("set a to {1}\nset b to {1}\nrepeat 11 times\n set a to {a, a}\n"
+                                           " set b to {b, b}\nend repeat\nset n to 0\n"
+                                           "repeat 200 times\n if a = b then set n to n + 1\nend repeat\nn");
+    const auto limited = FormulaEvaluator({}, 400000).run(formula);
+    EXPECT_EQ(int(limited.type), int(Type::Error));
+    EXPECT_TRUE(limited.text.contains(QLatin1String("stopped after"))) << limited.text.toStdString();
+    const auto ample = FormulaEvaluator({}, 20000000).run(formula);
+    EXPECT_EQ(int(ample.type), int(Type::Integer)) << ample.text.toStdString();
+    EXPECT_EQ(ample.value, 200);
 }
 
 TEST(FormulaEvaluator, TheStepBudgetIsSettable)

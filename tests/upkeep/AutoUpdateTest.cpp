@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 #include "mail/MailTestSupport.h"
@@ -16,14 +18,23 @@ using namespace mailtest;
 
 namespace {
 
-// Serves tests/peers/feed_server.py over a temporary folder.
+// Serves tests/peers/feed_server.py over a temporary folder, over HTTPS with
+// a certificate made for 127.0.0.1 (which the test process trusts), or over
+// plain HTTP.
 class FeedServer
 {
 public:
+    explicit FeedServer(bool tls = true) : m_tls(tls) {}
     bool start()
     {
+        QStringList arguments{peer("feed_server.py"), m_dir.path()};
+        if (m_tls) {
+            if (!makeCertificate())
+                return false;
+            arguments << QStringLiteral("--tls") << certificatePath() << m_keys.filePath(QStringLiteral("key.pem"));
+        }
         m_proc.setProgram(python());
-        m_proc.setArguments({peer("feed_server.py"), m_dir.path()});
+        m_proc.setArguments(arguments);
         m_proc.start();
         if (!m_proc.waitForStarted(10000))
             return false;
@@ -49,12 +60,36 @@ public:
     }
     QList<QUrl> urls() const
     {
-        return {QUrl(QStringLiteral("https://127.0.0.1:%1/feed.xml").arg(m_port)),
-                QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(m_port))};
+        return {QUrl(QStringLiteral("%1://127.0.0.1:%2/feed.xml")
+                         .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                         .arg(m_port))};
     }
+    QString certificatePath() const { return m_keys.filePath(QStringLiteral("cert.pem")); }
 
 private:
+    bool makeCertificate()
+    {
+        QProcess openssl;
+        openssl.setWorkingDirectory(m_keys.path());
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                       QStringLiteral("key.pem"), QStringLiteral("-out"), QStringLiteral("cert.pem"),
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            return false;
+        // The fetch thread's requests start from the default configuration.
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.addCaCertificates(QSslCertificate::fromPath(certificatePath()));
+        QSslConfiguration::setDefaultConfiguration(config);
+        return true;
+    }
+
+    bool m_tls;
     QTemporaryDir m_dir;
+    QTemporaryDir m_keys;
     QProcess m_proc;
     int m_port = 0;
 };
@@ -184,8 +219,7 @@ TEST_F(AutoUpdateTest, UnreachableOrIncompleteFeed)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const quint16 closedPort = probe.serverPort();
     probe.close();
-    update.setFeedUrls({QUrl(QStringLiteral("https://127.0.0.1:%1/feed.xml").arg(closedPort)),
-                        QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(closedPort))});
+    update.setFeedUrls({QUrl(QStringLiteral("https://127.0.0.1:%1/feed.xml").arg(closedPort))});
     EXPECT_EQ(check(false), autoUpdate::NoFeed);
     EXPECT_EQ(log.last(), QStringLiteral("No application updates found."));
     log.clear();
@@ -198,6 +232,23 @@ TEST_F(AutoUpdateTest, UnreachableOrIncompleteFeed)
     EXPECT_EQ(check(false), autoUpdate::Incomplete);
     server->publish("not a property list");
     EXPECT_EQ(check(false), autoUpdate::NoFeed);
+}
+
+TEST_F(AutoUpdateTest, TheFeedIsReadOverHttpsOnly)
+{
+    for (const QUrl& url : autoUpdate().feedUrls())
+        EXPECT_EQ(url.scheme(), QStringLiteral("https")) << url.toString().toStdString();
+    // The same feed over plain HTTP is never read.
+    FeedServer plain(false);
+    ASSERT_TRUE(plain.start());
+    plain.publish(feed(versionEntries("400", "1")));
+    update.setFeedUrls(plain.urls());
+    EXPECT_EQ(check(false), autoUpdate::NoFeed);
+    // Over HTTPS it is.
+    server->publish(feed(versionEntries("400", "1")));
+    update.setFeedUrls(server->urls());
+    EXPECT_EQ(check(false), autoUpdate::UpdateFound);
+    update.cancelUpdate();
 }
 
 TEST_F(AutoUpdateTest, FeedSetsIntervalAndRepeat)

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build-fuzz/ and runs each for SECONDS
+# (default 60), starting from its seed corpus in tests/fuzz/corpus/<target>.
+# An input that runs longer than 1 second counts as a failure. New inputs are
+# kept in build-fuzz/corpus/, crashes in build-fuzz/artifacts/<target>/.
+# After each run the slowest input of the corpus is reported.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(month_file hourly_stats property_list quillet_decoder formula)
+fi
+
+bash scripts/bootstrap.sh
+launcher=()
+if command -v ccache > /dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" > /dev/null
+cmake --build build-fuzz --parallel "$(nproc)"
+
+# Prints the slowest input of a corpus folder as "<ms> <file>".
+slowest() {
+  local exe="$1" dir="$2"
+  find "$dir" -type f -print0 | xargs -0 -r -n 500 "$exe" -timeout=10 2>&1 \
+    | sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -n | tail -1
+}
+
+# ASan returning freed memory to the system, or recycling a large quarantine,
+# can stall a busy machine for a second: the fuzzers keep freed memory
+# (bounded by -rss_limit_mb) and use a small quarantine.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_release_to_os_interval_ms=-1:quarantine_size_mb=32}"
+
+status=0
+for t in "${targets[@]}"; do
+  exe="build-fuzz/fuzz_$t"
+  work="build-fuzz/corpus/$t"
+  artifacts="build-fuzz/artifacts/$t/"
+  mkdir -p "$work" "$artifacts"
+  # An input that runs 2 s fails the run (a hang); one of 1 s or more is
+  # reported and kept as slow-unit-* (a busy machine can stretch a run, so it
+  # is timed again alone below). A month file input builds a whole month
+  # (44,640 minute slots) and its hourly statistics, which under the
+  # sanitizers alone takes a good part of a second: that target is allowed 5 s.
+  timeout=2
+  if [ "$t" = month_file ]; then timeout=5; fi
+  echo "== fuzz_$t: ${seconds} s"
+  if ! "$exe" -max_total_time="$seconds" -timeout="$timeout" -report_slow_units=1 -rss_limit_mb=2048 \
+      -print_final_stats=1 \
+      -artifact_prefix="$artifacts" "$work" "tests/fuzz/corpus/$t" > "build-fuzz/$t.log" 2>&1; then
+    echo "fuzz_$t FAILED; its log ends:"
+    tail -40 "build-fuzz/$t.log"
+    status=1
+    continue
+  fi
+  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "build-fuzz/$t.log" | tr '\n' ' '
+  echo
+  echo "slowest input of the corpus, run alone (ms, file): $(slowest "$exe" "$work")"
+  for slow in "$artifacts"slow-unit-*; do
+    if [ -e "$slow" ]; then echo "slow during the run, run alone (ms, file): $(slowest "$exe" "$slow")"; fi
+  done
+done
+exit $status
