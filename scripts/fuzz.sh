@@ -47,6 +47,9 @@ for t in "${targets[@]}"; do
   # sanitizers alone takes a good part of a second: that target is allowed 5 s.
   timeout=2
   if [ "$t" = month_file ]; then timeout=5; fi
+  # FUZZ_TIMEOUT overrides the limit (CI's small shared machines time a
+  # crash or a real hang, not the speed of one input).
+  timeout="${FUZZ_TIMEOUT:-$timeout}"
   echo "== fuzz_$t: ${seconds} s"
   if ! "$exe" -max_total_time="$seconds" -timeout="$timeout" -report_slow_units=1 -rss_limit_mb=2048 \
       -print_final_stats=1 \
