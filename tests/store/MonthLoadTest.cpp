@@ -54,6 +54,7 @@ TEST_F(MonthLoad, MonthStartingAfterMidnightIsSavedAndReadBack)
     EXPECT_FALSE(dm->DM_is_dirty());
 
     const MonthData m = fileOf(2023, 10);
+    ASSERT_EQ(m.sampleArray.size(), size_t(31 * 1440));
     const SampleSlot& appended = slotAt(m, sampleTime);
     EXPECT_EQ(appended.validation, 4);
     EXPECT_FLOAT_EQ(appended.value(SampleKey::Temperature, -1), 12.5f);
