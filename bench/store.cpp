@@ -12,7 +12,9 @@
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -114,6 +116,44 @@ static void BM_ParseMonth(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseMonth)->Unit(benchmark::kMillisecond);
+
+// The floor for BM_ParseMonth: the same bytes, with std::from_chars run on
+// the value after every colon and nothing else done.
+static void BM_FromCharsOverMonth(benchmark::State& state)
+{
+    const std::string text = MonthFile::composeWhole(fullMonth(2025, 1), 4e9);
+    const char* const end = text.data() + text.size();
+    for (auto _ : state) {
+        float sum = 0;
+        const char* p = text.data();
+        while ((p = static_cast<const char*>(std::memchr(p, ':', size_t(end - p)))) != nullptr) {
+            float v = 0;
+            const auto r = std::from_chars(p + 1, end, v);
+            sum += v;
+            p = r.ptr > p ? r.ptr : p + 1;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+BENCHMARK(BM_FromCharsOverMonth)->Unit(benchmark::kMillisecond);
+
+// One line of 360 KB: many "t:" fields in a row, then fields without one.
+static void BM_ParseOneLongLine(benchmark::State& state)
+{
+    std::string line;
+    while (line.size() < 360 * 1024)
+        line += state.range(0) == 0 ? "t:010000 " : "T:1.00 ";
+    const std::string text = std::string(MonthFile::header()) + std::string(MonthFile::versionLine())
+        + "t:010000 " + line + "V:4 \n";
+    for (auto _ : state) {
+        MonthData m;
+        MonthFile::parse(text, 1, 2025, m);
+        benchmark::DoNotOptimize(m.sampleArray.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseOneLongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void BM_HourlyStatsOfMonth(benchmark::State& state)
 {

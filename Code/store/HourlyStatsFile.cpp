@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -31,6 +32,13 @@ int sourceKey(int item)
     if (item < 47)
         return CO21 + (item - 43);
     return Sy1 + (item - 47);
+}
+
+// A minute's value of `key`, 0 when it is missing or not a finite number.
+float finiteValue(const SampleSlot& s, int key)
+{
+    const float v = s.value(key, 0);
+    return std::isfinite(v) ? v : 0;
 }
 
 void appendValue(std::string& out, float v, int decimals, const char* afterNonZero)
@@ -81,7 +89,7 @@ std::string HourlyStatsFile::compose(const MonthData& month)
 
     HourlyStatsItem items[kItems];
     int day = 0, hour = 0, minuteOfDay = 0, minuteOfHour = 0;
-    float lastRain = n > 0 ? month.sampleArray[0].value(SampleKey::TotalRain, 0) : 0;
+    float lastRain = n > 0 ? finiteValue(month.sampleArray[0], SampleKey::TotalRain) : 0;
     bool firstRain = true;
     int gap = 1;
 
@@ -114,8 +122,9 @@ std::string HourlyStatsFile::compose(const MonthData& month)
             const auto m = int16_t(minuteOfHour);
             for (int item = 0; item < RainOfHour; ++item) {
                 const int key = sourceKey(item);
-                const bool present = valid && (key < 0 || s.has(key));
-                const float value = key < 0 ? heatIndex : (present ? s.values[key] : 0);
+                const float value = key < 0 ? heatIndex : (valid && s.has(key) ? s.values[key] : 0);
+                // A value that is not a finite number counts as missing.
+                const bool present = valid && (key < 0 || s.has(key)) && std::isfinite(value);
                 HourlyStatsItem& it = items[item];
                 if (minuteOfHour == 0) {
                     if (present)
@@ -143,7 +152,7 @@ std::string HourlyStatsFile::compose(const MonthData& month)
                     items[item] = {0, 0, 0, 0, 0};
 
             if (valid) {
-                const float rain = s.value(SampleKey::TotalRain, 0);
+                const float rain = finiteValue(s, SampleKey::TotalRain);
                 if (!firstRain && rain >= lastRain) {
                     const float d = rain - lastRain;
                     if (d < 30)
@@ -152,12 +161,12 @@ std::string HourlyStatsFile::compose(const MonthData& month)
                 lastRain = rain;
                 firstRain = false;
 
-                const float wind = s.value(SampleKey::Windspeed, 0) * float(gap);
+                const float wind = finiteValue(s, SampleKey::Windspeed) * float(gap);
                 if (wind > 0)
                     items[WindRunOfHour].max += wind / 60;
 
-                if (WeatherAlgorithms::isBrightSunshine(double(s.value(SampleKey::Solar, 0)),
-                                                    double(s.value(SampleKey::RH, 0))))
+                if (WeatherAlgorithms::isBrightSunshine(double(finiteValue(s, SampleKey::Solar)),
+                                                    double(finiteValue(s, SampleKey::RH))))
                     items[SunshineOfHour].max += float(gap) / 60;
                 gap = 1;
             }
@@ -215,7 +224,7 @@ bool HourlyStatsFile::parse(std::string_view text, std::vector<HourlyStatsLine>&
     auto readFloat = [&](float& v) {
         skip();
         const auto res = std::from_chars(p, end, v);
-        if (res.ec != std::errc())
+        if (res.ec != std::errc() || !std::isfinite(v))
             return false;
         p = res.ptr;
         return true;

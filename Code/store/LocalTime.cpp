@@ -65,9 +65,13 @@ Parts Splitter::split(int64_t t)
     m_parts = p;
     m_hourStart = t - p.minute * 60 - p.second;
     m_hourEnd = m_hourStart + 3600;
-    // A change of offset inside the hour (never at a whole-hour change in the
-    // zones the program meets, but cheap to guard): do not cache.
-    if (LocalTime::split(double(m_hourEnd - 1)).hour != p.hour) {
+    // An hour that the clocks enter or leave part way (zones that change by
+    // 30 minutes, like Australia/Lord_Howe) is not one run of 60 minutes:
+    // do not cache it.
+    const Parts first = LocalTime::split(double(m_hourStart));
+    const Parts last = LocalTime::split(double(m_hourEnd - 1));
+    if (first.day != p.day || first.hour != p.hour || first.minute != 0 || last.day != p.day
+        || last.hour != p.hour || last.minute != 59) {
         m_hourStart = 1;
         m_hourEnd = 0;
     }

@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -60,66 +63,6 @@ const OptionalGroup kOptional[] = {
     {SampleKey::Sy1, 5, 2},
 };
 
-uint32_t packKey(const char* p, size_t n)
-{
-    uint32_t v = 0;
-    for (size_t i = 0; i < n; ++i)
-        v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v | (uint32_t(n) << 29);
-}
-
-// File key -> sample key, for keys of one to four bytes.
-class KeyTable
-{
-public:
-    KeyTable()
-    {
-        m_slots.fill({0, -1});
-        for (int k = 0; k < SampleKey::Count; ++k) {
-            const char* name = SampleKey::fileKey(k);
-            if (!name)
-                continue;
-            insert(packKey(name, std::strlen(name)), k);
-        }
-        insert(packKey("V", 1), kValidation);
-        insert(packKey("C", 1), kConditions);
-        insert(packKey("t", 1), kTime);
-    }
-    int find(const char* p, size_t n) const
-    {
-        if (n == 0 || n > 4)
-            return -1;
-        const uint32_t packed = packKey(p, n);
-        for (size_t i = hash(packed);; i = (i + 1) & (kSize - 1)) {
-            if (m_slots[i].second == -1)
-                return -1;
-            if (m_slots[i].first == packed)
-                return m_slots[i].second;
-        }
-    }
-    static constexpr int kValidation = 100;
-    static constexpr int kConditions = 101;
-    static constexpr int kTime = 102;
-
-private:
-    static constexpr size_t kSize = 256;
-    static size_t hash(uint32_t v) { return (v * 2654435761u) >> 24; }
-    void insert(uint32_t packed, int key)
-    {
-        size_t i = hash(packed);
-        while (m_slots[i].second != -1)
-            i = (i + 1) & (kSize - 1);
-        m_slots[i] = {packed, key};
-    }
-    std::array<std::pair<uint32_t, int>, kSize> m_slots;
-};
-
-const KeyTable& keyTable()
-{
-    static const KeyTable table;
-    return table;
-}
-
 // "%.Nf" of a value that came from a float. A float times 10^N (N <= 4) is
 // exact in a double, so the rounding below is printf's: to nearest, ties to
 // even. Anything else goes the general way.
@@ -168,37 +111,245 @@ void appendTwoDigits(std::string& out, int v)
     out += char('0' + v % 10);
 }
 
-// Walks the text and calls `onLine(position after "t:")` for every "t:" pair
-// that is not inside a quoted conditions text. A conditions text opens with
-// `C:"` and closes at the next double quote or line end, so a "t:" that a
-// station's text happens to hold never starts a line.
-template <typename F>
-void forEachDataLine(std::string_view text, F&& onLine)
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isTokenEnd(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool isDigit(char c) { return unsigned(c - '0') < 10; }
+const char* tokenEnd(const char* p, const char* e)
 {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* q = begin;
-    while (q < end) {
-        const char* colon = static_cast<const char*>(std::memchr(q, ':', size_t(end - q)));
-        if (!colon)
-            return;
-        q = colon + 1;
-        if (colon == begin)
-            continue;
-        if (colon[-1] == 'C' && q < end && *q == '"') {
-            // a conditions text: skip to its closing quote or the line end
-            ++q;
-            while (q < end && *q != '"' && *q != '\n' && *q != '\r')
-                ++q;
-            if (q < end && *q == '"')
-                ++q;
-        } else if (colon[-1] == 't') {
-            onLine(q);
+    while (p < e && !isTokenEnd(*p))
+        ++p;
+    return p;
+}
+
+// Makes `s` an empty minute again (its values count only where present).
+void clearSlot(SampleSlot& s)
+{
+    s.present = 0;
+    s.time_of_sample = 0;
+    s.hasTime = false;
+    s.validation = 0;
+    s.clearConditions();
+}
+
+bool isAscii(std::string_view t)
+{
+    unsigned char any = 0;
+    for (const char c : t)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// Codes of the file keys that are not sample values.
+constexpr int kKeyValidation = SampleKey::Count;
+constexpr int kKeyNone = -1;
+
+// The sample key of a file key ("T", "Ti", "CO23" ...), kKeyValidation for
+// "V", kKeyNone for anything else ("t" and "C" are handled by the caller).
+int fileKeyOf(const char* k, size_t n)
+{
+    using namespace SampleKey;
+    switch (n) {
+    case 1:
+        switch (k[0]) {
+        case 'T': return Temperature;
+        case 'D': return Dewpoint;
+        case 'W': return Windspeed;
+        case 'P': return TotalRain;
+        case 'H': return RH;
+        case 'S': return Solar;
+        case 'U': return UV;
+        case 'V': return kKeyValidation;
+        default: return kKeyNone;
         }
+    case 2: {
+        const char a = k[0], b = k[1];
+        if (b >= '1' && b <= '8') {
+            if (a == 'T')
+                return T1 + (b - '1');
+            if (a == 'H')
+                return H1 + (b - '1');
+            return kKeyNone;
+        }
+        switch (a) {
+        case 'T': return b == 'i' ? IntTemperature : kKeyNone;
+        case 'H': return b == 'i' ? IntRH : kKeyNone;
+        case 'P':
+            switch (b) {
+            case 'r': return Pressure;
+            case 'h': return Precipitation;
+            case 'm': return MonthlyRain;
+            case 'y': return YearlyRain;
+            default: return kKeyNone;
+            }
+        case 'W':
+            switch (b) {
+            case 'd': return Winddirection;
+            case 'c': return Windchill;
+            case 'g': return Windgust;
+            default: return kKeyNone;
+            }
+        case 'E':
+            switch (b) {
+            case 'd': return DailyET;
+            case 'm': return MonthlyET;
+            case 'y': return YearlyET;
+            default: return kKeyNone;
+            }
+        default: return kKeyNone;
+        }
+    }
+    case 3: {
+        const int i = k[2] - '1';
+        if (i < 0 || i > 4)
+            return kKeyNone;
+        const char a = k[0], b = k[1];
+        if (a == 'S' && b == 'y')
+            return Sy1 + i;
+        if (i > 3)
+            return kKeyNone;
+        if (a == 'L' && b == 'w')
+            return Lw1 + i;
+        if (a == 'L' && b == 't')
+            return Lt1 + i;
+        if (a == 'S' && b == 'm')
+            return Sm1 + i;
+        if (a == 'S' && b == 't')
+            return St1 + i;
+        return kKeyNone;
+    }
+    case 4:
+        if (k[0] == 'C' && k[1] == 'O' && k[2] == '2' && k[3] >= '1' && k[3] <= '4')
+            return CO21 + (k[3] - '1');
+        return kKeyNone;
+    default:
+        return kKeyNone;
     }
 }
 
-bool isTokenEnd(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// A decimal number that fills [p, e) exactly, read into a float. Plain
+// numbers of up to eight digits (what the writer makes) are converted
+// directly: an integer up to 2^24 and a power of ten up to 10^9 are exact
+// floats, so one division rounds exactly as a full decimal conversion would.
+// Anything else goes through std::from_chars. Empty, partial, hexadecimal
+// and non-finite tokens ("nan", "inf", "abc", "-", "0x1p4") give false.
+bool parseNumber(const char* p, const char* e, float* out)
+{
+    static const float kPow10[10] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+    const char* s = p;
+    bool negative = false;
+    if (s < e && (*s == '-' || *s == '+')) {
+        negative = *s == '-';
+        ++s;
+    }
+    uint32_t m = 0;
+    int digits = 0, decimals = 0;
+    const char* d = s;
+    while (d < e && isDigit(*d) && digits < 9) {
+        m = m * 10 + uint32_t(*d - '0');
+        ++digits;
+        ++d;
+    }
+    if (d < e && *d == '.') {
+        ++d;
+        while (d < e && isDigit(*d) && digits < 9) {
+            m = m * 10 + uint32_t(*d - '0');
+            ++digits;
+            ++decimals;
+            ++d;
+        }
+    }
+    if (d == e && digits > 0 && m <= (uint32_t(1) << 24)) {
+        const float f = float(m) / kPow10[decimals];
+        *out = negative ? -f : f;
+        return true;
+    }
+    if (e - p >= 1024 || s >= e || *s == '-' || *s == '+')
+        return false;
+    float f = 0;
+    const auto r = std::from_chars(s, e, f);
+    if (r.ec != std::errc() || r.ptr != e || !std::isfinite(f))
+        return false;
+    *out = negative ? -f : f;
+    return true;
+}
+
+// Reads the number token that starts at `p` (up to the next blank or `e`)
+// and returns its end; `ok` tells whether it was a finite number.
+inline const char* readNumberToken(const char* p, const char* e, float* out, bool* ok)
+{
+    static const float kPow10[10] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+    const char* d = p;
+    const bool negative = d < e && *d == '-';
+    d += negative;
+    uint32_t m = 0;
+    int digits = 0;
+    while (d < e && isDigit(*d) && digits < 9) {
+        m = m * 10 + uint32_t(*d - '0');
+        ++digits;
+        ++d;
+    }
+    int decimals = 0;
+    if (d < e && *d == '.') {
+        ++d;
+        while (d < e && isDigit(*d) && digits < 9) {
+            m = m * 10 + uint32_t(*d - '0');
+            ++digits;
+            ++decimals;
+            ++d;
+        }
+    }
+    if ((d == e || isTokenEnd(*d)) && digits > 0 && m <= (uint32_t(1) << 24)) {
+        const float f = float(m) / kPow10[decimals];
+        *out = negative ? -f : f;
+        *ok = true;
+        return d;
+    }
+    const char* const end = tokenEnd(d, e);
+    *ok = parseNumber(p, end, out);
+    return end;
+}
+
+// Digits only (no sign), at most 18 of them, into `value`.
+bool parseUnsigned(const char* p, const char* e, int64_t* value)
+{
+    if (p >= e || e - p > 18)
+        return false;
+    int64_t v = 0;
+    for (; p < e; ++p) {
+        if (!isDigit(*p))
+            return false;
+        v = v * 10 + (*p - '0');
+    }
+    *value = v;
+    return true;
+}
+
+// Where the data lines begin, and the version: the first colon of the text
+// must close "VERS" (whose line, and the text before it, are header), or be
+// the "t:" of a first data line (a file of lines only).
+MonthFile::Status findDataStart(std::string_view text, int* version, const char** dataStart)
+{
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* colon = static_cast<const char*>(std::memchr(begin, ':', text.size()));
+    if (!colon)
+        return MonthFile::Status::NoVersion;
+    if (colon - begin >= 4 && std::memcmp(colon - 4, "VERS", 4) == 0) {
+        int64_t v = 0;
+        if (!parseUnsigned(colon + 1, tokenEnd(colon + 1, end), &v) || v > INT32_MAX)
+            return MonthFile::Status::NoVersion;
+        *version = int(v);
+        const char* nl = static_cast<const char*>(std::memchr(colon, '\n', size_t(end - colon)));
+        *dataStart = nl ? nl + 1 : end;
+        return MonthFile::Status::Ok;
+    }
+    if (colon > begin && colon[-1] == 't' && (colon - 1 == begin || isTokenEnd(colon[-2]))) {
+        *version = 3;
+        *dataStart = begin;
+        return MonthFile::Status::Ok;
+    }
+    return MonthFile::Status::NoVersion;
+}
 
 } // namespace
 
@@ -207,23 +358,18 @@ std::string_view MonthFile::versionLine() { return kVersionLine; }
 
 bool MonthFile::readIntFromPointer(const char* p, const char* end, int64_t* value, const char** next)
 {
-    const char* q = p;
-    while (q < end && !isTokenEnd(*q))
-        ++q;
+    const char* q = tokenEnd(p, end);
     if (q >= end)
         return false;
-    int64_t v = 0;
+    const char* digits = p;
     bool negative = false;
-    for (const char* r = p; r < q; ++r) {
-        if (*r == '-')
-            negative = true;
-        else if (*r >= '0' && *r <= '9')
-            v = v * 10 + (*r - '0');
-        else
-            return false;
-        if (v > (int64_t(1) << 53))
-            return false;
+    if (digits < q && *digits == '-') {
+        negative = true;
+        ++digits;
     }
+    int64_t v = 0;
+    if (digits < q && !parseUnsigned(digits, q, &v))
+        return false;
     *value = negative ? -v : v;
     if (next)
         *next = q;
@@ -232,22 +378,11 @@ bool MonthFile::readIntFromPointer(const char* p, const char* end, int64_t* valu
 
 bool MonthFile::readFloatFromPointer(const char* p, const char* end, double* value, const char** next)
 {
-    const char* q = p;
-    while (q < end && !isTokenEnd(*q))
-        ++q;
-    if (q - p >= 1024)
-        return false;
-    const char* s = p;
-    if (s < q && *s == '+')
-        ++s;
-    double v = 0;
+    const char* q = tokenEnd(p, end);
     float f = 0;
-    const auto r = std::from_chars(s, q, f);
-    if (r.ec == std::errc())
-        v = f;
-    else if (r.ec == std::errc::result_out_of_range)
+    if (!parseNumber(p, q, &f))
         return false;
-    *value = v;
+    *value = f;
     if (next)
         *next = q;
     return true;
@@ -271,38 +406,54 @@ bool MonthFile::readStringFromPointer(const char* p, const char* end, std::strin
     return true;
 }
 
+void MonthFile::ParseReport::note(int64_t line, Damage why)
+{
+    if (line == lastLine)
+        return;
+    lastLine = line;
+    ++damagedCount;
+    if (damagedLines.size() < kListed)
+        damagedLines.emplace_back(line, why);
+}
+
+QString MonthFile::ParseReport::describe() const
+{
+    static const char* const kWhy[] = {
+        "no valid day, hour and minute", "minute outside the month", "no valid validation code",
+        "a value that is not a number", "a conditions text that could not be read", "no t: field",
+    };
+    QStringList parts;
+    for (const auto& [line, why] : damagedLines)
+        parts << QStringLiteral("line %1 (%2)").arg(line).arg(QLatin1String(kWhy[int(why)]));
+    QString text = parts.join(QStringLiteral(", "));
+    if (damagedCount > int64_t(damagedLines.size()))
+        text += QStringLiteral(" and %1 more").arg(damagedCount - int64_t(damagedLines.size()));
+    return text;
+}
+
 MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, MonthData& out,
-                                   const QString& pathForLog, int* versionOut)
+                                   const QString& pathForLog, int* versionOut, ParseReport* report)
 {
     out = MonthData();
     out.data_version = 3;
     out.month_start_date = LocalTime::join(year, month, 1);
     const int days = LocalTime::daysInMonth(month, year);
     out.number_of_samples = int64_t(days) * 1440;
+    if (report)
+        *report = ParseReport();
 
     if (text.empty())
         return Status::Unreadable;
 
-    // Version: the first colon of the file must close "VERS".
     const char* const begin = text.data();
     const char* const end = begin + text.size();
-    const char* colon = static_cast<const char*>(std::memchr(begin, ':', text.size()));
-    if (!colon)
-        return Status::NoVersion;
     int version = 0;
-    if (colon - begin >= 4 && std::memcmp(colon - 4, "VERS", 4) == 0) {
-        int64_t v = 0;
-        if (!readIntFromPointer(colon + 1, end, &v))
-            return Status::NoVersion;
-        version = int(v);
-    } else if (colon > begin && colon[-1] == 't') {
-        // Lines without header and version: what an append to a missing file
-        // used to leave. The lines themselves are version 3.
-        version = 3;
+    const char* dataStart = nullptr;
+    const Status versionStatus = findDataStart(text, &version, &dataStart);
+    if (versionStatus != Status::Ok)
+        return versionStatus;
+    if (dataStart == begin)
         SL_DIAG(QStringLiteral("Month file without version line, read as version 3: %1").arg(pathForLog));
-    } else {
-        return Status::NoVersion;
-    }
     if (versionOut)
         *versionOut = version;
     if (version > kHighestReadableVersion)
@@ -311,117 +462,209 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
     out.sampleArray.resize(size_t(out.number_of_samples));
     const int64_t slotCount = out.number_of_samples;
 
-    // Moments of the whole local hours of the month, computed when first met.
-    std::array<int64_t, 31 * 24> hourMoments;
-    hourMoments.fill(INT64_MIN);
+    // Moments of minute 0 of the local hours of the month, worked out when an
+    // hour is first met. An hour that the clocks enter or leave part way (a
+    // change of 30 minutes, or one at midnight) is marked kUneven and each of
+    // its minutes is converted on its own.
+    constexpr int64_t kUnknown = INT64_MIN, kUneven = INT64_MAX;
+    std::vector<int64_t> hourMoments(size_t(31 * 24), kUnknown);
+    auto momentOf = [&](int day, int hour, int minute) -> double {
+        int64_t& h = hourMoments[size_t((day - 1) * 24 + hour)];
+        if (h == kUnknown) {
+            const auto start = int64_t(LocalTime::join(year, month, day, hour, 0, 0));
+            const LocalTime::Parts a = LocalTime::split(double(start));
+            const LocalTime::Parts b = LocalTime::split(double(start + 3599));
+            const bool even = a.day == day && a.hour == hour && a.minute == 0 && a.second == 0 && b.day == day
+                && b.hour == hour && b.minute == 59 && b.second == 59;
+            h = even ? start : kUneven;
+        }
+        if (h != kUneven)
+            return double(h + minute * 60);
+        return LocalTime::join(year, month, day, hour, minute, 0);
+    };
 
-    const KeyTable& keys = keyTable();
     int64_t largestSlot = -1;
-    int64_t lineNumber = 0;
+    int64_t recordNumber = 0;
     std::optional<double> lastTime;
+    ParseReport scratchReport;
+    ParseReport& damage = report ? *report : scratchReport;
+    SampleSlot scratch;
 
-    forEachDataLine(text, [&](const char* p) {
-        ++lineNumber;
-        int64_t stamp = 0;
-        const char* q = nullptr;
-        if (!readIntFromPointer(p, end, &stamp, &q))
+    // The record being read: the fields after one "t:" up to the next "t:"
+    // or the end of the line. A line cut short by a crash and continued by
+    // the next append thus never lends its neighbour's fields to itself.
+    struct Record
+    {
+        bool open = false;
+        bool placed = false;     // has a slot of the month
+        bool direct = false;     // read straight into its slot (which was empty)
+        bool haveValidation = false;
+        int64_t slot = 0;
+        double time = 0;
+        SampleSlot* target = nullptr;
+    } rec;
+    int64_t lineNumber = 1 + std::count(begin, dataStart, '\n');
+
+    auto finishRecord = [&] {
+        if (!rec.open)
             return;
+        rec.open = false;
+        if (!rec.placed)
+            return;
+        if (!rec.haveValidation) {
+            damage.note(lineNumber, Damage::NoValidation);
+            if (rec.direct)
+                clearSlot(*rec.target);
+            return;
+        }
+        if (!rec.direct)
+            out.sampleArray[size_t(rec.slot)] = std::move(scratch);
+        largestSlot = std::max(largestSlot, rec.slot);
+        lastTime = rec.time;
+    };
+
+    auto startRecord = [&](const char* v, const char* e) {
+        finishRecord();
+        rec = Record();
+        rec.open = true;
+        ++recordNumber;
+        int64_t stamp = 0;
+        if (!parseUnsigned(v, e, &stamp)) {
+            damage.note(lineNumber, Damage::BadTime);
+            return;
+        }
         const int day = int(stamp / 10000);
         const int hour = int((stamp % 10000) / 100);
         const int minute = int(stamp % 100);
-        if (day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        if (day < 1 || day > 31 || hour > 23 || minute > 59) {
+            damage.note(lineNumber, Damage::BadTime);
             return;
+        }
         const int64_t slotIndex = int64_t(day - 1) * 1440 + hour * 60 + minute;
-
-        int64_t& hourMoment = hourMoments[size_t((day - 1) * 24 + hour)];
-        if (hourMoment == INT64_MIN)
-            hourMoment = int64_t(LocalTime::join(year, month, day, hour, 0, 0));
-        const double t = double(hourMoment + minute * 60);
-        lastTime = t;
-
-        // The line replaces its minute (a later line for a minute wins); one
-        // outside the month is parsed into a scratch slot and dropped.
-        const bool inside = slotIndex >= 0 && slotIndex < slotCount;
-        SampleSlot scratch;
-        SampleSlot& slot = inside ? out.sampleArray[size_t(slotIndex)] : scratch;
-        if (inside)
-            slot = SampleSlot();
-        slot.setTime(t);
-        bool haveValidation = false;
-
-        // The fields of the line: KEY:value tokens up to the line end. The
-        // first occurrence of a key wins; a conditions text is one token.
-        const char* lineEnd = q;
-        while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r')
-            ++lineEnd;
-        const char* r = q;
-        while (r < lineEnd) {
-            while (r < lineEnd && (*r == ' ' || *r == '\t'))
-                ++r;
-            const char* keyStart = r;
-            while (r < lineEnd && *r != ':' && *r != ' ' && *r != '\t')
-                ++r;
-            if (r >= lineEnd)
-                break;
-            if (*r != ':')
-                continue;
-            const int key = keys.find(keyStart, size_t(r - keyStart));
-            const char* value = r + 1;
-            const char* after = value;
-            if (key == KeyTable::kConditions && value < lineEnd && *value == '"') {
-                std::string textValue;
-                if (!readStringFromPointer(value, end, &textValue, &after))
-                    break; // unterminated text: nothing after it can be trusted
-                if (!slot.hasConditions && isValidUtf8(textValue))
-                    slot.setConditionsUtf8(textValue);
-                r = after;
-                continue;
-            }
-            while (after < lineEnd && !isTokenEnd(*after))
-                ++after;
-            if (key == KeyTable::kValidation) {
-                int64_t v = 0;
-                if (!haveValidation && readIntFromPointer(value, end, &v)) {
-                    slot.validation = int32_t(v);
-                    haveValidation = true;
-                }
-            } else if (key >= 0 && key < SampleKey::Count && !slot.has(key)) {
-                double v = 0;
-                if (readFloatFromPointer(value, lineEnd, &v))
-                    slot.set(key, float(v));
-            }
-            r = after;
-        }
-
-        if (!inside) {
-            SL_DIAG(QStringLiteral("Out of bounds index in %1 at index %2").arg(pathForLog).arg(lineNumber));
+        if (slotIndex >= slotCount) {
+            SL_DIAG(QStringLiteral("Out of bounds index in %1 at index %2").arg(pathForLog).arg(recordNumber));
+            damage.note(lineNumber, Damage::OutsideMonth);
             return;
         }
-        largestSlot = std::max(largestSlot, slotIndex);
-    });
+        rec.placed = true;
+        rec.slot = slotIndex;
+        rec.time = momentOf(day, hour, minute);
+        SampleSlot& inPlace = out.sampleArray[size_t(slotIndex)];
+        rec.direct = !inPlace.hasTime;
+        if (rec.direct) {
+            rec.target = &inPlace;
+        } else {
+            clearSlot(scratch);
+            rec.target = &scratch;
+        }
+        rec.target->setTime(rec.time);
+    };
+
+    const char* p = dataStart;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* const le = nl ? nl : end;
+        bool lineHasText = false;
+        bool lineHasRecord = false;
+        const char* q = p;
+        while (q < le) {
+            while (q < le && isBlank(*q))
+                ++q;
+            if (q >= le)
+                break;
+            lineHasText = true;
+            const char* const keyBegin = q;
+            while (q < le && *q != ':' && !isBlank(*q))
+                ++q;
+            if (q >= le || *q != ':')
+                continue; // a word without a colon (the slot column)
+            const size_t keyLength = size_t(q - keyBegin);
+            const char* const value = q + 1;
+
+            if (keyLength == 1 && *keyBegin == 'C' && value < le && *value == '"') {
+                // A conditions text runs to its closing quote, blanks and
+                // colons included; one that is too long or not UTF-8 is
+                // left out and the fields after it are still read.
+                const char* close = static_cast<const char*>(std::memchr(value + 1, '"', size_t(le - value - 1)));
+                const char* const textEnd = close ? close : le;
+                if (rec.open && rec.placed) {
+                    const std::string_view t(value + 1, size_t(textEnd - value - 1));
+                    if (!close || t.size() >= 1024 || !(isAscii(t) || isValidUtf8(t)))
+                        damage.note(lineNumber, Damage::BadConditions);
+                    else if (!rec.target->hasConditions)
+                        rec.target->setConditionsUtf8(t);
+                }
+                q = close ? close + 1 : le;
+                continue;
+            }
+            const int key = keyLength == 1 && *keyBegin == 't' ? kKeyNone : fileKeyOf(keyBegin, keyLength);
+            if (key >= 0 && key < kKeyValidation && rec.open && rec.placed) {
+                // The common case, a plain number, is read in the same pass
+                // that finds its end.
+                float v = 0;
+                bool ok = false;
+                q = readNumberToken(value, le, &v, &ok);
+                if (rec.target->has(key))
+                    continue; // the first occurrence of a key wins
+                if (ok)
+                    rec.target->set(key, v);
+                else
+                    damage.note(lineNumber, Damage::BadValue);
+                continue;
+            }
+            const char* const valueEnd = tokenEnd(value, le);
+            q = valueEnd;
+            if (keyLength == 1 && *keyBegin == 't') {
+                lineHasRecord = true;
+                startRecord(value, valueEnd);
+                continue;
+            }
+            if (!rec.open || !rec.placed)
+                continue;
+            if (key == kKeyValidation) {
+                int64_t v = 0;
+                if (!parseUnsigned(value, valueEnd, &v) || v > INT32_MAX)
+                    damage.note(lineNumber, Damage::NoValidation);
+                else if (!rec.haveValidation) {
+                    rec.target->validation = int32_t(v);
+                    rec.haveValidation = true;
+                }
+            }
+        }
+        finishRecord();
+        if (lineHasText && !lineHasRecord)
+            damage.note(lineNumber, Damage::NoTime);
+        p = nl ? nl + 1 : end;
+        ++lineNumber;
+    }
 
     // Minutes between the first real or synthetic minute and the newest line
     // carry a copy of the minute before them, marked filled.
     const int64_t fillEnd = std::min(largestSlot, slotCount);
-    const SampleSlot* last = nullptr;
+    bool haveCopy = false;
     SampleSlot filled;
     for (int64_t i = 0; i < fillEnd; ++i) {
         SampleSlot& s = out.sampleArray[size_t(i)];
         if (SampleValidation::isValid(s.validation)) {
-            last = &s;
+            haveCopy = true;
             filled = s;
             filled.validation = SampleValidation::Filled;
-        } else if (s.validation == SampleValidation::Empty && last) {
+        } else if (s.validation == SampleValidation::Empty && haveCopy) {
             s = filled;
         }
     }
     if (lastTime)
         out.date_of_last_sample = lastTime;
+    if (damage.damagedCount > 0)
+        SL_DIAG(QStringLiteral("Month file %1: lines not read in full: %2").arg(pathForLog, damage.describe()));
     return Status::Ok;
 }
 
-MonthFile::Status MonthFile::read(const QString& path, int month, int year, MonthData& out, int* version)
+MonthFile::Status MonthFile::read(const QString& path, int month, int year, MonthData& out, int* version,
+                                  ParseReport* report)
 {
+    if (report)
+        *report = ParseReport();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         out = MonthData();
@@ -432,13 +675,41 @@ MonthFile::Status MonthFile::read(const QString& path, int month, int year, Mont
         out = MonthData();
         return Status::Unreadable;
     }
-    return parse(std::string_view(bytes.constData(), size_t(bytes.size())), month, year, out, path, version);
+    return parse(std::string_view(bytes.constData(), size_t(bytes.size())), month, year, out, path, version,
+                 report);
 }
 
 int64_t MonthFile::countEntries(std::string_view text)
 {
+    // The "t:" fields outside conditions texts, by the reader's own rules.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    int version = 0;
+    const char* p = begin;
+    if (findDataStart(text, &version, &p) != Status::Ok)
+        p = begin;
     int64_t n = 0;
-    forEachDataLine(text, [&](const char*) { ++n; });
+    while (p < end) {
+        while (p < end && isTokenEnd(*p))
+            ++p;
+        const char* const keyBegin = p;
+        while (p < end && *p != ':' && !isTokenEnd(*p))
+            ++p;
+        if (p >= end || *p != ':')
+            continue;
+        const char* const value = p + 1;
+        if (p - keyBegin == 1 && *keyBegin == 'C' && value < end && *value == '"') {
+            p = value + 1;
+            while (p < end && *p != '"' && *p != '\n')
+                ++p;
+            if (p < end && *p == '"')
+                ++p;
+            continue;
+        }
+        if (p - keyBegin == 1 && *keyBegin == 't')
+            ++n;
+        p = tokenEnd(value, end);
+    }
     return n;
 }
 

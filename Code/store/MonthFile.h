@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The month data file: one text file per calendar month, one line per stored
 // minute. This class holds the format: the reader that builds a month from the
@@ -33,13 +35,32 @@ public:
         LaterVersion,  // a version this program cannot read
     };
 
-    // Builds the month `month`/`year` from the text of its file. Lines that
-    // cannot be placed are skipped; minutes between the first real (or
+    // Why a line of a month file was not read in full.
+    enum class Damage { BadTime, OutsideMonth, NoValidation, BadValue, BadConditions, NoTime };
+    // The lines of a file that a whole rewrite would not give back as they
+    // were: lines dropped, or read without one of their fields.
+    struct ParseReport
+    {
+        static constexpr size_t kListed = 20;                  // lines listed by number
+        int64_t damagedCount = 0;                              // all such lines
+        std::vector<std::pair<int64_t, Damage>> damagedLines;  // (line number from 1, why), the first kListed
+        int64_t lastLine = 0;
+        void note(int64_t line, Damage why);
+        QString describe() const;
+    };
+
+    // Builds the month `month`/`year` from the text of its file, in one pass.
+    // A line's fields run from its "t:" to the next "t:" or the line end.
+    // Lines without a valid day, hour and minute, outside the month or
+    // without a valid validation code are dropped; a value that is not a
+    // finite number leaves its field out. Minutes between the first real (or
     // synthetic) minute and the newest line are filled with copies marked 16.
     static Status parse(std::string_view text, int month, int year, MonthData& out,
-                        const QString& pathForLog = QString(), int* version = nullptr);
+                        const QString& pathForLog = QString(), int* version = nullptr,
+                        ParseReport* report = nullptr);
     // Reads the file (at most kReadLimit bytes) and parses it.
-    static Status read(const QString& path, int month, int year, MonthData& out, int* version = nullptr);
+    static Status read(const QString& path, int month, int year, MonthData& out, int* version = nullptr,
+                       ParseReport* report = nullptr);
 
     // The number of data lines of a text, -1 for a file that cannot be opened.
     static int64_t countEntries(std::string_view text);
@@ -71,10 +92,10 @@ public:
     // Scanners over [p, end). Each returns true and stores its value and the
     // position after the token, or false and stores nothing.
     // A whole number: the token up to the first blank or line feed (which must
-    // come before `end`); digits and minus signs only; empty gives 0.
+    // come before `end`); an optional leading minus and digits; empty gives 0.
     static bool readIntFromPointer(const char* p, const char* end, int64_t* value, const char** next = nullptr);
-    // A number: the token up to the first blank, line feed or tab, read from its
-    // leading numeric part (none gives 0); 1024 bytes or more give false.
+    // A number: the token up to the first blank, line feed or tab, which must
+    // be a finite decimal number as a whole (read through single precision).
     static bool readFloatFromPointer(const char* p, const char* end, double* value, const char** next = nullptr);
     // A text in double quotes on one line, at most 1023 bytes.
     static bool readStringFromPointer(const char* p, const char* end, std::string* value,

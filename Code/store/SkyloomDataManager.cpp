@@ -302,12 +302,16 @@ bool SkyloomDataManager::initialiseMonth(const QDateTime& firstDate, bool genDeb
 }
 
 // The path the loaded month is saved to, or "" when the month was made in
-// another time zone (its start is not local midnight here): such a month is
-// never written, and the user is told once.
+// another time zone (its start is not the first minute of its month here):
+// such a month is never written, and the user is told once. The first
+// minute is local midnight, or the end of the skipped hour where the clocks
+// go forward at midnight (America/Asuncion on 1 October 2023).
 QString SkyloomDataManager::writableMonthPath()
 {
     const auto start = LocalTime::split(m_month->month_start_date);
-    if (start.hour != 0) {
+    const double firstMoment = LocalTime::join(start.year, start.month, 1, 0, 0, 0);
+    const double into = m_month->month_start_date - firstMoment;
+    if (start.day != 1 || into < 0 || into > 60) {
         if (m_timeZoneAlertAllowed) {
             const int offset = start.hour <= 12 ? start.hour : start.hour - 24;
             alert(QStringLiteral("DATA ERROR: Data Time Zone Error."),
@@ -421,10 +425,12 @@ void SkyloomDataManager::load_dict_from_pv2_file(const QString& path, int month,
 {
     QMutexLocker locker(&m_lock);
     auto md = std::make_unique<MonthData>();
-    const MonthFile::Status status = MonthFile::read(path, month, year, *md);
+    MonthFile::ParseReport report;
+    const MonthFile::Status status = MonthFile::read(path, month, year, *md, nullptr, &report);
     m_month.reset();
     switch (status) {
     case MonthFile::Status::Ok:
+        noteUnreadLines(path, report);
         m_month = std::move(md);
         m_dirty = false;
         m_loadedMonth = month;
@@ -468,6 +474,42 @@ void SkyloomDataManager::load_dict_from_pv2_file(const QString& path, int month,
     }
 }
 
+void SkyloomDataManager::noteUnreadLines(const QString& path, const MonthFile::ParseReport& report)
+{
+    if (report.damagedCount == 0)
+        return;
+    if (!m_unreadLines.contains(path))
+        m_unreadLines.insert(path, report.describe());
+}
+
+// A month file read with lines that could not be read is copied to
+// "<name>.orig" (once: an existing copy is the older original and stays)
+// before its first whole rewrite, and the log names the lines.
+void SkyloomDataManager::keepOriginalBeforeRewrite(const QString& path)
+{
+    const auto it = m_unreadLines.constFind(path);
+    if (it == m_unreadLines.constEnd())
+        return;
+    const QString lines = it.value();
+    m_unreadLines.erase(it);
+    if (!QFileInfo::exists(path))
+        return;
+    const QString original = path + QStringLiteral(".orig");
+    if (QFileInfo::exists(original)) {
+        userLog(QStringLiteral("Rewriting %1 without the lines that could not be read: %2. An earlier original is "
+                               "kept as %3.")
+                    .arg(path, lines, original));
+    } else if (QFile::copy(path, original)) {
+        userLog(QStringLiteral("Rewriting %1 without the lines that could not be read: %2. The original is kept "
+                               "as %3.")
+                    .arg(path, lines, original));
+    } else {
+        userLog(QStringLiteral("Rewriting %1 without the lines that could not be read: %2. The original could "
+                               "not be kept.")
+                    .arg(path, lines));
+    }
+}
+
 void SkyloomDataManager::load_dict_from_pv2_file_no_path(int month, int year)
 {
     QMutexLocker locker(&m_lock);
@@ -494,6 +536,7 @@ bool SkyloomDataManager::create_pv2_file_from_dict(const QString& path)
         return false;
     }
     const std::string text = MonthFile::composeWhole(*m_month, now());
+    keepOriginalBeforeRewrite(path);
     bool created = false;
     QString error;
     if (!MonthFile::replaceFile(path, text, &created, &error)) {
@@ -626,7 +669,9 @@ int64_t SkyloomDataManager::convertPredecessorMonth(int year, int month, const Q
     std::unique_ptr<MonthData> result;
     if (QFileInfo::exists(path)) {
         auto existing = std::make_unique<MonthData>();
-        if (MonthFile::read(path, month, year, *existing) == MonthFile::Status::Ok) {
+        MonthFile::ParseReport report;
+        if (MonthFile::read(path, month, year, *existing, nullptr, &report) == MonthFile::Status::Ok) {
+            noteUnreadLines(path, report);
             for (SampleSlot& s : existing->sampleArray)
                 if (s.validation == SampleValidation::Filled)
                     s = SampleSlot();
@@ -794,12 +839,14 @@ void SkyloomDataManager::initCacheData(int64_t yearSlot, int64_t monthSlot)
     const int month = int(monthSlot) + 1;
     load_dict_from_pv2_file_no_path(month, year);
     if (!m_month) {
+        // The file went missing, or could not be read and was moved aside
+        // (logged by the reader): the month reads as empty minutes.
         SL_DIAG(QStringLiteral("sampleCache: Trying to load Year: %1 Month: %2 but failed - file does not exist")
                     .arg(year)
                     .arg(month));
-        fatal(QStringLiteral("sampleCache: month file missing"),
-              QStringLiteral("Fatal error in SkyloomDataManager - trying to load month data into cache but file does "
-                             "not exist. Skyloom will quit."));
+        userLog(QStringLiteral("The data of %1/%2 could not be read; that month is shown empty.")
+                    .arg(month)
+                    .arg(year));
         return;
     }
     const int64_t n = std::min<int64_t>(m_month->number_of_samples, kMonthRecords);

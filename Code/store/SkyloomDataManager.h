@@ -2,9 +2,11 @@
 #include "store/MinMaxRecord.h"
 #include "store/MinMaxWalk.h"
 #include "store/MinuteSample.h"
+#include "store/MonthFile.h"
 #include "store/SampleSlot.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
@@ -510,6 +512,11 @@ private:
     int m_loadedYear = 0;
     int64_t m_lastEditElement = 0;
     QSet<QString> m_refusedPaths; // month files this run must never overwrite
+    // Month files read with lines that a whole rewrite would lose, with the
+    // list of those lines: the first rewrite keeps the original beside it.
+    QHash<QString, QString> m_unreadLines;
+    void noteUnreadLines(const QString& path, const MonthFile::ParseReport& report);
+    void keepOriginalBeforeRewrite(const QString& path);
 
     SampleCache m_cache;
     int m_cacheYear = 0;          // calendar year of year slot 0

@@ -3,6 +3,8 @@
 
 #include "store/HourlyStatsFile.h"
 
+#include <limits>
+
 namespace {
 
 // Three days of minutes with the cases the hourly statistics must handle:
@@ -165,4 +167,36 @@ TEST_F(HourlyStats, FifteenMinuteMonthGivesEveryHour)
     EXPECT_EQ(lines.back().day, 31);
     EXPECT_EQ(lines.back().hour, 23);
     EXPECT_NEAR(lines[100].items[HourlyStatsFile::WindRunOfHour].max, 12, 1e-3);
+}
+
+TEST_F(HourlyStats, ValuesThatAreNotNumbersNeverReachTheHour)
+{
+    // From a month file: a "nan" minute and an unreadable one beside real ones.
+    MonthData m;
+    ASSERT_EQ(MonthFile::parse(std::string(MonthFile::versionLine()) + "t:010000 T:nan W:nan H:50 P:1.00 V:4 \n"
+                                   + "t:010001 T:abc H:50 P:1.00 V:4 \nt:010002 T:4.00 W:6.00 H:50 P:1.20 V:4 \n"
+                                   + "t:010003 T:5.00 W:inf H:50 P:1.20 V:4 \n",
+                               1, 2025, m),
+              MonthFile::Status::Ok);
+    // A value that reached a minute some other way.
+    m.sampleArray[4] = m.sampleArray[2];
+    m.sampleArray[4].set(SampleKey::Temperature, std::numeric_limits<float>::quiet_NaN());
+    m.sampleArray[4].set(SampleKey::Windspeed, std::numeric_limits<float>::infinity());
+
+    const std::string text = HourlyStatsFile::compose(m);
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    EXPECT_EQ(text.find("inf"), std::string::npos);
+    std::vector<HourlyStatsLine> lines;
+    ASSERT_TRUE(HourlyStatsFile::parse(text, lines));
+    const HourlyStatsItem& t = lines[0].items[HourlyStatsFile::Temperature];
+    EXPECT_FLOAT_EQ(t.max, 5);
+    EXPECT_EQ(t.minute_of_max, 3);
+    EXPECT_FLOAT_EQ(t.min, 4);
+    EXPECT_EQ(t.minute_of_min, 2);
+    EXPECT_NEAR(lines[0].items[HourlyStatsFile::RainOfHour].max, 0.2, 1e-5);
+    EXPECT_NEAR(lines[0].items[HourlyStatsFile::WindRunOfHour].max, 0.1, 1e-5); // 6 km/h for one minute
+    // A statistics file holding "nan" is not read as figures.
+    std::string damaged = text;
+    damaged.replace(damaged.find("5.000"), 5, "nan");
+    EXPECT_FALSE(HourlyStatsFile::parse(damaged, lines));
 }

@@ -4,6 +4,7 @@
 #include "store/SkyloomDataManager.h"
 
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -34,6 +35,14 @@ TEST_F(MonthFileReader, PlacesLinesByTheirMinute)
          slotOf(1, 0, 1), 4, 2.0f},
         {"minute 60 is dropped", StoreTest::line(1, 0, 60, "T:9.00 ") + StoreTest::line(1, 1, 0, "T:3.00 "),
          slotOf(1, 1, 0), 4, 3.0f},
+        {"minute 60 alone leaves 01:00 empty", StoreTest::line(1, 0, 60, "T:9.00 "), slotOf(1, 1, 0), 0, 0},
+        {"a line without a valid validation code is dropped",
+         StoreTest::line(1, 2, 0, "T:1.00 ") + "t:010200 T:8.00 V:4294967300 \n" + "t:010200 T:8.00 V:-4 \n",
+         slotOf(1, 2, 0), 4, 1.0f},
+        {"a cut-short line takes no fields from the line joined to it",
+         "t:010300 T:8.00 Ti:1     181 t:010301 T:2.00 V:4 \n", slotOf(1, 3, 0), 0, 0},
+        {"the line after the cut-short one is whole", "t:010300 T:8.00 Ti:1     181 t:010301 T:2.00 V:4 \n",
+         slotOf(1, 3, 1), 4, 2.0f},
         {"the later line for a minute wins", StoreTest::line(1, 5, 0, "T:1.00 ") + StoreTest::line(1, 5, 0, "T:7.00 "),
          slotOf(1, 5, 0), 4, 7.0f},
         {"a t: inside conditions starts no line",
@@ -63,6 +72,59 @@ TEST_F(MonthFileReader, ConditionsTextCannotForgeFieldsOrLines)
     EXPECT_EQ(s.validation, 4);
     EXPECT_FALSE(s.has(SampleKey::Sy1));
     EXPECT_EQ(s.conditions, "Forecast t:010500 Sy1:9 V:0");
+}
+
+TEST_F(MonthFileReader, ValuesThatAreNotFiniteNumbersAreAbsent)
+{
+    struct Case
+    {
+        const char* token;
+        bool present;
+        float value;
+    };
+    const Case cases[] = {
+        {"nan", false, 0},     {"inf", false, 0},          {"-inf", false, 0},        {"abc", false, 0},
+        {"-", false, 0},       {"0x1p4", false, 0},        {"1e39", false, 0},        {"12.5abc", false, 0},
+        {"", false, 0},        {"+-5", false, 0},          {"-0.25", true, -0.25f},   {"+2", true, 2.0f},
+        {"1e2", true, 100.0f}, {"1013.2500", true, 1013.25f}, {"123456789.5", true, 123456789.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        MonthData m;
+        MonthFile::ParseReport report;
+        ASSERT_EQ(MonthFile::parse(versioned(std::string("t:010000 T:") + c.token + " H:50 V:4 \n"), 1, 2025, m, {},
+                                   nullptr, &report),
+                  MonthFile::Status::Ok);
+        const SampleSlot& s = m.sampleArray[0];
+        EXPECT_EQ(s.validation, 4);
+        EXPECT_FLOAT_EQ(s.value(SampleKey::RH, -1), 50);
+        EXPECT_EQ(s.has(SampleKey::Temperature), c.present);
+        if (c.present) {
+            EXPECT_EQ(s.values[SampleKey::Temperature], c.value);
+        }
+        EXPECT_EQ(report.damagedCount, c.present ? 0 : 1);
+    }
+}
+
+TEST_F(MonthFileReader, AnUnreadableConditionsTextLeavesTheRestOfTheLine)
+{
+    const std::string longText(1100, 'x');
+    const std::string kept(1023, 'y');
+    MonthData m;
+    MonthFile::ParseReport report;
+    ASSERT_EQ(MonthFile::parse(versioned(line(1, 0, 0, "T:1.00 ") + line(1, 0, 1, "T:2.00 C:\"" + longText + "\" H:40 ")
+                                         + line(1, 0, 2, "C:\"" + kept + "\" T:3.00 ")),
+                               1, 2025, m, {}, nullptr, &report),
+              MonthFile::Status::Ok);
+    const SampleSlot& s = m.sampleArray[1];
+    EXPECT_EQ(s.validation, 4);
+    EXPECT_FLOAT_EQ(s.value(SampleKey::Temperature, -1), 2);
+    EXPECT_FLOAT_EQ(s.value(SampleKey::RH, -1), 40);
+    EXPECT_FALSE(s.hasConditions);
+    EXPECT_EQ(m.sampleArray[2].conditions, kept);
+    EXPECT_FLOAT_EQ(m.sampleArray[2].value(SampleKey::Temperature, -1), 3);
+    ASSERT_EQ(report.damagedLines.size(), 1u);
+    EXPECT_EQ(report.damagedLines[0].first, 12); // header 8 lines, version 2, then the second data line
 }
 
 TEST_F(MonthFileReader, LineWithOnlyTimeAndValidation)
@@ -108,6 +170,9 @@ TEST_F(MonthFileReader, VersionRules)
         {"version 4 is read", "VERS:4\n\n" + line(1, 0, 0), MonthFile::Status::Ok},
         {"version 5 is refused", "VERS:5\n\n" + line(1, 0, 0), MonthFile::Status::LaterVersion},
         {"a colon before the version line", "Edited: yes\nVERS:3\n\n" + line(1, 0, 0), MonthFile::Status::NoVersion},
+        {"a negative version", "VERS:-9\n\n" + line(1, 0, 0), MonthFile::Status::NoVersion},
+        {"a version beyond any integer", "VERS:4294967300\n\n" + line(1, 0, 0), MonthFile::Status::NoVersion},
+        {"a version that is not a number", "VERS:3x\n\n" + line(1, 0, 0), MonthFile::Status::NoVersion},
         {"lines only, as an append to a missing file left them", line(1, 0, 0) + line(1, 0, 1),
          MonthFile::Status::Ok},
         {"empty", "", MonthFile::Status::Unreadable},
@@ -139,18 +204,39 @@ TEST_F(MonthFileReader, FifteenMinuteMonthIsFilledMinuteByMinute)
 
 TEST_F(MonthFileReader, DaylightSavingMonthsWriteBackTheSameTimes)
 {
-    // 30 March 2025 in London skips 01:00-01:59; 26 October 2025 has it twice.
-    const std::pair<int, std::string> cases[] = {
-        {3, "t:300059 t:300200 t:300201 t:312359"},
-        {10, "t:260059 t:260130 t:260200 t:312359"},
+    struct Case
+    {
+        const char* zone;
+        int year, month;
+        std::string times;
     };
-    for (const auto& [month, times] : cases) {
-        SCOPED_TRACE(month);
+    const Case cases[] = {
+        // 30 March 2025 in London skips 01:00-01:59; 26 October 2025 has it twice.
+        {"Europe/London", 2025, 3, "t:300059 t:300200 t:300201 t:312359"},
+        {"Europe/London", 2025, 10, "t:260059 t:260130 t:260200 t:312359"},
+        // Lord Howe Island moves its clocks by 30 minutes: 5 October 2025
+        // skips 02:00-02:29, 6 April 2025 has 01:30-01:59 twice.
+        {"Australia/Lord_Howe", 2025, 10, "t:050159 t:050230 t:050231 t:050259 t:050300 t:312359"},
+        {"Australia/Lord_Howe", 2025, 4, "t:060129 t:060130 t:060159 t:060200 t:302359"},
+        // Asuncion skipped the first hour of 1 October 2023.
+        {"America/Asuncion", 2023, 10, "t:010100 t:010101 t:010200 t:312359"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.month));
+        TestEnvironment::setTimeZone(c.zone);
+        const std::string& times = c.times;
         std::string lines;
         for (size_t p = 0; p < times.size(); p += 9)
             lines += times.substr(p, 8) + " T:1.00 V:4 \n";
         MonthData m;
-        ASSERT_EQ(MonthFile::parse(versioned(lines), month, 2025, m), MonthFile::Status::Ok);
+        ASSERT_EQ(MonthFile::parse(versioned(lines), c.month, c.year, m), MonthFile::Status::Ok);
+        // Each line's time reads back as its own day, hour and minute.
+        for (size_t p = 0; p < times.size(); p += 9) {
+            const int stamp = std::stoi(times.substr(p + 2, 6));
+            const SampleSlot& s = m.sampleArray[size_t(slotOf(stamp / 10000, stamp / 100 % 100, stamp % 100))];
+            const LocalTime::Parts parts = LocalTime::split(s.time_of_sample);
+            EXPECT_EQ(parts.day * 10000 + parts.hour * 100 + parts.minute, stamp);
+        }
         for (SampleSlot& s : m.sampleArray)
             if (s.validation == 16)
                 s = SampleSlot();
@@ -159,6 +245,22 @@ TEST_F(MonthFileReader, DaylightSavingMonthsWriteBackTheSameTimes)
         for (size_t p = back.find(" t:"); p != std::string::npos; p = back.find(" t:", p + 1))
             written += (written.empty() ? "" : " ") + back.substr(p + 1, 8);
         EXPECT_EQ(written, times);
+    }
+}
+
+TEST_F(MonthFileReader, SplitterMatchesTheCalendarInAnyOrder)
+{
+    // Moments taken backwards across the 30-minute changes of Lord Howe
+    // Island: an hour cached from a later moment must not answer for an
+    // earlier one.
+    TestEnvironment::setTimeZone("Australia/Lord_Howe");
+    for (const double change : {local(2025, 10, 5, 1, 59), local(2025, 4, 6, 1, 0)}) {
+        LocalTime::Splitter splitter;
+        for (int64_t t = int64_t(change) + 3 * 3600; t >= int64_t(change) - 3600; t -= 60) {
+            const LocalTime::Parts a = splitter.split(t);
+            const LocalTime::Parts b = LocalTime::split(double(t));
+            ASSERT_EQ(std::make_tuple(a.day, a.hour, a.minute), std::make_tuple(b.day, b.hour, b.minute)) << t;
+        }
     }
 }
 
@@ -321,4 +423,39 @@ TEST_F(MonthFileWriter, NumbersAreWrittenAsPrintfWouldWriteThem)
             ASSERT_NE(out.find(expected), std::string::npos) << expected << " in " << out;
         }
     }
+}
+
+TEST_F(MonthFileWriter, AppendAfterACutShortLastLineStartsAFreshLine)
+{
+    const QString path = monthPath(2025, 1);
+    writeMonth(2025, 1, "    0 " + line(1, 0, 0, "T:1.00 ") + "    1 t:010001 T:2.0");
+
+    MonthData m;
+    m.month_start_date = local(2025, 1, 1);
+    m.number_of_samples = 31 * 1440;
+    m.sampleArray.resize(size_t(m.number_of_samples));
+    SampleSlot& next = m.sampleArray[2];
+    next.validation = 4;
+    next.setTime(local(2025, 1, 1, 0, 2));
+    next.set(SampleKey::Temperature, 3.5f);
+    next.set(SampleKey::Pressure, 1001.5f);
+    ASSERT_TRUE(MonthFile::appendToFile(path, m, 2, 2, local(2025, 1, 2)));
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 1], "");
+    EXPECT_EQ(lines[lines.size() - 3], "    1 t:010001 T:2.0");
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("    2 t:010002 T:3.50 "));
+
+    MonthData back;
+    ASSERT_EQ(MonthFile::read(path, 1, 2025, back), MonthFile::Status::Ok);
+    EXPECT_NE(back.sampleArray[1].validation, 4);
+    EXPECT_FLOAT_EQ(back.sampleArray[1].value(SampleKey::Temperature, -1), 1.0f); // filled from 00:00
+    const SampleSlot& appended = back.sampleArray[2];
+    EXPECT_EQ(appended.validation, 4);
+    EXPECT_FLOAT_EQ(appended.value(SampleKey::Temperature, -1), 3.5f);
+    EXPECT_FLOAT_EQ(appended.value(SampleKey::Pressure, -1), 1001.5f);
+    EXPECT_EQ(appended.conditions, "N/A");
 }
