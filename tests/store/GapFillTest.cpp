@@ -129,7 +129,7 @@ TEST_F(GapFill, ThresholdsAndInterpolation)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "g " << c.g << " index " << c.index);
         auto dm = gap(local(2025, 6, 10, 12, 0), local(2025, 6, 10, 12, c.g, 10));
-        EXPECT_NEAR(temperatureAt(*dm, c.index), c.temperature, 1e-5);
+        EXPECT_NEAR(temperatureAt(*dm, c.index), c.temperature, 0.005); // as the file keeps it
         EXPECT_EQ(dm->getSampleByIndex(c.index).validation, c.validation);
         if (c.g == 38) {
             EXPECT_EQ(dm->getSampleByIndex(c.index).time_of_sample, local(2025, 6, 10, 12, c.g, 10) - 60 * c.index);
@@ -165,8 +165,8 @@ TEST_F(GapFill, ARebuiltGapReachesTheHourlyStatisticsAndTheNextStart)
         SCOPED_TRACE(minute);
         const int64_t k = restarted->getIndexFromDate(date(local(2025, 6, 10, 12, minute)));
         EXPECT_EQ(restarted->getSampleByIndex(k).validation, 4);
-        EXPECT_NEAR(temperatureAt(*restarted, k), 10 + minute * 10.0 / 60, 1e-4);
-        EXPECT_NEAR(temperatureAt(*restarted, k - 5), 10 + minute * 10.0 / 60, 1e-4); // the reader's copy
+        EXPECT_NEAR(temperatureAt(*restarted, k), 10 + minute * 10.0 / 60, 0.005);
+        EXPECT_NEAR(temperatureAt(*restarted, k - 5), 10 + minute * 10.0 / 60, 0.005); // the reader's copy
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(GapFill, ArchiveRecordsOnTheLoggingIntervalAreStoredAsRealSamples)
     // values, humidity at most 100.
     EXPECT_EQ(dm->getSampleByIndex(10).validation, 4);
     EXPECT_NEAR(temperatureAt(*dm, 10), 10 + (32 - 10) * 31 / 40.0, 1e-4);
-    EXPECT_NEAR(dm->getSampleByIndex(10).rh, 50 + (100 - 50) * 31 / 40.0, 1e-4);
+    EXPECT_EQ(dm->getSampleByIndex(10).rh, 89); // 50 + (100 - 50) x 31 / 40 in whole percent
     EXPECT_EQ(slotAt(file, now - 60 * 10).validation, 4);
 }
 
@@ -313,7 +313,7 @@ TEST_F(GapFill, TheRebuildStaysBetweenTheTwoSamples)
         // clock minutes after the sample before the gap.
         const int offset = c.minutes % 10 + 1;
         const int64_t first = dm->getIndexFromDate(date(c.before + 60 * offset));
-        EXPECT_NEAR(temperatureAt(*dm, first), 0 + offset * 20.0 / c.minutes, 1e-4);
+        EXPECT_NEAR(temperatureAt(*dm, first), 0 + offset * 20.0 / c.minutes, 0.005);
         EXPECT_EQ(dm->getSampleByIndex(first).validation, 4);
     }
 }
