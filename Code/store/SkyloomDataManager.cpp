@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -38,6 +39,7 @@ SkyloomDataManager::SkyloomDataManager()
     for (int i = 0; i < 8; ++i)
         previous_aux_temperature[i] = previous_aux_rh[i] = -10000;
     resetVoidSample();
+    m_lock.setLastUnlockTask([this] { trimMonthArrays(); });
 }
 
 SkyloomDataManager::~SkyloomDataManager() = default;
@@ -728,6 +730,7 @@ void SkyloomDataManager::sampleCacheInit()
             m.samples.reset();
         }
     }
+    m_monthArrays = 0;
     m_cache.start_index = m_cache.end_index = 0;
     m_cacheYear = today.year;
 
@@ -821,9 +824,11 @@ void SkyloomDataManager::initCacheData(int64_t yearSlot, int64_t monthSlot)
     if (yearSlot < 0 || yearSlot >= kYearSlots || monthSlot < 0 || monthSlot >= 12)
         return;
     MonthCacheSlot& slot = m_cache.years[yearSlot].months[monthSlot];
+    slot.lastUse = ++m_monthUses;
+    slot.hold = m_lock.hold();
     if (slot.samples)
         return;
-    slot.samples.reset(new (std::nothrow) MinuteSample[kMonthRecords]());
+    slot.samples = newMonthArray();
     if (!slot.samples) {
         fatal(QStringLiteral("Out of memory for a month of the sample cache"),
               QStringLiteral("Fatal error in SkyloomDataManager - ran out of memory trying to load month data into "
@@ -857,6 +862,66 @@ void SkyloomDataManager::initCacheData(int64_t yearSlot, int64_t monthSlot)
         }
         m_month->sampleArray[size_t(i)].toMinuteSample(slot.samples[i]);
     }
+}
+
+// A cleared array for a month about to be read. At the budget, the least
+// recently read month that may go gives up its array (re-read from its file
+// when it is asked for again); when every other month is in use in this hold,
+// the cache grows past the budget until the hold ends.
+std::unique_ptr<MinuteSample[]> SkyloomDataManager::newMonthArray()
+{
+    std::unique_ptr<MinuteSample[]> array;
+    if (m_monthArrays >= m_monthArrayBudget)
+        array = releaseLeastRecentMonth(true);
+    if (array)
+        std::fill_n(array.get(), kMonthRecords, MinuteSample{});
+    else
+        array.reset(new (std::nothrow) MinuteSample[kMonthRecords]());
+    if (array)
+        ++m_monthArrays;
+    if (m_monthArrays > m_monthArrayBudget)
+        m_lock.atLastUnlock();
+    return array;
+}
+
+// Takes the array of the least recently read month other than the current
+// one (and, when `sparingThisHold`, other than those read in this hold).
+std::unique_ptr<MinuteSample[]> SkyloomDataManager::releaseLeastRecentMonth(bool sparingThisHold)
+{
+    MonthCacheSlot* oldest = nullptr;
+    for (YearCacheSlot& y : m_cache.years)
+        for (MonthCacheSlot& m : y.months) {
+            if (!m.samples || m.end_index == 0 || (sparingThisHold && m.hold == m_lock.hold()))
+                continue;
+            if (!oldest || m.lastUse < oldest->lastUse)
+                oldest = &m;
+        }
+    if (!oldest)
+        return nullptr;
+    --m_monthArrays;
+    return std::move(oldest->samples);
+}
+
+// At the end of a hold of the lock: back to the budget.
+void SkyloomDataManager::trimMonthArrays()
+{
+    while (m_monthArrays > m_monthArrayBudget) {
+        if (!releaseLeastRecentMonth(false))
+            break;
+    }
+}
+
+int SkyloomDataManager::monthArraysHeld() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_monthArrays;
+}
+
+void SkyloomDataManager::setMonthArrayBudget(int budget)
+{
+    QMutexLocker locker(&m_lock);
+    m_monthArrayBudget = std::max(budget, 2);
+    m_lock.atLastUnlock();
 }
 
 namespace {

@@ -4,10 +4,10 @@
 #include "store/MinuteSample.h"
 #include "store/MonthFile.h"
 #include "store/SampleSlot.h"
+#include "store/StoreLock.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -102,9 +102,16 @@ struct StoreHooks
 // sample index (0 = the minute of the latest update, larger = further back).
 //
 // Locking: one recursive lock (lock()). Every lookup by index or date, every
-// change of the month dictionary and every file read or write holds it; a
-// record answered by a lookup stays valid until the next rebuild of the cache,
-// so readers on other threads copy it while holding the lock.
+// change of the month dictionary and every file read or write holds it. A
+// record answered by a lookup stays valid while its reader holds the lock
+// (across the lookup and the use), and never beyond the next rebuild of the
+// cache; readers copy what they keep.
+//
+// Memory: the cache holds at most monthArrayBudget() month arrays. Beyond it
+// the least recently read month array is released and re-read from its file
+// when it is next asked for. Never released: the current month, and any month
+// read during the current hold of the lock (so a walk keeps the months it is
+// walking, and a record answered to a lock holder stays in place).
 class SkyloomDataManager
 {
 public:
@@ -112,12 +119,17 @@ public:
     static constexpr int64_t kMonthRecords = 44640;       // 31 days of minutes
     static constexpr int kYearSlots = 50;
     static constexpr int64_t kDirectReadIndex = 26280000; // 50 x 365 days of minutes
+    // Month arrays (17 MB each) the cache keeps: a year of months back from
+    // the current one and one more.
+    static constexpr int kMonthArrayBudget = 14;
 
     struct MonthCacheSlot
     {
         int64_t start_index = -1;
         int64_t end_index = -1;
         std::unique_ptr<MinuteSample[]> samples; // kMonthRecords records once read
+        int64_t lastUse = 0;                     // when a lookup last read this month
+        uint64_t hold = 0;                       // the hold of the lock that last read it
     };
     struct YearCacheSlot
     {
@@ -140,7 +152,7 @@ public:
 
     void setHooks(StoreHooks hooks);
     void setMyController(SkyloomController* controller);
-    QRecursiveMutex& lock() { return m_lock; }
+    StoreLock& lock() { return m_lock; }
 
     // --- set-up, folders and month paths
     bool init(int location);
@@ -190,6 +202,11 @@ public:
     const MinuteSample* sampleCacheRead(const QDateTime& date);
     const MinuteSample* sampleCacheReadByIndex(int64_t index);
     const SampleCache& sampleCache() const { return m_cache; }
+    // The month arrays held now, and how many the cache keeps beyond the
+    // current hold of the lock (at least 2: the current month and one more).
+    int monthArraysHeld() const;
+    int monthArrayBudget() const { return m_monthArrayBudget; }
+    void setMonthArrayBudget(int budget);
     void setupSampleZero();
     const MinuteSample& latestSample() const { return m_latest; }
     const MinuteSample& voidSample() const { return m_void; }
@@ -454,8 +471,7 @@ private:
     void repairRain(double now, double given, double* total);
     double newestTotalRain(int64_t from);
     SampleSlot buildEntry(double now, const QString& conditions, int validation, const LatestWeatherRecord* record);
-    void rebuildGap(int64_t g, const MinuteSample& newest, std::vector<std::pair<double, MinuteSample>>& interpolated);
-    void keepInterpolatedMinutes(const std::vector<std::pair<double, MinuteSample>>& minutes);
+    void rebuildGap(int64_t g, const MinuteSample& newest);
 
     StationArchive* m_archive = nullptr;
     MinMaxRecord min_max_current{};
@@ -501,7 +517,11 @@ private:
     void resetVoidSample();
     void refreshCurrentMonth();
 
-    mutable QRecursiveMutex m_lock;
+    std::unique_ptr<MinuteSample[]> newMonthArray();
+    std::unique_ptr<MinuteSample[]> releaseLeastRecentMonth(bool sparingThisHold);
+    void trimMonthArrays();
+
+    mutable StoreLock m_lock;
     StoreHooks m_hooks;
     SkyloomController* m_controller = nullptr;
     int m_location = 0;
@@ -519,6 +539,9 @@ private:
     void keepOriginalBeforeRewrite(const QString& path);
 
     SampleCache m_cache;
+    int m_monthArrays = 0;        // month arrays the cache holds
+    int m_monthArrayBudget = kMonthArrayBudget;
+    int64_t m_monthUses = 0;      // counts the reads of month arrays
     int m_cacheYear = 0;          // calendar year of year slot 0
     int64_t m_oldestIndex = kOldestIndexUnset;
     MinuteSample m_void{};

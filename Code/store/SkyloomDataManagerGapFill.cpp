@@ -190,25 +190,25 @@ bool SkyloomDataManager::interpolateSamples()
         return false;
     }
 
-    std::vector<std::pair<double, MinuteSample>> interpolated;
-    rebuildGap(g, newest, interpolated);
+    rebuildGap(g, newest);
 
     resumePolling();
     userLog(Strings::get(QStringLiteral("Saving data set.")));
     saveDataSet();
     sampleCacheInit();
-    keepInterpolatedMinutes(interpolated);
     if (m_hooks.closeHistoricalProgress)
         m_hooks.closeHistoricalProgress();
     return true;
 }
 
 // Rebuilds the minutes between the sample at index g and the new sample
-// `newest`, oldest first: from the archive where it has a record (stored as
-// real), else on the straight line between the two samples (filled, kept in
-// memory only; they are collected in `interpolated`).
-void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest,
-                                    std::vector<std::pair<double, MinuteSample>>& interpolated)
+// `newest`, oldest first: from the archive where it has a record, else on the
+// straight line between the two samples. Every minute of the station's
+// logging interval is stored as real and so reaches the month data file, its
+// hourly statistics and the next start; the minutes between are filled ones,
+// which the file never holds (the cache, rebuilt from the files afterwards,
+// shows them as copies of the real minute before them).
+void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest)
 {
     const MinuteSample before = getSampleByIndex(g);
     const double latest = getTIofLastSample();
@@ -333,9 +333,9 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest,
 
         SampleSlot e;
         e.setTime(tn);
+        e.validation = n % logger_interval == 0 ? SampleValidation::Real : SampleValidation::Filled;
         const float totalWithoutRecord = float(dailyCounter ? dailyCounterTotal : before.total_rain_in_mm);
         if (fromArchive) {
-            e.validation = SampleValidation::Real;
             for (int key : kMainKeys) {
                 double v;
                 e.set(key, archiveValue(record, key, &v) ? float(v) : archiveDefault(key));
@@ -368,7 +368,6 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest,
             e.set(SampleKey::MonthlyET, float(monthlyET));
             e.set(SampleKey::YearlyET, float(yearlyET));
         } else {
-            e.validation = SampleValidation::Filled;
             for (int key : kMainKeys)
                 e.set(key, float(current[key]));
             for (int key : kExtraKeys)
@@ -385,33 +384,6 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest,
         if (!m_month || element >= int64_t(m_month->sampleArray.size())
             || m_month->sampleArray[size_t(element)].validation == SampleValidation::Real)
             continue;
-        if (setSampleByDate(date, e) && e.validation == SampleValidation::Filled) {
-            MinuteSample kept;
-            e.toMinuteSample(kept);
-            interpolated.emplace_back(tn, kept);
-        }
-    }
-}
-
-// Filled minutes never reach the month data file, so the cache that is built
-// from the files after a rebuild lacks them. Puts them back into the cache,
-// over the copies that the month reader fills between stored minutes.
-void SkyloomDataManager::keepInterpolatedMinutes(const std::vector<std::pair<double, MinuteSample>>& minutes)
-{
-    for (const auto& [t, sample] : minutes) {
-        const auto p = LocalTime::split(t);
-        const int ys = m_cacheYear - p.year;
-        const int ms = p.month - 1;
-        if (ys < 0 || ys >= kYearSlots)
-            continue;
-        MonthCacheSlot& slot = m_cache.years[ys].months[ms];
-        if (slot.start_index == -1)
-            continue;
-        initCacheData(ys, ms);
-        if (!slot.samples)
-            continue;
-        MinuteSample& r = slot.samples[minuteOfMonth(p)];
-        if (!SampleValidation::isValid(r.validation))
-            r = sample;
+        setSampleByDate(date, e);
     }
 }

@@ -233,8 +233,10 @@ void SkyloomDataManager::insert_reading(double temperature, double dewpoint, dou
 }
 
 // A repeat of the newest reading while the station's data are suspect. It
-// repeats the newest stored total rain too: a total of 0 would read as a
-// counter reset, and the counter's return as rain.
+// repeats the rain total of the newest stored minute as it is, 0 included: a
+// total taken from further back would count again, as rain, whatever fell
+// before a counter reset. That minute is index 0, except right after a build
+// of the cache, when index 0 is the minute of the build and may hold nothing.
 void SkyloomDataManager::insert_synth_data(bool save_data)
 {
     double temperature = 10, dewpoint = 10, windchill = 10, rh = 50, windspeed = 0, direction = 180;
@@ -256,7 +258,16 @@ void SkyloomDataManager::insert_synth_data(bool save_data)
     } else {
         userLog(Strings::get(QStringLiteral("Suspect data, no previous data, setting to defaults!")));
     }
-    insert_reading(temperature, dewpoint, windchill, rh, pressure, windspeed, direction, -1, newestTotalRain(0), gust,
+    const int64_t newest = firstSampleWhere(0, INT64_MAX, [](const MinuteSample& s) {
+        return s.validation == SampleValidation::Real || s.validation == SampleValidation::Synthetic
+            || s.validation == SampleValidation::Filled;
+    });
+    double totalRain = 0;
+    if (newest >= 0) {
+        QMutexLocker locker(&m_lock);
+        totalRain = getSampleByIndex(newest).total_rain_in_mm;
+    }
+    insert_reading(temperature, dewpoint, windchill, rh, pressure, windspeed, direction, -1, totalRain, gust,
                    intTemperature, intHumidity, solar, uv, Strings::get(QStringLiteral("N/A")),
                    SampleValidation::Synthetic, QVariant(), save_data, nullptr);
 }

@@ -1,7 +1,9 @@
 #include "WriteTestSupport.h"
 
+#include "store/HourlyStatsFile.h"
 #include "store/StationArchive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -101,6 +103,9 @@ protected:
     FakeArchive archive{clock};
 };
 
+// The rebuilt minutes of the logging interval (10 minutes here) are stored as
+// real samples and reach the file; the cache, rebuilt from the files, shows
+// the minutes between as copies of the real minute before them.
 TEST_F(GapFill, ThresholdsAndInterpolation)
 {
     struct Case
@@ -111,33 +116,66 @@ TEST_F(GapFill, ThresholdsAndInterpolation)
         int validation;
     };
     const Case cases[] = {
-        {38, 37, 20, 16},              // no rebuild: the cache's back-fill copies the new sample
-        {39, 38, 10 + 10.0 / 38, 16},  // rebuilt: the line from 10 to 20 over 38 minutes
-        {40, 39, 10 + 10.0 / 39, 16},
-        {41, 40, 10.25, 16},
-        {41, 1, 20, 16},
+        {38, 37, 20, 16},                      // no rebuild: the cache's back-fill copies the new sample
+        {39, 38, 10, 16},                      // rebuilt: a copy of the sample before the gap
+        {39, 30, 10 + 9 * 10.0 / 38, 4},       // the line from 10 to 20 over 38 minutes
+        {40, 30, 10 + 10 * 10.0 / 39, 4},
+        {41, 40, 10.25, 4},
+        {41, 35, 10.25, 16},
+        {41, 10, 10 + 31 * 0.25, 4},
+        {41, 1, 10 + 31 * 0.25, 16},
         {41, 41, 10, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "g " << c.g << " index " << c.index);
         auto dm = gap(local(2025, 6, 10, 12, 0), local(2025, 6, 10, 12, c.g, 10));
-        EXPECT_NEAR(temperatureAt(*dm, c.index), c.temperature, 1e-5);
+        EXPECT_NEAR(temperatureAt(*dm, c.index), c.temperature, 0.005); // as the file keeps it
         EXPECT_EQ(dm->getSampleByIndex(c.index).validation, c.validation);
-        if (c.validation == 16) {
+        if (c.g == 38) {
             EXPECT_EQ(dm->getSampleByIndex(c.index).time_of_sample, local(2025, 6, 10, 12, c.g, 10) - 60 * c.index);
         }
-        // Interpolated minutes never reach the file; the new sample does.
         const MonthData file = fileOf(2025, 6);
         EXPECT_EQ(slotAt(file, local(2025, 6, 10, 12, c.g)).validation, 4);
-        for (int m = 1; m < c.g; ++m)
-            ASSERT_NE(slotAt(file, local(2025, 6, 10, 12, m)).validation, 4) << m;
+        for (int m = 1; m < c.g; ++m) {
+            const bool real = c.g >= 39 && (c.g - m) % 10 == 0;
+            ASSERT_EQ(slotAt(file, local(2025, 6, 10, 12, m)).validation == 4, real) << m;
+        }
     }
 }
 
-TEST_F(GapFill, ArchiveRecordsAreStoredAsRealSamples)
+// The rebuilt gap counts in the hourly statistics, and a new start reads the
+// ramp back from the file.
+TEST_F(GapFill, ARebuiltGapReachesTheHourlyStatisticsAndTheNextStart)
+{
+    const double now = local(2025, 6, 10, 13, 1, 10); // 61 minutes after the sample at 12:00
+    auto dm = gap(local(2025, 6, 10, 12, 0), now);
+    std::vector<HourlyStatsLine> hours;
+    ASSERT_TRUE(HourlyStatsFile::read(monthPath(2025, 6) + ".hrs", hours));
+    const auto noon = std::find_if(hours.begin(), hours.end(),
+                                   [](const HourlyStatsLine& h) { return h.day == 10 && h.hour == 12; });
+    ASSERT_NE(noon, hours.end());
+    const HourlyStatsItem& t = noon->items[HourlyStatsFile::Temperature];
+    EXPECT_FLOAT_EQ(t.min, 10);
+    EXPECT_NEAR(t.max, 10 + 51 * 10.0 / 60, 1e-4); // 12:51, the last rebuilt real minute of the hour
+    EXPECT_EQ(t.minute_of_max, 51);
+
+    dm.reset();
+    auto restarted = makeStore(now + 20);
+    for (int minute : {1, 11, 31, 51}) {
+        SCOPED_TRACE(minute);
+        const int64_t k = restarted->getIndexFromDate(date(local(2025, 6, 10, 12, minute)));
+        EXPECT_EQ(restarted->getSampleByIndex(k).validation, 4);
+        EXPECT_NEAR(temperatureAt(*restarted, k), 10 + minute * 10.0 / 60, 0.005);
+        EXPECT_NEAR(temperatureAt(*restarted, k - 5), 10 + minute * 10.0 / 60, 0.005); // the reader's copy
+    }
+}
+
+// Archive records and interpolated minutes alike: real on the logging
+// interval, filled (and kept out of the file) between.
+TEST_F(GapFill, ArchiveRecordsOnTheLoggingIntervalAreStoredAsRealSamples)
 {
     const double now = local(2025, 6, 10, 12, 41, 10);
-    for (int n : {10, 20, 30, 40})
+    for (int n : {15, 20, 30, 40})
         archive.add(now - 60 * n, archived(100 + n));
     archive.hasOldest = true;
     archive.oldest = archived(30);
@@ -149,7 +187,7 @@ TEST_F(GapFill, ArchiveRecordsAreStoredAsRealSamples)
     EXPECT_EQ(archive.waits, 0);
     EXPECT_EQ(archive.downloadFrom, date(now - 60 * 40));
     const MonthData file = fileOf(2025, 6);
-    for (int n : {10, 20, 30, 40}) {
+    for (int n : {20, 30, 40}) {
         SCOPED_TRACE(n);
         EXPECT_EQ(dm->getSampleByIndex(n).validation, 4);
         EXPECT_FLOAT_EQ(temperatureAt(*dm, n), 100 + n);
@@ -158,15 +196,17 @@ TEST_F(GapFill, ArchiveRecordsAreStoredAsRealSamples)
         EXPECT_EQ(line.validation, 4);
         EXPECT_FLOAT_EQ(line.value(SampleKey::Temperature, 0), 100 + n);
     }
-    // The line runs to the oldest record's calibrated values; humidity at most 100.
-    EXPECT_EQ(dm->getSampleByIndex(1).validation, 16);
-    EXPECT_FLOAT_EQ(temperatureAt(*dm, 1), 32);
-    EXPECT_FLOAT_EQ(dm->getSampleByIndex(1).rh, 100);
-    EXPECT_NEAR(temperatureAt(*dm, 15), 10 + (32 - 10) * (40 - 15 + 1) / 40.0, 1e-4);
-    EXPECT_NE(slotAt(file, now - 60 * 15).validation, 4);
+    EXPECT_NE(slotAt(file, now - 60 * 15).validation, 4); // off the interval
+    EXPECT_FLOAT_EQ(temperatureAt(*dm, 15), 120);         // a copy of 20 minutes back
+    // Minute 10 has no record: on the line to the oldest record's calibrated
+    // values, humidity at most 100.
+    EXPECT_EQ(dm->getSampleByIndex(10).validation, 4);
+    EXPECT_NEAR(temperatureAt(*dm, 10), 10 + (32 - 10) * 31 / 40.0, 1e-4);
+    EXPECT_EQ(dm->getSampleByIndex(10).rh, 89); // 50 + (100 - 50) x 31 / 40 in whole percent
+    EXPECT_EQ(slotAt(file, now - 60 * 10).validation, 4);
 }
 
-TEST_F(GapFill, WithoutAnArchiveNothingIsStoredAsReal)
+TEST_F(GapFill, WithoutAnArchiveTheIntervalMinutesAreInterpolated)
 {
     archive.probeAnswers = false;
     for (qint64 code : {0, 1001}) {
@@ -178,7 +218,8 @@ TEST_F(GapFill, WithoutAnArchiveNothingIsStoredAsReal)
         EXPECT_EQ(archive.waits, code == 1001 ? 0 : 5); // Netatmo has no archive to probe
         EXPECT_EQ(archiveReadsReported, 0);
         for (int64_t k = 1; k < 50; ++k)
-            EXPECT_EQ(dm->getSampleByIndex(k).validation, k == 30 ? 4 : 16) << k;
+            EXPECT_EQ(dm->getSampleByIndex(k).validation, k % 10 == 0 ? 4 : 16) << k;
+        EXPECT_FLOAT_EQ(temperatureAt(*dm, 30), 15); // the record the per-minute read found
     }
 }
 
@@ -202,8 +243,8 @@ TEST_F(GapFill, AcrossMidnight)
         archive.add(local(2025, 6, 10, 23, 50), r);
         r.total_rain_in_mm = c.at0010;
         archive.add(local(2025, 6, 11, 0, 10), r);
-        archive.add(local(2025, 6, 11, 0, 5), archived(12)); // no rain total in this one
-        auto dm = gap(local(2025, 6, 10, 23, 40), local(2025, 6, 11, 0, 21, 10),
+        archive.add(local(2025, 6, 11, 0, 0), archived(12)); // no rain total in this one
+        auto dm = gap(local(2025, 6, 10, 23, 40), local(2025, 6, 11, 0, 20, 10),
                       "T:10.00 P:" + std::to_string(c.before) + " Pm:20.00 Ed:1.20 Em:10.00 ", &archive);
 
         const MonthData file = fileOf(2025, 6);
@@ -214,11 +255,11 @@ TEST_F(GapFill, AcrossMidnight)
         EXPECT_NEAR(early.value(SampleKey::DailyET, -1), 0, 1e-6);
         EXPECT_NEAR(early.value(SampleKey::MonthlyET, -1), 11.2, 1e-5);
         EXPECT_NEAR(early.value(SampleKey::MonthlyRain, -1), 20.3, 1e-4);
-        const SampleSlot& withoutTotal = slotAt(file, local(2025, 6, 11, 0, 5));
+        const SampleSlot& withoutTotal = slotAt(file, local(2025, 6, 11, 0, 0));
         EXPECT_NEAR(withoutTotal.value(SampleKey::TotalRain, -1), c.filledAfterMidnight, 1e-4);
 
         const int64_t before = dm->getIndexFromDate(date(local(2025, 6, 10, 23, 59)));
-        EXPECT_NEAR(dm->getSampleByIndex(before).total_rain_in_mm, c.before, 1e-4);
+        EXPECT_NEAR(dm->getSampleByIndex(before).total_rain_in_mm, c.at2350, 1e-4); // a copy of 23:50
         EXPECT_NEAR(dm->getSampleByIndex(before - 1).total_rain_in_mm, c.filledAfterMidnight, 1e-4);
     }
 }
@@ -268,9 +309,12 @@ TEST_F(GapFill, TheRebuildStaysBetweenTheTwoSamples)
             ASSERT_EQ(s.validation, 4) << m;
             ASSERT_FLOAT_EQ(s.value(SampleKey::Temperature, -1), m) << m;
         }
-        const int64_t first = dm->getIndexFromDate(date(c.before + 60));
-        EXPECT_NEAR(temperatureAt(*dm, first), 0 + 20.0 / c.minutes, 1e-4);
-        EXPECT_EQ(dm->getSampleByIndex(first).validation, 16);
+        // The oldest rebuilt minute on the logging interval lies `offset`
+        // clock minutes after the sample before the gap.
+        const int offset = c.minutes % 10 + 1;
+        const int64_t first = dm->getIndexFromDate(date(c.before + 60 * offset));
+        EXPECT_NEAR(temperatureAt(*dm, first), 0 + offset * 20.0 / c.minutes, 0.005);
+        EXPECT_EQ(dm->getSampleByIndex(first).validation, 4);
     }
 }
 

@@ -55,15 +55,19 @@ protected:
 TEST_F(MinMax, ADayCovers1440IndexesAndTheGraphFormAnotherDayWithMargins)
 {
     const double newest = local(2025, 6, 12, 12, 0);
+    // Index 50 ties index 100's high temperature and sets a new UV high, so
+    // the walk compares its temperature too.
     writeMinutes(newest, 2882, [](int k) {
         const double t = k == 2881 ? 40 : k == 1440 ? 30 : k == 1439 ? -5 : (k == 100 || k == 50) ? 20 : 10;
-        return "T:" + std::to_string(t) + " Wg:1.00 W:" + std::to_string(k % 7) + " ";
+        return "T:" + std::to_string(t) + " Wg:1.00 W:" + std::to_string(k % 7) + (k == 50 ? " U:5.00 " : " ");
     });
     auto dm = makeStore(newest + 10);
 
     const MinMaxRecord day = dm->initMinMaxOverPeriodInHours(24, 0, false, true, false);
     EXPECT_EQ(day.max_temp, 20);
     EXPECT_EQ(day.max_temp_index, 100); // the older of two equal highs
+    EXPECT_EQ(day.max_uv, 5);
+    EXPECT_EQ(day.max_uv_index, 50);
     EXPECT_EQ(day.min_temp, -5);
     EXPECT_EQ(day.min_temp_index, 1439); // index 1440 only seeds the rain
     EXPECT_EQ(day.max_windspeed, 6);

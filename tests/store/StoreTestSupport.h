@@ -54,7 +54,7 @@ protected:
     // One data line "t:DDHHMM <fields>V:<v> \n".
     static std::string line(int day, int hour, int minute, const std::string& fields = "T:1.00 ", int v = 4)
     {
-        char t[16];
+        char t[32];
         std::snprintf(t, sizeof t, "t:%02d%02d%02d ", day, hour, minute);
         return std::string(t) + fields + "V:" + std::to_string(v) + " \n";
     }

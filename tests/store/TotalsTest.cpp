@@ -150,14 +150,23 @@ TEST_F(Totals, TheDaysWindRunAndHighestWindSpeedComeFromTheStatisticsOncePerSamp
 
 TEST_F(Totals, OutsizedPeriodsStopAtTheOldestStoredMinute)
 {
-    writeMonth(2025, 6, rainLines(10, 0, {10.0, 10.2, 10.2, 0.0, 0.4}));
+    // Five minutes of wind at 6, 12, 18, 24 and 30 km/h: a wind run of 1.5 km.
+    const double totals[] = {10.0, 10.2, 10.2, 0.0, 0.4};
+    std::string lines;
+    for (int m = 0; m < 5; ++m)
+        lines += line(10, 10, m, "P:" + std::to_string(totals[m]) + " W:" + std::to_string(6 * (m + 1)) + " ");
+    writeMonth(2025, 6, lines);
     auto dm = makeStore(local(2025, 6, 10, 10, 4, 10));
     const double whole = dm->getTotalPrecipitationOverPeriodUnconverted(24 * 30, 0, false);
     EXPECT_NEAR(whole, 0.6, 1e-5);
+    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(24 * 30, 0, true), 1.5, 1e-6);
+    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(2.0 / 60, 0, true), (30 + 24) / 60.0, 1e-6);
     for (double hours : {1e12, std::numeric_limits<double>::infinity(), std::nan("")}) {
-        const double expected = std::isnan(hours) ? dm->getTotalPrecipitationOverPeriodUnconverted(0, 0, false) : whole;
+        SCOPED_TRACE(hours);
+        const bool none = std::isnan(hours); // no period at all
+        const double expected = none ? dm->getTotalPrecipitationOverPeriodUnconverted(0, 0, false) : whole;
         EXPECT_NEAR(dm->getTotalPrecipitationOverPeriodUnconverted(hours, 0, false), expected, 1e-5);
-        EXPECT_GE(dm->getWindRunOverPeriodConverted(hours, 0, true), 0);
+        EXPECT_NEAR(dm->getWindRunOverPeriodConverted(hours, 0, true), none ? 0 : 1.5, 1e-6);
     }
     EXPECT_EQ(dm->getTotalPrecipitationOverPeriodUnconverted(1e12, std::numeric_limits<int64_t>::max(), true), 0);
     EXPECT_EQ(dm->getTotalPrecipitationOverPeriodUnconverted(-5, 0, true), 0);

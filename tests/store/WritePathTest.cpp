@@ -1,5 +1,8 @@
 #include "WriteTestSupport.h"
 
+#include "store/HourlyStatsFile.h"
+
+#include <algorithm>
 #include <cstring>
 
 
@@ -41,6 +44,46 @@ TEST_F(WritePath, SyntheticRepeatBackFillsA63MinuteGap)
     EXPECT_EQ(slotAt(file, local(2025, 6, 10, 11, 3)).validation, 1);
     EXPECT_EQ(slotAt(file, local(2025, 6, 10, 11, 2)).validation, 16); // the reader's fill, not a line
     EXPECT_EQ(dm->monthData1Dict()->date_of_last_sample, local(2025, 6, 10, 10, 0));
+}
+
+// A synthetic repeat repeats the rain total of the newest stored minute, even
+// a 0 just after a counter reset: an older total would come back as rain.
+TEST_F(WritePath, SyntheticRepeatKeepsTheNewestRainTotal)
+{
+    struct Case
+    {
+        const char* name;
+        double newestTotal; // stored at 10:01, after 12.4 mm at 09:58
+        double builtAt;     // the store is built in this minute
+        double nextTotal;   // the real sample after the repeat
+        float hourlyRain;   // the rain of 10:00-10:59 in the hourly statistics
+    };
+    const Case cases[] = {
+        {"after a counter reset", 0, local(2025, 6, 10, 10, 1, 20), 0, 0},
+        // Right after a build index 0 holds nothing: the newest stored minute is 10:01.
+        {"after a start", 12.4, local(2025, 6, 10, 10, 2, 0), 12.5, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Paths::locationFolder()).removeRecursively();
+        writeMonth(2025, 6, line(10, 9, 58, "P:12.40 ") + line(10, 10, 1, "P:" + std::to_string(c.newestTotal) + " "));
+        auto dm = makeStore(c.builtAt);
+        clock.set(local(2025, 6, 10, 10, 3, 30));
+        dm->insert_synth_data(true);
+        EXPECT_FLOAT_EQ(dm->getSampleByIndex(0).total_rain_in_mm, float(c.newestTotal));
+        Reading next;
+        next.totalRain = c.nextTotal;
+        store(*dm, local(2025, 6, 10, 10, 4, 30), next);
+
+        EXPECT_FLOAT_EQ(slotAt(fileOf(2025, 6), local(2025, 6, 10, 10, 3)).value(SampleKey::TotalRain, -1),
+                        float(c.newestTotal));
+        std::vector<HourlyStatsLine> hours;
+        ASSERT_TRUE(HourlyStatsFile::read(monthPath(2025, 6) + ".hrs", hours));
+        const auto hour = std::find_if(hours.begin(), hours.end(),
+                                       [](const HourlyStatsLine& h) { return h.day == 10 && h.hour == 10; });
+        ASSERT_NE(hour, hours.end());
+        EXPECT_NEAR(hour->items[HourlyStatsFile::RainOfHour].max, c.hourlyRain, 1e-4);
+    }
 }
 
 TEST_F(WritePath, NewMonthAndNewYear)
