@@ -66,7 +66,9 @@ double SkyloomDataManager::getTotalPrecipitationOverPeriod(double hours, int64_t
     const int64_t start = PeriodBounds::startIndex(startIndex);
     const int64_t oldest = start + PeriodBounds::minutes(hours) + 1;
     double rain = rainOverPeriod(start, oldest, use_invalid);
-    if (m_hooks.updateRainWithEdits)
+    if (m_hooks.updateRainWithEditsByIndex)
+        rain = m_hooks.updateRainWithEditsByIndex(rain, oldest, start);
+    else if (m_hooks.updateRainWithEdits)
         rain = m_hooks.updateRainWithEdits(rain, getDateFromIndex(oldest), getDateFromIndex(start));
     return convert(rain, kSelRainRate);
 }
