@@ -1,5 +1,6 @@
 #include "stats/StatsListWindows.h"
 
+#include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/Strings.h"
 #include "station/ChannelInterface.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-QString tr(const char* key) { return Strings::get(QString::fromUtf8(key)); }
+QString text(const char* key) { return Strings::get(QString::fromUtf8(key)); }
 
 bool inches() { return Units::get_units(kSelRainRate) == UnitsCode::kInches; }
 double toShown(double mm) { return inches() ? mm / 25.4 : mm; }
@@ -44,7 +45,9 @@ QDateTime dateOf(const QVariantMap& m) { return ReferenceDate::toDate(value(m, "
 
 QString dayText(const QDateTime& d) { return DateFormat::format(d, QStringLiteral("d MMM yyyy")); }
 
-bool sameDay(const QDateTime& a, const QDateTime& b) { return a.toLocalTime().date() == b.toLocalTime().date(); }
+// The program's time (the time base), not the wall clock of the machine.
+QDateTime now() { return Clock::current().nowAsDate().toLocalTime(); }
+QDate today() { return now().date(); }
 
 // A field's number, when it holds one.
 std::optional<double> fieldValue(const QLineEdit* field)
@@ -72,8 +75,8 @@ StatsListWindow::StatsListWindow(StatsEditList& list, const QString& title, bool
 {
     setWindowTitle(title);
     m_browser = new QListWidget(this);
-    m_new = new QPushButton(tr("New"), this);
-    m_delete = new QPushButton(tr("Delete"), this);
+    m_new = new QPushButton(text("New"), this);
+    m_delete = new QPushButton(text("Delete"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_delete);
@@ -117,8 +120,8 @@ void StatsListWindow::handleDelete()
                                : QMessageBox::critical(this, title, message, QMessageBox::Yes | QMessageBox::No,
                                                        QMessageBox::Yes)
                                      == QMessageBox::Yes;
-    if (yes)
-        m_list.deleteRule(row);
+    if (yes && m_list.deleteRule(row))
+        kickBrowser();
 }
 
 // ------------------------------------------------------------------ details sheet
@@ -129,8 +132,8 @@ StatsDetailsSheet::StatsDetailsSheet(QWidget* parent) : QDialog(parent)
     m_body = new QWidget(this);
     warningText = new QLabel(this);
     warningText->setStyleSheet(QStringLiteral("color: #b00020"));
-    m_ok = new QPushButton(tr("OK"), this);
-    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_ok = new QPushButton(text("OK"), this);
+    m_cancel = new QPushButton(text("Cancel"), this);
     m_ok->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(warningText, 1);
@@ -168,7 +171,7 @@ void StatsDetailsSheet::handleCancel()
 // ------------------------------------------------------------------ rain
 
 RainEditController::RainEditController(RainEditList& list, std::function<double(const QDateTime&)> dayRain)
-    : StatsListWindow(list, tr("Daily Rain Edits"), true), m_dayRain(std::move(dayRain))
+    : StatsListWindow(list, text("Daily Rain Edits"), true), m_dayRain(std::move(dayRain))
 {
     m_details = new RainEditDetails(*this);
     kickBrowser();
@@ -187,15 +190,15 @@ QString RainEditController::rowText(int row) const
 
 void RainEditController::newFile()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const double today = toStored(recordedRain(now));
+    const QDateTime at = now();
+    const double rainToday = toStored(recordedRain(at));
     m_list.rule_being_edited = -1;
-    m_details->showDetails(RainEditList::makeEdit(now, today, today), false);
+    m_details->showDetails(RainEditList::makeEdit(at, rainToday, rainToday), false);
 }
 
 void RainEditController::editRow(int row) { m_details->showDetails(m_list.rule(row), true); }
 
-QString RainEditController::deleteTitle() const { return tr("Delete Daily Rain Edit Check"); }
+QString RainEditController::deleteTitle() const { return text("Delete Daily Rain Edit Check"); }
 
 QString RainEditController::deleteMessage(int row) const
 {
@@ -206,7 +209,7 @@ QString RainEditController::deleteMessage(int row) const
 RainEditDetails::RainEditDetails(RainEditController& controller)
     : StatsDetailsSheet(&controller), myController(controller)
 {
-    setWindowTitle(tr("Daily Rain Edit"));
+    setWindowTitle(text("Daily Rain Edit"));
     datePicker = new QDateEdit(m_body);
     datePicker->setCalendarPopup(true);
     datePicker->setDisplayFormat(QStringLiteral("d MMM yyyy"));
@@ -215,15 +218,15 @@ RainEditDetails::RainEditDetails(RainEditController& controller)
     actualUnits = new QLabel(m_body);
     editedUnits = new QLabel(m_body);
     auto* form = new QFormLayout(m_body);
-    form->addRow(tr("Date:"), datePicker);
+    form->addRow(text("Date:"), datePicker);
     auto* actual = new QHBoxLayout;
     actual->addWidget(actualRainField);
     actual->addWidget(actualUnits);
-    form->addRow(tr("Recorded rain:"), actual);
+    form->addRow(text("Recorded rain:"), actual);
     auto* edited = new QHBoxLayout;
     edited->addWidget(editedRainField);
     edited->addWidget(editedUnits);
-    form->addRow(tr("Edited rain:"), edited);
+    form->addRow(text("Edited rain:"), edited);
     connect(datePicker, &QDateEdit::dateChanged, this, [this] { handleDateClick(); });
 }
 
@@ -231,7 +234,7 @@ void RainEditDetails::showDetails(const QVariantMap& rule, bool edit)
 {
     myDetails = rule;
     editting = false;  // no date reaction while the controls are filled
-    datePicker->setMaximumDate(QDate::currentDate());
+    datePicker->setMaximumDate(today());
     datePicker->setDate(dateOf(rule).toLocalTime().date());
     datePicker->setEnabled(!edit);
     actualRainField->setText(QLocale().toString(toShown(value(rule, "actualValue")), 'f', 2));
@@ -259,7 +262,7 @@ bool RainEditDetails::checkIfDupe() const
     return myController.rules().hasEditForDay(picked);
 }
 
-bool RainEditDetails::checkIfToday() const { return datePicker->date() == QDate::currentDate(); }
+bool RainEditDetails::checkIfToday() const { return datePicker->date() == today(); }
 
 void RainEditDetails::saveValues()
 {
@@ -273,17 +276,18 @@ void RainEditDetails::saveValues()
         myDetails.insert(QStringLiteral("date"), ReferenceDate::fromDate(QDateTime(datePicker->date(), time)));
     }
     myController.rules().ruleFinishedBeingEdited(myDetails, myController.rules().rule_being_edited);
+    myController.kickBrowser();
 }
 
 bool RainEditDetails::accepted()
 {
     if (!editting) {
         if (checkIfDupe()) {
-            do_sheet(tr("Error: An Edit Already Exists For That Date"));
+            do_sheet(text("Error: An Edit Already Exists For That Date"));
             return false;
         }
         if (checkIfToday()) {
-            do_sheet(tr("Error: It isn't possible to edit todays rain (it may yet change). You can edit it tomorrow."));
+            do_sheet(text("Error: It isn't possible to edit todays rain (it may yet change). You can edit it tomorrow."));
             return false;
         }
     }
@@ -296,7 +300,7 @@ void RainEditDetails::cancelled() { myController.rules().ruleFinishedBeingEdited
 // ------------------------------------------------------------------ snow
 
 SnowEditController::SnowEditController(SnowEditList& list, std::function<QDateTime()> oldestDate)
-    : StatsListWindow(list, tr("Daily Snow"), true), m_oldestDate(std::move(oldestDate))
+    : StatsListWindow(list, text("Daily Snow"), true), m_oldestDate(std::move(oldestDate))
 {
     m_details = new SnowEditDetails(*this);
     kickBrowser();
@@ -314,12 +318,12 @@ QString SnowEditController::rowText(int row) const
 void SnowEditController::newFile()
 {
     m_list.rule_being_edited = -1;
-    m_details->showDetails(SnowEditList::makeEntry(QDateTime::currentDateTime(), 0), false);
+    m_details->showDetails(SnowEditList::makeEntry(now(), 0), false);
 }
 
 void SnowEditController::editRow(int row) { m_details->showDetails(m_list.rule(row), true); }
 
-QString SnowEditController::deleteTitle() const { return tr("Delete Daily Snow Edit Check"); }
+QString SnowEditController::deleteTitle() const { return text("Delete Daily Snow Edit Check"); }
 
 QString SnowEditController::deleteMessage(int row) const
 {
@@ -330,7 +334,7 @@ QString SnowEditController::deleteMessage(int row) const
 SnowEditDetails::SnowEditDetails(SnowEditController& controller)
     : StatsDetailsSheet(&controller), myController(controller)
 {
-    setWindowTitle(tr("Daily Snow"));
+    setWindowTitle(text("Daily Snow"));
     datePicker = new QCalendarWidget(m_body);
     datePickerTextual = new QDateEdit(m_body);
     datePickerTextual->setDisplayFormat(QStringLiteral("d MMM yyyy"));
@@ -338,11 +342,11 @@ SnowEditDetails::SnowEditDetails(SnowEditController& controller)
     editedUnits = new QLabel(m_body);
     auto* form = new QFormLayout(m_body);
     form->addRow(datePicker);
-    form->addRow(tr("Date:"), datePickerTextual);
+    form->addRow(text("Date:"), datePickerTextual);
     auto* snow = new QHBoxLayout;
     snow->addWidget(editedSnowField);
     snow->addWidget(editedUnits);
-    form->addRow(tr("Snow:"), snow);
+    form->addRow(text("Snow:"), snow);
     connect(datePicker, &QCalendarWidget::selectionChanged, this, [this] { handleDateClick(); });
     connect(datePickerTextual, &QDateEdit::dateChanged, this, [this] { handleDateClick1(); });
 }
@@ -355,8 +359,8 @@ void SnowEditDetails::showDetails(const QVariantMap& rule, bool edit)
     const QDateTime oldest = myController.oldestDate();
     const QDate earliest = oldest.isValid() ? oldest.toLocalTime().date() : QDate(1900, 1, 1);
     for (QDateEdit* e : {datePickerTextual})
-        e->setDateRange(earliest, QDate::currentDate());
-    datePicker->setDateRange(earliest, QDate::currentDate());
+        e->setDateRange(earliest, today());
+    datePicker->setDateRange(earliest, today());
     datePicker->setSelectedDate(day);
     datePickerTextual->setDate(day);
     datePicker->setEnabled(!edit);
@@ -403,17 +407,18 @@ void SnowEditDetails::saveValues()
     if (!editting)
         myDetails.insert(QStringLiteral("date"), ReferenceDate::fromDate(pickedDate()));
     myController.rules().ruleFinishedBeingEdited(myDetails, myController.rules().rule_being_edited);
+    myController.kickBrowser();
 }
 
 bool SnowEditDetails::accepted()
 {
     if (!editting) {
         if (checkIfDupe()) {
-            do_sheet(tr("Error: An Entry Already Exists For That Date"));
+            do_sheet(text("Error: An Entry Already Exists For That Date"));
             return false;
         }
         if (!checkDateIsInDBRange()) {
-            do_sheet(tr("Error: Date precedes first date of Skyloom data"));
+            do_sheet(text("Error: Date precedes first date of Skyloom data"));
             return false;
         }
     }
@@ -426,7 +431,7 @@ void SnowEditDetails::cancelled() { myController.rules().ruleFinishedBeingEdited
 // ------------------------------------------------------------------ day types
 
 DayTypeWindowController::DayTypeWindowController(DayTypeList& list, std::function<const ChannelInterface*()> channels)
-    : StatsListWindow(list, tr("Day Types"), false), m_channels(std::move(channels))
+    : StatsListWindow(list, text("Day Types"), false), m_channels(std::move(channels))
 {
     kickBrowser();
 }
@@ -453,7 +458,7 @@ void DayTypeWindowController::newFile()
 
 void DayTypeWindowController::editRow(int row) { details()->showDetails(m_list.rule(row), true); }
 
-QString DayTypeWindowController::deleteTitle() const { return tr("Delete Daily Type Check"); }
+QString DayTypeWindowController::deleteTitle() const { return text("Delete Daily Type Check"); }
 
 QString DayTypeWindowController::deleteMessage(int row) const
 {
@@ -463,21 +468,21 @@ QString DayTypeWindowController::deleteMessage(int row) const
 DayTypeEditDetails::DayTypeEditDetails(DayTypeWindowController& controller, const ChannelInterface* channels)
     : StatsDetailsSheet(&controller), myController(controller), m_channels(channels)
 {
-    setWindowTitle(tr("Day Type"));
+    setWindowTitle(text("Day Type"));
     channelPopUp = new QComboBox(m_body);
     operatorPopUp = new QComboBox(m_body);
-    operatorPopUp->addItems({tr("Above"), tr("Below")});
+    operatorPopUp->addItems({text("Above"), text("Below")});
     valueTextField = numberField(m_body);
     dayTypeTextField = new QLineEdit(m_body);
     unitsString = new QLabel(m_body);
     auto* form = new QFormLayout(m_body);
-    form->addRow(tr("Title:"), dayTypeTextField);
-    form->addRow(tr("Channel:"), channelPopUp);
+    form->addRow(text("Title:"), dayTypeTextField);
+    form->addRow(text("Channel:"), channelPopUp);
     auto* rule = new QHBoxLayout;
     rule->addWidget(operatorPopUp);
     rule->addWidget(valueTextField);
     rule->addWidget(unitsString);
-    form->addRow(tr("Counts when:"), rule);
+    form->addRow(text("Counts when:"), rule);
     setupChannelIDMenu();
     connect(channelPopUp, &QComboBox::activated, this, [this] { handleChannelPopUp(); });
 }
@@ -502,10 +507,10 @@ void DayTypeEditDetails::setupChannelIDMenu()
     for (int type : {1, 2, 3})
         first(type);
     if (!first(501))
-        add(tr("Heat Index"), 501);
+        add(text("Heat Index"), 501);
     for (int type : {4, 5, 17, 12, 14, 13, 23, 24, 9, 10})
         first(type);
-    add(tr("Wind run/day"), -101);
+    add(text("Wind run/day"), -101);
     for (int from : {25, 33, 41, 49, 45, 53, 62})
         for (int type = from; type < from + (from == 25 || from == 33 ? 8 : 4); ++type)
             first(type);
@@ -555,6 +560,7 @@ bool DayTypeEditDetails::accepted()
     myDetails.insert(QStringLiteral("operator"), qint64(operatorPopUp->currentIndex()));
     myDetails.insert(QStringLiteral("day_title"), dayTypeTextField->text());
     myController.rules().ruleFinishedBeingEdited(myDetails, myController.rules().rule_being_edited);
+    myController.kickBrowser();
     return true;
 }
 

@@ -261,7 +261,8 @@ AveragesRecord StatsManagerThread::getAverageOverPeriodInHours(int64_t hours, in
     double sums[52] = {};
     int64_t count = 0;
     const int64_t newer = PeriodBounds::startIndex(startIndex);
-    if (hours >= 0 && hours < PeriodBounds::kMaxIndex / 60) {
+    hours = std::min<int64_t>(hours, PeriodBounds::kMaxIndex / 60);
+    if (hours >= 0) {
         const auto t = table();
         const Now n = now();
         Pos from, to;

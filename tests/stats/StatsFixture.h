@@ -68,7 +68,7 @@ inline SampleSlot minuteAt(int year, int month, int day, int minuteOfDay, float 
     if (year == 2026 && month == 1 && day == 1 && minuteOfDay == 9 * 60 + 41)
         t = 11.75f;
     if (year == 2026 && month == 1 && day == 1 && minuteOfDay == 3 * 60 + 7)
-        t = -4.5f;
+        t = -6.5f;
     const float rh = 60 + float(20 * std::cos(phase));
     const float wind = 4 + float(9 * std::fabs(std::sin(phase * 1.5))) + float(day % 3);
     s.set(SampleKey::Temperature, t);

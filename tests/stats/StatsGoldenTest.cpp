@@ -310,7 +310,7 @@ TEST_F(StatsTest, HighestAndLowestWithTheirTimes)
         QDateTime newer, older;
     } ranges[] = {{at(2025, 10, 3, 20, 10), at(2025, 10, 3, 10, 50)},
                   {at(2025, 10, 28, 6), at(2025, 10, 2, 23, 30)},
-                  {at(2025, 12, 19, 1), at(2025, 10, 26, 1, 30)}};
+                  {at(2025, 12, 19, 1), at(2025, 10, 26, 3, 30)}};
     for (const auto& r : ranges) {
         float hi = -1e9f, lo = 1e9f;
         QDateTime hiAt, loAt;
@@ -324,18 +324,22 @@ TEST_F(StatsTest, HighestAndLowestWithTheirTimes)
                 const SampleSlot& s = day(d.year(), d.month(), d.day())[m];
                 if (!valid(s))
                     continue;
-                if (val(s, SampleKey::Temperature) > hi)
+                // Equal extremes: the newest counts.
+                if (val(s, SampleKey::Temperature) >= hi)
                     hi = val(s, SampleKey::Temperature), hiAt = t;
-                if (val(s, SampleKey::Temperature) < lo)
+                if (val(s, SampleKey::Temperature) <= lo)
                     lo = val(s, SampleKey::Temperature), loAt = t;
             }
         int64_t index = 0;
         double time = 0;
         manager.findHighestOrLowestInDateRange(&v, &index, 0, 1, true, indexOf(r.newer), indexOf(r.older), &time);
         EXPECT_NEAR(v, hi, 1e-3);
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(time)).toString(Qt::ISODate).toStdString(),
+                  hiAt.toString(Qt::ISODate).toStdString());
         manager.findHighestOrLowestInDateRange(&v, &index, 0, 1, false, indexOf(r.newer), indexOf(r.older), &time);
         EXPECT_NEAR(v, lo, 1e-3);
-        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(time)).date(), loAt.date());
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(time)).toString(Qt::ISODate).toStdString(),
+                  loAt.toString(Qt::ISODate).toStdString());
     }
 }
 

@@ -66,7 +66,7 @@ TEST_F(StatsWindowsTest, RainEditSheetRefusesDuplicatesAndTodayAndKeepsDateOrder
     sheet->handleOK();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->lastMessage(), QStringLiteral("Error: An Edit Already Exists For That Date"));
-    sheet->datePicker->setDate(QDate::currentDate());
+    sheet->datePicker->setDate(QDate(2026, 1, 1));  // today
     sheet->handleOK();
     EXPECT_TRUE(sheet->lastMessage().startsWith(QStringLiteral("Error: It isn't possible")));
     sheet->handleCancel();
