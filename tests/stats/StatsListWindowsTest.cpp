@@ -140,36 +140,57 @@ TEST_F(StatsWindowsTest, ListFilesThatCannotBeReadAreKeptAside)
     EXPECT_EQ(again.getValue(5), 0.0);
 }
 
-TEST_F(StatsWindowsTest, ScreenshotsRainEditWindow)
+// Pictures of the three list windows and their sheets (scripts/screenshots.sh).
+namespace {
+
+// Lists of their own in the process's home folder, removed afterwards.
+template <typename List>
+struct ScratchList
+{
+    ScratchList()
+    {
+        QFile::remove(list.path());
+        list.initRulesArray();
+    }
+    ~ScratchList() { QFile::remove(list.path()); }
+    List list;
+};
+
+} // namespace
+
+TEST(Screenshots, RainEditWindow)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 10, 15), 1.2, 2.0), -1);
-    rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 11, 30), 0.8, 1.5), -1);
-    RainEditController window(rain, dayRain());
+    ScratchList<RainEditList> rain;
+    rain.list.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 10, 15), 1.2, 2.0), -1);
+    rain.list.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 11, 30), 0.8, 1.5), -1);
+    RainEditController window(rain.list, [](const QDateTime&) { return 0.0; });
     EXPECT_FALSE(Screenshots::saveWidget(window, "RainEditWindow").isEmpty());
     window.editBrowser()->setCurrentRow(0);
     window.editSelected();
     EXPECT_FALSE(Screenshots::saveWidget(*window.details(), "RainEditDetails").isEmpty());
 }
 
-TEST_F(StatsWindowsTest, ScreenshotsSnowEditWindow)
+TEST(Screenshots, SnowEditWindow)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    snow.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 11, 3), 5), -1);
-    snow.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 12, 20), 10), -1);
-    SnowEditController window(snow, [] { return at(2025, 10, 1, 0, 0); });
+    ScratchList<SnowEditList> snow;
+    snow.list.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 11, 3), 5), -1);
+    snow.list.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 12, 20), 10), -1);
+    SnowEditController window(snow.list, [] { return at(2025, 10, 1, 0, 0); });
     EXPECT_FALSE(Screenshots::saveWidget(window, "SnowEditWindow").isEmpty());
     window.editBrowser()->setCurrentRow(0);
     window.editSelected();
     EXPECT_FALSE(Screenshots::saveWidget(*window.details(), "SnowEditDetails").isEmpty());
 }
 
-TEST_F(StatsWindowsTest, ScreenshotsDayTypeWindow)
+TEST(Screenshots, DayTypeWindow)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    dayTypes.ruleFinishedBeingEdited(DayTypeList::makeRule(-101, 0, 200, "Windy day"), -1);
-    dayTypes.ruleFinishedBeingEdited(DayTypeList::makeRule(501, 0, 30, "Sultry day"), -1);
-    DayTypeWindowController window(dayTypes, [] { return nullptr; });
+    ScratchList<DayTypeList> types;
+    types.list.ruleFinishedBeingEdited(DayTypeList::makeRule(-101, 0, 200, "Windy day"), -1);
+    types.list.ruleFinishedBeingEdited(DayTypeList::makeRule(501, 0, 30, "Sultry day"), -1);
+    DayTypeWindowController window(types.list, [] { return nullptr; });
     EXPECT_FALSE(Screenshots::saveWidget(window, "DayTypeWindow").isEmpty());
     window.editBrowser()->setCurrentRow(0);
     window.editSelected();
