@@ -95,6 +95,9 @@ struct Folder
                 f.write(text.data(), qint64(text.size()));
             }
         store.init(0);
+        // The store makes the current month at start; it then holds its minutes.
+        *store.monthData1Dict() = generatedMonth(kLastYear, 12);
+        store.create_pv2_file_from_dict(store.getNewPathForYear(kLastYear, 12, true));
         for (int k = 0; k < 50; ++k)
             edits.ruleFinishedBeingEdited(
                 RainEditList::makeEdit(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(kLastYear, 1 + k % 12,
@@ -173,11 +176,12 @@ static void BM_LoadCache10Years(benchmark::State& state)
     }
     QThreadPool::globalInstance()->setMaxThreadCount(saved);
     state.counters["months"] = months;
+    state.counters["blocks_MB"] = double(months) * double(sizeof(StatsManagerThread::MonthBlock)) / 1e6;
     state.counters["hrs_MB"] = double(f.bytes) / 1e6;
     state.counters["cache_MB"] = double(memory) / 1e6;
 }
 // 1: one core; 0: as many as the machine gives.
-BENCHMARK(BM_LoadCache10Years)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadCache10Years)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 static void BM_AllTimeHighestTemperature(benchmark::State& state)
 {
@@ -226,8 +230,20 @@ static void BM_MonthAveragesRecord(benchmark::State& state)
         const AveragesRecord r = l.cache->getAverageOverPeriodInHours(start / 60, 0, false);
         benchmark::DoNotOptimize(r.values[0]);
     }
+    state.counters["hours"] = double(start / 60);
+    state.counters["temperature"] = l.cache->getAverageOverPeriodInHours(start / 60, 0, false).values[0];
 }
 BENCHMARK(BM_MonthAveragesRecord)->Unit(benchmark::kMicrosecond);
+
+// Parsing one month's hourly statistics text in memory (the re-read without the file).
+static void BM_ParseHourlyStatsMonth(benchmark::State& state)
+{
+    const std::string text = HourlyStatsFile::compose(generatedMonth(kLastYear, 12));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StatsManagerThread::readData(text.data(), int64_t(text.size())));
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseHourlyStatsMonth)->Unit(benchmark::kMillisecond);
 
 static void BM_UpdateCurrentMonth(benchmark::State& state)
 {

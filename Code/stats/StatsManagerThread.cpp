@@ -276,7 +276,9 @@ std::unique_ptr<StatsManagerThread::MonthBlock> StatsManagerThread::parseFile(co
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    const QByteArray bytes = file.read(kReadLimit);
+    // Only what the file holds is allocated (a read of the whole limit would
+    // reserve 20 MB for each month).
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), kReadLimit));
     return readData(bytes.constData(), bytes.size());
 }
 
