@@ -2,6 +2,9 @@
 
 #include "app/SkyloomController.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
 #include "plugins/AppPlugInManager.h"
 #include "stats/StatsListWindows.h"
 #include "stats/StatsLists.h"
@@ -114,7 +117,9 @@ double StatsService::rainWithEditsByIndex(double rainMM, int64_t olderIndex, int
 void StatsService::launchRainEditController()
 {
     m_controller.do_log_entry(SkyloomController::localizedText(QStringLiteral("Loading Rain Editor")));
-    if (!m_rainLoaded) {
+    // Before the store has made the data folder the list waits for it (making
+    // the folder here would make a first launch look like an existing one).
+    if (!m_rainLoaded && QFileInfo::exists(Paths::dataFolder())) {
         m_rain->initRulesArray();
         m_rainLoaded = true;
     }
@@ -231,6 +236,10 @@ void StatsService::install()
             ctx.synthValidFrom = e.synthValidFrom;
             ctx.synthUnitsType = e.synthUnitsType;
             m_manager->init(ctx);
+            if (!m_rainLoaded) {
+                m_rain->initRulesArray();
+                m_rainLoaded = true;
+            }
             initStatsManager(0);
         };
     if (!h.updateStatsCache)
