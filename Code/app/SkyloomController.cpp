@@ -1,4 +1,5 @@
 #include "app/SkyloomController.h"
+#include "stats/StatsService.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -111,6 +112,8 @@ SkyloomController::SkyloomController(QObject* parent)
     : QObject(parent), m_adaptive(std::make_unique<AdaptiveSampling>())
 {
     g_controller = this;
+    m_stats = std::make_unique<StatsService>(*this);
+    m_stats->install();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
 }
 
@@ -128,6 +131,7 @@ SkyloomController::~SkyloomController()
     m_probe.waitForFinished();
     delete m_appPlugIns;  // its channel interface reads the driver host
     m_appPlugIns = nullptr;
+    m_stats.reset();  // its windows and cache read the store
     if (SLDataManager1)
         SLDataManager1->setStationArchive(nullptr);
     m_stationArchive.reset();

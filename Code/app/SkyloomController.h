@@ -34,6 +34,7 @@ class LogWindow;
 class MaintenanceRun;
 class QMessageBox;
 class SkyloomDataManager;
+class StatsService;
 struct StoreHooks;
 class StationPlugInArchive;
 class StationPlugInManager;
@@ -313,6 +314,9 @@ public:
 
     // ---- Accessors --------------------------------------------------------
     SkyloomDataManager* get_SLdatamanager(int location = 0) const;
+    // The statistics: the hourly statistics cache, the statistics manager and
+    // the user's rain, snow and day-type lists (made with the controller).
+    StatsService* statsService() const { return m_stats.get(); }
     StationPlugInManager* getStationPlugInManager() const { return m_stationHost.get(); }
     // Exists from start-up on, before the station driver host.
     SyntheticChannelManager* getSyntheticChannelsManager() const { return m_synth; }
@@ -652,6 +656,7 @@ private:
     std::unique_ptr<StationPlugInManager> m_stationHost;
     std::unique_ptr<DailyProcessing> m_dailyProcessing;
     std::unique_ptr<AdaptiveSampling> m_adaptive;
+    std::unique_ptr<StatsService> m_stats;  // after the store: goes before it
     autoUpdate* m_autoUpdate = nullptr;
     MaintenanceRun* m_maintenance = nullptr;
     QPointer<CommsSetupWindow> m_commsSetup;

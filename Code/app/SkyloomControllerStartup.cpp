@@ -3,6 +3,7 @@
 // is the second stage. Both read top to bottom in the order the program
 // starts; the steps that belong to other subsystems are hooks.
 #include "app/SkyloomController.h"
+#include "stats/StatsService.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDBusConnection>
@@ -431,6 +432,9 @@ void SkyloomController::makeSampleStore()
     hooks.reset_AS_lockout = [this] { reset_AS_lockout(); };
     hooks.updateRainWithEdits = [this](double rainMM, const QDateTime& start, const QDateTime& end) {
         return updateRainWithEdits(rainMM, start, end);
+    };
+    hooks.updateRainWithEditsByIndex = [this](double rainMM, int64_t olderIndex, int64_t newerIndex) {
+        return m_stats ? m_stats->rainWithEditsByIndex(rainMM, olderIndex, newerIndex) : rainMM;
     };
     hooks.getDailyStatsAtIndexConverted = [this](int64_t index, int item, double* maximum) {
         return m_hooks.getDailyStatsAtIndexConverted && m_hooks.getDailyStatsAtIndexConverted(index, item, maximum);

@@ -1,5 +1,7 @@
 #include "plugins/PlugInWeatherData.h"
 
+#include "platform/Clock.h"
+
 #include <QMutexLocker>
 
 #include "station/StationPlugInManager.h"
@@ -209,7 +211,12 @@ QVariantMap PlugInWeatherData::getWeatherDataAtDate(const QDateTime& date) const
 PlugInStatsReply PlugInWeatherData::processQuery(const PlugInStatsQuery& query) const
 {
     PlugInStatsReply reply;
-    if (!m_context.handleQuery)
+    // A period without two real dates has no data (an invalid date would
+    // otherwise count as the beginning of time).
+    if (!m_context.handleQuery || !query.from.isValid() || !query.to.isValid())
+        return reply;
+    // Nothing is stored for a period that begins after now.
+    if (double(query.from.toMSecsSinceEpoch()) / 1000.0 > Clock::current().now())
         return reply;
     const qint64 older = m_store ? m_store->getIndexFromDate(query.from) : 0;
     const qint64 newer = m_store ? m_store->getIndexFromDate(query.to) : 0;

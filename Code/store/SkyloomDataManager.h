@@ -56,6 +56,10 @@ struct StoreHooks
     // The rain (mm) of a period corrected by the user's rain edits
     // (updateRainWithEdits:startDate:endDate:). Missing: unchanged.
     std::function<double(double rainMM, const QDateTime& start, const QDateTime& end)> updateRainWithEdits;
+    // The same by the sample indexes of the period's ends (older, newer), so
+    // that the edits apply to the local calendar days those indexes stand for
+    // (across daylight-saving changes and month ends). Preferred when set.
+    std::function<double(double rainMM, int64_t olderIndex, int64_t newerIndex)> updateRainWithEditsByIndex;
     // The maximum field of one item of the statistics' record of the day that
     // holds a sample index, in user units (getDailyStatsAtIndexConverted:stats:;
     // item 6 the gust, item 53 the wind run). False when the statistics hold no
@@ -193,6 +197,10 @@ public:
     void load_dict_from_pv2_file_no_path(int month, int year);
     static int64_t get_number_of_entries_from_pv2_file(const QString& path, int month, int year);
     bool calcStats(const QString& path);
+    // Writes the hourly statistics file of a month again from its month data
+    // file (the month in memory stays loaded). False when that file is
+    // missing or cannot be read.
+    bool rebuildHourlyStats(int year, int month);
     static QDateTime firstSecondOfMonth(const QDateTime& date);
 
     // --- the month cache

@@ -1,0 +1,76 @@
+#pragma once
+// The user's statistics lists (rain edits, snow, day types): an array of
+// dictionaries kept in a property-list file in the data folder, written whole
+// and atomically after every change. The main thread changes a list; readers
+// on any thread read it under its lock.
+#include <QDateTime>
+#include <QReadWriteLock>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class StatsEditList
+{
+public:
+    // `fileName` in the data folder; `createErrorKey` the log text when an
+    // empty list cannot be written.
+    StatsEditList(QString fileName, QString createErrorKey);
+    virtual ~StatsEditList();
+    StatsEditList(const StatsEditList&) = delete;
+    StatsEditList& operator=(const StatsEditList&) = delete;
+
+    // The user log, and what runs after every change (the application's
+    // updateRainEdits: statistics and list browsers recompute).
+    void setUserLog(std::function<void(const QString&)> log) { m_log = std::move(log); }
+    void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
+
+    QString path() const;
+    // Reads the list; when there is none (no file, or a file that is not a
+    // property-list array) starts an empty one and writes it. A file that
+    // cannot be read is moved aside first and logged, never overwritten.
+    void initRulesArray();
+    std::optional<QVariantList> loadRulesArray() const;
+    bool saveRulesArray();
+    QVariantList rulesArray() const;
+    int count() const;
+    QVariantMap rule(int row) const;
+    int64_t rule_being_edited = -1;
+
+    // Stores the entry edited in the details sheet: a new one (row -1) is
+    // appended, the list sorted, saved and read back; an existing one replaces
+    // its row and is saved. Then the application is told.
+    void ruleFinishedBeingEdited(const QVariantMap& rule, int64_t row);
+    void ruleFinishedBeingEditedCancelled() { rule_being_edited = -1; }
+    // Removes a row, saves and tells the application; false for no such row.
+    bool deleteRule(int64_t row);
+
+protected:
+    // Orders the list after an addition (none by default).
+    virtual void sortRules(QVariantList&) const {}
+    // Rebuilds derived data after the list changed (called under the write lock).
+    virtual void rulesChanged() {}
+    void log(const QString& text) const;
+
+    mutable QReadWriteLock m_lock;
+    QVariantList m_rules;
+
+private:
+    void replaceRules(QVariantList rules);
+
+    QString m_fileName;
+    QString m_createErrorKey;
+    std::function<void(const QString&)> m_log;
+    std::function<void()> m_changed;
+};
+
+// Seconds since 2001-01-01 00:00 UTC of list dates, to and from QDateTime.
+namespace ReferenceDate {
+constexpr double kFrom1970 = 978307200.0;
+QDateTime toDate(double secondsSince2001);
+double fromDate(const QDateTime& date);
+// The local calendar day of `date` at h:m:s, as seconds since 1970.
+double localDayAt(const QDateTime& date, int hour, int minute, int second);
+} // namespace ReferenceDate

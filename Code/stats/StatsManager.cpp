@@ -1,0 +1,581 @@
+#include "stats/StatsManager.h"
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Strings.h"
+#include "stats/StatsLists.h"
+#include "stats/StatsManagerThread.h"
+#include "store/LocalTime.h"
+#include "store/PeriodBounds.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/DataSelector.h"
+#include "weather/Units.h"
+#include "weather/UnitsLabels.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
+
+double settingOr(const char* key, double fallback)
+{
+    const QString text = Defaults::sharedInstance().stringForKey(QString::fromLatin1(key));
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : fallback;
+}
+
+int64_t clampIndex(int64_t i) { return std::clamp<int64_t>(i, 0, PeriodBounds::kMaxIndex); }
+
+} // namespace
+
+StatsManager::StatsManager() { initMonthlyStats(); }
+
+void StatsManager::init(StatsManagerContext context)
+{
+    m_context = std::move(context);
+    refreshUnitsLabels();
+}
+
+void StatsManager::refreshUnitsLabels()
+{
+    temp_units_string = UnitsLabels::getUnitsString(kSelTemperature);
+    dew_units_string = UnitsLabels::getUnitsString(kSelDewpoint);
+    wind_units_string = UnitsLabels::getUnitsString(kSelWindspeed);
+    wind_direction_string = UnitsLabels::getUnitsString(kSelWindDirection);
+    pressure_units_string = UnitsLabels::getUnitsString(kSelPressure);
+    precipitation_units_string = UnitsLabels::getUnitsString(kSelRainRate);
+    windrun_units_string = UnitsLabels::getUnitsString(kSelWindRun);
+}
+
+// ------------------------------------------------------------------ day walks
+
+template <typename F>
+void StatsManager::forEachDay(const StatsManagerThread& cache, int64_t newer, int64_t older, F&& visit) const
+{
+    newer = clampIndex(newer);
+    // Nothing beyond the cached span is walked, whatever the caller asked for.
+    older = std::min(clampIndex(older), cache.oldestCachedIndex() + 1440);
+    if (older <= newer)
+        return;
+    const QDateTime first = cache.dateOfIndex(newer);
+    const LocalTime::Parts p = LocalTime::split(double(first.toMSecsSinceEpoch()) / 1000.0);
+    const QDate day0(p.year, p.month, p.day);
+    for (int j = 0; j < 200 * 366; ++j) {
+        const QDate d = day0.addDays(-j);
+        const int64_t index =
+            j == 0 ? newer
+                   : cache.indexOfDate(fromSeconds(LocalTime::join(d.year(), d.month(), d.day(), p.hour, p.minute, 0)));
+        if (index >= older)
+            return;
+        visit(index);
+    }
+}
+
+// ------------------------------------------------------------------ averages and totals
+
+double StatsManager::findAverageRaw(int64_t newer, int64_t older, int selector) const
+{
+    SkyloomDataManager* store = m_context.store;
+    if (!store)
+        return 0;
+    newer = clampIndex(newer);
+    older = std::min({clampIndex(older), store->getOldestIndex(), store->sampleCache().start_index});
+    double sum = 0;
+    int64_t count = 0;
+    for (int64_t k = newer; k <= older; ++k) {
+        switch (selector) {
+        case kSelApparentTempAus: sum += store->getATAusAtIndexConverted(k); break;
+        case kSelApparentTempUS: sum += store->getATUSAtIndexConverted(k); break;
+        default: sum += store->getHumidexAtIndexConverted(k); break;
+        }
+        ++count;
+    }
+    return count ? sum / double(count) : 0.0;
+}
+
+void StatsManager::findAverageInDateRange(double* value, int, int64_t selector, int64_t newer, int64_t older) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    if (selector == kSelRainTotal) {
+        double sum = 0;
+        int64_t count = 0;
+        if (cache)
+            forEachDay(*cache, newer, older, [&](int64_t d) {
+                sum += cache->DailyPrecipitationForIndexConverted(d);
+                ++count;
+            });
+        *value = count ? sum / double(count) : 0.0;
+        return;
+    }
+    if (selector == kSelApparentTempAus || selector == kSelApparentTempUS || selector == kSelHumidex) {
+        *value = findAverageRaw(newer, older, int(selector));
+        return;
+    }
+    int position = -1;
+    const int s = int(std::clamp<int64_t>(selector, -1, 100000));
+    switch (s) {
+    case 1: position = 0; break;
+    case 2: position = 1; break;
+    case 3: position = 2; break;
+    case 4: position = 6; break;
+    case 5: case 22: position = 7; break;
+    case 6: position = 9; break;
+    case 7: position = 10; break;
+    case 9: position = 5; break;
+    case 10: position = 12; break;
+    case 11: position = 11; break;
+    case 12: position = 8; break;
+    case 15: position = 3; break;
+    case 16: position = 4; break;
+    case 17: position = 13; break;
+    case 18: position = 14; break;
+    default:
+        if (s >= 33 && s <= 36) position = 31 + s - 33;
+        else if (s >= 40 && s <= 43) position = 35 + s - 40;
+        else if (s >= 70 && s <= 77) position = 23 + s - 70;
+        else if (s >= 80 && s <= 87) position = 15 + s - 80;
+        else if (s >= 90 && s <= 93) position = 39 + s - 90;
+        else if (s >= 98 && s <= 101) position = 43 + s - 98;
+        else if (s >= 200 && s <= 204) position = 47 + s - 200;
+    }
+    if (position < 0) {
+        SL_DIAG(QStringLiteral("Error in StatsManager:findAverage - hit default"));
+        return;
+    }
+    if (!cache) {
+        *value = 0;
+        return;
+    }
+    newer = clampIndex(newer);
+    older = clampIndex(older);
+    const int64_t hours = std::llround(double(older - newer) / 60.0);
+    *value = cache->getAverageOverPeriodInHours(hours, newer, false).values[position];
+}
+
+void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_t newer, int64_t older) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    newer = clampIndex(newer);
+    older = clampIndex(older);
+    const double hours = double(older - newer) / 60.0;
+    const bool known = code == 7 || code == 13 || code == 50 || code == 100 || code == 70 || code == 71 || code == 101
+                       || code == 400 || code == 401 || (code >= 1000 && code < 1000 + 100000);
+    if (!known) {
+        SL_DIAG(QStringLiteral("Error in StatsManager:findTotalInDateRange - hit default"));
+        return;
+    }
+    if (!cache) {
+        *value = code >= 1000 ? StatsValue::kNotFound : 0.0;
+        return;
+    }
+    double count = 0;
+    switch (code) {
+    case 7: *value = cache->getTotalPrecipitationOverPeriod(hours, newer, false); return;
+    case 13: *value = cache->getWindRunOverPeriodConverted(hours, newer, false); return;
+    case 50: *value = cache->getTotalSunShineHoursOverPeriod(hours, newer, false); return;
+    case 100: *value = cache->getTotalSnowOverPeriod(hours, newer, false); return;
+    case 70: {
+        double threshold = settingOr("rainDayValue", 1.0);
+        if (Units::get_units(kSelRainRate) == UnitsCode::kInches)
+            threshold /= 25.4;
+        forEachDay(*cache, newer, older, [&](int64_t d) {
+            if (cache->DailyPrecipitationForIndexConverted(d) > threshold)
+                ++count;
+        });
+        break;
+    }
+    case 71: {
+        const double frost = Units::get_units(kSelTemperature) == UnitsCode::kFahrenheit ? 32.0 : 0.0;
+        forEachDay(*cache, newer, older, [&](int64_t d) {
+            if (cache->MinimumDailyTemperatureForIndexConverted(d) <= frost)
+                ++count;
+        });
+        break;
+    }
+    case 101: {
+        const QDateTime first = cache->dateOfIndex(newer);
+        const int hour = first.toLocalTime().time().hour();
+        const int64_t noon = std::max<int64_t>(0, newer + int64_t(hour - 12) * 60);
+        forEachDay(*cache, noon, older, [&](int64_t d) {
+            if (cache->getTotalSnowOverPeriod(0, d, false) > 0)
+                ++count;
+        });
+        break;
+    }
+    case 400:
+    case 401:
+        forEachDay(*cache, newer, older, [&](int64_t d) {
+            const double v = code == 400 ? cache->getHeatingDegreeDaysForDay(d) : cache->getCoolingDegreeDaysForDay(d);
+            if (v > 0)
+                count += v;
+        });
+        break;
+    default:
+        *value = double(dayTypeCount(*cache, int(code - 1000), newer, older));
+        return;
+    }
+    *value = count;
+}
+
+int64_t StatsManager::dayTypeCount(const StatsManagerThread& cache, int n, int64_t newer, int64_t older) const
+{
+    int64_t count = int64_t(StatsValue::kNotFound);
+    const DayTypeList* types = m_context.dayTypes;
+    if (!types)
+        return count;
+    const int item = types->getStatsType(n);
+    if (item < 0 || item >= StatsItem::kCount)
+        return count;
+    const double threshold = types->getValue(n);
+    const bool below = types->getOperation(n) != 0;
+    int64_t limit = INT64_MAX;
+    if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5 && m_context.synthValidFrom) {
+        const double from2001 = m_context.synthValidFrom(item - StatsItem::kSynthetic1);
+        if (from2001 > 0) {
+            const LocalTime::Parts p = LocalTime::split(from2001 + 978307200.0);
+            limit = cache.indexOfDate(fromSeconds(LocalTime::join(p.year, p.month, p.day, 0, 1, 0)));
+        }
+    }
+    forEachDay(cache, newer, older, [&](int64_t d) {
+        if (d > limit)
+            return;
+        DailyStatsRecord r;
+        if (!getDailyStatsAtIndexConverted(d, &r))
+            return;
+        // A day counts only when it holds data of the item (a total: any data).
+        const bool hasData = item >= StatsItem::kRain ? r.items[0].minute_of_max != -1
+                                                      : r.items[item].minute_of_max != -1;
+        if (!hasData)
+            return;
+        double high = r.items[item].max, low = r.items[item].min;
+        if (item == StatsItem::kWindRun)
+            high = low = r.items[item].max;
+        if (count == int64_t(StatsValue::kNotFound))
+            count = 0;
+        if (below ? low < threshold : high > threshold)
+            ++count;
+    });
+    return count;
+}
+
+// ------------------------------------------------------------------ day values and records
+
+double StatsManager::MinimumDailyTemperatureForIndex(int64_t index) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    return cache ? cache->MinimumDailyTemperatureForIndexConverted(index) : Units::convert(10000, kSelTemperature);
+}
+
+double StatsManager::PrecipitationDailyForIndex(int64_t index) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    return cache ? cache->DailyPrecipitationForIndexConverted(index) : 0.0;
+}
+
+double StatsManager::SunshineHoursDailyForIndex(int64_t index) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    return cache ? cache->DailySunshineHoursForIndex(index) : 0.0;
+}
+
+namespace {
+
+double convertItemOf(const StatsManagerContext& c, double v, int item)
+{
+    if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5)
+        return c.synthUnitsType ? Units::convert(v, c.synthUnitsType(item - StatsItem::kSynthetic1)) : v;
+    const int selector = StatsItem::conversion(item);
+    return selector ? Units::convert(v, selector) : v;
+}
+
+} // namespace
+
+bool StatsManager::getHourlyStatsAtIndexConverted(int64_t index, DailyStatsRecord* stats) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    if (!cache || !cache->getHourlyStatsAtIndex(index, stats)) {
+        for (DailyStatsItem& it : stats->items)
+            it = DailyStatsItem{-10000.0f, -10000.0f, -10000.0f, -1, -1};
+        return true;
+    }
+    for (int j = 0; j < StatsItem::kCount; ++j) {
+        DailyStatsItem& it = stats->items[j];
+        if (it.minute_of_max == -1) {
+            it.max = it.min = it.average = -10000.0f;
+            continue;
+        }
+        if (j >= StatsItem::kSynthetic1 && j <= StatsItem::kSynthetic5)
+            continue;
+        it.max = float(convertItemOf(m_context, it.max, j));
+        it.min = float(convertItemOf(m_context, it.min, j));
+        it.average = float(convertItemOf(m_context, it.average, j));
+    }
+    return true;
+}
+
+bool StatsManager::getDailyStatsAtIndexConverted(int64_t index, DailyStatsRecord* stats) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    if (!cache || !cache->getDailyStatsAtIndex(index, stats))
+        return false;
+    for (int j = 0; j < StatsItem::kCount; ++j) {
+        DailyStatsItem& it = stats->items[j];
+        it.max = float(convertItemOf(m_context, it.max, j));
+        it.min = float(convertItemOf(m_context, it.min, j));
+        it.average = float(convertItemOf(m_context, it.average, j));
+    }
+    return true;
+}
+
+bool StatsManager::getDailyStatsUpToIndexConverted(int64_t index, DailyStatsRecord* stats) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    if (!cache || !cache->getDailyStatsUpToIndex(index, stats))
+        stats->resetForDay();
+    for (int j = 0; j < StatsItem::kCount; ++j) {
+        DailyStatsItem& it = stats->items[j];
+        it.max = float(convertItemOf(m_context, it.max, j));
+        it.min = float(convertItemOf(m_context, it.min, j));
+        it.average = float(convertItemOf(m_context, it.average, j));
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ highest and lowest
+
+void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index, int location, int selector,
+                                                  bool highest, int64_t newer, int64_t older) const
+{
+    double time = 0;
+    findHighestOrLowestInDateRange(value, index, location, selector, highest, newer, older, &time);
+}
+
+void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index, int, int selector, bool highest,
+                                                  int64_t newer, int64_t older, double* time) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    *value = StatsValue::kNotFound;
+    *index = -1;
+    if (!cache)
+        return;
+    newer = clampIndex(newer);
+    older = clampIndex(older);
+    if (selector == kSelRainTotal || selector == kSelSunshineHours) {
+        double best = 0;
+        forEachDay(*cache, newer, older, [&](int64_t d) {
+            const double v = selector == kSelRainTotal ? cache->DailyPrecipitationForIndexConverted(d)
+                                                       : cache->DailySunshineHoursForIndex(d);
+            if (v > best) {
+                best = v;
+                *index = d;
+            }
+        });
+        *value = *index >= 0 ? best : 0.0;
+        return;
+    }
+    const StatsManagerThread::HiLo r = cache->findHighestOrLowestOverRange(newer, older, selector, highest);
+    *value = r.value;
+    if (r.date.isValid()) {
+        *index = cache->indexOfDate(r.date);
+        // The moment itself: the local calendar time of the extreme.
+        *time = double(r.date.toMSecsSinceEpoch()) / 1000.0;
+    }
+}
+
+void StatsManager::findHighestOrLowest(double* value, QDateTime* date, int, int selector, bool highest) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    *value = StatsValue::kNotFound;
+    *date = QDateTime();
+    if (!cache || !m_context.store)
+        return;
+    const auto r = cache->findHighestOrLowestOverRange(0, m_context.store->getOldestIndex(), selector, highest);
+    *value = r.value;
+    *date = r.date;
+}
+
+void StatsManager::findHighestOrLowestMinus3Hours(double* value, QDateTime* date, int, int selector,
+                                                  bool highest) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    *value = StatsValue::kNotFound;
+    *date = QDateTime();
+    if (!cache || !m_context.store)
+        return;
+    const auto r = cache->findHighestOrLowestOverRange(180, m_context.store->getOldestIndex(), selector, highest);
+    *value = r.value;
+    *date = r.date;
+}
+
+int64_t StatsManager::startOfYearIndex() const
+{
+    const LocalTime::Parts p = LocalTime::split(Clock::current().now());
+    const QDateTime start = fromSeconds(LocalTime::join(p.year, 1, 1, 0, 1, 0));
+    return m_context.store ? m_context.store->getIndexFromDate(start) : 0;
+}
+
+void StatsManager::findHighestOrLowestThisYear(double* value, QDateTime* date, int, int selector, bool highest) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    *value = StatsValue::kNotFound;
+    *date = QDateTime();
+    if (!cache)
+        return;
+    const auto r = cache->findHighestOrLowestOverRange(0, startOfYearIndex(), selector, highest);
+    *value = r.value;
+    *date = r.date;
+}
+
+void StatsManager::findHighestOrLowestThisYearMinus3Hours(double* value, QDateTime* date, int, int selector,
+                                                          bool highest) const
+{
+    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    *value = StatsValue::kNotFound;
+    *date = QDateTime();
+    if (!cache)
+        return;
+    const auto r = cache->findHighestOrLowestOverRange(180, startOfYearIndex(), selector, highest);
+    *value = r.value;
+    *date = r.date;
+}
+
+namespace {
+
+bool realSamplesAtLeast(SkyloomDataManager* store, int64_t wanted)
+{
+    if (!store)
+        return false;
+    const int64_t oldest = std::min(store->getOldestIndex(), store->sampleCache().start_index);
+    int64_t found = 0;
+    for (int64_t k = 0; k <= oldest; ++k) {
+        QMutexLocker locker(&store->lock());
+        if (store->getSampleByIndex(k).validation == 4 && ++found >= wanted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool StatsManager::enoughDataToAnalyse(int) const { return realSamplesAtLeast(m_context.store, 3); }
+bool StatsManager::enoughDataToAnalyseForRecords(int) const { return realSamplesAtLeast(m_context.store, 2881); }
+
+// ------------------------------------------------------------------ queries
+
+StatsQueryReply StatsManager::handleQuery(const StatsQuery& query) const
+{
+    StatsQueryReply reply;
+    reply.query = query;
+    const int64_t newer = std::max<int64_t>(query.newer_index, 0);
+    if (query.older_index < newer) {
+        reply.value = StatsValue::kMissing;
+        return reply;
+    }
+    const int64_t older = query.older_index;
+    switch (query.query_type) {
+    case 1:
+    case 2: {
+        int selector = int(std::clamp<int64_t>(query.data_selector, -1, 100000));
+        if (query.query_type == 1 && selector == kSelWindspeed)
+            selector = kSelWindGust;
+        int64_t index = -1;
+        double time = 0;
+        findHighestOrLowestInDateRange(&reply.value, &index, int(query.location), selector, query.query_type == 1,
+                                       newer, older, &time);
+        if (time == 0 && index >= 0 && m_context.cache)
+            if (const auto cache = m_context.cache())
+                time = double(cache->dateOfIndex(index).toMSecsSinceEpoch()) / 1000.0;
+        reply.time = time;
+        reply.valid = true;
+        break;
+    }
+    case 3:
+        findAverageInDateRange(&reply.value, int(query.location), query.data_selector, newer, older);
+        reply.valid = true;
+        break;
+    case 4:
+        findTotalInDateRange(&reply.value, int(query.location), query.data_selector, newer, older);
+        reply.valid = true;
+        break;
+    default:
+        SL_DIAG(QStringLiteral("Error in StatsManager:handleQuery - hit default"));
+        break;
+    }
+    return reply;
+}
+
+QString StatsManager::convertReplyToString(const StatsQueryReply& reply) const
+{
+    const QDateTime when = fromSeconds(reply.time).toLocalTime();
+    const bool h24 = Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+    const QString dateText = QLocale::c().toString(when, h24 ? QStringLiteral("dd-MMM-yyyy 'at' HH:mm")
+                                                             : QStringLiteral("dd-MMM-yyyy 'at' hh:mm AP"));
+    QString location;
+    switch (reply.query.location) {
+    case 0: case 1: case 2:
+        location = Defaults::sharedInstance().stringForKey(QStringLiteral("Location%1").arg(reply.query.location + 1));
+        break;
+    default:
+        SL_DIAG(QStringLiteral("Error in StatsManager:convertReplyToString location - hit default"));
+    }
+    QString word, units;
+    switch (reply.query.data_selector) {
+    case 1: word = Strings::get(QStringLiteral("temperature")); units = temp_units_string; break;
+    case 2: word = Strings::get(QStringLiteral("dew point")); units = dew_units_string; break;
+    case 4: word = Strings::get(QStringLiteral("pressure")); units = pressure_units_string; break;
+    case 5: word = Strings::get(QStringLiteral("wind speed")); units = wind_units_string; break;
+    case 7: word = Strings::get(QStringLiteral("precipitation_stats")); units = precipitation_units_string; break;
+    default:
+        SL_DIAG(QStringLiteral("Error in StatsManager:convertReplyToString data_sel - hit default"));
+    }
+    switch (reply.query.query_type) {
+    case 1:
+        return Strings::format(
+            QStringLiteral("The highest %@ recorded for %@ over the above date range is %.1f %@ on %@."), word,
+            location, reply.value, units, dateText);
+    case 2:
+        return Strings::format(
+            QStringLiteral("The lowest %@ recorded for %@ over the above date range is %.1f %@ on %@."), word,
+            location, reply.value, units, dateText);
+    case 3:
+        return Strings::format(QStringLiteral("The average %@ for %@ over the above date range is %.1f %@."), word,
+                               location, reply.value, units);
+    case 4:
+        return Strings::format(QStringLiteral("The total %@ recorded for %@ over the above date range is %.2f %@."),
+                               word, location, reply.value, UnitsLabels::getUnitsStringAbs(kSelRainRate));
+    default:
+        SL_DIAG(QStringLiteral("Error in StatsManager:convertReplyToString query_type - hit default"));
+        return QString();
+    }
+}
+
+// ------------------------------------------------------------------ monthly helpers
+
+void StatsManager::initMonthlyStats()
+{
+    for (MonthlyExtremes& m : min_max_array)
+        m = MonthlyExtremes{-10000, 10000, -10000, 10000, 0, 0, 0, -10000, 10000};
+    monthly_days_count = 0;
+}
+
+int64_t StatsManager::getMonthlyStartIndex() const
+{
+    const LocalTime::Parts p = LocalTime::split(Clock::current().now());
+    return m_context.store ? m_context.store->getIndexFromDate(fromSeconds(LocalTime::join(p.year, p.month, 1, 0, 1, 0)))
+                           : 0;
+}
+
+double StatsManager::getMonthlyAvTemperature(int month) const
+{
+    return month >= 0 && month < 12 ? monthly_norm_temperature[month] : 0.0;
+}
+
+double StatsManager::getMonthlyAvRain(int month) const
+{
+    return month >= 0 && month < 12 ? monthly_norm_rain[month] : 0.0;
+}

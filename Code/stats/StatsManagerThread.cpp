@@ -1,0 +1,662 @@
+// The hourly statistics cache: loading, parsing, re-reading the current month,
+// the mapping of sample indexes to cached hours, and the hour and day lookups.
+#include "stats/StatsManagerThread.h"
+
+#include "platform/Clock.h"
+#include "platform/Diagnostics.h"
+#include "platform/Strings.h"
+#include "store/LocalTime.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/Units.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+constexpr double kSecondsFrom1970To2001 = 978307200.0;
+
+// ------------------------------------------------------------------ the parser
+// The tokens of an hourly statistics file: integers end at a blank, tab or
+// newline and hold only digits and '-' (a '-' anywhere makes them negative);
+// numbers end at a blank or tab and are read from their leading numeric part.
+struct Scanner
+{
+    const char* p;
+    const char* end;
+
+    static bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+    void next()
+    {
+        while (p < end && !isSeparator(*p))
+            ++p;
+        while (p < end && isSeparator(*p))
+            ++p;
+    }
+
+    bool integer(int& out)
+    {
+        int64_t v = 0;
+        bool negative = false;
+        const char* q = p;
+        for (;; ++q) {
+            if (q >= end)
+                return false;
+            const char c = *q;
+            if (isSeparator(c))
+                break;
+            if (c == '-')
+                negative = true;
+            else if (c >= '0' && c <= '9') {
+                if (v < 100000000)
+                    v = v * 10 + (c - '0');
+            } else
+                return false;
+        }
+        p = q;
+        out = int(negative ? -v : v);
+        return true;
+    }
+
+    bool number(float& out)
+    {
+        const char* q = p;
+        while (q < end && *q != ' ' && *q != '\t')
+            ++q;
+        if (q >= end || q - p >= 1024)
+            return false;
+        double v = 0;
+        if (!leading(p, q, v) || !std::isfinite(v) || std::fabs(v) > 3.0e38)
+            return false;
+        out = float(v);
+        p = q;
+        return true;
+    }
+
+    // The leading numeric part of [b, e) (0 when there is none); plain
+    // decimals are read directly, anything else by the library.
+    static bool leading(const char* b, const char* e, double& v)
+    {
+        const char* s = b;
+        bool negative = false;
+        if (s < e && (*s == '-' || *s == '+')) {
+            negative = *s == '-';
+            ++s;
+        }
+        uint64_t mantissa = 0;
+        int digits = 0, fraction = 0;
+        const char* d = s;
+        while (d < e && *d >= '0' && *d <= '9') {
+            mantissa = mantissa * 10 + uint64_t(*d - '0');
+            ++digits;
+            ++d;
+        }
+        if (d < e && *d == '.') {
+            ++d;
+            while (d < e && *d >= '0' && *d <= '9') {
+                mantissa = mantissa * 10 + uint64_t(*d - '0');
+                ++digits;
+                ++fraction;
+                ++d;
+            }
+        }
+        const bool plain = digits <= 18 && (d == e || (*d != 'e' && *d != 'E' && *d != 'x' && *d != 'X'))
+                           && !(digits == 0 && d < e);
+        if (plain) {
+            static const double kPowers[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+            v = double(mantissa) / kPowers[fraction];
+            if (negative)
+                v = -v;
+            return true;
+        }
+        const auto r = std::from_chars(s, e, v, std::chars_format::general);
+        if (r.ec != std::errc()) {
+            v = 0;
+            return true;
+        }
+        if (negative)
+            v = -v;
+        return true;
+    }
+};
+
+QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
+
+int daysOfMonths(int months) { return LocalTime::daysInMonth(months % 12 + 1, months / 12); }
+
+// Moves a file aside as <path>.bad (numbered when that exists) and answers the new name.
+QString moveAside(const QString& path)
+{
+    QString target = path + QStringLiteral(".bad");
+    for (int n = 1; QFileInfo::exists(target) && n < 1000; ++n)
+        target = path + QStringLiteral(".bad%1").arg(n);
+    return QFile::rename(path, target) ? target : QString();
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ blocks
+
+void StatsManagerThread::MonthBlock::summarise()
+{
+    for (int d = 0; d < 31; ++d) {
+        dayHasData[d] = false;
+        for (double& t : dayTotals[d])
+            t = 0;
+        for (Extreme& e : dayExtremes[d])
+            e = Extreme{};
+        // Newest hour first, so that a tie keeps the newer hour.
+        for (int h = d * 24 + 23; h >= d * 24; --h) {
+            const HourlyStatsItem* it = hours[h];
+            if (it[0].minute_of_max == -1)
+                continue;
+            dayHasData[d] = true;
+            dayTotals[d][0] += it[StatsItem::kRain].max;
+            dayTotals[d][1] += it[StatsItem::kWindRun].max;
+            if (it[StatsItem::kSunshine].max > 0)
+                dayTotals[d][2] += it[StatsItem::kSunshine].max;
+            for (int j = 0; j < 52; ++j) {
+                Extreme& e = dayExtremes[d][j];
+                if (it[j].minute_of_max != -1 && (e.hiAt < 0 || it[j].max > e.hi)) {
+                    e.hi = it[j].max;
+                    e.hiAt = h * 60 + it[j].minute_of_max;
+                }
+                if (it[j].minute_of_min != -1 && (e.loAt < 0 || it[j].min < e.lo)) {
+                    e.lo = it[j].min;
+                    e.loAt = h * 60 + it[j].minute_of_min;
+                }
+            }
+        }
+    }
+    for (int j = 0; j < 52; ++j) {
+        Extreme m;
+        for (int d = 30; d >= 0; --d) {
+            const Extreme& e = dayExtremes[d][j];
+            if (e.hiAt >= 0 && (m.hiAt < 0 || e.hi > m.hi)) {
+                m.hi = e.hi;
+                m.hiAt = e.hiAt;
+            }
+            if (e.loAt >= 0 && (m.loAt < 0 || e.lo < m.lo)) {
+                m.lo = e.lo;
+                m.loAt = e.loAt;
+            }
+        }
+        monthExtremes[j] = m;
+    }
+}
+
+std::unique_ptr<StatsManagerThread::MonthBlock> StatsManagerThread::readData(const char* bytes, int64_t size)
+{
+    if (!bytes || size <= 0)
+        return nullptr;
+    Scanner s{bytes, bytes + size};
+    if (size < 3 || s.p[0] != 'V' || s.p[1] != ':')
+        return nullptr;
+    s.p += 2;
+    int version = 0;
+    if (!s.integer(version) || version != HourlyStatsFile::kVersion)
+        return nullptr;
+    // The first day number follows within 20 characters.
+    int skipped = 0;
+    while (s.p < s.end && !(*s.p >= '1' && *s.p <= '9') && skipped < 20) {
+        ++s.p;
+        ++skipped;
+    }
+    if (s.p >= s.end || !(*s.p >= '1' && *s.p <= '9'))
+        return nullptr;
+
+    std::unique_ptr<MonthBlock> block(new (std::nothrow) MonthBlock);
+    if (!block)
+        return nullptr;
+    for (auto& hour : block->hours)
+        for (HourlyStatsItem& it : hour)
+            it = HourlyStatsItem{0, 0, 0, -1, -1};
+
+    for (;;) {
+        int day = 0, hour = 0;
+        if (!s.integer(day))
+            return nullptr;
+        s.next();
+        if (!s.integer(hour))
+            return nullptr;
+        s.next();
+        // Nothing outside the block is ever written.
+        if (day < 1 || day > 31 || hour < 0 || hour > 23)
+            return nullptr;
+        HourlyStatsItem* items = block->hours[(day - 1) * 24 + hour];
+        for (int i = 0; i < StatsItem::kCount; ++i) {
+            HourlyStatsItem it;
+            int mmax = 0, mmin = 0;
+            if (!s.number(it.max))
+                return nullptr;
+            s.next();
+            if (!s.integer(mmax))
+                return nullptr;
+            s.next();
+            if (!s.number(it.min))
+                return nullptr;
+            s.next();
+            if (!s.integer(mmin))
+                return nullptr;
+            s.next();
+            if (!s.number(it.average))
+                return nullptr;
+            s.next();
+            if (mmax < -1 || mmax > 59 || mmin < -1 || mmin > 59)
+                return nullptr;
+            it.minute_of_max = int16_t(mmax);
+            it.minute_of_min = int16_t(mmin);
+            items[i] = it;
+            if (s.end - s.p < 2)
+                break;
+        }
+        if (s.p >= s.end || s.end - s.p < 2) {
+            block->dayCount = day;
+            break;
+        }
+    }
+    block->summarise();
+    return block;
+}
+
+std::unique_ptr<StatsManagerThread::MonthBlock> StatsManagerThread::parseFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    // Only what the file holds is allocated (a read of the whole limit would
+    // reserve 20 MB for each month).
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), kReadLimit));
+    return readData(bytes.constData(), bytes.size());
+}
+
+// ------------------------------------------------------------------ life
+
+StatsManagerThread::StatsManagerThread() : m_table(std::make_shared<Table>()) {}
+
+StatsManagerThread::~StatsManagerThread() = default;
+
+void StatsManagerThread::init(int location, StatsEnvironment environment)
+{
+    m_location = location;
+    m_env = std::move(environment);
+    if (m_location == 0 && m_env.store)
+        load();
+}
+
+std::shared_ptr<const StatsManagerThread::Table> StatsManagerThread::table() const
+{
+    QReadLocker locker(&m_lock);
+    return m_table;
+}
+
+int StatsManagerThread::cachedMonths() const
+{
+    const auto t = table();
+    int n = 0;
+    for (int k = 0; k < t->depth; ++k)
+        n += t->entries[k].block ? 1 : 0;
+    return n;
+}
+
+std::shared_ptr<const StatsManagerThread::MonthBlock> StatsManagerThread::readMonth(int year, int month,
+                                                                                     bool rebuildOnFailure)
+{
+    SkyloomDataManager* store = m_env.store;
+    const QString path = store->getNewPathForYear(year, month, false);
+    if (path.isEmpty())
+        return nullptr;
+    const QString hrs = path + QStringLiteral(".hrs");
+    auto parse = [&hrs] { return parseFile(hrs); };
+    std::unique_ptr<MonthBlock> block = parse();
+    if (block || !rebuildOnFailure)
+        return block;
+    const bool haveData = QFileInfo::exists(path);
+    if (QFileInfo::exists(hrs)) {
+        const QString aside = moveAside(hrs);
+        SL_DIAG(QStringLiteral("Stats: could not read %1, moved aside to %2").arg(hrs, aside));
+        if (m_env.userLog)
+            m_env.userLog(Strings::format(QStringLiteral("The statistics file '%@' could not be read; it was kept as "
+                                                         "'%@' and is being rebuilt."),
+                                          hrs, aside));
+    }
+    if (!haveData)
+        return nullptr;
+    if (store->rebuildHourlyStats(year, month))
+        block = parse();
+    if (!block && m_env.userLog)
+        m_env.userLog(Strings::format(QStringLiteral("The month data file '%@' could not be read; its statistics are "
+                                                     "left out."),
+                                      path));
+    return block;
+}
+
+void StatsManagerThread::load()
+{
+    QElapsedTimer timer;
+    timer.start();
+    SkyloomDataManager* store = m_env.store;
+    const Now n = now();
+    auto table = std::make_shared<Table>();
+    table->baseMonths = n.months;
+
+    // Every month that has a month data file or an hourly statistics file; a
+    // missing month between two stored ones is a month without data.
+    std::vector<QString> paths(kSlots);
+    int last = -1;
+    for (int k = 0; k < kSlots; ++k) {
+        const int months = n.months - k;
+        const QString path = store->getNewPathForYear(months / 12, months % 12 + 1, false);
+        if (path.isEmpty())
+            continue;
+        paths[size_t(k)] = path;
+        if (QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".hrs")))
+            last = k;
+    }
+
+    // The files are parsed side by side; a file that fails is rebuilt
+    // afterwards, one at a time, through the store.
+    std::vector<int> ks(size_t(last + 1));
+    std::iota(ks.begin(), ks.end(), 0);
+    std::vector<std::shared_ptr<const MonthBlock>> blocks(size_t(last + 1));
+    QtConcurrent::blockingMap(ks, [&](int k) {
+        if (!paths[size_t(k)].isEmpty())
+            blocks[size_t(k)] = parseFile(paths[size_t(k)] + QStringLiteral(".hrs"));
+    });
+    for (int k = 0; k <= last; ++k) {
+        const int months = n.months - k;
+        if (!blocks[size_t(k)] && !paths[size_t(k)].isEmpty())
+            blocks[size_t(k)] = readMonth(months / 12, months % 12 + 1, true);
+        table->entries[k].block = blocks[size_t(k)];
+        table->entries[k].present = true;
+    }
+    table->depth = last + 1;
+    {
+        QWriteLocker locker(&m_lock);
+        m_table = std::move(table);
+    }
+    m_loadSeconds = double(timer.nsecsElapsed()) / 1e9;
+    SL_DIAG(Strings::format(QStringLiteral("Stats(%i) took %f seconds to parse"), m_location, m_loadSeconds));
+}
+
+void StatsManagerThread::update()
+{
+    if (m_location != 0 || !m_env.store)
+        return;
+    const Now n = now();
+    const int months = n.months;
+    std::shared_ptr<const MonthBlock> block = readMonth(months / 12, months % 12 + 1, true);
+    if (!block)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QWriteLocker locker(&m_lock);
+        const std::shared_ptr<const Table> old = m_table;
+        auto t = std::make_shared<Table>();
+        const int shift = months - old->baseMonths;
+        t->baseMonths = months;
+        if (shift >= 0) {
+            for (int k = 0; k + shift < kSlots && k < old->depth; ++k)
+                t->entries[k + shift] = old->entries[k];
+            for (int k = 1; k < shift && k < kSlots; ++k)
+                t->entries[k].present = true;
+            t->depth = std::min(kSlots, std::max(old->depth + shift, 1));
+        } else {
+            t->depth = 1;
+        }
+        t->entries[0].block = std::move(block);
+        t->entries[0].present = true;
+        m_table = std::move(t);
+    }
+    const int64_t ns = timer.nsecsElapsed();
+    int64_t longest = m_longestSwapNs.load();
+    while (ns > longest && !m_longestSwapNs.compare_exchange_weak(longest, ns)) {
+    }
+}
+
+// ------------------------------------------------------------------ mapping
+
+StatsManagerThread::Now StatsManagerThread::now() const
+{
+    const double t = Clock::current().now();
+    const LocalTime::Parts p = LocalTime::split(t);
+    Now n;
+    n.months = p.year * 12 + p.month - 1;
+    n.minuteOfMonth = int64_t(p.day - 1) * 1440 + p.hour * 60 + p.minute;
+    if (m_env.store) {
+        // The store counts index 0 from its latest sample.
+        const double latest = m_env.store->getTIofLastSample();
+        if (latest > 0 && latest <= t) {
+            const double latestMinute = latest - std::fmod(latest, 60.0);
+            n.lag = int64_t((t - latestMinute) / 60.0);
+        }
+    }
+    return n;
+}
+
+int StatsManagerThread::daysBack(const Now& now, int back) { return daysOfMonths(now.months - back); }
+
+// The store numbers minutes back from its latest sample in local wall-clock
+// time, with one extra index at each month boundary beyond the previous month.
+std::optional<StatsManagerThread::Pos> StatsManagerThread::locate(int64_t index, const Now& now) const
+{
+    if (index < 0)
+        index = 0;
+    if (index > int64_t(kSlots + 1) * 44640)
+        return std::nullopt;
+    const int64_t pos0 = now.minuteOfMonth - (index + now.lag);
+    if (pos0 >= 0)
+        return Pos{0, pos0};
+    int64_t rem = -pos0;
+    for (int back = 1; back < kSlots; ++back) {
+        if (back >= 2)
+            rem -= 1;
+        const int64_t minutes = int64_t(daysBack(now, back)) * 1440;
+        const int64_t pos = minutes - rem;
+        if (pos >= 0)
+            return Pos{back, std::min(pos, minutes - 1)};
+        rem = -pos;
+    }
+    return std::nullopt;
+}
+
+int64_t StatsManagerThread::indexOf(const Pos& pos, const Now& now) const
+{
+    int64_t w;
+    if (pos.back == 0) {
+        w = now.minuteOfMonth - pos.minute;
+    } else {
+        w = now.minuteOfMonth;
+        for (int b = 1; b < pos.back; ++b)
+            w += int64_t(daysBack(now, b)) * 1440;
+        w += int64_t(daysBack(now, pos.back)) * 1440 - pos.minute + (pos.back - 1);
+    }
+    return std::max<int64_t>(0, w - now.lag);
+}
+
+QDateTime StatsManagerThread::dateOf(const Now& now, int back, int64_t minute) const
+{
+    const int months = now.months - back;
+    const int day = int(minute / 1440) + 1;
+    const int hour = int(minute % 1440) / 60;
+    return fromSeconds(LocalTime::join(months / 12, months % 12 + 1, day, hour, int(minute % 60), 0));
+}
+
+QDateTime StatsManagerThread::dateOfIndex(int64_t index) const
+{
+    const Now n = now();
+    if (const auto p = locate(index, n))
+        return dateOf(n, p->back, p->minute);
+    double t = Clock::current().now() - double(std::max<int64_t>(index, 0)) * 60.0;
+    return fromSeconds(t - std::fmod(t, 60.0));
+}
+
+int64_t StatsManagerThread::indexOfDate(const QDateTime& date) const
+{
+    const Now n = now();
+    const LocalTime::Parts p = LocalTime::split(double(date.toMSecsSinceEpoch()) / 1000.0);
+    const int back = n.months - (p.year * 12 + p.month - 1);
+    if (back < 0)
+        return 0;
+    return indexOf(Pos{back, int64_t(p.day - 1) * 1440 + p.hour * 60 + p.minute}, n);
+}
+
+QDateTime StatsManagerThread::convertEntryToDate(int64_t index, int minutes) const
+{
+    const Now n = now();
+    const auto p = locate(index, n);
+    if (!p)
+        return QDateTime();
+    return dateOf(n, p->back, int64_t(p->hour()) * 60 + std::clamp(minutes, 0, 59));
+}
+
+const StatsManagerThread::MonthBlock* StatsManagerThread::blockAt(const Table& t, const Now& now, int back,
+                                                                  bool* present) const
+{
+    const int slot = back - (now.months - t.baseMonths);
+    if (slot < 0 || slot >= t.depth || !t.entries[slot].present) {
+        *present = false;
+        return nullptr;
+    }
+    *present = true;
+    return t.entries[slot].block.get();
+}
+
+int64_t StatsManagerThread::oldestCachedIndex() const
+{
+    const auto t = table();
+    const Now n = now();
+    const int back = t->depth - 1 + (n.months - t->baseMonths);
+    if (t->depth == 0 || back < 0)
+        return 0;
+    return indexOf(Pos{back, 0}, n);
+}
+
+bool StatsManagerThread::span(const Table& t, const Now& now, int64_t newer, int64_t older, Pos* from,
+                              Pos* to) const
+{
+    newer = std::max<int64_t>(newer, 0);
+    if (older < newer)
+        return false;
+    const auto f = locate(newer, now);
+    bool present = false;
+    if (!f)
+        return false;
+    blockAt(t, now, f->back, &present);
+    if (!present)
+        return false;
+    const int oldestBack = t.depth - 1 + (now.months - t.baseMonths);
+    auto o = locate(older, now);
+    if (!o || o->back > oldestBack)
+        o = Pos{oldestBack, 0};
+    *from = *f;
+    *to = *o;
+    return true;
+}
+
+// ------------------------------------------------------------------ lookups
+
+bool StatsManagerThread::getHourlyStatsAtIndex(int64_t index, DailyStatsRecord* stats) const
+{
+    const auto t = table();
+    const Now n = now();
+    const auto p = locate(index, n);
+    if (!p)
+        return false;
+    bool present = false;
+    const MonthBlock* b = blockAt(*t, n, p->back, &present);
+    if (!present)
+        return false;
+    if (!b)
+        stats->resetEmpty();
+    else
+        std::memcpy(stats->items, b->hours[p->hour()], sizeof stats->items);
+    return true;
+}
+
+bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool upToIndex) const
+{
+    const auto t = table();
+    const Now n = now();
+    const auto p = locate(index, n);
+    if (!p)
+        return false;
+    bool present = false;
+    const MonthBlock* b = blockAt(*t, n, p->back, &present);
+    if (!present)
+        return false;
+    stats->resetForDay();
+    if (!b)
+        return true;
+    const int day = int(p->minute / 1440);
+    const int last = upToIndex ? p->hour() : day * 24 + 23;
+    double validFrom[5] = {0, 0, 0, 0, 0};
+    if (!upToIndex && m_env.synthValidFrom)
+        for (int c = 0; c < 5; ++c)
+            validFrom[c] = m_env.synthValidFrom(c);
+    double sums[52] = {};
+    int counted = 0;
+    for (int h = day * 24; h <= last; ++h) {
+        const HourlyStatsItem* it = b->hours[h];
+        if (it[0].minute_of_max == -1)
+            continue;
+        ++counted;
+        double hourStart2001 = 0;
+        bool haveStart = false;
+        for (int j = 0; j < StatsItem::kCount; ++j) {
+            if (j >= StatsItem::kSynthetic1 && j <= StatsItem::kSynthetic5 && validFrom[j - 47] > 0) {
+                if (!haveStart) {
+                    hourStart2001 = double(dateOf(n, p->back, int64_t(h) * 60).toMSecsSinceEpoch()) / 1000.0
+                                    - kSecondsFrom1970To2001;
+                    haveStart = true;
+                }
+                if (validFrom[j - 47] > hourStart2001)
+                    continue;
+            }
+            DailyStatsItem& out = stats->items[j];
+            if (j >= StatsItem::kRain) {
+                out.max += it[j].max;
+                continue;
+            }
+            sums[j] += it[j].average;
+            const int hourOfDay = h - day * 24;
+            if (it[j].minute_of_max != -1 && it[j].max > out.max) {
+                out.max = it[j].max;
+                if (!upToIndex)
+                    out.minute_of_max = int16_t(hourOfDay * 60 + it[j].minute_of_max);
+            }
+            if (it[j].minute_of_min != -1 && it[j].min < out.min) {
+                out.min = it[j].min;
+                if (!upToIndex)
+                    out.minute_of_min = int16_t(hourOfDay * 60 + it[j].minute_of_min);
+            }
+        }
+    }
+    if (counted > 0)
+        for (int j = 0; j < 52; ++j)
+            stats->items[j].average = float(sums[j] / counted);
+    return true;
+}
+
+bool StatsManagerThread::getDailyStatsAtIndex(int64_t index, DailyStatsRecord* stats) const
+{
+    return dayRecord(index, stats, false);
+}
+
+bool StatsManagerThread::getDailyStatsUpToIndex(int64_t index, DailyStatsRecord* stats) const
+{
+    return dayRecord(index, stats, true);
+}

@@ -1,0 +1,193 @@
+#pragma once
+// The hourly statistics cache of location 0: one block per month read from the
+// hourly statistics files beside the month data files (slot 0 the current
+// month, slot k the month k months earlier), the lookups of an hour, a day and
+// a day so far by sample index, the period figures built on them and the
+// highest and lowest searches.
+//
+// Locking: the months form one immutable table. A lookup takes the shared lock
+// only to copy the table pointer and reads the blocks without it; `update`
+// parses outside the lock and swaps the table under the exclusive lock, so no
+// reader ever holds up the sampling cycle and no writer waits for a walk.
+#include "stats/StatsRecords.h"
+#include "store/MinMaxRecord.h"
+
+#include <QDateTime>
+#include <QReadWriteLock>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SkyloomDataManager;
+
+// What the cache needs from the rest of the program. Every hook is optional.
+struct StatsEnvironment
+{
+    SkyloomDataManager* store = nullptr;
+    // Synthetic channel n (0-4): its valid-from time (seconds since 2001-01-01,
+    // 0 = no limit) and the DataSelector of its units.
+    std::function<double(int)> synthValidFrom;
+    std::function<int(int)> synthUnitsType;
+    // The rain (mm) of a span of local days corrected by the user's rain edits;
+    // the snow (mm) of a span added to a base.
+    std::function<double(double mm, const QDateTime& start, const QDateTime& end)> rainEdits;
+    std::function<double(double mm, const QDateTime& start, const QDateTime& end)> snowEdits;
+    // An entry in the user log.
+    std::function<void(const QString&)> userLog;
+};
+
+class StatsManagerThread
+{
+public:
+    static constexpr int kSlots = 600;
+    static constexpr int kHoursPerBlock = 31 * 24;
+    static constexpr int kReadLimit = 19999999;
+
+    // Extremes of one item over a day or a month: the value and the minute of
+    // the month (hour of the month x 60 + minute) where it was reached, -1 for
+    // none. Ties keep the newest.
+    struct Extreme
+    {
+        float hi = 0, lo = 0;
+        int32_t hiAt = -1, loAt = -1;
+    };
+    struct MonthBlock
+    {
+        int64_t dayCount = 0;  // the day of the last line read
+        HourlyStatsItem hours[kHoursPerBlock][StatsItem::kCount];
+        // Derived when the block is read: the extremes of items 0-51 per day
+        // and for the month, and the totals of items 52-54 per day.
+        Extreme dayExtremes[31][52];
+        Extreme monthExtremes[52];
+        double dayTotals[31][3];
+        bool dayHasData[31];
+        void summarise();
+    };
+
+    StatsManagerThread();
+    ~StatsManagerThread();
+    StatsManagerThread(const StatsManagerThread&) = delete;
+    StatsManagerThread& operator=(const StatsManagerThread&) = delete;
+
+    // Keeps the location and the environment; location 0 loads its months.
+    void init(int location, StatsEnvironment environment);
+    int which_location() const { return m_location; }
+    // Re-reads the current month's hourly statistics file into slot 0.
+    void update();
+    // Parses the text of an hourly statistics file; none on a parse failure.
+    static std::unique_ptr<MonthBlock> readData(const char* bytes, int64_t size);
+    static std::unique_ptr<MonthBlock> parseFile(const QString& path);
+    // The number of months cached, and the seconds the last load took.
+    int cachedMonths() const;
+    double lastLoadSeconds() const { return m_loadSeconds; }
+    // The longest time (ns) the lock was held (waited for and kept) to swap in a
+    // re-read month.
+    int64_t longestSwapNs() const { return m_longestSwapNs.load(); }
+
+    // --- lookups by sample index (the current local time is taken from the clock)
+    bool getHourlyStatsAtIndex(int64_t index, DailyStatsRecord* stats) const;
+    bool getDailyStatsAtIndex(int64_t index, DailyStatsRecord* stats) const;
+    bool getDailyStatsUpToIndex(int64_t index, DailyStatsRecord* stats) const;
+    // The local time of the index's hour at `minutes`, second 0; invalid when
+    // the index lies outside the months of the cache's reach.
+    QDateTime convertEntryToDate(int64_t index, int minutes) const;
+    // The local time of the minute an index stands for (same mapping as the
+    // store's getIndexFromDate), and its inverse.
+    QDateTime dateOfIndex(int64_t index) const;
+    int64_t indexOfDate(const QDateTime& date) const;
+    // The oldest sample index the cache covers (0 when nothing is cached).
+    int64_t oldestCachedIndex() const;
+
+    // --- period statistics (user units unless said otherwise)
+    double MinimumDailyTemperatureForIndexConverted(int64_t index) const;
+    double DailyPrecipitationForIndexConverted(int64_t index) const;
+    double DailySunshineHoursForIndex(int64_t index) const;
+    double getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
+    double getTotalSnowOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
+    double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid) const;
+    double getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
+    double getHeatingDegreeDaysForDay(int64_t index) const;
+    double getCoolingDegreeDaysForDay(int64_t index) const;
+    // The local day (00:01) of the newest day with more than 0.5 mm of rain
+    // (edits applied) and its rain in user units; invalid when none.
+    QDateTime findLastRainDate(double* rain) const;
+    AveragesRecord getAverageOverPeriodInHours(int64_t hours, int64_t startIndex, bool use_invalid) const;
+    MinMaxRecord initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool use_invalid, bool convert,
+                                             bool adjust_for_graphs) const;
+    static void initMinMaxStruct(MinMaxRecord* record);
+    static void convertMinMaxStruct(MinMaxRecord* record);
+    // Rain (mm) corrected by the edits of the index's day, or of the days from
+    // the older index's day to the newer's; snow of that span added to a base.
+    double updateWithEditsDailyRain(double rain, int64_t index) const;
+    double updateWithEditsDailyRainRange(double rain, int64_t newer, int64_t older) const;
+    double updateSnowWithEdits(double base, int64_t newer, int64_t older) const;
+
+    // --- highest and lowest
+    struct HiLo
+    {
+        double value = StatsValue::kNotFound;
+        QDateTime date;  // invalid: none
+    };
+    HiLo findHighestOrLowestOverRange(int64_t newer, int64_t older, int selector, bool highest) const;
+    // Per minute in the store (codes 24-26): the extreme in stored units and its index.
+    double findHighestOrLowestRaw(int64_t newer, int64_t older, int64_t* index, int selector, bool highest) const;
+    HiLo getMaxGustDirection(int64_t newer, int64_t older) const;
+
+private:
+    struct Slot
+    {
+        std::shared_ptr<const MonthBlock> block;  // none: a month without data
+        bool present = false;                     // false: not cached (walks end)
+    };
+    struct Table
+    {
+        int baseMonths = 0;  // year x 12 + month - 1 of slot 0
+        Slot entries[kSlots];
+        int depth = 0;       // slots present from 0 on
+    };
+    // The current local time as the mapping sees it.
+    struct Now
+    {
+        int months = 0;       // year x 12 + month - 1
+        int64_t minuteOfMonth = 0;
+        int64_t lag = 0;      // minutes since the store's latest sample
+    };
+    // A place in the cache: months back from now, minute of that month.
+    struct Pos
+    {
+        int back = 0;
+        int64_t minute = 0;
+        int hour() const { return int(minute / 60); }
+    };
+    std::shared_ptr<const Table> table() const;
+    Now now() const;
+    std::optional<Pos> locate(int64_t index, const Now& now) const;
+    int64_t indexOf(const Pos& pos, const Now& now) const;
+    static int daysBack(const Now& now, int back);
+    const MonthBlock* blockAt(const Table& t, const Now& now, int back, bool* present) const;
+    QDateTime dateOf(const Now& now, int back, int64_t minute) const;
+    // Clamps a newer/older pair into the cached span; false when nothing of it is cached.
+    bool span(const Table& t, const Now& now, int64_t newer, int64_t older, Pos* from, Pos* to) const;
+    // Visits the hours from `from` back to `to` (both included) that hold data;
+    // the visitor answers false to stop.
+    template <typename F>
+    void walkHours(const Table& t, const Now& now, const Pos& from, const Pos& to, F&& visit) const;
+    double totalOverPeriod(int64_t newer, int64_t older, int which, int64_t* extendedOlder) const;
+    bool dayRecord(int64_t index, DailyStatsRecord* stats, bool upToIndex) const;
+    double degreeDays(int64_t index, bool heating) const;
+    double convertItem(double value, int item) const;
+
+    void load();
+    std::shared_ptr<const MonthBlock> readMonth(int year, int month, bool rebuildOnFailure);
+
+    int m_location = 0;
+    StatsEnvironment m_env;
+    mutable QReadWriteLock m_lock;
+    std::shared_ptr<const Table> m_table;
+    double m_loadSeconds = 0;
+    std::atomic<int64_t> m_longestSwapNs{0};
+};

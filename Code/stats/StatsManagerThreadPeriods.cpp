@@ -1,0 +1,542 @@
+// Period figures of the hourly statistics cache: day values, totals over a
+// period with the user's rain and snow edits, degree days, the last rain, the
+// averages and minima and maxima of a period, and the highest and lowest
+// searches.
+#include "stats/StatsManagerThread.h"
+
+#include "platform/Defaults.h"
+#include "store/PeriodBounds.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/DataSelector.h"
+#include "weather/Units.h"
+#include "weather/WeatherAlgorithms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+double settingOr(const char* key, double fallback)
+{
+    const QString text = Defaults::sharedInstance().stringForKey(QString::fromLatin1(key));
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : fallback;
+}
+
+// The older end of a period of `hours` back from `newer`, in whole hour steps.
+int64_t olderEnd(int64_t newer, double hours)
+{
+    const int64_t minutes = PeriodBounds::minutes(hours);
+    if (minutes < 0)
+        return -1;
+    return newer + (minutes / 60) * 60;
+}
+
+} // namespace
+
+template <typename F>
+void StatsManagerThread::walkHours(const Table& t, const Now& now, const Pos& from, const Pos& to, F&& visit) const
+{
+    for (int back = from.back; back <= to.back; ++back) {
+        bool present = false;
+        const MonthBlock* b = blockAt(t, now, back, &present);
+        if (!present)
+            return;
+        if (!b)
+            continue;
+        const int top = back == from.back ? from.hour() : daysBack(now, back) * 24 - 1;
+        const int bottom = back == to.back ? to.hour() : 0;
+        for (int h = top; h >= bottom; --h) {
+            const HourlyStatsItem* items = b->hours[h];
+            if (items[0].minute_of_max == -1)
+                continue;
+            if (!visit(items, back, h))
+                return;
+        }
+    }
+}
+
+double StatsManagerThread::convertItem(double value, int item) const
+{
+    if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5)
+        return m_env.synthUnitsType ? Units::convert(value, m_env.synthUnitsType(item - StatsItem::kSynthetic1))
+                                    : value;
+    const int selector = StatsItem::conversion(item);
+    return selector ? Units::convert(value, selector) : value;
+}
+
+// ------------------------------------------------------------------ day values
+
+double StatsManagerThread::MinimumDailyTemperatureForIndexConverted(int64_t index) const
+{
+    DailyStatsRecord r;
+    if (!getDailyStatsAtIndex(index, &r))
+        r.resetForDay();
+    return Units::convert(r.items[StatsItem::kTemperature].min, kSelTemperature);
+}
+
+double StatsManagerThread::DailyPrecipitationForIndexConverted(int64_t index) const
+{
+    DailyStatsRecord r;
+    if (!getDailyStatsAtIndex(index, &r))
+        return 0;
+    return Units::convert(updateWithEditsDailyRain(r.items[StatsItem::kRain].max, index), kSelRainRate);
+}
+
+double StatsManagerThread::DailySunshineHoursForIndex(int64_t index) const
+{
+    DailyStatsRecord r;
+    if (!getDailyStatsAtIndex(index, &r))
+        return 0;
+    return r.items[StatsItem::kSunshine].max;
+}
+
+// ------------------------------------------------------------------ edits
+
+double StatsManagerThread::updateWithEditsDailyRain(double rain, int64_t index) const
+{
+    if (!m_env.rainEdits)
+        return rain;
+    const QDateTime d = dateOfIndex(index);
+    return m_env.rainEdits(rain, d, d);
+}
+
+double StatsManagerThread::updateWithEditsDailyRainRange(double rain, int64_t newer, int64_t older) const
+{
+    if (!m_env.rainEdits)
+        return rain;
+    return m_env.rainEdits(rain, dateOfIndex(older), dateOfIndex(newer));
+}
+
+double StatsManagerThread::updateSnowWithEdits(double base, int64_t newer, int64_t older) const
+{
+    if (!m_env.snowEdits)
+        return base;
+    return m_env.snowEdits(base, dateOfIndex(older), dateOfIndex(newer));
+}
+
+// ------------------------------------------------------------------ totals
+
+// The sum of item 52 (which 0), 53 (1) or 54 (2, only hours above 0) over the
+// hours of newer..older, whole days from the block's day totals.
+double StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, int which, int64_t*) const
+{
+    const auto t = table();
+    const Now n = now();
+    Pos from, to;
+    if (!span(*t, n, newer, older, &from, &to))
+        return 0;
+    const int item = StatsItem::kRain + which;
+    double sum = 0;
+    for (int back = from.back; back <= to.back; ++back) {
+        bool present = false;
+        const MonthBlock* b = blockAt(*t, n, back, &present);
+        if (!present)
+            break;
+        if (!b)
+            continue;
+        const int top = back == from.back ? from.hour() : daysBack(n, back) * 24 - 1;
+        const int bottom = back == to.back ? to.hour() : 0;
+        int h = top;
+        while (h >= bottom) {
+            const int d = h / 24;
+            if (h == d * 24 + 23 && d * 24 >= bottom) {
+                sum += b->dayTotals[d][which];
+                h -= 24;
+                continue;
+            }
+            const HourlyStatsItem* it = b->hours[h];
+            if (it[0].minute_of_max != -1 && (which != 2 || it[item].max > 0))
+                sum += it[item].max;
+            --h;
+        }
+    }
+    return sum;
+}
+
+double StatsManagerThread::getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool) const
+{
+    const int64_t newer = PeriodBounds::startIndex(startIndex);
+    const int64_t older = olderEnd(newer, hours);
+    if (older < 0)
+        return 0;
+    const double mm = totalOverPeriod(newer, older, 0, nullptr);
+    return Units::convert(updateWithEditsDailyRainRange(mm, newer, older), kSelRainRate);
+}
+
+double StatsManagerThread::getTotalSnowOverPeriod(double hours, int64_t startIndex, bool) const
+{
+    const int64_t newer = PeriodBounds::startIndex(startIndex);
+    const int64_t minutes = PeriodBounds::minutes(hours);
+    if (minutes < 0)
+        return 0;
+    return Units::convert(updateSnowWithEdits(0, newer, newer + minutes), kSelRainRate);
+}
+
+double StatsManagerThread::getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool) const
+{
+    const int64_t newer = PeriodBounds::startIndex(startIndex);
+    const int64_t older = olderEnd(newer, hours);
+    if (older < 0)
+        return 0;
+    return Units::convert(totalOverPeriod(newer, older, 1, nullptr), kSelWindRun);
+}
+
+double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool) const
+{
+    const int64_t newer = PeriodBounds::startIndex(startIndex);
+    const int64_t older = olderEnd(newer, hours);
+    if (older < 0)
+        return 0;
+    return totalOverPeriod(newer, older, 2, nullptr);
+}
+
+// ------------------------------------------------------------------ degree days
+
+double StatsManagerThread::degreeDays(int64_t index, bool heating) const
+{
+    const double reference = Units::convert(
+        settingOr(heating ? "HdegreeDaysRefTemperature" : "CdegreeDaysRefTemperature", 18.33333), kSelTemperature);
+    const auto t = table();
+    const Now n = now();
+    const auto p = locate(index, n);
+    if (!p)
+        return 0;
+    bool present = false;
+    const MonthBlock* b = blockAt(*t, n, p->back, &present);
+    if (!b)
+        return 0;
+    const int day = int(p->minute / 1440);
+    double sum = 0;
+    for (int h = day * 24; h < day * 24 + 24; ++h) {
+        const HourlyStatsItem* it = b->hours[h];
+        if (it[0].minute_of_max == -1)
+            continue;
+        const double v = Units::convert(it[0].average, kSelTemperature);
+        if (heating && v < reference)
+            sum += (reference - v) / 24.0;
+        if (!heating && v > reference)
+            sum += (v - reference) / 24.0;
+    }
+    return sum;
+}
+
+double StatsManagerThread::getHeatingDegreeDaysForDay(int64_t index) const { return degreeDays(index, true); }
+double StatsManagerThread::getCoolingDegreeDaysForDay(int64_t index) const { return degreeDays(index, false); }
+
+// ------------------------------------------------------------------ last rain
+
+QDateTime StatsManagerThread::findLastRainDate(double* rain) const
+{
+    const auto t = table();
+    const Now n = now();
+    const int oldestBack = t->depth - 1 + (n.months - t->baseMonths);
+    for (int back = 0; back <= oldestBack; ++back) {
+        bool present = false;
+        const MonthBlock* b = blockAt(*t, n, back, &present);
+        if (!present)
+            return QDateTime();
+        const int top = back == 0 ? int(n.minuteOfMonth / 1440) : daysBack(n, back) - 1;
+        for (int d = top; d >= 0; --d) {
+            double mm = b ? b->dayTotals[d][0] : 0.0;
+            const QDateTime day = dateOf(n, back, int64_t(d) * 1440 + 1);
+            if (m_env.rainEdits)
+                mm = m_env.rainEdits(mm, day, day);
+            if (mm > 0.5) {
+                if (rain)
+                    *rain = Units::convert(mm, kSelRainRate);
+                return day;
+            }
+        }
+    }
+    return QDateTime();
+}
+
+// ------------------------------------------------------------------ averages
+
+AveragesRecord StatsManagerThread::getAverageOverPeriodInHours(int64_t hours, int64_t startIndex, bool) const
+{
+    double sums[52] = {};
+    int64_t count = 0;
+    const int64_t newer = PeriodBounds::startIndex(startIndex);
+    hours = std::min<int64_t>(hours, PeriodBounds::kMaxIndex / 60);
+    if (hours >= 0) {
+        const auto t = table();
+        const Now n = now();
+        Pos from, to;
+        if (span(*t, n, newer, newer + hours * 60, &from, &to))
+            walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int, int) {
+                for (int j = 0; j < 52; ++j) {
+                    const int position = AveragesPosition::ofItem(j);
+                    if (position < 0)
+                        continue;
+                    const double a = it[j].average;
+                    if (j == StatsItem::kHeatIndex && !(a > -500 && a < 500))
+                        continue;
+                    sums[position] += a;
+                }
+                ++count;
+                return true;
+            });
+    }
+    AveragesRecord r;
+    const double divisor = count > 0 ? double(count) : 1.0;
+    for (int position = 0; position < 52; ++position) {
+        const double v = sums[position] / divisor;
+        const int conversion = AveragesPosition::conversion(position);
+        if (conversion == -1)
+            r.values[position] = 0;
+        else if (conversion == -2)
+            r.values[position] = float(convertItem(v, position));
+        else
+            r.values[position] = float(conversion ? Units::convert(v, conversion) : v);
+    }
+    return r;
+}
+
+// ------------------------------------------------------------------ minima and maxima
+
+void StatsManagerThread::initMinMaxStruct(MinMaxRecord* r)
+{
+    std::memset(static_cast<void*>(r), 0, sizeof *r);
+    for (double* v : {&r->min_temp, &r->min_dew, &r->min_windchill, &r->min_heatindex, &r->min_rh,
+                      &r->min_pressure, &r->min_windspeed, &r->min_precipitation, &r->min_cum_precipitation,
+                      &r->min_windgust, &r->min_int_temp, &r->min_int_hum, &r->min_solar_radiation})
+        *v = 10000;
+    for (double* v : {&r->max_temp, &r->max_dew, &r->max_windchill, &r->max_heatindex, &r->max_cloudbase, &r->max_rh,
+                      &r->max_pressure, &r->max_windspeed, &r->max_precipitation, &r->max_cum_precipitation,
+                      &r->max_windgust, &r->max_int_temp, &r->max_int_hum, &r->max_solar_radiation})
+        *v = -10000;
+    r->min_cloudbase = 1000000;
+}
+
+void StatsManagerThread::convertMinMaxStruct(MinMaxRecord* r)
+{
+    auto pair = [](double& lo, double& hi, int selector) {
+        lo = Units::convert(lo, selector);
+        hi = Units::convert(hi, selector);
+    };
+    pair(r->min_temp, r->max_temp, kSelTemperature);
+    pair(r->min_dew, r->max_dew, kSelDewpoint);
+    pair(r->min_windchill, r->max_windchill, kSelWindchill);
+    pair(r->min_heatindex, r->max_heatindex, kSelHeatIndex);
+    pair(r->min_cloudbase, r->max_cloudbase, kSelCloudBase);
+    pair(r->min_pressure, r->max_pressure, kSelPressure);
+    pair(r->min_windspeed, r->max_windspeed, kSelWindspeed);
+    pair(r->min_precipitation, r->max_precipitation, kSelRainRate);
+    pair(r->min_cum_precipitation, r->max_cum_precipitation, kSelRainRate);
+    pair(r->min_windgust, r->max_windgust, kSelWindspeed);
+    pair(r->min_int_temp, r->max_int_temp, kSelTemperature);
+}
+
+MinMaxRecord StatsManagerThread::initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool, bool convert,
+                                                             bool adjust_for_graphs) const
+{
+    MinMaxRecord r;
+    initMinMaxStruct(&r);
+    const int64_t newer = PeriodBounds::startIndex(startIndex);
+    const int64_t older = olderEnd(newer, hours);
+    struct Field
+    {
+        int item;
+        double* lo;
+        double* hi;
+        int64_t* loIndex;
+        int64_t* hiIndex;
+    };
+    const Field fields[] = {
+        {0, &r.min_temp, &r.max_temp, &r.min_temp_index, &r.max_temp_index},
+        {1, &r.min_dew, &r.max_dew, &r.min_dew_index, &r.max_dew_index},
+        {2, &r.min_windchill, &r.max_windchill, &r.min_windchill_index, &r.max_windchill_index},
+        {3, &r.min_heatindex, &r.max_heatindex, &r.min_heatindex_index, &r.max_heatindex_index},
+        {4, &r.min_pressure, &r.max_pressure, &r.min_pressure_index, &r.max_pressure_index},
+        {5, &r.min_windspeed, &r.max_windspeed, &r.min_windspeed_index, &r.max_windspeed_index},
+        {6, &r.min_windgust, &r.max_windgust, &r.min_windgust_index, &r.max_windgust_index},
+        {8, &r.min_precipitation, &r.max_precipitation, &r.min_precipitation_index, &r.max_precipitation_index},
+        {10, &r.min_rh, &r.max_rh, &r.min_rh_index, &r.max_rh_index},
+        {11, &r.min_int_hum, &r.max_int_hum, &r.min_int_hum_index, &r.max_int_hum_index},
+        {12, &r.min_int_temp, &r.max_int_temp, &r.min_int_temp_index, &r.max_int_temp_index},
+        {13, &r.min_solar_radiation, &r.max_solar_radiation, &r.min_solar_radiation_index,
+         &r.max_solar_radiation_index},
+    };
+    if (older >= 0) {
+        const auto t = table();
+        const Now n = now();
+        Pos from, to;
+        if (span(*t, n, newer, older, &from, &to))
+            walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int back, int h) {
+                for (const Field& f : fields) {
+                    const HourlyStatsItem& v = it[f.item];
+                    if (v.minute_of_max != -1 && v.max > *f.hi) {
+                        *f.hi = v.max;
+                        *f.hiIndex = indexOf(Pos{back, int64_t(h) * 60 + v.minute_of_max}, n);
+                    }
+                    if (v.minute_of_min != -1 && v.min < *f.lo) {
+                        *f.lo = v.min;
+                        *f.loIndex = indexOf(Pos{back, int64_t(h) * 60 + v.minute_of_min}, n);
+                    }
+                }
+                const double base = WeatherAlgorithms::calcCloudBase(it[0].max * 9.0 / 5.0 + 32.0,
+                                                                     it[1].max * 9.0 / 5.0 + 32.0);
+                if (base > r.max_cloudbase || base < r.min_cloudbase) {
+                    const int64_t at = indexOf(Pos{back, int64_t(h) * 60}, n);
+                    if (base > r.max_cloudbase) {
+                        r.max_cloudbase = base;
+                        r.max_cloudbase_index = at;
+                    }
+                    if (base < r.min_cloudbase) {
+                        r.min_cloudbase = base;
+                        r.min_cloudbase_index = at;
+                    }
+                }
+                return true;
+            });
+    }
+    if (convert)
+        convertMinMaxStruct(&r);
+    r.min_cloudbase = std::trunc(r.min_cloudbase / 10.0) * 10.0;
+    r.max_cloudbase = std::trunc(r.max_cloudbase / 10.0) * 10.0;
+    r.start_index = newer;
+    r.period_in_hours = int64_t(std::isfinite(hours) ? std::clamp(hours, 0.0, 1e9) : 0.0);
+    r.valid = true;
+    if (adjust_for_graphs && r.max_windgust < 4)
+        r.max_windgust = 4;
+    return r;
+}
+
+// ------------------------------------------------------------------ highest and lowest
+
+StatsManagerThread::HiLo StatsManagerThread::findHighestOrLowestOverRange(int64_t newer, int64_t older, int selector,
+                                                                          bool highest) const
+{
+    HiLo result;
+    if (selector == kSelGustDirection) {
+        result = getMaxGustDirection(newer, older);
+        if (result.value == StatsValue::kNotFound || result.value == -StatsValue::kNotFound)
+            return HiLo{};
+        result.value = Units::convert(result.value, kSelGustDirection);
+        return result;
+    }
+    if (selector == kSelApparentTempAus || selector == kSelApparentTempUS || selector == kSelHumidex) {
+        int64_t index = -1;
+        const double v = findHighestOrLowestRaw(newer, older, &index, selector, highest);
+        if (index < 0)
+            return HiLo{};
+        return HiLo{Units::convert(v, selector), convertEntryToDate(index, 0)};
+    }
+    const int item = StatsItem::ofSelector(selector);
+    if (item < 0)
+        return result;
+
+    double best = highest ? StatsValue::kNotFound : -StatsValue::kNotFound;
+    int bestBack = -1;
+    int32_t bestAt = -1;
+    const auto t = table();
+    const Now n = now();
+    Pos from, to;
+    if (span(*t, n, newer, older, &from, &to)) {
+        auto take = [&](float value, int32_t at, int back) {
+            if (at < 0)
+                return;
+            if (highest ? best < value : best > value) {
+                best = value;
+                bestAt = at;
+                bestBack = back;
+            }
+        };
+        auto takeExtreme = [&](const Extreme& e, int back) {
+            if (highest)
+                take(e.hi, e.hiAt, back);
+            else
+                take(e.lo, e.loAt, back);
+        };
+        for (int back = from.back; back <= to.back; ++back) {
+            bool present = false;
+            const MonthBlock* b = blockAt(*t, n, back, &present);
+            if (!present)
+                break;
+            if (!b)
+                continue;
+            const int last = daysBack(n, back) * 24 - 1;
+            const int top = back == from.back ? from.hour() : last;
+            const int bottom = back == to.back ? to.hour() : 0;
+            if (top == last && bottom == 0) {
+                takeExtreme(b->monthExtremes[item], back);
+                continue;
+            }
+            int h = top;
+            while (h >= bottom) {
+                const int d = h / 24;
+                if (h == d * 24 + 23 && d * 24 >= bottom) {
+                    takeExtreme(b->dayExtremes[d][item], back);
+                    h -= 24;
+                    continue;
+                }
+                const HourlyStatsItem* it = b->hours[h];
+                if (it[0].minute_of_max != -1) {
+                    const HourlyStatsItem& v = it[item];
+                    if (highest)
+                        take(v.max, v.minute_of_max == -1 ? -1 : h * 60 + v.minute_of_max, back);
+                    else
+                        take(v.min, v.minute_of_min == -1 ? -1 : h * 60 + v.minute_of_min, back);
+                }
+                --h;
+            }
+        }
+    }
+    if (bestBack < 0 || best == StatsValue::kNotFound || best == -StatsValue::kNotFound)
+        return HiLo{};
+    result.value = item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5 ? convertItem(best, item)
+                                                                                     : Units::convert(best, selector);
+    result.date = dateOf(n, bestBack, bestAt);
+    return result;
+}
+
+double StatsManagerThread::findHighestOrLowestRaw(int64_t newer, int64_t older, int64_t* index, int selector,
+                                                  bool highest) const
+{
+    *index = -1;
+    double best = highest ? -10000.0 : 10000.0;
+    SkyloomDataManager* store = m_env.store;
+    if (!store || (selector != kSelApparentTempAus && selector != kSelApparentTempUS && selector != kSelHumidex))
+        return best;
+    newer = std::max<int64_t>(newer, 0);
+    // Never beyond the minutes the store holds.
+    older = std::min({older, store->getOldestIndex(), store->sampleCache().start_index});
+    for (int64_t k = newer; k <= older; ++k) {
+        double v;
+        {
+            QMutexLocker locker(&store->lock());
+            const MinuteSample& s = store->getSampleByIndex(k);
+            if (&s == &store->voidSample() || s.validation == 0)
+                continue;
+            switch (selector) {
+            case kSelApparentTempAus:
+                v = WeatherAlgorithms::calcApparentTemperatureAus(s.temperature_C, s.windspeed_kmh, s.rh);
+                break;
+            case kSelApparentTempUS:
+                v = WeatherAlgorithms::calcApparentTemperatureUS(s.temperature_C, s.windspeed_kmh, s.rh);
+                break;
+            default:
+                v = WeatherAlgorithms::calcHumidex(s.temperature_C, s.windspeed_kmh, s.rh);
+                break;
+            }
+        }
+        if (highest ? v > best : v < best) {
+            best = v;
+            *index = k;
+        }
+    }
+    return best;
+}
+
+StatsManagerThread::HiLo StatsManagerThread::getMaxGustDirection(int64_t newer, int64_t older) const
+{
+    const HiLo gust = findHighestOrLowestOverRange(newer, older, kSelWindGust, true);
+    if (!gust.date.isValid() || !m_env.store)
+        return HiLo{};
+    QMutexLocker locker(&m_env.store->lock());
+    return HiLo{m_env.store->getSample(gust.date).winddirection_degrees, gust.date};
+}

@@ -1,0 +1,411 @@
+// Golden figures of the statistics on the generated fixture, each worked out
+// here from the fixture's own minutes.
+#include "StatsFixture.h"
+
+#include "platform/Defaults.h"
+#include "weather/Units.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+using namespace StatsFixture;
+
+bool valid(const SampleSlot& s) { return s.validation == 4 || s.validation == 16 || s.validation == 1; }
+float val(const SampleSlot& s, int key) { return s.value(key, 0); }
+
+struct DayFigures
+{
+    bool data = false;
+    float max = -10000, min = 10000;
+    int maxMinute = -1, minMinute = -1;  // minute of the day, first reached
+    double average = 0;                  // mean of the hours' running averages
+    double rain = 0, windRun = 0, sunshine = 0;
+    double hdd = 0, cdd = 0;
+};
+
+// The figures of one day from its minutes, the way the hourly statistics
+// file defines them: an hour's average runs (a + v) / 2 from its first
+// minute; rain is the rise of the counter since the previous real minute of
+// the month; wind run adds speed / 60 a minute; bright sunshine is solar
+// radiation of at least 70 + 2.1 x humidity.
+DayFigures figuresOf(int y, int mo, int d)
+{
+    const MonthData& month = months().at(y * 100 + mo);
+    DayFigures f;
+    double previous = 0;
+    bool havePrevious = false;
+    for (int64_t i = 0; i < int64_t(d - 1) * 1440; ++i) {
+        const SampleSlot& s = month.sampleArray[size_t(i)];
+        if (valid(s)) {
+            previous = val(s, SampleKey::TotalRain);
+            havePrevious = true;
+        }
+    }
+    const SampleSlot* m = day(y, mo, d);
+    double sumOfAverages = 0;
+    int hours = 0;
+    for (int h = 0; h < 24; ++h) {
+        bool first = true;
+        float running = 0;
+        for (int mi = 0; mi < 60; ++mi) {
+            const SampleSlot& s = m[h * 60 + mi];
+            if (!valid(s))
+                continue;
+            const float t = val(s, SampleKey::Temperature);
+            running = first ? t : (running + t) / 2;
+            first = false;
+            f.data = true;
+            if (t > f.max) {
+                f.max = t;
+                f.maxMinute = h * 60 + mi;
+            }
+            if (t < f.min) {
+                f.min = t;
+                f.minMinute = h * 60 + mi;
+            }
+            const float total = val(s, SampleKey::TotalRain);
+            if (havePrevious && total >= previous && total - previous < 30)
+                f.rain += total - previous;
+            previous = total;
+            havePrevious = true;
+            f.windRun += val(s, SampleKey::Windspeed) / 60.0;
+            if (val(s, SampleKey::Solar) >= 70 + 2.1 * val(s, SampleKey::RH))
+                f.sunshine += 1.0 / 60.0;
+        }
+        if (!first) {
+            sumOfAverages += running;
+            ++hours;
+            if (running < 18.33333)
+                f.hdd += (18.33333 - running) / 24.0;
+            if (running > 18.33333)
+                f.cdd += (running - 18.33333) / 24.0;
+        }
+    }
+    f.average = hours ? sumOfAverages / hours : 0.0;
+    return f;
+}
+
+struct Day
+{
+    int y, mo, d;
+};
+// Days of every kind: ordinary, rain on its last minute, the daylight-saving
+// change, a day without data, a month end with rain on its last minute, the
+// year end, and today.
+const Day kDays[] = {{2025, 10, 3},  {2025, 10, 15}, {2025, 10, 20}, {2025, 10, 26}, {2025, 10, 31},
+                     {2025, 11, 10}, {2025, 11, 30}, {2025, 12, 18}, {2025, 12, 31}, {2026, 1, 1}};
+
+} // namespace
+
+TEST_F(StatsTest, DayFiguresMatchTheMinutes)
+{
+    for (const Day& x : kDays) {
+        SCOPED_TRACE(QStringLiteral("%1-%2-%3").arg(x.y).arg(x.mo).arg(x.d).toStdString());
+        const DayFigures f = figuresOf(x.y, x.mo, x.d);
+        const int64_t index = indexOf(at(x.y, x.mo, x.d, 12));
+        DailyStatsRecord r;
+        ASSERT_TRUE(cache->getDailyStatsAtIndex(index, &r));
+        if (!f.data) {
+            EXPECT_FALSE(r.hasData());
+            EXPECT_EQ(r.items[0].max, -10000.0f);
+            EXPECT_EQ(r.items[0].min, 10000.0f);
+        } else {
+            EXPECT_NEAR(r.items[0].max, f.max, 1e-3);
+            EXPECT_NEAR(r.items[0].min, f.min, 1e-3);
+            EXPECT_EQ(r.items[0].minute_of_max, f.maxMinute);
+            EXPECT_EQ(r.items[0].minute_of_min, f.minMinute);
+            EXPECT_NEAR(r.items[0].average, f.average, 2e-3);
+        }
+        EXPECT_NEAR(cache->DailyPrecipitationForIndexConverted(index), f.rain, 1e-3);
+        EXPECT_NEAR(r.items[StatsItem::kWindRun].max, f.windRun, 0.03);
+        EXPECT_NEAR(cache->DailySunshineHoursForIndex(index), f.sunshine, 5e-3);
+        EXPECT_NEAR(cache->getHeatingDegreeDaysForDay(index), f.hdd, 1e-3);
+        EXPECT_NEAR(cache->getCoolingDegreeDaysForDay(index), f.cdd, 1e-3);
+        // The same day asked at its first and last minute.
+        DailyStatsRecord early, late;
+        ASSERT_TRUE(cache->getDailyStatsAtIndex(indexOf(at(x.y, x.mo, x.d, 0, 1)), &early));
+        if (!(x.y == 2026))
+            ASSERT_TRUE(cache->getDailyStatsAtIndex(indexOf(at(x.y, x.mo, x.d, 23, 59)), &late));
+        else
+            late = early;
+        EXPECT_EQ(early.items[0].max, r.items[0].max);
+        EXPECT_EQ(late.items[StatsItem::kRain].max, r.items[StatsItem::kRain].max);
+    }
+}
+
+TEST_F(StatsTest, PeriodTotalsMatchTheMinutesWithAndWithoutEdits)
+{
+    struct Span
+    {
+        Day first, last;
+    };
+    const Span spans[] = {{{2025, 10, 1}, {2025, 10, 31}}, {{2025, 11, 1}, {2025, 11, 30}},
+                          {{2025, 10, 14}, {2025, 10, 27}}, {{2025, 12, 1}, {2025, 12, 31}}};
+    rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 11, 12, 18), 4.6, 6.0), -1);
+    rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 10, 26, 9), 3.0, 2.5), -1);
+    const std::map<QDate, double> edits = {{QDate(2025, 11, 12), 1.4}, {QDate(2025, 10, 26), -0.5}};
+    for (const Span& s : spans) {
+        double rainMM = 0, windRun = 0, sunshine = 0, corrected = 0;
+        for (QDate d(s.first.y, s.first.mo, s.first.d); d <= QDate(s.last.y, s.last.mo, s.last.d); d = d.addDays(1)) {
+            const DayFigures f = figuresOf(d.year(), d.month(), d.day());
+            rainMM += f.rain;
+            windRun += f.windRun;
+            sunshine += f.sunshine;
+            corrected += edits.count(d) ? edits.at(d) : 0.0;
+        }
+        const int64_t newer = indexOf(at(s.last.y, s.last.mo, s.last.d, 23, 59));
+        const int64_t older = indexOf(at(s.first.y, s.first.mo, s.first.d, 0, 0));
+        SCOPED_TRACE(older);
+        double v = 0;
+        manager.findTotalInDateRange(&v, 0, 7, newer, older);
+        EXPECT_NEAR(v, rainMM + corrected, 1e-3);
+        manager.findTotalInDateRange(&v, 0, 13, newer, older);
+        EXPECT_NEAR(v, windRun, 0.5);
+        manager.findTotalInDateRange(&v, 0, 50, newer, older);
+        EXPECT_NEAR(v, sunshine, 0.1);
+        // The store's own total over the same minutes (it has no edits here).
+        EXPECT_NEAR(store->getTotalPrecipitationOverPeriodUnconverted(double(older - newer) / 60.0, newer, false),
+                    rainMM, 1e-3);
+    }
+}
+
+TEST_F(StatsTest, RainEditsApplyOnceOnEveryPath)
+{
+    // The edit of the day whose last minute rained, and of the month end.
+    rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 10, 15, 20), 1.2, 2.0), -1);
+    rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 11, 30, 23, 30), 0.8, 1.5), -1);
+    StoreHooks hooks;
+    hooks.updateRainWithEditsByIndex = [this](double mm, int64_t older, int64_t newer) {
+        return rain.updateRainWithEdits(mm, cache->dateOfIndex(older), cache->dateOfIndex(newer));
+    };
+    store->setHooks(hooks);
+    const struct
+    {
+        Day day;
+        double correction;
+    } cases[] = {{{2025, 10, 15}, 0.8}, {{2025, 10, 16}, 0}, {{2025, 11, 30}, 0.7}, {{2025, 12, 1}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day.d);
+        const DayFigures f = figuresOf(c.day.y, c.day.mo, c.day.d);
+        const int64_t noon = indexOf(at(c.day.y, c.day.mo, c.day.d, 12));
+        EXPECT_NEAR(cache->DailyPrecipitationForIndexConverted(noon), f.rain + c.correction, 1e-3);
+        // The day as a span of hours, by the cache and by the store.
+        const int64_t newer = indexOf(at(c.day.y, c.day.mo, c.day.d, 23, 59));
+        const int64_t older = indexOf(at(c.day.y, c.day.mo, c.day.d, 0, 0));
+        EXPECT_NEAR(cache->getTotalPrecipitationOverPeriod(double(older - newer) / 60.0, newer, false),
+                    f.rain + c.correction, 1e-3);
+        EXPECT_NEAR(store->getTotalPrecipitationOverPeriod(double(older - newer) / 60.0, newer, false),
+                    f.rain + c.correction, 1e-3);
+    }
+    // The highest daily rain of October sees the edited 15th (2.4 + 1.0 on the 3rd stays higher).
+    double v = 0;
+    int64_t index = 0;
+    manager.findHighestOrLowestInDateRange(&v, &index, 0, 8, true, indexOf(at(2025, 10, 31, 12)),
+                                           indexOf(at(2025, 10, 1, 0, 0)));
+    EXPECT_NEAR(v, figuresOf(2025, 10, 3).rain, 1e-3);
+    EXPECT_EQ(cache->dateOfIndex(index).date(), QDate(2025, 10, 3));
+}
+
+TEST_F(StatsTest, LastRainDateFollowsTheEdits)
+{
+    double amount = 0;
+    QDateTime last = cache->findLastRainDate(&amount);
+    EXPECT_EQ(last, at(2025, 12, 31, 0, 1));
+    EXPECT_NEAR(amount, figuresOf(2025, 12, 31).rain, 1e-3);
+    rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 12, 31, 12), 0.6, 0.0), -1);
+    last = cache->findLastRainDate(&amount);
+    // 24 December had 0.4 mm, not more than 0.5; the 5th had 2.2 mm.
+    EXPECT_EQ(last, at(2025, 12, 5, 0, 1));
+    EXPECT_NEAR(amount, figuresOf(2025, 12, 5).rain, 1e-3);
+}
+
+TEST_F(StatsTest, SnowTotalsAndSnowDays)
+{
+    snow.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 11, 3, 8), 5), -1);
+    snow.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 12, 20, 23, 50), 10), -1);
+    snow.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 11, 4, 7, 0), 2), -1);
+    EXPECT_EQ(snow.getEarliestSnowDate(), at(2025, 11, 3, 0, 1));
+    const struct
+    {
+        Day first, last;
+        double total, days;
+    } cases[] = {{{2025, 11, 1}, {2025, 11, 30}, 7, 2},
+                 {{2025, 11, 4}, {2025, 12, 31}, 12, 2},
+                 {{2025, 10, 1}, {2025, 11, 2}, 0, 0}};
+    for (const auto& c : cases) {
+        const int64_t newer = indexOf(at(c.last.y, c.last.mo, c.last.d, 23, 59));
+        const int64_t older = indexOf(at(c.first.y, c.first.mo, c.first.d, 0, 1));
+        double total = -1, days = -1;
+        manager.findTotalInDateRange(&total, 0, 100, newer, older);
+        manager.findTotalInDateRange(&days, 0, 101, newer, older);
+        EXPECT_NEAR(total, c.total, 1e-9) << c.first.d;
+        EXPECT_EQ(days, c.days) << c.first.d;
+    }
+}
+
+TEST_F(StatsTest, DegreeDaysAndDayCountsOverAMonth)
+{
+    Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("rainDayValue"));
+    dayTypes.setChannelTypeLookup([](qint64 channel) { return channel == 0 ? 1 : -1; });
+    dayTypes.ruleFinishedBeingEdited(DayTypeList::makeRule(0, 0, 22.0, "Warm"), -1);    // temperature above 22
+    dayTypes.ruleFinishedBeingEdited(DayTypeList::makeRule(-101, 1, 250, "Calm"), -1);  // wind run below 250
+    double hdd = 0, cdd = 0, rainDays = 0, warm = 0, calm = 0, frost = 0;
+    for (QDate d(2025, 10, 1); d <= QDate(2025, 12, 31); d = d.addDays(1)) {
+        const DayFigures f = figuresOf(d.year(), d.month(), d.day());
+        if (!f.data)
+            continue;
+        hdd += f.hdd;
+        cdd += f.cdd;
+        rainDays += f.rain > 1.0 ? 1 : 0;
+        warm += f.max > 22 ? 1 : 0;
+        calm += f.windRun < 250 ? 1 : 0;
+        frost += f.min <= 0 ? 1 : 0;
+    }
+    const int64_t newer = indexOf(at(2025, 12, 31, 12));
+    const int64_t older = indexOf(at(2025, 10, 1, 0, 1));
+    EXPECT_GT(frost, 0);
+    EXPECT_GT(warm, 0);
+    EXPECT_GT(calm, 0);
+    double v = 0;
+    manager.findTotalInDateRange(&v, 0, 400, newer, older);
+    EXPECT_NEAR(v, hdd, 5e-2);
+    manager.findTotalInDateRange(&v, 0, 401, newer, older);
+    EXPECT_NEAR(v, cdd, 5e-2);
+    manager.findTotalInDateRange(&v, 0, 70, newer, older);
+    EXPECT_EQ(v, rainDays);
+    manager.findTotalInDateRange(&v, 0, 71, newer, older);
+    EXPECT_EQ(v, frost);
+    manager.findTotalInDateRange(&v, 0, 1000, newer, older);
+    EXPECT_EQ(v, warm);
+    manager.findTotalInDateRange(&v, 0, 1001, newer, older);
+    EXPECT_EQ(v, calm);
+    // The day without data counts for neither; a range of it alone finds nothing.
+    const int64_t empty = indexOf(at(2025, 11, 10, 12));
+    manager.findTotalInDateRange(&v, 0, 1000, empty, empty + 1);
+    EXPECT_EQ(v, StatsValue::kNotFound);
+}
+
+TEST_F(StatsTest, HighestAndLowestWithTheirTimes)
+{
+    double v = 0;
+    QDateTime when;
+    manager.findHighestOrLowest(&v, &when, 0, 1, true);
+    EXPECT_FLOAT_EQ(v, 27.5);
+    EXPECT_EQ(when, at(2025, 10, 3, 14, 37));
+    manager.findHighestOrLowest(&v, &when, 0, 1, false);
+    EXPECT_FLOAT_EQ(v, -8.25);
+    EXPECT_EQ(when, at(2025, 12, 18, 6, 13));
+    manager.findHighestOrLowestThisYear(&v, &when, 0, 1, true);
+    EXPECT_FLOAT_EQ(v, 11.75);
+    EXPECT_EQ(when, at(2026, 1, 1, 9, 41));
+    manager.findHighestOrLowestThisYear(&v, &when, 0, 1, false);
+    EXPECT_FLOAT_EQ(v, -6.5);
+    EXPECT_EQ(when, at(2026, 1, 1, 3, 7));
+
+    // Ranges that end inside hours and days: the extreme of the hours they touch.
+    const struct
+    {
+        QDateTime newer, older;
+    } ranges[] = {{at(2025, 10, 3, 20, 10), at(2025, 10, 3, 10, 50)},
+                  {at(2025, 10, 28, 6), at(2025, 10, 2, 23, 30)},
+                  {at(2025, 12, 19, 1), at(2025, 10, 26, 3, 30)}};
+    for (const auto& r : ranges) {
+        float hi = -1e9f, lo = 1e9f;
+        QDateTime hiAt, loAt;
+        const QDateTime from = r.older.addSecs(-(r.older.time().minute() * 60));
+        const QDateTime to = r.newer.addSecs(3600 - r.newer.time().minute() * 60);
+        for (QDate d = from.date(); d <= to.date(); d = d.addDays(1))
+            for (int m = 0; m < 1440; ++m) {
+                const QDateTime t = at(d.year(), d.month(), d.day(), m / 60, m % 60);
+                if (t < from || t >= to)
+                    continue;
+                const SampleSlot& s = day(d.year(), d.month(), d.day())[m];
+                if (!valid(s))
+                    continue;
+                // Equal extremes: the newest counts.
+                if (val(s, SampleKey::Temperature) >= hi)
+                    hi = val(s, SampleKey::Temperature), hiAt = t;
+                if (val(s, SampleKey::Temperature) <= lo)
+                    lo = val(s, SampleKey::Temperature), loAt = t;
+            }
+        int64_t index = 0;
+        double time = 0;
+        manager.findHighestOrLowestInDateRange(&v, &index, 0, 1, true, indexOf(r.newer), indexOf(r.older), &time);
+        EXPECT_NEAR(v, hi, 1e-3);
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(time)).toString(Qt::ISODate).toStdString(),
+                  hiAt.toString(Qt::ISODate).toStdString());
+        manager.findHighestOrLowestInDateRange(&v, &index, 0, 1, false, indexOf(r.newer), indexOf(r.older), &time);
+        EXPECT_NEAR(v, lo, 1e-3);
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(time)).toString(Qt::ISODate).toStdString(),
+                  loAt.toString(Qt::ISODate).toStdString());
+    }
+}
+
+TEST_F(StatsTest, ACorruptHourlyFileIsKeptAsideAndRebuilt)
+{
+    const QString hrs = store->getNewPathForYear(2025, 11, false) + QStringLiteral(".hrs");
+    {
+        QFile f(hrs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("V:5\n1\t0\t12.5\tx3\t9.0\n");
+    }
+    log.clear();
+    makeCache();
+    EXPECT_TRUE(QFileInfo::exists(hrs + QStringLiteral(".bad")));
+    EXPECT_FALSE(log.isEmpty());
+    EXPECT_EQ(cache->cachedMonths(), 4);
+    const DayFigures f = figuresOf(2025, 11, 12);
+    EXPECT_NEAR(cache->DailyPrecipitationForIndexConverted(indexOf(at(2025, 11, 12))), f.rain, 1e-3);
+    // A month whose data file cannot be read is left out; older months load.
+    QFile::remove(hrs);
+    QFile::remove(store->getNewPathForYear(2025, 11, false));
+    makeCache();
+    DailyStatsRecord r;
+    EXPECT_TRUE(cache->getDailyStatsAtIndex(indexOf(at(2025, 11, 12)), &r));
+    EXPECT_FALSE(r.hasData());
+    EXPECT_NEAR(cache->DailyPrecipitationForIndexConverted(indexOf(at(2025, 10, 15))), figuresOf(2025, 10, 15).rain,
+                1e-3);
+}
+
+TEST_F(StatsTest, QueriesOutsideTheCacheAreBoundedAndAnswered)
+{
+    const struct
+    {
+        int64_t type, selector, older, newer;
+        bool valid;
+    } cases[] = {
+        {1, 1, 100, 200, false},                 // reversed
+        {2, 1, -50, -5, false},                  // negative and reversed
+        {4, 70, INT64_MAX, -5, true},            // huge: bounded by the cache
+        {4, 7, INT64_MAX / 2, 0, true},
+        {3, 8, INT64_MAX, 0, true},
+        {1, 9999, 1000, 0, true},                // a selector without statistics: nothing found
+        {9, 1, 1000, 0, false},                  // a query type that does not exist
+        {4, 1000 + 5, 100000, 0, true},          // no such day type
+    };
+    for (const auto& c : cases) {
+        StatsQuery q;
+        q.query_type = c.type;
+        q.data_selector = c.selector;
+        q.older_index = c.older;
+        q.newer_index = c.newer;
+        const StatsQueryReply r = manager.handleQuery(q);
+        EXPECT_EQ(r.valid, c.valid) << c.type << " " << c.selector;
+        EXPECT_EQ(r.query.data_selector, c.selector);
+        EXPECT_TRUE(std::isfinite(r.value));
+    }
+    StatsQuery reversed;
+    reversed.query_type = 1;
+    reversed.data_selector = 1;
+    reversed.older_index = 100;
+    reversed.newer_index = 200;
+    EXPECT_EQ(manager.handleQuery(reversed).value, -10000.0);
+    // Walks with hours from outside.
+    EXPECT_EQ(cache->getTotalPrecipitationOverPeriod(std::nan(""), 0, false), figuresOf(2026, 1, 1).rain);
+    EXPECT_EQ(cache->getTotalPrecipitationOverPeriod(-5, 0, false), 0.0);
+    EXPECT_GT(cache->getWindRunOverPeriodConverted(1e300, 0, false), 0.0);
+    EXPECT_EQ(cache->getAverageOverPeriodInHours(INT64_MAX, 0, false).values[0],
+              cache->getAverageOverPeriodInHours(200000, 0, false).values[0]);
+}

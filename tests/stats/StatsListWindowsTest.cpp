@@ -1,0 +1,198 @@
+// The list windows and details sheets of the rain edit, snow and day-type
+// lists, and their pictures.
+#include "StatsFixture.h"
+
+#include "platform/Defaults.h"
+#include "stats/StatsListWindows.h"
+#include "support/Screenshots.h"
+#include "weather/Units.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using StatsFixture::at;
+
+namespace {
+
+class StatsWindowsTest : public StatsTest
+{
+protected:
+    void TearDown() override
+    {
+        Defaults::sharedInstance().setInteger(0, QStringLiteral("precipitationUnitsMenu"));
+        Units::set_units();
+        StatsTest::TearDown();
+    }
+    std::function<double(const QDateTime&)> dayRain()
+    {
+        return [this](const QDateTime& d) { return cache->DailyPrecipitationForIndexConverted(indexOf(d)); };
+    }
+};
+
+} // namespace
+
+TEST_F(StatsWindowsTest, RainEditSheetRefusesDuplicatesAndTodayAndKeepsDateOrder)
+{
+    RainEditController window(rain, dayRain());
+    window.show();
+    RainEditDetails* sheet = window.details();
+
+    // A new edit of 15 October shows the recorded rain of that day.
+    window.handleNew();
+    ASSERT_TRUE(sheet->isVisible());
+    sheet->datePicker->setDate(QDate(2025, 10, 15));
+    EXPECT_EQ(sheet->actualRainField->text(), QLocale().toString(1.2, 'f', 2));
+    sheet->editedRainField->setText(QLocale().toString(2.5, 'f', 2));
+    sheet->handleOK();
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_EQ(rain.count(), 1);
+    EXPECT_NEAR(rain.rule(0).value("editedValue").toDouble(), 2.5, 1e-9);
+
+    // An older day lands first.
+    window.handleNew();
+    sheet->datePicker->setDate(QDate(2025, 10, 3));
+    sheet->handleOK();
+    ASSERT_EQ(rain.count(), 2);
+    EXPECT_EQ(ReferenceDate::toDate(rain.rule(0).value("date").toDouble()).toLocalTime().date(), QDate(2025, 10, 3));
+    EXPECT_EQ(window.editBrowser()->count(), 2);
+
+    // The same day again, and today, are refused and the sheet stays open.
+    window.handleNew();
+    sheet->datePicker->setDate(QDate(2025, 10, 15));
+    sheet->handleOK();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->lastMessage(), QStringLiteral("Error: An Edit Already Exists For That Date"));
+    sheet->datePicker->setDate(QDate(2026, 1, 1));  // today
+    sheet->handleOK();
+    EXPECT_TRUE(sheet->lastMessage().startsWith(QStringLiteral("Error: It isn't possible")));
+    sheet->handleCancel();
+    EXPECT_EQ(rain.count(), 2);
+    EXPECT_EQ(rain.rule_being_edited, -1);
+
+    // The list file holds both, and a delete asks first.
+    const QVariant file = PropertyList::readFile(rain.path());
+    EXPECT_EQ(file.toList().size(), 2);
+    window.setConfirm([](const QString&, const QString& message) { return message.contains("3 Oct 2025"); });
+    window.editBrowser()->setCurrentRow(0);
+    window.handleDelete();
+    EXPECT_EQ(rain.count(), 1);
+    window.handleDelete();  // 15 October: answered No
+    EXPECT_EQ(rain.count(), 1);
+}
+
+TEST_F(StatsWindowsTest, InchesAreShownButMillimetresStored)
+{
+    Defaults::sharedInstance().setInteger(1, QStringLiteral("precipitationUnitsMenu"));
+    Units::set_units();
+    rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 10, 15), 25.4, 25.4), -1);
+    RainEditController window(rain, dayRain());
+    EXPECT_TRUE(window.editBrowser()->item(0)->text().contains("Recorded value = 1.00"));
+    window.editBrowser()->setCurrentRow(0);
+    window.editSelected();
+    EXPECT_EQ(window.details()->editedRainField->text(), QLocale().toString(1.0, 'f', 2));
+    EXPECT_FALSE(window.details()->datePicker->isEnabled());
+    window.details()->handleOK();
+    EXPECT_NEAR(rain.rule(0).value("editedValue").toDouble(), 25.4, 1e-9);
+}
+
+TEST_F(StatsWindowsTest, SnowSheetRefusesDaysBeforeTheData)
+{
+    SnowEditController window(snow, [] { return at(2025, 10, 1, 0, 0); });
+    window.show();
+    window.handleNew();
+    SnowEditDetails* sheet = window.details();
+    sheet->datePickerTextual->setDate(QDate(2025, 11, 3));
+    EXPECT_EQ(sheet->datePicker->selectedDate(), QDate(2025, 11, 3));
+    sheet->editedSnowField->setText(QLocale().toString(5.0));
+    sheet->handleOK();
+    ASSERT_EQ(snow.count(), 1);
+    window.handleNew();
+    sheet->datePicker->setSelectedDate(QDate(2025, 11, 3));
+    sheet->handleOK();
+    EXPECT_EQ(sheet->lastMessage(), QStringLiteral("Error: An Entry Already Exists For That Date"));
+    sheet->handleCancel();
+    EXPECT_EQ(snow.count(), 1);
+    EXPECT_NEAR(snow.updateSnowWithEdits(0, at(2025, 11, 3), at(2025, 11, 3)), 5.0, 1e-9);
+}
+
+TEST_F(StatsWindowsTest, ListFilesThatCannotBeReadAreKeptAside)
+{
+    {
+        QFile f(dayTypes.path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<plist><array><dict><key>channel");
+    }
+    log.clear();
+    DayTypeList again;
+    again.setUserLog([this](const QString& text) { log.append(text); });
+    again.initRulesArray();
+    EXPECT_TRUE(QFileInfo::exists(dayTypes.path() + ".bad"));
+    EXPECT_EQ(again.count(), 0);
+    EXPECT_FALSE(log.isEmpty());
+    EXPECT_EQ(PropertyList::readFile(dayTypes.path()).toList().size(), 0);
+    // Out-of-range day types answer their error values.
+    EXPECT_EQ(again.getStatsType(0), -1);
+    EXPECT_EQ(again.getOperation(-1), -1);
+    EXPECT_EQ(again.getValue(5), 0.0);
+}
+
+// Pictures of the three list windows and their sheets (scripts/screenshots.sh).
+namespace {
+
+// Lists of their own in the process's home folder, removed afterwards.
+template <typename List>
+struct ScratchList
+{
+    ScratchList()
+    {
+        QFile::remove(list.path());
+        list.initRulesArray();
+    }
+    ~ScratchList() { QFile::remove(list.path()); }
+    List list;
+};
+
+} // namespace
+
+TEST(Screenshots, RainEditWindow)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    ScratchList<RainEditList> rain;
+    rain.list.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 10, 15), 1.2, 2.0), -1);
+    rain.list.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 11, 30), 0.8, 1.5), -1);
+    RainEditController window(rain.list, [](const QDateTime&) { return 0.0; });
+    EXPECT_FALSE(Screenshots::saveWidget(window, "RainEditWindow").isEmpty());
+    window.editBrowser()->setCurrentRow(0);
+    window.editSelected();
+    EXPECT_FALSE(Screenshots::saveWidget(*window.details(), "RainEditDetails").isEmpty());
+}
+
+TEST(Screenshots, SnowEditWindow)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    ScratchList<SnowEditList> snow;
+    snow.list.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 11, 3), 5), -1);
+    snow.list.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 12, 20), 10), -1);
+    SnowEditController window(snow.list, [] { return at(2025, 10, 1, 0, 0); });
+    EXPECT_FALSE(Screenshots::saveWidget(window, "SnowEditWindow").isEmpty());
+    window.editBrowser()->setCurrentRow(0);
+    window.editSelected();
+    EXPECT_FALSE(Screenshots::saveWidget(*window.details(), "SnowEditDetails").isEmpty());
+}
+
+TEST(Screenshots, DayTypeWindow)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    ScratchList<DayTypeList> types;
+    types.list.ruleFinishedBeingEdited(DayTypeList::makeRule(-101, 0, 200, "Windy day"), -1);
+    types.list.ruleFinishedBeingEdited(DayTypeList::makeRule(501, 0, 30, "Sultry day"), -1);
+    DayTypeWindowController window(types.list, [] { return nullptr; });
+    EXPECT_FALSE(Screenshots::saveWidget(window, "DayTypeWindow").isEmpty());
+    window.editBrowser()->setCurrentRow(0);
+    window.editSelected();
+    EXPECT_FALSE(Screenshots::saveWidget(*window.details(), "DayTypeEditDetails").isEmpty());
+}
