@@ -24,7 +24,6 @@ constexpr int kReadAttempts = 4;
 
 double now() { return Clock::current().now(); }
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
-int64_t minuteOfMonth(const LocalTime::Parts& p) { return int64_t(p.day - 1) * 1440 + p.hour * 60 + p.minute; }
 
 // The float values of a stored minute in key order.
 void valuesOf(const MinuteSample& s, float (&v)[SampleKey::Count]) { std::memcpy(v, &s, sizeof v); }
