@@ -4,6 +4,7 @@
 // all-time and yearly highest temperature, a year's rain with 50 rain edits,
 // a month's averages record, the re-read after a sample, and queries from a
 // second thread while the main thread re-reads.
+#include "BenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -72,14 +73,6 @@ struct Folder
 {
     Folder()
     {
-        const QString data = dir.path() + QStringLiteral("/.local/share");
-        QDir().mkpath(data);
-        setenv("HOME", dir.path().toLocal8Bit().constData(), 1);
-        setenv("XDG_DATA_HOME", data.toLocal8Bit().constData(), 1);
-        setenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toLocal8Bit().constData(), 1);
-        if (!std::getenv("TZ"))
-            setenv("TZ", "Europe/London", 1);
-        tzset();
         clock.set(LocalTime::join(kLastYear, 12, 31, 23, 59, 30));
         Clock::setCurrent(&clock);
         SkyloomDataManager writer;
@@ -114,7 +107,7 @@ struct Folder
         };
         return env;
     }
-    QTemporaryDir dir;
+    bench::Home home;
     FakeClock clock;
     SkyloomDataManager store;
     RainEditList edits;

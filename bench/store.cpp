@@ -12,6 +12,8 @@
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
 
+#include "BenchSupport.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -19,54 +21,9 @@
 
 namespace {
 
-// A full month of real minutes with the usual channels and a few extras.
-MonthData fullMonth(int year, int month)
-{
-    MonthData m;
-    m.month_start_date = LocalTime::join(year, month, 1);
-    m.number_of_samples = SkyloomDataManager::getNumberOfSamplesInMonth(month, year);
-    m.sampleArray.resize(size_t(m.number_of_samples));
-    for (int64_t i = 0; i < m.number_of_samples; ++i) {
-        SampleSlot& s = m.sampleArray[size_t(i)];
-        s.validation = 4;
-        s.setTime(m.month_start_date + double(i) * 60);
-        const float f = float(i % 1440) / 1440.0f;
-        s.set(SampleKey::Temperature, 5 + 10 * f);
-        s.set(SampleKey::Dewpoint, 2 + 5 * f);
-        s.set(SampleKey::Pressure, 1005.25f + f);
-        s.set(SampleKey::Windspeed, 12.5f * f);
-        s.set(SampleKey::Winddirection, 360 * f);
-        s.set(SampleKey::Windchill, 4 + 10 * f);
-        s.set(SampleKey::Windgust, 20 * f);
-        s.set(SampleKey::Precipitation, 0);
-        s.set(SampleKey::TotalRain, 100 + float(i) * 0.01f);
-        s.set(SampleKey::RH, 60 + 30 * f);
-        s.set(SampleKey::IntTemperature, 20);
-        s.set(SampleKey::IntRH, 45);
-        s.set(SampleKey::Solar, 600 * f);
-        s.set(SampleKey::UV, 3 * f);
-        s.set(SampleKey::T1, 7 + f);
-        s.set(SampleKey::H1, 80);
-        s.setConditionsUtf8("Partly cloudy");
-    }
-    return m;
-}
+using bench::fullMonth;
+using Home = bench::Home;
 
-struct Home
-{
-    Home()
-    {
-        const QString data = dir.path() + QStringLiteral("/.local/share");
-        QDir().mkpath(data);
-        setenv("HOME", dir.path().toLocal8Bit().constData(), 1);
-        setenv("XDG_DATA_HOME", data.toLocal8Bit().constData(), 1);
-        setenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toLocal8Bit().constData(), 1);
-        if (!std::getenv("TZ"))
-            setenv("TZ", "Europe/London", 1);
-        tzset();
-    }
-    QTemporaryDir dir;
-};
 
 // Writes months `first`..`last` of 2025 into the store's data folder, the
 // last one stored only up to the minute before `lastMinutes`.

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/TimeBaseManager.h"
+#include "app/threads/ThreadsTestSupport.h"
 #include "gauges/CustomGaugeOwner.h"
 #include "gauges/CustomGaugeView.h"
 #include "platform/Clock.h"
@@ -16,100 +17,9 @@
 #include <stdexcept>
 #include <vector>
 
-// Timers that fire only when the test moves the fake clock on. Each timer is
-// due `interval` after it was started; advanceTo() fires every timer due on
-// the way, earliest first, with the clock set to its due time.
-class GaugeTimers
-{
-public:
-    explicit GaugeTimers(FakeClock& clock) : m_clock(clock) {}
-
-    class Timer : public TimeBaseTimer
-    {
-    public:
-        explicit Timer(GaugeTimers& owner) : m_owner(owner) { m_owner.m_live.insert(this); }
-        ~Timer() override { m_owner.m_live.erase(this); }
-        void start(double seconds, bool repeats, std::function<void()> fire) override
-        {
-            if (repeats && seconds <= 0)
-                throw std::logic_error("a repeating timer without an interval");
-            m_interval = seconds;
-            m_repeats = repeats;
-            m_fire = std::move(fire);
-            m_due = m_owner.m_clock.now() + seconds;
-            m_seq = ++m_owner.m_seq;
-            m_active = true;
-        }
-        void stop() override { m_active = false; }
-        bool isActive() const override { return m_active; }
-        double interval() const override { return m_interval; }
-        bool repeats() const override { return m_repeats; }
-        double due() const { return m_due; }
-
-    private:
-        friend class GaugeTimers;
-        GaugeTimers& m_owner;
-        std::function<void()> m_fire;
-        double m_interval = 0, m_due = 0;
-        bool m_repeats = false, m_active = false;
-        unsigned long m_seq = 0;
-    };
-
-    TimeBaseTimerFactory factory()
-    {
-        return [this]() { return std::make_unique<Timer>(*this); };
-    }
-
-    // Fires the earliest timer due at or before `limit`; false when none.
-    bool fireNext(double limit)
-    {
-        Timer* next = nullptr;
-        for (Timer* t : m_live)
-            if (t->m_active && t->m_due <= limit
-                && (!next || t->m_due < next->m_due || (t->m_due == next->m_due && t->m_seq < next->m_seq)))
-                next = t;
-        if (!next)
-            return false;
-        m_clock.set(std::max(m_clock.now(), next->m_due));
-        if (next->m_repeats)
-            next->m_due += next->m_interval;
-        else
-            next->m_active = false;
-        std::function<void()> fire = next->m_fire;  // the timer may be destroyed by its own callback
-        fire();
-        return true;
-    }
-
-    // Sets the wall clock without letting time pass for the running timers
-    // (they count elapsed time, as real timers do).
-    void setWallClock(double t)
-    {
-        const double shift = t - m_clock.now();
-        for (Timer* timer : m_live)
-            timer->m_due += shift;
-        m_clock.set(t);
-    }
-
-    void advanceTo(double t)
-    {
-        while (fireNext(t)) {
-        }
-        m_clock.set(std::max(m_clock.now(), t));
-    }
-    void advance(double seconds) { advanceTo(m_clock.now() + seconds); }
-    int activeCount() const
-    {
-        int n = 0;
-        for (Timer* t : m_live)
-            n += t->m_active ? 1 : 0;
-        return n;
-    }
-
-private:
-    FakeClock& m_clock;
-    std::set<Timer*> m_live;
-    unsigned long m_seq = 0;
-};
+// The gauges run on the time base's timers; the tests fire them by moving a
+// fake clock on (the same manual timers as the controller's tests).
+using GaugeTimers = ManualTimers;
 
 // A gauge window stand-in: values from tables the test fills in, and a log
 // of what the view asked.

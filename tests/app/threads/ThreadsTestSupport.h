@@ -106,6 +106,13 @@ public:
         m_clock.set(std::max(m_clock.now(), t));
     }
     void advance(double seconds) { advanceTo(m_clock.now() + seconds); }
+    int activeCount() const
+    {
+        int n = 0;
+        for (Timer* t : m_live)
+            n += t->m_active ? 1 : 0;
+        return n;
+    }
 
 private:
     FakeClock& m_clock;
