@@ -210,6 +210,10 @@ void MailManager::shutdownShared(int graceMs)
         std::lock_guard<std::mutex> g(g_instanceLock);
         current = g_current;
         g_current = nullptr;
+        // Like a replaced instance, a shut one is freed when the process ends
+        // (its worker is joined below, so nothing runs in it by then).
+        if (current)
+            g_retired.instances.push_back(current);
     }
     if (current)
         current->shutdown(graceMs);
