@@ -10,41 +10,9 @@
 
 #include "platform/PowerEvents.h"
 #include "app/threads/ThreadsTestSupport.h"
+#include "support/PrivateBus.h"
 
 namespace {
-
-// A private message bus for one test.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(10000))
-            return;
-        waitFor([this]() { return m_daemon.canReadLine() || m_daemon.state() == QProcess::NotRunning; }, 10000);
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    bool isUp() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString& name)
-    {
-        m_names << name;
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-};
 
 // Stands in for systemd-logind: grants inhibitor locks and sends
 // PrepareForSleep when told.
