@@ -8,7 +8,9 @@
 // they reach the hourly statistics cache through `cache()` (the current
 // location-0 object, held for the length of one operation) and never hold
 // the manager's lock.
+#include "platform/DateFormat.h"
 #include "stats/StatsRecords.h"
+#include "stats/StatsReportText.h"
 
 #include <QDateTime>
 #include <QRecursiveMutex>
@@ -18,6 +20,7 @@
 #include <memory>
 
 class DayTypeList;
+class SnowEditList;
 class SkyloomDataManager;
 class StatsManagerThread;
 
@@ -31,15 +34,58 @@ struct StatsManagerContext
     // Synthetic channel n (0-4): valid-from (seconds since 2001, 0 = none) and units type.
     std::function<double(int)> synthValidFrom;
     std::function<int(int)> synthUnitsType;
+    // The snow list (none: no snow anywhere).
+    const SnowEditList* snow = nullptr;
+    // The station's own rain of today in millimetres (the current station
+    // record's precipitation_in_mm_24hour); none: 0.
+    std::function<double()> stationDailyRainMm;
+    // Whether the connected station has a valid solar radiation channel and
+    // is not a station without one (hardware code 1000); none: no.
+    std::function<bool()> solarShown;
 };
 
 class StatsManager
 {
 public:
     StatsManager();
-    // Keeps the context and refreshes the units labels.
+    // Keeps the context, makes the date formatters, refreshes the units
+    // labels and starts the record-check pacing at the current time.
     void init(StatsManagerContext context);
+    const StatsManagerContext& context() const { return m_context; }
+    // The report lock: every report build holds it from before it touches a
+    // report field below until its text is complete. It is recursive (a
+    // builder may call another that takes it again) and is never taken while
+    // the statistics cache's or the store's lock is held.
     QRecursiveMutex& lock() { return m_lock; }
+
+    // --- report state (read and written under lock())
+    int64_t display_type = 0;
+    // Set while a report PDF is being rendered: the body font is 9 points.
+    bool doing_pdf = false;
+    QString dailyRecordsAttachmentPath, monthlyRecordsAttachmentPath;
+    // Pacing of the new-record check and of its annual mail (seconds since 1970).
+    double lastTimeCheckedRecords = 0, last_record_email_time = 0;
+    // Sums of the daily and monthly reports.
+    double monthly_av_wind_direction = 0, daily_rain = 0, daily_windrun = 0, monthly_rain = 0, monthly_windrun = 0,
+           monthly_snow = 0, average_monthly_snow = 0, snow_daily_hi = 0, snow_daily_low = 100000;
+    // The year-over-year report and its year-by-month tables.
+    static constexpr int kAverageYears = 50;
+    double monthly_average[kAverageYears][12] = {};
+    double year_total_for_average[kAverageYears] = {};
+    bool done_first_year_offset = false;
+    bool doing_NOAA = false;
+
+    // Date formatters, made once in init and only read afterwards (safe on
+    // any thread): the report header time in 24- and 12-hour form, and the
+    // medium date of PDF titles, printed titles, record mails and the
+    // records report. All use the calendar year.
+    DateFormat date_time_24_formatter{QStringLiteral("HH:mm dd-MMM-yyyy")};
+    DateFormat date_time_12_formatter{QStringLiteral("h:mm a dd-MMM-yyyy")};
+    DateFormat date_formatter{QStringLiteral("d MMM yyyy")};
+    // The header time of a report, by the setting timeUnitsMenu (1: 24 hours).
+    QString reportHeaderTime(double secondsSince1970) const;
+    // The body font of the report being built (9 points while doing_pdf).
+    QFont reportFont() const { return StatsReportText::bodyFont(doing_pdf); }
 
     // The seven units labels of the report builders, refreshed from the
     // user's units.
@@ -84,6 +130,10 @@ public:
     double monthly_norm_temperature[12] = {};
     double monthly_norm_rain[12] = {};
     void initMonthlyStats();
+    // Feeds one period (a day, or an hour in the daily report) into an entry
+    // of min_max_array: strict comparisons for the extremes, sums for the
+    // averages. The caller keeps `selector` within 0-54.
+    void processMonthlyHighLow(double high, double low, double average, int64_t selector);
     int64_t getMonthlyStartIndex() const;
     double getMonthlyAvTemperature(int month) const;
     double getMonthlyAvRain(int month) const;
