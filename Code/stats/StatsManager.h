@@ -138,7 +138,38 @@ public:
     double getMonthlyAvTemperature(int month) const;
     double getMonthlyAvRain(int month) const;
 
+    // --- report builders (each takes the report lock and appends to `target`)
+    // Today hour by hour, from midnight to the current hour.
+    void doDayString3(StatsReportText& target);
+    QString hourOfDayStats3(int64_t hour, int64_t day, int64_t month, int64_t year, bool* valid,
+                            StatsReportText::Numbers numbers);
+    // The 28-day, 7-day, 24-hour and today comparison (location 0 only).
+    void doStatsString(int64_t location, StatsReportText& target);
+    // The month of `when` up to its day: temperatures, humidity and pressure;
+    // then rain, snow, wind, solar radiation and UV.
+    void doMonthString1(StatsReportText& target, const QDateTime& when);
+    QString dayOfMonthStats1(int64_t day, int64_t month, int64_t year, bool* valid, StatsReportText::Numbers numbers);
+    void doMonthString2(StatsReportText& target, const QDateTime& when);
+    QString dayOfMonthStats2(int64_t day, int64_t month, int64_t year, bool* valid, StatsReportText::Numbers numbers);
+    // This month up to today in one table of both parts' columns.
+    void doMonthString3(StatsReportText& target);
+    QString dayOfMonthStats3(int64_t day, int64_t month, int64_t year, bool* valid, StatsReportText::Numbers numbers);
+
 private:
+    // Report helpers (called under the report lock).
+    MonthlyExtremes shownEntry(int item) const;
+    double shownTotal(double sum, int entry) const;
+    void averageMonthlyStats();
+    int64_t indexOfLocal(int64_t year, int64_t month, int64_t day, int hour, int minute, int second) const;
+    bool dayRecordAt(int64_t day, int64_t month, int64_t year, DailyStatsRecord* r, int64_t* index) const;
+    void startMonthReport(StatsReportText& target, const char* headingKey);
+    QString temperatureCells(const DailyStatsRecord& r, int64_t day, bool* valid, StatsReportText::Numbers n);
+    QString rainAndWindCells(const DailyStatsRecord& r, int64_t index, StatsReportText::Numbers n);
+    void appendPart1Summary(StatsReportText& target, int row, bool inHg);
+    void appendPart2Summary(StatsReportText& target, int row, bool inches, bool withLabel);
+    // Direction cells shown in the report being built.
+    int64_t m_directionsShown = 0;
+
     // Visits the local days from the newer index's day back, one index per day
     // (at the newer index's time of day), while that index lies before `older`;
     // never beyond the cached span.

@@ -146,9 +146,18 @@ QString StatsReportText::number(double value, int decimals, Numbers numbers)
     if (isAbsent(value))
         return emptyValueText();
     decimals = std::clamp(decimals, 0, 20);
+    // One rounding for both forms: the window's text is the locale-free text
+    // with the locale's decimal separator and minus sign.
+    QString text = NumberFormat::formatFixed(value, decimals);
     if (numbers == Numbers::C)
-        return NumberFormat::formatFixed(value, decimals);
-    return userLocale().toString(value, 'f', decimals);
+        return text;
+    const QLocale locale;
+    if (text.startsWith(QLatin1Char('-')))
+        text.replace(0, 1, locale.negativeSign());
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0)
+        text.replace(point, 1, locale.decimalPoint());
+    return text;
 }
 
 QString StatsReportText::fill(const QString& format, const QVariantList& args, Numbers numbers)

@@ -7,6 +7,7 @@
 #include "stats/StatsReportText.h"
 #include "store/LocalTime.h"
 #include "support/TestEnvironment.h"
+#include "TestPaths.h"
 
 #include <QLocale>
 #include <QTextBlock>
@@ -81,7 +82,7 @@ TEST(StatsReportText, TranslationsWithOtherPlaceholdersFallBackToTheLiteral)
     EXPECT_EQ(StatsReportText::format(Numbers::C, QStringLiteral("%2$@-%1$@ 100%%"), QStringLiteral("a"),
                                       QStringLiteral("b")),
               QStringLiteral("b-a 100%"));
-    Strings::setTable({});
+    Strings::load(QStringLiteral(SKYLOOM_SOURCE_RESOURCES "/strings/Localizable.plist"));
 }
 
 TEST(StatsReportText, ReportDatesUseTheCalendarYearAroundNewYear)
