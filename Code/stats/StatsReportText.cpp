@@ -119,9 +119,11 @@ void StatsReportText::setRightTabStops(const QList<double>& points)
     flush();
     if (!m_document)
         return;
-    // Tab positions are in the layout's units: pixels of its paint device.
+    // Tab positions are in the layout's units: pixels of its paint device
+    // (96 per inch without one). The layout is not made here: a document
+    // that nobody has shown yet is laid out once, when it is shown.
     double dpi = 96.0;
-    if (QAbstractTextDocumentLayout* layout = m_document->documentLayout())
+    if (auto* layout = m_document->findChild<QAbstractTextDocumentLayout*>(QString(), Qt::FindDirectChildrenOnly))
         if (QPaintDevice* device = layout->paintDevice())
             dpi = device->logicalDpiX();
     QList<QTextOption::Tab> tabs;
@@ -129,10 +131,12 @@ void StatsReportText::setRightTabStops(const QList<double>& points)
     for (double p : points)
         tabs.append(QTextOption::Tab(p * dpi / 72.0, QTextOption::RightTab));
     QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     QTextBlockFormat block;
     block.setTabPositions(tabs);
     cursor.mergeBlockFormat(block);
+    cursor.endEditBlock();
 }
 
 // ------------------------------------------------------------------ numbers
