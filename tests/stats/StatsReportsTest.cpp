@@ -6,8 +6,11 @@
 #include "platform/Strings.h"
 #include "stats/StatsReportText.h"
 #include "TestPaths.h"
+#include "support/Screenshots.h"
 
+#include <QImage>
 #include <QLocale>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -300,11 +303,13 @@ TEST_F(StatsReportsTest, RichTextHasTheReportFontAndTabStopsOverTheCallersText)
         manager.doing_pdf = pdf;
         for (const Case& c : cases) {
             QTextDocument doc;
+            manager.done_first_year_offset = true;
             {
                 StatsReportText out(&doc);
                 out.appendHeading(QStringLiteral("Heading\n"));
                 c.build(out);
             }
+            EXPECT_FALSE(manager.done_first_year_offset);
             EXPECT_EQ(doc.begin().blockFormat().tabPositions().size(), c.stops);
             const QTextBlock last = doc.lastBlock().previous();
             EXPECT_EQ(last.blockFormat().tabPositions().size(), c.stops);
@@ -445,4 +450,31 @@ TEST_F(StatsReportsSparseTest, OneSampleGivesItsValuesAndEmptyCellsElsewhere)
     EXPECT_NEAR(cell(daily, QStringLiteral("10\t"), 2), 3.2, 1e-9);
     EXPECT_NEAR(cell(daily, QStringLiteral("Daily Average"), 1), 3.2, 1e-9);
     EXPECT_NEAR(cell(texts.at(4), QStringLiteral("Monthly High"), 1), 3.2, 1e-9);
+}
+
+using ScreenshotsStatsReports = StatsReportsTest;
+
+TEST_F(ScreenshotsStatsReports, DailyAndFullMonthReports)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    const std::pair<const char*, std::function<void(StatsReportText&)>> reports[] = {
+        {"StatsDailyReport", [&](StatsReportText& t) { manager.doDayString3(t); }},
+        {"StatsMonthPart1Report", [&](StatsReportText& t) { manager.doMonthString1(t, at(2025, 12, 31)); }},
+        {"StatsRecentReport", [&](StatsReportText& t) { manager.doStatsString(0, t); }},
+    };
+    for (const auto& [name, build] : reports) {
+        QTextDocument doc;
+        {
+            StatsReportText out(&doc);
+            out.appendHeading(QStringLiteral("Statistics\n"));
+            build(out);
+        }
+        doc.setTextWidth(2300);
+        QImage image(doc.size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        doc.drawContents(&painter);
+        painter.end();
+        EXPECT_FALSE(Screenshots::saveImage(image, QString::fromLatin1(name)).isEmpty());
+    }
 }
