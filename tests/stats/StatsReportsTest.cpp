@@ -281,6 +281,7 @@ TEST_F(StatsReportsTest, WindowNumbersFollowTheLocaleAndWebNumbersStayC)
         const QString web = report(build);
         const QString local = doc.toPlainText();
         EXPECT_TRUE(local.contains(QRegularExpression(QStringLiteral("\\d,\\d"))));
+        EXPECT_FALSE(local.contains(QRegularExpression(QStringLiteral("\\d\\.\\d"))));
         EXPECT_FALSE(web.contains(QLatin1Char(',')));
         // Every number of the window's text is the web text's number with a decimal comma.
         EXPECT_EQ(QString(local).replace(QLatin1Char(','), QLatin1Char('.')).toStdString(), web.toStdString());
