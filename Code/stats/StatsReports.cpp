@@ -94,7 +94,7 @@ double correctedHeatIndexAverage(const DailyStatsItem& it)
     return a;
 }
 
-QString fmt(Numbers n, const QString& format, const QVariantList& args) { return StatsReportText::fill(format, args, n); }
+QString cellText(Numbers n, const QString& format, const QVariantList& args) { return StatsReportText::fill(format, args, n); }
 
 } // namespace
 
@@ -164,28 +164,28 @@ QString StatsManager::hourOfDayStats3(int64_t hour, int64_t day, int64_t month, 
     auto feed = [&](int item, double average) { processMonthlyHighLow(it[item].max, it[item].min, average, item); };
     auto pair = [&](int item, double limit, const char* present) {
         if (it[item].max < limit) {
-            row += fmt(n, QStringLiteral("\t-\t-"), {});
+            row += cellText(n, QStringLiteral("\t-\t-"), {});
             return;
         }
         feed(item, it[item].average);
-        row += fmt(n, QString::fromLatin1(present), {double(it[item].max), double(it[item].min)});
+        row += cellText(n, QString::fromLatin1(present), {double(it[item].max), double(it[item].min)});
     };
 
     if (it[StatsItem::kTemperature].max < -200) {
-        row += fmt(n, QStringLiteral("%i\t\t-\t-"), {qint64(hour)});
+        row += cellText(n, QStringLiteral("%i\t\t-\t-"), {qint64(hour)});
         *valid = false;
     } else {
         feed(StatsItem::kTemperature, it[StatsItem::kTemperature].average);
-        row += fmt(n, QStringLiteral("%i\t\t%.1f\t%.1f"),
+        row += cellText(n, QStringLiteral("%i\t\t%.1f\t%.1f"),
                    {qint64(hour), double(it[StatsItem::kTemperature].max), double(it[StatsItem::kTemperature].min)});
     }
     if (it[StatsItem::kHeatIndex].max < -200) {
-        row += fmt(n, QStringLiteral("\t-\t-"), {});
+        row += cellText(n, QStringLiteral("\t-\t-"), {});
     } else {
         const DailyStatsItem& h = it[StatsItem::kHeatIndex];
         const double average = h.average > 1000 || h.average < -1000 ? (double(h.max) + h.min) / 2 : h.average;
         feed(StatsItem::kHeatIndex, average);
-        row += fmt(n, QStringLiteral("\t%.1f\t%.1f"), {double(h.max), double(h.min)});
+        row += cellText(n, QStringLiteral("\t%.1f\t%.1f"), {double(h.max), double(h.min)});
     }
     pair(StatsItem::kWindchill, -200, "\t%.1f\t%.1f");
     pair(StatsItem::kDewpoint, -200, "\t%.1f\t%.1f");
@@ -193,28 +193,28 @@ QString StatsManager::hourOfDayStats3(int64_t hour, int64_t day, int64_t month, 
     pair(StatsItem::kPressure, -200, inHg ? "\t%.2f\t%.2f" : "\t%.1f\t%.1f");
     pair(StatsItem::kRainRate, -100, inches ? "\t%.2f\t%.2f" : "\t%.1f\t%.1f");
     if (it[StatsItem::kRain].max < -100) {
-        row += fmt(n, QStringLiteral("\t-"), {});
+        row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         daily_rain += it[StatsItem::kRain].max;
         feed(StatsItem::kRain, it[StatsItem::kRain].average);
-        row += fmt(n, inches ? QStringLiteral("\t%.2f") : QStringLiteral("\t%.1f"), {double(it[StatsItem::kRain].max)});
+        row += cellText(n, inches ? QStringLiteral("\t%.2f") : QStringLiteral("\t%.1f"), {double(it[StatsItem::kRain].max)});
     }
     pair(StatsItem::kWindspeed, -100, "\t%.0f\t%.0f");
     pair(StatsItem::kGust, -100, "\t%.0f\t%.0f");
     const double direction = it[StatsItem::kWindDirection].average;
     if (direction < -100 || std::isnan(direction)) {
-        row += fmt(n, QStringLiteral("\t-"), {});
+        row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         monthly_av_wind_direction += direction;
         ++m_directionsShown;
-        row += fmt(n, QStringLiteral("\t%.0f"), {direction});
+        row += cellText(n, QStringLiteral("\t%.0f"), {direction});
     }
     if (it[StatsItem::kWindRun].max < -100) {
-        row += fmt(n, QStringLiteral("\t-"), {});
+        row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         daily_windrun += it[StatsItem::kWindRun].max;
         feed(StatsItem::kWindRun, it[StatsItem::kWindRun].average);
-        row += fmt(n, QStringLiteral("\t%.1f"), {double(it[StatsItem::kWindRun].max)});
+        row += cellText(n, QStringLiteral("\t%.1f"), {double(it[StatsItem::kWindRun].max)});
     }
     pair(StatsItem::kSolar, -100, "\t%.0f\t%.0f");
     pair(StatsItem::kUV, -100, "\t%.1f\t%.1f");
@@ -308,19 +308,19 @@ QString StatsManager::temperatureCells(const DailyStatsRecord& r, int64_t day, b
     const double heatIndexAverage = correctedHeatIndexAverage(it[StatsItem::kHeatIndex]);
     auto triple = [&](int item, double limit, const QString& present, double average) {
         if (it[item].max < limit) {
-            row += fmt(n, QStringLiteral("\t-\t-\t-"), {});
+            row += cellText(n, QStringLiteral("\t-\t-\t-"), {});
             return;
         }
         processMonthlyHighLow(it[item].max, it[item].min, average, item);
-        row += fmt(n, present, {double(it[item].max), double(it[item].min), average});
+        row += cellText(n, present, {double(it[item].max), double(it[item].min), average});
     };
     const DailyStatsItem& t = it[StatsItem::kTemperature];
     if (t.max < -200) {
-        row += fmt(n, QStringLiteral("%i\t\t-\t-\t-"), {qint64(day)});
+        row += cellText(n, QStringLiteral("%i\t\t-\t-\t-"), {qint64(day)});
         *valid = false;
     } else {
         processMonthlyHighLow(t.max, t.min, t.average, StatsItem::kTemperature);
-        row += fmt(n, QStringLiteral("%i\t\t%.1f\t%.1f\t%.1f"),
+        row += cellText(n, QStringLiteral("%i\t\t%.1f\t%.1f\t%.1f"),
                    {qint64(day), double(t.max), double(t.min), double(t.average)});
     }
     const QString one = QStringLiteral("\t%.1f\t%.1f\t%.1f");
@@ -400,11 +400,11 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
     // The day's rain (edits applied), asked for on every row.
     const double rain = PrecipitationDailyForIndex(index < 0 ? 0 : index);
     if (!hasTemperature || index < 0) {
-        row += fmt(n, QStringLiteral("\t-"), {});
+        row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         monthly_rain += rain;
         processMonthlyHighLow(rain, it[StatsItem::kRainRate].min, it[StatsItem::kRainRate].average, 9);
-        row += fmt(n, rainFormat("\t%.2f", "\t%.1f"), {rain});
+        row += cellText(n, rainFormat("\t%.2f", "\t%.1f"), {rain});
     }
 
     // The day's snow from the snow list; before its earliest entry: none.
@@ -418,7 +418,7 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
             tested = -10000;
     }
     if (tested < -100 || index < 0) {
-        row += fmt(n, QStringLiteral("\t-"), {});
+        row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         snow = Units::convert(snow, kSelRainRate);
         monthly_snow += snow;
@@ -427,16 +427,16 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
             snow_daily_hi = snow;
         if (snow < snow_daily_low)
             snow_daily_low = snow;
-        row += fmt(n, rainFormat("\t%.2f", "\t%.1f"), {snow});
+        row += cellText(n, rainFormat("\t%.2f", "\t%.1f"), {snow});
     }
 
     auto triple = [&](int item, const QString& present, const QString& missing) {
         if (it[item].max < -100) {
-            row += fmt(n, missing, {});
+            row += cellText(n, missing, {});
             return;
         }
         processMonthlyHighLow(it[item].max, it[item].min, it[item].average, item);
-        row += fmt(n, present, {double(it[item].max), double(it[item].min), double(it[item].average)});
+        row += cellText(n, present, {double(it[item].max), double(it[item].min), double(it[item].average)});
     };
     const QString whole = QStringLiteral("\t%.0f\t%.0f\t%.0f");
     const QString dashes = QStringLiteral("\t-\t-\t-");
@@ -446,19 +446,19 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
     // is no bearing: it is shown as missing and adds nothing.
     const double direction = it[StatsItem::kWindDirection].average;
     if (direction < -100 || std::isnan(direction) || it[StatsItem::kWindDirection].minute_of_max == -1) {
-        row += fmt(n, QStringLiteral("\t-"), {});
+        row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         monthly_av_wind_direction += direction;
         ++m_directionsShown;
-        row += fmt(n, QStringLiteral("\t%.0f"), {direction});
+        row += cellText(n, QStringLiteral("\t%.0f"), {direction});
     }
     if (!hasTemperature || index < 0) {
-        row += fmt(n, QStringLiteral("\t-"), {});
+        row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         const DailyStatsItem& run = it[StatsItem::kWindRun];
         monthly_windrun += run.max;
         processMonthlyHighLow(run.max, run.min, run.average, StatsItem::kWindRun);
-        row += fmt(n, QStringLiteral("\t%.1f"), {double(run.max)});
+        row += cellText(n, QStringLiteral("\t%.1f"), {double(run.max)});
     }
     triple(StatsItem::kSolar, whole, dashes);
     triple(StatsItem::kUV, QStringLiteral("\t%.1f\t%.1f\t%.1f"), dashes);
@@ -475,11 +475,11 @@ QString StatsManager::dayOfMonthStats2(int64_t day, int64_t month, int64_t year,
     dayRecordAt(day, month, year, &r, &index);
     const DailyStatsItem& rate = r.items[StatsItem::kRainRate];
     if (rate.max < -100) {
-        row += fmt(n, QStringLiteral("%i\t\t-\t-\t-"), {qint64(day)});
+        row += cellText(n, QStringLiteral("%i\t\t-\t-\t-"), {qint64(day)});
         *valid = false;
     } else {
         processMonthlyHighLow(rate.max, rate.min, rate.average, StatsItem::kRainRate);
-        row += fmt(n,
+        row += cellText(n,
                    Units::get_units(kSelRainRate) == 1 ? QStringLiteral("%i\t\t%.2f\t%.2f\t%.2f")
                                                        : QStringLiteral("%i\t\t%.1f\t%.1f\t%.1f"),
                    {qint64(day), double(rate.max), double(rate.min), double(rate.average)});
@@ -573,10 +573,10 @@ QString StatsManager::dayOfMonthStats3(int64_t day, int64_t month, int64_t year,
     QString row = temperatureCells(r, day, valid, n);
     const DailyStatsItem& rate = r.items[StatsItem::kRainRate];
     if (rate.max < -100) {
-        row += fmt(n, QStringLiteral("\t-\t-\t-"), {});
+        row += cellText(n, QStringLiteral("\t-\t-\t-"), {});
     } else {
         processMonthlyHighLow(rate.max, rate.min, rate.average, StatsItem::kRainRate);
-        row += fmt(n,
+        row += cellText(n,
                    Units::get_units(kSelRainRate) == 1 ? QStringLiteral("\t%.2f\t%.2f\t%.2f")
                                                        : QStringLiteral("\t%.1f\t%.1f\t%.1f"),
                    {double(rate.max), double(rate.min), double(rate.average)});
