@@ -15,6 +15,10 @@
 
 #include <QLocale>
 
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+
 #include <cmath>
 
 namespace {
@@ -33,12 +37,51 @@ int64_t clampIndex(int64_t i) { return std::clamp<int64_t>(i, 0, PeriodBounds::k
 
 } // namespace
 
+namespace {
+
+// The locale's medium date pattern ("MMM d, y" in English), with any
+// week-based year turned into the calendar year.
+QString mediumDatePattern(const QString& localeId)
+{
+    QString pattern = QStringLiteral("d MMM yyyy");
+    std::unique_ptr<icu::DateFormat> f(icu::DateFormat::createDateInstance(
+        icu::DateFormat::kMedium, icu::Locale::createCanonical(localeId.toUtf8().constData())));
+    if (auto* simple = dynamic_cast<icu::SimpleDateFormat*>(f.get())) {
+        icu::UnicodeString p;
+        simple->toPattern(p);
+        if (p.length() > 0)
+            pattern = QString(reinterpret_cast<const QChar*>(p.getBuffer()), p.length());
+    }
+    bool quoted = false;
+    for (QChar& c : pattern) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('Y'))
+            c = QLatin1Char('y');
+    }
+    return pattern;
+}
+
+} // namespace
+
 StatsManager::StatsManager() { initMonthlyStats(); }
 
 void StatsManager::init(StatsManagerContext context)
 {
     m_context = std::move(context);
+    const QString language = DateFormat::defaultLocaleId();
+    date_time_24_formatter = DateFormat(QStringLiteral("HH:mm dd-MMM-yyyy"), language);
+    date_time_12_formatter = DateFormat(QStringLiteral("h:mm a dd-MMM-yyyy"), language);
+    date_formatter = DateFormat(mediumDatePattern(language), language);
+    doing_pdf = false;
+    lastTimeCheckedRecords = Clock::current().now();
     refreshUnitsLabels();
+}
+
+QString StatsManager::reportHeaderTime(double secondsSince1970) const
+{
+    const bool h24 = Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+    return (h24 ? date_time_24_formatter : date_time_12_formatter).format(secondsSince1970);
 }
 
 void StatsManager::refreshUnitsLabels()
@@ -561,6 +604,26 @@ void StatsManager::initMonthlyStats()
     for (MonthlyExtremes& m : min_max_array)
         m = MonthlyExtremes{-10000, 10000, -10000, 10000, 0, 0, 0, -10000, 10000};
     monthly_days_count = 0;
+}
+
+void StatsManager::processMonthlyHighLow(double high, double low, double average, int64_t selector)
+{
+    MonthlyExtremes& m = min_max_array[selector];
+    if (high > m.hi_max)
+        m.hi_max = high;
+    if (high < m.hi_min)
+        m.hi_min = high;
+    if (low > m.lo_max)
+        m.lo_max = low;
+    if (low < m.lo_min)
+        m.lo_min = low;
+    m.hi_average += high;
+    m.lo_average += low;
+    m.average_average += average;
+    if (average > m.average_hi)
+        m.average_hi = average;
+    if (average < m.average_lo)
+        m.average_lo = average;
 }
 
 int64_t StatsManager::getMonthlyStartIndex() const

@@ -8,7 +8,9 @@
 // they reach the hourly statistics cache through `cache()` (the current
 // location-0 object, held for the length of one operation) and never hold
 // the manager's lock.
+#include "platform/DateFormat.h"
 #include "stats/StatsRecords.h"
+#include "stats/StatsReportText.h"
 
 #include <QDateTime>
 #include <QRecursiveMutex>
@@ -18,6 +20,7 @@
 #include <memory>
 
 class DayTypeList;
+class SnowEditList;
 class SkyloomDataManager;
 class StatsManagerThread;
 
@@ -31,15 +34,58 @@ struct StatsManagerContext
     // Synthetic channel n (0-4): valid-from (seconds since 2001, 0 = none) and units type.
     std::function<double(int)> synthValidFrom;
     std::function<int(int)> synthUnitsType;
+    // The snow list (none: no snow anywhere).
+    const SnowEditList* snow = nullptr;
+    // The station's own rain of today in millimetres (the current station
+    // record's precipitation_in_mm_24hour); none: 0.
+    std::function<double()> stationDailyRainMm;
+    // Whether the connected station has a valid solar radiation channel and
+    // is not a station without one (hardware code 1000); none: no.
+    std::function<bool()> solarShown;
 };
 
 class StatsManager
 {
 public:
     StatsManager();
-    // Keeps the context and refreshes the units labels.
+    // Keeps the context, makes the date formatters, refreshes the units
+    // labels and starts the record-check pacing at the current time.
     void init(StatsManagerContext context);
+    const StatsManagerContext& context() const { return m_context; }
+    // The report lock: every report build holds it from before it touches a
+    // report field below until its text is complete. It is recursive (a
+    // builder may call another that takes it again) and is never taken while
+    // the statistics cache's or the store's lock is held.
     QRecursiveMutex& lock() { return m_lock; }
+
+    // --- report state (read and written under lock())
+    int64_t display_type = 0;
+    // Set while a report PDF is being rendered: the body font is 9 points.
+    bool doing_pdf = false;
+    QString dailyRecordsAttachmentPath, monthlyRecordsAttachmentPath;
+    // Pacing of the new-record check and of its annual mail (seconds since 1970).
+    double lastTimeCheckedRecords = 0, last_record_email_time = 0;
+    // Sums of the daily and monthly reports.
+    double monthly_av_wind_direction = 0, daily_rain = 0, daily_windrun = 0, monthly_rain = 0, monthly_windrun = 0,
+           monthly_snow = 0, average_monthly_snow = 0, snow_daily_hi = 0, snow_daily_low = 100000;
+    // The year-over-year report and its year-by-month tables.
+    static constexpr int kAverageYears = 50;
+    double monthly_average[kAverageYears][12] = {};
+    double year_total_for_average[kAverageYears] = {};
+    bool done_first_year_offset = false;
+    bool doing_NOAA = false;
+
+    // Date formatters, made once in init and only read afterwards (safe on
+    // any thread): the report header time in 24- and 12-hour form, and the
+    // medium date of PDF titles, printed titles, record mails and the
+    // records report. All use the calendar year.
+    DateFormat date_time_24_formatter{QStringLiteral("HH:mm dd-MMM-yyyy")};
+    DateFormat date_time_12_formatter{QStringLiteral("h:mm a dd-MMM-yyyy")};
+    DateFormat date_formatter{QStringLiteral("d MMM yyyy")};
+    // The header time of a report, by the setting timeUnitsMenu (1: 24 hours).
+    QString reportHeaderTime(double secondsSince1970) const;
+    // The body font of the report being built (9 points while doing_pdf).
+    QFont reportFont() const { return StatsReportText::bodyFont(doing_pdf); }
 
     // The seven units labels of the report builders, refreshed from the
     // user's units.
@@ -84,11 +130,46 @@ public:
     double monthly_norm_temperature[12] = {};
     double monthly_norm_rain[12] = {};
     void initMonthlyStats();
+    // Feeds one period (a day, or an hour in the daily report) into an entry
+    // of min_max_array: strict comparisons for the extremes, sums for the
+    // averages. The caller keeps `selector` within 0-54.
+    void processMonthlyHighLow(double high, double low, double average, int64_t selector);
     int64_t getMonthlyStartIndex() const;
     double getMonthlyAvTemperature(int month) const;
     double getMonthlyAvRain(int month) const;
 
+    // --- report builders (each takes the report lock and appends to `target`)
+    // Today hour by hour, from midnight to the current hour.
+    void doDayString3(StatsReportText& target);
+    QString hourOfDayStats3(int64_t hour, int64_t day, int64_t month, int64_t year, bool* valid,
+                            StatsReportText::Numbers numbers);
+    // The 28-day, 7-day, 24-hour and today comparison (location 0 only).
+    void doStatsString(int64_t location, StatsReportText& target);
+    // The month of `when` up to its day: temperatures, humidity and pressure;
+    // then rain, snow, wind, solar radiation and UV.
+    void doMonthString1(StatsReportText& target, const QDateTime& when);
+    QString dayOfMonthStats1(int64_t day, int64_t month, int64_t year, bool* valid, StatsReportText::Numbers numbers);
+    void doMonthString2(StatsReportText& target, const QDateTime& when);
+    QString dayOfMonthStats2(int64_t day, int64_t month, int64_t year, bool* valid, StatsReportText::Numbers numbers);
+    // This month up to today in one table of both parts' columns.
+    void doMonthString3(StatsReportText& target);
+    QString dayOfMonthStats3(int64_t day, int64_t month, int64_t year, bool* valid, StatsReportText::Numbers numbers);
+
 private:
+    // Report helpers (called under the report lock).
+    MonthlyExtremes shownEntry(int item) const;
+    double shownTotal(double sum, int entry) const;
+    void averageMonthlyStats();
+    int64_t indexOfLocal(int64_t year, int64_t month, int64_t day, int hour, int minute, int second) const;
+    bool dayRecordAt(int64_t day, int64_t month, int64_t year, DailyStatsRecord* r, int64_t* index) const;
+    void startMonthReport(StatsReportText& target, const char* headingKey);
+    QString temperatureCells(const DailyStatsRecord& r, int64_t day, bool* valid, StatsReportText::Numbers n);
+    QString rainAndWindCells(const DailyStatsRecord& r, int64_t index, StatsReportText::Numbers n);
+    void appendPart1Summary(StatsReportText& target, int row, bool inHg);
+    void appendPart2Summary(StatsReportText& target, int row, bool inches, bool withLabel);
+    // Direction cells shown in the report being built.
+    int64_t m_directionsShown = 0;
+
     // Visits the local days from the newer index's day back, one index per day
     // (at the newer index's time of day), while that index lies before `older`;
     // never beyond the cached span.
