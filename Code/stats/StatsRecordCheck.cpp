@@ -331,12 +331,15 @@ double StatsManager::sameMonthFigure(int item, const QDateTime& date, bool total
     if (!cache || !m_context.store)
         return StatsValue::kMissing;
     const LocalTime::Parts when = LocalTime::split(double(date.toMSecsSinceEpoch()) / 1000.0);
-    const LocalTime::Parts now = LocalTime::split(Clock::current().now());
-    int64_t oldest = m_context.store->getOldestIndex();
-    // The covered-start rule looks at the current year's month, as the extremes do.
-    const MonthRange current = sameMonthRange(*cache, now.year, when.month);
-    if (current.start - oldest > 0 && current.start - oldest <= kCoveredStartMinutes)
-        oldest = current.start;
+    const int64_t oldestStored = m_context.store->getOldestIndex();
+    // A month whose start lies within minutes before the store's first
+    // sample counts as stored.
+    auto covered = [&](const MonthRange& r) {
+        int64_t oldest = oldestStored;
+        if (r.start - oldest > 0 && r.start - oldest <= kCoveredStartMinutes)
+            oldest = r.start;
+        return (r.end != 0 || r.start != 0) && r.end <= oldest && r.start <= oldest;
+    };
 
     auto figure = [&](const MonthRange& r) {
         const int64_t hours = (r.start - r.end) / 60;
@@ -358,15 +361,13 @@ double StatsManager::sameMonthFigure(int item, const QDateTime& date, bool total
 
     if (!earlierYears) {
         const MonthRange r = sameMonthRange(*cache, when.year, when.month);
-        if ((r.start == 0 && r.end == 0) || r.start > oldest || r.end > oldest)
-            return StatsValue::kMissing;
-        return figure(r);
+        return covered(r) ? figure(r) : StatsValue::kMissing;
     }
     double sum = 0;
     int years = 0;
     int year = when.year - 1;
     MonthRange r = sameMonthRange(*cache, year, when.month);
-    while ((r.end != 0 || r.start != 0) && r.end <= oldest && r.start <= oldest) {
+    while (covered(r)) {
         sum += figure(r);
         ++years;
         r = sameMonthRange(*cache, --year, when.month);

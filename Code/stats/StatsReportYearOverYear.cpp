@@ -8,6 +8,8 @@
 #include "stats/StatsLists.h"
 #include "weather/Units.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int kSolarChannelType = 23;
@@ -29,7 +31,11 @@ void StatsManager::doYearOverYearStatsString(StatsReportText& out, bool forNOAA)
     const bool uv = m_context.channelExists && m_context.channelExists(kUVChannelType);
     const bool degreeDays = d.boolForKey(QStringLiteral("degreeDaysShowOnStatsCB"));
     const bool snow = m_context.snow && m_context.snow->areThereAnySnowEdits();
-    double rainDay = d.doubleForKey(QStringLiteral("rainDayValue"));
+    // The threshold as the rain-day count reads it (1 mm when unset).
+    bool numeric = false;
+    double rainDay = d.stringForKey(QStringLiteral("rainDayValue")).trimmed().toDouble(&numeric);
+    if (!numeric || !std::isfinite(rainDay))
+        rainDay = 1.0;
     if (d.integerForKey(QStringLiteral("precipitationUnitsMenu")) != 0)
         rainDay /= 25.4;
 

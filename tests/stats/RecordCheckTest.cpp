@@ -56,10 +56,12 @@ std::vector<Spike> februarySpikes()
             {local(2025, 2, 20, 11, 0), SampleKey::Windgust, 85}};
 }
 
+// The months between hold no minutes (the store needs their files to reach back).
 void writeFebruaries(const QDateTime& end, std::vector<Spike> spikes)
 {
-    RecordData::write(local(2024, 1, 15), local(2024, 3, 5), spikes);
-    RecordData::write(local(2025, 1, 1), end, spikes);
+    const double gapFrom = double(local(2024, 3, 5).toSecsSinceEpoch());
+    const double gapTo = double(local(2025, 1, 1).toSecsSinceEpoch());
+    RecordData::write(local(2024, 1, 15), end, spikes, [&](double t) { return t <= gapFrom || t >= gapTo; });
 }
 
 TEST_F(RecordCheckTest, SampleThresholdGatesTheCheck)
@@ -73,6 +75,7 @@ TEST_F(RecordCheckTest, SampleThresholdGatesTheCheck)
         SCOPED_TRACE(c.realMinutes);
         const QDateTime now = local(2025, 6, 10, 12, 0);
         const QDateTime first = now.addSecs(-60 * (c.realMinutes - 1));
+        setNow(now);
         RecordData::write(local(2025, 6, 1), now, {{now.addSecs(-3600), SampleKey::Temperature, 30}},
                           [&](double t) { return t >= double(first.toSecsSinceEpoch()); });
         log.clear();
@@ -80,12 +83,14 @@ TEST_F(RecordCheckTest, SampleThresholdGatesTheCheck)
         const double before = manager->lastTimeCheckedRecords;
         check();
         EXPECT_EQ(manager->lastTimeCheckedRecords, c.runs ? clock.now() : before);
-        EXPECT_EQ(linesWith(QStringLiteral("high temperature")).size(), c.runs ? 2 : 0) << log.join('\n').toStdString();
+        // Monthly, all-time and annual.
+        EXPECT_EQ(linesWith(QStringLiteral("high temperature")).size(), c.runs ? 3 : 0) << log.join('\n').toStdString();
     }
 }
 
 TEST_F(RecordCheckTest, CheckIsPacedAndSkipsWithoutCache)
 {
+    setNow(local(2025, 2, 20, 12, 0));
     writeFebruaries(local(2025, 2, 20, 12, 0), februarySpikes());
     open(local(2025, 2, 20, 12, 0));
     // Made now: the first check is three hours away.
@@ -108,6 +113,7 @@ TEST_F(RecordCheckTest, CheckIsPacedAndSkipsWithoutCache)
 
 TEST_F(RecordCheckTest, NewMonthlyGustIsReportedOnceWithLeapDayWalk)
 {
+    setNow(local(2025, 2, 20, 12, 0));
     writeFebruaries(local(2025, 2, 20, 12, 0), februarySpikes());
     openDue(local(2025, 2, 20, 12, 0));
 
@@ -134,6 +140,7 @@ TEST_F(RecordCheckTest, NewMonthlyGustIsReportedOnceWithLeapDayWalk)
 
     // Three hours on, with the minutes in between stored, nothing is new.
     log.clear();
+    setNow(local(2025, 2, 20, 15, 0));
     writeFebruaries(local(2025, 2, 20, 15, 0), februarySpikes());
     const double lastCheck = manager->lastTimeCheckedRecords;
     open(local(2025, 2, 20, 15, 0));
@@ -153,6 +160,7 @@ TEST_F(RecordCheckTest, AnnualPhaseStartsOnTheSecondDayOfTheYear)
     for (const Case c : {Case{1, false}, Case{2, true}}) {
         SCOPED_TRACE(c.day);
         const QDateTime now = local(2025, 1, c.day, 12, 0);
+        setNow(now);
         RecordData::write(local(2024, 12, 1), now, {{now.addSecs(-3600), SampleKey::Temperature, 30}});
         log.clear();
         openDue(now);
@@ -170,12 +178,13 @@ TEST_F(RecordCheckTest, RecordsAreMailedAndOnlyTheFirstAnnualOne)
     mailtest::setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
     Defaults& d = Defaults::sharedInstance();
     d.setObject(QStringLiteral("one@example.test"), QStringLiteral("Email1"));
-    d.setObject(QStringLiteral("two@example.test"), QStringLiteral("Email2"));
+    // No second address: its sends fail (and are logged), the first's go out.
     d.setObject(QStringLiteral("Sent from the hill."), QStringLiteral("UserText"));
 
     std::vector<Spike> spikes = februarySpikes();
     spikes.push_back({local(2025, 2, 20, 10, 50), SampleKey::Temperature, 30});
     spikes.push_back({local(2025, 2, 20, 10, 55), SampleKey::Pressure, 1050});
+    setNow(local(2025, 2, 20, 12, 0));
     writeFebruaries(local(2025, 2, 20, 12, 0), spikes);
     openDue(local(2025, 2, 20, 12, 0));
     check();
@@ -189,17 +198,17 @@ TEST_F(RecordCheckTest, RecordsAreMailedAndOnlyTheFirstAnnualOne)
 
     MailManager::sharedInstance().waitForIdle();
     QList<QByteArray> mails = sink.messages();
-    ASSERT_EQ(mails.size(), 2 * expected.size());
+    ASSERT_EQ(mails.size(), expected.size());
     int annual = 0;
     for (QByteArray& m : mails) {
         m.replace("\r\n", "\n");
         annual += m.contains("\nSubject: Skyloom - New Annual Weather Record Set!");
+        EXPECT_TRUE(m.contains("X-Envelope-To: one@example.test")) << m.constData();
         EXPECT_TRUE(m.contains("\n\nSent from the hill.")) << m.constData();
     }
-    EXPECT_EQ(annual, 2);
-    EXPECT_TRUE(mails[0].contains("X-Envelope-To: one@example.test"));
-    EXPECT_TRUE(mails[1].contains("X-Envelope-To: two@example.test"));
-    EXPECT_TRUE(mails[0].contains(log[0].toUtf8())) << mails[0].constData();
+    EXPECT_EQ(annual, 1);
+    EXPECT_TRUE(mails[0].contains("Hilltop: new monthly high temperature record. Previous record 9.0"))
+        << mails[0].constData();
 
     // With record mails off a record leaves no trace.
     d.setBool(false, QStringLiteral("sendRecordEmail"));

@@ -121,10 +121,12 @@ protected:
         store.reset();
         Clock::setCurrent(nullptr);
     }
+    // The clock at half a minute past `now` (the store writes nothing later).
+    void setNow(const QDateTime& now) { clock.set(double(now.toSecsSinceEpoch()) + 30); }
     // Opens (or reopens, after more was written) the store and its statistics.
     void open(const QDateTime& now)
     {
-        clock.set(double(now.toSecsSinceEpoch()) + 30);
+        setNow(now);
         manager.reset();
         cache.reset();
         store = std::make_unique<SkyloomDataManager>();

@@ -85,13 +85,16 @@ TEST_F(RecordsReportTest, RecordsReportMatchesGoldenAndTheMinutes)
                                   manager.date_formatter.format(QDateTime(highDay, QTime(12, 0))));
     EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
 
-    // The window form is rich text in the report font, the same words.
+    // The window form is rich text in the report font, with the same words
+    // as the plain text of the same (locale) number form.
     QTextDocument document;
+    StatsReportText local(nullptr, StatsReportText::Numbers::Local);
     {
         StatsReportText out(&document);
         manager.showRecords(0, out);
+        manager.showRecords(0, local);
     }
-    EXPECT_EQ(document.toPlainText(), text);
+    EXPECT_EQ(document.toPlainText().toStdString(), local.plainText().toStdString());
     QTextCursor end(&document);
     end.movePosition(QTextCursor::End);
     EXPECT_EQ(end.charFormat().font().family(), manager.reportFont().family());
@@ -113,10 +116,11 @@ TEST_F(RecordsReportTest, YearByMonthTablesMatchGoldenAndTheMinutes)
         for (const SampleSlot& s : m.sampleArray)
             if (s.validation == 4)
                 high = std::max(high, s.value(SampleKey::Temperature, 0));
-        EXPECT_NEAR(manager.monthly_average[1][month - 1], high, 1e-4) << month;
+        // The hourly statistics file keeps three decimals.
+        EXPECT_NEAR(manager.monthly_average[1][month - 1], high, 1e-3) << month;
         sum += high;
     }
-    EXPECT_NEAR(manager.year_total_for_average[1], sum / 3, 1e-4);
+    EXPECT_NEAR(manager.year_total_for_average[1], sum / 3, 1e-3);
     const QStringList lines = table.split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2025  -        -        "))) << lines[2].toStdString();
@@ -183,8 +187,12 @@ TEST_F(MonthOverviewTest, ComparesTheMonthWithEarlierYears)
     using RecordData::local;
     const std::vector<RecordData::Spike> rain{{local(2024, 3, 10, 8, 0), SampleKey::TotalRain, 53},
                                               {local(2025, 3, 12, 8, 0), SampleKey::TotalRain, 55}};
-    RecordData::write(local(2024, 2, 25), local(2024, 4, 5), rain);
-    RecordData::write(local(2025, 2, 25), local(2025, 3, 20, 12, 0), rain);
+    auto twoSpells = [](const QDateTime& gapFrom, const QDateTime& gapTo) {
+        return [=](double t) { return t <= double(gapFrom.toSecsSinceEpoch()) || t >= double(gapTo.toSecsSinceEpoch()); };
+    };
+    setNow(local(2025, 3, 20, 12, 0));
+    RecordData::write(local(2024, 2, 25), local(2025, 3, 20, 12, 0), rain,
+                      twoSpells(local(2024, 4, 5), local(2025, 2, 25)));
     open(local(2025, 3, 20, 12, 0));
 
     StatsReportText thisMonth = StatsReportText::plain();
@@ -195,10 +203,11 @@ TEST_F(MonthOverviewTest, ComparesTheMonthWithEarlierYears)
     EXPECT_TRUE(thisMonth.plainText().contains(QStringLiteral("Wetter than average (5.0 mm versus an average total of 3.0)")))
         << thisMonth.plainText().toStdString();
 
-    // A March that is not fully stored in any earlier year has nothing to compare.
+    // A store that begins after March 2024 has no earlier March to compare with.
     QDir(Paths::dataFolder()).removeRecursively();
-    RecordData::write(local(2024, 3, 20), local(2024, 4, 5), rain);
-    RecordData::write(local(2025, 2, 25), local(2025, 3, 10, 12, 0), rain);
+    setNow(local(2025, 3, 10, 12, 0));
+    RecordData::write(local(2024, 4, 1), local(2025, 3, 10, 12, 0), rain,
+                      twoSpells(local(2024, 4, 5), local(2025, 2, 25)));
     open(local(2025, 3, 10, 12, 0));
     StatsReportText none = StatsReportText::plain();
     manager->doMonthOverview(none, local(2025, 3, 10, 12, 0));
