@@ -17,6 +17,9 @@
 #include "store/SkyloomDataManager.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <cstdlib>
 
 namespace {
 
@@ -35,6 +38,13 @@ struct Folder
         for (int y = kFirstYear; y <= kLastYear; ++y)
             for (int mo = 1; mo <= 12; ++mo) {
                 const QString path = writer.getNewPathForYear(y, mo, true);
+                if (y == kLastYear && mo == 12) {
+                    writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(y, mo, 1, 0, 1))),
+                                           false);
+                    *writer.monthData1Dict() = bench::fullMonth(y, mo);
+                    writer.create_pv2_file_from_dict(path);
+                    continue;
+                }
                 QFile(path).open(QIODevice::WriteOnly);
                 const std::string text = HourlyStatsFile::compose(bench::fullMonth(y, mo));
                 QFile f(path + QStringLiteral(".hrs"));
@@ -42,8 +52,6 @@ struct Folder
                 f.write(text.data(), qint64(text.size()));
             }
         store.init(0);
-        *store.monthData1Dict() = bench::fullMonth(kLastYear, 12);
-        store.create_pv2_file_from_dict(store.getNewPathForYear(kLastYear, 12, true));
         snow.initRulesArray();
         snow.ruleFinishedBeingEdited(
             SnowEditList::makeEntry(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2030, 1, 10, 12))), 40.0), -1);
@@ -131,3 +139,17 @@ static void BM_RecordCheck(benchmark::State& state)
     state.counters["ran"] = m.lastTimeCheckedRecords > 0 ? 1 : 0;
 }
 BENCHMARK(BM_RecordCheck)->Unit(benchmark::kMillisecond);
+
+// The reports set their text in fonts, which need a (screenless) GUI application.
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
