@@ -132,7 +132,7 @@ TEST_F(RecordsReportTest, YearByMonthTablesMatchGoldenAndTheMinutes)
     EXPECT_DOUBLE_EQ(manager.getMonthlyAvTemperature(0), manager.monthly_average[0][0]);
 }
 
-TEST_F(RecordsReportTest, RainTotalsTakeTheAnnualOffsetOnceAndNormsForNOAA)
+TEST_F(RecordsReportTest, RainTotalTakesTheAnnualOffsetInTheCurrentYearOnly)
 {
     Defaults::sharedInstance().setDouble(120, QStringLiteral("rainAnnualOffset"));
     manager.done_first_year_offset = false;
