@@ -216,3 +216,61 @@ TEST_F(MonthOverviewTest, ComparesTheMonthWithEarlierYears)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecordsReportTest, YearOverYearShowsTheSectionsTheStationHas)
+{
+    struct Case
+    {
+        bool solar, uv, snow, degreeDays;
+        qint64 stationCode;
+        QStringList shown, hidden;
+    };
+    const Case cases[] = {
+        {false, false, false, false, 0, {},
+         {QStringLiteral("Solar"), QStringLiteral("Sunshine"), QStringLiteral("U.V."), QStringLiteral("Snow"),
+          QStringLiteral("Degree Days"), QStringLiteral("Windy days")}},
+        {true, false, false, false, 1000, {QStringLiteral("Sunshine hours (Total)")},
+         {QStringLiteral("Solar Radiation")}},
+        {true, true, true, true, 0,
+         {QStringLiteral("Heating Degree Days"), QStringLiteral("Cooling Degree Days"),
+          QStringLiteral("Solar Radiation(W/m^2) (Maximum)"), QStringLiteral("Sunshine hours (Total)"),
+          QStringLiteral("U.V. Index (Average)"), QStringLiteral("Snow(mm) (Total)"), QStringLiteral("Snow Days"),
+          QStringLiteral("Windy days"), QStringLiteral("Wet days")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.join(',').toStdString());
+        Defaults::sharedInstance().setBool(c.degreeDays, QStringLiteral("degreeDaysShowOnStatsCB"));
+        while (snow.count())
+            snow.deleteRule(0);
+        while (dayTypes.count())
+            dayTypes.deleteRule(0);
+        if (c.snow)
+            snow.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 12, 10), 30), -1);
+        if (c.degreeDays) {
+            dayTypes.ruleFinishedBeingEdited(DayTypeList::makeRule(-101, 0, 100, QStringLiteral("Windy days")), -1);
+            dayTypes.ruleFinishedBeingEdited(DayTypeList::makeRule(-100, 0, 1, QStringLiteral("Wet days")), -1);
+        }
+        StatsManagerContext context = manager.context();
+        context.snow = &snow;
+        context.channelExists = [&c](int type) { return (type == 23 && c.solar) || (type == 24 && c.uv); };
+        context.stationTypeCode = [&c] { return c.stationCode; };
+        manager.init(context);
+        const QString text = yearOverYear();
+        for (const QString& s : c.shown)
+            EXPECT_TRUE(text.contains(s)) << s.toStdString();
+        for (const QString& s : c.hidden)
+            EXPECT_FALSE(text.contains(s)) << s.toStdString();
+        // Day types come last, in list order.
+        if (c.degreeDays) {
+            EXPECT_LT(text.indexOf(QStringLiteral("U.V. Index (Average)")), text.indexOf(QStringLiteral("Windy days")));
+            EXPECT_LT(text.indexOf(QStringLiteral("Windy days")), text.indexOf(QStringLiteral("Wet days")));
+        }
+        expectNoMarkers(text);
+    }
+    Defaults::sharedInstance().setBool(false, QStringLiteral("degreeDaysShowOnStatsCB"));
+}
+
+} // namespace
