@@ -42,6 +42,12 @@ struct StatsManagerContext
     // Whether the connected station has a valid solar radiation channel and
     // is not a station without one (hardware code 1000); none: no.
     std::function<bool()> solarShown;
+    // An entry in the user log; must not block (new-record lines).
+    std::function<void(const QString&)> userLog;
+    // The station host: whether a channel of a ChannelType exists, and the
+    // station's type code (none: no channel, code 0).
+    std::function<bool(int channelType)> channelExists;
+    std::function<qint64()> stationTypeCode;
 };
 
 class StatsManager
@@ -155,6 +161,44 @@ public:
     void doMonthString3(StatsReportText& target);
     QString dayOfMonthStats3(int64_t day, int64_t month, int64_t year, bool* valid, StatsReportText::Numbers numbers);
 
+    // --- new records (StatsRecordCheck.cpp)
+    // Called for every new reading before it is stored; runs the check when
+    // it is due. The readings themselves do not enter the result.
+    void checkForNewRecord(double temperature, double dewpoint, double windchill, double pressure, double windspeed,
+                           double precipitation, int location);
+    void sendMonthlyRecordEmail(const QString& line);
+    void sendRecordEmail(const QString& line);
+    void sendAnnualRecordEmail(const QString& line);
+    // The extreme of the current calendar month over every stored year (user
+    // units; -10000 / 10000 and an invalid date when no year was examined).
+    // The Minus3Hrs form leaves out the newest 180 minutes.
+    void findHighestOrLowestMonthlyItemRecordForThisMonth(double* value, QDateTime* date, int selector,
+                                                          bool highest) const;
+    void findHighestOrLowestMonthlyItemRecordForThisMonthMinus3Hrs(double* value, QDateTime* date, int selector,
+                                                                   bool highest) const;
+    // The mean over the earlier years of a calendar month's average (item 1
+    // temperature, 8 rain rate) or total (8 rain, 13 wind run, 50 sunshine
+    // hours), and the same figure of the date's own month; -10000 when none.
+    void findAverageMonthlyItemRecordForMonth(double* value, int item, const QDateTime& date) const;
+    void findAverageMonthlyItemRecordForMonthForThisMonth(double* value, int item, const QDateTime& date) const;
+    void findAverageMonthlyTotalItemRecordForMonth(double* value, int item, const QDateTime& date) const;
+    void findAverageMonthlyTotalItemRecordForMonthForThisMonth(double* value, int item, const QDateTime& date) const;
+
+    // --- records report and year-by-month tables (StatsReportRecords.cpp)
+    // Appends the all-time extremes of the store.
+    void showRecords(int location, StatsReportText& out);
+    // One statistic (type 1 highest, 2 lowest, 3 average, 4 total) of one
+    // item as a row per year and a column per month, with the annual column
+    // and an average row; plain text with numbers in the given form.
+    QString getRecordsString(int location, int item, int type, int day_type,
+                             StatsReportText::Numbers numbers = StatsReportText::Numbers::C);
+
+    // --- year over year (StatsReportYearOverYear.cpp)
+    void doYearOverYearStatsString(StatsReportText& out, bool forNOAA);
+
+    // --- month overview (StatsReportMonthOverview.cpp)
+    void doMonthOverview(StatsReportText& out, const QDateTime& date);
+
 private:
     // Report helpers (called under the report lock).
     MonthlyExtremes shownEntry(int item) const;
@@ -169,6 +213,16 @@ private:
     void appendPart2Summary(StatsReportText& target, int row, bool inches, bool withLabel);
     // Direction cells shown in the report being built.
     int64_t m_directionsShown = 0;
+    // --- new records
+    struct MonthRange
+    {
+        int64_t start = 0, end = 0;  // sample indexes; start is the older
+    };
+    MonthRange sameMonthRange(const StatsManagerThread& cache, int year, int month) const;
+    void sameMonthExtreme(double* value, QDateTime* date, int selector, bool highest, bool minus3Hrs) const;
+    double sameMonthFigure(int item, const QDateTime& date, bool total, bool earlierYears) const;
+    bool enoughDataForRecordCheck(const StatsManagerThread& cache);
+    bool m_enoughForRecords = false;
 
     // Visits the local days from the newer index's day back, one index per day
     // (at the newer index's time of day), while that index lies before `older`;

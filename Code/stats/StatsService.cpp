@@ -1,5 +1,7 @@
 #include "stats/StatsService.h"
 
+#include "station/StationPlugInManager.h"
+
 #include "app/SkyloomController.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -223,11 +225,21 @@ void StatsService::install()
     const StatsEnvironment env = environment();
     context.synthValidFrom = env.synthValidFrom;
     context.synthUnitsType = env.synthUnitsType;
+    context.userLog = env.userLog;
+    context.channelExists = [c](int type) {
+        StationPlugInManager* host = c->getStationPlugInManager();
+        return host && host->channelExists(ChannelType(type));
+    };
+    context.stationTypeCode = [c]() -> qint64 {
+        StationPlugInManager* host = c->getStationPlugInManager();
+        return host ? host->getWDHardwareCode() : 0;
+    };
+    context.snow = m_snow.get();
     m_manager->init(context);
 
     SkyloomHooks& h = m_controller.hooks();
     if (!h.makeStatsCache)
-        h.makeStatsCache = [this, c] {
+        h.makeStatsCache = [this, c, context] {
             StatsManagerContext ctx;
             ctx.store = c->get_SLdatamanager(0);
             ctx.cache = [this] { return getStatsManagerThread(); };
@@ -235,12 +247,22 @@ void StatsService::install()
             const StatsEnvironment e = environment();
             ctx.synthValidFrom = e.synthValidFrom;
             ctx.synthUnitsType = e.synthUnitsType;
+            ctx.userLog = e.userLog;
+            ctx.channelExists = context.channelExists;
+            ctx.stationTypeCode = context.stationTypeCode;
+            ctx.snow = m_snow.get();
             m_manager->init(ctx);
             if (!m_rainLoaded) {
                 m_rain->initRulesArray();
                 m_rainLoaded = true;
             }
             initStatsManager(0);
+        };
+    if (!h.checkForNewRecord)
+        h.checkForNewRecord = [this](double temperature, double dewpoint, double windchill, double pressure,
+                                     double windspeed, double precipitation, int location) {
+            m_manager->checkForNewRecord(temperature, dewpoint, windchill, pressure, windspeed, precipitation,
+                                         location);
         };
     if (!h.updateStatsCache)
         h.updateStatsCache = [this] { update(); };
