@@ -24,6 +24,12 @@ class SnowEditList;
 class SkyloomDataManager;
 class StatsManagerThread;
 
+// Channel types and the station code the reports ask the station host about.
+constexpr int kSolarChannelType = 23;
+constexpr int kUVChannelType = 24;
+// The station kind that reports a solar channel without a sensor.
+constexpr qint64 kStationWithoutSolarCode = 1000;
+
 struct StatsManagerContext
 {
     SkyloomDataManager* store = nullptr;

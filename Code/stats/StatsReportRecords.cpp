@@ -22,7 +22,6 @@ namespace {
 constexpr double kNoData = StatsValue::kMissing;    // a month outside the stored span
 constexpr double kNone = StatsValue::kNotFound;     // a value missing or left out
 constexpr int kMaxRows = 50;
-constexpr int kSolarChannelType = 23;
 
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
 

@@ -10,14 +10,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr int kSolarChannelType = 23;
-constexpr int kUVChannelType = 24;
-constexpr qint64 kStationWithoutSolarCode = 1000;
-
-} // namespace
-
 void StatsManager::doYearOverYearStatsString(StatsReportText& out, bool forNOAA)
 {
     QMutexLocker locker(&lock());

@@ -235,22 +235,32 @@ void StatsService::install()
         return host ? host->getWDHardwareCode() : 0;
     };
     context.snow = m_snow.get();
+    context.stationDailyRainMm = [c]() -> double {
+        StationPlugInManager* host = c->getStationPlugInManager();
+        if (!host)
+            return 0.0;
+        HWWeatherRecord record = emptyHWWeatherRecord();
+        host->getImmediateHWWeather(&record);
+        return record.precipitation_in_mm_24hour;
+    };
+    // Solar radiation is shown when the station has the channel, unless it is
+    // the station kind that reports one without a sensor.
+    context.solarShown = [c]() {
+        StationPlugInManager* host = c->getStationPlugInManager();
+        return host && host->channelExists(ChannelType(kSolarChannelType)) &&
+               host->getWDHardwareCode() != kStationWithoutSolarCode;
+    };
     m_manager->init(context);
 
     SkyloomHooks& h = m_controller.hooks();
     if (!h.makeStatsCache)
         h.makeStatsCache = [this, c, context] {
-            StatsManagerContext ctx;
+            StatsManagerContext ctx = context;
             ctx.store = c->get_SLdatamanager(0);
-            ctx.cache = [this] { return getStatsManagerThread(); };
-            ctx.dayTypes = m_dayTypes.get();
             const StatsEnvironment e = environment();
             ctx.synthValidFrom = e.synthValidFrom;
             ctx.synthUnitsType = e.synthUnitsType;
             ctx.userLog = e.userLog;
-            ctx.channelExists = context.channelExists;
-            ctx.stationTypeCode = context.stationTypeCode;
-            ctx.snow = m_snow.get();
             m_manager->init(ctx);
             if (!m_rainLoaded) {
                 m_rain->initRulesArray();
