@@ -24,6 +24,32 @@ namespace D = CustomGaugeDefinition;
 
 namespace {
 
+// Times every event the application delivers (outermost delivery only).
+class TimingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer t;
+        t.start();
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = t.nsecsElapsed() / 1e6;
+        longestEventMs = std::max(longestEventMs, ms);
+        return handled;
+    }
+    double longestEventMs = 0;
+
+private:
+    int m_depth = 0;
+};
+
 // A definition as a gauge's window leaves it: every key written.
 QVariantMap fullDefinition(int n)
 {
@@ -104,11 +130,14 @@ void SaveGaugesFile16(benchmark::State& state)
 }
 BENCHMARK(SaveGaugesFile16)->Unit(benchmark::kMillisecond);
 
-// Opening 16 gauges at start; "longest_block_ms" is the longest stretch
-// without the run loop getting its turn (one window's making).
+// Opening 16 gauges at start, until every window has drawn. "longest_make_ms"
+// is the longest stretch without the run loop getting its turn (one window's
+// making), "longest_event_ms" the longest single event (a first paint).
 void Open16Gauges(benchmark::State& state)
 {
     double longest = 0;
+    double longestEvent = 0;
+    auto* app = static_cast<TimingApplication*>(QCoreApplication::instance());
     for (auto _ : state) {
         state.PauseTiming();
         PropertyList::writeFile(CustomGaugeManager::filePath(), sixteen());
@@ -121,16 +150,19 @@ void Open16Gauges(benchmark::State& state)
         };
         auto manager = std::make_unique<CustomGaugeManager>(
             std::move(context), CustomGaugeWindow::factory(benchSources(), benchChannels()));
+        app->longestEventMs = 0;
         state.ResumeTiming();
         sinceDrain.start();
         manager->initWithController();
         QCoreApplication::processEvents();
         state.PauseTiming();
+        longestEvent = std::max(longestEvent, app->longestEventMs);
         manager.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["longest_block_ms"] = longest;
+    state.counters["longest_make_ms"] = longest;
+    state.counters["longest_event_ms"] = longestEvent;
 }
 BENCHMARK(Open16Gauges)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -166,7 +198,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
