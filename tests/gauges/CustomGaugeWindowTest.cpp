@@ -1,4 +1,8 @@
+#include "app/SkyloomController.h"
 #include "gauges/CustomGaugeTestSupport.h"
+#include "gauges/CustomGaugesHost.h"
+#include "gauges/CustomGaugesMenu.h"
+#include "gauges/floaterView.h"
 #include "gauges/CustomGaugeWebWindow.h"
 #include "gauges/CustomGaugeWindow.h"
 #include "gauges/GaugeManagerTestSupport.h"
@@ -268,4 +272,31 @@ TEST_F(ScreenshotsGaugeWindow, WithItsPanelOpen)
     w->live_colour(1, QColor(220, 40, 30));
     QTest::qWait(1500);
     EXPECT_FALSE(Screenshots::saveWidget(*w, QStringLiteral("custom-gauge-window")).isEmpty());
+}
+
+TEST_F(GaugeWindowTest, TheControllerOpensTheGaugesShowsTheFloaterAndAnswersPicturesByTag)
+{
+    writeFile({coloured(4, QStringLiteral("Porch"), QStringLiteral("CUSTOMGAUGE$1$"))});
+    SkyloomController controller;
+    controller.have_hw_wx = 1;
+    QStringList userLog;
+    controller.hooks().logEntry = [&](const QString& text) { userLog << text; };
+    controller.hooks().initMyCustomGaugesManager();
+    CustomGaugesHost* host = controller.customGauges();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->manager()->windowCount(), 1);
+    EXPECT_EQ(host->menu()->actions().size(), CustomGaugesMenu::kFixedItems + 1);
+    EXPECT_TRUE(userLog.contains(QStringLiteral("Initialising custom gauges...")));
+    EXPECT_FALSE(QImage::fromData(controller.getCustomGaugeAsPNG(QStringLiteral("CUSTOMGAUGE$1$"))).isNull());
+    EXPECT_TRUE(controller.getCustomGaugeAsPNG(QStringLiteral("CUSTOMGAUGE$2$")).isEmpty());
+
+    // The floater follows its setting from the redraw hub.
+    controller.hooks().showFloater();
+    EXPECT_FALSE(host->floater()->isVisible());
+    Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("floaterLocation"));
+    controller.hooks().force_redraw(false, false);
+    EXPECT_TRUE(host->floater()->isVisible());
+
+    controller.hooks().shutDownCustomGauges();
+    EXPECT_FALSE(host->manager()->updateWindowOpen(false, 4));
 }
