@@ -18,6 +18,7 @@
 #include "station/CommsSetupWindow.h"
 #include "app/DailyProcessing.h"
 #include "gauges/CurrentConditionsHost.h"
+#include "gauges/CustomGaugesHost.h"
 #include "app/ConsoleLog.h"
 #include "app/LogManager.h"
 #include "app/LogWindow.h"
@@ -115,6 +116,12 @@ SkyloomController::SkyloomController(QObject* parent)
     m_stats = std::make_unique<StatsService>(*this);
     m_stats->install();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
+    m_customGauges = std::make_unique<CustomGaugesHost>(*this);
+}
+
+QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const
+{
+    return m_customGauges ? m_customGauges->getAsPNG(tag) : QByteArray();
 }
 
 SkyloomController::~SkyloomController()

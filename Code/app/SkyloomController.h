@@ -29,6 +29,7 @@ class AppPlugInToolMenu;
 class BootWindow;
 class CommsSetupWindow;
 class CurrentConditionsHost;
+class CustomGaugesHost;
 class DailyProcessing;
 class LogWindow;
 class MaintenanceRun;
@@ -268,6 +269,11 @@ public:
     SkyloomHooks& hooks() { return m_hooks; }
     // The current-conditions panels (window and web copy) and their menu actions.
     CurrentConditionsHost* currentConditions() const { return m_currentConditions.get(); }
+    // The custom gauges (manager, menu) and the desktop floater.
+    CustomGaugesHost* customGauges() const { return m_customGauges.get(); }
+    // The web picture (PNG) of the custom gauge whose web tag is `tag`
+    // exactly; empty when none has it. Main thread only.
+    QByteArray getCustomGaugeAsPNG(const QString& tag) const;
 
     // ---- Start-up (SkyloomControllerStartup.cpp) ------------------------
     // The start-up sequence, every step in its order: the controller's own
@@ -613,6 +619,7 @@ private:
 
     SkyloomHooks m_hooks;
     std::unique_ptr<CurrentConditionsHost> m_currentConditions;  // fills in the panels' hooks
+    std::unique_ptr<CustomGaugesHost> m_customGauges;            // the gauges' and floater's hooks
     std::unique_ptr<LogWindow> m_logWindow;
     std::unique_ptr<BootWindow> m_bootWindow;
     bool m_booted = false;

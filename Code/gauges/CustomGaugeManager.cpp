@@ -1,0 +1,569 @@
+#include "gauges/CustomGaugeManager.h"
+
+#include "gauges/CustomGaugeDefinition.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/Strings.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+
+#include <algorithm>
+#include <cmath>
+
+namespace D = CustomGaugeDefinition;
+
+namespace {
+
+// A file with more gauges than this is cut short: each gauge is a window.
+constexpr int kMaxDefinitionsRead = 256;
+
+qint64 idOf(const QVariant& definition)
+{
+    return definition.toMap().value(D::kUniqueId).toLongLong();
+}
+
+} // namespace
+
+CustomGaugeManager::CustomGaugeManager(CustomGaugeManagerContext context, CustomGaugeWindowFactory factory,
+                                       QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_factory(std::move(factory))
+{
+}
+
+CustomGaugeManager::~CustomGaugeManager()
+{
+    for (auto& w : gauges_windows_array)
+        if (w)
+            w->kill();
+    gauges_windows_array.clear();
+}
+
+QString CustomGaugeManager::filePath()
+{
+    return Paths::dataFolder() + QStringLiteral("/SkyloomCustomGauges.plist");
+}
+
+void CustomGaugeManager::userLog(const QString& text) const
+{
+    if (m_context.logEntry)
+        m_context.logEntry(text);
+    else
+        SL_DIAG(text);
+}
+
+// ---------------------------------------------------------------------------
+// Opening at start
+
+void CustomGaugeManager::initWithController()
+{
+    if (m_context.haveStation && !m_context.haveStation())
+        return;
+    m_active = true;
+    initGaugesArray();
+    setupCustomGaugesMenu();
+    gauges_windows_array.clear();
+    loadingWindows = true;
+    Q_EMIT loadingChanged(true);
+    // One window per definition, in order; the run loop gets its turn after
+    // each so that the open windows draw while the rest load. Counting the
+    // windows rather than walking the list keeps both in step should a
+    // window go away meanwhile.
+    while (gauges_windows_array.size() < size_t(gauges_array.size())) {
+        createGaugeWindow(gauges_array.at(int(gauges_windows_array.size())).toMap(), false);
+        if (m_context.drainRunLoop)
+            m_context.drainRunLoop();
+        else
+            QCoreApplication::processEvents();
+    }
+    loadingWindows = false;
+    windowToReload = -1;
+    Q_EMIT loadingChanged(false);
+    if (m_createQueued)
+        QMetaObject::invokeMethod(this, &CustomGaugeManager::createPendingGauge, Qt::QueuedConnection);
+}
+
+void CustomGaugeManager::createGaugeWindow(const QVariantMap& definition, bool isNew)
+{
+    std::unique_ptr<CustomGaugeManagedWindow> w;
+    if (m_factory)
+        w = m_factory(*this, definition, isNew);
+    gauges_windows_array.push_back(std::move(w));
+}
+
+// ---------------------------------------------------------------------------
+// Names, tags, ids and the limit
+
+bool CustomGaugeManager::doesGaugeWithTagExist(const QString& tag) const
+{
+    return std::any_of(gauges_array.begin(), gauges_array.end(),
+                       [&](const QVariant& d) { return d.toMap().value(D::kWebTag).toString() == tag; });
+}
+
+bool CustomGaugeManager::doesGaugeWithNameExist(const QString& name) const
+{
+    return std::any_of(gauges_array.begin(), gauges_array.end(),
+                       [&](const QVariant& d) { return d.toMap().value(D::kName).toString() == name; });
+}
+
+QString CustomGaugeManager::genUniqueWebTag() const
+{
+    for (int n = 1;; ++n) {
+        const QString tag = QStringLiteral("CUSTOMGAUGE$%1$").arg(n);
+        if (!doesGaugeWithTagExist(tag))
+            return tag;
+    }
+}
+
+QString CustomGaugeManager::genUniqueName() const
+{
+    for (int n = 1;; ++n) {
+        const QString name = Strings::format(QStringLiteral("New Gauge %i"), n);
+        if (!doesGaugeWithNameExist(name))
+            return name;
+    }
+}
+
+qint64 CustomGaugeManager::genUniqueId() const
+{
+    qint64 id = qint64(std::floor(Clock::current().now()));
+    for (const QVariant& d : gauges_array)
+        id = std::max(id, idOf(d) + 1);
+    return id;
+}
+
+bool CustomGaugeManager::checkForTooManyGauges()
+{
+    if (gauges_array.size() < kMaxGauges
+        || Defaults::sharedInstance().integerForKey(QStringLiteral("OverrideMaxCustomGauges")) != 0)
+        return false;
+    if (m_context.alert)
+        m_context.alert(Strings::get(QStringLiteral("Too many custom gauges")),
+                        Strings::get(QStringLiteral("You have the maximum number of custom gauges running - please "
+                                                    "delete a gauge or edit an existing one.")),
+                        {Strings::get(QStringLiteral("OK"))});
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Creating, cloning, showing, deleting
+
+void CustomGaugeManager::createCustomGauge()
+{
+    if (!m_active || m_createQueued)
+        return;
+    m_createQueued = true;
+    if (!loadingWindows)
+        QMetaObject::invokeMethod(this, &CustomGaugeManager::createPendingGauge, Qt::QueuedConnection);
+}
+
+void CustomGaugeManager::createPendingGauge()
+{
+    // While the gauges open the request waits; the end of the opening runs it.
+    if (!m_createQueued || loadingWindows)
+        return;
+    m_createQueued = false;
+    if (checkForTooManyGauges())
+        return;
+    QVariantMap d;
+    d.insert(D::kName, genUniqueName());
+    d.insert(D::kUniqueId, genUniqueId());
+    d.insert(D::kDisclosureOpen, true);
+    d.insert(D::kWindowOpen, true);
+    d.insert(D::kTransparent, false);
+    d.insert(D::kWebTag, genUniqueWebTag());
+    gauges_array.append(d);
+    setupCustomGaugesMenu();
+    createGaugeWindow(d, true);
+}
+
+void CustomGaugeManager::cloneMe(qint64 id)
+{
+    if (checkForTooManyGauges())
+        return;
+    const int index = indexOf(id);
+    if (index < 0)
+        return;
+    QVariantMap copy = gauges_array.at(index).toMap();
+    const qint64 newId = genUniqueId();
+    copy.insert(D::kName, QStringLiteral("Clone gauge"));
+    copy.insert(D::kUniqueId, newId);
+    copy.insert(D::kWebTag, genUniqueWebTag());
+    gauges_array.append(copy);
+    createGaugeWindow(copy, false);
+    updateWindowOpen(true, newId);
+    if (CustomGaugeManagedWindow* w = window(newId))
+        w->showInFront();
+    // The clone is listed in the menu at once, not at the next change.
+    setupCustomGaugesMenu();
+}
+
+QStringList CustomGaugeManager::gaugeNames() const
+{
+    QStringList names;
+    for (const QVariant& d : gauges_array)
+        names.append(d.toMap().value(D::kName).toString());
+    return names;
+}
+
+void CustomGaugeManager::setupCustomGaugesMenu()
+{
+    Q_EMIT listChanged();
+}
+
+void CustomGaugeManager::showCustomGauge(int position)
+{
+    if (position < 0 || position >= gauges_array.size())
+        return;
+    const qint64 id = idOf(gauges_array.at(position));
+    if (CustomGaugeManagedWindow* w = window(id)) {
+        updateWindowOpen(true, id);
+        w->showInFront();
+    }
+}
+
+bool CustomGaugeManager::askToDelete(const QString& name)
+{
+    if (!m_context.alert)
+        return false;
+    const QString builtIn = QStringLiteral("Delete the custom gauge \"%@\"? This cannot be undone.");
+    QString text = Strings::get(QStringLiteral("delete custom gauge"));
+    if (!Strings::placeholdersMatch(text, builtIn))
+        text = builtIn;
+    const int answer = m_context.alert(Strings::get(QStringLiteral("Delete Custom Gauge Alert Title")),
+                                       Strings::fill(text, {name}),
+                                       {Strings::get(QStringLiteral("Cancel")), Strings::get(QStringLiteral("OK"))});
+    return answer == 1;
+}
+
+void CustomGaugeManager::deleteCustomGauge(int position)
+{
+    if (position < 0 || position >= gauges_array.size())
+        return;
+    const QVariantMap d = gauges_array.at(position).toMap();
+    const qint64 id = d.value(D::kUniqueId).toLongLong();
+    if (window(id) && !askToDelete(d.value(D::kName).toString()))
+        return;
+    deleteCustomGaugeWithID(id);
+}
+
+void CustomGaugeManager::deleteMe(qint64 id)
+{
+    const int index = indexOf(id);
+    if (index < 0 || !askToDelete(gauges_array.at(index).toMap().value(D::kName).toString()))
+        return;
+    // The command comes from the gauge's own context menu: the window goes
+    // once that event has been handled.
+    QMetaObject::invokeMethod(this, [this, id] { deleteCustomGaugeWithID(id); }, Qt::QueuedConnection);
+}
+
+void CustomGaugeManager::deleteCustomGaugeWithID(qint64 id)
+{
+    const int index = indexOf(id);
+    if (index < 0)
+        return;
+    const int w = windowIndexOf(id);
+    if (w >= 0) {
+        std::unique_ptr<CustomGaugeManagedWindow> gone = std::move(gauges_windows_array[size_t(w)]);
+        gauges_windows_array.erase(gauges_windows_array.begin() + w);
+        if (gone)
+            gone->kill();
+    } else if (size_t(index) < gauges_windows_array.size() && !gauges_windows_array[size_t(index)]) {
+        gauges_windows_array.erase(gauges_windows_array.begin() + index);
+    }
+    gauges_array.removeAt(index);
+    saveGaugesArray();
+    setupCustomGaugesMenu();
+}
+
+void CustomGaugeManager::updateTransparent(bool transparent, qint64 id)
+{
+    store(id, {{D::kTransparent, transparent}});
+    windowToReload = id;
+    // Rebuilt from the event loop, after the mouse event that asked for it.
+    QMetaObject::invokeMethod(this, &CustomGaugeManager::reloadWindow, Qt::QueuedConnection);
+}
+
+void CustomGaugeManager::reloadWindow()
+{
+    const qint64 id = windowToReload;
+    windowToReload = -1;
+    if (id == -1 || windowIndexOf(id) < 0)
+        return;
+    const int index = indexOf(id);
+    if (index < 0)
+        return;
+    QVariantMap kept = gauges_array.at(index).toMap();
+    deleteCustomGaugeWithID(id);
+    kept.insert(D::kWindowOpen, true);
+    gauges_array.append(kept);
+    createGaugeWindow(kept, false);
+    setupCustomGaugesMenu();
+    saveGaugesArray();
+}
+
+void CustomGaugeManager::updateGauges()
+{
+    for (auto& w : gauges_windows_array)
+        if (w)
+            w->doForcedUpdate();
+}
+
+QByteArray CustomGaugeManager::getAsPNG(const QString& tag) const
+{
+    for (const auto& w : gauges_windows_array)
+        if (w && w->webTagString() == tag)
+            return w->getWebPNG();
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Lookups and the store operations
+
+int CustomGaugeManager::indexOf(qint64 id) const
+{
+    for (int i = 0; i < gauges_array.size(); ++i)
+        if (idOf(gauges_array.at(i)) == id)
+            return i;
+    return -1;
+}
+
+int CustomGaugeManager::windowIndexOf(qint64 id) const
+{
+    for (size_t i = 0; i < gauges_windows_array.size(); ++i)
+        if (gauges_windows_array[i] && gauges_windows_array[i]->unique_id() == id)
+            return int(i);
+    return -1;
+}
+
+QVariantMap CustomGaugeManager::definition(qint64 id) const
+{
+    const int index = indexOf(id);
+    return index < 0 ? QVariantMap() : gauges_array.at(index).toMap();
+}
+
+CustomGaugeManagedWindow* CustomGaugeManager::window(qint64 id) const
+{
+    const int w = windowIndexOf(id);
+    return w < 0 ? nullptr : gauges_windows_array[size_t(w)].get();
+}
+
+bool CustomGaugeManager::store(qint64 id, const QVariantMap& values)
+{
+    const int index = indexOf(id);
+    if (index < 0)
+        return false;
+    QVariantMap d = gauges_array.at(index).toMap();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        d.insert(it.key(), it.value());
+    gauges_array[index] = d;
+    return saveGaugesArray();
+}
+
+bool CustomGaugeManager::updateWindowOpen(bool open, qint64 id)
+{
+    // At quit the windows close: what was open stays recorded as open.
+    if (SLIsShuttingDown)
+        return false;
+    return store(id, {{D::kWindowOpen, open}});
+}
+
+bool CustomGaugeManager::updateDisclosure(bool open, qint64 id)
+{
+    return store(id, {{D::kDisclosureOpen, open}});
+}
+
+bool CustomGaugeManager::updateWindowName(const QString& name, qint64 id)
+{
+    if (indexOf(id) < 0)
+        return false;
+    const bool saved = store(id, {{D::kName, name}});
+    setupCustomGaugesMenu();
+    return saved;
+}
+
+bool CustomGaugeManager::updateSize(const QRectF& frame, qint64 id)
+{
+    // Placing the windows at start is not a change.
+    if (loadingWindows)
+        return false;
+    return store(id, {{D::kOrigX, frame.x()},
+                      {D::kOrigY, frame.y()},
+                      {D::kWidth, frame.width()},
+                      {D::kHeight, frame.height()}});
+}
+
+bool CustomGaugeManager::updateWebSize(int size, qint64 id)
+{
+    return store(id, {{D::kWebSize, qBound(D::kMinSide, size, D::kMaxSide)}});
+}
+
+bool CustomGaugeManager::updateFont(const QFont& font, qint64 id)
+{
+    const QVariantMap attributes{{D::kFontName, font.family()}, {D::kFontSize, font.pointSizeF()}};
+    return store(id, {{D::kTitleFont, attributes}});
+}
+
+bool CustomGaugeManager::updateMainChannel(qint64 row, qint64 id)
+{
+    return store(id, {{D::kMainChannel, row}});
+}
+
+bool CustomGaugeManager::updateAuxPointerType(int pointer, qint64 row, qint64 id)
+{
+    if (pointer < 1 || pointer > 3)
+        return false;
+    return store(id, {{D::auxPtrKey(pointer), row}});
+}
+
+bool CustomGaugeManager::updateAuxBugType(int pointer, qint64 row, qint64 id)
+{
+    if (pointer < 1 || pointer > 3)
+        return false;
+    return store(id, {{D::auxBugKey(pointer), row}});
+}
+
+bool CustomGaugeManager::updateNeedle1Style(qint64 row, qint64 id)
+{
+    return store(id, {{D::kNeedle1Style, row}});
+}
+
+bool CustomGaugeManager::updateBaseType(qint64 row, qint64 id)
+{
+    return store(id, {{D::kBaseType, row}});
+}
+
+bool CustomGaugeManager::updateGlassType(qint64 row, qint64 id)
+{
+    return store(id, {{D::kGlassType, row}});
+}
+
+bool CustomGaugeManager::updateGlassOpacity(double opacity, qint64 id)
+{
+    return store(id, {{D::kGlassOpacity, opacity}});
+}
+
+bool CustomGaugeManager::updatePtrOpacity(double opacity, int ptr, qint64 id)
+{
+    if (ptr < 0 || ptr > 3)
+        return store(id, {});
+    return store(id, {{D::ptrOpacityKey(ptr), opacity}});
+}
+
+bool CustomGaugeManager::updatePtrWidth(qint64 width, int ptr, qint64 id)
+{
+    if (ptr < 0 || ptr > 3)
+        return store(id, {});
+    return store(id, {{D::ptrWidthKey(ptr), double(width)}});
+}
+
+bool CustomGaugeManager::updateColour(const QColor& colour, int item, qint64 id)
+{
+    const QString stem = D::colourStem(item);
+    if (stem.isEmpty())
+        return store(id, {});
+    const QColor rgb = colour.toRgb();
+    return store(id, {{stem + QStringLiteral("Red"), rgb.redF()},
+                      {stem + QStringLiteral("Green"), rgb.greenF()},
+                      {stem + QStringLiteral("Blue"), rgb.blueF()}});
+}
+
+bool CustomGaugeManager::updateMinMax(bool enabled, double max, double min, qint64 id)
+{
+    return store(id, {{D::kMinMaxEnabled, qint64(enabled ? 1 : 0)}, {D::kMinMaxMax, max}, {D::kMinMaxMin, min}});
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+CustomGaugeManager::Load CustomGaugeManager::loadGaugesArray(QVariantList* list, QString* error) const
+{
+    const QString path = filePath();
+    if (!QFileInfo::exists(path))
+        return Load::Missing;
+    const QVariant root = PropertyList::readFile(path, error);
+    if (root.typeId() != QMetaType::QVariantList) {
+        if (error && root.isValid())
+            *error = QStringLiteral("not a list");
+        return Load::Unreadable;
+    }
+    const QVariantList entries = root.toList();
+    bool skipped = false;
+    for (const QVariant& entry : entries) {
+        if (entry.typeId() != QMetaType::QVariantMap || list->size() >= kMaxDefinitionsRead) {
+            skipped = true;
+            continue;
+        }
+        list->append(entry);
+    }
+    if (skipped)
+        SL_DIAG(QStringLiteral("%1: entries that are not gauge definitions, or past %2, were left out")
+                    .arg(path)
+                    .arg(kMaxDefinitionsRead));
+    return Load::Loaded;
+}
+
+void CustomGaugeManager::initGaugesArray()
+{
+    QVariantList list;
+    QString error;
+    switch (loadGaugesArray(&list, &error)) {
+    case Load::Loaded:
+        gauges_array = list;
+        return;
+    case Load::Missing:
+        break;
+    case Load::Unreadable: {
+        // Keep the user's file: move it aside, and never write over it.
+        const QString path = filePath();
+        QString aside = path + QStringLiteral(".bad");
+        for (int n = 1; QFileInfo::exists(aside); ++n)
+            aside = path + QStringLiteral(".bad%1").arg(n);
+        if (QFile::rename(path, aside)) {
+            userLog(Strings::format(QStringLiteral("The custom gauges file could not be read (%@); it was moved "
+                                                   "to %@ and no custom gauges were opened."),
+                                    error, aside));
+        } else {
+            m_saveBlocked = true;
+            userLog(Strings::format(QStringLiteral("The custom gauges file could not be read (%@) nor moved "
+                                                   "aside; no custom gauges were opened and changes will not be "
+                                                   "saved."),
+                                    error));
+        }
+        break;
+    }
+    }
+    gauges_array.clear();
+    if (!m_saveBlocked && !saveGaugesArray())
+        userLog(Strings::get(QStringLiteral("ERROR: Could not create custom gauges settings file; custom gauges "
+                                            "will not be saved. Is your disk full?")));
+}
+
+bool CustomGaugeManager::saveGaugesArray()
+{
+    if (m_saveBlocked) {
+        SL_DIAG(QStringLiteral("Custom gauges not saved: the unreadable file is kept in place"));
+        return false;
+    }
+    if (m_context.checkDataDirectory)
+        m_context.checkDataDirectory();
+    else
+        QDir().mkpath(Paths::dataFolder());
+    QString error;
+    if (!PropertyList::writeFile(filePath(), gauges_array, PropertyList::Format::Xml, false, &error)) {
+        SL_DIAG(QStringLiteral("Could not write %1: %2").arg(filePath(), error));
+        if (!m_lastSaveFailed)
+            userLog(Strings::get(QStringLiteral("ERROR: Could not save the custom gauges settings file.")));
+        m_lastSaveFailed = true;
+        return false;
+    }
+    m_lastSaveFailed = false;
+    return true;
+}

@@ -1,0 +1,179 @@
+#pragma once
+// The user's custom gauges: the list of definitions kept in
+// SkyloomCustomGauges.plist (rewritten whole and atomically after every
+// change), one window with a web twin per definition, the list the custom
+// gauges menu shows, and the web pictures by web tag.
+//
+// Logic only: windows are made through a factory and reached through
+// CustomGaugeManagedWindow, the menu (CustomGaugesMenu) follows the
+// listChanged and loadingChanged signals. Main thread only.
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QColor;
+class QFont;
+
+// What the manager needs of a gauge window.
+class CustomGaugeManagedWindow
+{
+public:
+    virtual ~CustomGaugeManagedWindow() = default;
+    virtual qint64 unique_id() const = 0;
+    virtual QString name() const = 0;
+    virtual QString webTagString() const = 0;
+    // Makes the window key and brings it to the front.
+    virtual void showInFront() = 0;
+    // Both gauge views update at once.
+    virtual void doForcedUpdate() = 0;
+    // The web twin's current picture as PNG; empty when it cannot render.
+    virtual QByteArray getWebPNG() const = 0;
+    // Stops both views and closes the window for good.
+    virtual void kill() = 0;
+};
+
+class CustomGaugeManager;
+
+// Makes the window of a definition (already in the list) and sets it up.
+using CustomGaugeWindowFactory = std::function<std::unique_ptr<CustomGaugeManagedWindow>(
+    CustomGaugeManager& manager, const QVariantMap& definition, bool isNew)>;
+
+// What the manager takes from the rest of the program; every hook optional.
+struct CustomGaugeManagerContext
+{
+    // A station is connected (the controller's get_have_hw_wx). Missing: yes.
+    std::function<bool()> haveStation;
+    // A line for the user log. Missing: the diagnostics log only.
+    std::function<void(const QString& text)> logEntry;
+    // A modal critical alert; answers the index of the button chosen.
+    // Missing: the first button (the safe answer).
+    std::function<int(const QString& title, const QString& message, const QStringList& buttons)> alert;
+    // The store's data folder check. Missing: the folder is made here.
+    std::function<void()> checkDataDirectory;
+    // Lets the run loop handle pending events while the windows open at start.
+    // Missing: QCoreApplication::processEvents.
+    std::function<void()> drainRunLoop;
+};
+
+class CustomGaugeManager : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxGauges = 16;
+
+    explicit CustomGaugeManager(CustomGaugeManagerContext context, CustomGaugeWindowFactory factory,
+                                QObject* parent = nullptr);
+    ~CustomGaugeManager() override;
+
+    static QString filePath();
+
+    // Loads the definitions and opens their windows (nothing without a
+    // connected station).
+    void initWithController();
+    // The menu's create command: the creation runs from the event loop, never
+    // inside the opening of the gauges, and a second request while one waits
+    // makes no second gauge.
+    void createCustomGauge();
+    // Runs a waiting creation now (tests; the queued call does the same).
+    void createPendingGauge();
+    bool doesGaugeWithTagExist(const QString& tag) const;
+    bool doesGaugeWithNameExist(const QString& name) const;
+    QString genUniqueWebTag() const;
+    QString genUniqueName() const;
+    // The id for a gauge made now: the current second, or one more than the
+    // largest id in use when that is not smaller.
+    qint64 genUniqueId() const;
+    // Shows the limit alert and answers true when no gauge may be added.
+    bool checkForTooManyGauges();
+
+    // The menu's rows, and its two per-gauge commands by position in the list.
+    QStringList gaugeNames() const;
+    void showCustomGauge(int position);
+    void deleteCustomGauge(int position);
+    // Tells the menu that the list or a name changed.
+    void setupCustomGaugesMenu();
+
+    void updateGauges();
+    void forceRedraw() { updateGauges(); }
+    void shutDown() { SLIsShuttingDown = true; }
+    bool isLoadingWindows() const { return loadingWindows; }
+
+    // The web picture of the gauge whose web tag is `tag` exactly, or empty.
+    QByteArray getAsPNG(const QString& tag) const;
+
+    // From the gauge windows (by unique_id). Each writes the definition and
+    // saves the whole file; false when no definition has the id or the file
+    // could not be saved.
+    bool updateWindowOpen(bool open, qint64 id);
+    bool updateDisclosure(bool open, qint64 id);
+    void updateTransparent(bool transparent, qint64 id);
+    bool updateWindowName(const QString& name, qint64 id);
+    bool updateSize(const QRectF& frame, qint64 id);
+    bool updateWebSize(int size, qint64 id);
+    bool updateFont(const QFont& font, qint64 id);
+    bool updateMainChannel(qint64 row, qint64 id);
+    bool updateAuxPointerType(int pointer, qint64 row, qint64 id);
+    bool updateAuxBugType(int pointer, qint64 row, qint64 id);
+    bool updateNeedle1Style(qint64 row, qint64 id);
+    bool updateBaseType(qint64 row, qint64 id);
+    bool updateGlassType(qint64 row, qint64 id);
+    bool updateGlassOpacity(double opacity, qint64 id);
+    bool updatePtrOpacity(double opacity, int ptr, qint64 id);
+    bool updatePtrWidth(qint64 width, int ptr, qint64 id);
+    bool updateColour(const QColor& colour, int item, qint64 id);
+    bool updateMinMax(bool enabled, double max, double min, qint64 id);
+
+    // Rebuilds the window waiting for it after a transparency switch.
+    void reloadWindow();
+    // Asks first, then deletes (the window's own delete command).
+    void deleteMe(qint64 id);
+    void deleteCustomGaugeWithID(qint64 id);
+    void cloneMe(qint64 id);
+    void resizeAll(qint64) {}
+
+    // The file.
+    bool saveGaugesArray();
+    void initGaugesArray();
+
+    // Read by windows and tests.
+    const QVariantList& gaugesArray() const { return gauges_array; }
+    QVariantMap definition(qint64 id) const;
+    CustomGaugeManagedWindow* window(qint64 id) const;
+    int windowCount() const { return int(gauges_windows_array.size()); }
+    qint64 pendingReload() const { return windowToReload; }
+
+Q_SIGNALS:
+    void listChanged();
+    void loadingChanged(bool loading);
+
+private:
+    enum class Load { Loaded, Missing, Unreadable };
+    Load loadGaugesArray(QVariantList* list, QString* error) const;
+    int indexOf(qint64 id) const;
+    int windowIndexOf(qint64 id) const;
+    bool store(qint64 id, const QVariantMap& values);
+    void createGaugeWindow(const QVariantMap& definition, bool isNew);
+    bool askToDelete(const QString& name);
+    void userLog(const QString& text) const;
+
+    CustomGaugeManagerContext m_context;
+    CustomGaugeWindowFactory m_factory;
+    QVariantList gauges_array;
+    std::vector<std::unique_ptr<CustomGaugeManagedWindow>> gauges_windows_array;
+    bool m_active = false;  // a station was there at start
+    bool loadingWindows = false;
+    bool SLIsShuttingDown = false;
+    bool m_createQueued = false;
+    // The file could not be moved aside: never write over it.
+    bool m_saveBlocked = false;
+    // The user log hears of a failing save once, not at every change.
+    bool m_lastSaveFailed = false;
+    qint64 windowToReload = -1;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// The desktop floater's picture: a weather picture chosen from the station's
+// conditions text and rain rate, with the station's name and the outside
+// temperature drawn over it; the temperature stands higher or lower as it
+// rose or fell over the last hour. Paints on any QPainter.
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// Where the floater's values come from; every hook optional (missing: no value).
+struct FloaterSource
+{
+    std::function<QString()> conditions;        // the station's conditions text
+    std::function<double()> rainRate;           // mm per hour
+    std::function<bool()> nightTime;            // after sunset or before sunrise
+    std::function<double()> temperature;        // outside, user units
+    std::function<double()> hourDelta;          // change over the last hour; > 100000 when unknown
+    std::function<QString()> temperatureUnits;  // "°C" ...; empty when none
+};
+
+class floaterView : public QWidget
+{
+    Q_OBJECT
+public:
+    // The pictures' size, and the view's.
+    static constexpr int kWidth = 164;
+    static constexpr int kHeight = 124;
+
+    explicit floaterView(QWidget* parent = nullptr);
+
+    void setController(FloaterSource source) { m_source = std::move(source); }
+    void set_font(const QFont& font) { m_font = font; }
+    void forceRedraw();
+
+    // The picture's name for a conditions text and a rain rate (mm/h), and
+    // the name for the current conditions ("n " in front at night, "na.jpg"
+    // without a conditions text).
+    static QString getFileNameFromString(const QString& text, double rainfall);
+    QString getFloaterImageName() const;
+    // The picture of a name, drawn from our own SVG resources; null when
+    // there is no such picture.
+    static QImage pictureNamed(const QString& name, qreal dpr = 1.0);
+    // The resource file of a picture name ("sunny.psd" -> floater/sunny.svg).
+    static QString resourceFor(const QString& name);
+
+    // Paints the floater into a kWidth x kHeight area at the painter's origin.
+    void paintFloater(QPainter& painter) const;
+    // Where the last paint put the texts (empty when not drawn), for the tests.
+    QRectF nameRect() const { return m_nameRect; }
+    QRectF temperatureRect() const { return m_tempRect; }
+    bool lastPaintTinted() const { return m_tinted; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FloaterSource m_source;
+    QFont m_font;
+    mutable QRectF m_nameRect;
+    mutable QRectF m_tempRect;
+    mutable bool m_tinted = false;
+};
+
+// The floater window: borderless, see-through, above ordinary windows, and
+// dragged by any point. Hidden, not just blank, while the floater is off.
+class FloaterWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FloaterWindow(QWidget* parent = nullptr);
+
+    floaterView* view() const { return m_view; }
+    // Shown and brought to the front when the floater is on; hidden otherwise.
+    void showFloater();
+    // Redraws; follows the setting (hides when it was switched off).
+    void forceRedraw();
+    static bool floaterOn();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    floaterView* m_view;
+    QPoint initialLocation;
+    bool m_dragging = false;
+};

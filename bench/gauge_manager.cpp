@@ -1,0 +1,206 @@
+// The custom gauges' file and windows, and the desktop floater: saving the
+// gauges file of 16 gauges, opening 16 gauge windows at start (with the
+// longest time the run loop waited between two windows), and one paint of
+// the floater. Runs on Qt's offscreen platform in a temporary home.
+#include "gauges/CustomGaugeChannels.h"
+#include "gauges/CustomGaugeDefinition.h"
+#include "gauges/CustomGaugeManager.h"
+#include "gauges/CustomGaugeSources.h"
+#include "gauges/CustomGaugeWindow.h"
+#include "gauges/floaterView.h"
+#include "platform/Defaults.h"
+#include "platform/PropertyList.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace D = CustomGaugeDefinition;
+
+namespace {
+
+// Times every event the application delivers (outermost delivery only).
+class TimingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer t;
+        t.start();
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = t.nsecsElapsed() / 1e6;
+        longestEventMs = std::max(longestEventMs, ms);
+        return handled;
+    }
+    double longestEventMs = 0;
+
+private:
+    int m_depth = 0;
+};
+
+// A definition as a gauge's window leaves it: every key written.
+QVariantMap fullDefinition(int n)
+{
+    QVariantMap d{{D::kName, QStringLiteral("Gauge %1").arg(n)},
+                  {D::kUniqueId, qint64(1'700'000'000 + n)},
+                  {D::kWebTag, QStringLiteral("CUSTOMGAUGE$%1$").arg(n)},
+                  {D::kWindowOpen, true},
+                  {D::kDisclosureOpen, n % 2 == 0},
+                  {D::kTransparent, false},
+                  {D::kOrigX, 20.0 * n},
+                  {D::kOrigY, 10.0 * n},
+                  {D::kWidth, 300.0},
+                  {D::kHeight, 300.0},
+                  {D::kWebSize, qint64(300)},
+                  {D::kTitleFont, QVariantMap{{D::kFontName, QStringLiteral("Sans")}, {D::kFontSize, 16.0}}},
+                  {D::kMainChannel, qint64(0)},
+                  {D::kNeedle1Style, qint64(1)},
+                  {D::kBaseType, qint64(n % 7)},
+                  {D::kGlassType, qint64(n % 3)},
+                  {D::kGlassOpacity, 0.3},
+                  {D::kMinMaxEnabled, qint64(0)},
+                  {D::kMinMaxMax, 40.0},
+                  {D::kMinMaxMin, -10.0}};
+    for (int p = 1; p <= 3; ++p) {
+        d.insert(D::auxPtrKey(p), qint64(p));
+        d.insert(D::auxBugKey(p), qint64(p % 2));
+    }
+    for (int p = 0; p < 4; ++p) {
+        d.insert(D::ptrOpacityKey(p), 0.7);
+        d.insert(D::ptrWidthKey(p), p == 0 ? 4.0 : 1.0);
+    }
+    for (int item = 0; item <= 6; ++item)
+        for (const char* c : {"Red", "Green", "Blue"})
+            d.insert(D::colourStem(item) + QLatin1String(c), 0.8);
+    return d;
+}
+
+QVariantList sixteen()
+{
+    QVariantList list;
+    for (int n = 1; n <= 16; ++n)
+        list.append(fullDefinition(n));
+    return list;
+}
+
+CustomGaugeSources benchSources()
+{
+    CustomGaugeSources s;
+    s.channelValue = [](int ch) { return ch == 0 ? 21.4 : 1012.0; };
+    s.channelType = [](int ch) { return ch < 0 ? -1 : ch == 0 ? 1 : 4; };
+    s.convertToUserUnits = [](double v, int) { return v; };
+    s.displayRange = [](int, double* min, double* max) {
+        *min = -10;
+        *max = 40;
+    };
+    return s;
+}
+
+CustomGaugeChannels benchChannels()
+{
+    CustomGaugeChannels c;
+    c.numberOfChannels = [] { return qint64(2); };
+    c.firstChannelOfType = [](int type) { return type == 1 ? qint64(0) : type == 4 ? qint64(1) : qint64(-1); };
+    c.channelName = [](qint64 ch) { return ch == 0 ? QStringLiteral("Outside Temp") : QStringLiteral("Pressure"); };
+    c.channelType = [](qint64 ch) { return ch == 0 ? 1 : ch == 1 ? 4 : -1; };
+    c.isOfType = [](int a, int b) { return a == b; };
+    return c;
+}
+
+void SaveGaugesFile16(benchmark::State& state)
+{
+    QDir().mkpath(QFileInfo(CustomGaugeManager::filePath()).path());
+    PropertyList::writeFile(CustomGaugeManager::filePath(), sixteen());
+    CustomGaugeManager manager({}, {});
+    manager.initWithController();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager.saveGaugesArray());
+}
+BENCHMARK(SaveGaugesFile16)->Unit(benchmark::kMillisecond);
+
+// Opening 16 gauges at start, until every window has drawn. "longest_make_ms"
+// is the longest stretch without the run loop getting its turn (one window's
+// making), "longest_event_ms" the longest single event (a first paint).
+void Open16Gauges(benchmark::State& state)
+{
+    double longest = 0;
+    double longestEvent = 0;
+    auto* app = static_cast<TimingApplication*>(QCoreApplication::instance());
+    for (auto _ : state) {
+        state.PauseTiming();
+        PropertyList::writeFile(CustomGaugeManager::filePath(), sixteen());
+        QElapsedTimer sinceDrain;
+        CustomGaugeManagerContext context;
+        context.drainRunLoop = [&] {
+            longest = std::max(longest, sinceDrain.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+            sinceDrain.restart();
+        };
+        auto manager = std::make_unique<CustomGaugeManager>(
+            std::move(context), CustomGaugeWindow::factory(benchSources(), benchChannels()));
+        app->longestEventMs = 0;
+        state.ResumeTiming();
+        sinceDrain.start();
+        manager->initWithController();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        longestEvent = std::max(longestEvent, app->longestEventMs);
+        manager.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["longest_make_ms"] = longest;
+    state.counters["longest_event_ms"] = longestEvent;
+}
+BENCHMARK(Open16Gauges)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void FloaterPaint(benchmark::State& state)
+{
+    Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("floaterLocation"));
+    Defaults::sharedInstance().setObject(QStringLiteral("My Station"), QStringLiteral("Location1"));
+    floaterView view;
+    FloaterSource s;
+    s.conditions = [] { return QStringLiteral("Light rain"); };
+    s.rainRate = [] { return 0.4; };
+    s.nightTime = [] { return false; };
+    s.temperature = [] { return 0.5; };  // tinted: the dearest paint
+    s.hourDelta = [] { return 0.3; };
+    s.temperatureUnits = [] { return QStringLiteral("°C"); };
+    view.setController(s);
+    QImage target(floaterView::kWidth, floaterView::kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        target.fill(Qt::transparent);
+        QPainter p(&target);
+        view.paintFloater(p);
+    }
+}
+BENCHMARK(FloaterPaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimingApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

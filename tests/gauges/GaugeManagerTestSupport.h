@@ -1,0 +1,134 @@
+#pragma once
+#include "gauges/CustomGaugeDefinition.h"
+#include "gauges/CustomGaugeManager.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/PropertyList.h"
+#include "support/FreshSettingsTest.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+// A gauge window stand-in: what the manager asked of it.
+class FakeManagedWindow : public CustomGaugeManagedWindow
+{
+public:
+    explicit FakeManagedWindow(const QVariantMap& d)
+        : m_id(d.value(CustomGaugeDefinition::kUniqueId).toLongLong()),
+          m_name(d.value(CustomGaugeDefinition::kName).toString()),
+          m_tag(d.value(CustomGaugeDefinition::kWebTag).toString())
+    {
+    }
+    qint64 unique_id() const override { return m_id; }
+    QString name() const override { return m_name; }
+    QString webTagString() const override { return m_tag; }
+    void showInFront() override { ++fronted; }
+    void doForcedUpdate() override { ++updates; }
+    QByteArray getWebPNG() const override { return "picture of " + m_tag.toUtf8(); }
+    void kill() override
+    {
+        killed = true;
+        if (killLog)
+            killLog->push_back(m_id);
+    }
+
+    qint64 m_id;
+    QString m_name, m_tag;
+    int fronted = 0, updates = 0;
+    bool killed = false;
+    std::vector<qint64>* killLog = nullptr;
+};
+
+// A fresh home and settings, a fixed clock, and managers on fake windows.
+class GaugeManagerTest : public FreshSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshSettingsTest::SetUp();
+        Defaults::sharedInstance().registerDefaults({{QStringLiteral("OverrideMaxCustomGauges"), QStringLiteral("NO")},
+                                                     {QStringLiteral("floaterLocation"), QStringLiteral("0")},
+                                                     {QStringLiteral("Location1"), QStringLiteral("My Station")}});
+        Clock::setCurrent(&clock);
+    }
+    void TearDown() override
+    {
+        managers.clear();
+        Clock::setCurrent(nullptr);
+        FreshSettingsTest::TearDown();
+    }
+
+    CustomGaugeManagerContext context()
+    {
+        CustomGaugeManagerContext c;
+        c.logEntry = [this](const QString& text) { log.append(text); };
+        c.alert = [this](const QString& title, const QString&, const QStringList&) {
+            alerts.append(title);
+            return alertAnswer;
+        };
+        c.drainRunLoop = [this] {
+            if (duringLoad)
+                duringLoad();
+        };
+        return c;
+    }
+
+    CustomGaugeManager& makeManager(CustomGaugeWindowFactory factory = {})
+    {
+        if (!factory)
+            factory = [this](CustomGaugeManager&, const QVariantMap& d, bool) {
+                auto w = std::make_unique<FakeManagedWindow>(d);
+                w->killLog = &killedIds;
+                fakes.push_back(w.get());
+                return std::unique_ptr<CustomGaugeManagedWindow>(std::move(w));
+            };
+        managers.push_back(std::make_unique<CustomGaugeManager>(context(), std::move(factory)));
+        return *managers.back();
+    }
+
+    // Runs the menu's create command through the event loop.
+    static void create(CustomGaugeManager& m)
+    {
+        m.createCustomGauge();
+        QCoreApplication::processEvents();
+    }
+
+    static QVariantList fileList()
+    {
+        return PropertyList::readFile(CustomGaugeManager::filePath()).toList();
+    }
+    static QStringList fileValues(const QString& key)
+    {
+        QStringList out;
+        for (const QVariant& d : fileList())
+            out.append(d.toMap().value(key).toString());
+        return out;
+    }
+    static void writeFile(const QVariantList& list)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(CustomGaugeManager::filePath()).path()));
+        ASSERT_TRUE(PropertyList::writeFile(CustomGaugeManager::filePath(), list));
+    }
+    static QVariantMap gauge(qint64 id, const QString& name, const QString& tag)
+    {
+        return {{CustomGaugeDefinition::kUniqueId, id},
+                {CustomGaugeDefinition::kName, name},
+                {CustomGaugeDefinition::kWebTag, tag},
+                {CustomGaugeDefinition::kWindowOpen, true}};
+    }
+
+    FakeClock clock{1'700'000'000.5};
+    QStringList log;
+    QStringList alerts;
+    int alertAnswer = 1;  // OK
+    std::function<void()> duringLoad;
+    std::vector<FakeManagedWindow*> fakes;  // live while their gauge exists
+    std::vector<qint64> killedIds;
+    std::vector<std::unique_ptr<CustomGaugeManager>> managers;
+};
