@@ -122,7 +122,7 @@ void BasicGraph::drawRect(QPainter& painter, const QRectF& bounds)
     }
     m_last = std::make_unique<HistoryGraphDrawing>(*current_SLDataManager, settings, m_font);
     m_last->draw(painter, bounds, request);
-    scroll_index = webGraph == -1 ? std::max<int64_t>(request.scrollIndex, 0) : 0;
+    scroll_index = m_last->scrollIndex();
     draw_step = m_last->drawStep();
     plotted_location1 = m_last->plottedLocation1();
     text_colour = m_last->textColour();

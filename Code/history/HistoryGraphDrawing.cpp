@@ -307,7 +307,8 @@ void HistoryGraphDrawing::draw_time_labels(QPainter& p, int64_t scale)
                 const bool wide = hour == 0 || hour == 10 || hour == 11 || hour == 12 || hour == 22 || hour == 23;
                 x -= wide ? 18 : 12;
             }
-            text(p, s, x, 0);
+            // The newest label stays inside the picture.
+            text(p, s, std::min(x, w - textWidth(s) - 2), 0);
         }
         return;
     }

@@ -51,6 +51,9 @@ public:
 
     // Results of the last draw, for the view and for tests.
     int64_t drawStep() const { return m_drawStep; }
+    // The span and the index drawn, after they were held to their ranges.
+    int64_t displayLength() const { return m_req.displayLength; }
+    int64_t scrollIndex() const { return m_req.scrollIndex; }
     bool plottedLocation1() const { return m_plottedLocation1; }
     const std::vector<double>& dayLinePositions() const { return m_dayLines; }
     HistoryGraphLimits limits() const { return m_limits; }

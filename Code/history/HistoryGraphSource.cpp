@@ -17,14 +17,19 @@ StoreHistoryGraphSource::StoreHistoryGraphSource(SkyloomDataManager* store, std:
 
 void StoreHistoryGraphSource::beginReading()
 {
-    if (m_depth++ == 0)
+    if (m_depth++ == 0) {
         m_units = Units::current();
+        m_run = nullptr;
+        m_runLength = 0;
+    }
     if (m_store)
         m_store->lock().lock();
 }
 
 void StoreHistoryGraphSource::endReading()
 {
+    m_run = nullptr;
+    m_runLength = 0;
     if (m_depth > 0)
         --m_depth;
     if (m_store)
@@ -37,8 +42,19 @@ int StoreHistoryGraphSource::sampleAt(int selector, int64_t index, double& value
 {
     if (!m_store || index < 0)
         return SampleValidation::Void;
-    if (m_depth > 0)
+    if (m_depth > 0) {
+        // Inside a drawing the lock is held: read straight from the month
+        // array while the walk stays in one month.
+        const int64_t j = index - m_runStart;
+        if (m_run && j >= 0 && j < m_runLength)
+            return read(*(m_run - j), selector, value);
+        m_runLength = m_store->sampleRunByIndex(index, &m_run);
+        m_runStart = index;
+        if (m_runLength > 0)
+            return read(*m_run, selector, value);
+        m_run = nullptr;
         return read(m_store->getSampleByIndex(index), selector, value);
+    }
     QMutexLocker locker(&m_store->lock());
     return read(m_store->getSampleByIndex(index), selector, value);
 }

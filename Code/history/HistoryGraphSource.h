@@ -66,6 +66,10 @@ private:
     SkyloomDataManager* m_store;
     std::function<bool(int)> m_hasQuantity;
     int m_depth = 0;
+    // The month run of records last read (valid while the lock is held).
+    int64_t m_runStart = 0;
+    int64_t m_runLength = 0;
+    const MinuteSample* m_run = nullptr;
     // The units as they stood when the drawing began (one snapshot per walk).
     UnitsChoice m_units;
 };

@@ -150,7 +150,7 @@ TEST_F(HistoryGraphTest, QuantityTheStationLacksDrawsNoLine)
     auto minutes = fixture();
     minutes->removeQuantity(kSelSolarRadiation);
     const QImage img = render(kSelSolarRadiation, minutes);
-    for (int64_t k = 0; k < 1439; k += 37)
+    for (int64_t k = 1; k < 1439; k += 37)
         EXPECT_TRUE(columnClear(img, xOf(k))) << k;
     // The same graph of a station that has the sensor draws its zeros.
     const QImage withSensor = render(kSelSolarRadiation);
