@@ -59,6 +59,8 @@ std::shared_ptr<GeneratedMinutes> fixture()
     // No data at all from index 400 to 460; the station sent a "no reading"
     // mark as temperature from 200 to 220.
     m->setValidity(400, 460, SampleValidation::Empty);
+    for (int selector : {kSelTemperature, kSelDewpoint, kSelRainTotal, kSelWindDirection, kSelWindspeed})
+        m->setValue(selector, 400, 460, 0); // what an empty record holds
     m->setValue(kSelTemperature, 200, 220, -10000);
     return m;
 }
