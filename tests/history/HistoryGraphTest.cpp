@@ -355,13 +355,16 @@ TEST(Screenshots, HistoryGraphs)
     {
         int selector;
         const char* name;
+        int days;
     } shots[] = {
-        {kSelTemperature, "HistoryGraph-Temperature"},
-        {kSelRainTotal, "HistoryGraph-RainTotal"},
-        {kSelWindDirection, "HistoryGraph-WindDirection"},
-        {kSelWindspeed, "HistoryGraph-WindSpeed"},
+        {kSelTemperature, "HistoryGraph-Temperature", 1},
+        {kSelRainTotal, "HistoryGraph-RainTotal", 1},
+        {kSelWindDirection, "HistoryGraph-WindDirection", 1},
+        {kSelWindspeed, "HistoryGraph-WindSpeed", 1},
+        {kSelTemperature, "HistoryGraph-Temperature7Days", 7},
     };
     for (const auto& s : shots) {
+        Defaults::sharedInstance().setInteger(s.days, QStringLiteral("Scale"));
         BasicGraph window;
         window.resize(900, 300);
         window.setSource(fixture());
