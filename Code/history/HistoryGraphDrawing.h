@@ -58,7 +58,7 @@ public:
     const std::vector<double>& dayLinePositions() const { return m_dayLines; }
     HistoryGraphLimits limits() const { return m_limits; }
     QColor textColour() const { return m_textColour; }
-    // Texts drawn, in order, with the spec rectangle they were drawn at
+    // Texts drawn, in order, with the point (graph coordinates) they were drawn at
     // (value labels, time labels, title, messages).
     struct DrawnText
     {
