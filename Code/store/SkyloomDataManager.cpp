@@ -1093,6 +1093,24 @@ const MinuteSample& SkyloomDataManager::getSampleByIndex(int64_t k)
     return m_void;
 }
 
+int64_t SkyloomDataManager::sampleRunByIndex(int64_t k, const MinuteSample** first)
+{
+    QMutexLocker locker(&m_lock);
+    int ys, ms;
+    if (!first || !findMonthSlot(k, &ys, &ms))
+        return 0;
+    MonthCacheSlot& m = m_cache.years[ys].months[ms];
+    // As in sampleCacheReadByIndex; older minutes sit lower in the array.
+    const int64_t b = m.end_index == 0 ? m.start_index - k : m.start_index - 1 - k;
+    if (b < 0 || b >= kMonthRecords)
+        return 0;
+    initCacheData(ys, ms);
+    if (!m.samples)
+        return 0;
+    *first = &m.samples[b];
+    return b + 1;
+}
+
 int SkyloomDataManager::isEntryValid(int64_t k)
 {
     QMutexLocker locker(&m_lock);

@@ -221,6 +221,12 @@ public:
 
     // --- access by index and date
     const MinuteSample& getSampleByIndex(int64_t index);
+    // The records of consecutive minutes from `index` towards older ones that
+    // lie in one month array of the cache: *first is the record of `index`
+    // and the record of index + j is first[-j], for j below the answer. 0 when
+    // the cache does not hold `index` (getSampleByIndex answers it then).
+    // Use under lock(); the records stay in place until the hold ends.
+    int64_t sampleRunByIndex(int64_t index, const MinuteSample** first);
     int isEntryValid(int64_t index);
     int isCurrentEntryValid() const { return m_currentValidity; }
     void setCurrentEntryValidity(int validity) { m_currentValidity = validity; }

@@ -1,0 +1,375 @@
+// History graphs drawn from generated minutes: a day of temperature, two
+// rain showers with a counter reset and a jump, the wind backing through
+// north, and minutes without data. Pictures are checked by probing pixels.
+#include <QImage>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "GeneratedMinutes.h"
+#include "history/BasicGraph.h"
+#include "history/HistoryGraphDrawing.h"
+#include "history/HistoryPosition.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "store/MinuteSample.h"
+#include "support/FreshSettingsTest.h"
+#include "support/Screenshots.h"
+#include "support/TestEnvironment.h"
+#include "weather/DataSelector.h"
+
+namespace {
+
+// One point per minute: a one-day graph 26 + 1439 points wide.
+constexpr int kW = 1465;
+constexpr int kH = 433;
+constexpr int64_t kMinutes = 3000;
+
+double temperatureAt(int64_t k) { return 10 + 8 * std::cos(2 * M_PI * double(k) / 1440.0); }
+
+// The newest minute is 12:00 on 15 June 2026; index 720 is midnight.
+std::shared_ptr<GeneratedMinutes> fixture()
+{
+    auto m = std::make_shared<GeneratedMinutes>(kMinutes, QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    m->set(kSelTemperature, temperatureAt);
+    m->set(kSelDewpoint, [](int64_t k) { return temperatureAt(k) - 4; });
+    // Rain counter: 100 mm, a shower of 6 mm from 19:20 to 20:20 the day
+    // before, 2 mm from 07:00 to 07:20, then the counter falls to 0 (a
+    // reset) and later jumps by 60 mm (a misreading): neither adds rain.
+    m->set(kSelRainTotal, [](int64_t k) {
+        double c = 100;
+        if (k <= 1000)
+            c += 0.1 * double(std::min<int64_t>(1000 - k, 60));
+        if (k <= 300)
+            c += 0.1 * double(std::min<int64_t>(300 - k, 20));
+        if (k <= 200)
+            c -= 108;
+        if (k <= 100)
+            c += 60;
+        return c;
+    });
+    // Wind from 350 degrees, backing to 10 degrees at index 700.
+    m->set(kSelWindDirection, [](int64_t k) { return k > 700 ? 350.0 : 10.0; });
+    m->set(kSelWindspeed, [](int64_t k) { return 5.0 + double(k % 60) / 10; });
+    m->set(kSelWindGust, [](int64_t k) { return 12.0 + double(k % 60) / 10; });
+    m->set(kSelSolarRadiation, [](int64_t) { return 0.0; });
+    // No data at all from index 400 to 460; the station sent a "no reading"
+    // mark as temperature from 200 to 220.
+    m->setValidity(400, 460, SampleValidation::Empty);
+    for (int selector : {kSelTemperature, kSelDewpoint, kSelRainTotal, kSelWindDirection, kSelWindspeed})
+        m->setValue(selector, 400, 460, 0); // what an empty record holds
+    m->setValue(kSelTemperature, 200, 220, -10000);
+    return m;
+}
+
+double xOf(int64_t k) { return 26 + double(1439 - k); }
+int qtY(double specY) { return int(std::lround(kH - specY)); }
+
+bool isLine(const QColor& c) { return c.blue() > 200 && c.red() < 140 && c.green() < 140; }
+
+// A line pixel within `r` pixels of (x, y).
+bool lineNear(const QImage& img, double x, int y, int r = 2)
+{
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const int px = int(std::lround(x)) + dx;
+            const int py = y + dy;
+            if (img.rect().contains(px, py) && isLine(img.pixelColor(px, py)))
+                return true;
+        }
+    return false;
+}
+
+// No line pixel in the plot area of a column.
+bool columnClear(const QImage& img, double x)
+{
+    const int px = int(std::lround(x));
+    for (int y = 20; y <= kH - 13; ++y)
+        if (isLine(img.pixelColor(px, y)))
+            return false;
+    return true;
+}
+
+class FixedPosition : public HistoryPosition
+{
+public:
+    FixedPosition(int64_t span, int64_t index) : m_span(span), m_index(index) {}
+    int64_t spanMinutes() const override { return m_span; }
+    int64_t scrollIndex() const override { return m_index; }
+
+private:
+    int64_t m_span;
+    int64_t m_index;
+};
+
+} // namespace
+
+class HistoryGraphTest : public FreshSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshSettingsTest::SetUp();
+        TestEnvironment::setTimeZone("Europe/London");
+        Defaults::sharedInstance().setInteger(1, QStringLiteral("Scale"));
+        Defaults::sharedInstance().setBool(false, QStringLiteral("GraphShadowsCB"));
+    }
+
+    QImage render(int selector, std::shared_ptr<HistoryGraphSource> source = fixture(), QSize size = {kW, kH})
+    {
+        graph.setSource(std::move(source));
+        graph.setDataType(selector);
+        graph.set_display_length();
+        return graph.renderImage(size);
+    }
+
+    BasicGraph graph;
+};
+
+TEST_F(HistoryGraphTest, TemperatureLineFollowsTheDayAndLeavesGapsForMissingMinutes)
+{
+    const QImage img = render(kSelTemperature);
+    // 2 to 18 degrees: the axis runs from 0 to 20, 20 points per degree.
+    ASSERT_EQ(graph.lastDrawing()->limits().lower, 0);
+    ASSERT_EQ(graph.lastDrawing()->limits().upper, 20);
+    for (int64_t k : {5, 150, 360, 700, 720, 1000, 1300}) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(lineNear(img, xOf(k), qtY(temperatureAt(k) * 20 + 13)));
+    }
+    // Empty minutes and the "no reading" mark leave the columns empty: no
+    // line at zero, none at the bottom, none anywhere.
+    EXPECT_TRUE(columnClear(img, xOf(430)));
+    EXPECT_TRUE(columnClear(img, xOf(210)));
+    EXPECT_TRUE(lineNear(img, xOf(395), qtY(temperatureAt(395) * 20 + 13)));
+    EXPECT_TRUE(lineNear(img, xOf(465), qtY(temperatureAt(465) * 20 + 13)));
+}
+
+TEST_F(HistoryGraphTest, QuantityTheStationLacksDrawsNoLine)
+{
+    auto minutes = fixture();
+    minutes->removeQuantity(kSelSolarRadiation);
+    const QImage img = render(kSelSolarRadiation, minutes);
+    for (int64_t k = 1; k < 1439; k += 37)
+        EXPECT_TRUE(columnClear(img, xOf(k))) << k;
+    // The same graph of a station that has the sensor draws its zeros.
+    const QImage withSensor = render(kSelSolarRadiation);
+    EXPECT_TRUE(lineNear(withSensor, xOf(100), qtY(13)));
+}
+
+TEST_F(HistoryGraphTest, CumulativeRainRestartsAtMidnightAndIgnoresResetsAndJumps)
+{
+    const QImage img = render(kSelRainTotal);
+    // The day's most is 6 mm: an axis of 0 to 10 mm, 40 points per mm.
+    ASSERT_EQ(graph.lastDrawing()->limits().upper, 10);
+    struct Probe
+    {
+        int64_t k;
+        double mm;
+    };
+    const Probe probes[] = {
+        {1100, 0}, // before the shower
+        {970, 3},  // half-way through it
+        {800, 6},  // after it, until midnight
+        {600, 0},  // the new day
+        {250, 2},  // after the morning's 2 mm
+        {150, 2},  // the counter reset added nothing
+        {50, 2},   // nor did the jump
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.k);
+        EXPECT_TRUE(lineNear(img, xOf(p.k), qtY(p.mm * 40 + 13)));
+    }
+    EXPECT_TRUE(columnClear(img, xOf(430)));
+}
+
+TEST_F(HistoryGraphTest, WindDirectionWrapsThroughNorthAtTheEdges)
+{
+    const QImage img = render(kSelWindDirection);
+    // North at the top, 360 degrees at the bottom.
+    const auto yOfDegrees = [](double d) { return qtY((d - 360) * (kH - 33) / -360.0 + 13); };
+    EXPECT_TRUE(lineNear(img, xOf(300), yOfDegrees(10)));
+    EXPECT_TRUE(lineNear(img, xOf(1000), yOfDegrees(350)));
+    // At the change the line leaves through the top and comes back through
+    // the bottom; it does not cross the plot.
+    const double x = xOf(701);
+    EXPECT_TRUE(lineNear(img, x, 21));
+    EXPECT_TRUE(lineNear(img, x, kH - 14));
+    for (int y = 60; y < kH - 60; y += 10)
+        EXPECT_FALSE(lineNear(img, x, y, 1)) << y;
+}
+
+TEST_F(HistoryGraphTest, DrawingFollowsTheHistoryPosition)
+{
+    FixedPosition position(1439, 600);
+    graph.setHistoryPosition(&position);
+    const QImage img = render(kSelTemperature);
+    EXPECT_EQ(graph.scrollIndex(), 600);
+    // The right edge shows minute 600, the left edge minute 2039.
+    EXPECT_TRUE(lineNear(img, kW - 2, qtY(temperatureAt(600) * 20 + 13)));
+    EXPECT_TRUE(lineNear(img, 27, qtY(temperatureAt(2038) * 20 + 13)));
+}
+
+// Spans from the settings and positions from outside are held to what the
+// minutes and the preferences allow; none of these divides by zero, loops
+// without end or asks for memory without bound.
+TEST_F(HistoryGraphTest, WildSpansAndPositionsAreHeldToTheirRanges)
+{
+    struct Case
+    {
+        QVariant scale;
+        int64_t span, index;
+        int64_t wantLength, wantIndex;
+    };
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    const Case cases[] = {
+        {0, 0, 0, 1439, 0},
+        {-7, -5, -5, 1439, 0},
+        {1000000, kMax, kMax, 71999, kMinutes - 1},
+        {QStringLiteral("fifty"), 1439, -kMax, 1439, 0},
+        {28, std::numeric_limits<int64_t>::min(), 2000, 40319, 2000},
+        {51, 71999, 100, 71999, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale.toString().toStdString());
+        Defaults::sharedInstance().setObject(c.scale, QStringLiteral("Scale"));
+        graph.setHistoryPosition(nullptr);
+        graph.setSource(fixture());
+        graph.set_display_length();
+        EXPECT_EQ(graph.displayLength(), c.wantLength);
+        FixedPosition position(c.span, c.index);
+        graph.setHistoryPosition(&position);
+        const QImage img = graph.renderImage({300, 120});
+        EXPECT_FALSE(img.isNull());
+        EXPECT_EQ(graph.scrollIndex(), c.wantIndex);
+        const int64_t days = HistoryGraphSettings::fromDefaults().scaleDays;
+        EXPECT_TRUE(days >= 1 && days <= 50);
+    }
+    graph.setHistoryPosition(nullptr);
+}
+
+TEST_F(HistoryGraphTest, SampleStepBySpanAndUse)
+{
+    struct Case
+    {
+        int64_t length;
+        int selector;
+        bool web, highRes;
+        int64_t step;
+    };
+    const Case cases[] = {
+        {1439, kSelTemperature, false, false, 1},
+        {10079, kSelTemperature, false, false, 40},
+        {40319, kSelTemperature, false, false, 140},
+        {71999, kSelTemperature, false, false, 240},
+        {71999, kSelTemperature, false, true, 1},
+        {71999, kSelTemperature, true, false, 1},
+        {71999, kSelRainRate, false, false, 1},
+        {2879, kSelTemperature, false, false, 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HistoryGraphDrawing::sampleStep(c.length, c.selector, c.web, c.highRes), c.step) << c.length;
+}
+
+TEST_F(HistoryGraphTest, TextColourContrastsWithTheBackground)
+{
+    struct Case
+    {
+        float r, g, b;
+        QColor text;
+    };
+    const Case cases[] = {
+        {1, 1, 1, Qt::black}, {0.8f, 0.8f, 0.8f, Qt::white}, {0.81f, 0, 0, Qt::black}, {0, 0, 0.9f, Qt::black},
+        {0.2f, 0.3f, 0.4f, Qt::white},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HistoryGraphDrawing::textColourFor(QColor::fromRgbF(c.r, c.g, c.b)), c.text);
+}
+
+TEST_F(HistoryGraphTest, KeyLabelsTitleAndLockedTemperatureAxes)
+{
+    auto labels = [&](int selector, int height) {
+        render(selector, fixture(), {600, height});
+        QStringList out;
+        for (const auto& t : graph.lastDrawing()->texts())
+            if (t.at.x() == 4)
+                out << t.text;
+        return out;
+    };
+    EXPECT_EQ(labels(kSelTemperature, 150), QStringList({"0", "4", "8", "12", "16", "20"}));
+    EXPECT_EQ(labels(kSelTemperature, 300).size(), 11);
+    bool titled = false;
+    for (const auto& t : graph.lastDrawing()->texts())
+        titled = titled || t.text == Strings::get(QStringLiteral("Temperature C"));
+    EXPECT_TRUE(titled);
+    // Dew point (-2 to 14) has its own axis until the two are locked.
+    EXPECT_NE(labels(kSelDewpoint, 300), labels(kSelTemperature, 300));
+    Defaults::sharedInstance().setBool(true, QStringLiteral("lockTempDew"));
+    EXPECT_EQ(labels(kSelDewpoint, 300), labels(kSelTemperature, 300));
+}
+
+TEST_F(HistoryGraphTest, DayLabelsThinOutOnNarrowGraphs)
+{
+    auto dayLabels = [&](int days, int width) {
+        Defaults::sharedInstance().setInteger(days, QStringLiteral("Scale"));
+        render(kSelTemperature, fixture(), {width, 200});
+        int n = 0;
+        for (const auto& t : graph.lastDrawing()->texts())
+            n += t.at.y() == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(dayLabels(28, 500), 7); // days 1, 5, 9 ... 25
+    EXPECT_EQ(dayLabels(7, 30), 0);
+    EXPECT_EQ(dayLabels(7, 600), 7);
+}
+
+TEST_F(HistoryGraphTest, WebGraphOfALocationNotInUseShowsTheMessageAndNoKey)
+{
+    Defaults::sharedInstance().setBool(false, QStringLiteral("Location2InUse"));
+    graph.setWebGraph(1);
+    render(kSelTemperature);
+    QStringList texts;
+    for (const auto& t : graph.lastDrawing()->texts())
+        texts << t.text;
+    EXPECT_TRUE(texts.contains(Strings::get(QStringLiteral("This location not in use"))));
+    EXPECT_FALSE(texts.contains(Strings::get(QStringLiteral("Temperature C"))));
+    EXPECT_EQ(graph.scrollIndex(), 0);
+}
+
+TEST_F(HistoryGraphTest, JpegHasTheViewsSize)
+{
+    graph.resize(500, 200);
+    graph.setSource(fixture());
+    const QImage img = QImage::fromData(graph.getAsJPEG(), "JPG");
+    EXPECT_EQ(img.size(), QSize(500, 200));
+}
+
+TEST(Screenshots, HistoryGraphs)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    TestEnvironment::setTimeZone("Europe/London");
+    Defaults::sharedInstance().setInteger(1, QStringLiteral("Scale"));
+    const struct
+    {
+        int selector;
+        const char* name;
+        int days;
+    } shots[] = {
+        {kSelTemperature, "HistoryGraph-Temperature", 1},
+        {kSelRainTotal, "HistoryGraph-RainTotal", 1},
+        {kSelWindDirection, "HistoryGraph-WindDirection", 1},
+        {kSelWindspeed, "HistoryGraph-WindSpeed", 1},
+        {kSelTemperature, "HistoryGraph-Temperature7Days", 7},
+    };
+    for (const auto& s : shots) {
+        Defaults::sharedInstance().setInteger(s.days, QStringLiteral("Scale"));
+        BasicGraph window;
+        window.resize(900, 300);
+        window.setSource(fixture());
+        window.setDataType(s.selector);
+        window.set_display_length();
+        EXPECT_FALSE(Screenshots::saveWidget(window, QString::fromLatin1(s.name)).isEmpty());
+    }
+}
