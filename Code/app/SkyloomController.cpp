@@ -18,6 +18,9 @@
 #include "station/CommsSetupWindow.h"
 #include "app/DailyProcessing.h"
 #include "gauges/CurrentConditionsHost.h"
+#include "history/GraphControl.h"
+#include "history/KeyView.h"
+#include "history/SkyloomControlPanel.h"
 #include "app/ConsoleLog.h"
 #include "app/LogManager.h"
 #include "app/LogWindow.h"
@@ -114,6 +117,7 @@ SkyloomController::SkyloomController(QObject* parent)
     g_controller = this;
     m_stats = std::make_unique<StatsService>(*this);
     m_stats->install();
+    installHistoryHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
 }
 
@@ -129,6 +133,8 @@ SkyloomController::~SkyloomController()
     // The station polling thread and a reconnection attempt call back into
     // the controller: both end before anything else goes.
     m_probe.waitForFinished();
+    delete VControlPanel.data();  // its key panel reads the store
+    KeyView::register_controller({});
     delete m_appPlugIns;  // its channel interface reads the driver host
     m_appPlugIns = nullptr;
     m_stats.reset();  // its windows and cache read the store

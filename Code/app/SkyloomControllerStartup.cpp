@@ -51,7 +51,7 @@ using ControllerText::keyText;
 
 namespace {
 
-constexpr double kVersion = 3.3;
+constexpr double kVersion = SkyloomController::kVersion;
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
 // The oldest Qt the program runs on (its application framework).
 constexpr int kOldestQt = QT_VERSION_CHECK(6, 4, 0);
