@@ -86,15 +86,15 @@ QImage SkyloomControlPanel::nightPicture(const QSize& size)
         return double(seed >> 8) / double(1u << 24);
     };
     p.setPen(Qt::NoPen);
-    const int stars = 70;
+    const int stars = 45;
     for (int i = 0; i < stars; ++i) {
         const QPointF at(next() * r.width(), next() * r.height() * 0.8);
-        const double d = 0.6 + next() * 1.2;
-        p.setBrush(QColor(255, 255, 240, int(120 + next() * 120)));
+        const double d = 0.5 + next();
+        p.setBrush(QColor(255, 255, 240, int(80 + next() * 110)));
         p.drawEllipse(at, d, d);
     }
-    // A crescent moon: a disc with a darker disc over most of it.
-    const QPointF moon(r.width() * 0.86, r.height() * 0.12);
+    // A crescent moon low in the right, where the key's lower rows leave room.
+    const QPointF moon(r.width() * 0.86, r.height() * 0.68);
     const double m = std::min(r.width(), r.height()) * 0.05;
     QPainterPath crescent;
     crescent.addEllipse(moon, m, m);
