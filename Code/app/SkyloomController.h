@@ -285,6 +285,7 @@ public:
     void continueBoot();
     // Diagnostics sinks, the user log with its log window and the boot window.
     void setUpLogging();
+    LogWindow* logWindow() const { return m_logWindow.get(); }
     bool areWeBooted() const { return m_booted; }
     bool isSafeMode() const { return m_safeMode; }
     bool isPanther() const { return true; }

@@ -25,6 +25,7 @@
 #include "mail/MailManager.h"
 #include "upkeep/MaintenanceRun.h"
 #include "upkeep/PredecessorImport.h"
+#include "app/ScreenshotTour.h"
 #include "app/SettingsRegistry.h"
 #include "app/SkyloomControllerPrivate.h"
 #include "app/SkyloomToolManager.h"
@@ -324,6 +325,7 @@ void SkyloomController::continueBoot()
     if (m_autoUpdate)
         m_autoUpdate->checkForUpdate();
     kickWD();
+    ScreenshotTour::startIfAsked(*this);
 }
 
 // ---------------------------------------------------------------------------
