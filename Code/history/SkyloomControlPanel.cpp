@@ -93,7 +93,14 @@ SkyloomControlPanel::SkyloomControlPanel(QWidget* parent) : QWidget(parent, Qt::
     rebuildBackground();
 }
 
-SkyloomControlPanel::~SkyloomControlPanel() = default;
+SkyloomControlPanel::~SkyloomControlPanel()
+{
+    // The calendar reports an edit when it loses the focus, also while the
+    // window is being taken down: nothing goes to the controller any more.
+    m_actions = {};
+    m_calendar->disconnect(this);
+    m_calendar->calendarWidget()->disconnect(this);
+}
 
 void SkyloomControlPanel::setMyController(Actions actions, const QString& autosaveName)
 {

@@ -2,7 +2,9 @@
 // the printed graph key.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDateTimeEdit>
 #include <QImage>
 #include <QPainter>
 
@@ -78,4 +80,19 @@ TEST_F(ControlPanelTest, PrintedKeyShowsTheLocationOnlyWhenInUse)
             ink = image.pixel(x, 25) != qRgb(255, 255, 255);
         EXPECT_TRUE(ink);
     }
+}
+
+TEST_F(ControlPanelTest, TakingTheWindowDownSendsNoDateFromTheCalendar)
+{
+    int dates = 0;
+    auto* panel = new SkyloomControlPanel;
+    SkyloomControlPanel::Actions a;
+    a.dateAction = [&dates](const QDateTime&) { ++dates; };
+    panel->setMyController(std::move(a), QString());
+    panel->show();
+    panel->activateWindow();
+    panel->calendarOutlet()->setFocus();
+    QApplication::processEvents();
+    delete panel;
+    EXPECT_EQ(dates, 0);
 }
