@@ -364,7 +364,7 @@ std::vector<KeyView::KeyText> KeyView::keyTexts(const QSizeF& size) const
         out.push_back(t);
     }
 
-    // Rows hang below the heading; the design's coordinates count up from
+    // Rows hang below the heading; their heights are reckoned up from
     // the bottom edge, these count down from the top.
     const double top = std::trunc(H - (10 * s + th));
     const double xs[] = {15, 140 * s, 310 * s, 380 * s, 450 * s};
