@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Saves a picture of every window and web picture the program has, at 100% and
-# 200% scale, into OUTDIR (default: build/screenshots). Each room's tests named
-# Screenshots.* build their window offscreen from generated data and save it.
+# 200% scale, into OUTDIR (default: build/screenshots).
+#
+# 1. The program itself: started offscreen on a temporary home folder with
+#    six weeks of generated data and the fake WeatherLink Live on loopback
+#    (tests/peers), it tours its windows once it has stored a sample, saves
+#    each as <name>@<scale>x.png and quits (SKYLOOM_SCREENSHOT_TOUR).
+# 2. Each room's tests named Screenshots.*, which build their window or
+#    picture offscreen from generated data and save it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/screenshots}")"
@@ -10,10 +16,56 @@ if [ ! -d build ]; then
   bash scripts/bootstrap.sh
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "${JOBS:-$(nproc)}"
+
+work="$(mktemp -d /tmp/skyloom-screenshots-XXXXXX)"
+peer_pid=""
+cleanup() {
+  if [ -n "$peer_pid" ]; then kill "$peer_pid" 2>/dev/null || true; wait "$peer_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The fake WeatherLink Live, on a loopback address of its own.
+mkdir -p "$work/peer"
+python3 tests/peers/fake_weatherlink_live.py --fixtures tests/fixtures/quillet --state "$work/peer" \
+  > "$work/peer/out" 2> "$work/peer/err" &
+peer_pid=$!
+station=""
+for _ in $(seq 1 600); do
+  if grep -q '^READY ' "$work/peer/out" 2>/dev/null; then
+    station="$(sed -n 's/^READY //p' "$work/peer/out" | head -n1)"
+    break
+  fi
+  if grep -q '^UNAVAILABLE' "$work/peer/out" 2>/dev/null || ! kill -0 "$peer_pid" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+
+if [ -n "$station" ]; then
+  for scale in 1 2; do
+    home="$work/home$scale"
+    mkdir -p "$home"
+    # Settings for the fake station and the generated data, written by the
+    # program's own classes.
+    SKYLOOM_SCREENSHOT_HOME="$home" SKYLOOM_SCREENSHOT_STATION="$station" QT_QPA_PLATFORM=offscreen \
+      build/tests/test_app --gtest_filter='ScreenshotHome.*' --gtest_brief=1 > /dev/null
+    (
+      export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+             XDG_CACHE_HOME="$home/.cache"
+      QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$scale" SKYLOOM_SCREENSHOT_TOUR="$out" \
+        timeout 300 build/skyloom > "$work/program$scale.log" 2>&1
+    ) || echo "The program's tour at scale $scale ended with status $? (log: $work/program$scale.log)" >&2
+  done
+else
+  echo "The fake WeatherLink Live did not start ($(cat "$work/peer/out" "$work/peer/err" 2>/dev/null | head -n3));" \
+       "the program's own windows are left out." >&2
+fi
+
 for scale in 1 2; do
   for exe in build/tests/test_*; do
-    [ -x "$exe" ] || continue
+    [ -f "$exe" ] && [ -x "$exe" ] || continue
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$scale" SKYLOOM_SCREENSHOT_DIR="$out" \
       "$exe" --gtest_filter='Screenshots*' --gtest_brief=1 > /dev/null
   done

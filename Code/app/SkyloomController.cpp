@@ -19,6 +19,9 @@
 #include "app/DailyProcessing.h"
 #include "gauges/CurrentConditionsHost.h"
 #include "gauges/CustomGaugesHost.h"
+#include "history/GraphControl.h"
+#include "history/KeyView.h"
+#include "history/SkyloomControlPanel.h"
 #include "app/ConsoleLog.h"
 #include "app/LogManager.h"
 #include "app/LogWindow.h"
@@ -115,6 +118,7 @@ SkyloomController::SkyloomController(QObject* parent)
     g_controller = this;
     m_stats = std::make_unique<StatsService>(*this);
     m_stats->install();
+    installHistoryHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
 }
@@ -136,6 +140,8 @@ SkyloomController::~SkyloomController()
     // The station polling thread and a reconnection attempt call back into
     // the controller: both end before anything else goes.
     m_probe.waitForFinished();
+    delete VControlPanel.data();  // its key panel reads the store
+    KeyView::register_controller({});
     delete m_appPlugIns;  // its channel interface reads the driver host
     m_appPlugIns = nullptr;
     m_stats.reset();  // its windows and cache read the store

@@ -31,6 +31,8 @@ class CommsSetupWindow;
 class CurrentConditionsHost;
 class CustomGaugesHost;
 class DailyProcessing;
+class GraphControl;
+class SkyloomControlPanel;
 class LogWindow;
 class MaintenanceRun;
 class QMessageBox;
@@ -259,6 +261,9 @@ class SkyloomController : public QObject
 public:
     using WorkerFactory = std::function<std::unique_ptr<Worker>(SkyloomController& controller)>;
 
+    // The program's version number, shown in the build line.
+    static constexpr double kVersion = 3.3;
+
     explicit SkyloomController(QObject* parent = nullptr);
     // Quits and joins every thread.
     ~SkyloomController() override;
@@ -286,6 +291,7 @@ public:
     void continueBoot();
     // Diagnostics sinks, the user log with its log window and the boot window.
     void setUpLogging();
+    LogWindow* logWindow() const { return m_logWindow.get(); }
     bool areWeBooted() const { return m_booted; }
     bool isSafeMode() const { return m_safeMode; }
     bool isPanther() const { return true; }
@@ -341,6 +347,39 @@ public:
     autoUpdate* getAutoUpdate() const { return m_autoUpdate; }
     // The store's oldest usable sample index when `Location1InUse` is on, else 0.
     qint64 getOldestindex() const;
+
+    // ---- History position and control panel (SkyloomControllerHistory.cpp)
+    // The history cursor of the built-in graphs and the key panel.
+    GraphControl* getGraphControl() const { return myGraphControl.get(); }
+    qint64 getScrollIndex() const;
+    qint64 getGraphScollIndex() const { return getScrollIndex(); }
+    // The control panel window (the main window); made at start, shown by
+    // showVControlPanel.
+    SkyloomControlPanel* controlPanel() const;
+    void launchVControlPanel();
+    void showVControlPanel();
+    // A history button (tag 1-6), the calendar, and a date text.
+    void scrollAction(int tag, bool control);
+    void dateAction(const QDateTime& date);
+    // False when the text is not a date (nothing moves).
+    bool viewDate(const QString& text);
+    void changeBackButtonsStatus(bool enabled);
+    void changeFwdButtonsStatus(bool enabled);
+    // The calendar's date and earliest date and the key panel's heading.
+    void updateDateOfLastSample();
+    // The key panel and the day/night background for the cursor's time.
+    void forceKeyRedraw();
+    // Minutes of the cursor's time of day before sunrise or after sunset, 0
+    // in daylight, at most 100.
+    static int nightValue(int minuteOfDay, int sunrise, int sunset);
+    // `Scale` to the history position.
+    void set_graph_scale();
+    void setStatusBarText(const QString& text, qint64 seconds);
+    // Today's rain now and its rise over the last hour (never below 0), user units.
+    double PrecipitationDaily();
+    double PrecipitationDelta1();
+    QString getCurrentShortForecast();
+    bool channelExists(int channelType);
 
     // ---- Services for every subsystem -----------------------------------
     // Writes an entry to the user log; from another thread it is queued to
@@ -678,6 +717,11 @@ private:
     bool got_temperature = false, got_dewpoint = false, got_pressure = false, got_precipitation = false;
     bool got_total_rain = false, got_windspeed = false, got_rh = false, got_internal_temperature = false;
     bool got_internal_humidity = false, got_windchill = false;
+
+    // History position and the control panel.
+    void installHistoryHooks();
+    std::unique_ptr<GraphControl> myGraphControl;
+    QPointer<SkyloomControlPanel> VControlPanel;
 
     // Value services.
     mutable QMutex m_valuesLock;  // the conditions texts and the date text cache

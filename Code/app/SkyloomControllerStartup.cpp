@@ -25,6 +25,7 @@
 #include "mail/MailManager.h"
 #include "upkeep/MaintenanceRun.h"
 #include "upkeep/PredecessorImport.h"
+#include "app/ScreenshotTour.h"
 #include "app/SettingsRegistry.h"
 #include "app/SkyloomControllerPrivate.h"
 #include "app/SkyloomToolManager.h"
@@ -51,7 +52,7 @@ using ControllerText::keyText;
 
 namespace {
 
-constexpr double kVersion = 3.3;
+constexpr double kVersion = SkyloomController::kVersion;
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
 // The oldest Qt the program runs on (its application framework).
 constexpr int kOldestQt = QT_VERSION_CHECK(6, 4, 0);
@@ -324,6 +325,7 @@ void SkyloomController::continueBoot()
     if (m_autoUpdate)
         m_autoUpdate->checkForUpdate();
     kickWD();
+    ScreenshotTour::startIfAsked(*this);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,245 @@
+// The controller's history position and control panel: the cursor that the
+// built-in graphs and the key panel follow, its moves by the history
+// buttons, the calendar and date texts, the key panel's redraw with the day
+// and night background, and the status line.
+#include "app/SkyloomController.h"
+
+#include <QDateTimeEdit>
+
+#include <algorithm>
+
+#include "app/SettingsRegistry.h"
+#include "app/SkyloomControllerPrivate.h"
+#include "app/TimeBaseManager.h"
+#include "history/GraphControl.h"
+#include "history/KeyView.h"
+#include "history/SkyloomControlPanel.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "station/StationPlugInManager.h"
+#include "stats/StatsManager.h"
+#include "stats/StatsService.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/DataSelector.h"
+#include "weather/WeatherAlgorithms.h"
+
+using ControllerText::keyText;
+
+namespace {
+// The frame of the control panel window is saved under this name.
+const char* const kControlPanelFrame = "SkyloomTodayWindow21";
+} // namespace
+
+void SkyloomController::installHistoryHooks()
+{
+    myGraphControl = std::make_unique<GraphControl>();
+    SkyloomHooks& h = m_hooks;
+    if (!h.launchVControlPanel)
+        h.launchVControlPanel = [this] { launchVControlPanel(); };
+    if (!h.updateDateOfLastSample)
+        h.updateDateOfLastSample = [this] { updateDateOfLastSample(); };
+    if (!h.setStatusBarText)
+        h.setStatusBarText = [this](const QString& text, qint64 seconds) { setStatusBarText(text, seconds); };
+    if (!h.showBuildText)
+        h.showBuildText = [this] {
+            setStatusBarText(Strings::format(QStringLiteral("V%.2f  Build %i %@ %@"), kVersion,
+                                             SettingsRegistry::kBuildNumber, QStringLiteral(__TIME__),
+                                             QStringLiteral(__DATE__)),
+                             5000);
+        };
+    h.lookupProgress = [this, previous = h.lookupProgress](bool running) {
+        if (previous)
+            previous(running);
+        if (VControlPanel)
+            VControlPanel->setFetching(running);
+    };
+    // The key panel is the first display the redraw hub redraws.
+    h.force_redraw = [this, previous = h.force_redraw](bool stats, bool gauges) {
+        forceKeyRedraw();
+        if (previous)
+            previous(stats, gauges);
+    };
+    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
+        if (key == QLatin1String("controllerWinOpen"))
+            showVControlPanel();
+        else if (previous)
+            previous(key);
+    };
+    h.setUpGraphsAndDock = [this, previous = h.setUpGraphsAndDock] {
+        GraphControl::Context c;
+        c.oldestIndex = [this] { return int64_t(getOldestindex()); };
+        c.lastSampleDate = [this] {
+            return SLDataManager1 ? SLDataManager1->get_date_of_last_sample() : QDateTime();
+        };
+        c.indexFromDate = [this](const QDateTime& date) {
+            return SLDataManager1 ? SLDataManager1->getIndexFromDate(date) : int64_t(0);
+        };
+        c.changeBackButtonsStatus = [this](bool on) { changeBackButtonsStatus(on); };
+        c.changeFwdButtonsStatus = [this](bool on) { changeFwdButtonsStatus(on); };
+        c.updateDateOfLastSample = [this] { updateDateOfLastSample(); };
+        myGraphControl->set_controller(std::move(c));
+
+        KeyViewSource k;
+        k.store = [this] { return SLDataManager1.get(); };
+        k.scrollIndex = [this] { return int64_t(getGraphScollIndex()); };
+        k.dailyStats = [this](int64_t index, DailyStatsRecord* stats) {
+            return m_stats && m_stats->getStatsManager().getDailyStatsAtIndexConverted(index, stats);
+        };
+        k.precipitationDailyForIndex = [this](int64_t index) {
+            return m_stats ? m_stats->getStatsManager().PrecipitationDailyForIndex(index) : 0.0;
+        };
+        k.precipitationDaily = [this] { return PrecipitationDaily(); };
+        k.precipitationDelta1 = [this] { return PrecipitationDelta1(); };
+        k.currentConditions = [this](int location) { return get_current_str(location); };
+        k.shortForecast = [this] { return getCurrentShortForecast(); };
+        k.channelExists = [this](int type) { return channelExists(type); };
+        k.hardwareCode = [this] { return m_stationHost ? int64_t(m_stationHost->getWDHardwareCode()) : int64_t(0); };
+        KeyView::register_controller(std::move(k));
+        set_graph_scale();
+        if (previous)
+            previous();
+    };
+}
+
+qint64 SkyloomController::getScrollIndex() const
+{
+    return myGraphControl ? myGraphControl->getScrollIndex() : 0;
+}
+
+SkyloomControlPanel* SkyloomController::controlPanel() const
+{
+    return VControlPanel.data();
+}
+
+void SkyloomController::launchVControlPanel()
+{
+    if (VControlPanel)
+        return;
+    VControlPanel = new SkyloomControlPanel;
+    SkyloomControlPanel::Actions a;
+    a.scrollAction = [this](int tag, bool control) { scrollAction(tag, control); };
+    a.dateAction = [this](const QDateTime& date) { dateAction(date); };
+    VControlPanel->setMyController(std::move(a), QString::fromLatin1(kControlPanelFrame));
+}
+
+void SkyloomController::showVControlPanel()
+{
+    launchVControlPanel();
+    Defaults::sharedInstance().setBool(true, QStringLiteral("controllerWinOpen"));
+    VControlPanel->show();
+    set_graph_scale();
+    updateDateOfLastSample();
+    forceKeyRedraw();
+    VControlPanel->raise();
+    VControlPanel->activateWindow();
+}
+
+void SkyloomController::set_graph_scale()
+{
+    if (myGraphControl)
+        myGraphControl->set_display_length();
+}
+
+void SkyloomController::scrollAction(int tag, bool control)
+{
+    myGraphControl->do_scroll(tag, control);
+    forceKeyRedraw();
+}
+
+bool SkyloomController::viewDate(const QString& text)
+{
+    if (!myGraphControl->viewDate(text))
+        return false;
+    myGraphControl->updateButtons();
+    forceKeyRedraw();
+    return true;
+}
+
+void SkyloomController::dateAction(const QDateTime& date)
+{
+    const QDateTime minute(date.date(), QTime(date.time().hour(), date.time().minute()));
+    viewDate(minute.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+void SkyloomController::changeBackButtonsStatus(bool enabled)
+{
+    if (VControlPanel)
+        VControlPanel->changeBackButtonsStatus(enabled);
+}
+
+void SkyloomController::changeFwdButtonsStatus(bool enabled)
+{
+    if (VControlPanel)
+        VControlPanel->changeFwdButtonsStatus(enabled);
+}
+
+void SkyloomController::updateDateOfLastSample()
+{
+    if (!VControlPanel)
+        return;
+    QDateTimeEdit* calendar = VControlPanel->calendarOutlet();
+    const QSignalBlocker quiet(calendar);
+    const QDateTime at = myGraphControl->getScrolledDateFromSampleDate();
+    if (at.isValid())
+        calendar->setDateTime(at.toLocalTime());
+    if (SLDataManager1)
+        calendar->setMinimumDateTime(SkyloomDataManager::getDateFromIndex(SLDataManager1->getOldestIndex()).toLocalTime());
+    const bool historical = getScrollIndex() > SkyloomDataManager::getSampleOfDay();
+    VControlPanel->setHistText(keyText(historical ? "Historical Conditions" : "Today"));
+}
+
+int SkyloomController::nightValue(int m, int sunrise, int sunset)
+{
+    if (m < sunrise - 100 || m > sunset + 100)
+        return 100;
+    if (m < sunrise)
+        return sunrise - m;
+    if (m > sunset)
+        return m - sunset;
+    return 0;
+}
+
+void SkyloomController::forceKeyRedraw()
+{
+    if (!VControlPanel)
+        return;
+    const QDateTime at = SkyloomDataManager::getDateFromIndex(getScrollIndex()).toLocalTime();
+    const int minute = at.time().hour() * 60 + at.time().minute();
+    int rise = 0, set = 0;
+    WeatherAlgorithms::sharedInstance().calcSunSetRiseTimesForDate(at, &rise, &set);
+    const int night = nightValue(minute, rise, set);
+    updateDateOfLastSample();
+    VControlPanel->myKeyView()->force_redraw(night > 15);
+    VControlPanel->updateBGImage(night);
+}
+
+void SkyloomController::setStatusBarText(const QString& text, qint64 seconds)
+{
+    if (VControlPanel)
+        VControlPanel->setStatusText(text);
+    TimeBaseManager::sharedInstance().setupStatusBarUpdateTimer(seconds);
+}
+
+double SkyloomController::PrecipitationDaily()
+{
+    if (m_stationHost && have_hw_wx == 1)
+        return m_stationHost->getRealTimeDataConverted(kSelDailyRain);
+    return SLDataManager1 ? SLDataManager1->getDailyRainConverted() : 0.0;
+}
+
+double SkyloomController::PrecipitationDelta1()
+{
+    if (!SLDataManager1)
+        return 0.0;
+    return std::max(0.0, PrecipitationDaily() - SLDataManager1->getDailyRain1HourAgoConverted());
+}
+
+QString SkyloomController::getCurrentShortForecast()
+{
+    return m_stationHost ? m_stationHost->getShortForecastString() : QString();
+}
+
+bool SkyloomController::channelExists(int channelType)
+{
+    return m_stationHost && m_stationHost->channelExists(ChannelType(channelType));
+}

@@ -1,0 +1,416 @@
+#include "history/KeyView.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
+
+#include "platform/DateFormat.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/DataSelector.h"
+#include "weather/UnitsLabels.h"
+#include "weather/WeatherAlgorithms.h"
+
+namespace {
+
+KeyViewSource& sharedSource()
+{
+    static KeyViewSource source;
+    return source;
+}
+
+// Station type code of the station whose solar channel the key leaves out.
+constexpr int64_t kInstrometCode = 1000;
+// Channel types of the optional rows.
+constexpr int kSolarChannel = 23;
+constexpr int kUVChannel = 24;
+// The gap kept between a text and the next column, at scale 1.
+constexpr double kColumnGap = 3.0;
+
+QString keyText(const char* key) { return Strings::get(QString::fromUtf8(key)); }
+
+qint64 setting(const char* key) { return Defaults::sharedInstance().integerForKey(QString::fromLatin1(key)); }
+
+// Free text from the station or the store, kept to one line.
+QString oneLine(QString text)
+{
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    return text.simplified();
+}
+
+QFont rowFont(double s)
+{
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(std::max(1, int(std::lround(12 * s))));
+    return f;
+}
+
+QFont headingFont(double s)
+{
+    QFont f(QStringLiteral("Helvetica"));
+    f.setPixelSize(std::max(1, int(std::lround(16 * s))));
+    return f;
+}
+
+} // namespace
+
+KeyView::KeyView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    QFont f = QGuiApplication::font();
+    f.setPointSize(10);
+    set_font(f);
+}
+
+KeyView::~KeyView() = default;
+
+void KeyView::register_controller(KeyViewSource source)
+{
+    sharedSource() = std::move(source);
+}
+
+const KeyViewSource& KeyView::source()
+{
+    return sharedSource();
+}
+
+void KeyView::set_font(const QFont& font)
+{
+    m_font = font;
+    update();
+}
+
+void KeyView::force_redraw(bool night)
+{
+    is_night = night && Defaults::sharedInstance().boolForKey(QStringLiteral("locationSet"));
+    update();
+}
+
+void KeyView::setHistText(const QString& text)
+{
+    histTextString = text;
+}
+
+double KeyView::scaleFor(const QSizeF& size)
+{
+    return std::sqrt(size.width() * size.width() + size.height() * size.height()) / 700.0;
+}
+
+QColor KeyView::textColour() const
+{
+    return is_night ? QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f) : QColor(Qt::black);
+}
+
+QString KeyView::fill_delta_str(double change, int selector, bool scrolled)
+{
+    if (scrolled)
+        return QStringLiteral(" ");
+    if (change > 1000000)
+        return QStringLiteral("(Cal)");
+    const char* format = "(%.1f)";
+    if (selector == kSelRainRate || selector == kSelRainTotal) {
+        const int rainUnits = Units::get_units(kSelRainRate);
+        format = rainUnits != 0 ? "(%.2f)" : "(%.1f)";
+    } else if (selector == kSelPressure) {
+        format = "(%.2f)";
+    } else if (selector == kSelHumidity || selector == kSelSolarRadiation) {
+        format = "(%.0f)";
+    }
+    return Strings::fill(QString::fromLatin1(format), {change});
+}
+
+std::vector<KeyView::Row> KeyView::rows() const
+{
+    const KeyViewSource& src = source();
+    std::vector<Row> out;
+    SkyloomDataManager* store = src.store ? src.store() : nullptr;
+    if (!store)
+        return out;
+
+    // 1. The cursor: the newest minute without a real sample shows the last
+    //    real one, as history.
+    int64_t index = src.scrollIndex ? src.scrollIndex() : 0;
+    if (index == 0)
+        index = store->getLastKnownGoodSampleIndex();
+    const bool scrolled = index != 0;
+
+    // 2. The day's statistics; a day the statistics do not hold shows N/A.
+    DailyStatsRecord day;
+    day.resetForDay();
+    const bool haveDay = src.dailyStats && src.dailyStats(index, &day);
+    auto missing = [&](int item, double bound) { return !haveDay || day.items[item].max < bound; };
+
+    auto units = [&src](int selector) {
+        return src.unitsString ? src.unitsString(selector) : UnitsLabels::getUnitsString(selector);
+    };
+    const QString tempUnits = units(kSelTemperature), dewUnits = units(kSelDewpoint),
+                  windUnits = units(kSelWindspeed), windRunUnits = units(kSelWindRun),
+                  pressureUnits = units(kSelPressure), rainUnits = units(kSelRainRate),
+                  solarUnits = units(kSelSolarRadiation);
+    const QString na = keyText("N/A");
+    auto fmt = [](const char* key, const QVariantList& args) {
+        return Strings::formatList(QString::fromUtf8(key), args);
+    };
+    auto change = [&](int selector) {
+        return scrolled ? QStringLiteral(" ") : fill_delta_str(store->getHourDelta(selector), selector, false);
+    };
+
+    // Row 1: the column headings and the time of the data.
+    const bool twentyFour = setting("timeUnitsMenu") == 1;
+    {
+        Row r;
+        r.high = keyText("Daily High");
+        r.low = keyText("Daily Low");
+        r.average = keyText("Daily Average");
+        if (!scrolled) {
+            r.label = keyText("Time Of Data");
+            const QDateTime last = store->get_date_of_last_sample();
+            const QString time = !last.isValid() ? na
+                : twentyFour ? DateFormat::format(last, QStringLiteral("HH:mm:ss"))
+                             : DateFormat::format(last, QStringLiteral("h:mm:ss a"));
+            r.value = fmt("%@", {time});
+        } else {
+            r.label = keyText("Historical data");
+            const QDateTime at = SkyloomDataManager::getDateFromIndex(index);
+            const QString time = twentyFour ? DateFormat::format(at, QStringLiteral("HH:mm dd-MMM-yyyy"))
+                                            : DateFormat::format(at, QStringLiteral("h:mm a dd-MMM-yyyy"));
+            r.value = fmt("%@", {time});
+        }
+        out.push_back(r);
+    }
+
+    // A quantity row: value with units and change, and the day's statistics.
+    auto quantity = [&](const char* label, const QString& value, int item, double bound, const char* statFormat,
+                        const char* averageFormat = nullptr) {
+        Row r;
+        r.label = keyText(label);
+        if (missing(item, bound)) {
+            r.value = r.high = r.low = r.average = na;
+        } else {
+            const DailyStatsItem& it = day.items[item];
+            r.value = value;
+            r.high = fmt(statFormat, {double(it.max)});
+            r.low = fmt(statFormat, {double(it.min)});
+            r.average = fmt(averageFormat ? averageFormat : statFormat, {double(it.average)});
+        }
+        out.push_back(r);
+    };
+
+    quantity("Temperature",
+             fmt("%.1f%@ %@", {store->getTemperatureAtIndexConverted(index), tempUnits, change(kSelTemperature)}),
+             StatsItem::kTemperature, -1000, "%.1f");
+    {
+        quantity("Heat Index",
+                 fmt("%.1f%@ %@", {store->getHeatIndexAtIndexConverted(index), tempUnits, change(kSelHeatIndex)}),
+                 StatsItem::kHeatIndex, -1000, "%.1f");
+        // An average the statistics could not form shows the middle of the day's range.
+        const DailyStatsItem& it = day.items[StatsItem::kHeatIndex];
+        if (!missing(StatsItem::kHeatIndex, -1000) && std::fabs(it.average) > 1000)
+            out.back().average = fmt("%.1f", {(double(it.max) + double(it.min)) / 2});
+    }
+    quantity("Wind Chill",
+             fmt("%.1f%@ %@", {store->getWindchillAtIndexConverted(index), tempUnits, change(kSelWindchill)}),
+             StatsItem::kWindchill, -1000, "%.1f");
+    quantity("Rel. Humidity",
+             fmt("%.0f%@ %@", {store->getRHAtIndexConverted(index), QStringLiteral("%"), change(kSelHumidity)}),
+             StatsItem::kHumidity, -1000, "%.0f");
+    quantity("Dew Point",
+             fmt("%.1f%@ %@", {store->getDewpointAtIndexConverted(index), dewUnits, change(kSelDewpoint)}),
+             StatsItem::kDewpoint, -1000, "%.1f");
+    {
+        const double speed = store->getWindspeedAtIndexConverted(index);
+        const double direction = store->getWinddirectionAtIndex(index);
+        const int directionUnits = store->get_units(kSelWindDirection);
+        const QString value = directionUnits == 0
+            ? fmt("%.1f %@ from %03.0f° %@", {speed, windUnits, direction, change(kSelWindspeed)})
+            : fmt("%.1f %@ from %@ %@",
+                  {speed, windUnits, SkyloomDataManager::getDirectionAsCompassMoreEnglish(direction, directionUnits),
+                   change(kSelWindspeed)});
+        quantity("Av. Windspeed", value, StatsItem::kWindspeed, -1000, "%.0f", "%.1f");
+    }
+    quantity("Wind Gust",
+             fmt("%.1f %@  %@", {store->getGustAtIndexConverted(index), windUnits, change(kSelWindGust)}),
+             StatsItem::kGust, -1000, "%.0f", "%.1f");
+    {
+        // The day's wind run: N/A for a day without wind statistics.
+        Row r;
+        r.hasStatistics = false;
+        r.label = keyText("Daily Wind Run");
+        r.value = missing(StatsItem::kWindspeed, -1000)
+            ? na
+            : fmt("%.1f %@", {double(day.items[StatsItem::kWindRun].max), windRunUnits});
+        out.push_back(r);
+    }
+    {
+        const bool hundredths = !(setting("pressureUnitsMenu") == 0 || setting("pressureUnitsMenu") == 2);
+        const QString delta = scrolled ? QStringLiteral(" ")
+                                       : fill_delta_str(store->getPressure3HourDeltaConverted(), kSelPressure, false);
+        quantity("Pressure",
+                 fmt(hundredths ? "%.2f %@ %@" : "%.1f %@ %@",
+                     {store->getPressureAtIndexConverted(index), pressureUnits, delta}),
+                 StatsItem::kPressure, -100, hundredths ? "%.2f" : "%.1f");
+    }
+    quantity("Int. Temperature",
+             fmt("%.1f%@ %@",
+                 {store->getIntTemperatureAtIndexConverted(index), tempUnits, change(kSelInsideTemperature)}),
+             StatsItem::kInsideTemperature, -1000, "%.1f");
+    quantity("Int. Rel. Humidity",
+             fmt("%.0f%@ %@",
+                 {store->getIntRHAtIndexConverted(index), QStringLiteral("%"), change(kSelInsideHumidity)}),
+             StatsItem::kInsideHumidity, -1000, "%.0f");
+    auto channel = [&src](int type) { return src.channelExists && src.channelExists(type); };
+    if (channel(kSolarChannel) && !(src.hardwareCode && src.hardwareCode() == kInstrometCode))
+        quantity("Solar Radiation",
+                 fmt("%.0f %@  %@",
+                     {store->getSolarRadiationAtIndexConverted(index), solarUnits, change(kSelSolarRadiation)}),
+                 StatsItem::kSolar, -1000, "%.0f");
+    if (channel(kUVChannel))
+        quantity("U.V. Index",
+                 fmt("%.1f %@  %@", {store->getUVAtIndexConverted(index), QString(), change(kSelUVIndex)}),
+                 StatsItem::kUV, -1000, "%.1f");
+    const bool rainInMM = store->get_units(kSelRainRate) == 0;
+    quantity("Rain Rate",
+             fmt(rainInMM ? "%.1f %@/h %@" : "%.2f %@/h %@",
+                 {store->getPrecipitationAtIndexConverted(index), rainUnits, change(kSelRainRate)}),
+             StatsItem::kRainRate, -100, rainInMM ? "%.1f" : "%.2f");
+    {
+        Row r;
+        r.hasStatistics = false;
+        r.label = keyText("Daily Rain");
+        if (missing(StatsItem::kRainRate, -100)) {
+            r.value = na;
+        } else {
+            const double rain = store->isIndexToday(index)
+                ? (src.precipitationDaily ? src.precipitationDaily() : 0.0)
+                : (src.precipitationDailyForIndex ? src.precipitationDailyForIndex(index) : 0.0);
+            const QString delta = scrolled ? QStringLiteral(" ")
+                : fill_delta_str(src.precipitationDelta1 ? src.precipitationDelta1() : 0.0, kSelRainTotal, false);
+            r.value = fmt(rainInMM ? "%.1f %@ %@" : "%.2f %@ %@", {rain, rainUnits, delta});
+        }
+        out.push_back(r);
+    }
+    {
+        Row r;
+        r.hasStatistics = false;
+        r.label = keyText("Conditions");
+        r.freeText = true;
+        QString text = !scrolled ? (src.currentConditions ? src.currentConditions(0) : QString())
+                                 : store->get_conditions_at_index(index);
+        text = oneLine(text);
+        r.value = text.isEmpty() ? na : text;
+        out.push_back(r);
+    }
+    if (!scrolled) {
+        const QString forecast = oneLine(src.shortForecast ? src.shortForecast() : QString());
+        if (!forecast.isEmpty()) {
+            Row r;
+            r.hasStatistics = false;
+            r.label = keyText("Forecast");
+            r.freeText = true;
+            r.value = forecast;
+            out.push_back(r);
+        }
+    }
+    if (index <= SkyloomDataManager::getSampleOfDay()) {
+        Row r;
+        r.hasStatistics = false;
+        r.label = keyText("Sunrise/Sunset");
+        if (Defaults::sharedInstance().boolForKey(QStringLiteral("locationSet"))) {
+            QString rise, set, length;
+            if (src.sunTexts) {
+                src.sunTexts(&rise, &set, &length);
+            } else {
+                const WeatherAlgorithms& sun = WeatherAlgorithms::sharedInstance();
+                rise = sun.getSunRiseLocalString();
+                set = sun.getSunSetLocalString();
+                length = sun.getDaylightHoursString();
+            }
+            r.value = fmt("%@/%@ (%@)", {rise, set, length});
+        } else {
+            r.value = keyText("Location not set in Preferences");
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<KeyView::KeyText> KeyView::keyTexts(const QSizeF& size) const
+{
+    std::vector<KeyText> out;
+    const double W = size.width(), H = size.height();
+    if (W <= 0 || H <= 0)
+        return out;
+    const double s = scaleFor(size);
+    const double pitch = 16 * 1.1 * s;
+    const QFont heading = headingFont(s), row = rowFont(s);
+    const QFontMetricsF hm(heading), rm(row);
+    const double gap = kColumnGap * s;
+
+    // The heading, centred at the top.
+    const double tw = std::trunc(hm.horizontalAdvance(histTextString));
+    const double th = std::trunc(hm.height());
+    if (!histTextString.isEmpty()) {
+        KeyText t;
+        t.text = histTextString;
+        t.font = heading;
+        t.origin = QPointF(std::trunc(W / 2 - double(int64_t(tw) / 2)), 1 + hm.ascent());
+        t.room = W - t.origin.x();
+        out.push_back(t);
+    }
+
+    // Rows hang below the heading; their heights are reckoned up from
+    // the bottom edge, these count down from the top.
+    const double top = std::trunc(H - (10 * s + th));
+    const double xs[] = {15, 140 * s, 310 * s, 380 * s, 450 * s};
+    int r = 0;
+    for (const Row& content : rows()) {
+        ++r;
+        const double bottom = H - (top - pitch * r);
+        const double baseline = bottom - rm.descent();
+        const QString* texts[] = {&content.label, &content.value, &content.high, &content.low, &content.average};
+        for (int c = Label; c <= Average; ++c) {
+            const QString& text = *texts[c];
+            if (text.isEmpty())
+                continue;
+            double end = c == Average ? W : xs[c + 1];
+            if (c == Value && !content.hasStatistics)
+                end = W;
+            KeyText t;
+            t.font = row;
+            t.row = r;
+            t.column = Column(c);
+            t.origin = QPointF(xs[c], baseline);
+            t.room = std::max(0.0, end - xs[c] - gap);
+            t.text = text;
+            // Free texts longer than their room end in an ellipsis.
+            if (c == Value && content.freeText && rm.horizontalAdvance(text) > t.room)
+                t.text = rm.elidedText(text, Qt::ElideRight, t.room);
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+void KeyView::paintKey(QPainter& painter, const QRectF& bounds) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(textColour());
+    for (const KeyText& t : keyTexts(bounds.size())) {
+        painter.setFont(t.font);
+        painter.drawText(bounds.topLeft() + t.origin, t.text);
+    }
+    painter.restore();
+}
+
+void KeyView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintKey(painter, QRectF(rect()));
+}

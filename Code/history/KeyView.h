@@ -1,0 +1,118 @@
+#pragma once
+// The key panel of the control panel window: for the sample at the history
+// cursor, one row per main quantity (label, value with units and, for the
+// newest sample, its change; the day's high, low and average), then the
+// conditions text, the station's short forecast and the sun times. It reads
+// everything at the moment it draws and keeps no values between draws.
+//
+// The drawing is a function over any QPainter (paintKey); the widget paints
+// it into its own bounds. The layout (keyTexts) says where every text goes
+// and how much room it has, so that nothing is drawn past its column.
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "stats/StatsRecords.h"
+
+class QPainter;
+class SkyloomDataManager;
+
+// What the key panel reads besides the store. The controller fills it in;
+// tests and benchmarks give their own. Empty members answer "nothing".
+struct KeyViewSource
+{
+    // The sample store (none yet: an empty key).
+    std::function<SkyloomDataManager*()> store;
+    // The history cursor (the controller's getGraphScollIndex).
+    std::function<int64_t()> scrollIndex;
+    // The statistics of the day holding an index in user units; false when
+    // the day is not held by the statistics.
+    std::function<bool(int64_t index, DailyStatsRecord* stats)> dailyStats;
+    // The rain of the day holding an index, rain edits applied, user units.
+    std::function<double(int64_t index)> precipitationDailyForIndex;
+    // Today's rain now, and its rise over the last hour (never below 0).
+    std::function<double()> precipitationDaily;
+    std::function<double()> precipitationDelta1;
+    std::function<QString(int location)> currentConditions;
+    // Empty when the station offers no forecast.
+    std::function<QString()> shortForecast;
+    std::function<bool(int channelType)> channelExists;
+    std::function<int64_t()> hardwareCode;
+    // Units labels; empty: the program's own (UnitsLabels).
+    std::function<QString(int selector)> unitsString;
+    // Sunrise, sunset and day length of today; empty: WeatherAlgorithms'.
+    std::function<void(QString* rise, QString* set, QString* dayLength)> sunTexts;
+};
+
+class KeyView : public QWidget
+{
+    Q_OBJECT
+public:
+    // The columns of a row.
+    enum Column { Label, Value, High, Low, Average };
+
+    // One text of the key and where it goes (widget coordinates, y down):
+    // its baseline starts at `origin`; `room` is the width it may take.
+    struct KeyText
+    {
+        QString text;
+        QPointF origin;
+        double room = 0;
+        QFont font;
+        int row = 0;     // 0 = the heading
+        Column column = Label;
+    };
+
+    // One row's texts before layout; an empty text takes no room.
+    struct Row
+    {
+        QString label, value, high, low, average;
+        bool hasStatistics = true;  // the high, low and average columns are its own
+        bool freeText = false;      // a text from the station, shortened to its room
+    };
+
+    explicit KeyView(QWidget* parent = nullptr);
+    ~KeyView() override;
+
+    // Keeps the program's services for every key panel (once, by the controller).
+    static void register_controller(KeyViewSource source);
+    static const KeyViewSource& source();
+
+    // The rows for the cursor now, in order (row 1 first).
+    std::vector<Row> rows() const;
+    // Every text of the key for a view of `size`.
+    std::vector<KeyText> keyTexts(const QSizeF& size) const;
+    // Draws the key into `bounds` of any painter.
+    void paintKey(QPainter& painter, const QRectF& bounds) const;
+
+    // The change text of a row: a blank when scrolled, "(Cal)" when the
+    // store could not work it out, else the change with the quantity's decimals.
+    static QString fill_delta_str(double change, int selector, bool scrolled);
+
+    void set_font(const QFont& font);
+    QFont font() const { return m_font; }
+    // Night text when `night` and the station's location is set.
+    void force_redraw(bool night);
+    bool isNight() const { return is_night; }
+    // The heading; no redisplay.
+    void setHistText(const QString& text);
+    QString histText() const { return histTextString; }
+
+    // The scale of a view: its diagonal over 700.
+    static double scaleFor(const QSizeF& size);
+    QColor textColour() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont m_font;
+    bool is_night = false;
+    QString histTextString;
+};

@@ -1,0 +1,94 @@
+#pragma once
+// The control panel window, the program's main window: the key panel over a
+// day or night picture, three back and three forward history buttons, the
+// calendar, a progress indicator shown while a sample is fetched, and the
+// status text. Its buttons and calendar go to the controller.
+#include <QDateTime>
+#include <QImage>
+#include <QPushButton>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class KeyView;
+class QDateTimeEdit;
+class QLabel;
+class QProgressBar;
+
+class SkyloomControlPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    // What the panel hands to the controller.
+    struct Actions
+    {
+        // A history button: its tag (1-6) and whether Control was held.
+        std::function<void(int tag, bool control)> scrollAction;
+        // The calendar's date, to the minute.
+        std::function<void(const QDateTime& date)> dateAction;
+    };
+
+    // The key panel's own size: its diagonal is 700, so it draws at scale 1.
+    static constexpr int kKeyWidth = 560;
+    static constexpr int kKeyHeight = 420;
+
+    explicit SkyloomControlPanel(QWidget* parent = nullptr);
+    ~SkyloomControlPanel() override;
+
+    // Keeps the controller's actions and gives the window its saved frame
+    // under `autosaveName`; resizing then keeps the window's proportions.
+    void setMyController(Actions actions, const QString& autosaveName);
+    QWidget* getWindow() { return this; }
+
+    // The six history buttons by tag (1-6).
+    QPushButton* historyButton(int tag) const;
+    void scrollAction(int tag);
+    void dateAction();
+    void changeBackButtonsStatus(bool enabled);
+    void changeFwdButtonsStatus(bool enabled);
+
+    QLabel* buildText() const { return m_buildText; }
+    KeyView* myKeyView() const { return m_keyView; }
+    QProgressBar* lookupProgress1() const { return m_progress; }
+    QDateTimeEdit* calendarOutlet() const { return m_calendar; }
+
+    // The status text.
+    void setStatusText(const QString& text);
+    // Shows or hides the fetching indicator.
+    void setFetching(bool fetching);
+    void setHistText(const QString& text);
+
+    // The background for a night share of 0-100 (day to night).
+    void updateBGImage(int night);
+    const QImage& backgroundImage() const { return m_background; }
+    int nightShare() const { return m_night; }
+
+    // Our own day and night pictures, drawn for a size, and their cross-fade:
+    // the day picture with fraction b = (100 - night) / 100, the night picture
+    // added over it with 1 - b. Without a station location, always the day.
+    static QImage dayPicture(const QSize& size);
+    static QImage nightPicture(const QSize& size);
+    static QImage backgroundPicture(int night, bool locationSet, const QSize& size);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void saveFrame();
+    void rebuildBackground();
+
+    Actions m_actions;
+    QString m_autosaveName;
+    KeyView* m_keyView = nullptr;
+    std::array<QPushButton*, 6> m_buttons{};
+    QDateTimeEdit* m_calendar = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_buildText = nullptr;
+    QImage m_background;
+    int m_night = 0;
+    double m_aspect = 0;   // height over width, once the window has its frame
+    bool m_resizing = false;
+};

@@ -1,0 +1,45 @@
+#include "history/simpleKey.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "app/TimeBaseManager.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+
+simpleKey::simpleKey(QWidget* parent) : QWidget(parent) {}
+
+void simpleKey::drawKey(QPainter& painter, const QRectF& bounds, const QDateTime& printedAt)
+{
+    Defaults& d = Defaults::sharedInstance();
+    painter.save();
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(9);
+    painter.setFont(font);
+    const QFontMetricsF fm(font);
+    // Positions count up from the bottom edge of the key.
+    auto up = [&bounds](double x, double y) { return QPointF(bounds.left() + x, bounds.bottom() - y); };
+    if (d.boolForKey(QStringLiteral("Location1InUse"))) {
+        auto part = [&d](const char* key) { return std::clamp(d.doubleForKey(QLatin1String(key)), 0.0, 1.0); };
+        const QColor colour = QColor::fromRgbF(float(part("Location1ColourRed")), float(part("Location1ColourGreen")),
+                                               float(part("Location1ColourBlue")), 1.0f);
+        painter.fillRect(QRectF(up(0, 25), QSizeF(4, 5)), colour);
+        painter.drawText(up(9, 17) - QPointF(0, fm.descent()), d.stringForKey(QStringLiteral("Location1")));
+    }
+    const QLocale locale;
+    const QString when = locale.toString(printedAt.time(), QLocale::ShortFormat) + u' '
+        + locale.toString(printedAt.date(), QLocale::ShortFormat);
+    painter.drawText(up(0, 2) - QPointF(0, fm.descent()),
+                     Strings::format(QStringLiteral("Printed by Skyloom at %@"), when));
+    painter.restore();
+}
+
+void simpleKey::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawKey(painter, QRectF(rect()), TimeBaseManager::sharedInstance().getCurrentTimeAsDate().toLocalTime());
+}

@@ -1,0 +1,116 @@
+// The key panel's refresh after a sample: reading every row for the newest
+// minute (values, changes, the day's statistics) and drawing the key into a
+// picture of the control panel's size; and the same for a minute in history.
+// Two months of one-minute data with their hourly statistics.
+#include "BenchSupport.h"
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "app/SettingsRegistry.h"
+#include "history/KeyView.h"
+#include "history/SkyloomControlPanel.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "stats/StatsManager.h"
+#include "stats/StatsManagerThread.h"
+#include "weather/Units.h"
+
+namespace {
+
+constexpr int kYear = 2026;
+
+struct Panel
+{
+    Panel()
+    {
+        clock.set(LocalTime::join(kYear, 3, 15, 14, 0, 30));
+        Clock::setCurrent(&clock);
+        SettingsRegistry::registerFactoryDefaults();
+        Defaults::sharedInstance().setBool(true, QStringLiteral("locationSet"));
+        Units::set_units();
+        {
+            SkyloomDataManager writer;
+            for (int month : {2, 3}) {
+                writer.initialiseMonth(
+                    QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(kYear, month, 1, 0, 1))), false);
+                *writer.monthData1Dict() = bench::fullMonth(kYear, month);
+                writer.create_pv2_file_from_dict(writer.getNewPathForYear(kYear, month, true));
+            }
+        }
+        store.init(0);
+        cache = std::make_shared<StatsManagerThread>();
+        StatsEnvironment env;
+        env.store = &store;
+        cache->init(0, env);
+        StatsManagerContext c;
+        c.store = &store;
+        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        manager.init(c);
+
+        KeyViewSource k;
+        k.store = [this] { return &store; };
+        k.scrollIndex = [this] { return cursor; };
+        k.dailyStats = [this](int64_t index, DailyStatsRecord* stats) {
+            return manager.getDailyStatsAtIndexConverted(index, stats);
+        };
+        k.precipitationDailyForIndex = [this](int64_t index) { return manager.PrecipitationDailyForIndex(index); };
+        k.precipitationDaily = [this] { return store.getDailyRainConverted(); };
+        k.precipitationDelta1 = [this] {
+            return std::max(0.0, store.getDailyRainConverted() - store.getDailyRain1HourAgoConverted());
+        };
+        k.currentConditions = [](int) { return QStringLiteral("Partly cloudy"); };
+        k.shortForecast = [] { return QStringLiteral("Mostly clear"); };
+        k.channelExists = [](int) { return true; };
+        KeyView::register_controller(std::move(k));
+        view.setHistText(QStringLiteral("Today"));
+    }
+
+    bench::Home home;
+    FakeClock clock;
+    SkyloomDataManager store;
+    std::shared_ptr<StatsManagerThread> cache;
+    StatsManager manager;
+    int64_t cursor = 0;
+    KeyView view;
+};
+
+void refresh(benchmark::State& state, int64_t cursor)
+{
+    static Panel panel;
+    panel.cursor = cursor;
+    const std::vector<KeyView::Row> rows = panel.view.rows();
+    if (rows.size() < 2 || rows[1].high == QLatin1String("N/A")) {
+        state.SkipWithError("the key found no statistics in the generated data");
+        return;
+    }
+    QImage picture(SkyloomControlPanel::kKeyWidth, SkyloomControlPanel::kKeyHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        picture.fill(Qt::white);
+        QPainter p(&picture);
+        panel.view.paintKey(p, QRectF(picture.rect()));
+    }
+}
+
+// The newest minute: what the redraw after each sample draws.
+void BM_KeyPanelRefreshAfterSample(benchmark::State& state) { refresh(state, 0); }
+BENCHMARK(BM_KeyPanelRefreshAfterSample)->Unit(benchmark::kMicrosecond);
+
+// Three weeks back: the historical rows.
+void BM_KeyPanelRefreshInHistory(benchmark::State& state) { refresh(state, 21 * 1440 + 77); }
+BENCHMARK(BM_KeyPanelRefreshInHistory)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The key panel over the statistics tests' generated data folder (October
+// 2025 to the morning of 1 January 2026, "now" 1 January 10:00:30, no data
+// on 10 November), with the factory settings in metric units.
+#include "stats/StatsFixture.h"
+
+#include "app/SettingsRegistry.h"
+#include "history/KeyView.h"
+#include "platform/Defaults.h"
+#include "weather/Units.h"
+
+class KeyPanelTest : public StatsTest
+{
+protected:
+    void SetUp() override
+    {
+        StatsTest::SetUp();
+        Defaults& d = Defaults::sharedInstance();
+        d.registerDefaults({});
+        d.reload();
+        SettingsRegistry::registerFactoryDefaults();
+        for (const char* key : {"temperatureUnitsMenu", "dewpointUnitsMenu", "pressureUnitsMenu", "windspeedUnitsMenu",
+                                "precipitationUnitsMenu", "winddirectionUnitsMenu", "timeUnitsMenu"})
+            d.setInteger(0, QLatin1String(key));
+        d.setInteger(1, QStringLiteral("timeUnitsMenu"));
+        Units::set_units();
+        registerSource();
+    }
+    void TearDown() override
+    {
+        KeyView::register_controller({});
+        Defaults::sharedInstance().registerDefaults({});
+        Defaults::sharedInstance().reload();
+        Units::set_units();
+        StatsTest::TearDown();
+    }
+
+    static void setSetting(const char* key, const QVariant& value)
+    {
+        Defaults::sharedInstance().setObject(value, QLatin1String(key));
+        Units::set_units();
+    }
+
+    // The key's services over the fixture, with what a station offers.
+    void registerSource()
+    {
+        KeyViewSource k;
+        k.store = [this] { return store.get(); };
+        k.scrollIndex = [this] { return cursor; };
+        k.dailyStats = [this](int64_t index, DailyStatsRecord* stats) {
+            return manager.getDailyStatsAtIndexConverted(index, stats);
+        };
+        k.precipitationDailyForIndex = [this](int64_t index) { return manager.PrecipitationDailyForIndex(index); };
+        k.precipitationDaily = [] { return 1.2; };
+        k.precipitationDelta1 = [] { return 0.4; };
+        k.currentConditions = [this](int) { return conditions; };
+        k.shortForecast = [this] { return forecast; };
+        k.channelExists = [this](int type) { return channels.contains(type); };
+        k.hardwareCode = [this] { return hardwareCode; };
+        k.sunTexts = [](QString* rise, QString* set, QString* length) {
+            *rise = QStringLiteral("08:06");
+            *set = QStringLiteral("16:02");
+            *length = QStringLiteral("7:56");
+        };
+        KeyView::register_controller(std::move(k));
+    }
+
+    // The row with this label, or none.
+    static const KeyView::Row* row(const std::vector<KeyView::Row>& rows, const QString& label)
+    {
+        for (const KeyView::Row& r : rows)
+            if (r.label == label)
+                return &r;
+        return nullptr;
+    }
+    static QStringList labels(const std::vector<KeyView::Row>& rows)
+    {
+        QStringList out;
+        for (const KeyView::Row& r : rows)
+            out << r.label;
+        return out;
+    }
+
+    int64_t cursor = 0;
+    QString conditions = QStringLiteral("Partly cloudy");
+    QString forecast = QStringLiteral("Mostly clear, cooler");
+    QList<int> channels = {23, 24};
+    int64_t hardwareCode = 0;
+};
