@@ -197,7 +197,7 @@ void StatsManager::findAverageInDateRange(double* value, int, int64_t selector, 
     newer = clampIndex(newer);
     older = clampIndex(older);
     const int64_t hours = std::llround(double(older - newer) / 60.0);
-    *value = cache->getAverageOverPeriodInHours(hours, newer, false).values[position];
+    *value = cache->getAverageOfPositionOverPeriodInHours(hours, newer, position);
 }
 
 void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_t newer, int64_t older) const

@@ -651,6 +651,30 @@ bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool 
     return true;
 }
 
+bool StatsManagerThread::dayTotal(int64_t index, int which, double* total) const
+{
+    const auto t = table();
+    const Now n = now();
+    const auto p = locate(index, n);
+    if (!p)
+        return false;
+    bool present = false;
+    const MonthBlock* b = blockAt(*t, n, p->back, &present);
+    if (!present)
+        return false;
+    // Summed in float like the day record, so both give the same figure.
+    float sum = 0;
+    if (b) {
+        const int day = int(p->minute / 1440);
+        const int item = which == 0 ? StatsItem::kRain : StatsItem::kSunshine;
+        for (int h = day * 24; h <= day * 24 + 23; ++h)
+            if (b->hours[h][0].minute_of_max != -1)
+                sum += b->hours[h][item].max;
+    }
+    *total = sum;
+    return true;
+}
+
 bool StatsManagerThread::getDailyStatsAtIndex(int64_t index, DailyStatsRecord* stats) const
 {
     return dayRecord(index, stats, false);

@@ -116,6 +116,8 @@ public:
     // (edits applied) and its rain in user units; invalid when none.
     QDateTime findLastRainDate(double* rain) const;
     AveragesRecord getAverageOverPeriodInHours(int64_t hours, int64_t startIndex, bool use_invalid) const;
+    // The same figure for one position of the record only.
+    float getAverageOfPositionOverPeriodInHours(int64_t hours, int64_t startIndex, int position) const;
     MinMaxRecord initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool use_invalid, bool convert,
                                              bool adjust_for_graphs) const;
     static void initMinMaxStruct(MinMaxRecord* record);
@@ -178,6 +180,11 @@ private:
     void walkHours(const Table& t, const Now& now, const Pos& from, const Pos& to, F&& visit) const;
     double totalOverPeriod(int64_t newer, int64_t older, int which, int64_t* extendedOlder) const;
     bool dayRecord(int64_t index, DailyStatsRecord* stats, bool upToIndex) const;
+    // One of the day's totals (0 rain, 2 sunshine hours) from the month
+    // block's day summary, without building the whole day record; false when
+    // the day is not held.
+    bool dayTotal(int64_t index, int which, double* total) const;
+    AveragesRecord averageOverPeriod(int64_t hours, int64_t startIndex, int only) const;
     double degreeDays(int64_t index, bool heating) const;
     double convertItem(double value, int item) const;
 

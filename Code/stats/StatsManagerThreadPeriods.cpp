@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 namespace {
@@ -79,18 +80,18 @@ double StatsManagerThread::MinimumDailyTemperatureForIndexConverted(int64_t inde
 
 double StatsManagerThread::DailyPrecipitationForIndexConverted(int64_t index) const
 {
-    DailyStatsRecord r;
-    if (!getDailyStatsAtIndex(index, &r))
+    double rain = 0;
+    if (!dayTotal(index, 0, &rain))
         return 0;
-    return Units::convert(updateWithEditsDailyRain(r.items[StatsItem::kRain].max, index), kSelRainRate);
+    return Units::convert(updateWithEditsDailyRain(rain, index), kSelRainRate);
 }
 
 double StatsManagerThread::DailySunshineHoursForIndex(int64_t index) const
 {
-    DailyStatsRecord r;
-    if (!getDailyStatsAtIndex(index, &r))
+    double hours = 0;
+    if (!dayTotal(index, 2, &hours))
         return 0;
-    return r.items[StatsItem::kSunshine].max;
+    return hours;
 }
 
 // ------------------------------------------------------------------ edits
@@ -258,6 +259,36 @@ QDateTime StatsManagerThread::findLastRainDate(double* rain) const
 
 AveragesRecord StatsManagerThread::getAverageOverPeriodInHours(int64_t hours, int64_t startIndex, bool) const
 {
+    return averageOverPeriod(hours, startIndex, -1);
+}
+
+float StatsManagerThread::getAverageOfPositionOverPeriodInHours(int64_t hours, int64_t startIndex,
+                                                                int position) const
+{
+    if (position < 0 || position >= 52)
+        return 0;
+    return averageOverPeriod(hours, startIndex, position).values[position];
+}
+
+// The averages of the hours of a period; `only` >= 0 sums just the item of
+// that position (the others stay 0), which is what a single figure needs.
+AveragesRecord StatsManagerThread::averageOverPeriod(int64_t hours, int64_t startIndex, int only) const
+{
+    // The items that have a position, paired with it, once.
+    static const std::vector<std::pair<int, int>> allItems = [] {
+        std::vector<std::pair<int, int>> items;
+        for (int j = 0; j < 52; ++j)
+            if (AveragesPosition::ofItem(j) >= 0)
+                items.emplace_back(j, AveragesPosition::ofItem(j));
+        return items;
+    }();
+    std::vector<std::pair<int, int>> selected;
+    if (only >= 0)
+        for (const auto& p : allItems)
+            if (p.second == only)
+                selected.push_back(p);
+    const std::vector<std::pair<int, int>>& items = only >= 0 ? selected : allItems;
+
     double sums[52] = {};
     int64_t count = 0;
     const int64_t newer = PeriodBounds::startIndex(startIndex);
@@ -268,10 +299,7 @@ AveragesRecord StatsManagerThread::getAverageOverPeriodInHours(int64_t hours, in
         Pos from, to;
         if (span(*t, n, newer, newer + hours * 60, &from, &to))
             walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int, int) {
-                for (int j = 0; j < 52; ++j) {
-                    const int position = AveragesPosition::ofItem(j);
-                    if (position < 0)
-                        continue;
+                for (const auto& [j, position] : items) {
                     const double a = it[j].average;
                     if (j == StatsItem::kHeatIndex && !(a > -500 && a < 500))
                         continue;
@@ -284,6 +312,10 @@ AveragesRecord StatsManagerThread::getAverageOverPeriodInHours(int64_t hours, in
     AveragesRecord r;
     const double divisor = count > 0 ? double(count) : 1.0;
     for (int position = 0; position < 52; ++position) {
+        if (only >= 0 && position != only) {
+            r.values[position] = 0;
+            continue;
+        }
         const double v = sums[position] / divisor;
         const int conversion = AveragesPosition::conversion(position);
         if (conversion == -1)
