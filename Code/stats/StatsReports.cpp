@@ -289,7 +289,7 @@ void StatsManager::doDayString3(StatsReportText& target)
     target.setRightTabStops(dailyStops());
 }
 
-// ------------------------------------------------------------------ monthly report, part 1
+// ------------------------------------------------------------------ monthly report: temperature, humidity and pressure
 
 QString StatsManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, bool* valid, Numbers n)
 {
@@ -386,7 +386,7 @@ void StatsManager::doMonthString1(StatsReportText& target, const QDateTime& when
     target.setRightTabStops(month1Stops());
 }
 
-// ------------------------------------------------------------------ monthly report, part 2, and the full month
+// ------------------------------------------------------------------ monthly report: rain, wind and sun, and the full month
 
 QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index, Numbers n)
 {
@@ -565,8 +565,8 @@ void StatsManager::doMonthString2(StatsReportText& target, const QDateTime& when
 
 QString StatsManager::dayOfMonthStats3(int64_t day, int64_t month, int64_t year, bool* valid, Numbers n)
 {
-    // Part 1's columns with its validity (the outside temperature), then the
-    // rain rate and part 2's other columns.
+    // The temperature table's columns with its validity (the outside temperature), then the
+    // rain rate and the rain-and-wind table's other columns.
     DailyStatsRecord r;
     int64_t index = -1;
     dayRecordAt(day, month, year, &r, &index);

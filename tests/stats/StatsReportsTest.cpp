@@ -204,9 +204,9 @@ TEST_F(StatsReportsTest, RecentReportMatchesItsGoldenTextAndTheMinutes)
 
 TEST_F(StatsReportsTest, MonthlyReportsMatchTheirGoldenTextsAndTheMinutes)
 {
-    // December, part 1: the month's extremes and the mean of the daily highs.
-    const QString part1 = report([&](StatsReportText& t) { manager.doMonthString1(t, at(2025, 12, 31)); });
-    expectGolden(part1, QStringLiteral("month_part1"));
+    // December, temperatures: the month's extremes and the mean of the daily highs.
+    const QString temperatures = report([&](StatsReportText& t) { manager.doMonthString1(t, at(2025, 12, 31)); });
+    expectGolden(temperatures, QStringLiteral("month_temperatures"));
     double highest = -1e9, lowest = 1e9, sumOfHighs = 0;
     for (int d = 1; d <= 31; ++d) {
         const Figures f = temperatureOf(day(2025, 12, d), 1440);
@@ -214,24 +214,24 @@ TEST_F(StatsReportsTest, MonthlyReportsMatchTheirGoldenTextsAndTheMinutes)
         lowest = std::min(lowest, f.min);
         sumOfHighs += f.max;
     }
-    EXPECT_NEAR(cell(part1, QStringLiteral("Monthly High"), 1), highest, 0.051);
-    EXPECT_NEAR(cell(part1, QStringLiteral("Monthly Low"), 2), lowest, 0.051);
-    EXPECT_NEAR(cell(part1, QStringLiteral("Monthly Average"), 1), sumOfHighs / 31, 0.051);
+    EXPECT_NEAR(cell(temperatures, QStringLiteral("Monthly High"), 1), highest, 0.051);
+    EXPECT_NEAR(cell(temperatures, QStringLiteral("Monthly Low"), 2), lowest, 0.051);
+    EXPECT_NEAR(cell(temperatures, QStringLiteral("Monthly Average"), 1), sumOfHighs / 31, 0.051);
 
-    // November, part 2, with a rain edit and snow from the 3rd: the day
+    // November, rain and wind, with a rain edit and snow from the 3rd: the day
     // without data (10th) shows no rain, snow or wind run.
     rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 11, 12, 18), 4.6, 6.0), -1);
     snow.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 11, 3, 8), 5), -1);
     snow.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 11, 4, 7), 2), -1);
-    const QString part2 = report([&](StatsReportText& t) { manager.doMonthString2(t, at(2025, 11, 30)); });
-    expectGolden(part2, QStringLiteral("month_part2"));
-    expectNoMarkers(part2);
-    EXPECT_NEAR(cell(part2, QStringLiteral("Monthly Total"), 4), rainOf(2025, 11) + 1.4, 0.051);
-    EXPECT_NEAR(cell(part2, QStringLiteral("Monthly Total"), 5), 7.0, 1e-9);
-    EXPECT_NEAR(cell(part2, QStringLiteral("Monthly Total"), 13), windRunOf(2025, 11), 0.5);
-    EXPECT_NEAR(cell(part2, QStringLiteral("12\t"), 5), 6.0, 1e-9);
-    EXPECT_EQ(cellsOf(part2, QStringLiteral("2\t")).at(6), StatsReportText::emptyValueText());
-    EXPECT_EQ(cellsOf(part2, QStringLiteral("3\t")).at(6), QStringLiteral("5.0"));
+    const QString rainAndWind = report([&](StatsReportText& t) { manager.doMonthString2(t, at(2025, 11, 30)); });
+    expectGolden(rainAndWind, QStringLiteral("month_rain_and_wind"));
+    expectNoMarkers(rainAndWind);
+    EXPECT_NEAR(cell(rainAndWind, QStringLiteral("Monthly Total"), 4), rainOf(2025, 11) + 1.4, 0.051);
+    EXPECT_NEAR(cell(rainAndWind, QStringLiteral("Monthly Total"), 5), 7.0, 1e-9);
+    EXPECT_NEAR(cell(rainAndWind, QStringLiteral("Monthly Total"), 13), windRunOf(2025, 11), 0.5);
+    EXPECT_NEAR(cell(rainAndWind, QStringLiteral("12\t"), 5), 6.0, 1e-9);
+    EXPECT_EQ(cellsOf(rainAndWind, QStringLiteral("2\t")).at(6), StatsReportText::emptyValueText());
+    EXPECT_EQ(cellsOf(rainAndWind, QStringLiteral("3\t")).at(6), QStringLiteral("5.0"));
 }
 
 TEST_F(StatsReportsTest, FullMonthlyReportMatchesItsGoldenTextAndTheMinutes)
