@@ -57,6 +57,10 @@ struct Home
         setenv("HOME", dir.path().toLocal8Bit().constData(), 1);
         setenv("XDG_DATA_HOME", data.toLocal8Bit().constData(), 1);
         setenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toLocal8Bit().constData(), 1);
+        setenv("XDG_CACHE_HOME", (dir.path() + "/.cache").toLocal8Bit().constData(), 1);
+        // The windows and pictures draw offscreen unless a platform is asked for.
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (!std::getenv("TZ"))
             setenv("TZ", "Europe/London", 1);
         tzset();

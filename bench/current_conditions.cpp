@@ -1,6 +1,7 @@
 // The current-conditions panel: a full drawing pass of the 860 x 382 panel,
 // the web copy's idle one-second tick, one instrument picture and the whole
 // set of 18 pictures.
+#include "BenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "support/FullWeatherRecord.h"
 #include "app/SettingsRegistry.h"
 #include "gauges/currentConditionsView.h"
 #include "platform/Defaults.h"
@@ -20,40 +22,7 @@ namespace {
 
 using View = currentConditionsView;
 
-HWWeatherRecord record()
-{
-    HWWeatherRecord r = emptyHWWeatherRecord();
-    r.ext_temperature_in_C = 12.5;
-    r.got_ext_temperature = true;
-    r.ext_humidity = 71;
-    r.got_ext_hum = true;
-    r.int_temperature_in_C = 20.5;
-    r.got_int_temperature = true;
-    r.int_humidity = 45;
-    r.got_int_hum = true;
-    r.dewpoint_in_C = 7.3;
-    r.got_dewpoint = true;
-    r.rel_pressure_in_MB = 1013.2;
-    r.got_rel_pressure = true;
-    r.precipitation_in_mm_per_hour = 0.4;
-    r.got_precipitation_per_hour = true;
-    r.precipitation_in_mm_24hour = 2.5;
-    r.got_precipitation_per_24hour = true;
-    r.windspeed_in_KMH = 14.0;
-    r.average_windspeed_in_KMH = 10.0;
-    r.windgust_in_KMH_10_mins = 22.0;
-    r.got_windspeed = true;
-    r.winddirection_in_degrees = 225.0;
-    r.average_winddirection = 215.0;
-    r.got_winddirection = true;
-    r.windchill_in_C = 11.0;
-    r.got_windchill = true;
-    r.solar_radiation_WM2 = 420.0;
-    r.uv_index = 3.0;
-    r.good_comms = 1000;
-    r.bad_comms = 5;
-    return r;
-}
+HWWeatherRecord record() { return fullWeatherRecord(); }
 
 // A web copy with a full day of wind run, settled on one record.
 std::unique_ptr<View> settledWebCopy()
@@ -125,17 +94,7 @@ BENCHMARK(BM_All18Pictures)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     // Settings go to a folder of their own, never the user's.
-    QTemporaryDir home;
-    const QString config = home.path() + QStringLiteral("/.config");
-    const QString data = home.path() + QStringLiteral("/.local/share");
-    QDir().mkpath(config);
-    QDir().mkpath(data);
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", config.toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", data.toLocal8Bit().constData(), 1);
-    setenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit().constData(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::Home home;
     QApplication app(argc, argv);
     Defaults::sharedInstance().reload();
     SettingsRegistry::registerFactoryDefaults();

@@ -11,6 +11,7 @@
 #include "platform/Defaults.h"
 #include "platform/PropertyList.h"
 
+#include "BenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -192,12 +193,7 @@ BENCHMARK(FloaterPaint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::Home home;
     TimingApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

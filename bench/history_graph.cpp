@@ -1,6 +1,7 @@
 // History graphs of 50 days of one-minute data (72,000 minutes) drawn into
 // 1200 x 400 pictures from the sample store: one graph, and the fifteen
 // built-in graphs that one press of a history button redraws.
+#include "BenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -116,20 +117,7 @@ BENCHMARK(BM_FifteenGraphsOf50Days)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     // Settings and data go to a folder of their own, never the user's.
-    QTemporaryDir home;
-    const QString config = home.path() + QStringLiteral("/.config");
-    const QString share = home.path() + QStringLiteral("/.local/share");
-    QDir().mkpath(config);
-    QDir().mkpath(share);
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", config.toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", share.toLocal8Bit().constData(), 1);
-    setenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit().constData(), 1);
-    if (!std::getenv("TZ"))
-        setenv("TZ", "Europe/London", 1);
-    tzset();
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::Home home;
     QApplication app(argc, argv);
     Defaults::sharedInstance().reload();
     SettingsRegistry::registerFactoryDefaults();
