@@ -569,17 +569,26 @@ bool StatsManagerThread::span(const Table& t, const Now& now, int64_t newer, int
 
 // ------------------------------------------------------------------ lookups
 
-bool StatsManagerThread::getHourlyStatsAtIndex(int64_t index, DailyStatsRecord* stats) const
+bool StatsManagerThread::hold(int64_t index, Held* held) const
 {
-    const auto t = table();
-    const Now n = now();
-    const auto p = locate(index, n);
+    held->table = table();
+    held->now = now();
+    const auto p = locate(index, held->now);
     if (!p)
         return false;
+    held->pos = *p;
     bool present = false;
-    const MonthBlock* b = blockAt(*t, n, p->back, &present);
-    if (!present)
+    held->block = blockAt(*held->table, held->now, p->back, &present);
+    return present;
+}
+
+bool StatsManagerThread::getHourlyStatsAtIndex(int64_t index, DailyStatsRecord* stats) const
+{
+    Held held;
+    if (!hold(index, &held))
         return false;
+    const MonthBlock* b = held.block;
+    const Pos* p = &held.pos;
     if (!b)
         stats->resetEmpty();
     else
@@ -589,15 +598,12 @@ bool StatsManagerThread::getHourlyStatsAtIndex(int64_t index, DailyStatsRecord* 
 
 bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool upToIndex) const
 {
-    const auto t = table();
-    const Now n = now();
-    const auto p = locate(index, n);
-    if (!p)
+    Held held;
+    if (!hold(index, &held))
         return false;
-    bool present = false;
-    const MonthBlock* b = blockAt(*t, n, p->back, &present);
-    if (!present)
-        return false;
+    const MonthBlock* b = held.block;
+    const Pos* p = &held.pos;
+    const Now& n = held.now;
     stats->resetForDay();
     if (!b)
         return true;
@@ -653,15 +659,11 @@ bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool 
 
 bool StatsManagerThread::dayTotal(int64_t index, int which, double* total) const
 {
-    const auto t = table();
-    const Now n = now();
-    const auto p = locate(index, n);
-    if (!p)
+    Held held;
+    if (!hold(index, &held))
         return false;
-    bool present = false;
-    const MonthBlock* b = blockAt(*t, n, p->back, &present);
-    if (!present)
-        return false;
+    const MonthBlock* b = held.block;
+    const Pos* p = &held.pos;
     // Summed in float like the day record, so both give the same figure.
     float sum = 0;
     if (b) {

@@ -179,10 +179,21 @@ private:
     template <typename F>
     void walkHours(const Table& t, const Now& now, const Pos& from, const Pos& to, F&& visit) const;
     double totalOverPeriod(int64_t newer, int64_t older, int which, int64_t* extendedOlder) const;
+    // The month block of a sample index, with the table that keeps it alive;
+    // `block` is null for a cached month without data.
+    struct Held
+    {
+        std::shared_ptr<const Table> table;
+        Now now;
+        Pos pos;
+        const MonthBlock* block = nullptr;
+    };
+    // False when the index lies outside the cached months.
+    bool hold(int64_t index, Held* held) const;
     bool dayRecord(int64_t index, DailyStatsRecord* stats, bool upToIndex) const;
-    // One of the day's totals (0 rain, 2 sunshine hours) from the month
-    // block's day summary, without building the whole day record; false when
-    // the day is not held.
+    // One of the day's totals (0 rain, 2 sunshine hours) summed from its
+    // hours, without building the whole day record; false when the day is not
+    // held.
     bool dayTotal(int64_t index, int which, double* total) const;
     AveragesRecord averageOverPeriod(int64_t hours, int64_t startIndex, int only) const;
     double degreeDays(int64_t index, bool heating) const;
