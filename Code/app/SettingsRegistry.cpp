@@ -166,6 +166,7 @@ const FactoryText kFactoryTexts[] = {
     {"CloudbaseGraphWinOpen", "NO"},
     {"SolarRadiationGraphWinOpen", "NO"},
     {"UVGraphWinOpen", "NO"},
+    {"WindchillGraphWinOpen", "NO"},
     {"GaugesWinOpen", "NO"},
     {"CCWinOpen", "NO"},
     {"StatsWinOpen", "NO"},
@@ -199,6 +200,7 @@ const FactoryText kFactoryTexts[] = {
     {"HighResGraphs", "1"},
     {"WindDirPlotStyle", "1"},
     {"filter1", "0.0"},
+    {"lockTempDew", "NO"},
     {"ShowSolar", "1"},
     {"ResetGaugesMinMaxAtMidnight", "YES"},
 
@@ -552,7 +554,7 @@ void SettingsRegistry::writeFirstRunValues()
         "WinddirectionGraphWinOpen", "PrecipitationGraphWinOpen", "PrecipitationCGraphWinOpen",
         "RHGraphWinOpen", "IntRHGraphWinOpen", "IntTempGraphWinOpen", "HeatindexGraphWinOpen",
         "CloudbaseGraphWinOpen", "SolarRadiationGraphWinOpen", "UVGraphWinOpen", "GaugesWinOpen",
-        "StatsWinOpen", "JournalWinOpen",
+        "StatsWinOpen", "JournalWinOpen", "WindchillGraphWinOpen",
     };
     for (const char* key : kClosedWindows)
         writeText(key, "NO");

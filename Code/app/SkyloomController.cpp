@@ -20,6 +20,8 @@
 #include "gauges/CurrentConditionsHost.h"
 #include "gauges/CustomGaugesHost.h"
 #include "history/GraphControl.h"
+#include "history/GraphWindows.h"
+#include "history/WebGraphPictures.h"
 #include "history/KeyView.h"
 #include "history/SkyloomControlPanel.h"
 #include "app/ConsoleLog.h"
@@ -121,6 +123,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installHistoryHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
+    installGraphHooks();
 }
 
 QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const
@@ -359,6 +362,9 @@ void SkyloomController::reapRetired()
 
 void SkyloomController::shutdownThreads()
 {
+    // A thread waiting for a graph picture is let go before it is joined.
+    if (m_webGraphPictures)
+        m_webGraphPictures->shutDown();
     std::vector<std::shared_ptr<WorkerThread>> threads;
     {
         QMutexLocker lock(&m_slotsMutex);

@@ -32,6 +32,10 @@ class CurrentConditionsHost;
 class CustomGaugesHost;
 class DailyProcessing;
 class GraphControl;
+class BasicGraph;
+class GraphWindows;
+class WebGraphPictures;
+class QWidget;
 class SkyloomControlPanel;
 class LogWindow;
 class MaintenanceRun;
@@ -229,6 +233,24 @@ struct SkyloomHooks
     std::function<QString()> dailyRecordsAttachmentPath;
     std::function<QString()> monthlyRecordsAttachmentPath;
 
+    // ---- Displays and managers the redraw hub and the history navigation
+    // reach that other subsystems provide; each one empty until that
+    // subsystem fills it in.
+    std::function<void()> customGraphsForceRedraw;                  // custom graph manager's forceRedraw
+    std::function<void(int64_t index)> customGraphsSetScrollIndex;  // its setScrollIndex:
+    std::function<void()> imageryForceRedraw;                       // imagery viewer's forceRedraw
+    std::function<void()> statsDoStats;                             // statistics window's doStats
+    std::function<void()> rainEditKickBrowser;                      // rain edit list's kickBrowser
+    std::function<void()> snowEditKickBrowser;                      // snow edit list's kickBrowser
+    std::function<void()> noaaDoStatsOnUpdate;                      // climate reports' doStatsOnUpdate
+    std::function<void()> noaaUnitsChanged;                         // climate reports' unitsChanged
+    std::function<int()> getRulesArrayCount;                        // the rules controller's rule count
+    std::function<void(int count)> alertsSetNumberOfRules;          // the custom alert checker's setNumberOfRules:
+    std::function<void(int position)> scaleSliderOut;               // preferences: the scale slider, 0-4
+    // Preferences: the smoothing slider (filterOutlet) and its number field
+    // (filterValueOutlet).
+    std::function<void(double slider, double field)> filterOutlet;
+
     // Services.
     std::function<void(const QString& text)> logEntry;  // the user log (main thread)
     std::function<void(const QString& text)> logEntryNoSpeech;  // missing: logEntry
@@ -380,6 +402,43 @@ public:
     double PrecipitationDelta1();
     QString getCurrentShortForecast();
     bool channelExists(int channelType);
+
+    // ---- Built-in graph windows, layouts and the redraw hub
+    // (SkyloomControllerGraphs.cpp). Main thread, except webGraphViewDraw.
+    // The fifteen graph windows by layout order (1..15): open, close (the
+    // open-state setting stays), and the close button of a window whose
+    // delegate the controller is (false: the window stays).
+    void showGraphWindow(int layoutOrder);
+    void closeGraphWindow(int layoutOrder);
+    bool windowShouldClose(QWidget* window);
+    // The user layouts (tag 1..5) and the factory layout.
+    void saveWindowPositions(int tag);
+    void restoreWindowPositions(int tag);
+    void checkIfNeedSaveDefaultWindowSet();
+    void restoreDefaultWindowPositions();
+    // The fifteen windows (made on first use).
+    GraphWindows& graphWindows();
+    // The JPEG of a built-in graph (DataSelector, location 0-2) ending at the
+    // newest sample. Any thread; from another thread it waits for the main
+    // thread at most `limitMs` and answers empty when it cannot be served
+    // (quitting, main thread busy).
+    QByteArray webGraphViewDraw(int dataSelector, int location, int limitMs = 10000);
+    WebGraphPictures& webGraphPictures() { return *m_webGraphPictures; }
+    // The redraw hub: the key panel, the graphs, the custom graphs, imagery,
+    // the current-conditions views, with `gauges` the custom gauges, with
+    // `stats` the statistics, edit lists and climate reports.
+    void force_redraw(bool stats, bool gauges);
+    void force_redraw_of_basic_graphs();
+    void updateRainEdits();
+    void unitsChanged();
+    void updateStats();
+    void updateNOAA();
+    void setNumberOfRules();
+    // The span slider (positions 0-4 = 50, 28, 14, 7, 1 days) and the
+    // smoothing slider of the preferences.
+    void scaleSliderIn(int value);
+    void setUpFilterSlider();
+    void externalFilterAction(double value);
 
     // ---- Services for every subsystem -----------------------------------
     // Writes an entry to the user log; from another thread it is queued to
@@ -722,6 +781,13 @@ private:
     void installHistoryHooks();
     std::unique_ptr<GraphControl> myGraphControl;
     QPointer<SkyloomControlPanel> VControlPanel;
+
+    // Built-in graph windows and web pictures.
+    void installGraphHooks();
+    void configureWindowView(BasicGraph* view, int selector);
+    void redrawGraphDisplays();  // the graphs, custom graphs and imagery
+    std::unique_ptr<GraphWindows> m_graphWindows;
+    std::unique_ptr<WebGraphPictures> m_webGraphPictures;
 
     // Value services.
     mutable QMutex m_valuesLock;  // the conditions texts and the date text cache

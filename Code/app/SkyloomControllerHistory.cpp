@@ -12,6 +12,7 @@
 #include "app/SkyloomControllerPrivate.h"
 #include "app/TimeBaseManager.h"
 #include "history/GraphControl.h"
+#include "history/GraphWindows.h"
 #include "history/KeyView.h"
 #include "history/SkyloomControlPanel.h"
 #include "platform/Defaults.h"
@@ -53,9 +54,11 @@ void SkyloomController::installHistoryHooks()
         if (VControlPanel)
             VControlPanel->setFetching(running);
     };
-    // The key panel is the first display the redraw hub redraws.
+    // The key panel and the graphs are the first displays the redraw hub
+    // redraws.
     h.force_redraw = [this, previous = h.force_redraw](bool stats, bool gauges) {
         forceKeyRedraw();
+        redrawGraphDisplays();
         if (previous)
             previous(stats, gauges);
     };
@@ -134,15 +137,14 @@ void SkyloomController::showVControlPanel()
     VControlPanel->activateWindow();
 }
 
-void SkyloomController::set_graph_scale()
-{
-    if (myGraphControl)
-        myGraphControl->set_display_length();
-}
-
 void SkyloomController::scrollAction(int tag, bool control)
 {
     myGraphControl->do_scroll(tag, control);
+    const int64_t index = myGraphControl->getScrollIndex();
+    if (m_graphWindows)
+        m_graphWindows->setScrollIndexAll(index);
+    if (m_hooks.customGraphsSetScrollIndex)
+        m_hooks.customGraphsSetScrollIndex(index);
     forceKeyRedraw();
 }
 
@@ -150,8 +152,15 @@ bool SkyloomController::viewDate(const QString& text)
 {
     if (!myGraphControl->viewDate(text))
         return false;
-    myGraphControl->updateButtons();
+    const int64_t index = myGraphControl->getScrollIndex();
+    if (m_graphWindows)
+        m_graphWindows->setScrollIndexAll(index);
+    if (m_hooks.customGraphsSetScrollIndex)
+        m_hooks.customGraphsSetScrollIndex(index);
     forceKeyRedraw();
+    // Back from the newest minute, the way forward is open again; the back
+    // buttons follow the new position.
+    myGraphControl->updateButtons();
     return true;
 }
 

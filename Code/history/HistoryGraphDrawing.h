@@ -55,6 +55,8 @@ public:
     int64_t displayLength() const { return m_req.displayLength; }
     int64_t scrollIndex() const { return m_req.scrollIndex; }
     bool plottedLocation1() const { return m_plottedLocation1; }
+    // The date of the minute at the right edge (invalid when nothing is stored).
+    QDateTime rightEdgeDate() const { return m_scrolledDate; }
     const std::vector<double>& dayLinePositions() const { return m_dayLines; }
     HistoryGraphLimits limits() const { return m_limits; }
     QColor textColour() const { return m_textColour; }

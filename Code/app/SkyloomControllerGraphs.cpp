@@ -1,0 +1,228 @@
+// The controller's built-in graph windows and the redraw hub: opening and
+// closing the fifteen windows, the window layouts, the web pictures of the
+// graphs, the hub that brings every display up to date, and the span and
+// smoothing sliders of the preferences.
+#include "app/SkyloomController.h"
+
+#include "history/BasicGraph.h"
+#include "history/GraphControl.h"
+#include "history/GraphWindow.h"
+#include "history/GraphWindows.h"
+#include "history/WebGraphPictures.h"
+#include "app/LogWindow.h"
+#include "synthetic/SynthChannelWindow.h"
+#include "platform/Defaults.h"
+
+#include <QString>
+
+#include <algorithm>
+
+void SkyloomController::installGraphHooks()
+{
+    m_webGraphPictures = std::make_unique<WebGraphPictures>(
+        [this](BasicGraph* view, int selector, int location) { view->initWithController(this, selector, location); });
+
+    SkyloomHooks& h = m_hooks;
+    if (!h.checkIfNeedSaveDefaultWindowSet)
+        h.checkIfNeedSaveDefaultWindowSet = [this] { checkIfNeedSaveDefaultWindowSet(); };
+    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
+        if (const int order = GraphWindows::orderOfOpenKey(key))
+            showGraphWindow(order);
+        else if (previous)
+            previous(key);
+    };
+    // The statistics come last, after every display has been redrawn.
+    h.force_redraw = [this, previous = h.force_redraw](bool stats, bool gauges) {
+        if (previous)
+            previous(stats, gauges);
+        if (!stats)
+            return;
+        runHook(m_hooks.statsDoStats);
+        runHook(m_hooks.rainEditKickBrowser);
+        runHook(m_hooks.snowEditKickBrowser);
+        if (m_synthWindow)
+            m_synthWindow->kickBrowser();
+        runHook(m_hooks.noaaDoStatsOnUpdate);
+    };
+}
+
+GraphWindows& SkyloomController::graphWindows()
+{
+    if (!m_graphWindows) {
+        GraphWindows::Context c;
+        c.configureView = [this](BasicGraph* view, int selector) { configureWindowView(view, selector); };
+        c.drainRunLoop = [] { drainRunLoop(); };
+        m_graphWindows = std::make_unique<GraphWindows>(std::move(c));
+    }
+    return *m_graphWindows;
+}
+
+void SkyloomController::configureWindowView(BasicGraph* view, int selector)
+{
+    view->initWithController(this, selector, -1);
+    view->setHistoryPosition(myGraphControl.get());
+    view->set_display_length();
+}
+
+void SkyloomController::showGraphWindow(int layoutOrder)
+{
+    graphWindows().showGraph(layoutOrder);
+}
+
+void SkyloomController::closeGraphWindow(int layoutOrder)
+{
+    graphWindows().closeGraph(layoutOrder);
+}
+
+bool SkyloomController::windowShouldClose(QWidget* window)
+{
+    if (m_graphWindows) {
+        if (const int order = m_graphWindows->orderOf(window))
+            return m_graphWindows->windowShouldClose(order);
+    }
+    if (window && window == m_logWindow.get()) {
+        Defaults::sharedInstance().setObject(QStringLiteral("NO"), QStringLiteral("logWinOpen"));
+        return true;
+    }
+    if (window && window->objectName() == QLatin1String("CCWin")) {
+        runHook(m_hooks.hideCC);
+        return false;
+    }
+    return true;
+}
+
+void SkyloomController::saveWindowPositions(int tag)
+{
+    graphWindows().saveWindowPositions(tag);
+}
+
+void SkyloomController::restoreWindowPositions(int tag)
+{
+    graphWindows().restoreWindowPositions(tag);
+}
+
+void SkyloomController::checkIfNeedSaveDefaultWindowSet()
+{
+    graphWindows().checkIfNeedSaveDefaultWindowSet();
+}
+
+void SkyloomController::restoreDefaultWindowPositions()
+{
+    graphWindows().restoreDefaultWindowPositions();
+}
+
+QByteArray SkyloomController::webGraphViewDraw(int dataSelector, int location, int limitMs)
+{
+    return m_webGraphPictures->webGraphViewDraw(dataSelector, std::clamp(location, 0, 2), limitMs);
+}
+
+void SkyloomController::force_redraw(bool stats, bool gauges)
+{
+    if (m_hooks.force_redraw)
+        m_hooks.force_redraw(stats, gauges);
+}
+
+void SkyloomController::redrawGraphDisplays()
+{
+    if (m_graphWindows)
+        m_graphWindows->forceRedrawAll();
+    runHook(m_hooks.customGraphsForceRedraw);
+    runHook(m_hooks.imageryForceRedraw);
+}
+
+void SkyloomController::force_redraw_of_basic_graphs()
+{
+    if (m_graphWindows)
+        m_graphWindows->forceRedrawAll();
+}
+
+void SkyloomController::updateRainEdits()
+{
+    force_redraw(true, false);
+}
+
+void SkyloomController::unitsChanged()
+{
+    runHook(m_hooks.noaaUnitsChanged);
+}
+
+void SkyloomController::updateStats()
+{
+    runHook(m_hooks.statsDoStats);
+    updateNOAA();
+}
+
+void SkyloomController::updateNOAA()
+{
+    runHook(m_hooks.noaaDoStatsOnUpdate);
+}
+
+void SkyloomController::setNumberOfRules()
+{
+    if (m_hooks.getRulesArrayCount && m_hooks.alertsSetNumberOfRules)
+        m_hooks.alertsSetNumberOfRules(m_hooks.getRulesArrayCount());
+}
+
+namespace {
+
+// Slider positions 0..4 and the spans they stand for.
+int scalePosition(qint64 days)
+{
+    switch (days) {
+    case 1: return 4;
+    case 7: return 3;
+    case 14: return 2;
+    case 28: return 1;
+    default: return 0;
+    }
+}
+
+const char* scaleForPosition(int position)
+{
+    switch (position) {
+    case 0: return "50";
+    case 1: return "28";
+    case 2: return "14";
+    case 3: return "7";
+    default: return "1";
+    }
+}
+
+} // namespace
+
+void SkyloomController::set_graph_scale()
+{
+    if (m_hooks.scaleSliderOut)
+        m_hooks.scaleSliderOut(scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
+    if (myGraphControl)
+        myGraphControl->set_display_length();
+    if (m_graphWindows)
+        m_graphWindows->setDisplayLengthAll();
+}
+
+void SkyloomController::scaleSliderIn(int value)
+{
+    Defaults::sharedInstance().setObject(QString::fromLatin1(scaleForPosition(value)), QStringLiteral("Scale"));
+    if (myGraphControl)
+        myGraphControl->set_display_length();
+    // Custom graphs keep their own periods.
+    if (m_graphWindows) {
+        m_graphWindows->setDisplayLengthAll();
+        m_graphWindows->forceRedrawAll();
+    }
+}
+
+void SkyloomController::setUpFilterSlider()
+{
+    const double f = Defaults::sharedInstance().doubleForKey(QStringLiteral("filter1"));
+    if (m_hooks.filterOutlet)
+        m_hooks.filterOutlet(f, f * 10);
+}
+
+void SkyloomController::externalFilterAction(double value)
+{
+    if (m_hooks.filterOutlet)
+        m_hooks.filterOutlet(value, value * 10);
+    Defaults::sharedInstance().setDouble(value, QStringLiteral("filter1"));
+    force_redraw_of_basic_graphs();
+}

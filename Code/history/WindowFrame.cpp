@@ -1,0 +1,91 @@
+#include "history/WindowFrame.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// Coordinates beyond this are not a frame of any real desktop.
+constexpr int kLimit = 100000;
+// Enough of a window to grab its title bar.
+constexpr int kVisibleCorner = 40;
+
+QList<QRect> currentScreens()
+{
+    QList<QRect> out;
+    for (QScreen* screen : QGuiApplication::screens())
+        out << screen->availableGeometry();
+    return out;
+}
+
+QRect primaryArea()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+} // namespace
+
+namespace WindowFrame {
+
+QString savedFrameString(const QWidget& window)
+{
+    const QRect frame = window.geometry();
+    QScreen* screen = window.screen();
+    const QRect area = screen ? screen->availableGeometry() : primaryArea();
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(area.x())
+        .arg(area.y())
+        .arg(area.width())
+        .arg(area.height());
+}
+
+QRect parse(const QString& text)
+{
+    if (text.size() > 200)
+        return {};
+    const QStringList parts = text.split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() != 4 && parts.size() != 8)
+        return {};
+    int v[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].toInt(&ok);
+        if (!ok || v[i] < -kLimit || v[i] > kLimit)
+            return {};
+    }
+    if (v[2] < 1 || v[3] < 1)
+        return {};
+    return QRect(v[0], v[1], v[2], v[3]);
+}
+
+QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QRect& primary)
+{
+    for (const QRect& screen : screens) {
+        const QRect shown = frame & screen;
+        if (shown.width() >= std::min(kVisibleCorner, frame.width())
+            && shown.height() >= std::min(kVisibleCorner, frame.height()))
+            return frame;
+    }
+    const QSize size(std::min(frame.width(), std::max(primary.width(), 1)),
+                     std::min(frame.height(), std::max(primary.height(), 1)));
+    return QRect(primary.topLeft(), size);
+}
+
+bool setFrameFromString(QWidget& window, const QString& text)
+{
+    const QRect frame = parse(text);
+    if (!frame.isValid())
+        return false;
+    window.setGeometry(fitOnScreens(frame, currentScreens(), primaryArea()));
+    return true;
+}
+
+} // namespace WindowFrame
