@@ -1,0 +1,138 @@
+// JPEG pictures of the built-in graphs asked for from other threads: they
+// are drawn on the main thread one at a time and arrive whole, and a request
+// that the main thread cannot serve (quitting, or busy past the limit) gets
+// no picture instead of waiting for ever.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "GeneratedMinutes.h"
+#include "app/threads/ThreadsTestSupport.h"
+#include "history/BasicGraph.h"
+#include "history/WebGraphPictures.h"
+#include "support/FreshSettingsTest.h"
+#include "weather/DataSelector.h"
+
+namespace {
+
+struct WebGraphPicturesTest : FreshSettingsTest
+{
+    std::shared_ptr<GeneratedMinutes> minutes =
+        std::make_shared<GeneratedMinutes>(3000, QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    std::atomic<int> drawn{0};
+    std::unique_ptr<WebGraphPictures> pictures;
+
+    void SetUp() override
+    {
+        FreshSettingsTest::SetUp();
+        minutes->set(kSelTemperature, [](int64_t k) { return 10 + 8 * std::cos(double(k) / 229.0); });
+        minutes->set(kSelPressure, [](int64_t k) { return 1010 + 0.01 * double(k); });
+        pictures = std::make_unique<WebGraphPictures>([this](BasicGraph* view, int selector, int location) {
+            ++drawn;
+            view->setSource(minutes);
+            view->setDataType(selector);
+            view->setWebGraph(location);
+        });
+    }
+    void TearDown() override
+    {
+        pictures.reset();
+        FreshSettingsTest::TearDown();
+    }
+
+    // Runs the main thread's events until every thread is done.
+    static void serveUntilDone(std::vector<std::thread>& threads, const std::atomic<int>& finished)
+    {
+        QDeadlineTimer deadline(20000);
+        while (finished.load() < int(threads.size()) && !deadline.hasExpired())
+            QTest::qWait(5);
+        for (std::thread& t : threads)
+            t.join();
+    }
+};
+
+} // namespace
+
+TEST_F(WebGraphPicturesTest, PicturesAskedForFromTwoThreadsArriveWholeAndOfTheirOwnQuantity)
+{
+    const QByteArray temperature = pictures->webGraphViewDraw(kSelTemperature, 0);
+    const QByteArray pressure = pictures->webGraphViewDraw(kSelPressure, 0);
+    ASSERT_NE(temperature, pressure);
+
+    std::atomic<int> finished{0};
+    QByteArray fromThreads[2];
+    std::vector<std::thread> threads;
+    const int selectors[2] = {kSelTemperature, kSelPressure};
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] {
+            fromThreads[i] = pictures->webGraphViewDraw(selectors[i], 0);
+            ++finished;
+        });
+    serveUntilDone(threads, finished);
+
+    EXPECT_EQ(fromThreads[0], temperature);
+    EXPECT_EQ(fromThreads[1], pressure);
+    const QImage decoded = QImage::fromData(fromThreads[1], "JPEG");
+    EXPECT_EQ(decoded.size(), QSize(WebGraphPictures::kWidth, WebGraphPictures::kHeight));
+}
+
+TEST_F(WebGraphPicturesTest, ARequestTheMainThreadCannotServeInTimeGetsNoPicture)
+{
+    QByteArray picture("unset");
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        picture = pictures->webGraphViewDraw(kSelTemperature, 0, 200);
+        returned = true;
+    });
+    // The main thread is held up (a blocking call, a modal loop that does not
+    // run our events) for longer than the limit.
+    QDeadlineTimer deadline(10000);
+    while (!returned && !deadline.hasExpired())
+        QThread::msleep(10);
+    caller.join();
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(picture.isEmpty());
+    // When the main thread gets to it, the abandoned request draws nothing.
+    const int before = drawn;
+    QTest::qWait(50);
+    EXPECT_EQ(drawn, before);
+}
+
+namespace {
+struct WebGraphPicturesAtQuit : FreshSettingsTest, ControllerFixture
+{
+};
+} // namespace
+
+TEST_F(WebGraphPicturesAtQuit, ARequestWaitingWhenTheQuitBeginsReturnsAtOnceWithNoPicture)
+{
+    QByteArray picture("unset");
+    std::atomic<bool> asked{false};
+    std::atomic<bool> returned{false};
+    QElapsedTimer waited;
+    std::thread caller([&] {
+        asked = true;
+        waited.start();
+        picture = controller->webGraphViewDraw(kSelTemperature, 0, 60000);
+        returned = true;
+    });
+    while (!asked)
+        QThread::msleep(1);
+    QThread::msleep(50);  // the caller is waiting; the main thread is busy quitting
+    controller->shutdownThreads();
+    caller.join();
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(picture.isEmpty());
+    EXPECT_LT(waited.elapsed(), 30000);  // released by the quit, not by the minute's limit
+    // Later requests get nothing at once.
+    std::thread late([&] { picture = controller->webGraphViewDraw(kSelTemperature, 0, 60000); });
+    late.join();
+    EXPECT_TRUE(picture.isEmpty());
+}
