@@ -1,0 +1,105 @@
+// The controller's span and smoothing sliders, the statistics part of the
+// redraw hub, and the history moves that reach the graph windows and the
+// custom graphs.
+#include <gtest/gtest.h>
+
+#include "app/threads/ThreadsTestSupport.h"
+#include "history/BasicGraph.h"
+#include "history/GraphControl.h"
+#include "history/GraphWindows.h"
+#include "support/FreshSettingsTest.h"
+
+namespace {
+
+struct RedrawHub : FreshSettingsTest, ControllerFixture
+{
+    QStringList calls;
+    void SetUp() override
+    {
+        FreshSettingsTest::SetUp();
+        SkyloomHooks& h = controller->hooks();
+        auto note = [this](const char* what) { return [this, what] { calls << QString::fromLatin1(what); }; };
+        h.customGraphsForceRedraw = note("custom graphs");
+        h.imageryForceRedraw = note("imagery");
+        h.statsDoStats = note("statistics");
+        h.rainEditKickBrowser = note("rain list");
+        h.snowEditKickBrowser = note("snow list");
+        h.noaaDoStatsOnUpdate = note("climate reports");
+        h.customGraphsSetScrollIndex = [this](int64_t index) { calls << QStringLiteral("custom cursor %1").arg(index); };
+    }
+};
+
+} // namespace
+
+TEST_F(RedrawHub, TheStatisticsFollowTheDisplaysOnlyWhenAskedFor)
+{
+    controller->force_redraw(false, true);
+    EXPECT_EQ(calls, (QStringList{"custom graphs", "imagery"}));
+    calls.clear();
+    controller->updateRainEdits();
+    EXPECT_EQ(calls, (QStringList{"custom graphs", "imagery", "statistics", "rain list", "snow list",
+                                  "climate reports"}));
+    calls.clear();
+    controller->updateStats();
+    EXPECT_EQ(calls, (QStringList{"statistics", "climate reports"}));
+}
+
+TEST_F(RedrawHub, TheSpanSliderWritesScaleAndEveryGraphFollows)
+{
+    int sliderAt = -1;
+    controller->hooks().scaleSliderOut = [&](int position) { sliderAt = position; };
+    GraphWindows& windows = controller->graphWindows();
+    // Slider position -> Scale written; any other position writes "1".
+    const std::pair<int, const char*> written[] = {{0, "50"}, {1, "28"}, {2, "14"}, {3, "7"}, {4, "1"}, {9, "1"},
+                                                   {-1, "1"}};
+    for (const auto& [position, scale] : written) {
+        controller->scaleSliderIn(position);
+        EXPECT_EQ(Defaults::sharedInstance().stringForKey(QStringLiteral("Scale")), QString::fromLatin1(scale));
+        const int64_t span = QByteArray(scale).toLongLong() * 1440 - 1;
+        EXPECT_EQ(controller->getGraphControl()->spanMinutes(), span) << position;
+        for (int order = 1; order <= kGraphWindowCount; ++order)
+            EXPECT_EQ(windows.view(order)->displayLength(), span) << order;
+    }
+    // Scale -> slider position; a span the slider does not offer sits at 0
+    // while the graphs keep it.
+    const std::pair<const char*, int> read[] = {{"1", 4}, {"7", 3}, {"14", 2}, {"28", 1}, {"50", 0}, {"3", 0}};
+    for (const auto& [scale, position] : read) {
+        Defaults::sharedInstance().setObject(QString::fromLatin1(scale), QStringLiteral("Scale"));
+        controller->set_graph_scale();
+        EXPECT_EQ(sliderAt, position) << scale;
+    }
+    EXPECT_EQ(windows.view(5)->displayLength(), 3 * 1440 - 1);
+    EXPECT_EQ(controller->getGraphControl()->spanMinutes(), 3 * 1440 - 1);
+}
+
+TEST_F(RedrawHub, TheSmoothingSliderShowsTenTimesItsValue)
+{
+    std::pair<double, double> shown{-1, -1};
+    controller->hooks().filterOutlet = [&](double slider, double field) { shown = {slider, field}; };
+    Defaults::sharedInstance().setObject(QStringLiteral("0.35"), QStringLiteral("filter1"));
+    controller->setUpFilterSlider();
+    EXPECT_DOUBLE_EQ(shown.first, 0.35);
+    EXPECT_DOUBLE_EQ(shown.second, 3.5);
+    controller->externalFilterAction(0.6);
+    EXPECT_DOUBLE_EQ(shown.second, 6.0);
+    EXPECT_DOUBLE_EQ(Defaults::sharedInstance().doubleForKey(QStringLiteral("filter1")), 0.6);
+}
+
+TEST_F(RedrawHub, MovingThroughHistoryMovesTheCustomGraphsCursorButNotTheirPeriod)
+{
+    GraphControl::Context c;
+    c.oldestIndex = [] { return int64_t(100000); };
+    c.lastSampleDate = [] { return QDateTime(QDate(2026, 6, 15), QTime(12, 0)); };
+    c.indexFromDate = [](const QDateTime& date) {
+        return QDateTime(QDate(2026, 6, 15), QTime(12, 0)).secsTo(date) / -60;
+    };
+    controller->getGraphControl()->set_controller(std::move(c));
+    GraphWindows& windows = controller->graphWindows();
+    ASSERT_TRUE(controller->viewDate(QStringLiteral("2026-06-15 10:00")));
+    EXPECT_EQ(calls.last(), QStringLiteral("custom cursor 120"));
+    EXPECT_EQ(windows.view(1)->scrollIndex(), 120);
+    controller->scrollAction(GraphControl::Newest, false);
+    EXPECT_EQ(calls.last(), QStringLiteral("custom cursor 0"));
+    EXPECT_EQ(windows.view(9)->scrollIndex(), 0);
+    EXPECT_FALSE(calls.contains(QStringLiteral("custom graphs")));  // no redraw of their own span
+}
