@@ -1,0 +1,168 @@
+// The redraw after a sample of everything a user may have open: the fifteen
+// built-in graph windows, the control panel's day or night background and its
+// key panel, over ten years of data with the graphs at their longest (50
+// days) and shortest (1 day) spans; and one web picture of a built-in graph
+// (JPEG), as the web pages and remote requests ask for it.
+#include "BenchSupport.h"
+#include "TenYearsFolder.h"
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "app/SettingsRegistry.h"
+#include "history/BasicGraph.h"
+#include "history/GraphWindow.h"
+#include "history/GraphWindows.h"
+#include "history/HistoryGraphSource.h"
+#include "history/HistoryPosition.h"
+#include "history/KeyView.h"
+#include "history/SkyloomControlPanel.h"
+#include "history/WebGraphPictures.h"
+#include "platform/Defaults.h"
+#include "stats/StatsManager.h"
+#include "weather/DataSelector.h"
+#include "weather/Units.h"
+
+namespace {
+
+using bench::tenYears::kLastYear;
+
+struct Displays
+{
+    Displays()
+    {
+        bench::tenYears::Folder& data = bench::tenYears::folder();
+        SettingsRegistry::registerFactoryDefaults();
+        Defaults::sharedInstance().setBool(true, QStringLiteral("locationSet"));
+        Units::set_units();
+        {
+            // The two months before the current one, so that 50 days back
+            // every minute is held.
+            SkyloomDataManager writer;
+            for (int month : {10, 11}) {
+                writer.initialiseMonth(
+                    QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(kLastYear, month, 1, 0, 1))), false);
+                *writer.monthData1Dict() = bench::tenYears::generatedMonth(kLastYear, month);
+                writer.create_pv2_file_from_dict(writer.getNewPathForYear(kLastYear, month, true));
+            }
+        }
+        cache = std::make_shared<StatsManagerThread>();
+        cache->init(0, data.environment());
+        StatsManagerContext c;
+        c.store = &data.store;
+        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        manager.init(c);
+
+        KeyViewSource k;
+        k.store = [&data] { return &data.store; };
+        k.scrollIndex = [] { return int64_t(0); };
+        k.dailyStats = [this](int64_t index, DailyStatsRecord* stats) {
+            return manager.getDailyStatsAtIndexConverted(index, stats);
+        };
+        k.precipitationDailyForIndex = [this](int64_t index) { return manager.PrecipitationDailyForIndex(index); };
+        k.precipitationDaily = [&data] { return data.store.getDailyRainConverted(); };
+        k.precipitationDelta1 = [&data] {
+            return std::max(0.0, data.store.getDailyRainConverted() - data.store.getDailyRain1HourAgoConverted());
+        };
+        k.currentConditions = [](int) { return QStringLiteral("Partly cloudy"); };
+        k.shortForecast = [] { return QStringLiteral("Mostly clear"); };
+        k.channelExists = [](int) { return true; };
+        KeyView::register_controller(std::move(k));
+
+        // The graphs read a store opened once the three months are there.
+        graphStore.init(0);
+        source = std::make_shared<StoreHistoryGraphSource>(&graphStore);
+        GraphWindows::Context w;
+        w.configureView = [this](BasicGraph* view, int selector) {
+            view->setSource(source);
+            view->setDataType(selector);
+            view->setHistoryPosition(&position);
+        };
+        windows = std::make_unique<GraphWindows>(std::move(w));
+        for (int order = 1; order <= kGraphWindowCount; ++order)
+            windows->showGraph(order);
+        panel.resize(SkyloomControlPanel::kKeyWidth, SkyloomControlPanel::kKeyHeight + 90);
+        panel.show();
+        QApplication::processEvents();
+
+        pictures = std::make_unique<WebGraphPictures>([this](BasicGraph* view, int selector, int location) {
+            view->setSource(source);
+            view->setDataType(selector);
+            view->setWebGraph(location);
+        });
+    }
+
+    // What the hub redraws after a sample, painted before it returns.
+    void redraw()
+    {
+        panel.myKeyView()->force_redraw(false);
+        panel.updateBGImage(0);
+        windows->forceRedrawAll();
+        panel.repaint();
+    }
+
+    std::shared_ptr<StatsManagerThread> cache;
+    StatsManager manager;
+    SkyloomDataManager graphStore;
+    std::shared_ptr<StoreHistoryGraphSource> source;
+    FixedHistoryPosition position{50, 0};
+    std::unique_ptr<GraphWindows> windows;
+    SkyloomControlPanel panel;
+    std::unique_ptr<WebGraphPictures> pictures;
+};
+
+std::unique_ptr<Displays> g_displays;
+
+Displays& displays()
+{
+    if (!g_displays) {
+        g_displays = std::make_unique<Displays>();
+        // The months the longest span reads are loaded once, as in a
+        // running program.
+        g_displays->redraw();
+    }
+    return *g_displays;
+}
+
+void BM_HubRedrawEverythingOpen(benchmark::State& state)
+{
+    Displays& d = displays();
+    d.position = FixedHistoryPosition(state.range(0), 0);
+    Defaults::sharedInstance().setInteger(state.range(0), QStringLiteral("Scale"));
+    const HistoryGraphDrawing* drawn = nullptr;
+    for (auto _ : state) {
+        d.redraw();
+        drawn = d.windows->view(1)->lastDrawing();
+    }
+    if (!drawn || drawn->displayLength() != state.range(0) * 1440 - 1)
+        state.SkipWithError("the graphs did not draw the span asked for");
+    state.SetLabel(std::to_string(state.range(0)) + " days");
+}
+BENCHMARK(BM_HubRedrawEverythingOpen)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_WebGraphPicture(benchmark::State& state)
+{
+    Displays& d = displays();
+    Defaults::sharedInstance().setInteger(state.range(0), QStringLiteral("Scale"));
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = size_t(d.pictures->webGraphViewDraw(kSelTemperature, 0).size());
+    if (bytes == 0)
+        state.SkipWithError("no picture");
+    state.SetLabel(std::to_string(state.range(0)) + " days, " + std::to_string(bytes) + " bytes");
+}
+BENCHMARK(BM_WebGraphPicture)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_displays.reset();  // the windows go before the application
+    return 0;
+}
