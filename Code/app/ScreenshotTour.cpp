@@ -16,6 +16,8 @@
 #include "app/SkyloomController.h"
 #include "gauges/CurrentConditionsHost.h"
 #include "gauges/CurrentConditionsWindow.h"
+#include "history/GraphWindow.h"
+#include "history/GraphWindows.h"
 #include "history/SkyloomControlPanel.h"
 #include "platform/Diagnostics.h"
 #include "plugins/AppPlugInManager.h"
@@ -36,6 +38,13 @@ QWidget* shown(W* window)
     window->show();
     window->raise();
     return window;
+}
+
+// A built-in graph window by its layout order, opened as the menu opens it.
+QWidget* graphWindow(SkyloomController& controller, int order)
+{
+    controller.showGraphWindow(order);
+    return controller.graphWindows().window(order);
 }
 
 // The tour, in order. One line per window.
@@ -77,6 +86,21 @@ const Stop kStops[] = {
     {"RainEdits", [](SkyloomController& c) { return shown(c.statsService()->rainEditController()); }},
     {"SnowEdits", [](SkyloomController& c) { return shown(c.statsService()->snowEditController()); }},
     {"DayTypes", [](SkyloomController& c) { return shown(c.statsService()->dayTypeController()); }},
+    {"GraphWindow-Temperature", [](SkyloomController& c) { return graphWindow(c, 1); }},
+    {"GraphWindow-DewPoint", [](SkyloomController& c) { return graphWindow(c, 2); }},
+    {"GraphWindow-WindChill", [](SkyloomController& c) { return graphWindow(c, 3); }},
+    {"GraphWindow-HeatIndex", [](SkyloomController& c) { return graphWindow(c, 4); }},
+    {"GraphWindow-CloudBase", [](SkyloomController& c) { return graphWindow(c, 5); }},
+    {"GraphWindow-Pressure", [](SkyloomController& c) { return graphWindow(c, 6); }},
+    {"GraphWindow-WindSpeed", [](SkyloomController& c) { return graphWindow(c, 7); }},
+    {"GraphWindow-WindDirection", [](SkyloomController& c) { return graphWindow(c, 8); }},
+    {"GraphWindow-RainRate", [](SkyloomController& c) { return graphWindow(c, 9); }},
+    {"GraphWindow-RainTotal", [](SkyloomController& c) { return graphWindow(c, 10); }},
+    {"GraphWindow-Humidity", [](SkyloomController& c) { return graphWindow(c, 11); }},
+    {"GraphWindow-InsideTemperature", [](SkyloomController& c) { return graphWindow(c, 12); }},
+    {"GraphWindow-InsideHumidity", [](SkyloomController& c) { return graphWindow(c, 13); }},
+    {"GraphWindow-SolarRadiation", [](SkyloomController& c) { return graphWindow(c, 14); }},
+    {"GraphWindow-UVIndex", [](SkyloomController& c) { return graphWindow(c, 15); }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {
          c.showQuitWindow();

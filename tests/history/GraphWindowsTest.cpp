@@ -266,3 +266,68 @@ TEST_F(GraphWindowsRestart, TheSameSettingsReopenTheSameWindowsAtTheSameFrames)
     EXPECT_EQ(windows.view(7)->dataType(), 5);
     EXPECT_EQ(windows.view(7)->webLocation(), -1);
 }
+
+#include "GeneratedMinutes.h"
+#include "history/HistoryPosition.h"
+#include "history/WebGraphPictures.h"
+#include "support/Screenshots.h"
+#include "support/TestEnvironment.h"
+#include "weather/DataSelector.h"
+
+#include <cmath>
+
+TEST(Screenshots, GraphWindows)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    TestEnvironment::setTimeZone("Europe/London");
+    Defaults::sharedInstance().setInteger(1, QStringLiteral("Scale"));
+    auto minutes = std::make_shared<GeneratedMinutes>(3 * 1440, QDateTime(QDate(2026, 6, 15), QTime(16, 40)));
+    auto wave = [](double mean, double swing, double phase = 0) {
+        return [=](int64_t k) { return mean + swing * std::cos(2 * M_PI * (double(k) - 200 + phase) / 1440.0); };
+    };
+    minutes->set(kSelTemperature, wave(16, 6));
+    minutes->set(kSelDewpoint, wave(9, 2));
+    minutes->set(kSelWindchill, wave(14, 7));
+    minutes->set(kSelHeatIndex, wave(17, 7));
+    minutes->set(kSelCloudBase, wave(900, 400));
+    minutes->set(kSelPressure, [](int64_t k) { return 1012 + 4 * std::sin(double(k) / 900.0); });
+    minutes->set(kSelWindspeed, [](int64_t k) { return 12 + 6 * std::sin(double(k) / 37.0) * std::sin(double(k) / 400.0); });
+    minutes->set(kSelWindGust, [](int64_t k) { return 20 + 8 * std::fabs(std::sin(double(k) / 23.0)); });
+    minutes->set(kSelWindDirection, [](int64_t k) { return std::fmod(200 + 60 * std::sin(double(k) / 300.0) + 360, 360); });
+    minutes->set(kSelRainRate, [](int64_t k) { return (k % 1440) > 300 && (k % 1440) < 420 ? 4 + 3 * std::sin(double(k) / 9.0) : 0; });
+    minutes->set(kSelRainTotal, [](int64_t k) { return 100 + 0.02 * double(std::max<int64_t>(0, 3 * 1440 - k) / 40); });
+    minutes->set(kSelHumidity, wave(70, -20));
+    minutes->set(kSelInsideTemperature, wave(21, 1));
+    minutes->set(kSelInsideHumidity, wave(45, 3));
+    minutes->set(kSelSolarRadiation, [](int64_t k) {
+        const double s = std::cos(2 * M_PI * (double(k) - 220) / 1440.0);
+        return s > 0 ? 800 * s : 0;
+    });
+    minutes->set(kSelUVIndex, [](int64_t k) {
+        const double s = std::cos(2 * M_PI * (double(k) - 220) / 1440.0);
+        return s > 0 ? 6 * s : 0;
+    });
+
+    FixedHistoryPosition position(1, 0);
+    GraphWindows::Context c;
+    c.configureView = [&](BasicGraph* view, int selector) {
+        view->setSource(minutes);
+        view->setDataType(selector);
+        view->setHistoryPosition(&position);
+    };
+    GraphWindows windows(std::move(c));
+    for (const GraphWindowRow& r : kGraphWindowRows) {
+        windows.showGraph(r.order);
+        EXPECT_FALSE(Screenshots::saveWidget(*windows.window(r.order),
+                                             QStringLiteral("GraphWindow-%1").arg(QString::fromLatin1(r.window)))
+                         .isEmpty());
+        windows.closeGraph(r.order);
+    }
+    WebGraphPictures pictures([&](BasicGraph* view, int selector, int location) {
+        view->setSource(minutes);
+        view->setDataType(selector);
+        view->setWebGraph(location);
+    });
+    const QImage web = QImage::fromData(pictures.webGraphViewDraw(kSelTemperature, 0), "JPEG");
+    EXPECT_FALSE(Screenshots::saveImage(web, QStringLiteral("WebGraph-Temperature")).isEmpty());
+}
