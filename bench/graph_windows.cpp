@@ -140,6 +140,29 @@ void BM_HubRedrawEverythingOpen(benchmark::State& state)
 }
 BENCHMARK(BM_HubRedrawEverythingOpen)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The parts: the fifteen graphs alone, and the control panel with its key.
+void BM_HubRedrawGraphsOnly(benchmark::State& state)
+{
+    Displays& d = displays();
+    d.position = FixedHistoryPosition(state.range(0), 0);
+    Defaults::sharedInstance().setInteger(state.range(0), QStringLiteral("Scale"));
+    for (auto _ : state)
+        d.windows->forceRedrawAll();
+    state.SetLabel(std::to_string(state.range(0)) + " days");
+}
+BENCHMARK(BM_HubRedrawGraphsOnly)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_HubRedrawControlPanelOnly(benchmark::State& state)
+{
+    Displays& d = displays();
+    for (auto _ : state) {
+        d.panel.myKeyView()->force_redraw(false);
+        d.panel.updateBGImage(0);
+        d.panel.repaint();
+    }
+}
+BENCHMARK(BM_HubRedrawControlPanelOnly)->Unit(benchmark::kMillisecond);
+
 void BM_WebGraphPicture(benchmark::State& state)
 {
     Displays& d = displays();
