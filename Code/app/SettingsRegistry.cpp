@@ -166,7 +166,6 @@ const FactoryText kFactoryTexts[] = {
     {"CloudbaseGraphWinOpen", "NO"},
     {"SolarRadiationGraphWinOpen", "NO"},
     {"UVGraphWinOpen", "NO"},
-    {"WindchillGraphWinOpen", "NO"},
     {"GaugesWinOpen", "NO"},
     {"CCWinOpen", "NO"},
     {"StatsWinOpen", "NO"},
@@ -554,7 +553,7 @@ void SettingsRegistry::writeFirstRunValues()
         "WinddirectionGraphWinOpen", "PrecipitationGraphWinOpen", "PrecipitationCGraphWinOpen",
         "RHGraphWinOpen", "IntRHGraphWinOpen", "IntTempGraphWinOpen", "HeatindexGraphWinOpen",
         "CloudbaseGraphWinOpen", "SolarRadiationGraphWinOpen", "UVGraphWinOpen", "GaugesWinOpen",
-        "StatsWinOpen", "JournalWinOpen", "WindchillGraphWinOpen",
+        "StatsWinOpen", "JournalWinOpen",
     };
     for (const char* key : kClosedWindows)
         writeText(key, "NO");
