@@ -362,9 +362,12 @@ void SkyloomController::reapRetired()
 
 void SkyloomController::shutdownThreads()
 {
-    // A thread waiting for a graph picture is let go before it is joined.
+    // A thread waiting for a graph picture is let go before it is joined;
+    // the graph windows' last moves are kept.
     if (m_webGraphPictures)
         m_webGraphPictures->shutDown();
+    if (m_graphWindows)
+        m_graphWindows->flushFrames();
     std::vector<std::shared_ptr<WorkerThread>> threads;
     {
         QMutexLocker lock(&m_slotsMutex);
