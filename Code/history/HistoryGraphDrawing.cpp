@@ -680,7 +680,14 @@ void HistoryGraphDrawing::stroke(QPainter& p, const Series& s, const QColor& col
                 poly.append(at(pt.x, yOf(pt.v, l)) + shift);
             if (poly.size() == 1)
                 poly.append(poly.front());
-            p.drawPolyline(poly);
+            // A wide antialiased stroke is filled as one outline; a long
+            // zigzag of per-column lows and highs makes that fill cost grow
+            // with the number of crossing edges on every scanline. Pieces of
+            // a few hundred points that share their end points look the same
+            // and draw many times faster.
+            constexpr qsizetype kPiece = 256;
+            for (qsizetype from = 0; from < poly.size() - 1; from += kPiece)
+                p.drawPolyline(poly.constData() + from, int(std::min(kPiece + 1, poly.size() - from)));
         }
     };
     p.save();
