@@ -15,41 +15,31 @@ void StatsReportRequests::request(int displayType, double now)
     m_since = now;
     m_logged = false;
     m_sent = m_send && m_send(displayType);
-    if (m_sent)
-        ++m_inFlight;
 }
 
 void StatsReportRequests::workerReady()
 {
-    if (!held())
+    if (!waiting())
         return;
-    // Answers owed by a worker that has gone will never come.
-    m_inFlight = 0;
+    // An answer owed by a worker that has gone will never come: the request
+    // goes to the new one.
     m_sent = m_send && m_send(m_wanted);
-    if (m_sent)
-        ++m_inFlight;
 }
 
 void StatsReportRequests::answered()
 {
-    if (m_inFlight > 0)
-        --m_inFlight;
-    // The newest request is answered once every request sent is.
-    if (m_sent && m_inFlight == 0) {
-        m_wanted = -1;
-        m_sent = false;
-    }
+    // Each answer replaces the whole text: once one has come, a newer one
+    // still on its way replaces it in turn.
+    m_wanted = -1;
+    m_sent = false;
 }
 
 void StatsReportRequests::check(double now)
 {
     if (!waiting())
         return;
-    if (!m_sent) {
+    if (!m_sent)
         m_sent = m_send && m_send(m_wanted);
-        if (m_sent)
-            ++m_inFlight;
-    }
     if (m_logged || now - m_since < m_limit)
         return;
     m_logged = true;

@@ -1,10 +1,10 @@
 #pragma once
 // The statistics window's requests to the statistics worker thread, on the
 // main thread. A request goes out at once and is never waited for. One that
-// finds no worker to take it (before its hello, or after it has gone) is kept
-// and sent when a worker says hello; a request that stays unanswered longer
-// than the time limit is logged once, and its answer is still shown when it
-// comes.
+// finds no worker to take it (before its hello, or after it has gone), or
+// whose worker went before answering, is sent again when a worker says
+// hello; a request that stays unanswered longer than the time limit is
+// logged once, and its answer is still shown when it comes.
 #include <QString>
 
 #include <functional>
@@ -22,9 +22,9 @@ public:
 
     // Asks for the report of a display type at `now` (seconds).
     void request(int displayType, double now);
-    // A worker said hello: a request that found none goes out now.
+    // A worker said hello: the wanted request goes (again) to it.
     void workerReady();
-    // A report arrived.
+    // A report arrived (it replaces the whole text; the wait is over).
     void answered();
     // Logs a request that has waited longer than the limit (once per request),
     // and tries again to send one that found no worker.
@@ -44,6 +44,4 @@ private:
     bool m_sent = false;
     bool m_logged = false;
     double m_since = 0;
-    // Requests delivered to a worker and not yet answered.
-    int m_inFlight = 0;
 };

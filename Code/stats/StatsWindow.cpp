@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -190,7 +191,9 @@ void StatsWindow::displayStatsString(const QByteArray& rtf)
         diag(QStringLiteral("0**Warning*** 0 passed to [statsManager displayResultsString]"));
         return;
     }
-    QTextDocument* old = statsTextField->document();
+    // The text view deletes a document of its own when it gets the next one;
+    // one that is left over goes here.
+    const QPointer<QTextDocument> old = statsTextField->document();
     const int scroll = statsTextField->verticalScrollBar()->value();
     statsTextField->setDocument(document);
     statsTextField->verticalScrollBar()->setValue(scroll);

@@ -41,8 +41,8 @@ public:
 
     // Asks for the report of the current display type and starts the spinner.
     void doStats();
-    // Shows a report (RTF) in place of the whole text and stops the spinner
-    // once every request has been answered. Empty data keeps the old text.
+    // Shows a report (RTF) in place of the whole text and stops the spinner.
+    // Empty data keeps the old text.
     void displayStatsString(const QByteArray& rtf);
     // A statistics worker said hello.
     void workerReady();

@@ -5,6 +5,8 @@
 #include "app/ThreadMessageId.h"
 #include "platform/MessagePort.h"
 #include "platform/WorkerThread.h"
+#include "stats/PrintSelectionDialog.h"
+#include "stats/QueryDialog.h"
 #include "stats/StatsReportWorker.h"
 #include "stats/StatsRtf.h"
 #include "stats/StatsWebTags.h"
@@ -90,9 +92,10 @@ TEST_F(StatsWindowTest, WorkerAnswersEachRequestWithRtfOfTheDirectBuildersTextAn
 {
     WorkerHarness worker(manager);
     ASSERT_TRUE(waitFor([&] { return !worker.workerPort().isNull(); }));
+    const PortRef port = worker.workerPort();
     for (int type = 0; type <= 7; ++type) {
         worker.received.clear();
-        ASSERT_TRUE(worker.workerPort().send(kStatsRequest + type, {}, worker.controllerPort()));
+        ASSERT_TRUE(port.send(kStatsRequest + type, {}, worker.controllerPort()));
         ASSERT_TRUE(waitFor([&] { return !worker.received.isEmpty(); })) << type;
         const PortMessage answer = worker.received.first();
         EXPECT_EQ(answer.msgid, kStatsResult);
@@ -111,11 +114,12 @@ TEST_F(StatsWindowTest, WorkerIgnoresItsOwnRangeAndLogsAnythingElse)
 {
     WorkerHarness worker(manager);
     ASSERT_TRUE(waitFor([&] { return !worker.workerPort().isNull(); }));
+    const PortRef port = worker.workerPort();
     worker.received.clear();
     for (int id : {801, 802, 803, 900})
-        worker.workerPort().send(id, {}, worker.controllerPort());
+        port.send(id, {}, worker.controllerPort());
     // A request sent last is answered after the others have been handled.
-    worker.workerPort().send(kStatsRequest + 1, {}, worker.controllerPort());
+    port.send(kStatsRequest + 1, {}, worker.controllerPort());
     ASSERT_TRUE(waitFor([&] { return !worker.received.isEmpty(); }));
     ASSERT_EQ(worker.received.size(), 1);
     EXPECT_EQ(worker.received.first().msgid, kStatsResult);
@@ -363,6 +367,13 @@ TEST_F(StatsWindowTest, RequestWithoutAWorkerIsSentAtItsHelloAndLoggedAfterTheLi
     window.displayStatsString(StatsReportWorker::reportAsRtf(manager, 5));
     EXPECT_FALSE(window.spinning());
     EXPECT_TRUE(window.textView()->toPlainText().contains(QStringLiteral("Hilltop")));
+    // A worker that goes before answering: its successor gets the request.
+    window.changeType(2);
+    window.workerReady();
+    EXPECT_EQ(h.requests, (QList<int>{5, 2, 2}));
+    EXPECT_TRUE(window.spinning());
+    window.displayStatsString(StatsReportWorker::reportAsRtf(manager, 2));
+    EXPECT_FALSE(window.spinning());
 }
 
 TEST_F(StatsWindowTest, BusyWorkerAnswersEveryQueuedRequestAndTheWindowStaysResponsive)
@@ -370,17 +381,15 @@ TEST_F(StatsWindowTest, BusyWorkerAnswersEveryQueuedRequestAndTheWindowStaysResp
     // The real worker thread; the window's requests go to its port and its
     // answers come back to the window through a port on this thread.
     StatsWindow* shown = nullptr;
+    PortRef workerPort;
     MessagePort mainPort([&](const PortMessage& m) {
+        if (m.msgid == kStatsThreadHello)
+            workerPort = m.replyPort;
         if (m.msgid == kStatsResult && shown)
             shown->displayStatsString(m.components.value(0));
     });
     auto thread = std::make_unique<WorkerThread>(std::make_unique<StatsReportWorker>(manager), QStringLiteral("s"));
-    PortRef workerPort;
-    MessagePort helloPort([&](const PortMessage& m) {
-        if (m.msgid == kStatsThreadHello)
-            workerPort = m.replyPort;
-    });
-    thread->start(helloPort.ref());
+    thread->start(mainPort.ref());
     ASSERT_TRUE(waitFor([&] { return !workerPort.isNull(); }));
     StatsWindow::Actions a;
     a.requestStatsString = [&](int type) { return workerPort.send(kStatsRequest + type, {}, mainPort.ref()); };
@@ -391,10 +400,10 @@ TEST_F(StatsWindowTest, BusyWorkerAnswersEveryQueuedRequestAndTheWindowStaysResp
     for (int type : {0, 4, 6, 1})
         window.changeType(type);
     EXPECT_TRUE(window.spinning());
-    ASSERT_TRUE(waitFor([&] { return !window.spinning(); }));
     QTextDocument direct;
     directReport(manager, 1, &direct);
-    EXPECT_EQ(window.textView()->toPlainText(), direct.toPlainText());
+    ASSERT_TRUE(waitFor([&] { return window.textView()->toPlainText() == direct.toPlainText(); }));
+    EXPECT_FALSE(window.spinning());
     shown = nullptr;
     thread->quitAndJoin();
 }
@@ -413,4 +422,18 @@ TEST_F(ScreenshotsStatsWindow, EachReport)
         window.displayStatsString(StatsReportWorker::reportAsRtf(manager, type));
         EXPECT_FALSE(Screenshots::saveWidget(window, QStringLiteral("StatsWindow-%1").arg(type)).isEmpty());
     }
+}
+
+TEST_F(ScreenshotsStatsWindow, QuerySheetAndPrintDialog)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    QueryDialog::Context c;
+    c.dateFromIndex = [this](int64_t index) { return store->getDateFromIndex(index); };
+    c.indexFromDate = [this](const QDateTime& d) { return store->getIndexFromDate(d); };
+    c.answer = [this](const StatsQuery& q) { return manager.convertReplyToString(manager.handleQuery(q)); };
+    QueryDialog query(c);
+    query.find();
+    EXPECT_FALSE(Screenshots::saveWidget(query, QStringLiteral("StatsQuerySheet")).isEmpty());
+    PrintSelectionDialog print;
+    EXPECT_FALSE(Screenshots::saveWidget(print, QStringLiteral("PrintSelectionDialog")).isEmpty());
 }
