@@ -151,6 +151,7 @@ QueryDialog::QueryDialog(Context context, QWidget* parent) : QDialog(parent), m_
     layout->addWidget(m_results, 1);
     layout->addWidget(buttons);
 
+    resize(480, 420);
     connect(findButton, &QPushButton::clicked, this, [this] { find(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(m_dateMenu, &QComboBox::activated, this, [this](int item) { dateMenuAction(item); });
