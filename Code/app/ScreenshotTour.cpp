@@ -25,6 +25,7 @@
 #include "station/CommsSetupWindow.h"
 #include "stats/StatsListWindows.h"
 #include "stats/StatsService.h"
+#include "stats/StatsWindow.h"
 #include "synthetic/SynthChannelWindow.h"
 
 namespace ScreenshotTour {
@@ -83,6 +84,7 @@ const Stop kStops[] = {
          c.getSynthChannelWindow()->showWindow();
          return c.getSynthChannelWindow();
      }},
+    {"Statistics", [](SkyloomController& c) -> QWidget* { c.showStatsWindow(); return c.statsWindow(); }},
     {"RainEdits", [](SkyloomController& c) { return shown(c.statsService()->rainEditController()); }},
     {"SnowEdits", [](SkyloomController& c) { return shown(c.statsService()->snowEditController()); }},
     {"DayTypes", [](SkyloomController& c) { return shown(c.statsService()->dayTypeController()); }},

@@ -120,6 +120,7 @@ SkyloomController::SkyloomController(QObject* parent)
     g_controller = this;
     m_stats = std::make_unique<StatsService>(*this);
     m_stats->install();
+    installStatsWindowHooks();
     installHistoryHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
@@ -147,6 +148,10 @@ SkyloomController::~SkyloomController()
     KeyView::register_controller({});
     delete m_appPlugIns;  // its channel interface reads the driver host
     m_appPlugIns = nullptr;
+    m_statsWindows.reset();  // the statistics windows use the statistics manager
+    // The statistics worker builds its reports with the statistics manager.
+    if (std::shared_ptr<WorkerThread> statsWorker = slotThread(WorkerRole::StatsManager))
+        statsWorker->quitAndJoin();
     m_stats.reset();  // its windows and cache read the store
     if (SLDataManager1)
         SLDataManager1->setStationArchive(nullptr);
@@ -522,6 +527,7 @@ void SkyloomController::handlePortMessage(const PortMessage& message)
         break;
     case kStatsThreadHello:
         setWorkerPort(WorkerRole::StatsManager, port);
+        runHook(m_hooks.statsThreadReady);
         launchDailyMovieControllerThread();
         break;
     case kNOAAThreadHello:

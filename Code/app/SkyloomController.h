@@ -42,6 +42,10 @@ class MaintenanceRun;
 class QMessageBox;
 class SkyloomDataManager;
 class StatsService;
+class StatsWindow;
+class QueryDialog;
+class PrintSelectionDialog;
+struct StatsWindowsState;
 struct StoreHooks;
 class StationPlugInArchive;
 class StationPlugInManager;
@@ -216,6 +220,7 @@ struct SkyloomHooks
     // Targets of port messages and launchers.
     std::function<void(const QByteArray& picture, int location)> imageryIsReady;
     std::function<void(const QByteArray& text)> displayStatsString;
+    std::function<void()> statsThreadReady;  // the statistics worker said hello
     std::function<void(const QByteArray& text)> displayNOAAString;
     std::function<void()> saveWebcamForCustomWeb;     // when the webcam runs
     std::function<void()> saveWebcamForWunderground;  // when the webcam runs
@@ -440,6 +445,19 @@ public:
     void setUpFilterSlider();
     void externalFilterAction(double value);
 
+    // ---- Statistics window, query sheet, report printing (SkyloomControllerStats.cpp)
+    // Shows the statistics window (made on first use) and stores "YES" under
+    // StatsWinOpen.
+    void showStatsWindow();
+    // The print dialog of the graphs and reports (made once).
+    void showPrintDialog();
+    // Print the daily report and this month's report, after asking where.
+    void printDailyReport();
+    void printMonthlyReport();
+    StatsWindow* statsWindow() const;
+    QueryDialog* getQueryDialog() const;
+    PrintSelectionDialog* printSelectionDialog() const;
+
     // ---- Services for every subsystem -----------------------------------
     // Writes an entry to the user log; from another thread it is queued to
     // the main thread.
@@ -504,7 +522,7 @@ public:
     void SetCustomCGIRunState(int state);
     void setUpdateMinMaxAfterHistorical();
     void updateMinMaxAll();
-    void requestStatsString(int displayType);  // 0-6
+    void requestStatsString(int displayType);  // 0-7
     void requestNOAAString(int reportType);    // 1-3
     void requestNOAASaveMonthly();
     void requestNOAASaveAnnual();
@@ -776,6 +794,10 @@ private:
     bool got_temperature = false, got_dewpoint = false, got_pressure = false, got_precipitation = false;
     bool got_total_rain = false, got_windspeed = false, got_rh = false, got_internal_temperature = false;
     bool got_internal_humidity = false, got_windchill = false;
+
+    // The statistics window, its query sheet and the print dialog.
+    void installStatsWindowHooks();
+    std::shared_ptr<StatsWindowsState> m_statsWindows;
 
     // History position and the control panel.
     void installHistoryHooks();

@@ -19,8 +19,8 @@ enum ThreadMessageId : int {
     kWundergroundThreadAlive = 701,   // every 118 s
     kAlertsThreadAlive = 702,         // every 118 s
     kStatsThreadHello = 800,
-    kStatsRequest = 810,              // 810-816: statistics text of display type id - 810
-    kStatsRequestLast = 816,
+    kStatsRequest = 810,              // 810-817: statistics text of display type id - 810
+    kStatsRequestLast = 817,
     kStatsResult = 850,               // statistics thread -> controller: 0 the text
     kWebcamFrameReady = 900,          // controller -> custom web pages or Weather Underground
     kFTPThreadHello = 1000,           // 1000 + n for FTP thread n (0-2)

@@ -152,11 +152,19 @@ void MailManager::send_24_hour_test(const QString& address)
     const QString userText = setting("UserText");
     const MailDataSource data = hooks().data;
 
-    const QString dailyBody = formatText(
-        QStringLiteral("mail1"),
-        QStringLiteral("Message from Skyloom.\n\nThe daily weather report is attached.\n\nUser Text: %@\n<END MESSAGE>"),
-        {userText});
+    // A report that could not be written has no path: the mail says so
+    // rather than attach an older or broken file.
     const QString dailyPath = data.dailyRecordsAttachmentPath ? data.dailyRecordsAttachmentPath() : QString();
+    const QString dailyBody =
+        dailyPath.isEmpty()
+            ? formatText(QStringLiteral("mail1missing"),
+                         QStringLiteral("Message from Skyloom.\n\nThe daily weather report is missing: it could not "
+                                        "be written.\n\nUser Text: %@\n<END MESSAGE>"),
+                         {userText})
+            : formatText(QStringLiteral("mail1"),
+                         QStringLiteral("Message from Skyloom.\n\nThe daily weather report is attached.\n\nUser "
+                                        "Text: %@\n<END MESSAGE>"),
+                         {userText});
     if (sendEmailWithContentToAddressAttachment(localized(QStringLiteral("Skyloom Daily Email")), dailyBody, address,
                                                 dailyPath))
         log(line(QStringLiteral("Email: Daily Report Email sent to %@ with no error"), {address}));
@@ -166,11 +174,17 @@ void MailManager::send_24_hour_test(const QString& address)
     const double soon = Clock::current().now() + 10800.0;
     if (QDateTime::fromMSecsSinceEpoch(qint64(soon * 1000.0)).toLocalTime().date().day() != 1)
         return;
-    const QString monthlyBody = formatText(
-        QStringLiteral("mail2"),
-        QStringLiteral("Message from Skyloom.\n\nThe monthly weather report is attached.\n\nUser Text: %@\n<END MESSAGE>"),
-        {userText});
     const QString monthlyPath = data.monthlyRecordsAttachmentPath ? data.monthlyRecordsAttachmentPath() : QString();
+    const QString monthlyBody =
+        monthlyPath.isEmpty()
+            ? formatText(QStringLiteral("mail2missing"),
+                         QStringLiteral("Message from Skyloom.\n\nThe monthly weather report is missing: it could "
+                                        "not be written.\n\nUser Text: %@\n<END MESSAGE>"),
+                         {userText})
+            : formatText(QStringLiteral("mail2"),
+                         QStringLiteral("Message from Skyloom.\n\nThe monthly weather report is attached.\n\nUser "
+                                        "Text: %@\n<END MESSAGE>"),
+                         {userText});
     if (sendEmailWithContentToAddressAttachment(localized(QStringLiteral("Skyloom Monthly Email")), monthlyBody,
                                                 address, monthlyPath))
         log(line(QStringLiteral("Email: Monthly Report Email sent to %@ with no error"), {address}));

@@ -20,6 +20,8 @@
 #include <memory>
 
 class DayTypeList;
+class QPrinter;
+class QTextDocument;
 class SnowEditList;
 class SkyloomDataManager;
 class StatsManagerThread;
@@ -204,6 +206,48 @@ public:
 
     // --- month overview (StatsReportMonthOverview.cpp)
     void doMonthOverview(StatsReportText& out, const QDateTime& date);
+
+    // --- the statistics window's reports and the web tags (StatsReportDispatch.cpp)
+    // Display types: 0 records, 1 recent, 2 and 3 the monthly report's parts,
+    // 4 the full monthly report, 5 year over year, 6 the daily report, 7 this
+    // month's overview, 8 last month's; the window offers 0-7.
+    static constexpr int64_t kLastWindowDisplayType = 7;
+    static constexpr int64_t kLastDisplayType = 8;
+    // The year-over-year report under its "Statistics as of" line.
+    QString getStatsString();
+    // Appends the "Statistics as of" line and the report of a display type.
+    void getStatsString(StatsReportText& text, int64_t wanted_stats_type);
+    // The report of a display type (0-8) without the "Statistics as of" line.
+    QString getStatsForLocation(int64_t displayType);
+    // The dispatcher: the location lines (types below 7), then the report
+    // of the type, or the not-enough-data line.
+    void doLocation(int location, StatsReportText& text, int64_t stats_type);
+
+    // --- report PDFs (StatsReportPdf.cpp)
+    // The nightly daily and monthly reports as PDF in the reports folder's
+    // year and month subfolder; the path written, or "" when the folder could
+    // not be made or the file not written (logged with the path and reason).
+    QString saveDailyRecordAsPDF();
+    QString saveMonthlyRecordAsPDF();
+    // The last PDF written, "" when none or when the latest write failed.
+    QString getDailyRecordsAttachmentPath();
+    QString getMonthlyRecordsAttachmentPath();
+    // The report texts of the PDFs and printouts: the title, then the daily
+    // report (today) or both parts of the monthly report (the month of
+    // `when`), in the 9-point PDF font when `pdf` is set.
+    void dailyReportDocument(QTextDocument& document, bool pdf);
+    void monthlyReportDocument(QTextDocument& document, const QDateTime& when, bool pdf);
+    // The folder of a report of `when` and the file names, with dates in
+    // fixed patterns so no date format can put a separator into the path.
+    QString reportFolderFor(const QDateTime& when) const;
+    static QString dailyReportFileName(const QDateTime& when);
+    static QString monthlyReportFileName(const QDateTime& when);
+
+    // --- printing (StatsPrinting.cpp): one job each, on `printer`
+    // Today's daily report, and both parts of the monthly report of the
+    // month of `date`, in the report font of statsFontSize.
+    bool printDailyReport(QPrinter& printer);
+    bool printMonthlyReport(QPrinter& printer, const QDateTime& date);
 
 private:
     // Report helpers (called under the report lock).

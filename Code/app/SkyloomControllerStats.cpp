@@ -1,0 +1,177 @@
+// The controller's statistics window: the window and its worker thread, the
+// query sheet, the print dialog and the report PDFs at night.
+#include "app/SkyloomController.h"
+
+#include "app/SkyloomControllerPrivate.h"
+#include "app/ThreadMessageId.h"
+#include "history/BasicGraph.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/WorkerThread.h"
+#include "stats/PrintSelectionDialog.h"
+#include "stats/QueryDialog.h"
+#include "stats/StatsManager.h"
+#include "stats/StatsPrinting.h"
+#include "stats/StatsReportWorker.h"
+#include "stats/StatsService.h"
+#include "stats/StatsWindow.h"
+#include "store/SkyloomDataManager.h"
+
+#include <QPointer>
+#include <QPrinter>
+
+#include <cmath>
+
+struct StatsWindowsState
+{
+    ~StatsWindowsState()
+    {
+        delete printDialog.data();
+        delete query.data();
+        delete window.data();
+    }
+    QPointer<StatsWindow> window;
+    QPointer<QueryDialog> query;
+    QPointer<PrintSelectionDialog> printDialog;
+};
+
+namespace {
+
+QDateTime nowDate() { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(Clock::current().now() * 1000.0))); }
+
+} // namespace
+
+void SkyloomController::installStatsWindowHooks()
+{
+    m_statsWindows = std::make_shared<StatsWindowsState>();
+    if (!hasWorkerFactory(WorkerRole::StatsManager))
+        registerWorker(WorkerRole::StatsManager, [](SkyloomController& c) -> std::unique_ptr<Worker> {
+            if (!c.statsService())
+                return nullptr;
+            return std::make_unique<StatsReportWorker>(c.statsService()->getStatsManager());
+        });
+    SkyloomHooks& h = m_hooks;
+    auto window = [this]() -> StatsWindow* {
+        if (!m_statsWindows->window) {
+            StatsWindow::Actions a;
+            a.requestStatsString = [this](int type) {
+                if (type < 0 || type > kStatsRequestLast - kStatsRequest)
+                    return false;
+                return workerPort(WorkerRole::StatsManager).send(kStatsRequest + type, {}, getMainThreadPort());
+            };
+            a.query = [this](QWidget* parent) {
+                if (QueryDialog* q = getQueryDialog())
+                    q->doQuery(parent);
+            };
+            a.printDailyReport = [this] { printDailyReport(); };
+            a.printMonthlyReport = [this] { printMonthlyReport(); };
+            a.log = [this](const QString& text) { do_log_entry(text); };
+            m_statsWindows->window = new StatsWindow(std::move(a));
+        }
+        return m_statsWindows->window.data();
+    };
+    if (!h.launchStats)
+        h.launchStats = [window] { window(); };
+    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
+        if (key == QLatin1String("StatsWinOpen"))
+            showStatsWindow();
+        else if (previous)
+            previous(key);
+    };
+    if (!h.displayStatsString)
+        h.displayStatsString = [this](const QByteArray& rtf) {
+            if (m_statsWindows->window)
+                m_statsWindows->window->displayStatsString(rtf);
+        };
+    if (!h.statsThreadReady)
+        h.statsThreadReady = [this] {
+            if (m_statsWindows->window)
+                m_statsWindows->window->workerReady();
+        };
+    h.force_redraw = [this, previous = h.force_redraw](bool stats, bool gauges) {
+        if (previous)
+            previous(stats, gauges);
+        if (stats && m_statsWindows->window)
+            m_statsWindows->window->doStats();
+    };
+    if (!h.launchQueryDialog)
+        h.launchQueryDialog = [this] {
+            if (m_statsWindows->query)
+                return;
+            QueryDialog::Context q;
+            q.dateFromIndex = [](int64_t index) { return SkyloomDataManager::getDateFromIndex(index); };
+            q.indexFromDate = [this](const QDateTime& date) -> int64_t {
+                SkyloomDataManager* store = get_SLdatamanager(0);
+                return store ? store->getIndexFromDate(date) : 0;
+            };
+            q.answer = [this](const StatsQuery& query) {
+                StatsManager& manager = statsService()->getStatsManager();
+                return manager.convertReplyToString(manager.handleQuery(query));
+            };
+            m_statsWindows->query = new QueryDialog(std::move(q));
+        };
+    if (!h.saveDailyRecordAsPDF)
+        h.saveDailyRecordAsPDF = [this] { statsService()->getStatsManager().saveDailyRecordAsPDF(); };
+    if (!h.saveMonthlyRecordAsPDF)
+        h.saveMonthlyRecordAsPDF = [this] { statsService()->getStatsManager().saveMonthlyRecordAsPDF(); };
+    if (!h.dailyRecordsAttachmentPath)
+        h.dailyRecordsAttachmentPath = [this] { return statsService()->getStatsManager().getDailyRecordsAttachmentPath(); };
+    if (!h.monthlyRecordsAttachmentPath)
+        h.monthlyRecordsAttachmentPath = [this] {
+            return statsService()->getStatsManager().getMonthlyRecordsAttachmentPath();
+        };
+}
+
+StatsWindow* SkyloomController::statsWindow() const { return m_statsWindows ? m_statsWindows->window.data() : nullptr; }
+
+QueryDialog* SkyloomController::getQueryDialog() const
+{
+    return m_statsWindows ? m_statsWindows->query.data() : nullptr;
+}
+
+PrintSelectionDialog* SkyloomController::printSelectionDialog() const
+{
+    return m_statsWindows ? m_statsWindows->printDialog.data() : nullptr;
+}
+
+void SkyloomController::showStatsWindow()
+{
+    runHook(m_hooks.launchStats);
+    Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("StatsWinOpen"));
+    if (StatsWindow* w = statsWindow()) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+void SkyloomController::showPrintDialog()
+{
+    if (!m_statsWindows->printDialog) {
+        auto* dialog = new PrintSelectionDialog;
+        PrintSelectionDialog::Context c;
+        c.prepareGraph = [this](BasicGraph& graph, int dataSelector) {
+            graph.initWithController(this, dataSelector, -1);
+        };
+        c.printDailyReport = [this](QPrinter& printer) { statsService()->getStatsManager().printDailyReport(printer); };
+        c.printMonthlyReport = [this](QPrinter& printer) {
+            statsService()->getStatsManager().printMonthlyReport(printer, nowDate());
+        };
+        dialog->setMyController(std::move(c));
+        m_statsWindows->printDialog = dialog;
+    }
+    m_statsWindows->printDialog->show();
+    m_statsWindows->printDialog->raise();
+}
+
+void SkyloomController::printDailyReport()
+{
+    if (StatsPrinting::choosePrinter(statsWindow()))
+        statsService()->getStatsManager().printDailyReport(StatsPrinting::sharedPrinter());
+}
+
+void SkyloomController::printMonthlyReport()
+{
+    if (StatsPrinting::choosePrinter(statsWindow()))
+        statsService()->getStatsManager().printMonthlyReport(StatsPrinting::sharedPrinter(), nowDate());
+}
