@@ -121,6 +121,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installHistoryHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
+    installMenuHooks();
 }
 
 QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const
