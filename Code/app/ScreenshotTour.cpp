@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "app/LogWindow.h"
+#include "app/MainMenuBar.h"
 #include "app/QuitWindow.h"
 #include "app/SkyloomController.h"
 #include "gauges/CurrentConditionsHost.h"
@@ -46,6 +48,21 @@ QWidget* graphWindow(SkyloomController& controller, int order)
 {
     controller.showGraphWindow(order);
     return controller.graphWindows().window(order);
+}
+
+// One menu of the control panel's menu bar, opened below its title.
+QWidget* openMenu(SkyloomController& c, const char* key)
+{
+    MainMenuBar* bar = c.mainMenuBar();
+    if (!bar)
+        return nullptr;
+    auto* menu = bar->findChild<QMenu*>(QString::fromLatin1(key));
+    if (!menu)
+        return nullptr;
+    bar->refresh();
+    const QRect title = bar->actionGeometry(menu->menuAction());
+    menu->popup(bar->mapToGlobal(title.bottomLeft()));
+    return menu;
 }
 
 // The tour, in order. One line per window.
@@ -103,6 +120,14 @@ const Stop kStops[] = {
     {"GraphWindow-InsideHumidity", [](SkyloomController& c) { return graphWindow(c, 13); }},
     {"GraphWindow-SolarRadiation", [](SkyloomController& c) { return graphWindow(c, 14); }},
     {"GraphWindow-UVIndex", [](SkyloomController& c) { return graphWindow(c, 15); }},
+    {"About", [](SkyloomController& c) { c.showAboutBox(); return c.documentWindow(QStringLiteral("About")); }},
+    {"ReleaseNotes",
+     [](SkyloomController& c) {
+         c.displayReleaseNotes();
+         return c.documentWindow(QStringLiteral("ReleaseNotes"));
+     }},
+    {"MenuStation", [](SkyloomController& c) { return openMenu(c, "Station"); }},
+    {"MenuWindow", [](SkyloomController& c) { return openMenu(c, "Window"); }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {
          c.showQuitWindow();

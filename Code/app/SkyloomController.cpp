@@ -125,6 +125,24 @@ SkyloomController::SkyloomController(QObject* parent)
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
     installGraphHooks();
+    installMenuHooks();
+    connectMenuSlots();
+}
+
+// The menu bar's items for windows of other rooms: filling a slot enables
+// its item.
+void SkyloomController::connectMenuSlots()
+{
+    m_hooks.showStatsWindow = [this] { showStatsWindow(); };
+    m_hooks.showPrintDialog = [this] { showPrintDialog(); };
+    m_hooks.showGraphWindow = [this](int order) { showGraphWindow(order); };
+    m_hooks.applyWindowLayout = [this](int layout) {
+        if (layout == 0)
+            restoreDefaultWindowPositions();
+        else
+            restoreWindowPositions(layout);
+    };
+    m_hooks.saveWindowLayout = [this](int layout) { saveWindowPositions(layout); };
 }
 
 QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const

@@ -38,6 +38,10 @@ class WebGraphPictures;
 class QWidget;
 class SkyloomControlPanel;
 class LogWindow;
+class MainMenuBar;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
 class MaintenanceRun;
 class QMessageBox;
 class SkyloomDataManager;
@@ -266,6 +270,19 @@ struct SkyloomHooks
     // A modal alert; answers the index of the button chosen (0 = the first).
     // Missing: a message box.
     std::function<int(const QString& title, const QString& message, const QStringList& buttons)> alert;
+
+    // ---- Menu items whose windows other subsystems make. An empty slot
+    // leaves its item disabled; filling it enables the item.
+    std::function<void()> showStatsWindow;
+    std::function<void()> showPrintDialog;
+    std::function<void()> showNOAAWindow;
+    std::function<void(int graph)> showGraphWindow;      // 1-15, in layout order
+    std::function<void(int layout)> applyWindowLayout;   // 0 the factory layout, 1-5 the user's
+    std::function<void(int layout)> saveWindowLayout;    // 1-5
+    std::function<QMenu*()> customGraphsMenu;            // the custom graph manager's menu
+    // Opens a web address or a new mail (mailto:) with the desktop's
+    // program for it; missing: the desktop services.
+    std::function<bool(const QString& url)> openURL;
 };
 
 // What the sampling cycle takes from the station driver host, once per
@@ -457,6 +474,35 @@ public:
     StatsWindow* statsWindow() const;
     QueryDialog* getQueryDialog() const;
     PrintSelectionDialog* printSelectionDialog() const;
+
+    // ---- Window launchers, menu actions and the tray icon
+    // (SkyloomControllerMenus.cpp)
+    // The menu bar of the control panel window (made with the panel).
+    MainMenuBar* mainMenuBar() const;
+    // The tray icon; null where the desktop has no tray.
+    QSystemTrayIcon* trayIcon() const;
+    void showLog();
+    void showAboutBox();
+    void displayManual();
+    void displayTechManual();
+    void displayReleaseNotes();
+    void displayLicense();
+    void menuUpdateNow();
+    void calibration();
+    void showHardwareSettings();
+    void showSyntheticChannelsManager();
+    void showDailyRainEditor();
+    void showDailySnowEditor();
+    void showDayTypesEditor();
+    void createCustomGauge();
+    void reloadCustomGaugeWindow();
+    void showCustomAlertUpgrade();
+    void debugGenArchive();
+    void debugDoReport();
+    // One of the maker's five web pages (0-4).
+    void openWebPage(int page);
+    // The window a document or the about box is shown in (null before).
+    QWidget* documentWindow(const QString& name) const;
 
     // ---- Services for every subsystem -----------------------------------
     // Writes an entry to the user log; from another thread it is queued to
@@ -810,6 +856,15 @@ private:
     void redrawGraphDisplays();  // the graphs, custom graphs and imagery
     std::unique_ptr<GraphWindows> m_graphWindows;
     std::unique_ptr<WebGraphPictures> m_webGraphPictures;
+
+    // Launchers, menus and the tray icon.
+    struct MenuState;
+    void installMenuHooks();
+    void connectMenuSlots();
+    void buildMainMenuBar();
+    void showIconPicture(const QImage& picture);
+    void showDocument(const QString& name, const QString& titleKey, const QString& file);
+    MenuState* m_menus = nullptr;  // a child of the controller
 
     // Value services.
     mutable QMutex m_valuesLock;  // the conditions texts and the date text cache

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -119,6 +120,15 @@ void SkyloomControlPanel::setMyController(Actions actions, const QString& autosa
             resize(v[2], v[3]);
         }
     }
+    m_aspect = width() > 0 ? double(height()) / double(width()) : 0;
+}
+
+void SkyloomControlPanel::setMainMenuBar(QMenuBar* bar)
+{
+    layout()->setMenuBar(bar);
+    m_resizing = true;
+    resize(size().expandedTo(minimumSizeHint()));
+    m_resizing = false;
     m_aspect = width() > 0 ? double(height()) / double(width()) : 0;
 }
 

@@ -14,6 +14,7 @@
 class KeyView;
 class QDateTimeEdit;
 class QLabel;
+class QMenuBar;
 class QProgressBar;
 
 class SkyloomControlPanel : public QWidget
@@ -40,6 +41,9 @@ public:
     // under `autosaveName`; resizing then keeps the window's proportions.
     void setMyController(Actions actions, const QString& autosaveName);
     QWidget* getWindow() { return this; }
+    // Puts the program's menu bar above the key panel; the window grows by
+    // the bar and keeps its new proportions.
+    void setMainMenuBar(QMenuBar* bar);
 
     // The six history buttons by tag (1-6).
     QPushButton* historyButton(int tag) const;

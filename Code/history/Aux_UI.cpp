@@ -1,0 +1,334 @@
+#include "history/Aux_UI.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "store/MinuteSample.h"
+#include "store/SkyloomDataManager.h"
+
+namespace {
+
+struct ItemInfo
+{
+    const char* setting;
+    const char* label;
+};
+// By item number - 1.
+constexpr ItemInfo kItemInfo[Aux_UI::kItems] = {
+    {"dockShowTemperature", "Temp"},     {"dockShowDewpoint", "Dew"},       {"dockShowWindchill", "WChill"},
+    {"dockShowPressure", "Press"},       {"dockShowWindspeed", "WSpeed"},   {"dockShowWinddirection", "WindDir"},
+    {"dockShowPrecipitation", "Precip"}, {"dockShowCurrent", nullptr},      {"dockShowTime", nullptr},
+};
+
+constexpr double kCalDelta = 100000.0;
+
+QString keyText(const char* key) { return Strings::get(QString::fromUtf8(key)); }
+
+bool itemOn(int item)
+{
+    return Defaults::sharedInstance().boolForKey(QString::fromLatin1(kItemInfo[item - 1].setting));
+}
+
+QFont systemFont(const QFont& base, int size)
+{
+    QFont f = base;
+    f.setPixelSize(std::max(1, size));
+    return f;
+}
+
+QImage blankPicture(qreal dpr)
+{
+    const int side = int(std::lround(Aux_UI::kSize * dpr));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+Aux_UI& Aux_UI::sharedInstance()
+{
+    static Aux_UI renderer;
+    return renderer;
+}
+
+void Aux_UI::register_controller(DockIconSource source)
+{
+    Aux_UI& r = sharedInstance();
+    r.m_source = std::move(source);
+    r.m_registered = true;
+    r.m_measurement = 1;
+}
+
+void Aux_UI::set_dock_icon()
+{
+    drawNext();
+}
+
+Aux_UI::Picture Aux_UI::drawNext(qreal devicePixelRatio)
+{
+    if (!m_registered)
+        return {};
+    const DockIconSource& s = m_source;
+    if ((s.shuttingDown && s.shuttingDown()) || !s.areWeBooted || !s.areWeBooted())
+        return {};
+    bool any = false;
+    for (int item = 1; item <= kItems; ++item)
+        any = any || itemOn(item);
+    if (!any || !s.isLocationInUse || !s.isLocationInUse(0)) {
+        reset_dock_icon();
+        return {};
+    }
+    // The item after the one shown last, skipping those switched off.
+    int item = m_measurement + 1;
+    for (int k = 0; k < kItems; ++k) {
+        const int candidate = (item + k - 1) % kItems + 1;
+        if (itemOn(candidate)) {
+            item = candidate;
+            break;
+        }
+    }
+    m_measurement = item;
+    Picture picture = drawItem(item, devicePixelRatio);
+    if (s.setIcon)
+        s.setIcon(picture.tinted);
+    return picture;
+}
+
+Aux_UI::Picture Aux_UI::drawItem(int item, qreal devicePixelRatio)
+{
+    Picture out;
+    if (item < 1 || item > kItems)
+        return out;
+    out.item = item;
+    out.drawn = blankPicture(devicePixelRatio);
+    {
+        QPainter p(&out.drawn);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::black);
+        if (item == LastSampleTime)
+            drawTime(p, out);
+        else if (item == Conditions)
+            drawConditions(p, out);
+        else
+            drawMeasured(p, item, out);
+    }
+    const int validity = m_source.currentValidity ? m_source.currentValidity() : 0;
+    out.valid = validity == SampleValidation::Real || validity == SampleValidation::Filled;
+    out.tinted = out.valid ? addGoodHueToImage(out.drawn) : addRedHueToImage(out.drawn);
+    return out;
+}
+
+void Aux_UI::reset_dock_icon()
+{
+    if (m_source.setIcon)
+        m_source.setIcon(QImage());
+}
+
+// ---------------------------------------------------------------------------
+// The three kinds of item
+
+void Aux_UI::drawMeasured(QPainter& p, int n, Picture& out)
+{
+    const double v = m_source.currentValueConverted ? m_source.currentValueConverted(n) : 0.0;
+    const double d = m_source.hourDelta ? m_source.hourDelta(n) : 10000000.0;
+    const int directionUnits = m_source.units ? m_source.units(Winddirection) : 0;
+    const int pressureMenu = int(Defaults::sharedInstance().integerForKey(QStringLiteral("pressureUnitsMenu")));
+    const QString value = valueText(n, v, directionUnits, pressureMenu);
+    const QString trend = trendText(n, v, d);
+
+    // The label above, the value across the middle, the trend below.
+    drawCentred(p, keyText(kItemInfo[n - 1].label), 32, 92, out);
+    const QFont base = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const int size = fitFontSize(value, base, 64);
+    set_font(systemFont(base, size));
+    const QFontMetricsF m(m_font, p.device());
+    drawAt(p, value, (kSize - m.horizontalAdvance(value)) / 2, (kSize - m.height()) / 2, out);
+    drawCentred(p, trend, 36, 2, out);
+}
+
+void Aux_UI::drawConditions(QPainter& p, Picture& out)
+{
+    const QString text = m_source.currentConditions ? m_source.currentConditions(0) : QString();
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    const QFont base = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (words.isEmpty()) {
+        drawCentred(p, keyText("Current"), 32, 96, out);
+        drawCentred(p, keyText("Cal"), 48, 24, out);
+        return;
+    }
+    // One word in the middle (a little low when it fits at once); two or
+    // more: the first above the middle and the last below it.
+    auto fitted = [&](const QString& word, double* x, double* h) {
+        const int size = fitFontSize(word, base, 96);
+        set_font(systemFont(base, size));
+        const QFontMetricsF m(m_font, p.device());
+        *x = (kSize - m.horizontalAdvance(word)) / 2;
+        *h = m.height();
+        return size;
+    };
+    double x = 0, h = 0;
+    if (words.size() == 1) {
+        const int size = fitted(words.front(), &x, &h);
+        drawAt(p, words.front(), x, (kSize - h) / 2 - (size == 96 ? 10 : 0), out);
+        return;
+    }
+    fitted(words.front(), &x, &h);
+    drawAt(p, words.front(), x, (kSize - h) / 2 + 32, out);
+    fitted(words.back(), &x, &h);
+    drawAt(p, words.back(), x, (kSize - h) / 2 - 32, out);
+}
+
+void Aux_UI::drawTime(QPainter& p, Picture& out)
+{
+    const QDateTime last = m_source.lastSampleDate ? m_source.lastSampleDate() : QDateTime();
+    const QString time = last.isValid() ? last.toLocalTime().toString(QStringLiteral("HH:mm")) : QStringLiteral("--:--");
+    drawCentred(p, keyText("Updated"), 32, 94, out);
+    drawCentred(p, keyText("at"), 32, 56, out);
+    drawCentred(p, time, 40, 10, out);
+}
+
+void Aux_UI::drawCentred(QPainter& p, const QString& text, int size, double y, Picture& out)
+{
+    set_font(systemFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont), size));
+    const QFontMetricsF m(m_font, p.device());
+    drawAt(p, text, (kSize - m.horizontalAdvance(text)) / 2, y, out);
+}
+
+void Aux_UI::drawAt(QPainter& p, const QString& text, double x, double y, Picture& out)
+{
+    if (text.isEmpty())
+        return;
+    p.setFont(m_font);
+    const QFontMetricsF m(m_font, p.device());
+    // (x, y) is the bottom left of the text's box, y up from the bottom.
+    const QRectF box(x, kSize - y - m.height(), m.horizontalAdvance(text), m.height());
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    out.texts << text;
+}
+
+// ---------------------------------------------------------------------------
+// Texts and fitting
+
+int Aux_UI::fitFontSize(const QString& text, const QFont& base, int start)
+{
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    int size = std::max(start, kSmallestFontSize);
+    while (size > kSmallestFontSize) {
+        const QFontMetricsF m(systemFont(base, size), &probe);
+        if ((kSize - m.horizontalAdvance(text)) / 2 >= 0)
+            break;
+        size = std::max(kSmallestFontSize, size - 2);
+    }
+    return size;
+}
+
+QString Aux_UI::valueText(int item, double v, int directionUnits, int pressureUnitsMenu)
+{
+    switch (item) {
+    case Winddirection:
+        if (directionUnits == 0)
+            return QString::asprintf("%03.0f", v);
+        return SkyloomDataManager::getDirectionAsCompass(v, directionUnits);
+    case RainRate:
+        return QString::asprintf("%.2f", v);
+    case Pressure:
+        return QString::asprintf(pressureUnitsMenu == 0 || pressureUnitsMenu == 2 ? "%.0f" : "%.1f", v);
+    default:
+        return QString::asprintf("%.1f", v);
+    }
+}
+
+QString Aux_UI::trendText(int item, double v, double d)
+{
+    if (d > kCalDelta)
+        return keyText("Cal");
+    if (d < -kCalDelta)
+        return QString();
+    if (d < 0)
+        return keyText(v == 0 && item == Windspeed ? "Fallen" : "Falling");
+    if (d > 0)
+        return keyText("Rising");
+    return keyText("Steady");
+}
+
+// ---------------------------------------------------------------------------
+// Tints and the application's picture
+
+QImage Aux_UI::tint(const QImage& picture, const QColor& colour, qreal opacity) const
+{
+    QImage result(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(picture.devicePixelRatio());
+    result.fill(Qt::transparent);
+    QImage fill(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    fill.setDevicePixelRatio(picture.devicePixelRatio());
+    fill.fill(colour);
+    QPainter p(&result);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), picture);
+    // The colour lands only where the picture has drawn pixels.
+    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    p.setOpacity(opacity);
+    p.drawImage(QPoint(0, 0), fill);
+    return result;
+}
+
+QImage Aux_UI::addGoodHueToImage(const QImage& picture) const
+{
+    const Defaults& d = Defaults::sharedInstance();
+    auto component = [&d](const char* key) {
+        return std::clamp(d.doubleForKey(QString::fromLatin1(key)), 0.0, 1.0);
+    };
+    return tint(picture, QColor::fromRgbF(float(component("dockTextRed")), float(component("dockTextGreen")),
+                                          float(component("dockTextBlue")), 1.0f),
+                1.0);
+}
+
+QImage Aux_UI::addRedHueToImage(const QImage& picture) const
+{
+    return tint(picture, QColor(Qt::red), 0.95);
+}
+
+QImage Aux_UI::applicationPicture(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 128.0, size / 128.0);
+    // A rounded tile of evening sky...
+    QLinearGradient sky(0, 8, 0, 120);
+    sky.setColorAt(0, QColor(38, 84, 160));
+    sky.setColorAt(1, QColor(140, 196, 236));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRoundedRect(QRectF(6, 6, 116, 116), 24, 24);
+    // ...a low sun...
+    QRadialGradient sun(QPointF(84, 46), 22);
+    sun.setColorAt(0, QColor(255, 236, 150));
+    sun.setColorAt(1, QColor(250, 176, 60));
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(84, 46), 20, 20);
+    // ...and three threads woven across it, the loom of the name.
+    const QColor threads[] = {QColor(255, 255, 255, 230), QColor(255, 255, 255, 170), QColor(255, 255, 255, 120)};
+    for (int i = 0; i < 3; ++i) {
+        QPainterPath path;
+        const double y = 70 + i * 14;
+        path.moveTo(16, y);
+        path.cubicTo(44, y - 12, 84, y + 12, 112, y);
+        p.setPen(QPen(threads[i], 5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    return image;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The live application icon: every few seconds the next of up to nine items
+// (outside temperature, dew point, wind chill, pressure, wind speed, wind
+// direction, rain rate, current conditions, time of the last sample) drawn
+// as large text on a 128 x 128 picture, with a label and a trend word for the
+// measured quantities. The text takes the calibrated icon colour while the
+// newest stored data are valid and turns red when they are not. The picture
+// goes to whatever the controller registered (the tray and the window icon).
+#include <QDateTime>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What the renderer reads of the controller and the store, at the moment of
+// drawing. Every member may be left empty (a safe value is taken).
+struct DockIconSource
+{
+    std::function<bool()> shuttingDown;
+    std::function<bool()> areWeBooted;
+    std::function<bool(int location)> isLocationInUse;
+    // The store's current value of a quantity 1-7 in the user's units.
+    std::function<double(int selector)> currentValueConverted;
+    // The change over the last hour (10000000 when it cannot be computed).
+    std::function<double(int selector)> hourDelta;
+    // The store's unit setting of a quantity (6: wind direction).
+    std::function<int(int selector)> units;
+    // The store's validation code of its current values (4 real, 16 filled).
+    std::function<int()> currentValidity;
+    // The date of the newest stored sample (invalid when none).
+    std::function<QDateTime()> lastSampleDate;
+    // The conditions text of location 0 (empty when none).
+    std::function<QString(int location)> currentConditions;
+    // Shows a picture as the application icon; a null picture restores the
+    // application's own picture.
+    std::function<void(const QImage& picture)> setIcon;
+};
+
+class Aux_UI
+{
+public:
+    // The items in cycle order.
+    enum Item {
+        OutsideTemperature = 1,
+        Dewpoint,
+        Windchill,
+        Pressure,
+        Windspeed,
+        Winddirection,
+        RainRate,
+        Conditions,
+        LastSampleTime,
+    };
+    static constexpr int kItems = 9;
+    static constexpr int kSize = 128;
+    // No text is drawn smaller than this, however long it is.
+    static constexpr int kSmallestFontSize = 8;
+
+    // One drawn picture, before and after its tint, with the texts on it.
+    struct Picture
+    {
+        int item = 0;             // 0: nothing drawn
+        QImage drawn;             // black text on a transparent picture
+        QImage tinted;            // what the icon shows
+        bool valid = false;       // the newest data were valid (not red)
+        QStringList texts;        // every text drawn, top to bottom
+    };
+
+    static Aux_UI& sharedInstance();
+    // Keeps the controller's source for every drawing (and forgets the item
+    // shown last: the next picture is the first after outside temperature).
+    static void register_controller(DockIconSource source);
+
+    void set_font(const QFont& font) { m_font = font; }
+    const QFont& font() const { return m_font; }
+
+    // Draws the next enabled item and makes it the icon.
+    void set_dock_icon();
+    // The same, answering what was drawn (item 0 when the icon was left
+    // alone or set back to the application picture).
+    Picture drawNext(qreal devicePixelRatio = 1.0);
+    // Draws one item without moving the cycle.
+    Picture drawItem(int item, qreal devicePixelRatio = 1.0);
+    // The icon back to the application's own picture.
+    void reset_dock_icon();
+
+    // The picture with every drawn pixel recoloured in the calibrated icon
+    // colour (`dockTextRed`, `dockTextGreen`, `dockTextBlue`), or in red.
+    QImage addGoodHueToImage(const QImage& picture) const;
+    QImage addRedHueToImage(const QImage& picture) const;
+
+    // The number of the item shown last (1 at start).
+    int measurement() const { return m_measurement; }
+
+    // The application's own picture (drawn, not read from a file).
+    static QImage applicationPicture(int size = kSize);
+    // The largest point size from `start` down, in steps of 2 and not below
+    // kSmallestFontSize, at which `text` fits the picture's width.
+    static int fitFontSize(const QString& text, const QFont& base, int start);
+    // The texts of a measured item (1-7) for a value v and its hourly change d.
+    static QString valueText(int item, double v, int directionUnits, int pressureUnitsMenu);
+    static QString trendText(int item, double v, double d);
+
+private:
+    Aux_UI() = default;
+    QImage tint(const QImage& picture, const QColor& colour, qreal opacity) const;
+    void drawMeasured(QPainter& p, int item, Picture& out);
+    void drawConditions(QPainter& p, Picture& out);
+    void drawTime(QPainter& p, Picture& out);
+    // Draws `text` at point size `size`, centred across, its box's bottom at
+    // `y` points above the picture's bottom.
+    void drawCentred(QPainter& p, const QString& text, int size, double y, Picture& out);
+    void drawAt(QPainter& p, const QString& text, double x, double y, Picture& out);
+
+    DockIconSource m_source;
+    bool m_registered = false;
+    QFont m_font;
+    int m_measurement = 1;
+};

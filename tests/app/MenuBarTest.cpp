@@ -1,0 +1,264 @@
+// The menu bar of the control panel window on a booted controller: every
+// item that can run opens its window (or records its open state, or reaches
+// the desktop), the items of windows made elsewhere follow their slots, and
+// the live icon reaches the windows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLayout>
+#include <QMenu>
+#include <QTextBrowser>
+
+
+#include "app/LogWindow.h"
+#include "app/MainMenuBar.h"
+#include "app/boot/BootTestSupport.h"
+#include "gauges/CurrentConditionsHost.h"
+#include "gauges/CurrentConditionsWindow.h"
+#include "gauges/CustomGaugesHost.h"
+#include "gauges/CustomGaugesMenu.h"
+#include "gauges/floaterView.h"
+#include "history/Aux_UI.h"
+#include "history/SkyloomControlPanel.h"
+#include "plugins/AppPlugInToolMenu.h"
+#include "station/CalibrationWindow.h"
+#include "stats/StatsListWindows.h"
+#include "stats/StatsService.h"
+#include "synthetic/SynthChannelWindow.h"
+
+namespace {
+
+struct MenuBarFixture : BootFixture
+{
+    QStringList opened;     // documents and addresses handed to the desktop
+    void boot()
+    {
+        Defaults::sharedInstance().setBool(true, QStringLiteral("SkyloomImportComplete"));
+        Defaults::sharedInstance().setInteger(9, QStringLiteral("docsVersion"));
+        installDrivers();
+        setStation(BootTest::kScripted, station(true));
+        controller->hooks().openDocument = [this](const QString& path) {
+            opened << path;
+            return true;
+        };
+        controller->hooks().openURL = [this](const QString& url) {
+            opened << url;
+            return true;
+        };
+        ASSERT_TRUE(controller->start({}));
+        ASSERT_TRUE(controller->areWeBooted());
+        ASSERT_TRUE(controller->mainMenuBar());
+        // The windows that other parts of the program open through slots are
+        // left out here (their own test fills the slots).
+        SkyloomHooks& h = controller->hooks();
+        h.showStatsWindow = h.showPrintDialog = h.showNOAAWindow = h.showPrefs = h.backUp = nullptr;
+        h.showGraphWindow = h.applyWindowLayout = h.saveWindowLayout = nullptr;
+        h.customGraphsMenu = nullptr;
+        controller->mainMenuBar()->refresh();
+    }
+    QAction* item(const char* name) const { return controller->mainMenuBar()->item(QString::fromLatin1(name)); }
+    static bool visible(const QWidget* w) { return w && w->isVisible(); }
+    bool key(const char* name) const { return Defaults::sharedInstance().boolForKey(QString::fromLatin1(name)); }
+    template <typename W>
+    static bool aTopLevelShows()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<W*>(w) && w->isVisible())
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
+{
+    boot();
+    SkyloomController& c = *controller;
+    EXPECT_EQ(c.controlPanel()->layout()->menuBar(), c.mainMenuBar());
+
+    // Each runnable item: how the test closes the window first (or clears the
+    // key), and what shows that the item did its work.
+    struct Steps
+    {
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    struct Check
+    {
+        const char* name;
+        Steps steps;
+    };
+    auto set = [](const char* k, bool on) { Defaults::sharedInstance().setBool(on, QString::fromLatin1(k)); };
+    const Check checks[] = {
+        {"showAboutBox", {{}, [&] { return visible(c.documentWindow(QStringLiteral("About"))); }}},
+        {"SkyloomQuit", {}},  // run below, last
+        {"menuUpdateNow", {{}, [&] { return log.contains("Fetching data from weather station..."); }}},
+        {"calibration", {{}, [] { return aTopLevelShows<CalibrationWindow>(); }}},
+        // The driver's own window: the host asks the driver; nothing to see here.
+        {"showHardwareSettings", {{}, [] { return true; }}},
+        {"showSyntheticChannelsManager",
+         {[&] { c.getSynthChannelWindow()->hide(); }, [&] { return visible(c.getSynthChannelWindow()); }}},
+        {"showDailyRainEditor", {{}, [&] { return visible(c.statsService()->rainEditController()); }}},
+        {"showDailySnowEditor", {{}, [&] { return visible(c.statsService()->snowEditController()); }}},
+        {"showDayTypesEditor", {{}, [&] { return visible(c.statsService()->dayTypeController()); }}},
+        {"showCC",
+         {[&] { c.currentConditions()->hideCC(); },
+          [&] { return visible(c.currentConditions()->CCWin()) && key("CCWinOpen"); }}},
+        {"changeShowSolar",
+         {[&] { set("ShowSolar", false); c.currentConditions()->solarAction()->setChecked(false); },
+          [&] { return key("ShowSolar"); }}},
+        {"showFloater",
+         {[&] {
+              set("floaterLocation", true);  // the floater is switched on
+              c.customGauges()->floater()->hide();
+          },
+          [&] { return visible(c.customGauges()->floater()); }}},
+        {"customGaugesMenu", {{}, [&] { return item("customGaugesMenu")->menu() == c.customGauges()->menu(); }}},
+        {"toolMenu", {{}, [&] { return item("toolMenu")->menu() == c.getToolMenu()->toolMenu(); }}},
+        {"showVController",
+         {[&] { c.controlPanel()->close(); }, [&] { return visible(c.controlPanel()) && key("controllerWinOpen"); }}},
+        {"showLog",
+         {[&] { c.logWindow()->close(); }, [&] { return visible(c.logWindow()) && key("logWinOpen"); }}},
+        {"displayManual", {{}, [&] { return opened.size() == 1 && opened[0].endsWith("docs/SkyloomUserManual.html"); }}},
+        {"displayTechManual", {{}, [&] { return alerts == QStringList{"Skyloom Technical Manual"}; }}},
+        {"displayReleaseNotes",
+         {{},
+          [&] {
+              auto* w = qobject_cast<QTextBrowser*>(c.documentWindow(QStringLiteral("ReleaseNotes")));
+              return visible(w) && w->toPlainText().contains("release notes");
+          }}},
+        {"displayLicense",
+         {{},
+          [&] {
+              auto* w = qobject_cast<QTextBrowser*>(c.documentWindow(QStringLiteral("Licence")));
+              return visible(w) && w->toPlainText().contains("is not present");
+          }}},
+        {"debugDoReport", {{}, [&] { return opened.size() == 1 && opened[0].startsWith("mailto:"); }}},
+        {"debugGenArchive",
+         {[&] { alertAnswer = 1; }, [&] { return log.contains("User cancelled test archive creation."); }}},
+    };
+    QStringList webPages;
+    for (QAction* a : c.mainMenuBar()->items()) {
+        if (!a->isEnabled())
+            continue;
+        const QString name = a->objectName();
+        opened.clear();
+        alerts.clear();
+        log.clear();
+        if (name.startsWith("openWebPage")) {
+            a->trigger();
+            ASSERT_EQ(opened.size(), 1) << name.toStdString();
+            EXPECT_TRUE(opened[0].startsWith("https://")) << opened[0].toStdString();
+            webPages << opened[0];
+            continue;
+        }
+        const Check* check = nullptr;
+        for (const Check& k : checks)
+            if (name == QLatin1String(k.name))
+                check = &k;
+        ASSERT_TRUE(check) << "an item nobody checks: " << name.toStdString();
+        if (name == QLatin1String("SkyloomQuit"))
+            continue;
+        if (check->steps.before)
+            check->steps.before();
+        a->trigger();
+        EXPECT_TRUE(check->steps.done()) << name.toStdString();
+    }
+    webPages.removeDuplicates();
+    EXPECT_EQ(webPages.size(), 5);
+
+    // Windows made elsewhere and not part of the program yet stay disabled.
+    for (const char* name : {"showDataExport", "createCustomTextWindow", "loadCustomTextWindowSet",
+                             "loadCustomTextWindow", "saveCustomTextWindowSet", "showWeatherFacts", "showDataViewer",
+                             "journal", "showStatus", "showImageViewer"})
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
+
+    // Quit ends the program through the quit sequence.
+    c.OK_to_shutdown = true;
+    item("SkyloomQuit")->trigger();
+    EXPECT_TRUE(c.shuttingDown());
+}
+
+TEST_F(MenuBarFixture, FillingASlotEnablesItsItemWhichThenCallsIt)
+{
+    boot();
+    SkyloomHooks& h = controller->hooks();
+    MainMenuBar* bar = controller->mainMenuBar();
+    QStringList calls;
+    auto record = [&calls](const QString& what) { return [&calls, what] { calls << what; }; };
+    QMenu customGraphs;
+    struct Slot
+    {
+        QStringList items;                 // the items the slot serves
+        std::function<void()> fill;
+        QStringList expected;              // the calls of triggering them in turn
+    };
+    const Slot table[] = {
+        {{"showStatsWindow"}, [&] { h.showStatsWindow = record("stats"); }, {"stats"}},
+        {{"showPrintDialog"}, [&] { h.showPrintDialog = record("print"); }, {"print"}},
+        {{"showNOAAWindow"}, [&] { h.showNOAAWindow = record("noaa"); }, {"noaa"}},
+        {{"showPrefs"}, [&] { h.showPrefs = record("prefs"); }, {"prefs"}},
+        {{"showGraphWindow1", "showGraphWindow8", "showGraphWindow15"},
+         [&] { h.showGraphWindow = [&calls](int g) { calls << QStringLiteral("graph %1").arg(g); }; },
+         {"graph 1", "graph 8", "graph 15"}},
+        {{"applyWindowLayout0", "applyWindowLayout1", "applyWindowLayout5"},
+         [&] { h.applyWindowLayout = [&calls](int n) { calls << QStringLiteral("apply %1").arg(n); }; },
+         {"apply 0", "apply 1", "apply 5"}},
+        {{"saveWindowLayout1", "saveWindowLayout5"},
+         [&] { h.saveWindowLayout = [&calls](int n) { calls << QStringLiteral("save %1").arg(n); }; },
+         {"save 1", "save 5"}},
+    };
+    for (const Slot& s : table) {
+        for (const QString& name : s.items)
+            EXPECT_FALSE(bar->item(name)->isEnabled()) << name.toStdString();
+        s.fill();
+        // Opening the menu asks again.
+        QMenu* menu = qobject_cast<QMenu*>(bar->item(s.items.front())->parent());
+        ASSERT_TRUE(menu);
+        emit menu->aboutToShow();
+        calls.clear();
+        for (const QString& name : s.items) {
+            EXPECT_TRUE(bar->item(name)->isEnabled()) << name.toStdString();
+            bar->item(name)->trigger();
+        }
+        EXPECT_EQ(calls, s.expected);
+    }
+    // The custom graphs' own menu hangs under its item once the manager has one.
+    EXPECT_FALSE(bar->item("customGraphsMenu")->isEnabled());
+    h.customGraphsMenu = [&customGraphs] { return &customGraphs; };
+    bar->refresh();
+    EXPECT_TRUE(bar->item("customGraphsMenu")->isEnabled());
+    EXPECT_EQ(bar->item("customGraphsMenu")->menu(), &customGraphs);
+}
+
+TEST_F(MenuBarFixture, ClosingTheLogWindowRecordsItClosed)
+{
+    boot();
+    controller->showLog();
+    EXPECT_TRUE(key("logWinOpen"));
+    controller->logWindow()->close();
+    EXPECT_FALSE(key("logWinOpen"));
+}
+
+TEST_F(MenuBarFixture, MissingManualSaysSo)
+{
+    boot();
+    controller->hooks().openDocument = [](const QString&) { return false; };
+    controller->displayManual();
+    EXPECT_EQ(alerts, QStringList{"Skyloom Manual"});
+}
+
+TEST_F(MenuBarFixture, TheLiveIconReachesTheWindowsWithoutATray)
+{
+    Defaults::sharedInstance().setBool(true, QStringLiteral("Location1InUse"));
+    boot();
+    // The offscreen desktop has no tray: the icon goes to the windows only.
+    EXPECT_EQ(controller->trayIcon(), nullptr);
+    const qint64 before = QApplication::windowIcon().cacheKey();
+    controller->update_dock_icon();
+    EXPECT_EQ(Aux_UI::sharedInstance().measurement(), 2);
+    EXPECT_NE(QApplication::windowIcon().cacheKey(), before);
+    EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(128, 128));
+}

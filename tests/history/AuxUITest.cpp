@@ -1,0 +1,289 @@
+// The live icon: which item each picture shows, the texts on it, its tint
+// by the validity of the newest data, when the application's own picture
+// shows instead, and that no text can keep the fitting loop going.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+
+#include "history/Aux_UI.h"
+#include "platform/Defaults.h"
+#include "support/FreshSettingsTest.h"
+#include "support/Screenshots.h"
+
+namespace {
+
+const char* const kSwitches[] = {"dockShowTemperature", "dockShowDewpoint", "dockShowWindchill",
+                                 "dockShowPressure",    "dockShowWindspeed", "dockShowWinddirection",
+                                 "dockShowPrecipitation", "dockShowCurrent", "dockShowTime"};
+
+class DockIconTest : public FreshSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshSettingsTest::SetUp();
+        for (const char* key : kSwitches)
+            Defaults::sharedInstance().setBool(true, QString::fromLatin1(key));
+        for (const char* key : {"dockTextRed", "dockTextGreen", "dockTextBlue"})
+            Defaults::sharedInstance().setDouble(0.6, QString::fromLatin1(key));
+        registerSource();
+    }
+    void TearDown() override
+    {
+        Aux_UI::register_controller({});
+        FreshSettingsTest::TearDown();
+    }
+
+    void registerSource()
+    {
+        DockIconSource s;
+        s.shuttingDown = [this] { return shuttingDown; };
+        s.areWeBooted = [this] { return booted; };
+        s.isLocationInUse = [this](int location) { return location == 0 && locationInUse; };
+        s.currentValueConverted = [this](int selector) { return values[selector]; };
+        s.hourDelta = [this](int selector) { return deltas[selector]; };
+        s.units = [this](int selector) { return selector == 6 ? directionUnits : 0; };
+        s.currentValidity = [this] { return validity; };
+        s.lastSampleDate = [] { return QDateTime(QDate(2026, 3, 10), QTime(14, 7)); };
+        s.currentConditions = [this](int) { return conditions; };
+        s.setIcon = [this](const QImage& picture) {
+            ++iconsSet;
+            lastIcon = picture;
+        };
+        Aux_UI::register_controller(std::move(s));
+    }
+
+    static void setSwitch(int item, bool on)
+    {
+        Defaults::sharedInstance().setBool(on, QString::fromLatin1(kSwitches[item - 1]));
+    }
+
+    Aux_UI& ui = Aux_UI::sharedInstance();
+    bool shuttingDown = false, booted = true, locationInUse = true;
+    int validity = 4;
+    int directionUnits = 0;
+    QString conditions = QStringLiteral("Sunny");
+    double values[10] = {0, 12.3, 8.1, 10.2, 1013.2, 14.0, 225, 0.0, 0, 0};
+    double deltas[10] = {0, 0.4, -0.2, 0, 1.1, 2.0, 10000000, 0, 0, 0};
+    int iconsSet = 0;
+    QImage lastIcon;
+};
+
+// The colours of every drawn (not fully transparent) pixel.
+QSet<QRgb> drawnColours(const QImage& picture)
+{
+    QSet<QRgb> out;
+    const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) == 255)
+                out.insert(img.pixel(x, y) & 0xffffff);
+    return out;
+}
+
+// The rows (top 0) that hold drawn pixels.
+std::pair<int, int> drawnRows(const QImage& picture)
+{
+    int top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) > 0) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return {top, bottom};
+}
+
+} // namespace
+
+TEST_F(DockIconTest, PicturesCycleThroughTheItemsSwitchedOn)
+{
+    struct Case
+    {
+        const char* name;
+        QList<int> off;           // switched off before the first picture
+        QList<int> expected;      // the items of the next pictures
+    };
+    const Case cases[] = {
+        // It starts after the outside temperature.
+        {"all on", {}, {2, 3, 4, 5, 6, 7, 8, 9, 1, 2}},
+        {"only the time", {1, 2, 3, 4, 5, 6, 7, 8}, {9, 9, 9}},
+        {"the due item off is skipped", {2, 3}, {4, 5, 6, 7, 8, 9, 1, 4}},
+        {"only the temperature", {2, 3, 4, 5, 6, 7, 8, 9}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        for (int item = 1; item <= Aux_UI::kItems; ++item)
+            setSwitch(item, !c.off.contains(item));
+        registerSource();
+        QList<int> shown;
+        for (int i = 0; i < c.expected.size(); ++i)
+            shown << ui.drawNext().item;
+        EXPECT_EQ(shown, c.expected) << c.name;
+        EXPECT_EQ(iconsSet, c.expected.size()) << c.name;
+        iconsSet = 0;
+    }
+    // Switching an item off while it is due: the next one on shows.
+    for (int item = 1; item <= Aux_UI::kItems; ++item)
+        setSwitch(item, true);
+    registerSource();
+    EXPECT_EQ(ui.drawNext().item, 2);
+    setSwitch(3, false);
+    EXPECT_EQ(ui.drawNext().item, 4);
+}
+
+TEST_F(DockIconTest, MeasuredItemsShowValueLabelAndTrend)
+{
+    struct Case
+    {
+        int item;
+        double value, delta;
+        int pressureMenu, directionUnits;
+        QStringList texts;  // label, value, trend (top to bottom)
+    };
+    const Case cases[] = {
+        {1, -12.3, 0.4, 0, 0, {"Temp", "-12.3", "Rising"}},
+        {2, 8.06, -0.2, 0, 0, {"Dew", "8.1", "Falling"}},
+        {3, 4.0, 0.0, 0, 0, {"WChill", "4.0", "Steady"}},
+        {4, 998.6, -1.0, 0, 0, {"Press", "999", "Falling"}},
+        {4, 1003.4, 1.0, 2, 0, {"Press", "1003", "Rising"}},
+        {4, 29.87, 0.0, 1, 0, {"Press", "29.9", "Steady"}},
+        // A calm wind that fell in the last hour has fallen, not falling.
+        {5, 0.0, -3.0, 0, 0, {"WSpeed", "0.0", "Fallen"}},
+        {5, 2.0, -3.0, 0, 0, {"WSpeed", "2.0", "Falling"}},
+        // A bearing in degrees has three digits; its change is never known.
+        {6, 5.0, 10000000, 0, 0, {"WindDir", "005", "Cal"}},
+        {7, 0.5, 0.0, 0, 0, {"Precip", "0.50", "Steady"}},
+        // A change far below any real one shows no trend at all.
+        {1, 3.0, -10000000, 0, 0, {"Temp", "3.0"}},
+    };
+    for (const Case& c : cases) {
+        values[c.item] = c.value;
+        deltas[c.item] = c.delta;
+        directionUnits = c.directionUnits;
+        Defaults::sharedInstance().setInteger(c.pressureMenu, QStringLiteral("pressureUnitsMenu"));
+        const Aux_UI::Picture p = ui.drawItem(c.item);
+        EXPECT_EQ(p.texts, c.texts) << c.item << " " << c.value;
+    }
+    // A compass bearing with the direction units set to compass names.
+    directionUnits = 1;
+    values[6] = 90;
+    EXPECT_NE(ui.drawItem(6).texts.value(1), QStringLiteral("090"));
+}
+
+TEST_F(DockIconTest, ConditionsAndTimeItems)
+{
+    // Three words: the first above the middle, the last below; not the middle one.
+    conditions = QStringLiteral("Light rain showers");
+    Aux_UI::Picture p = ui.drawItem(Aux_UI::Conditions);
+    EXPECT_EQ(p.texts, (QStringList{"Light", "showers"}));
+    {
+        QImage upper = p.drawn.copy(0, 0, 128, 64), lower = p.drawn.copy(0, 64, 128, 64);
+        EXPECT_GE(drawnRows(upper).second, 0);
+        EXPECT_GE(drawnRows(lower).second, 0);
+    }
+    conditions = QStringLiteral("Fog");
+    EXPECT_EQ(ui.drawItem(Aux_UI::Conditions).texts, QStringList{"Fog"});
+    conditions.clear();
+    EXPECT_EQ(ui.drawItem(Aux_UI::Conditions).texts, (QStringList{"Current", "Cal"}));
+    EXPECT_EQ(ui.drawItem(Aux_UI::LastSampleTime).texts, (QStringList{"Updated", "at", "14:07"}));
+}
+
+TEST_F(DockIconTest, TextIsTheIconColourWhileTheNewestDataAreValidElseRed)
+{
+    const QRgb grey = qRgb(153, 153, 153) & 0xffffff;
+    // The platform's red at 0.95 over black text.
+    const QRgb red = qRgb(242, 0, 0) & 0xffffff;
+    const struct
+    {
+        int validity;
+        QRgb colour;
+    } cases[] = {{4, grey}, {16, grey}, {1, red}, {0, red}, {8, red}};
+    for (const auto& c : cases) {
+        validity = c.validity;
+        const Aux_UI::Picture p = ui.drawItem(Aux_UI::OutsideTemperature);
+        EXPECT_EQ(drawnColours(p.tinted), QSet<QRgb>{c.colour}) << c.validity;
+        // Where nothing is drawn the picture stays transparent.
+        EXPECT_EQ(qAlpha(p.tinted.pixel(0, 0)), 0);
+    }
+    // The calibrated colour is read at the moment of drawing.
+    validity = 4;
+    Defaults::sharedInstance().setDouble(1.0, QStringLiteral("dockTextBlue"));
+    EXPECT_EQ(drawnColours(ui.drawItem(1).tinted), QSet<QRgb>{qRgb(153, 153, 255) & 0xffffff});
+}
+
+TEST_F(DockIconTest, ApplicationPictureOrNothingWhenThereIsNothingToShow)
+{
+    // Not booted, or quitting: the icon is left as it is.
+    booted = false;
+    EXPECT_EQ(ui.drawNext().item, 0);
+    booted = true;
+    shuttingDown = true;
+    EXPECT_EQ(ui.drawNext().item, 0);
+    EXPECT_EQ(iconsSet, 0);
+    shuttingDown = false;
+    // No location in use, or every item off: the application's own picture.
+    locationInUse = false;
+    EXPECT_EQ(ui.drawNext().item, 0);
+    EXPECT_EQ(iconsSet, 1);
+    EXPECT_TRUE(lastIcon.isNull());
+    locationInUse = true;
+    for (int item = 1; item <= Aux_UI::kItems; ++item)
+        setSwitch(item, false);
+    EXPECT_EQ(ui.drawNext().item, 0);
+    EXPECT_EQ(iconsSet, 2);
+    EXPECT_TRUE(lastIcon.isNull());
+    // The cycle did not move meanwhile.
+    EXPECT_EQ(ui.measurement(), 1);
+    ui.reset_dock_icon();
+    EXPECT_TRUE(lastIcon.isNull());
+}
+
+TEST_F(DockIconTest, FittingStopsAtTheSmallestSizeForAnyText)
+{
+    const QString endless(20000, u'W');
+    const QFont base;
+    EXPECT_EQ(Aux_UI::fitFontSize(endless, base, 96), Aux_UI::kSmallestFontSize);
+    EXPECT_EQ(Aux_UI::fitFontSize(QStringLiteral("1"), base, 64), 64);
+    // A conditions text that can never fit is drawn at the smallest size.
+    conditions = endless;
+    const Aux_UI::Picture p = ui.drawItem(Aux_UI::Conditions);
+    EXPECT_EQ(p.texts, QStringList{endless});
+    EXPECT_EQ(ui.font().pixelSize(), Aux_UI::kSmallestFontSize);
+    values[1] = 1e300;  // a value that prints as a very long number
+    EXPECT_EQ(ui.drawItem(Aux_UI::OutsideTemperature).texts.size(), 3);
+}
+
+class ScreenshotsDockIcon : public DockIconTest
+{
+};
+
+TEST_F(ScreenshotsDockIcon, EveryItemAndTheStaleTint)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    const qreal dpr = 2.0;  // sharp at either scale of the script
+    conditions = QStringLiteral("Mostly cloudy");
+    values[1] = -12.3;
+    // Nine items while the data are valid, then the temperature when they are not.
+    QList<QImage> tiles;
+    for (int item = 1; item <= Aux_UI::kItems; ++item)
+        tiles << ui.drawItem(item, dpr).tinted;
+    validity = 1;
+    tiles << ui.drawItem(Aux_UI::OutsideTemperature, dpr).tinted;
+    tiles << Aux_UI::applicationPicture(int(128 * dpr));
+    const int side = int(128 * dpr), gap = 8;
+    for (const auto& [name, background] :
+         {std::pair{QStringLiteral("DockIconsOnLightPanel"), QColor(236, 236, 236)},
+          std::pair{QStringLiteral("DockIconsOnDarkPanel"), QColor(40, 40, 44)}}) {
+        QImage strip(tiles.size() * (side + gap) + gap, side + 2 * gap, QImage::Format_ARGB32);
+        strip.fill(background);
+        QPainter p(&strip);
+        for (int i = 0; i < tiles.size(); ++i) {
+            QImage tile = tiles[i];
+            tile.setDevicePixelRatio(1.0);
+            p.drawImage(gap + i * (side + gap), gap, tile);
+        }
+        p.end();
+        EXPECT_FALSE(::Screenshots::saveImage(strip, name).isEmpty());
+    }
+}
