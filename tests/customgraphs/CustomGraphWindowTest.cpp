@@ -221,6 +221,7 @@ TEST_F(ScreenshotsCustomGraphs, EveryGraphType)
         w->handleDrawingStyleMenuAction(3, 3);
         w->periodMenuAction(type == 0 ? 5 : 0);
         w->resize(900, 760);
+        w->endResize();
         EXPECT_FALSE(Screenshots::saveWidget(*w, QStringLiteral("CustomGraphType%1").arg(type)).isEmpty());
         w->close();
     }
