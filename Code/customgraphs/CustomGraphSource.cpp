@@ -79,7 +79,12 @@ bool CustomGraphStoreSource::hasStore() const
 
 void CustomGraphStoreSource::beginReading()
 {
+    // The store's lock first: a drawing on another thread (a remote picture)
+    // waits here until this one has ended, so the two never share the reader.
     SkyloomDataManager* s = store();
+    if (s)
+        s->lock().lock();
+    m_locked.push_back(s);
     if (!m_minutes || m_minutesStore != s) {
         m_minutes = std::make_unique<StoreHistoryGraphSource>(s);
         m_minutesStore = s;
@@ -89,8 +94,14 @@ void CustomGraphStoreSource::beginReading()
 
 void CustomGraphStoreSource::endReading()
 {
+    if (m_locked.empty())
+        return;
     if (m_minutes)
         m_minutes->endReading();
+    SkyloomDataManager* s = m_locked.back();
+    m_locked.pop_back();
+    if (s)
+        s->lock().unlock();
 }
 
 int CustomGraphStoreSource::sampleAt(int selector, int64_t index, double& value)

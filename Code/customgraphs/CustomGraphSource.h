@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class SkyloomController;
 class SkyloomDataManager;
@@ -127,4 +128,6 @@ private:
     std::function<StatsManager*()> m_stats;
     std::unique_ptr<StoreHistoryGraphSource> m_minutes;
     SkyloomDataManager* m_minutesStore = nullptr;
+    // The stores locked by the open readings, innermost last.
+    std::vector<SkyloomDataManager*> m_locked;
 };

@@ -373,6 +373,8 @@ void CustomGraphWindow::setupSeriesMenusForMinMaxAv(QComboBox* menu)
 
 void CustomGraphWindow::setupSeriesMenus()
 {
+    // The web copy reads the tables while it draws a remote picture.
+    QMutexLocker locker(&m_webWindow->view()->mutex());
     m_rtMenuSelectors.clear();
     m_rtMenuSelectorStrings.clear();
     for (QComboBox* menu : seriesMenu) {
