@@ -51,8 +51,11 @@ class CustomGraphManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QDir().mkpath(Paths::dataFolder());
-        QFile::remove(CustomGraphManager::filePath());
+        QDir data(Paths::dataFolder());
+        data.mkpath(QStringLiteral("."));
+        // Each test starts without a definitions file or one moved aside.
+        for (const QString& f : data.entryList({QStringLiteral("SkyloomCustomGraphs.plist*")}, QDir::Files))
+            data.remove(f);
         Clock::setCurrent(&clock);
     }
     void TearDown() override { Clock::setCurrent(nullptr); }
