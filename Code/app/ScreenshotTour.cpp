@@ -16,6 +16,7 @@
 #include "app/MainMenuBar.h"
 #include "app/QuitWindow.h"
 #include "app/SkyloomController.h"
+#include "customgraphs/CustomGraphManager.h"
 #include "gauges/CurrentConditionsHost.h"
 #include "gauges/CurrentConditionsWindow.h"
 #include "history/GraphWindow.h"
@@ -128,6 +129,16 @@ const Stop kStops[] = {
      }},
     {"MenuStation", [](SkyloomController& c) { return openMenu(c, "Station"); }},
     {"MenuWindow", [](SkyloomController& c) { return openMenu(c, "Window"); }},
+    {"CustomGraph",
+     [](SkyloomController& c) -> QWidget* {
+         CustomGraphManager* m = c.getCustomGraphManager();
+         if (!m)
+             return nullptr;
+         if (m->getNumberOfGraphs() == 0)
+             m->createCustomGraph();
+         m->showCustomGraph(0);
+         return dynamic_cast<QWidget*>(m->window(m->getGraphID(0)));
+     }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {
          c.showQuitWindow();

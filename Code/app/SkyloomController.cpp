@@ -19,6 +19,7 @@
 #include "app/DailyProcessing.h"
 #include "gauges/CurrentConditionsHost.h"
 #include "gauges/CustomGaugesHost.h"
+#include "customgraphs/CustomGraphsHost.h"
 #include "history/GraphControl.h"
 #include "history/GraphWindows.h"
 #include "history/WebGraphPictures.h"
@@ -124,6 +125,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installHistoryHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
+    m_customGraphs = std::make_unique<CustomGraphsHost>(*this);
     installGraphHooks();
     installMenuHooks();
     connectMenuSlots();
@@ -143,6 +145,12 @@ void SkyloomController::connectMenuSlots()
             restoreWindowPositions(layout);
     };
     m_hooks.saveWindowLayout = [this](int layout) { saveWindowPositions(layout); };
+    m_hooks.customGraphsMenu = [this] { return customGraphsMenu(); };
+    m_hooks.customGraphsForceRedraw = [this] { redrawCustomGraphs(); };
+    m_hooks.customGraphsSetScrollIndex = [this](int64_t index) {
+        if (CustomGraphManager* manager = getCustomGraphManager())
+            manager->setScrollIndex(index);
+    };
 }
 
 QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const
