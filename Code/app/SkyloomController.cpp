@@ -19,6 +19,7 @@
 #include "app/DailyProcessing.h"
 #include "gauges/CurrentConditionsHost.h"
 #include "gauges/CustomGaugesHost.h"
+#include "customgraphs/CustomGraphsHost.h"
 #include "history/GraphControl.h"
 #include "history/KeyView.h"
 #include "history/SkyloomControlPanel.h"
@@ -121,6 +122,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installHistoryHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
+    m_customGraphs = std::make_unique<CustomGraphsHost>(*this);
 }
 
 QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const

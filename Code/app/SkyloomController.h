@@ -30,6 +30,9 @@ class BootWindow;
 class CommsSetupWindow;
 class CurrentConditionsHost;
 class CustomGaugesHost;
+class CustomGraphManager;
+class CustomGraphsHost;
+class QMenu;
 class DailyProcessing;
 class GraphControl;
 class SkyloomControlPanel;
@@ -279,6 +282,14 @@ public:
     // The web picture (PNG) of the custom gauge whose web tag is `tag`
     // exactly; empty when none has it. Main thread only.
     QByteArray getCustomGaugeAsPNG(const QString& tag) const;
+    // ---- Custom graphs (SkyloomControllerCustomGraphs.cpp)
+    CustomGraphsHost* customGraphs() const { return m_customGraphs.get(); }
+    CustomGraphManager* getCustomGraphManager() const;
+    // The custom graphs menu (made on first use); the menu bar shows it.
+    QMenu* customGraphsMenu();
+    // After a sample: the rolling custom graphs follow the history cursor and
+    // every custom graph window redraws.
+    void redrawCustomGraphs();
 
     // ---- Start-up (SkyloomControllerStartup.cpp) ------------------------
     // The start-up sequence, every step in its order: the controller's own
@@ -659,6 +670,7 @@ private:
     SkyloomHooks m_hooks;
     std::unique_ptr<CurrentConditionsHost> m_currentConditions;  // fills in the panels' hooks
     std::unique_ptr<CustomGaugesHost> m_customGauges;            // the gauges' and floater's hooks
+    std::unique_ptr<CustomGraphsHost> m_customGraphs;            // the custom graphs' manager and hooks
     std::unique_ptr<LogWindow> m_logWindow;
     std::unique_ptr<BootWindow> m_bootWindow;
     bool m_booted = false;

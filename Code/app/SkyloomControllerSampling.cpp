@@ -408,6 +408,7 @@ void SkyloomController::afterSample()
         m_hooks.lookupProgress(false);
     if (m_hooks.force_redraw)
         m_hooks.force_redraw(true, false);
+    redrawCustomGraphs();
     runHook(m_hooks.weatherSync);
     MailManager::sharedInstance().check_email_test();
     fetching_weather = false;

@@ -1,0 +1,171 @@
+#include "customgraphs/CustomGraphSource.h"
+
+#include "app/SkyloomController.h"
+#include "history/HistoryGraphSource.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "stats/StatsService.h"
+#include "store/MinuteSample.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/DataSelector.h"
+#include "weather/UnitsLabels.h"
+
+#include <QPointer>
+
+QDateTime CustomGraphSource::now() const
+{
+    return Clock::current().nowAsDate().toLocalTime();
+}
+
+QString CustomGraphSource::getUnitsString(int selector)
+{
+    return UnitsLabels::getUnitsString(selector);
+}
+
+int CustomGraphSource::get_units(int selector)
+{
+    return Units::get_units(selector, Units::current());
+}
+
+int CustomGraphSource::convertSynthChannelType(int selector)
+{
+    return UnitsLabels::resolveSynthetic(selector);
+}
+
+double CustomGraphSource::filter1() const
+{
+    return double(Defaults::sharedInstance().floatForKey(QStringLiteral("filter1")));
+}
+
+bool CustomGraphSource::twentyFourHour() const
+{
+    return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+}
+
+bool CustomGraphSource::rainInInches() const
+{
+    return Defaults::sharedInstance().integerForKey(QStringLiteral("precipitationUnitsMenu")) != 0;
+}
+
+// ---------------------------------------------------------------------------
+
+CustomGraphStoreSource::CustomGraphStoreSource(std::function<SkyloomDataManager*()> store,
+                                               std::function<StatsManager*()> stats)
+    : m_store(std::move(store)), m_stats(std::move(stats))
+{
+}
+
+std::unique_ptr<CustomGraphStoreSource> CustomGraphStoreSource::fromController(SkyloomController* controller)
+{
+    QPointer<SkyloomController> c(controller);
+    return std::make_unique<CustomGraphStoreSource>(
+        [c]() -> SkyloomDataManager* { return c ? c->get_SLdatamanager(0) : nullptr; },
+        [c]() -> StatsManager* {
+            return c && c->statsService() ? &c->statsService()->getStatsManager() : nullptr;
+        });
+}
+
+CustomGraphStoreSource::~CustomGraphStoreSource() = default;
+
+SkyloomDataManager* CustomGraphStoreSource::store() const
+{
+    return m_store ? m_store() : nullptr;
+}
+
+bool CustomGraphStoreSource::hasStore() const
+{
+    return store() != nullptr;
+}
+
+void CustomGraphStoreSource::beginReading()
+{
+    SkyloomDataManager* s = store();
+    if (!m_minutes || m_minutesStore != s) {
+        m_minutes = std::make_unique<StoreHistoryGraphSource>(s);
+        m_minutesStore = s;
+    }
+    m_minutes->beginReading();
+}
+
+void CustomGraphStoreSource::endReading()
+{
+    if (m_minutes)
+        m_minutes->endReading();
+}
+
+int CustomGraphStoreSource::sampleAt(int selector, int64_t index, double& value)
+{
+    SkyloomDataManager* s = store();
+    if (!s || index < 0)
+        return SampleValidation::Void;
+    // The quantities of the main record come straight from the month arrays.
+    if ((selector >= kSelTemperature && selector <= kSelWindGust) || selector == kSelHeatIndex
+        || selector == kSelCloudBase || selector == kSelSolarRadiation || selector == kSelUVIndex) {
+        if (!m_minutes || m_minutesStore != s) {
+            m_minutes = std::make_unique<StoreHistoryGraphSource>(s);
+            m_minutesStore = s;
+        }
+        return m_minutes->sampleAt(selector, index, value);
+    }
+    QMutexLocker locker(&s->lock());
+    const int validity = s->isEntryValid(index);
+    if (validity == SampleValidation::Empty) {
+        value = 0;
+        return validity;
+    }
+    if (selector >= kSelSynthetic1 && selector <= kSelSynthetic5)
+        value = s->getSynthChannelAtIndexConverted(index, selector - kSelSynthetic1);
+    else
+        value = s->getDataAtIndexConverted(selector, index);
+    return validity;
+}
+
+int CustomGraphStoreSource::minuteOfDay(int64_t index)
+{
+    return SkyloomDataManager::getIndexModDay(index);
+}
+
+QDateTime CustomGraphStoreSource::dateOfLastSample()
+{
+    SkyloomDataManager* s = store();
+    return s ? s->get_date_of_last_sample() : QDateTime();
+}
+
+void CustomGraphStoreSource::initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool useInvalid,
+                                                         bool adjustForGraphs)
+{
+    if (SkyloomDataManager* s = store()) {
+        QMutexLocker locker(&s->lock());
+        s->initMinMaxOverPeriodInHoursStartIndexUseInvalidAdjustForGraphs(hours, startIndex, useInvalid,
+                                                                         adjustForGraphs);
+    }
+}
+
+double CustomGraphStoreSource::bound(int selector, bool upper, bool checkLocation)
+{
+    double lo = 100000.0;
+    double hi = -10000.0;
+    SkyloomDataManager* s = store();
+    if (s && (!checkLocation || Defaults::sharedInstance().boolForKey(QStringLiteral("Location1InUse")))) {
+        QMutexLocker locker(&s->lock());
+        lo = s->get_min_item_converted(selector);
+        hi = s->get_max_item_converted(selector);
+    }
+    return upper ? UnitsLabels::upperBound(lo, hi, selector) : UnitsLabels::lowerBound(lo, hi, selector);
+}
+
+double CustomGraphStoreSource::get_min_item_converted_for_hw(int selector) { return bound(selector, false, true); }
+double CustomGraphStoreSource::get_max_item_converted_for_hw(int selector) { return bound(selector, true, true); }
+double CustomGraphStoreSource::get_min_item_converted(int selector) { return bound(selector, false, false); }
+double CustomGraphStoreSource::get_max_item_converted(int selector) { return bound(selector, true, false); }
+
+int CustomGraphStoreSource::get_units(int selector)
+{
+    SkyloomDataManager* s = store();
+    return s ? s->get_units(selector) : CustomGraphSource::get_units(selector);
+}
+
+StatsManager* CustomGraphStoreSource::statsManager()
+{
+    return m_stats ? m_stats() : nullptr;
+}

@@ -1,0 +1,130 @@
+#pragma once
+// What the custom graph plotters read: the stored minutes of location 1, the
+// store's period extremes and the axis ranges derived from them, unit labels
+// and a few settings. The program hands in a CustomGraphStoreSource over its
+// store and controller; tests hand in generated data.
+//
+// A drawing brackets its reads with beginReading/endReading; the store's
+// source holds the store's lock for that time, so that a drawing made on the
+// remote-control thread and the main thread's work never meet inside it.
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class SkyloomController;
+class SkyloomDataManager;
+class StatsManager;
+class StoreHistoryGraphSource;
+
+class CustomGraphSource
+{
+public:
+    virtual ~CustomGraphSource() = default;
+
+    virtual void beginReading() {}
+    virtual void endReading() {}
+
+    // False when there is no store to read (nothing is plotted then).
+    virtual bool hasStore() const { return true; }
+
+    // The validation code of the minute at a sample index (SampleValidation:
+    // 0 empty, 1 synthetic repeat, 4 real, 8 void, 16 filled) and, unless it
+    // is empty, the value of the DataSelector there in the user's units.
+    // Synthetic channels are 200-204; 8 answers the station's total rain
+    // counter (the store's getTotalRainInMMAtIndexConverted:).
+    virtual int sampleAt(int selector, int64_t index, double& value) = 0;
+    // Minute of the local day of a sample index (getIndexModDay:).
+    virtual int minuteOfDay(int64_t index) = 0;
+    // Date of the newest stored minute; invalid when nothing is stored.
+    virtual QDateTime dateOfLastSample() = 0;
+    // The current local date and time (Clock).
+    virtual QDateTime now() const;
+
+    // Makes the extremes of a period the store's current ones, from which the
+    // axis ranges below come (initMinMaxOverPeriodInHours:...).
+    virtual void initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool useInvalid,
+                                             bool adjustForGraphs) = 0;
+    // The controller's axis bounds of a DataSelector in user units.
+    virtual double get_min_item_converted_for_hw(int selector) = 0;
+    virtual double get_max_item_converted_for_hw(int selector) = 0;
+    // The same without the location check (get_min_item_converted:forWeb:location:).
+    virtual double get_min_item_converted(int selector) { return get_min_item_converted_for_hw(selector); }
+    virtual double get_max_item_converted(int selector) { return get_max_item_converted_for_hw(selector); }
+
+    // The units label of a DataSelector (the controller's getUnitsString:).
+    virtual QString getUnitsString(int selector);
+    // The user's units choice of a DataSelector (the store's get_units:).
+    virtual int get_units(int selector);
+    // Synthetic channels 200-204 as the units kind of their channel; every
+    // other selector unchanged.
+    virtual int convertSynthChannelType(int selector);
+    // Settings read at the moment of drawing: the smoothing `filter1` (0-1),
+    // `timeUnitsMenu` = 1 (24-hour clock), `precipitationUnitsMenu` != 0 (inches).
+    virtual double filter1() const;
+    virtual bool twentyFourHour() const;
+    virtual bool rainInInches() const;
+
+    // The statistics service of location 1, for the statistics plotters; none
+    // by default.
+    virtual StatsManager* statsManager() { return nullptr; }
+};
+
+// Holds a source's reads open for the life of the object.
+class CustomGraphReading
+{
+public:
+    explicit CustomGraphReading(CustomGraphSource* s) : m_source(s)
+    {
+        if (m_source)
+            m_source->beginReading();
+    }
+    ~CustomGraphReading()
+    {
+        if (m_source)
+            m_source->endReading();
+    }
+    CustomGraphReading(const CustomGraphReading&) = delete;
+    CustomGraphReading& operator=(const CustomGraphReading&) = delete;
+
+private:
+    CustomGraphSource* m_source;
+};
+
+// The program's source: location 1's store (and its statistics), both looked
+// up at each use.
+class CustomGraphStoreSource : public CustomGraphSource
+{
+public:
+    explicit CustomGraphStoreSource(std::function<SkyloomDataManager*()> store,
+                                    std::function<StatsManager*()> stats = {});
+    ~CustomGraphStoreSource() override;
+    // Over the controller's store of location 1 and its statistics.
+    static std::unique_ptr<CustomGraphStoreSource> fromController(SkyloomController* controller);
+
+    void beginReading() override;
+    void endReading() override;
+    bool hasStore() const override;
+    int sampleAt(int selector, int64_t index, double& value) override;
+    int minuteOfDay(int64_t index) override;
+    QDateTime dateOfLastSample() override;
+    void initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool useInvalid,
+                                     bool adjustForGraphs) override;
+    double get_min_item_converted_for_hw(int selector) override;
+    double get_max_item_converted_for_hw(int selector) override;
+    double get_min_item_converted(int selector) override;
+    double get_max_item_converted(int selector) override;
+    int get_units(int selector) override;
+    StatsManager* statsManager() override;
+
+private:
+    SkyloomDataManager* store() const;
+    double bound(int selector, bool upper, bool checkLocation);
+
+    std::function<SkyloomDataManager*()> m_store;
+    std::function<StatsManager*()> m_stats;
+    std::unique_ptr<StoreHistoryGraphSource> m_minutes;
+    SkyloomDataManager* m_minutesStore = nullptr;
+};

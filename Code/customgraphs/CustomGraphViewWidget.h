@@ -1,0 +1,28 @@
+#pragma once
+// Shows a CustomGraphView in a window: paints it at the widget's size and
+// reports the live resize (it ends when no resize came for a moment).
+#include <QWidget>
+
+class CustomGraphView;
+class QTimer;
+
+class CustomGraphViewWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CustomGraphViewWidget(CustomGraphView& view, QWidget* parent = nullptr);
+
+    CustomGraphView& graphView() const { return m_view; }
+    QSize sizeHint() const override { return QSize(840, 480); }
+
+Q_SIGNALS:
+    void liveResize();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CustomGraphView& m_view;
+    QTimer* m_resizeEnd;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The controller's custom graphs: makes the graph manager (opened in the
+// second stage of start-up), its menu and the data source the plotters read,
+// and fills in the controller's start-up and quit hooks for them.
+#include <QObject>
+
+#include <memory>
+
+class CustomGraphManager;
+class CustomGraphSource;
+class CustomGraphsMenu;
+class SkyloomController;
+
+class CustomGraphsHost : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CustomGraphsHost(SkyloomController& controller);
+    ~CustomGraphsHost() override;
+
+    CustomGraphManager* manager() const { return m_manager.get(); }
+    // The custom graphs menu (made on first use); the menu bar shows it.
+    CustomGraphsMenu* menu();
+
+    void initMyCustomGraphsManager();
+    // After a sample: the rolling graphs follow the history cursor, then
+    // every graph window redraws.
+    void redrawAll(qint64 scrollIndex);
+
+private:
+    SkyloomController& m_controller;
+    std::unique_ptr<CustomGraphSource> m_source;
+    std::unique_ptr<CustomGraphManager> m_manager;
+    std::unique_ptr<CustomGraphsMenu> m_menu;
+};
