@@ -66,6 +66,8 @@ class Reader
 public:
     explicit Reader(const StatsManager& manager);
     bool valid() const { return m_cache != nullptr; }
+    // The local time of the newest stored minute (invalid: none).
+    const QDateTime& latest() const { return m_latest; }
     // The sample index of a local wall-clock minute (0 for the newest minute
     // and later ones).
     int64_t indexOf(const QDate& day, int minuteOfDay) const;

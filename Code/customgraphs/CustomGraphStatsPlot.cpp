@@ -1,5 +1,7 @@
 #include "customgraphs/CustomGraphStatsPlot.h"
 
+#include "customgraphs/CustomGraphView.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -224,6 +226,37 @@ void drawBars(QPainter& painter, const ToDevice& toDevice, const Frame& frame, c
 }
 
 // --------------------------------------------------------------------- graph types
+
+// The series of view series n as the view sets it.
+Series viewSeries(const CustomGraphView& view, int n, int selector, double min, double max)
+{
+    Series s;
+    s.selector = selector;
+    s.style.colour = view.seriesColour(n);
+    s.style.style = int(std::clamp<int64_t>(view.drawingStyle(n), 0, 1000));
+    s.style.lineWidth = view.seriesLineWidth(n);
+    s.style.shadow = view.seriesShadow(n);
+    s.style.gradients = view.useGradients();
+    s.style.shadowAngle = view.shadowAngle();
+    s.style.lightDistance = view.lightDistance();
+    s.min = min;
+    s.max = max;
+    return s;
+}
+
+Canvas viewCanvas(const CustomGraphView& view, int64_t left, int64_t right, bool resizing)
+{
+    Canvas c;
+    c.bounds = view.bounds();
+    c.leftMargin = double(left);
+    c.rightMargin = double(right);
+    // The view hands the plotters a painter in graph coordinates already.
+    c.toDevice = [](const QPointF& p) { return p; };
+    c.resizing = resizing;
+    return c;
+}
+
+
 
 std::vector<Stat> statsOfType(int t)
 {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class CustomGraphView;
 class QPainter;
 
 namespace CustomGraphStatsPlot {
@@ -112,6 +113,10 @@ struct Canvas
     bool resizing = false;
     Frame frameFor(const Series& series, double minutes) const;
 };
+
+// A series and the canvas as the view sets them (view series n, 1-3).
+Series viewSeries(const CustomGraphView& view, int n, int selector, double min, double max);
+Canvas viewCanvas(const CustomGraphView& view, int64_t leftMargin, int64_t rightMargin, bool resizing);
 
 // A rolling series (types 1-3) over period row `row` back from `scroll`;
 // `validity` answers the store's validation code of a sample index.
