@@ -12,6 +12,7 @@
 #include "app/SettingsRegistry.h"
 #include "customgraphs/CustomGraphOwner.h"
 #include "customgraphs/CustomGraphPlotterRealTime.h"
+#include "customgraphs/CustomGraphPlotterRealTimeAnchored.h"
 #include "customgraphs/CustomGraphSource.h"
 #include "customgraphs/CustomGraphView.h"
 #include "platform/Clock.h"
@@ -126,6 +127,8 @@ void BM_AnchoredYearThreeQuantities(benchmark::State& state)
         draw(g, image);
         benchmark::DoNotOptimize(image.constBits());
     }
+    auto* plotter = dynamic_cast<CustomGraphPlotterRealTimeAnchored*>(g.view.getGraphPlotter());
+    state.counters["points"] = plotter ? double(plotter->lastPointCount()) : 0;
 }
 BENCHMARK(BM_AnchoredYearThreeQuantities)->Unit(benchmark::kMillisecond);
 
@@ -153,6 +156,7 @@ int main(int argc, char** argv)
     SettingsRegistry::registerFactoryDefaults();
     Units::set_units();
 
+    data(); // the year is written and loaded before the first measurement
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

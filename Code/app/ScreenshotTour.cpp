@@ -14,6 +14,7 @@
 #include "app/LogWindow.h"
 #include "app/QuitWindow.h"
 #include "app/SkyloomController.h"
+#include "customgraphs/CustomGraphManager.h"
 #include "gauges/CurrentConditionsHost.h"
 #include "gauges/CurrentConditionsWindow.h"
 #include "history/SkyloomControlPanel.h"
@@ -77,6 +78,16 @@ const Stop kStops[] = {
     {"RainEdits", [](SkyloomController& c) { return shown(c.statsService()->rainEditController()); }},
     {"SnowEdits", [](SkyloomController& c) { return shown(c.statsService()->snowEditController()); }},
     {"DayTypes", [](SkyloomController& c) { return shown(c.statsService()->dayTypeController()); }},
+    {"CustomGraph",
+     [](SkyloomController& c) -> QWidget* {
+         CustomGraphManager* m = c.getCustomGraphManager();
+         if (!m)
+             return nullptr;
+         if (m->getNumberOfGraphs() == 0)
+             m->createCustomGraph();
+         m->showCustomGraph(0);
+         return dynamic_cast<QWidget*>(m->window(m->getGraphID(0)));
+     }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {
          c.showQuitWindow();

@@ -304,6 +304,14 @@ void CustomGraphWindow::selectRow(QComboBox* menu, int64_t row)
     menu->setCurrentIndex(row >= 0 && row < menu->count() ? int(row) : -1);
 }
 
+// A control shows a value set by an action without reporting it again.
+template <typename Box>
+void CustomGraphWindow::showValue(Box* box, double value)
+{
+    const QSignalBlocker block(box);
+    box->setValue(value);
+}
+
 // ---------------------------------------------------------------------------
 // Series menus
 
@@ -492,6 +500,7 @@ void CustomGraphWindow::setupFromDictionary(const CustomGraphDefinition& d, bool
 void CustomGraphWindow::periodMenuAction(int row)
 {
     period_menu_selected_item = row;
+    selectRow(periodMenu, row);
     bothViews([&](CustomGraphView& v) { v.setPeriod(row); });
     redraw();
     myManager.updatePeriod(row, m_uniqueId);
@@ -502,6 +511,7 @@ void CustomGraphWindow::handleSeriesMenuAction(int n, int row)
     if (n < 1 || n > 3)
         return;
     series_menu_selected_item[size_t(n - 1)] = row;
+    selectRow(seriesMenu[size_t(n - 1)], row);
     bothViews([&](CustomGraphView& v) { v.setSeries(n, row); });
     redraw();
     myManager.updateSeries(n, row, m_uniqueId);
@@ -512,6 +522,7 @@ void CustomGraphWindow::handleDrawingStyleMenuAction(int n, int row)
     if (n < 1 || n > 3)
         return;
     drawing_style_menu_selected_item[size_t(n - 1)] = row;
+    selectRow(drawingStyleMenu[size_t(n - 1)], row);
     bothViews([&](CustomGraphView& v) { v.setDrawingStyle(n, row); });
     redraw();
     myManager.updateDrawingStyle(n, row, m_uniqueId);
@@ -523,6 +534,7 @@ void CustomGraphWindow::handleWidthAction(int n, double width)
         return;
     width = D::clampLineWidth(width);
     drawing_width[size_t(n - 1)] = width;
+    showValue(seriesLineWidth[size_t(n - 1)], width);
     bothViews([&](CustomGraphView& v) { v.setSeriesLineWidth(n, width); });
     redraw();
     myManager.updateDrawingWidth(n, width, m_uniqueId);
@@ -533,6 +545,7 @@ void CustomGraphWindow::handleShadowAction(int n, bool on)
     if (n < 1 || n > 3)
         return;
     shadow[size_t(n - 1)] = on;
+    seriesShadow[size_t(n - 1)]->setChecked(on);
     bothViews([&](CustomGraphView& v) { v.setSeriesShadow(n, on); });
     redraw();
     myManager.updateDrawingShadow(n, on, m_uniqueId);
@@ -541,6 +554,7 @@ void CustomGraphWindow::handleShadowAction(int n, bool on)
 void CustomGraphWindow::handleShadow(double angle)
 {
     shadow_angle = angle;
+    showValue(shadowAngle, angle);
     bothViews([&](CustomGraphView& v) { v.setShadowAngle(angle); });
     redraw();
     myManager.updateShadowAngle(angle, m_uniqueId);
@@ -549,6 +563,7 @@ void CustomGraphWindow::handleShadow(double angle)
 void CustomGraphWindow::handleLightDistance(double distance)
 {
     light_distance = distance;
+    showValue(lightDistance, distance);
     bothViews([&](CustomGraphView& v) { v.setLightDistance(distance); });
     redraw();
     myManager.updateLightDistance(distance, m_uniqueId);
@@ -576,6 +591,7 @@ void CustomGraphWindow::handleBackgroundColorAction(const QColor& colour)
 
 void CustomGraphWindow::handleGradientsCB(bool on)
 {
+    useGradientsCB->setChecked(on);
     bothViews([&](CustomGraphView& v) { v.setUseGradients(on); });
     redraw();
     myManager.updateUseGradients(on, m_uniqueId);
@@ -584,6 +600,7 @@ void CustomGraphWindow::handleGradientsCB(bool on)
 void CustomGraphWindow::handleWebWidth(int width)
 {
     const int64_t w = D::clampPictureSide(width);
+    showValue(webWidthNumber, double(w));
     bothViews([&](CustomGraphView& v) { v.setWebWidth(w); });
     {
         QMutexLocker locker(&m_webWindow->view()->mutex());
@@ -595,6 +612,7 @@ void CustomGraphWindow::handleWebWidth(int width)
 void CustomGraphWindow::handleWebHeight(int height)
 {
     const int64_t h = D::clampPictureSide(height);
+    showValue(webHeightNumber, double(h));
     bothViews([&](CustomGraphView& v) { v.setWebHeight(h); });
     {
         QMutexLocker locker(&m_webWindow->view()->mutex());

@@ -116,6 +116,8 @@ private:
     void showWellColour(QPushButton* well, const QColor& colour);
     void pickColour(QPushButton* well, const QColor& current, std::function<void(const QColor&)> apply);
     void selectRow(QComboBox* menu, int64_t row);
+    template <typename Box>
+    void showValue(Box* box, double value);
     void liveResize();
     template <typename F>
     void bothViews(F f);

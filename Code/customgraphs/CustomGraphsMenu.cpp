@@ -12,7 +12,11 @@ CustomGraphsMenu::CustomGraphsMenu(CustomGraphManager& manager, QWidget* parent)
     m_deleteItem = addMenu(m_deleteMenu);
     addSeparator();
     connect(&manager, &CustomGraphManager::listChanged, this, &CustomGraphsMenu::setupCustomGraphsMenu);
-    connect(&manager, &CustomGraphManager::loadingChanged, this, [this](bool loading) { setEnabled(!loading); });
+    connect(&manager, &CustomGraphManager::loadingChanged, this, [this](bool loading) {
+        setEnabled(!loading);
+        // Enabling the menu enables its submenus' items again.
+        m_deleteItem->setEnabled(!loading && !m_deleteMenu->isEmpty());
+    });
     setEnabled(!manager.isLoadingWindows());
     setupCustomGraphsMenu();
 }

@@ -56,15 +56,19 @@ TEST_F(CustomGraphPlotterTest, RealTimeDrawsEachMinuteAtItsTimeAndLeavesEmptyMin
         auto view = makeView(owner, 0, 0, c.style);
         const QImage image = renderView(*view);
         const double y = yOf(10);
-        EXPECT_TRUE(columnHas(image, xOfMinute(10), y - 4, y + 4, kBlue)) << "the value where it belongs";
-        EXPECT_TRUE(columnHas(image, xOfMinute(40), y - 4, y + 4, kBlue));
+        // Five points either side: a dash and its gap are five points each.
+        EXPECT_TRUE(areaHas(image, xOfMinute(10) - 5, xOfMinute(10) + 5, y - 4, y + 4, kBlue))
+            << "the value where it belongs";
+        EXPECT_TRUE(areaHas(image, xOfMinute(40) - 5, xOfMinute(40) + 5, y - 4, y + 4, kBlue));
         EXPECT_FALSE(columnHas(image, xOfMinute(25), 40, 450, kBlue)) << "the empty minutes stay blank";
         EXPECT_FALSE(columnHas(image, xOfMinute(10), y + 8, 450, kBlue)) << "nothing above the value";
 
         // Along the line: a solid line is unbroken, dashes and dots leave gaps.
+        // (A filled series is drawn at opacity 0.7, its line too.)
+        const QColor lineColour = c.style == 3 ? QColor(77, 77, 219) : kBlue;
         int on = 0, off = 0;
         for (int x = 600; x < 700; ++x)
-            (near(pixelAt(image, x, y), kBlue, 60) ? on : off)++;
+            (near(pixelAt(image, x, y), lineColour, 60) ? on : off)++;
         if (c.style == 1 || c.style == 2) {
             EXPECT_GT(on, 20);
             EXPECT_GT(off, 20);
@@ -266,7 +270,11 @@ TEST_F(CustomGraphPlotterTest, TextAndKeyColoursStandOffTheBackground)
     const Case cases[] = {
         {Qt::white, QColor::fromRgbF(0.9f, 0.9f, 0.9f), Qt::black, QColor::fromRgbF(0.6f, 0.6f, 0.6f)},
         {QColor::fromRgbF(0.7f, 0.7f, 0.7f), QColor::fromRgbF(0.6f, 0.6f, 0.6f), Qt::white,
-         QColor::fromRgbF(0.9f, 0.9f, 0.9f)},
+         QColor::fromRgbF(0.3f, 0.3f, 0.3f)},
+        {QColor::fromRgbF(0.2f, 0.1f, 0.3f), QColor::fromRgbF(0.1f, 0.1f, 0.9f), Qt::white,
+         QColor::fromRgbF(0.1f, 0.1f, 0.9f)},
+        {QColor::fromRgbF(0.2f, 0.1f, 0.3f), QColor::fromRgbF(0.1f, 0.2f, 0.2f), Qt::white,
+         QColor::fromRgbF(0.4f, 0.5f, 0.5f)},
         {QColor::fromRgbF(0.85f, 0.85f, 0.85f), QColor::fromRgbF(0.6f, 0.85f, 0.85f), Qt::black,
          QColor::fromRgbF(0.6f, 0.85f, 0.85f)},
         {Qt::yellow, QColor::fromRgbF(0.1f, 0.1f, 0.1f), Qt::black, QColor::fromRgbF(0.1f, 0.1f, 0.1f)},

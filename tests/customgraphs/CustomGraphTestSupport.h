@@ -135,3 +135,12 @@ inline bool columnHas(const QImage& image, double x, double y0, double y1, const
             return true;
     return false;
 }
+
+// The same over the columns from x0 to x1.
+inline bool areaHas(const QImage& image, double x0, double x1, double y0, double y1, const QColor& colour)
+{
+    for (int x = int(x0); x <= int(x1); ++x)
+        if (columnHas(image, x, y0, y1, colour))
+            return true;
+    return false;
+}

@@ -196,7 +196,8 @@ TEST_F(CustomGraphWindowTest, ADefinitionWithTheSettingsBoxClosedOpensAtItsStore
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->geometry().size(), QSize(840, 659));
     EXPECT_FALSE(w->settingsShown());
-    EXPECT_EQ(fromFile(77).window_width, 0) << "placing the window at start is not a change";
+    const QVariantMap stored = PropertyList::readFile(CustomGraphManager::filePath()).toList().value(0).toMap();
+    EXPECT_EQ(stored.value(D::kWindowWidth).toDouble(), 0) << "placing the window at start is not a change";
     w->disclosureButton(true);
     EXPECT_TRUE(w->settingsShown());
     EXPECT_TRUE(fromFile(77).disclosure_open);
@@ -220,6 +221,7 @@ TEST_F(ScreenshotsCustomGraphs, EveryGraphType)
         w->handleDrawingStyleMenuAction(3, 3);
         w->periodMenuAction(type == 0 ? 5 : 0);
         w->resize(900, 760);
+        w->endResize();
         EXPECT_FALSE(Screenshots::saveWidget(*w, QStringLiteral("CustomGraphType%1").arg(type)).isEmpty());
         w->close();
     }
