@@ -1,45 +1,41 @@
-#include "customgraphs/CustomGraphStatsPlot.h"
+#include "customgraphs/CustomGraphPlotterRealTimeAnchoredStats.h"
+#include "customgraphs/CustomGraphPlotterType1to3.h"
+#include "customgraphs/CustomGraphTestSupport.h"
 
 #include "StatsGraphFixture.h"
 #include "weather/Units.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <set>
 
 using namespace CustomGraphStatsPlot;
-using CustomGraphStatsBuckets::Reader;
 
 namespace {
 
-constexpr double kWidth = 900, kHeight = 400;
-
-Canvas canvasOf(double left = 40, double right = 40)
+// The fixture's store and statistics behind a graph, with fixed axis bounds:
+// temperatures -10 to 40, wind 0 to 40.
+class FixtureSource : public CustomGraphStoreSource
 {
-    Canvas c;
-    c.bounds = QRectF(0, 0, kWidth, kHeight);
-    c.leftMargin = left;
-    c.rightMargin = right;
-    c.toDevice = [](const QPointF& p) { return QPointF(p.x(), kHeight - p.y()); };
-    return c;
-}
-
-Series seriesOf(int selector)
-{
-    Series s;
-    s.selector = selector;
-    s.style.colour = Qt::red;
-    s.min = selector == kSelHumidity ? 0 : -10;
-    s.max = selector == kSelHumidity ? 100 : 40;
-    return s;
-}
+public:
+    FixtureSource(SkyloomDataManager* store, StatsManager* stats) :
+        CustomGraphStoreSource([store] { return store; }, [stats] { return stats; })
+    {
+    }
+    double get_min_item_converted_for_hw(int s) override { return s == 5 || s == 12 ? 0 : -10; }
+    double get_max_item_converted_for_hw(int) override { return 40; }
+    double get_min_item_converted(int s) override { return get_min_item_converted_for_hw(s); }
+    double get_max_item_converted(int s) override { return get_max_item_converted_for_hw(s); }
+};
 
 using Quantity = float (*)(int, int, int);
-Quantity quantityOf(int selector)
+// The owner's series rows: 1 outside temperature, 3 gust.
+struct Drawn
 {
-    return selector == kSelHumidity ? StatsGraphFixture::humidity : StatsGraphFixture::temperature;
-}
+    int row;
+    int selector;
+    Quantity quantity;
+};
+const Drawn kSeries[] = {{1, kSelTemperature, StatsGraphFixture::temperature},
+                         {3, kSelWindGust, StatsGraphFixture::gust}};
 
 double expectedValue(const StatsGraphFixture::Expected& e, Stat stat)
 {
@@ -52,30 +48,63 @@ QDateTime wallClockBack(int64_t back)
     return QDateTime(QDate(2025, 11, 1), QTime(15, 20), Qt::UTC).addSecs(-60 * back);
 }
 
+class StatsPlotterTest : public StatsGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        StatsGraphTest::SetUp();
+        source = std::make_unique<FixtureSource>(store.get(), &manager);
+        owner = std::make_unique<FakeGraphOwner>(source.get());
+    }
+    std::unique_ptr<CustomGraphView> render(int64_t type, int64_t period, int64_t style = 0)
+    {
+        auto v = std::make_unique<CustomGraphView>(QSizeF(900, 400));
+        v->setWindowController(owner.get());
+        v->setType(type);
+        v->setPeriod(period);
+        v->setDrawingStyle1(style);
+        v->setSeries1(kSeries[0].row);
+        v->setSeries2(kSeries[1].row);
+        image = v->renderImage();
+        return v;
+    }
+    static const std::vector<SeriesTrace>& traceOf(const CustomGraphView& v)
+    {
+        if (auto* r = dynamic_cast<CustomGraphPlotterRollingStats*>(v.getGraphPlotter()))
+            return r->lastTrace();
+        return dynamic_cast<CustomGraphPlotterRealTimeAnchoredStatsBase&>(*v.getGraphPlotter()).lastTrace();
+    }
+
+    std::unique_ptr<FixtureSource> source;
+    std::unique_ptr<FakeGraphOwner> owner;
+    QImage image;
+};
+
 } // namespace
 
 // Every anchored type over the current day, week and year: each value read
-// back from the drawn geometry equals the figure of its own hour, day or
+// back from the plotted geometry equals the figure of its own hour, day or
 // month worked out from the fixture's minutes, and exactly the buckets that
 // hold data are drawn.
-TEST_F(StatsGraphTest, AnchoredTypesDrawTheFiguresOfTheirOwnBuckets)
+TEST_F(StatsPlotterTest, AnchoredTypesDrawTheFiguresOfTheirOwnBuckets)
 {
-    Reader reader(manager);
     const QDateTime now = QDateTime::fromSecsSinceEpoch(qint64(StatsGraphFixture::nowSeconds()));
     const QDateTime latest = cache->dateOfIndex(0);
-    QImage image(int(kWidth), int(kHeight), QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
     for (int type = 5; type <= 10; ++type) {
         for (int row : {0, 1, 3}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " row " << row);
+            const auto view = render(type, row);
             const auto period = CustomGraphStatsBuckets::anchoredPeriod(row, now);
-            for (int selector : {int(kSelTemperature), int(kSelHumidity)}) {
-                SCOPED_TRACE(testing::Message() << "type " << type << " row " << row << " selector " << selector);
-                const Canvas canvas = canvasOf();
-                const SeriesTrace trace =
-                    drawAnchored(painter, canvas, reader, type, period, latest, seriesOf(selector));
+            const auto& traces = traceOf(*view);
+            ASSERT_EQ(traces.size(), 2u);
+            for (size_t series = 0; series < traces.size(); ++series) {
+                const SeriesTrace& trace = traces[series];
+                const Drawn& drawnSeries = kSeries[series];
+                ASSERT_EQ(trace.selector, drawnSeries.selector);
                 const Frame& f = trace.frame;
                 const bool bars = isBarType(type);
-                // Bucket length in minutes on the axis, for turning x back into a bucket.
+                // Bucket length in minutes on the axis (0: a calendar month).
                 const int size = bars ? (row == 0 ? 60 : row == 3 ? 0 : 1440) : 60;
                 const double slot = f.width / period.divisions;
                 ASSERT_EQ(trace.placed.size(), statsOfType(type).size());
@@ -106,9 +135,10 @@ TEST_F(StatsGraphTest, AnchoredTypesDrawTheFiguresOfTheirOwnBuckets)
                             from = 0, to = 1439;
                         }
                         ASSERT_EQ(offset % (size == 0 ? 1 : size), 0) << "bucket not on its own place";
-                        const auto e = StatsGraphFixture::expected(quantityOf(selector), first, from, last, to);
+                        const auto e = StatsGraphFixture::expected(drawnSeries.quantity, first, from, last, to);
                         ASSERT_TRUE(e.present) << "an empty bucket was drawn at " << offset;
-                        EXPECT_NEAR(f.valueAt(y), Units::convert(expectedValue(e, placed.stat), selector), 0.05)
+                        EXPECT_NEAR(f.valueAt(y), Units::convert(expectedValue(e, placed.stat), trace.selector),
+                                    0.05)
                             << first.toString(Qt::ISODate).toStdString() << " minute " << from;
                     }
                     // Every bucket with data is drawn (type 5 keeps every 12th hour of the year).
@@ -123,7 +153,7 @@ TEST_F(StatsGraphTest, AnchoredTypesDrawTheFiguresOfTheirOwnBuckets)
                         const int from = int(m % 1440), to = size == 60 ? from + 59 : 1439;
                         if (QDateTime(d, QTime(from / 60, from % 60)) > latest)
                             continue;
-                        if (StatsGraphFixture::expected(quantityOf(selector), d, from, last, to).present)
+                        if (StatsGraphFixture::expected(drawnSeries.quantity, d, from, last, to).present)
                             want.insert(m);
                     }
                     EXPECT_EQ(drawn, want);
@@ -135,88 +165,101 @@ TEST_F(StatsGraphTest, AnchoredTypesDrawTheFiguresOfTheirOwnBuckets)
     }
 }
 
-// The rolling types over 7 days: each point stands at its own time and reads
-// the hour that holds its newest minute; empty minutes draw no point.
-TEST_F(StatsGraphTest, RollingTypesDrawTheHourOfEachPosition)
+// The rolling types over a day and a week: each point stands at its own time
+// and reads the hour that holds its newest minute; empty minutes draw no point.
+TEST_F(StatsPlotterTest, RollingTypesDrawTheHourOfEachPosition)
 {
-    Reader reader(manager);
-    QImage image(int(kWidth), int(kHeight), QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    auto validity = [this](int64_t index) { return store->isEntryValid(index); };
     for (int type = 1; type <= 3; ++type) {
         for (int row : {4, 6}) {
             SCOPED_TRACE(testing::Message() << "type " << type << " row " << row);
+            const auto view = render(type, row);
             const int64_t minutes = rollingMinutes(row);
             const int spacing = CustomGraphStatsBuckets::rollingSpacing(type, minutes, false);
-            const SeriesTrace trace =
-                drawRolling(painter, canvasOf(), reader, validity, type, row, 0, seriesOf(kSelTemperature));
-            const Frame& f = trace.frame;
-            ASSERT_EQ(trace.placed.size(), statsOfType(type).size());
-            for (const Placed& placed : trace.placed) {
-                std::set<int64_t> drawn;
-                for (const QPointF& p : placed.points) {
-                    const int64_t back = minutes - std::llround((p.x() - f.x0) * f.minutes / f.width);
-                    if (back == minutes)
-                        continue;  // the oldest hour carried to the left edge
-                    drawn.insert(back);
-                    const QDateTime t = wallClockBack(back);
-                    const int h = t.time().hour();
-                    const auto e = StatsGraphFixture::expected(StatsGraphFixture::temperature, t.date(), h * 60,
-                                                               t.date(), h * 60 + 59);
-                    ASSERT_TRUE(e.present);
-                    EXPECT_NEAR(f.valueAt(p.y()), expectedValue(e, placed.stat), 0.05) << back;
+            const auto& traces = traceOf(*view);
+            ASSERT_EQ(traces.size(), 2u);
+            for (size_t series = 0; series < traces.size(); ++series) {
+                const SeriesTrace& trace = traces[series];
+                const Frame& f = trace.frame;
+                ASSERT_EQ(trace.placed.size(), statsOfType(type).size());
+                for (const Placed& placed : trace.placed) {
+                    std::set<int64_t> drawn;
+                    for (const QPointF& p : placed.points) {
+                        const int64_t back = minutes - std::llround((p.x() - f.x0) * f.minutes / f.width);
+                        if (back == minutes)
+                            continue;  // the oldest hour carried to the left edge
+                        drawn.insert(back);
+                        const QDateTime t = wallClockBack(back);
+                        const int h = t.time().hour();
+                        const auto e = StatsGraphFixture::expected(kSeries[series].quantity, t.date(), h * 60,
+                                                                   t.date(), h * 60 + 59);
+                        ASSERT_TRUE(e.present);
+                        EXPECT_NEAR(f.valueAt(p.y()), Units::convert(expectedValue(e, placed.stat), trace.selector),
+                                    0.05)
+                            << back;
+                    }
+                    std::set<int64_t> want;
+                    for (int64_t i = 0; i < minutes; i += spacing) {
+                        const QDateTime t = wallClockBack(i);
+                        if (StatsGraphFixture::stored(t.date().month(), t.date().day(),
+                                                      t.time().hour() * 60 + t.time().minute()))
+                            want.insert(i);
+                    }
+                    EXPECT_EQ(drawn, want);
+                    if (testing::Test::HasFailure())
+                        return;
                 }
-                std::set<int64_t> want;
-                for (int64_t i = 0; i < minutes; i += spacing) {
-                    const QDateTime t = wallClockBack(i);
-                    if (StatsGraphFixture::stored(t.date().month(), t.date().day(),
-                                                  t.time().hour() * 60 + t.time().minute()))
-                        want.insert(i);
-                }
-                EXPECT_EQ(drawn, want);
-                if (testing::Test::HasFailure())
-                    return;
             }
         }
     }
 }
 
-// Pictures from 10x10 to 4096x4096 of every type and style: no hang, no crash,
-// and bars never leave the plot.
-TEST_F(StatsGraphTest, TinyAndHugePicturesOfEveryType)
+// A filled bar graph of the current day: the series colour at 0.7 inside
+// every bar placed, and nothing where the hours after now would stand.
+TEST_F(StatsPlotterTest, BarsArePaintedWhereTheyArePlaced)
 {
-    Reader reader(manager);
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(qint64(StatsGraphFixture::nowSeconds()));
-    auto validity = [this](int64_t index) { return store->isEntryValid(index); };
-    for (const int size : {10, 4096}) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        Canvas canvas;
-        canvas.bounds = QRectF(0, 0, size, size);
-        canvas.leftMargin = 36;
-        canvas.rightMargin = 4;
-        canvas.toDevice = [size](const QPointF& p) { return QPointF(p.x(), size - p.y()); };
+    const auto view = render(8, 0, 3);
+    const SeriesTrace& trace = traceOf(*view)[0];
+    ASSERT_FALSE(trace.placed[0].bars.empty());
+    const QColor c = view->seriesColour(1);
+    const QColor colour = QColor::fromRgbF(c.redF() * 0.7f + 0.3f, c.greenF() * 0.7f + 0.3f, c.blueF() * 0.7f + 0.3f);
+    for (const QRectF& bar : trace.placed[0].bars)
+        EXPECT_TRUE(columnHas(image, bar.center().x(), bar.top() + 2, bar.bottom() - 2, colour)) << bar.left();
+    const double evening = trace.frame.xAt(20 * 60 + 30);
+    EXPECT_FALSE(columnHas(image, evening, trace.frame.y0 + 2, trace.frame.y0 + 300, colour));
+}
+
+// Pictures of 10x10 and 4096x4096 points of every type and style: no hang, no
+// crash, and bars never narrower than a point nor outside the plot.
+TEST_F(StatsPlotterTest, TinyAndHugePicturesOfEveryType)
+{
+    for (const double size : {10.0, 4096.0}) {
         for (int type = 1; type <= 10; ++type) {
             if (type == 4)
                 continue;
-            for (int row = 0; row < 10; ++row) {
-                Series s = seriesOf(kSelTemperature);
-                s.style.style = row % 4;
-                s.style.gradients = row % 2;
-                s.style.shadow = true;
-                s.style.lightDistance = 3;
-                const SeriesTrace t =
-                    isRollingType(type)
-                        ? drawRolling(painter, canvas, reader, validity, type, row, 0, s)
-                        : drawAnchored(painter, canvas, reader, type, CustomGraphStatsBuckets::anchoredPeriod(row, now),
-                                       cache->dateOfIndex(0), s);
-                for (const Placed& p : t.placed)
-                    for (const QRectF& bar : p.bars) {
-                        EXPECT_GE(bar.width(), 1);
-                        EXPECT_GE(bar.left(), t.frame.x0);
-                        EXPECT_LE(bar.right(), t.frame.x0 + t.frame.width);
-                    }
+            for (int row : {0, 3, 9}) {
+                if (!isRollingType(type) && row > 3)
+                    continue;
+                SCOPED_TRACE(testing::Message() << size << " type " << type << " row " << row);
+                auto v = std::make_unique<CustomGraphView>(QSizeF(size, size));
+                v->setWindowController(owner.get());
+                v->setType(type);
+                v->setPeriod(row);
+                for (int n = 1; n <= 3; ++n) {
+                    v->setSeries(n, n);
+                    v->setDrawingStyle(n, (row + n) % 4);
+                    v->setSeriesShadow(n, true);
+                }
+                v->setUseGradients(row % 2);
+                v->setLightDistance(3);
+                const QImage picture = v->renderImage();
+                EXPECT_EQ(picture.width(), int(size));
+                for (const SeriesTrace& t : traceOf(*v))
+                    for (const Placed& p : t.placed)
+                        for (const QRectF& bar : p.bars) {
+                            EXPECT_GE(bar.width(), 1);
+                            EXPECT_GE(bar.left(), t.frame.x0);
+                            EXPECT_LE(bar.right(), t.frame.x0 + t.frame.width);
+                        }
             }
         }
     }

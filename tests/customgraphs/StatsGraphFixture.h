@@ -62,6 +62,7 @@ inline float humidity(int, int day, int minuteOfDay)
     return float(70 + 15 * std::cos(2 * M_PI * minuteOfDay / 1440.0) + (day % 3));
 }
 inline float windspeed(int, int day, int minuteOfDay) { return float(3 + (minuteOfDay % 37) * 0.25 + day % 4); }
+inline float gust(int month, int day, int minuteOfDay) { return windspeed(month, day, minuteOfDay) * 1.5f; }
 
 inline MonthData makeMonth(int year, int month)
 {
@@ -86,7 +87,7 @@ inline MonthData makeMonth(int year, int month)
         s.set(SampleKey::RH, humidity(month, day, minuteOfDay));
         s.set(SampleKey::Pressure, 1000 + float(day));
         s.set(SampleKey::Windspeed, windspeed(month, day, minuteOfDay));
-        s.set(SampleKey::Windgust, windspeed(month, day, minuteOfDay) * 1.5f);
+        s.set(SampleKey::Windgust, gust(month, day, minuteOfDay));
         s.set(SampleKey::Winddirection, 180);
         s.set(SampleKey::Precipitation, 0);
         s.set(SampleKey::TotalRain, counter);
