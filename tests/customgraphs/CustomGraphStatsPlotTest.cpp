@@ -1,10 +1,17 @@
 #include "customgraphs/CustomGraphPlotterRealTimeAnchoredStats.h"
 #include "customgraphs/CustomGraphPlotterType1to3.h"
+#include "customgraphs/CustomGraphManager.h"
 #include "customgraphs/CustomGraphTestSupport.h"
+#include "customgraphs/CustomGraphWindow.h"
+#include "platform/Paths.h"
+#include "support/Screenshots.h"
 
 #include "StatsGraphFixture.h"
 #include "weather/Units.h"
 
+#include <QDir>
+
+#include <map>
 #include <set>
 
 using namespace CustomGraphStatsPlot;
@@ -262,5 +269,42 @@ TEST_F(StatsPlotterTest, TinyAndHugePicturesOfEveryType)
                         }
             }
         }
+    }
+}
+
+// Pictures for scripts/screenshots.sh: a graph window of each statistics type
+// over the fixture (the rolling types over 7 days, the others over the week).
+class ScreenshotsStatsGraphs : public StatsPlotterTest
+{
+};
+
+TEST_F(ScreenshotsStatsGraphs, EveryStatisticsGraphType)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    static const std::map<int, QString> names{{1, "Outside"}, {2, "Dew point"}, {5, "Wind"},
+                                              {17, "Gust"},   {12, "Humidity"}, {10, "Rain"}};
+    CustomGaugeChannels channels;
+    channels.numberOfChannels = [] { return qint64(names.size()); };
+    channels.firstChannelOfType = [](int type) -> qint64 { return names.count(type) ? type : -1; };
+    channels.channelName = [](qint64 c) { return names.count(int(c)) ? names.at(int(c)) : QString(); };
+    QDir().mkpath(Paths::dataFolder());
+    CustomGraphManagerContext c;
+    c.drainRunLoop = [] {};
+    CustomGraphManager graphs(std::move(c), CustomGraphWindow::factory(source.get(), channels));
+    graphs.initWithController();
+    for (int type : {1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+        graphs.createCustomGraph();
+        auto* w = dynamic_cast<CustomGraphWindow*>(graphs.window(graphs.graphs().back().unique_id));
+        ASSERT_NE(w, nullptr);
+        w->handleGraphType(type);
+        w->handleSeriesMenuAction(1, 1);
+        w->handleSeriesMenuAction(2, 2);
+        w->handleSeriesMenuAction(3, 3);
+        w->handleDrawingStyleMenuAction(1, 3);
+        w->periodMenuAction(type <= 3 ? 6 : 1);
+        w->resize(900, 760);
+        w->endResize();
+        EXPECT_FALSE(Screenshots::saveWidget(*w, QStringLiteral("CustomGraphStatsType%1").arg(type)).isEmpty());
+        w->close();
     }
 }
