@@ -308,3 +308,29 @@ TEST_F(ScreenshotsStatsGraphs, EveryStatisticsGraphType)
         w->close();
     }
 }
+
+// The statistics types' menus: type 0's ten periods for 1-3, the current
+// periods with "Current Year" for 5-10; a stale series row past the window's
+// list reads as outside temperature with an empty title in types 5-10.
+TEST_F(StatsPlotterTest, PeriodMenusAndStaleSeriesRows)
+{
+    const int64_t pastTheList = owner->rtMenuSelectors().size();
+    for (int type : {1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+        SCOPED_TRACE(type);
+        CustomGraphView v;
+        v.setWindowController(owner.get());
+        v.setType(type);
+        CustomGraphPlotter& p = *v.getGraphPlotter();
+        const QStringList periods = p.setupPeriodMenu();
+        EXPECT_EQ(p.isBar(), type >= 8);
+        if (type <= 3) {
+            EXPECT_EQ(periods, CustomGraphPlotter::rollingPeriodTitles());
+            continue;
+        }
+        ASSERT_EQ(periods.size(), 4);
+        EXPECT_EQ(periods[3], QStringLiteral("Current Year"));
+        EXPECT_EQ(p.translateMenuSelectionToDataSel(pastTheList), kSelTemperature);
+        EXPECT_EQ(p.seriesMenuIndexToString(pastTheList), QString());
+        EXPECT_EQ(p.translateMenuSelectionToDataSel(3), kSelWindGust);
+    }
+}
