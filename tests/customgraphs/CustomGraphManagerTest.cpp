@@ -268,3 +268,23 @@ TEST_F(CustomGraphManagerTest, ListsMenuAndWindowStateFollowTheDefinitions)
     EXPECT_EQ(m.window(first)->view()->scrollIndex(), 500);
     EXPECT_EQ(m.window(m.getGraphID(1))->view()->scrollIndex(), 0);
 }
+
+TEST_F(CustomGraphManagerTest, TheFileIsReplacedWholeNeverRewrittenInPlace)
+{
+    CustomGraphManager& m = makeManager();
+    m.initWithController();
+    m.createCustomGraph();
+    const int64_t id = m.getGraphID(0);
+    // A reader that opened the file before a change still reads the whole
+    // earlier file: the change arrives as a new file put in its place.
+    QFile before(CustomGraphManager::filePath());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(m.updateWindowName(QStringLiteral("Orchard"), id));
+    const QVariantList old = PropertyList::parse(before.readAll()).toList();
+    ASSERT_EQ(old.size(), 1);
+    EXPECT_EQ(old[0].toMap().value(D::kGraphName).toString(), QStringLiteral("New Graph 1"));
+    EXPECT_EQ(fileValues(D::kGraphName), QStringList{"Orchard"});
+    const QStringList left = QDir(Paths::dataFolder()).entryList(QDir::Files);
+    EXPECT_EQ(left.filter(QStringLiteral("SkyloomCustomGraphs")), QStringList{"SkyloomCustomGraphs.plist"})
+        << "no temporary file is left behind";
+}
