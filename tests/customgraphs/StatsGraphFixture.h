@@ -170,15 +170,25 @@ class StatsGraphTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        s_previousHome = TestEnvironment::home();
+        s_previousTz = qgetenv("TZ");
         s_home = new QTemporaryDir;
         TestEnvironment::pointHomeAt(s_home->path());
         TestEnvironment::setTimeZone("Europe/London");
         StatsGraphFixture::writeMonths();
     }
+    // The suite's home and time zone are its own; the next suite gets the
+    // process's back.
     static void TearDownTestSuite()
     {
         delete s_home;
         s_home = nullptr;
+        TestEnvironment::pointHomeAt(s_previousHome);
+        if (s_previousTz.isEmpty())
+            unsetenv("TZ");
+        else
+            TestEnvironment::setTimeZone(s_previousTz.constData());
+        tzset();
     }
     void SetUp() override
     {
@@ -215,4 +225,6 @@ protected:
 
 private:
     static inline QTemporaryDir* s_home = nullptr;
+    static inline QString s_previousHome;
+    static inline QByteArray s_previousTz;
 };
