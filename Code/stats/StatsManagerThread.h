@@ -139,6 +139,19 @@ public:
     double findHighestOrLowestRaw(int64_t newer, int64_t older, int64_t* index, int selector, bool highest) const;
     HiLo getMaxGustDirection(int64_t newer, int64_t older) const;
 
+    // One item (0-51) over whole hours: those from the hour that holds
+    // `newer` back to the hour that holds `older`, in stored units. `hours`
+    // counts the hours that hold the item (0: the other figures mean nothing)
+    // and `hoursWithData` those that hold any data; the average is the mean of
+    // the item's hourly averages.
+    struct ItemSummary
+    {
+        int hours = 0;
+        int hoursWithData = 0;
+        double lowest = 0, highest = 0, average = 0;
+    };
+    ItemSummary summariseItemOverHours(int64_t newer, int64_t older, int item) const;
+
 private:
     struct Slot
     {

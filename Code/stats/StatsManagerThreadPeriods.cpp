@@ -526,6 +526,41 @@ StatsManagerThread::HiLo StatsManagerThread::findHighestOrLowestOverRange(int64_
     return result;
 }
 
+StatsManagerThread::ItemSummary StatsManagerThread::summariseItemOverHours(int64_t newer, int64_t older,
+                                                                         int item) const
+{
+    ItemSummary r;
+    if (item < 0 || item >= 52)
+        return r;
+    const auto t = table();
+    const Now n = now();
+    Pos from, to;
+    if (!span(*t, n, newer, older, &from, &to))
+        return r;
+    double lo = 0, hi = 0, sum = 0;
+    int averaged = 0;
+    walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int, int) {
+        ++r.hoursWithData;
+        const HourlyStatsItem& v = it[item];
+        if (v.minute_of_max == -1)
+            return true;
+        if (r.hours == 0 || v.max > hi)
+            hi = v.max;
+        if (r.hours == 0 || v.min < lo)
+            lo = v.min;
+        ++r.hours;
+        if (item != StatsItem::kHeatIndex || (v.average > -500 && v.average < 500)) {
+            sum += v.average;
+            ++averaged;
+        }
+        return true;
+    });
+    r.lowest = lo;
+    r.highest = hi;
+    r.average = averaged ? sum / averaged : 0.0;
+    return r;
+}
+
 double StatsManagerThread::findHighestOrLowestRaw(int64_t newer, int64_t older, int64_t* index, int selector,
                                                   bool highest) const
 {

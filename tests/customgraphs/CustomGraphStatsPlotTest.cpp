@@ -1,0 +1,336 @@
+#include "customgraphs/CustomGraphPlotterRealTimeAnchoredStats.h"
+#include "customgraphs/CustomGraphPlotterType1to3.h"
+#include "customgraphs/CustomGraphManager.h"
+#include "customgraphs/CustomGraphTestSupport.h"
+#include "customgraphs/CustomGraphWindow.h"
+#include "platform/Paths.h"
+#include "support/Screenshots.h"
+
+#include "StatsGraphFixture.h"
+#include "weather/Units.h"
+
+#include <QDir>
+
+#include <map>
+#include <set>
+
+using namespace CustomGraphStatsPlot;
+
+namespace {
+
+// The fixture's store and statistics behind a graph, with fixed axis bounds:
+// temperatures -10 to 40, wind 0 to 40.
+class FixtureSource : public CustomGraphStoreSource
+{
+public:
+    FixtureSource(SkyloomDataManager* store, StatsManager* stats) :
+        CustomGraphStoreSource([store] { return store; }, [stats] { return stats; })
+    {
+    }
+    double get_min_item_converted_for_hw(int s) override { return s == 5 || s == 12 ? 0 : -10; }
+    double get_max_item_converted_for_hw(int) override { return 40; }
+    double get_min_item_converted(int s) override { return get_min_item_converted_for_hw(s); }
+    double get_max_item_converted(int s) override { return get_max_item_converted_for_hw(s); }
+};
+
+using Quantity = float (*)(int, int, int);
+// The owner's series rows: 1 outside temperature, 3 gust.
+struct Drawn
+{
+    int row;
+    int selector;
+    Quantity quantity;
+};
+const Drawn kSeries[] = {{1, kSelTemperature, StatsGraphFixture::temperature},
+                         {3, kSelWindGust, StatsGraphFixture::gust}};
+
+double expectedValue(const StatsGraphFixture::Expected& e, Stat stat)
+{
+    return stat == Lowest ? e.lowest : stat == Highest ? e.highest : e.average;
+}
+
+// The wall-clock minute `back` minutes before the fixture's newest minute.
+QDateTime wallClockBack(int64_t back)
+{
+    return QDateTime(QDate(2025, 11, 1), QTime(15, 20), Qt::UTC).addSecs(-60 * back);
+}
+
+class StatsPlotterTest : public StatsGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        StatsGraphTest::SetUp();
+        source = std::make_unique<FixtureSource>(store.get(), &manager);
+        owner = std::make_unique<FakeGraphOwner>(source.get());
+    }
+    std::unique_ptr<CustomGraphView> render(int64_t type, int64_t period, int64_t style = 0)
+    {
+        auto v = std::make_unique<CustomGraphView>(QSizeF(900, 400));
+        v->setWindowController(owner.get());
+        v->setType(type);
+        v->setPeriod(period);
+        v->setDrawingStyle1(style);
+        v->setSeries1(kSeries[0].row);
+        v->setSeries2(kSeries[1].row);
+        image = v->renderImage();
+        return v;
+    }
+    static const std::vector<SeriesTrace>& traceOf(const CustomGraphView& v)
+    {
+        if (auto* r = dynamic_cast<CustomGraphPlotterRollingStats*>(v.getGraphPlotter()))
+            return r->lastTrace();
+        return dynamic_cast<CustomGraphPlotterRealTimeAnchoredStatsBase&>(*v.getGraphPlotter()).lastTrace();
+    }
+
+    std::unique_ptr<FixtureSource> source;
+    std::unique_ptr<FakeGraphOwner> owner;
+    QImage image;
+};
+
+} // namespace
+
+// Every anchored type over the current day, week and year: each value read
+// back from the plotted geometry equals the figure of its own hour, day or
+// month worked out from the fixture's minutes, and exactly the buckets that
+// hold data are drawn.
+TEST_F(StatsPlotterTest, AnchoredTypesDrawTheFiguresOfTheirOwnBuckets)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(qint64(StatsGraphFixture::nowSeconds()));
+    const QDateTime latest = cache->dateOfIndex(0);
+    for (int type = 5; type <= 10; ++type) {
+        for (int row : {0, 1, 3}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " row " << row);
+            const auto view = render(type, row);
+            const auto period = CustomGraphStatsBuckets::anchoredPeriod(row, now);
+            const auto& traces = traceOf(*view);
+            ASSERT_EQ(traces.size(), 2u);
+            for (size_t series = 0; series < traces.size(); ++series) {
+                const SeriesTrace& trace = traces[series];
+                const Drawn& drawnSeries = kSeries[series];
+                ASSERT_EQ(trace.selector, drawnSeries.selector);
+                const Frame& f = trace.frame;
+                const bool bars = isBarType(type);
+                // Bucket length in minutes on the axis (0: a calendar month).
+                const int size = bars ? (row == 0 ? 60 : row == 3 ? 0 : 1440) : 60;
+                const double slot = f.width / period.divisions;
+                ASSERT_EQ(trace.placed.size(), statsOfType(type).size());
+                for (size_t k = 0; k < trace.placed.size(); ++k) {
+                    const Placed& placed = trace.placed[k];
+                    std::set<int64_t> drawn;
+                    const size_t n = bars ? placed.bars.size() : placed.points.size();
+                    for (size_t j = 0; j < n; ++j) {
+                        double x, y;
+                        if (bars) {
+                            const double bw = (slot - 16) / double(trace.placed.size());
+                            x = placed.bars[j].left() - 6 - double(k) * (bw + 2);
+                            y = placed.bars[j].bottom() > f.y0 + 0.001 ? placed.bars[j].bottom()
+                                                                       : placed.bars[j].top();
+                        } else {
+                            x = placed.points[j].x();
+                            y = placed.points[j].y();
+                        }
+                        const int64_t offset = std::llround((x - f.x0) * f.minutes / f.width);
+                        drawn.insert(offset);
+                        QDate first = period.first.addDays(offset / 1440), last = first;
+                        int from = int(offset % 1440), to = from + 59;
+                        if (size == 1440)
+                            from = 0, to = 1439;
+                        if (size == 0) {
+                            first = QDate(first.year(), first.month(), 1);
+                            last = QDate(first.year(), first.month(), first.daysInMonth());
+                            from = 0, to = 1439;
+                        }
+                        ASSERT_EQ(offset % (size == 0 ? 1 : size), 0) << "bucket not on its own place";
+                        const auto e = StatsGraphFixture::expected(drawnSeries.quantity, first, from, last, to);
+                        ASSERT_TRUE(e.present) << "an empty bucket was drawn at " << offset;
+                        EXPECT_NEAR(f.valueAt(y), Units::convert(expectedValue(e, placed.stat), trace.selector),
+                                    0.05)
+                            << first.toString(Qt::ISODate).toStdString() << " minute " << from;
+                    }
+                    // Every bucket with data is drawn (type 5 keeps every 12th hour of the year).
+                    std::set<int64_t> want;
+                    for (int64_t m = 0; m < period.axisMinutes; m += size == 0 ? 1440 : size) {
+                        const QDate d = period.first.addDays(m / 1440);
+                        if (size == 0 && d.day() != 1)
+                            continue;
+                        if (type == 5 && row == 3 && (m / 60) % 12 != 0)
+                            continue;
+                        const QDate last = size == 0 ? QDate(d.year(), d.month(), d.daysInMonth()) : d;
+                        const int from = int(m % 1440), to = size == 60 ? from + 59 : 1439;
+                        if (QDateTime(d, QTime(from / 60, from % 60)) > latest)
+                            continue;
+                        if (StatsGraphFixture::expected(drawnSeries.quantity, d, from, last, to).present)
+                            want.insert(m);
+                    }
+                    EXPECT_EQ(drawn, want);
+                    if (testing::Test::HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
+// The rolling types over a day and a week: each point stands at its own time
+// and reads the hour that holds its newest minute; empty minutes draw no point.
+TEST_F(StatsPlotterTest, RollingTypesDrawTheHourOfEachPosition)
+{
+    for (int type = 1; type <= 3; ++type) {
+        for (int row : {4, 6}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " row " << row);
+            const auto view = render(type, row);
+            const int64_t minutes = rollingMinutes(row);
+            const int spacing = CustomGraphStatsBuckets::rollingSpacing(type, minutes, false);
+            const auto& traces = traceOf(*view);
+            ASSERT_EQ(traces.size(), 2u);
+            for (size_t series = 0; series < traces.size(); ++series) {
+                const SeriesTrace& trace = traces[series];
+                const Frame& f = trace.frame;
+                ASSERT_EQ(trace.placed.size(), statsOfType(type).size());
+                for (const Placed& placed : trace.placed) {
+                    std::set<int64_t> drawn;
+                    for (const QPointF& p : placed.points) {
+                        const int64_t back = minutes - std::llround((p.x() - f.x0) * f.minutes / f.width);
+                        if (back == minutes)
+                            continue;  // the oldest hour carried to the left edge
+                        drawn.insert(back);
+                        const QDateTime t = wallClockBack(back);
+                        const int h = t.time().hour();
+                        const auto e = StatsGraphFixture::expected(kSeries[series].quantity, t.date(), h * 60,
+                                                                   t.date(), h * 60 + 59);
+                        ASSERT_TRUE(e.present);
+                        EXPECT_NEAR(f.valueAt(p.y()), Units::convert(expectedValue(e, placed.stat), trace.selector),
+                                    0.05)
+                            << back;
+                    }
+                    std::set<int64_t> want;
+                    for (int64_t i = 0; i < minutes; i += spacing) {
+                        const QDateTime t = wallClockBack(i);
+                        if (StatsGraphFixture::stored(t.date().month(), t.date().day(),
+                                                      t.time().hour() * 60 + t.time().minute()))
+                            want.insert(i);
+                    }
+                    EXPECT_EQ(drawn, want);
+                    if (testing::Test::HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
+// A filled bar graph of the current day: the series colour at 0.7 inside
+// every bar placed, and nothing where the hours after now would stand.
+TEST_F(StatsPlotterTest, BarsArePaintedWhereTheyArePlaced)
+{
+    const auto view = render(8, 0, 3);
+    const SeriesTrace& trace = traceOf(*view)[0];
+    ASSERT_FALSE(trace.placed[0].bars.empty());
+    const QColor c = view->seriesColour(1);
+    const QColor colour = QColor::fromRgbF(c.redF() * 0.7f + 0.3f, c.greenF() * 0.7f + 0.3f, c.blueF() * 0.7f + 0.3f);
+    for (const QRectF& bar : trace.placed[0].bars)
+        EXPECT_TRUE(columnHas(image, bar.center().x(), bar.top() + 2, bar.bottom() - 2, colour)) << bar.left();
+    const double evening = trace.frame.xAt(20 * 60 + 30);
+    EXPECT_FALSE(columnHas(image, evening, trace.frame.y0 + 2, trace.frame.y0 + 300, colour));
+}
+
+// Pictures of 10x10 and 4096x4096 points of every type and style: no hang, no
+// crash, and bars never narrower than a point nor outside the plot.
+TEST_F(StatsPlotterTest, TinyAndHugePicturesOfEveryType)
+{
+    for (const double size : {10.0, 4096.0}) {
+        for (int type = 1; type <= 10; ++type) {
+            if (type == 4)
+                continue;
+            for (int row : {0, 3, 9}) {
+                if (!isRollingType(type) && row > 3)
+                    continue;
+                SCOPED_TRACE(testing::Message() << size << " type " << type << " row " << row);
+                auto v = std::make_unique<CustomGraphView>(QSizeF(size, size));
+                v->setWindowController(owner.get());
+                v->setType(type);
+                v->setPeriod(row);
+                for (int n = 1; n <= 3; ++n) {
+                    v->setSeries(n, n);
+                    v->setDrawingStyle(n, (row + n) % 4);
+                    v->setSeriesShadow(n, true);
+                }
+                v->setUseGradients(row % 2);
+                v->setLightDistance(3);
+                const QImage picture = v->renderImage();
+                EXPECT_EQ(picture.width(), int(size));
+                for (const SeriesTrace& t : traceOf(*v))
+                    for (const Placed& p : t.placed)
+                        for (const QRectF& bar : p.bars) {
+                            EXPECT_GE(bar.width(), 1);
+                            EXPECT_GE(bar.left(), t.frame.x0);
+                            EXPECT_LE(bar.right(), t.frame.x0 + t.frame.width);
+                        }
+            }
+        }
+    }
+}
+
+// Pictures for scripts/screenshots.sh: a graph window of each statistics type
+// over the fixture (the rolling types over 7 days, the others over the week).
+class ScreenshotsStatsGraphs : public StatsPlotterTest
+{
+};
+
+TEST_F(ScreenshotsStatsGraphs, EveryStatisticsGraphType)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    static const std::map<int, QString> names{{1, "Outside"}, {2, "Dew point"}, {5, "Wind"},
+                                              {17, "Gust"},   {12, "Humidity"}, {10, "Rain"}};
+    CustomGaugeChannels channels;
+    channels.numberOfChannels = [] { return qint64(names.size()); };
+    channels.firstChannelOfType = [](int type) -> qint64 { return names.count(type) ? type : -1; };
+    channels.channelName = [](qint64 c) { return names.count(int(c)) ? names.at(int(c)) : QString(); };
+    QDir().mkpath(Paths::dataFolder());
+    CustomGraphManagerContext c;
+    c.drainRunLoop = [] {};
+    CustomGraphManager graphs(std::move(c), CustomGraphWindow::factory(source.get(), channels));
+    graphs.initWithController();
+    for (int type : {1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+        graphs.createCustomGraph();
+        auto* w = dynamic_cast<CustomGraphWindow*>(graphs.window(graphs.graphs().back().unique_id));
+        ASSERT_NE(w, nullptr);
+        w->handleGraphType(type);
+        w->handleSeriesMenuAction(1, 1);
+        w->handleSeriesMenuAction(2, 2);
+        w->handleSeriesMenuAction(3, 3);
+        w->handleDrawingStyleMenuAction(1, 3);
+        w->periodMenuAction(type <= 3 ? 6 : 1);
+        w->resize(900, 760);
+        w->endResize();
+        EXPECT_FALSE(Screenshots::saveWidget(*w, QStringLiteral("CustomGraphStatsType%1").arg(type)).isEmpty());
+        w->close();
+    }
+}
+
+// The statistics types' menus: type 0's ten periods for 1-3, the current
+// periods with "Current Year" for 5-10; a stale series row past the window's
+// list reads as outside temperature with an empty title in types 5-10.
+TEST_F(StatsPlotterTest, PeriodMenusAndStaleSeriesRows)
+{
+    const int64_t pastTheList = owner->rtMenuSelectors().size();
+    for (int type : {1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+        SCOPED_TRACE(type);
+        CustomGraphView v;
+        v.setWindowController(owner.get());
+        v.setType(type);
+        CustomGraphPlotter& p = *v.getGraphPlotter();
+        const QStringList periods = p.setupPeriodMenu();
+        EXPECT_EQ(p.isBar(), type >= 8);
+        if (type <= 3) {
+            EXPECT_EQ(periods, CustomGraphPlotter::rollingPeriodTitles());
+            continue;
+        }
+        ASSERT_EQ(periods.size(), 4);
+        EXPECT_EQ(periods[3], QStringLiteral("Current Year"));
+        EXPECT_EQ(p.translateMenuSelectionToDataSel(pastTheList), kSelTemperature);
+        EXPECT_EQ(p.seriesMenuIndexToString(pastTheList), QString());
+        EXPECT_EQ(p.translateMenuSelectionToDataSel(3), kSelWindGust);
+    }
+}
