@@ -19,6 +19,7 @@
 #include "app/DailyProcessing.h"
 #include "gauges/CurrentConditionsHost.h"
 #include "gauges/CustomGaugesHost.h"
+#include "customgraphs/CustomGraphManager.h"
 #include "customgraphs/CustomGraphsHost.h"
 #include "history/GraphControl.h"
 #include "history/GraphWindows.h"

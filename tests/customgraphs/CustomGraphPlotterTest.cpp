@@ -286,7 +286,7 @@ TEST_F(CustomGraphPlotterTest, TextAndKeyColoursStandOffTheBackground)
     }
 }
 
-TEST_F(CustomGraphPlotterTest, TypesWithoutAPlotterDrawTheGridAndANotAvailableKey)
+TEST_F(CustomGraphPlotterTest, EveryStatisticsTypeHasItsOwnPlotterOfItsKind)
 {
     FakeGraphSource source(100, QDateTime(QDate(2026, 6, 10), QTime(12, 0)));
     source.set(1, [](int64_t) { return 10.0; });
@@ -294,12 +294,11 @@ TEST_F(CustomGraphPlotterTest, TypesWithoutAPlotterDrawTheGridAndANotAvailableKe
     for (int64_t type : {1, 2, 3, 5, 6, 7, 8, 9, 10}) {
         SCOPED_TRACE(type);
         auto view = makeView(owner, type, 0, 0);
-        const QImage image = renderView(*view);
+        renderView(*view);
         bool notAvailable = false;
         for (const auto& t : view->getGraphPlotter()->drawnTexts())
             notAvailable = notAvailable || t.text == QStringLiteral("Not available");
-        EXPECT_TRUE(notAvailable);
-        EXPECT_FALSE(columnHas(image, 400, 40, 450, kBlue)) << "no data drawn";
+        EXPECT_FALSE(notAvailable);
         EXPECT_EQ(view->getGraphPlotter()->isBar(), type >= 8);
         EXPECT_EQ(view->getGraphPlotter()->setupPeriodMenu().size(), type <= 3 ? 10 : 4);
     }
