@@ -21,6 +21,7 @@
 #include "plugins/AppPlugInManager.h"
 #include "station/CalibrationWindow.h"
 #include "station/CommsSetupWindow.h"
+#include "stats/NOAAWindow.h"
 #include "stats/StatsListWindows.h"
 #include "stats/StatsService.h"
 #include "synthetic/SynthChannelWindow.h"
@@ -77,6 +78,7 @@ const Stop kStops[] = {
     {"RainEdits", [](SkyloomController& c) { return shown(c.statsService()->rainEditController()); }},
     {"SnowEdits", [](SkyloomController& c) { return shown(c.statsService()->snowEditController()); }},
     {"DayTypes", [](SkyloomController& c) { return shown(c.statsService()->dayTypeController()); }},
+    {"NOAAReports", [](SkyloomController& c) -> QWidget* { c.showNOAAWindow(); return c.noaaWindow(); }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {
          c.showQuitWindow();

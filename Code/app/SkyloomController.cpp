@@ -119,6 +119,7 @@ SkyloomController::SkyloomController(QObject* parent)
     m_stats = std::make_unique<StatsService>(*this);
     m_stats->install();
     installHistoryHooks();
+    installNOAAHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
 }
