@@ -74,12 +74,26 @@ void NOAAManager::initialise(NOAAContext context)
 {
     QMutexLocker locker(&m_lock);
     m_context = std::move(context);
-    if (m_context.store)
-        oldest_date = SkyloomDataManager::getDateFromIndex(m_context.store->getOldestIndex());
+    oldest_date = oldestStoredDate();
     const LocalTime::Parts now = LocalTime::split(Clock::current().now());
     displaying_month = now.month;
     displaying_year = now.year;
     havent_run_annual_stats = true;
+}
+
+QDateTime NOAAManager::oldestStoredDate() const
+{
+    if (!m_context.store)
+        return QDateTime();
+    const int64_t oldest = m_context.store->getOldestIndex();
+    // The statistics cache dates an index exactly as the store indexes a date.
+    const StatsManagerContext* stats = m_context.stats ? &m_context.stats->context() : nullptr;
+    if (const auto cache = stats && stats->cache ? stats->cache() : nullptr) {
+        const QDateTime d = cache->dateOfIndex(oldest);
+        if (d.isValid())
+            return d;
+    }
+    return SkyloomDataManager::getDateFromIndex(oldest);
 }
 
 void NOAAManager::log(const QString& text) const
@@ -121,7 +135,11 @@ QDateTime NOAAManager::displayedReportDate() const
 void NOAAManager::getStatsString(StatsReportText& text, int type, const QDateTime& date)
 {
     QMutexLocker locker(&m_lock);
+    const StatsManagerContext* stats = m_context.stats ? &m_context.stats->context() : nullptr;
+    m_cache = stats && stats->cache ? stats->cache() : nullptr;
     doLocation(0, text, type, date);
+    m_cache.reset();
+    m_hour.key = m_day.key = -1;
     text.flush();
 }
 
@@ -259,9 +277,10 @@ QString NOAAManager::getLatLongString() const
     return fmt(QStringLiteral("LAT: %03i° %02i' %02i\" %@  LONG: %03i° %02i' %02i\" %@\n\n"), args);
 }
 
-QString NOAAManager::timeOfIndexMinus(int64_t dayStartIndex, int minutes) const
+QString NOAAManager::timeOfDay(int64_t year, int64_t month, int64_t day, int minuteOfDay) const
 {
-    return twenty_four_formatter.format(SkyloomDataManager::getDateFromIndex(dayStartIndex - minutes));
+    // The record's minute is the local clock reading of the day.
+    return twenty_four_formatter.format(localDate(year, month, day, minuteOfDay / 60, minuteOfDay % 60, 0));
 }
 
 QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, bool* valid)
@@ -289,8 +308,7 @@ QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, 
         monthly_maxT = max;
         monthly_maxT_day = day;
     }
-    const int64_t midnight = indexOfLocal(year, month, day, 0, 0, 0);
-    line += timeOfIndexMinus(midnight, t.minute_of_max);
+    line += timeOfDay(year, month, day, t.minute_of_max);
     if (max >= high)
         ++days_greater_than_90;
     const double freezing = fahrenheit() ? 32.0 : 0.0;
@@ -306,7 +324,7 @@ QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, 
         monthly_minT = min;
         monthly_minT_day = day;
     }
-    line += t.minute_of_min >= 0 ? timeOfIndexMinus(midnight, t.minute_of_min) : QStringLiteral("     ");
+    line += t.minute_of_min >= 0 ? timeOfDay(year, month, day, t.minute_of_min) : QStringLiteral("     ");
 
     StatsQuery q;
     q.query_type = 4;
@@ -475,6 +493,8 @@ QString NOAAManager::rowStart(int64_t month, int64_t year) const
 NOAAManager::MonthSpan NOAAManager::monthAvailability(int64_t month, int64_t year)
 {
     MonthSpan s;
+    m_hour.key = -1;
+    m_day.key = -1;
     int64_t oldest = m_context.store ? m_context.store->getOldestIndex() : 0;
     s.days = LocalTime::daysInMonth(int(month), int(year));
     s.start = indexOfLocal(year, month, 1, 0, 5, 0);
@@ -484,6 +504,21 @@ NOAAManager::MonthSpan NOAAManager::monthAvailability(int64_t month, int64_t yea
         oldest = s.start;
     s.available = !(s.start == 0 && s.end == 0) && s.end <= oldest && s.start <= oldest;
     return s;
+}
+
+int64_t NOAAManager::hourIndex(int64_t year, int64_t month, int64_t day, int hour)
+{
+    const int64_t key = (year * 13 + month) * 32 + day;
+    if (m_day.key != key) {
+        m_day.key = key;
+        const double midnight = LocalTime::join(int(year), int(month), int(day), 0, 0, 1);
+        const double lastHour = LocalTime::join(int(year), int(month), int(day), 23, 0, 1);
+        m_day.even = lastHour - midnight == 23 * 3600.0 && LocalTime::isDst(midnight) == LocalTime::isDst(lastHour);
+        m_day.index = indexOfLocal(year, month, day, 0, 0, 1);
+    }
+    if (!m_day.even || m_day.index == 0)
+        return indexOfLocal(year, month, day, hour, 0, 1);
+    return std::max<int64_t>(0, m_day.index - int64_t(hour) * 60);
 }
 
 void NOAAManager::getHourlyHiLoAv(int64_t hour, int64_t day, int64_t month, int64_t year, bool* valid, double* high,
@@ -496,31 +531,53 @@ void NOAAManager::getHourlyHiLoAv(int64_t hour, int64_t day, int64_t month, int6
     if (slot < 0 || m_hour.key != key) {
         const QDateTime date = localDate(year, month, day, int(hour), 0, 1);
         const int64_t minutes = (int64_t(std::floor(Clock::current().now())) - date.toSecsSinceEpoch()) / 60;
-        DailyStatsRecord r;
-        bool held = false;
-        if (minutes > 0 && m_context.stats) {
-            m_context.stats->getHourlyStatsAtIndexConverted(indexOfLocal(year, month, day, int(hour), 0, 1), &r);
-            held = true;
+        if (minutes <= 0 || !m_context.stats) {
+            if (slot >= 0) {
+                m_hour.key = key;
+                m_hour.inPast = false;
+            }
+            return;
         }
-        if (slot < 0) {
-            if (!held)
+        // The hour's record in the user's units, as the statistics manager
+        // gives it: an item without data is -10000.
+        DailyStatsRecord r;
+        const std::shared_ptr<const StatsManagerThread> cache =
+            m_cache ? m_cache : (m_context.stats->context().cache ? m_context.stats->context().cache() : nullptr);
+        const bool held = cache && cache->getHourlyStatsAtIndex(hourIndex(year, month, day, int(hour)), &r);
+        auto item = [&](int j, float* mx, float* mn, float* a) {
+            const DailyStatsItem& it = r.items[j];
+            if (!held || it.minute_of_max == -1) {
+                *mx = *mn = *a = float(StatsValue::kMissing);
                 return;
-            const DailyStatsItem& it = r.items[std::clamp(selector, 0, StatsItem::kCount - 1)];
-            *high = it.max;
-            *low = it.min;
-            *av = it.average;
-            *valid = !(it.max < -9000);
+            }
+            const int selectorOfItem = StatsItem::conversion(j);
+            *mx = selectorOfItem ? float(Units::convert(it.max, selectorOfItem)) : it.max;
+            *mn = selectorOfItem ? float(Units::convert(it.min, selectorOfItem)) : it.min;
+            *a = selectorOfItem ? float(Units::convert(it.average, selectorOfItem)) : it.average;
+        };
+        if (slot < 0) {
+            if (selector < 0 || selector >= StatsItem::kCount || (selector >= StatsItem::kSynthetic1 &&
+                                                                   selector <= StatsItem::kSynthetic5)) {
+                DailyStatsRecord converted;
+                m_context.stats->getHourlyStatsAtIndexConverted(hourIndex(year, month, day, int(hour)), &converted);
+                const DailyStatsItem& it = converted.items[std::clamp(selector, 0, StatsItem::kCount - 1)];
+                *high = it.max;
+                *low = it.min;
+                *av = it.average;
+            } else {
+                float mx = 0, mn = 0, a = 0;
+                item(selector, &mx, &mn, &a);
+                *high = mx;
+                *low = mn;
+                *av = a;
+            }
+            *valid = !(*high < -9000);
             return;
         }
         m_hour.key = key;
-        m_hour.inPast = held;
-        if (held)
-            for (int k = 0; k < 5; ++k) {
-                const DailyStatsItem& it = r.items[kMemoItems[k]];
-                m_hour.max[k] = it.max;
-                m_hour.min[k] = it.min;
-                m_hour.av[k] = it.average;
-            }
+        m_hour.inPast = true;
+        for (int k = 0; k < 5; ++k)
+            item(kMemoItems[k], &m_hour.max[k], &m_hour.min[k], &m_hour.av[k]);
     }
     if (!m_hour.inPast)
         return;
@@ -1058,8 +1115,7 @@ double NOAAManager::saveAll(const std::function<void(int, int)>& progress)
     QDateTime oldest;
     {
         QMutexLocker locker(&m_lock);
-        if (m_context.store)
-            oldest_date = SkyloomDataManager::getDateFromIndex(m_context.store->getOldestIndex());
+        oldest_date = oldestStoredDate();
         oldest = oldest_date;
     }
     const LocalTime::Parts o = partsOf(oldest);

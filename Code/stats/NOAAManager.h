@@ -23,9 +23,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class SkyloomDataManager;
 class StatsManager;
+class StatsManagerThread;
 
 struct NOAAContext
 {
@@ -178,12 +180,13 @@ private:
     MonthSpan monthAvailability(int64_t month, int64_t year);
     int64_t indexOfLocal(int64_t year, int64_t month, int64_t day, int hour, int minute, int second) const;
     QString rowStart(int64_t month, int64_t year) const;
-    QString timeOfIndexMinus(int64_t dayStartIndex, int minutes) const;
+    QString timeOfDay(int64_t year, int64_t month, int64_t day, int minuteOfDay) const;
     bool fahrenheit() const;
     bool inches() const;
     void refreshNorms();
     QFont reportFont() const { return StatsReportText::bodyFont(doing_pdf.load()); }
     void log(const QString& text) const;
+    QDateTime oldestStoredDate() const;
 
     // One hour's record in user units, kept while a build asks for several
     // items of the same hour.
@@ -194,6 +197,18 @@ private:
         float max[5] = {}, min[5] = {}, av[5] = {};
     };
     HourMemo m_hour;
+    // The index of a day's 00:00:01 while its hours are read; the hours of a
+    // day without a change of clock lie 60 indexes apart.
+    struct DayBase
+    {
+        int64_t key = -1;
+        int64_t index = 0;
+        bool even = false;
+    };
+    DayBase m_day;
+    int64_t hourIndex(int64_t year, int64_t month, int64_t day, int hour);
+    // The statistics cache held for one build.
+    std::shared_ptr<const StatsManagerThread> m_cache;
     uint64_t m_normsUnits = 0;
 
     NOAAContext m_context;
