@@ -81,11 +81,23 @@ void NOAAManager::initialise(NOAAContext context)
     havent_run_annual_stats = true;
 }
 
+int64_t NOAAManager::oldestIndex() const
+{
+    int64_t oldest = m_context.store ? m_context.store->getOldestIndex() : 0;
+    // The store's span ends at its first month without data; the statistics
+    // cache reaches the months beyond such a gap.
+    const StatsManagerContext* stats = m_context.stats ? &m_context.stats->context() : nullptr;
+    const auto cache = m_cache ? m_cache : (stats && stats->cache ? stats->cache() : nullptr);
+    if (cache && m_context.store && m_context.store->getOldestIndex() < 2000000000)
+        oldest = std::max(oldest, cache->oldestCachedIndex());
+    return oldest;
+}
+
 QDateTime NOAAManager::oldestStoredDate() const
 {
     if (!m_context.store)
         return QDateTime();
-    const int64_t oldest = m_context.store->getOldestIndex();
+    const int64_t oldest = oldestIndex();
     // The statistics cache dates an index exactly as the store indexes a date.
     const StatsManagerContext* stats = m_context.stats ? &m_context.stats->context() : nullptr;
     if (const auto cache = stats && stats->cache ? stats->cache() : nullptr) {
@@ -495,7 +507,7 @@ NOAAManager::MonthSpan NOAAManager::monthAvailability(int64_t month, int64_t yea
     MonthSpan s;
     m_hour.key = -1;
     m_day.key = -1;
-    int64_t oldest = m_context.store ? m_context.store->getOldestIndex() : 0;
+    int64_t oldest = oldestIndex();
     s.days = LocalTime::daysInMonth(int(month), int(year));
     s.start = indexOfLocal(year, month, 1, 0, 5, 0);
     s.end = indexOfLocal(year, month, s.days, 23, 55, 0);

@@ -187,6 +187,7 @@ private:
     QFont reportFont() const { return StatsReportText::bodyFont(doing_pdf.load()); }
     void log(const QString& text) const;
     QDateTime oldestStoredDate() const;
+    int64_t oldestIndex() const;
 
     // One hour's record in user units, kept while a build asks for several
     // items of the same hour.
