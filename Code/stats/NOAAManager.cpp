@@ -527,6 +527,7 @@ int64_t NOAAManager::hourIndex(int64_t year, int64_t month, int64_t day, int hou
         const double lastHour = LocalTime::join(int(year), int(month), int(day), 23, 0, 1);
         m_day.even = lastHour - midnight == 23 * 3600.0 && LocalTime::isDst(midnight) == LocalTime::isDst(lastHour);
         m_day.index = indexOfLocal(year, month, day, 0, 0, 1);
+        m_day.midnight = int64_t(midnight);
     }
     if (!m_day.even || m_day.index == 0)
         return indexOfLocal(year, month, day, hour, 0, 1);
@@ -541,8 +542,10 @@ void NOAAManager::getHourlyHiLoAv(int64_t hour, int64_t day, int64_t month, int6
     const int slot = memoSlot(selector);
     const int64_t key = ((year * 13 + month) * 32 + day) * 24 + hour;
     if (slot < 0 || m_hour.key != key) {
-        const QDateTime date = localDate(year, month, day, int(hour), 0, 1);
-        const int64_t minutes = (int64_t(std::floor(Clock::current().now())) - date.toSecsSinceEpoch()) / 60;
+        const int64_t index = hourIndex(year, month, day, int(hour));
+        const int64_t start = m_day.even ? m_day.midnight + int64_t(hour) * 3600
+                                         : int64_t(LocalTime::join(int(year), int(month), int(day), int(hour), 0, 1));
+        const int64_t minutes = (int64_t(std::floor(Clock::current().now())) - start) / 60;
         if (minutes <= 0 || !m_context.stats) {
             if (slot >= 0) {
                 m_hour.key = key;
@@ -555,7 +558,7 @@ void NOAAManager::getHourlyHiLoAv(int64_t hour, int64_t day, int64_t month, int6
         DailyStatsRecord r;
         const std::shared_ptr<const StatsManagerThread> cache =
             m_cache ? m_cache : (m_context.stats->context().cache ? m_context.stats->context().cache() : nullptr);
-        const bool held = cache && cache->getHourlyStatsAtIndex(hourIndex(year, month, day, int(hour)), &r);
+        const bool held = cache && cache->getHourlyStatsAtIndex(index, &r);
         auto item = [&](int j, float* mx, float* mn, float* a) {
             const DailyStatsItem& it = r.items[j];
             if (!held || it.minute_of_max == -1) {
@@ -571,7 +574,7 @@ void NOAAManager::getHourlyHiLoAv(int64_t hour, int64_t day, int64_t month, int6
             if (selector < 0 || selector >= StatsItem::kCount || (selector >= StatsItem::kSynthetic1 &&
                                                                    selector <= StatsItem::kSynthetic5)) {
                 DailyStatsRecord converted;
-                m_context.stats->getHourlyStatsAtIndexConverted(hourIndex(year, month, day, int(hour)), &converted);
+                m_context.stats->getHourlyStatsAtIndexConverted(index, &converted);
                 const DailyStatsItem& it = converted.items[std::clamp(selector, 0, StatsItem::kCount - 1)];
                 *high = it.max;
                 *low = it.min;

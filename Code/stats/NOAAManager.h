@@ -204,6 +204,7 @@ private:
     {
         int64_t key = -1;
         int64_t index = 0;
+        int64_t midnight = 0;  // seconds since 1970 of 00:00:01
         bool even = false;
     };
     DayBase m_day;
