@@ -71,6 +71,7 @@ NOAAWindow::NOAAWindow(std::shared_ptr<NOAAManager> manager, QWidget* parent)
     saveAllProgress->setRange(0, 1);
     saveAllProgress->setValue(0);
     saveAllProgress->setMaximumWidth(140);
+    saveAllProgress->setTextVisible(false);
 
     statsTextField = new QPlainTextEdit(this);
     statsTextField->setReadOnly(true);
