@@ -145,6 +145,7 @@ SkyloomController::~SkyloomController()
     KeyView::register_controller({});
     delete m_appPlugIns;  // its channel interface reads the driver host
     m_appPlugIns = nullptr;
+    shutDownNOAA();   // its worker and Save All read the statistics
     m_stats.reset();  // its windows and cache read the store
     if (SLDataManager1)
         SLDataManager1->setStationArchive(nullptr);

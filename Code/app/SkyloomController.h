@@ -744,6 +744,8 @@ private:
 
     // Climate reports (the window goes before the manager).
     void installNOAAHooks();
+    // Ends the climate report worker and a running Save All (before the statistics go).
+    void shutDownNOAA();
     std::shared_ptr<NOAAManager> m_noaa;
     std::shared_ptr<NOAAWindow> m_noaaWindow;
 };

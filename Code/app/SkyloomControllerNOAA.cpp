@@ -5,6 +5,7 @@
 
 #include "app/ThreadMessageId.h"
 #include "platform/Defaults.h"
+#include "platform/WorkerThread.h"
 #include "stats/NOAACalcThread.h"
 #include "stats/NOAAManager.h"
 #include "stats/NOAAWindow.h"
@@ -85,4 +86,11 @@ void SkyloomController::installNOAAHooks()
         });
         return worker;
     });
+}
+
+void SkyloomController::shutDownNOAA()
+{
+    m_noaaWindow.reset();  // waits for a running Save All
+    if (const std::shared_ptr<WorkerThread> thread = slotThread(WorkerRole::NOAACalc))
+        thread->quitAndJoin();  // a report being built is finished first
 }
