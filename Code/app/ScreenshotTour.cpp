@@ -26,6 +26,7 @@
 #include "plugins/AppPlugInManager.h"
 #include "station/CalibrationWindow.h"
 #include "station/CommsSetupWindow.h"
+#include "stats/NOAAWindow.h"
 #include "stats/StatsListWindows.h"
 #include "stats/StatsService.h"
 #include "stats/StatsWindow.h"
@@ -139,6 +140,7 @@ const Stop kStops[] = {
          m->showCustomGraph(0);
          return dynamic_cast<QWidget*>(m->window(m->getGraphID(0)));
      }},
+    {"NOAAReports", [](SkyloomController& c) -> QWidget* { c.showNOAAWindow(); return c.noaaWindow(); }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {
          c.showQuitWindow();

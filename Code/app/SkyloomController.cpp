@@ -124,6 +124,7 @@ SkyloomController::SkyloomController(QObject* parent)
     m_stats->install();
     installStatsWindowHooks();
     installHistoryHooks();
+    installNOAAHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
     m_customGraphs = std::make_unique<CustomGraphsHost>(*this);
@@ -146,6 +147,7 @@ void SkyloomController::connectMenuSlots()
             restoreWindowPositions(layout);
     };
     m_hooks.saveWindowLayout = [this](int layout) { saveWindowPositions(layout); };
+    m_hooks.showNOAAWindow = [this] { showNOAAWindow(); };
     m_hooks.customGraphsMenu = [this] { return customGraphsMenu(); };
     m_hooks.customGraphsForceRedraw = [this] { redrawCustomGraphs(); };
     m_hooks.customGraphsSetScrollIndex = [this](int64_t index) {
@@ -179,6 +181,7 @@ SkyloomController::~SkyloomController()
     // The statistics worker builds its reports with the statistics manager.
     if (std::shared_ptr<WorkerThread> statsWorker = slotThread(WorkerRole::StatsManager))
         statsWorker->quitAndJoin();
+    shutDownNOAA();   // its worker and Save All read the statistics
     m_stats.reset();  // its windows and cache read the store
     if (SLDataManager1)
         SLDataManager1->setStationArchive(nullptr);

@@ -59,6 +59,8 @@ class StationPlugInManager;
 class SynthChannelWindow;
 class SyntheticChannelManager;
 class autoUpdate;
+class NOAAManager;
+class NOAAWindow;
 
 class MessagePort;
 class PowerEvents;
@@ -378,6 +380,14 @@ public:
     bool isReconnecting() const;
     // The "Weather Station Not Found" notice while it is shown.
     QMessageBox* stationNotFoundAlert() const;
+
+    // ---- Climate reports (SkyloomControllerNOAA.cpp) ----------------------
+    // Opens the climate report window (made once), records it as open
+    // (NOAAWinOpen) and rebuilds its report.
+    void showNOAAWindow();
+    // The climate report manager, made on first use.
+    NOAAManager* getNOAAManager();
+    NOAAWindow* noaaWindow() const { return m_noaaWindow.get(); }
 
     // ---- Accessors --------------------------------------------------------
     SkyloomDataManager* get_SLdatamanager(int location = 0) const;
@@ -886,4 +896,11 @@ private:
     double ASCurrentConditionsTimeStamp = 0;
     double saved_current_time_string_time = -1;
     QString nowAsString;
+
+    // Climate reports (the window goes before the manager).
+    void installNOAAHooks();
+    // Ends the climate report worker and a running Save All (before the statistics go).
+    void shutDownNOAA();
+    std::shared_ptr<NOAAManager> m_noaa;
+    std::shared_ptr<NOAAWindow> m_noaaWindow;
 };

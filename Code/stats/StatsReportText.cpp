@@ -200,9 +200,10 @@ QString StatsReportText::fill(const QString& format, const QVariantList& args, N
                 j = k + 1;
             }
         }
-        bool left = false;
+        bool left = false, zero = false;
         while (at(j) && QByteArrayView("-+ 0#'").contains(at(j))) {
             left = left || at(j) == '-';
+            zero = zero || at(j) == '0';
             ++j;
         }
         int width = 0;
@@ -247,6 +248,12 @@ QString StatsReportText::fill(const QString& format, const QVariantList& args, N
         default:
             cell = number(value.toDouble(), precision < 0 ? 6 : precision, numbers);
             break;
+        }
+        // "%02d": numbers are padded with zeros after their sign.
+        const bool numeric = conversion != '@' && conversion != 's';
+        if (zero && !left && numeric && width > cell.size() && cell != emptyValueText()) {
+            const qsizetype sign = cell.startsWith(QLatin1Char('-')) || cell.startsWith(QLatin1Char('+')) ? 1 : 0;
+            cell.insert(sign, QString(width - cell.size(), QLatin1Char('0')));
         }
         out += padded(cell, width, left);
         i = j + 1;

@@ -1,0 +1,96 @@
+// The controller's climate reports: the manager and its window, the worker
+// that builds the reports and rewrites the report files, and the hooks that
+// rebuild and rewrite them after each sample.
+#include "app/SkyloomController.h"
+
+#include "app/ThreadMessageId.h"
+#include "platform/Defaults.h"
+#include "platform/WorkerThread.h"
+#include "stats/NOAACalcThread.h"
+#include "stats/NOAAManager.h"
+#include "stats/NOAAWindow.h"
+#include "stats/StatsManager.h"
+#include "stats/StatsService.h"
+
+#include <QMetaObject>
+
+NOAAManager* SkyloomController::getNOAAManager()
+{
+    if (!m_noaa)
+        m_noaa = std::make_shared<NOAAManager>();
+    // The store exists from the first stage of start-up on; a manager made
+    // before it (a web tag asked early) takes it in when it is there.
+    if (!m_noaa->context().stats || (!m_noaa->context().store && get_SLdatamanager(0))) {
+        NOAAContext c;
+        c.store = get_SLdatamanager(0);
+        c.stats = m_stats ? &m_stats->getStatsManager() : nullptr;
+        // From any thread, never waiting for the main thread.
+        c.userLog = [this](const QString& text) {
+            QMetaObject::invokeMethod(this, [this, text] { do_log_entry(text); }, Qt::QueuedConnection);
+        };
+        c.ready = [this] { return IsSkyloomReady(); };
+        c.requestString = [this](int type) { requestNOAAString(type); };
+        c.requestProcessing = [this](int msgid) {
+            if (msgid == kNOAASaveMonthly)
+                requestNOAASaveMonthly();
+            else if (msgid == kNOAASaveAnnual)
+                requestNOAASaveAnnual();
+        };
+        m_noaa->initialise(std::move(c));
+    }
+    return m_noaa.get();
+}
+
+void SkyloomController::showNOAAWindow()
+{
+    getNOAAManager();
+    Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("NOAAWinOpen"));
+    if (!m_noaaWindow)
+        m_noaaWindow = std::make_shared<NOAAWindow>(m_noaa);
+    m_noaaWindow->show();
+    m_noaaWindow->raise();
+    m_noaaWindow->activateWindow();
+    m_noaaWindow->doStats();
+}
+
+void SkyloomController::installNOAAHooks()
+{
+    SkyloomHooks& h = m_hooks;
+    if (!h.launchNOAA)
+        h.launchNOAA = [this] { getNOAAManager(); };
+    if (!h.displayNOAAString)
+        h.displayNOAAString = [this](const QByteArray& text) {
+            if (m_noaaWindow)
+                m_noaaWindow->displayResultString(text);
+        };
+    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
+        if (key == QLatin1String("NOAAWinOpen"))
+            showNOAAWindow();
+        else if (previous)
+            previous(key);
+    };
+    // After each stored sample (and each change of the statistics lists) this
+    // month's file is rewritten, this year's at a change of hour, and the
+    // window's report rebuilt.
+    h.force_redraw = [this, previous = h.force_redraw](bool stats, bool gauges) {
+        if (previous)
+            previous(stats, gauges);
+        if (stats && m_noaa)
+            m_noaa->doStatsOnUpdate();
+    };
+    registerWorker(WorkerRole::NOAACalc, [this](SkyloomController&) -> std::unique_ptr<Worker> {
+        getNOAAManager();
+        auto worker = std::make_unique<NOAACalcThread>();
+        worker->setup(m_noaa, [this](const QString& text) {
+            QMetaObject::invokeMethod(this, [this, text] { do_log_entry(text); }, Qt::QueuedConnection);
+        });
+        return worker;
+    });
+}
+
+void SkyloomController::shutDownNOAA()
+{
+    m_noaaWindow.reset();  // waits for a running Save All
+    if (const std::shared_ptr<WorkerThread> thread = slotThread(WorkerRole::NOAACalc))
+        thread->quitAndJoin();  // a report being built is finished first
+}
