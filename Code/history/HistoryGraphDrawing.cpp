@@ -682,10 +682,10 @@ void HistoryGraphDrawing::stroke(QPainter& p, const Series& s, const QColor& col
                 poly.append(poly.front());
             // A wide antialiased stroke is filled as one outline; a long
             // zigzag of per-column lows and highs makes that fill cost grow
-            // with the number of crossing edges on every scanline. Pieces of
-            // a few hundred points that share their end points look the same
-            // and draw many times faster.
-            constexpr qsizetype kPiece = 256;
+            // with the number of crossing edges on every scanline. Short
+            // pieces that share their end points look the same and fill
+            // faster (64 points measured best).
+            constexpr qsizetype kPiece = 64;
             for (qsizetype from = 0; from < poly.size() - 1; from += kPiece)
                 p.drawPolyline(poly.constData() + from, int(std::min(kPiece + 1, poly.size() - from)));
         }
