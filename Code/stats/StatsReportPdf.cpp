@@ -131,8 +131,8 @@ void StatsManager::monthlyReportDocument(QTextDocument& document, const QDateTim
                            DateFormat::format(when, QStringLiteral("MMM yyyy")));
         doMonthString1(text, when);
     }
-    // Part 2 sets its own tab stops over its own text, so it is built apart
-    // and then appended.
+    // The rain and wind table sets its own tab stops over its own text, so it
+    // is built apart and then appended.
     QTextDocument second;
     second.documentLayout()->setPaintDevice(document.documentLayout()->paintDevice());
     {
