@@ -20,10 +20,14 @@
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
 #include "history/Aux_UI.h"
+#include "history/GraphWindow.h"
+#include "history/GraphWindows.h"
 #include "history/SkyloomControlPanel.h"
 #include "plugins/AppPlugInToolMenu.h"
 #include "station/CalibrationWindow.h"
+#include "stats/NOAAWindow.h"
 #include "stats/StatsListWindows.h"
+#include "stats/StatsWindow.h"
 #include "stats/StatsService.h"
 #include "synthetic/SynthChannelWindow.h"
 
@@ -32,7 +36,7 @@ namespace {
 struct MenuBarFixture : BootFixture
 {
     QStringList opened;     // documents and addresses handed to the desktop
-    void boot()
+    void boot(bool keepControllerSlots = false)
     {
         Defaults::sharedInstance().setBool(true, QStringLiteral("SkyloomImportComplete"));
         Defaults::sharedInstance().setInteger(9, QStringLiteral("docsVersion"));
@@ -49,6 +53,8 @@ struct MenuBarFixture : BootFixture
         ASSERT_TRUE(controller->start({}));
         ASSERT_TRUE(controller->areWeBooted());
         ASSERT_TRUE(controller->mainMenuBar());
+        if (keepControllerSlots)
+            return;
         // The windows that other parts of the program open through slots are
         // left out here (their own test fills the slots).
         SkyloomHooks& h = controller->hooks();
@@ -231,6 +237,24 @@ TEST_F(MenuBarFixture, FillingASlotEnablesItsItemWhichThenCallsIt)
     bar->refresh();
     EXPECT_TRUE(bar->item("customGraphsMenu")->isEnabled());
     EXPECT_EQ(bar->item("customGraphsMenu")->menu(), &customGraphs);
+}
+
+TEST_F(MenuBarFixture, TheControllerFillsTheSlotsOfItsOwnWindows)
+{
+    boot(true);
+    SkyloomController& c = *controller;
+    for (const char* name : {"showStatsWindow", "showNOAAWindow", "showPrintDialog", "showGraphWindow8",
+                             "applyWindowLayout0", "saveWindowLayout1", "customGraphsMenu"}) {
+        ASSERT_TRUE(item(name)) << name;
+        EXPECT_TRUE(item(name)->isEnabled()) << name;
+    }
+    item("showStatsWindow")->trigger();
+    EXPECT_TRUE(visible(c.statsWindow()));
+    item("showNOAAWindow")->trigger();
+    EXPECT_TRUE(visible(c.noaaWindow()));
+    item("showGraphWindow8")->trigger();
+    EXPECT_TRUE(visible(c.graphWindows().window(8)));
+    EXPECT_TRUE(key("WinddirectionGraphWinOpen"));
 }
 
 TEST_F(MenuBarFixture, ClosingTheLogWindowRecordsItClosed)
