@@ -9,6 +9,7 @@
 
 #include "platform/Clock.h"
 #include "stats/StatsLists.h"
+#include "stats/StatsManager.h"
 #include "stats/StatsManagerThread.h"
 #include "store/HourlyStatsFile.h"
 #include "store/LocalTime.h"
@@ -107,6 +108,34 @@ inline Folder& folder()
 {
     static Folder f;
     return f;
+}
+
+// The statistics of the ten years, loaded once: the cache of the hourly files
+// and a statistics manager reading it and the store (user log lines dropped).
+struct LoadedStats
+{
+    LoadedStats()
+    {
+        cache = std::make_shared<StatsManagerThread>();
+        cache->init(0, folder().environment());
+        snow.initRulesArray();
+        StatsManagerContext c;
+        c.store = &folder().store;
+        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        c.snow = &snow;
+        c.solarShown = [] { return true; };
+        c.userLog = [](const QString&) {};
+        manager.init(c);
+    }
+    std::shared_ptr<StatsManagerThread> cache;
+    SnowEditList snow;
+    StatsManager manager;
+};
+
+inline LoadedStats& loadedStats()
+{
+    static LoadedStats l;
+    return l;
 }
 
 } // namespace bench::tenYears

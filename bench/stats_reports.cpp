@@ -26,38 +26,13 @@ namespace {
 
 using namespace bench::tenYears;
 
-struct Loaded
-{
-    Loaded()
-    {
-        cache = std::make_shared<StatsManagerThread>();
-        cache->init(0, folder().environment());
-        snow.initRulesArray();
-        StatsManagerContext c;
-        c.store = &folder().store;
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
-        c.snow = &snow;
-        c.solarShown = [] { return true; };
-        manager.init(c);
-    }
-    std::shared_ptr<StatsManagerThread> cache;
-    SnowEditList snow;
-    StatsManager manager;
-};
-
-Loaded& loaded()
-{
-    static Loaded l;
-    return l;
-}
-
 using Build = std::function<void(StatsManager&, StatsReportText&)>;
 
 // range(0): 0 plain text (web tags), 1 rich text (the window), 2 rich text
 // laid out as for showing it.
 void runReport(benchmark::State& state, const Build& build)
 {
-    StatsManager& m = loaded().manager;
+    StatsManager& m = loadedStats().manager;
     const bool rich = state.range(0) >= 1;
     const bool layout = state.range(0) == 2;
     qsizetype size = 0;

@@ -24,38 +24,12 @@ namespace {
 
 using namespace bench::tenYears;
 
-struct Loaded
-{
-    Loaded()
-    {
-        cache = std::make_shared<StatsManagerThread>();
-        cache->init(0, folder().environment());
-        snow.initRulesArray();
-        StatsManagerContext c;
-        c.store = &folder().store;
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
-        c.snow = &snow;
-        c.solarShown = [] { return true; };
-        c.userLog = [](const QString&) {};
-        manager.init(c);
-    }
-    std::shared_ptr<StatsManagerThread> cache;
-    SnowEditList snow;
-    StatsManager manager;
-};
-
-Loaded& loaded()
-{
-    static Loaded l;
-    return l;
-}
-
 } // namespace
 
 static void BM_SwitchDisplayType(benchmark::State& state)
 {
     const int type = int(state.range(0));
-    const QByteArray rtf = StatsReportWorker::reportAsRtf(loaded().manager, type);
+    const QByteArray rtf = StatsReportWorker::reportAsRtf(loadedStats().manager, type);
     StatsWindow::Actions actions;
     actions.requestStatsString = [](int) { return true; };
     StatsWindow window(actions);
@@ -75,13 +49,13 @@ static void BM_WorkerBuildsReport(benchmark::State& state)
 {
     const int type = int(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(StatsReportWorker::reportAsRtf(loaded().manager, type));
+        benchmark::DoNotOptimize(StatsReportWorker::reportAsRtf(loadedStats().manager, type));
 }
 BENCHMARK(BM_WorkerBuildsReport)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 static void BM_NightlyPdfPair(benchmark::State& state)
 {
-    StatsManager& m = loaded().manager;
+    StatsManager& m = loadedStats().manager;
     for (auto _ : state) {
         const QString daily = m.saveDailyRecordAsPDF();
         const QString monthly = m.saveMonthlyRecordAsPDF();
