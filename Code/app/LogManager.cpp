@@ -5,6 +5,7 @@
 #include "platform/DateFormat.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/UserLog.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -54,6 +55,22 @@ void LogManager::setSpeaker(Speaker speaker)
 {
     m_synth = std::move(speaker);
 }
+
+namespace {
+
+// The rooms below the controller log through UserLog; once this log is part
+// of the program their entries arrive here.
+[[maybe_unused]] const bool kUserLogSinkInstalled = [] {
+    UserLog::setSink([](const QString& text, bool noSpeech) {
+        if (noSpeech)
+            LogManager::postNoSpeech(text);
+        else
+            LogManager::post(text);
+    });
+    return true;
+}();
+
+} // namespace
 
 bool LogManager::onMainThread()
 {

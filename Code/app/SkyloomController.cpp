@@ -38,7 +38,7 @@
 #include "station/StationPlugInManager.h"
 #include "synthetic/SynthChannelWindow.h"
 #include "synthetic/SyntheticChannelManager.h"
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 #include "app/TimeBaseManager.h"
 #include "weather/WeatherAlgorithms.h"
 #include "upkeep/autoUpdate.h"

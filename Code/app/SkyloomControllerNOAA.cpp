@@ -3,7 +3,7 @@
 // rebuild and rewrite them after each sample.
 #include "app/SkyloomController.h"
 
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 #include "platform/Defaults.h"
 #include "platform/WorkerThread.h"
 #include "stats/NOAACalcThread.h"

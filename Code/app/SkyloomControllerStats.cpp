@@ -3,7 +3,7 @@
 #include "app/SkyloomController.h"
 
 #include "app/SkyloomControllerPrivate.h"
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 #include "history/BasicGraph.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"

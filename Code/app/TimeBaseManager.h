@@ -1,28 +1,14 @@
 #pragma once
 #include <QDateTime>
 
+#include "platform/Timers.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
 
 class SkyloomController;
 
-// One timer of the time base. The program uses QTimer underneath; tests
-// install timers they fire by hand (TimeBaseManager::setTimerFactory).
-class TimeBaseTimer
-{
-public:
-    virtual ~TimeBaseTimer() = default;
-    // Starts (or restarts) the timer: `fire` runs after `seconds`, and again
-    // every `seconds` when `repeats`.
-    virtual void start(double seconds, bool repeats, std::function<void()> fire) = 0;
-    virtual void stop() = 0;
-    virtual bool isActive() const = 0;
-    virtual double interval() const = 0;
-    virtual bool repeats() const = 0;
-};
-
-using TimeBaseTimerFactory = std::function<std::unique_ptr<TimeBaseTimer>()>;
 
 // The program's clock and the keeper of its one-purpose timers.
 //
@@ -112,5 +98,4 @@ private:
     SkyloomController* m_controller = nullptr;
     std::atomic<bool> m_run{false};
     std::unique_ptr<TimeBaseTimer> m_timers[SlotCount];
-    TimeBaseTimerFactory m_factory;
 };

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/SkyloomController.h"
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 

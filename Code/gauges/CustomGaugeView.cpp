@@ -1,6 +1,6 @@
 #include "gauges/CustomGaugeView.h"
 
-#include "app/TimeBaseManager.h"
+#include "platform/Timers.h"
 #include "gauges/CustomGaugeArtwork.h"
 #include "gauges/CustomGaugeOwner.h"
 #include "gauges/CustomGaugeShadow.h"
@@ -113,7 +113,7 @@ void CustomGaugeView::awakeFromNib()
     if (killed)
         return;
     force_update = true;
-    awakeTimer = TimeBaseManager::sharedInstance().makeTimer();
+    awakeTimer = Timers::make();
     awakeTimer->start(5.0, false, [this] {
         if (!killed)
             force_update = true;
@@ -127,7 +127,7 @@ void CustomGaugeView::restartUpdateTimer(double seconds)
     if (myTimer)
         myTimer->stop();
     else
-        myTimer = TimeBaseManager::sharedInstance().makeTimer();
+        myTimer = Timers::make();
     myTimer->start(seconds, false, [this] {
         if (!killed)
             doUpdate();
@@ -292,7 +292,7 @@ void CustomGaugeView::startTransitionToNewType()
             m_pointerShown[n] = false;
     update();
     if (!transitionTimer)
-        transitionTimer = TimeBaseManager::sharedInstance().makeTimer();
+        transitionTimer = Timers::make();
     transitionTimer->stop();
     transitionTimer->start(0.6, false, [this] {
         if (!killed)

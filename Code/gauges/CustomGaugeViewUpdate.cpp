@@ -2,7 +2,7 @@
 // timers, turning them into angles and labels, and the pointer animations.
 #include "gauges/CustomGaugeView.h"
 
-#include "app/TimeBaseManager.h"
+#include "platform/Timers.h"
 #include "gauges/CustomGaugeOwner.h"
 #include "platform/Strings.h"
 #include "station/ChannelInterface.h"

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/TimeBaseManager.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
 
@@ -41,5 +41,5 @@ void simpleKey::drawKey(QPainter& painter, const QRectF& bounds, const QDateTime
 void simpleKey::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    drawKey(painter, QRectF(rect()), TimeBaseManager::sharedInstance().getCurrentTimeAsDate().toLocalTime());
+    drawKey(painter, QRectF(rect()), Clock::current().nowAsDate().toLocalTime());
 }

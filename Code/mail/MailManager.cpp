@@ -18,7 +18,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
-#include "app/LogManager.h"
+#include "platform/UserLog.h"
 
 namespace {
 
@@ -417,7 +417,7 @@ void MailManager::log(const QString& text) const
     if (h.logEntry)
         h.logEntry(text);
     else
-        LogManager::post(text);
+        UserLog::post(text);
 }
 
 // ---------------------------------------------------------------------------

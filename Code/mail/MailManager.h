@@ -62,7 +62,7 @@ public:
     struct Hooks
     {
         // A user-log entry. Called from any thread; must not block
-        // (default: LogManager::post).
+        // (default: UserLog::post).
         std::function<void(const QString&)> logEntry;
         // The controller's setEmailFail:. Called from the sending thread.
         std::function<void(bool)> setEmailFail;

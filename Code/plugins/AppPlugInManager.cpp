@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "plugins/AppPlugInHostServices.h"
-#include "app/LogManager.h"
-#include "app/TimeBaseManager.h"
+#include "platform/UserLog.h"
+#include "platform/Timers.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/PlugInSafety.h"
@@ -97,7 +97,7 @@ void AppPlugInManager::onMainThread(std::function<void()> work)
 void AppPlugInManager::userLog(const QString& text)
 {
     if (!m_context.logEntry) {
-        LogManager::post(text);
+        UserLog::post(text);
         return;
     }
     onMainThread([this, text] { m_context.logEntry(text); });
@@ -335,7 +335,7 @@ void AppPlugInManager::updateTimerFired()
 void AppPlugInManager::startUpdateTimer()
 {
     if (!m_updateTimer)
-        m_updateTimer = TimeBaseManager::sharedInstance().makeTimer();
+        m_updateTimer = Timers::make();
     m_updateTimer->start(1.0, true, [this] { updateTimerFired(); });
 }
 

@@ -1,6 +1,6 @@
 #include "stats/NOAACalcThread.h"
 
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "stats/NOAAManager.h"

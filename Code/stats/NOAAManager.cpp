@@ -1,6 +1,6 @@
 #include "stats/NOAAManager.h"
 
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 
 #include "platform/Clock.h"
 #include "platform/Defaults.h"

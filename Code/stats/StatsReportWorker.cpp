@@ -1,6 +1,6 @@
 #include "stats/StatsReportWorker.h"
 
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 #include "platform/Diagnostics.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsRtf.h"

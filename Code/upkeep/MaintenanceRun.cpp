@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
-#include "app/LogManager.h"
+#include "platform/UserLog.h"
 #include "mail/MailManager.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -28,7 +28,7 @@ void MaintenanceRun::log(const QString& text) const
     if (m_log)
         m_log(text);
     else
-        LogManager::post(text);
+        UserLog::post(text);
 }
 
 QDateTime MaintenanceRun::parseStartDate(const QString& text)

@@ -14,7 +14,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "app/LogManager.h"
+#include "platform/UserLog.h"
 #include "mail/MailManager.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -103,7 +103,7 @@ void autoUpdate::log(const QString& text) const
     if (m_log)
         m_log(text);
     else
-        LogManager::post(text);
+        UserLog::post(text);
 }
 
 bool autoUpdate::isNewer(qint64 vers, qint64 build)

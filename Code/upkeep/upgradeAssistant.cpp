@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/LogManager.h"
+#include "platform/UserLog.h"
 #include "mail/MailManager.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
@@ -20,7 +20,7 @@ void upgradeAssistant::log(const QString& text) const
     if (m_log)
         m_log(text);
     else
-        LogManager::post(text);
+        UserLog::post(text);
 }
 
 void upgradeAssistant::run()

@@ -6,7 +6,7 @@
 #include "StatsFixture.h"
 
 #include "app/SettingsRegistry.h"
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 #include "platform/Defaults.h"
 #include "platform/MessagePort.h"
 #include "platform/WorkerThread.h"

@@ -2,7 +2,7 @@
 // report dispatcher and the web tags.
 #include "StatsWindowFixture.h"
 
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 #include "platform/MessagePort.h"
 #include "platform/WorkerThread.h"
 #include "stats/PrintSelectionDialog.h"

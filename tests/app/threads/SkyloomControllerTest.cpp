@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 #include "app/threads/ThreadsTestSupport.h"
 
 namespace {

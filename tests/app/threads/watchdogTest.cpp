@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ThreadMessageId.h"
+#include "platform/ThreadMessageId.h"
 #include "app/watchdog.h"
 #include "app/threads/ThreadsTestSupport.h"
 
