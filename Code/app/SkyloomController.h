@@ -59,6 +59,9 @@ class StationPlugInManager;
 class SynthChannelWindow;
 class SyntheticChannelManager;
 class autoUpdate;
+class customAlert;
+class SkyloomRulesController;
+struct AlertsState;
 class NOAAManager;
 class NOAAWindow;
 
@@ -380,6 +383,12 @@ public:
     bool isReconnecting() const;
     // The "Weather Station Not Found" notice while it is shown.
     QMessageBox* stationNotFoundAlert() const;
+
+    // ---- Custom alerts (SkyloomControllerAlerts.cpp) -----------------------
+    // The rules (made by launchRules in the second stage) and the rule
+    // engine of location 0 (made with the alert objects); null before.
+    SkyloomRulesController* getRulesController() const;
+    customAlert* getCustomAlerts(int location) const;
 
     // ---- Climate reports (SkyloomControllerNOAA.cpp) ----------------------
     // Opens the climate report window (made once), records it as open
@@ -896,6 +905,10 @@ private:
     double ASCurrentConditionsTimeStamp = 0;
     double saved_current_time_string_time = -1;
     QString nowAsString;
+
+    // Custom alerts: the rules, the rule engine, the alerts thread's factory.
+    void installAlertsHooks();
+    std::shared_ptr<AlertsState> m_alerts;
 
     // Climate reports (the window goes before the manager).
     void installNOAAHooks();

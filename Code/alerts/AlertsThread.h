@@ -1,0 +1,76 @@
+#pragma once
+// The alerts thread: a worker with its own thread and timers that runs every
+// alert check of the program, one pass every 2 seconds while it may run. It
+// says hello to the controller (1300) and sends an alive message (702) every
+// 118 seconds; it can be paused (stop), resumed (run: first pass 30 seconds
+// later) and held off for 60 seconds after a rule edit (lockOutForSomeTime).
+//
+// run() and lockOutForSomeTime() may be called from any thread: the timers
+// they arm are the alerts thread's own, and the request is handed to that
+// thread, so every pass runs there and the caller never waits for a pass.
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "platform/Timers.h"
+#include "platform/WorkerThread.h"
+#include "store/HWWeatherRecord.h"
+
+class AlertsThread : public Worker
+{
+    Q_OBJECT
+public:
+    // What a pass asks of the rest of the program (each optional).
+    struct Hooks
+    {
+        std::function<bool()> haveStation;        // get_have_hw_wx
+        std::function<bool()> shuttingDown;
+        std::function<bool()> locationInUse;      // isLocationInUse: 0
+        // Copies the controller's station record.
+        std::function<void(HWWeatherRecord* record)> getImmediateHWWeather;
+        std::function<QString()> conditionsText;  // get_current_str: 0
+        // The built-in ice, clear-sky and rain-rate checks (location in use).
+        std::function<void(const HWWeatherRecord& record, const QString& conditions)> builtInChecks;
+        // The custom rules (the rule engine's checkRules:).
+        std::function<void(const QString& conditions)> checkRules;
+        // The rain-bucket check, whether or not the location is in use.
+        std::function<void(const HWWeatherRecord& record)> rainBucket;
+    };
+
+    static constexpr double kStartSeconds = 120;
+    static constexpr double kPassSeconds = 2;
+    static constexpr double kWaitSeconds = 10;
+    static constexpr double kRunSeconds = 30;
+    static constexpr double kLockOutSeconds = 60;
+    static constexpr double kAliveSeconds = 118;
+
+    explicit AlertsThread(Hooks hooks);
+    ~AlertsThread() override;
+
+    void run() override;
+    void stop() override { can_run.store(false); }
+    bool is_running() const override { return m_isRunning.load(); }
+    void lockOutForSomeTime();
+    // One pass (alerts thread; the timers call it).
+    void doProcessing();
+    void sendThreadAliveMessage();
+
+    bool canRun() const { return can_run.load(); }
+
+protected:
+    void threadMethod() override;
+
+private:
+    void armRunTimer(double seconds);
+
+    Hooks m_hooks;
+    std::unique_ptr<TimeBaseTimer> StartTimer;
+    std::unique_ptr<TimeBaseTimer> RunTimer;
+    std::unique_ptr<TimeBaseTimer> AliveTimer;
+    HWWeatherRecord HW_weather = emptyHWWeatherRecord();
+    bool lockout_flag = false;              // alerts thread only
+    std::atomic<bool> can_run{false};
+    std::atomic<bool> m_isRunning{false};
+};

@@ -1,0 +1,262 @@
+#include "alerts/SkyloomRulesController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include "alerts/AlertLiveData.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/Strings.h"
+#include "platform/UserLog.h"
+
+SkyloomRulesController::SkyloomRulesController(Hooks hooks) : m_hooks(std::move(hooks)) {}
+
+QString SkyloomRulesController::rulesFilePath()
+{
+    return Paths::dataFolder() + QStringLiteral("/Skyloom2 rules.plist");
+}
+
+QString SkyloomRulesController::olderRulesFilePath()
+{
+    return Paths::dataFolder() + QStringLiteral("/Skyloom rules.plist");
+}
+
+void SkyloomRulesController::initWithController()
+{
+    initRulesArray();
+    m_ruleBeingEdited.store(-1);
+}
+
+void SkyloomRulesController::checkDataDirectory()
+{
+    if (m_hooks.checkDataDirectory)
+        m_hooks.checkDataDirectory();
+    else
+        QDir().mkpath(Paths::dataFolder());
+}
+
+void SkyloomRulesController::tellCount()
+{
+    if (m_hooks.setNumberOfRules)
+        m_hooks.setNumberOfRules(getRulesArrayCount());
+}
+
+void SkyloomRulesController::initRulesArray()
+{
+    std::optional<QVector<AlertRule>> loaded = loadRulesArray();
+    {
+        QMutexLocker lock(&m_rulesLock);
+        m_rules = loaded ? std::move(*loaded) : QVector<AlertRule>();
+        ++m_generation;
+    }
+    if (!loaded && !saveRulesArrayNoCountChange())
+        UserLog::post(Strings::get(QStringLiteral("ERROR: Could not create Alert rules file.")));
+    m_ruleBeingEdited.store(-1);
+    tellCount();
+}
+
+std::optional<QVector<AlertRule>> SkyloomRulesController::parseRules(const QByteArray& bytes, QString* why)
+{
+    QString error;
+    if (bytes.size() > kMaxFileBytes)
+        error = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
+    const QVariant root = error.isEmpty() ? PropertyList::parse(bytes, &error) : QVariant();
+    if (error.isEmpty() && root.typeId() != QMetaType::QVariantList)
+        error = QStringLiteral("not a list of rules");
+    const QVariantList list = root.toList();
+    if (error.isEmpty() && list.size() > kMaxRules)
+        error = QStringLiteral("more than %1 rules").arg(kMaxRules);
+    QVector<AlertRule> rules;
+    for (qsizetype i = 0; error.isEmpty() && i < list.size(); ++i) {
+        if (list[i].typeId() != QMetaType::QVariantMap)
+            error = QStringLiteral("entry %1 is not a rule").arg(i);
+        else
+            rules.append(AlertRule::fromVariant(list[i].toMap()));
+    }
+    if (!error.isEmpty()) {
+        if (why)
+            *why = error;
+        return std::nullopt;
+    }
+    return rules;
+}
+
+std::optional<QVector<AlertRule>> SkyloomRulesController::readFile(const QString& path, bool moveAsideWhenBad)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    QString why;
+    std::optional<QVector<AlertRule>> rules;
+    if (info.size() > kMaxFileBytes) {
+        why = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            why = file.errorString();
+        else
+            rules = parseRules(file.read(kMaxFileBytes + 1), &why);
+    }
+    if (rules)
+        return rules;
+    SL_DIAG(QStringLiteral("Custom alert rules file %1 cannot be read: %2").arg(path, why));
+    if (moveAsideWhenBad) {
+        const QString bad = path + QStringLiteral(".bad");
+        QFile::remove(bad);
+        const bool kept = QFile::rename(path, bad) || (QFile::copy(path, bad) && QFile::remove(path));
+        UserLog::post(kept ? Strings::format(QStringLiteral("***Error*** The custom alerts file could not be read. It "
+                                                            "was kept as %@ and no custom alerts run until it is "
+                                                            "replaced."),
+                                             bad)
+                           : Strings::format(QStringLiteral("***Error*** The custom alerts file %@ could not be read "
+                                                            "nor moved aside. No custom alerts run."),
+                                             path));
+    }
+    return std::nullopt;
+}
+
+std::optional<QVector<AlertRule>> SkyloomRulesController::loadRulesArray()
+{
+    initChannelMenus();
+    checkDataDirectory();
+    const QString path = rulesFilePath();
+    const bool existed = QFileInfo::exists(path);
+    if (std::optional<QVector<AlertRule>> rules = readFile(path, true))
+        return rules;
+    if (existed)
+        return std::nullopt;   // moved aside: run with none rather than with older rules
+    std::optional<QVector<AlertRule>> older = readFile(olderRulesFilePath(), false);
+    if (!older)
+        return std::nullopt;
+    convertOlder(*older, quantityMenu());
+    if (!older->isEmpty() && m_hooks.showCustomAlertUpgrade)
+        m_hooks.showCustomAlertUpgrade();
+    return older;
+}
+
+void SkyloomRulesController::convertOlder(QVector<AlertRule>& rules, const QVector<QuantityRow>& menu) const
+{
+    const AlertChannels* channels = m_hooks.channels ? m_hooks.channels() : nullptr;
+    if (!channels)
+        return;
+    for (AlertRule& rule : rules)
+        for (AlertClause* clause : {&rule.condition1, &rule.condition2, &rule.condition3}) {
+            const int row = QuantityMenu::convertOlderRow(clause->varmenu, menu, *channels);
+            if (row >= 0)
+                clause->varmenu = row;
+        }
+}
+
+bool SkyloomRulesController::saveRulesArray() { return save(true); }
+
+bool SkyloomRulesController::saveRulesArrayNoCountChange() { return save(false); }
+
+bool SkyloomRulesController::save(bool restartCounters)
+{
+    if (restartCounters)
+        tellCount();
+    checkDataDirectory();
+    QMutexLocker saveLock(&m_saveLock);
+    const QVector<AlertRule> rules = getRulesArray();
+    QVariantList list;
+    list.reserve(rules.size());
+    for (const AlertRule& rule : rules)
+        list.append(rule.toVariant());
+    QString error;
+    if (!PropertyList::writeFile(rulesFilePath(), list, PropertyList::Format::Xml, false, &error)) {
+        SL_DIAG(QStringLiteral("Could not save the custom alert rules: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+void SkyloomRulesController::clearAllAlerts()
+{
+    {
+        QMutexLocker lock(&m_rulesLock);
+        for (AlertRule& rule : m_rules)
+            rule.alertIsTriggered1 = rule.alertIsTriggered2 = rule.alertIsTriggered3 = false;
+        ++m_generation;
+    }
+    saveRulesArray();
+}
+
+QVector<AlertRule> SkyloomRulesController::getRulesArray() const
+{
+    QMutexLocker lock(&m_rulesLock);
+    return m_rules;
+}
+
+int SkyloomRulesController::getRulesArrayCount() const
+{
+    QMutexLocker lock(&m_rulesLock);
+    return int(m_rules.size());
+}
+
+QVector<AlertRule> SkyloomRulesController::snapshot(quint64* generation) const
+{
+    QMutexLocker lock(&m_rulesLock);
+    *generation = m_generation.load();
+    return m_rules;
+}
+
+void SkyloomRulesController::appendRule(const AlertRule& rule)
+{
+    QMutexLocker lock(&m_rulesLock);
+    m_rules.append(rule);
+    ++m_generation;
+}
+
+bool SkyloomRulesController::replaceRule(int position, const AlertRule& rule)
+{
+    QMutexLocker lock(&m_rulesLock);
+    if (position < 0 || position >= m_rules.size())
+        return false;
+    m_rules[position] = rule;
+    ++m_generation;
+    return true;
+}
+
+bool SkyloomRulesController::removeRule(int position)
+{
+    QMutexLocker lock(&m_rulesLock);
+    if (position < 0 || position >= m_rules.size())
+        return false;
+    m_rules.removeAt(position);
+    ++m_generation;
+    return true;
+}
+
+void SkyloomRulesController::initChannelMenus()
+{
+    const AlertChannels* channels = m_hooks.channels ? m_hooks.channels() : nullptr;
+    struct None final : AlertChannels {
+        qint64 numberOfChannels() const override { return 0; }
+        ChannelType channelType(qint64) const override { return 0; }
+        QString channelName(qint64) const override { return QString(); }
+    };
+    const None none;
+    QVector<QuantityRow> menu = QuantityMenu::build(channels ? *channels : none);
+    QMutexLocker lock(&m_rulesLock);
+    m_menu = std::move(menu);
+    ++m_generation;
+}
+
+QVector<QuantityRow> SkyloomRulesController::quantityMenu() const
+{
+    QMutexLocker lock(&m_rulesLock);
+    return m_menu;
+}
+
+bool SkyloomRulesController::withRules(
+    quint64 generation, const std::function<void(QVector<AlertRule>&, const QVector<QuantityRow>&)>& work)
+{
+    QMutexLocker lock(&m_rulesLock);
+    if (m_generation.load() != generation)
+        return false;
+    work(m_rules, m_menu);
+    return true;
+}

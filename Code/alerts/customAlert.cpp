@@ -1,0 +1,193 @@
+#include "alerts/customAlert.h"
+
+#include <QHash>
+#include <QMutexLocker>
+
+#include <limits>
+
+#include "alerts/AlertLiveData.h"
+#include "alerts/SkyloomRulesController.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/NumberFormat.h"
+#include "platform/Strings.h"
+#include "platform/UserLog.h"
+#include "weather/UnitsLabels.h"
+
+customAlert::customAlert(int location) : my_location(location) {}
+
+void customAlert::setNumberOfRules(int count)
+{
+    QMutexLocker lock(&m_countersLock);
+    not_in_alert_count_array = QVector<qint64>(qMax(count, 0), kCounterStart);
+}
+
+QVector<qint64> customAlert::counters() const
+{
+    QMutexLocker lock(&m_countersLock);
+    return not_in_alert_count_array;
+}
+
+RuleTestValues customAlert::collectData()
+{
+    AlertLiveData* live = m_live.load();
+    RuleTestValues v = live ? live->collect() : RuleTestValues();
+    if (have_old_data_for_deltas) {
+        v.deltaRainRate = v.currentRainRate - delta_calc_old_rain_rate;
+        v.deltaSolar = v.currentSolar - delta_calc_old_solar;
+        v.deltaUV = v.currentUV - delta_calc_old_uv;
+    } else {
+        v.deltaRainRate = v.deltaSolar = v.deltaUV = 0;
+    }
+    delta_calc_old_rain_rate = v.currentRainRate;
+    delta_calc_old_solar = v.currentSolar;
+    delta_calc_old_uv = v.currentUV;
+    have_old_data_for_deltas = true;
+    return v;
+}
+
+namespace {
+
+struct Transition
+{
+    AlertRule rule;
+    bool clear;
+};
+
+qint64 clearPasses(const AlertRule& rule)
+{
+    const qint64 m = qMin(rule.clearMinutes(), std::numeric_limits<qint64>::max() / 30);
+    return m * 30;
+}
+
+} // namespace
+
+void customAlert::checkRules(const QString& conditionsText)
+{
+    SkyloomRulesController* rules = m_rules.load();
+    AlertLiveData* live = m_live.load();
+    if (!rules || !live)
+        return;
+    quint64 generation = 0;
+    const QVector<AlertRule> snapshot = rules->snapshot(&generation);
+    if (snapshot.isEmpty())
+        return;
+    const QVector<QuantityRow> menu = rules->quantityMenu();
+
+    // Read every quantity the rules need once, before taking the lock.
+    current_data_struct = collectData();
+    current_data_struct.currentConditionsStr = conditionsText;
+    QHash<qint64, LiveReading> readings;
+    for (const AlertRule& rule : snapshot)
+        for (int n = 1; n <= 3; ++n) {
+            qint64 selector = 0;
+            if (!RuleEvaluator::usesCondition(rule, n) ||
+                !RuleEvaluator::selectorOf(rule.condition(n), menu, &selector, {}) ||
+                selector == QuantityMenu::kConditionsText || readings.contains(selector))
+                continue;
+            readings.insert(selector, selector == QuantityMenu::kDailyRain ? live->dailyRain() : live->channel(selector));
+        }
+    const RuleEvaluator::ConditionsText conditions(conditionsText);
+
+    if (generation != m_reportedGeneration) {
+        m_reported.clear();
+        m_reportedGeneration = generation;
+    }
+    QVector<Transition> transitions;
+    QStringList diagnostics;
+    const bool ran = rules->withRules(generation, [&](QVector<AlertRule>& array, const QVector<QuantityRow>& rows) {
+        QMutexLocker countersLock(&m_countersLock);
+        QVector<qint64>& counters = not_in_alert_count_array;
+        if (counters.size() != array.size())
+            counters.resize(array.size(), kCounterStart);
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            AlertRule& rule = array[i];
+            auto diag = [&](const QString& text) {
+                const QString line = QStringLiteral("Custom alert '%1': %2").arg(rule.ruleName.left(80), text);
+                if (!m_reported.contains(line)) {
+                    m_reported.insert(line);
+                    diagnostics << line;
+                }
+            };
+            const bool isTrue = RuleEvaluator::testRuleLive(
+                rule, rows, conditions, [&](qint64 s) { return readings.value(s); }, diag);
+            if (isTrue) {
+                if (!rule.alertIsTriggered1) {
+                    transitions.append({rule, false});
+                    rule.alertIsTriggered1 = true;
+                }
+                counters[i] = 0;
+            } else {
+                if (counters[i] < std::numeric_limits<qint64>::max())
+                    ++counters[i];
+                if (counters[i] > clearPasses(rule) && rule.alertIsTriggered1) {
+                    transitions.append({rule, true});
+                    rule.alertIsTriggered1 = false;
+                }
+            }
+        }
+    });
+    for (const QString& line : diagnostics)
+        SL_DIAG(line);
+    if (!ran)
+        return;   // an edit came in: the next pass reads again
+
+    for (const Transition& t : transitions)
+        actions(t.rule, current_data_struct, t.clear);
+    if (!transitions.isEmpty())
+        m_flagsUnsaved = true;
+    const double now = Clock::current().now();
+    if (m_flagsUnsaved && now - m_lastFlagSave >= kFlagSaveSeconds) {
+        m_flagsUnsaved = false;
+        m_lastFlagSave = now;
+        rules->saveRulesArrayNoCountChange();
+    }
+}
+
+void customAlert::runAlert(const AlertRule& rule, const RuleTestValues& values) { actions(rule, values, false); }
+
+void customAlert::runClearAlert(const AlertRule& rule, const RuleTestValues& values) { actions(rule, values, true); }
+
+void customAlert::actions(const AlertRule& rule, const RuleTestValues& values, bool clear)
+{
+    const QString title = Strings::format(clear ? QStringLiteral("***Custom Alert '%@' Cleared***")
+                                                : QStringLiteral("***Custom Alert '%@' Triggered***"),
+                                          rule.ruleName);
+    UserLog::post(title);
+    const QString text = getEmailText(rule, values, false, clear);
+    if (m_hooks.displayNotification)
+        m_hooks.displayNotification(title, text);
+    if (clear ? rule.launchClearCheckBox : rule.launchCheckBox) {
+        const QString path = clear ? rule.launchClearPath : rule.launchPath;
+        if (m_hooks.openDocument)
+            m_hooks.openDocument(path);
+    }
+    if (clear ? rule.emailClearCheckBox : rule.emailCheckBox)
+        emailAlert(rule, values, false, clear);
+}
+
+QString customAlert::getEmailText(const AlertRule& rule, const RuleTestValues& values, bool test,
+                                  bool clearFlag) const
+{
+    Q_UNUSED(test);
+    const std::optional<QString>& text = clearFlag ? rule.emailClearTextView : rule.emailTextView;
+    if (!text)
+        return QString();
+    RuleEvaluator::TextContext c;
+    c.ruleName = rule.ruleName;
+    c.when = NumberFormat::strftimeC(QStringLiteral("%H:%M:%S %d-%b-%y"), Clock::current().nowAsDate().toLocalTime());
+    c.location = Defaults::sharedInstance().stringForKey(QStringLiteral("Location1"));
+    c.units = m_hooks.units ? m_hooks.units : [](int s) { return UnitsLabels::getUnitsString(s); };
+    c.deltaUnits = m_hooks.deltaUnits ? m_hooks.deltaUnits : [](int s) { return UnitsLabels::getUnitsDeltaString(s); };
+    return RuleEvaluator::fillText(*text, values, c);
+}
+
+void customAlert::emailAlert(const AlertRule& rule, const RuleTestValues& values, bool test, bool clearFlag)
+{
+    const QString text = getEmailText(rule, values, test, clearFlag);
+    SL_DIAG(text);
+    const auto& mail = clearFlag ? m_hooks.mailCustomAlertsClear : m_hooks.mailCustomAlerts;
+    if (mail)
+        mail(my_location, text, rule.ruleName);
+}

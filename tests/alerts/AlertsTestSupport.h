@@ -1,0 +1,93 @@
+#pragma once
+// What the alerts tests share: a station with a fixed list of channels whose
+// readings the test sets, rules built in a line, and the user log captured.
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+#include "alerts/AlertLiveData.h"
+#include "alerts/AlertRule.h"
+#include "platform/UserLog.h"
+
+namespace alertstest {
+
+class FakeLive : public AlertLiveData
+{
+public:
+    explicit FakeLive(QList<ChannelType> types = {1, 2, 3, 4, 5, 12, 9, 500, 501}) : m_types(std::move(types)) {}
+
+    qint64 numberOfChannels() const override { return m_types.size(); }
+    ChannelType channelType(qint64 c) const override { return c >= 0 && c < m_types.size() ? m_types[c] : 0; }
+    QString channelName(qint64 c) const override { return QStringLiteral("Channel %1").arg(c); }
+    QString conditionsText() override { return conditions; }
+    LiveReading channel(qint64 c) override
+    {
+        ++reads;
+        if (onRead)
+            onRead(c);
+        QMutexLocker lock(&m_lock);
+        return m_readings.value(c);
+    }
+    LiveReading dailyRain() override { return channel(-100); }
+    RuleTestValues collect() override
+    {
+        QMutexLocker lock(&m_lock);
+        return values;
+    }
+    void set(qint64 channel, double value, double hourAgo = 0)
+    {
+        QMutexLocker lock(&m_lock);
+        m_readings[channel] = LiveReading{value, hourAgo};
+    }
+
+    QString conditions;
+    RuleTestValues values;
+    std::function<void(qint64 channel)> onRead;
+    std::atomic<int> reads{0};
+
+private:
+    QList<ChannelType> m_types;
+    QMutex m_lock;
+    QHash<qint64, LiveReading> m_readings;
+};
+
+// A rule with one condition: the row, the operator and the operand.
+inline AlertRule rule(const QString& name, int row, int op, const QString& operand)
+{
+    AlertRule r;
+    r.ruleName = name;
+    r.condition1.varmenu = row;
+    r.condition1.varConditionMenu = op;
+    r.condition1.varConditionVariable = operand;
+    r.condition1.compile();
+    return r;
+}
+
+// Captures the user log for the life of the object.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        UserLog::setSink([this](const QString& text, bool) {
+            QMutexLocker lock(&m_lock);
+            m_lines << text;
+        });
+    }
+    ~LogCapture() { UserLog::setSink({}); }
+    QStringList lines()
+    {
+        QMutexLocker lock(&m_lock);
+        return m_lines;
+    }
+    int count(const QString& line) { return int(lines().count(line)); }
+
+private:
+    QMutex m_lock;
+    QStringList m_lines;
+};
+
+} // namespace alertstest

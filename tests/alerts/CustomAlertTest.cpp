@@ -1,0 +1,256 @@
+// The rule engine: trigger and clear, counters, the triggered flags in the
+// rules file, and passes that meet edits, saves and readers.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <thread>
+
+#include "AlertsTestSupport.h"
+#include "alerts/SkyloomRulesController.h"
+#include "alerts/customAlert.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+
+using namespace alertstest;
+
+namespace {
+
+constexpr int kTemperatureRow = 1;   // channel 0, type 1
+
+class CustomAlertTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(Paths::dataFolder()).removeRecursively();
+        QDir().mkpath(Paths::dataFolder());
+        Clock::setCurrent(&clock);
+        start();
+    }
+    void TearDown() override { Clock::setCurrent(nullptr); }
+
+    // A program start: the rules from the file, a fresh engine.
+    void start()
+    {
+        engine = std::make_unique<customAlert>(0);
+        customAlert::Hooks h;
+        h.displayNotification = [this](const QString& title, const QString&) { events << "notify " + title; };
+        h.mailCustomAlerts = [this](int, const QString&, const QString& name) { events << "mail " + name; };
+        h.mailCustomAlertsClear = [this](int, const QString&, const QString& name) { events << "clear mail " + name; };
+        engine->setHooks(h);
+        engine->setLiveData(&live);
+        SkyloomRulesController::Hooks r;
+        r.channels = [this]() -> const AlertChannels* { return &live; };
+        r.setNumberOfRules = [this](int n) { engine->setNumberOfRules(n); };
+        rules = std::make_unique<SkyloomRulesController>(r);
+        rules->initWithController();
+        engine->setRulesController(rules.get());
+    }
+    void add(AlertRule r)
+    {
+        rules->appendRule(r);
+        ASSERT_TRUE(rules->saveRulesArray());
+    }
+    void pass(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            engine->checkRules(live.conditions);
+            clock.advance(2);
+        }
+    }
+    int count(const QString& event) const { return int(events.count(event)); }
+
+    FakeClock clock{1'800'000'000};
+    FakeLive live;
+    std::unique_ptr<customAlert> engine;
+    std::unique_ptr<SkyloomRulesController> rules;
+    QStringList events;
+};
+
+AlertRule frost(qint64 clearMinutes = 120)
+{
+    AlertRule r = rule(QStringLiteral("Frost"), kTemperatureRow, 5, QStringLiteral("2"));
+    r.emailCheckBox = true;
+    r.emailClearCheckBox = true;
+    r.alertClearMinutes = clearMinutes;
+    return r;
+}
+
+} // namespace
+
+TEST_F(CustomAlertTest, OneTriggerForATrueSpellAndClearAfterTheClearTime)
+{
+    LogCapture log;
+    add(frost());
+    live.set(0, 1.0);
+    pass(5);
+    EXPECT_EQ(count("notify ***Custom Alert 'Frost' Triggered***"), 1);
+    EXPECT_EQ(count("mail Frost"), 1);
+    EXPECT_EQ(log.count("***Custom Alert 'Frost' Triggered***"), 1);
+    EXPECT_EQ(engine->counters(), QVector<qint64>{0});
+
+    // 120 minutes of false passes from a counter of 0: clears on pass 3601.
+    live.set(0, 5.0);
+    pass(3600);
+    EXPECT_EQ(count("clear mail Frost"), 0);
+    pass(1);
+    EXPECT_EQ(count("clear mail Frost"), 1);
+    EXPECT_EQ(count("notify ***Custom Alert 'Frost' Cleared***"), 1);
+    pass(10);
+    EXPECT_EQ(count("clear mail Frost"), 1);
+}
+
+TEST_F(CustomAlertTest, ClearMinutesZeroClearsAtTheFirstFalsePass)
+{
+    add(frost(0));
+    live.set(0, 1.0);
+    pass();
+    live.set(0, 3.0);
+    pass();
+    EXPECT_EQ(count("clear mail Frost"), 1);
+}
+
+TEST_F(CustomAlertTest, TriggeredRuleDoesNotFireAgainAfterARestart)
+{
+    add(frost());
+    live.set(0, 1.0);
+    pass();
+    ASSERT_EQ(count("mail Frost"), 1);
+    // No save of its own: the pass saved the flag.
+    start();
+    ASSERT_TRUE(rules->getRulesArray()[0].alertIsTriggered1);
+    pass(3);
+    EXPECT_EQ(count("mail Frost"), 1);
+}
+
+TEST_F(CustomAlertTest, FlagsReachTheFileAtMostOnceAMinute)
+{
+    add(frost());
+    AlertRule wet = rule(QStringLiteral("Wet"), 0, 0, QStringLiteral("rain"));
+    add(wet);
+    auto flagInFile = [](int i) {
+        return PropertyList::readFile(SkyloomRulesController::rulesFilePath())
+            .toList()
+            .value(i)
+            .toMap()
+            .value("alertIsTriggered1")
+            .toBool();
+    };
+    live.set(0, 1.0);
+    pass();
+    EXPECT_TRUE(flagInFile(0));
+    live.conditions = QStringLiteral("Light rain");
+    pass(5);                      // 10 seconds later
+    EXPECT_FALSE(flagInFile(1));
+    clock.advance(60);
+    pass();
+    EXPECT_TRUE(flagInFile(1));
+}
+
+TEST_F(CustomAlertTest, OutageNeverFiresARiseRule)
+{
+    // "Rises more than 5 in an hour" with the value now and an hour ago
+    // invalid, then only the hour ago.
+    add(rule(QStringLiteral("Jump"), kTemperatureRow, 6, QStringLiteral("5")));
+    live.set(0, RuleTestValues::kUnknown, RuleTestValues::kUnknown);
+    pass();
+    live.set(0, 20.0, RuleTestValues::kUnknown);
+    pass();
+    EXPECT_TRUE(events.isEmpty());
+    live.set(0, 20.0, 10.0);
+    pass();
+    EXPECT_EQ(count("notify ***Custom Alert 'Jump' Triggered***"), 1);
+}
+
+TEST_F(CustomAlertTest, EachQuantityIsReadOncePerPass)
+{
+    for (int i = 0; i < 50; ++i)
+        rules->appendRule(rule(QStringLiteral("R%1").arg(i), kTemperatureRow + i % 2, 4, QStringLiteral("100")));
+    live.reads = 0;
+    pass();
+    EXPECT_EQ(live.reads.load(), 2);
+}
+
+TEST_F(CustomAlertTest, CountersFollowTheRulesAfterADelete)
+{
+    add(frost());
+    add(rule(QStringLiteral("Warm"), kTemperatureRow, 4, QStringLiteral("0")));
+    live.set(0, 1.0);
+    pass();
+    ASSERT_TRUE(rules->removeRule(0));   // no setNumberOfRules
+    pass();
+    EXPECT_EQ(engine->counters().size(), 1);
+}
+
+TEST_F(CustomAlertTest, AnEditDuringTheReadsDropsThePass)
+{
+    add(frost());
+    live.set(0, 1.0);
+    bool edited = false;
+    live.onRead = [&](qint64) {
+        if (!edited) {
+            edited = true;
+            rules->appendRule(rule(QStringLiteral("New"), 0, 0, QStringLiteral("x")));
+        }
+    };
+    pass();
+    EXPECT_TRUE(events.isEmpty());
+    pass();
+    EXPECT_EQ(count("mail Frost"), 1);
+}
+
+TEST_F(CustomAlertTest, MainThreadSaveDoesNotWaitForSlowReads)
+{
+    add(frost());
+    std::atomic<bool> reading{false};
+    live.onRead = [&](qint64) {
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        reading = false;
+    };
+    std::thread alerts([&] { engine->checkRules(QString()); });
+    while (!reading)
+        std::this_thread::yield();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(rules->saveRulesArrayNoCountChange());
+    rules->appendRule(frost());
+    EXPECT_EQ(rules->getRulesArrayCount(), 2);
+    const qint64 ms = t.elapsed();
+    // Everything above finished while the pass was still inside its read.
+    EXPECT_TRUE(reading.load()) << ms << " ms";
+    alerts.join();
+    std::printf("main-thread save and edit during a 1 s read: %lld ms\n", static_cast<long long>(ms));
+}
+
+TEST_F(CustomAlertTest, PassesSavesAndReadersRunTogether)
+{
+    for (int i = 0; i < 20; ++i)
+        rules->appendRule(frost(i % 2));
+    std::atomic<bool> stop{false};
+    std::thread alerts([&] {
+        double v = 0;
+        while (!stop) {
+            live.set(0, v);
+            v = v > 3 ? 0 : v + 1;
+            engine->checkRules(QString());
+        }
+    });
+    std::thread reader([&] {
+        while (!stop)
+            for (const AlertRule& r : rules->getRulesArray())
+                (void)r.alertIsTriggered1;
+    });
+    for (int i = 0; i < 30; ++i) {
+        rules->saveRulesArray();
+        rules->replaceRule(0, frost());
+        rules->clearAllAlerts();
+    }
+    stop = true;
+    alerts.join();
+    reader.join();
+    EXPECT_EQ(rules->getRulesArrayCount(), 20);
+}
