@@ -22,6 +22,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # outside tools and test peers
   curl python3 python3-pyftpdlib python3-aiosmtpd dbus dbus-x11
+  # opening the alerts' items: xdg-open, and gio for .desktop files
+  xdg-utils libglib2.0-bin
   openssl
   # screenshots
   xvfb xauth fonts-dejavu-core

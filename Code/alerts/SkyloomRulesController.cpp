@@ -238,7 +238,7 @@ void SkyloomRulesController::initChannelMenus()
         ChannelType channelType(qint64) const override { return 0; }
         QString channelName(qint64) const override { return QString(); }
     };
-    const None none;
+    None none;
     QVector<QuantityRow> menu = QuantityMenu::build(channels ? *channels : none);
     QMutexLocker lock(&m_rulesLock);
     m_menu = std::move(menu);

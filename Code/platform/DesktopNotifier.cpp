@@ -19,9 +19,9 @@ QString DesktopNotifier::escapedBody(const QString& text)
     return text.toHtmlEscaped();
 }
 
-void DesktopNotifier::failed(const QString& why)
+void DesktopNotifier::failed(std::atomic<bool>& logged, const QString& why)
 {
-    if (m_failureLogged.exchange(true))
+    if (logged.exchange(true))
         return;
     UserLog::post(QStringLiteral("Desktop notifications are not available (%1); Skyloom goes on without them.").arg(why));
 }
@@ -29,7 +29,7 @@ void DesktopNotifier::failed(const QString& why)
 void DesktopNotifier::notify(const QString& title, const QString& text)
 {
     if (!m_bus.isConnected()) {
-        failed(QStringLiteral("no session bus"));
+        failed(*m_failureLogged, QStringLiteral("no session bus"));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -44,13 +44,13 @@ void DesktopNotifier::notify(const QString& title, const QString& text)
     // attached now would never report it.
     if (pending.isFinished()) {
         if (pending.isError())
-            failed(pending.error().message());
+            failed(*m_failureLogged, pending.error().message());
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(pending);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, watcher] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [logged = m_failureLogged, watcher] {
         if (watcher->isError())
-            failed(watcher->error().message());
+            failed(*logged, watcher->error().message());
         watcher->deleteLater();
     });
 }

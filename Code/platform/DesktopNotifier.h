@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class DesktopNotifier
 {
@@ -27,9 +28,10 @@ public:
     static QString escapedBody(const QString& text);
 
 private:
-    void failed(const QString& why);
+    static void failed(std::atomic<bool>& logged, const QString& why);
 
     QDBusConnection m_bus;
     QString m_applicationName;
-    std::atomic<bool> m_failureLogged{false};
+    // Shared with the replies still pending, which may outlive this object.
+    std::shared_ptr<std::atomic<bool>> m_failureLogged = std::make_shared<std::atomic<bool>>(false);
 };

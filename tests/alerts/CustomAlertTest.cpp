@@ -113,6 +113,17 @@ TEST_F(CustomAlertTest, ClearMinutesZeroClearsAtTheFirstFalsePass)
     EXPECT_EQ(count("clear mail Frost"), 1);
 }
 
+TEST_F(CustomAlertTest, LongClearTimesDoNotWrapAround)
+{
+    // 100 million minutes are 3 billion passes: more than 32 bits hold.
+    add(frost(100'000'000));
+    live.set(0, 1.0);
+    pass();
+    live.set(0, 3.0);
+    pass(3);
+    EXPECT_EQ(count("clear mail Frost"), 0);
+}
+
 TEST_F(CustomAlertTest, TriggeredRuleDoesNotFireAgainAfterARestart)
 {
     add(frost());

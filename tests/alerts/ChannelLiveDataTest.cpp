@@ -1,0 +1,108 @@
+// The rules' live data over the channel interface of a real driver host:
+// values in the user's units, and invalid readings or a gap an hour ago
+// read as unknown, so a rule on them stays false.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "AlertsTestSupport.h"
+#include "alerts/ChannelLiveData.h"
+#include "alerts/SkyloomRulesController.h"
+#include "alerts/customAlert.h"
+#include "platform/Defaults.h"
+#include "platform/Paths.h"
+#include "station/ChannelInterface.h"
+#include "station/StationPlugInManager.h"
+#include "station/StationTestSupport.h"
+
+using namespace alertstest;
+using namespace StationTest;
+
+namespace {
+
+class ChannelLiveDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplier"));
+        StationHostContext ctx;
+        ctx.convert = [](double v, int sel) { return sel == 1 ? v * 1.8 + 32 : v; };   // a °F user
+        const QString folder = dir.path() + QStringLiteral("/plugins");
+        ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
+        host = std::make_unique<StationPlugInManager>(ctx, QStringList{folder});
+        fixturePath = dir.path() + QStringLiteral("/fixture.json");
+        fx = fixture({1, 4, 12}, {-1.0, 1013.0, 80.0});
+        writeJson(fixturePath, fx);
+        ASSERT_TRUE(host->connectToStation(QStringLiteral("Scripted Station"), fixturePath, QString()));
+        ASSERT_TRUE(host->startThread(QStringLiteral("Scripted Station")));
+        QObject* driver = host->driverObject(QStringLiteral("Scripted Station"));
+        ASSERT_TRUE(waitFor([&] { return driver->property("updateCount").toInt() >= 1; }));
+        ASSERT_TRUE(host->stopUpdateThread(true));
+        host->calibration().setEntries({});
+
+        ChannelInterfaceContext ictx;
+        ictx.sampleValueMinutesAgo = [](SampleField field, int, qint64 minutes) {
+            return field == SampleField::temperature_C && minutes == 60 ? -5.0 : 0.0;
+        };
+        channels = std::make_unique<ChannelInterface>(host.get(), ictx);
+        ChannelLiveData::Hooks h;
+        h.channels = [this]() -> const ChannelInterface* { return channels.get(); };
+        h.hourAgoUsable = [this] { return hourAgoUsable; };
+        live = std::make_unique<ChannelLiveData>(h);
+    }
+    void poll()
+    {
+        writeJson(fixturePath, fx);
+        host->pollOnce();
+    }
+
+    QTemporaryDir dir;
+    QString fixturePath;
+    QJsonObject fx;
+    std::unique_ptr<StationPlugInManager> host;
+    std::unique_ptr<ChannelInterface> channels;
+    std::unique_ptr<ChannelLiveData> live;
+    bool hourAgoUsable = true;
+};
+
+} // namespace
+
+TEST_F(ChannelLiveDataTest, AboveThirtyComparesInTheUsersFahrenheit)
+{
+    QDir(Paths::dataFolder()).removeRecursively();
+    SkyloomRulesController::Hooks rh;
+    rh.channels = [this]() -> const AlertChannels* { return live.get(); };
+    SkyloomRulesController rules(rh);
+    rules.initWithController();
+    ASSERT_EQ(rules.quantityMenu()[1].selector, 0);   // the temperature row
+    rules.appendRule(rule(QStringLiteral("Above 30"), 1, 4, QStringLiteral("30")));   // -1 °C is 30.2 °F
+    rules.appendRule(rule(QStringLiteral("Rise"), 1, 6, QStringLiteral("8")));       // from 23 °F: 7.2 °F
+    customAlert engine(0);
+    QStringList fired;
+    customAlert::Hooks hooks;
+    hooks.displayNotification = [&](const QString& title, const QString&) { fired << title; };
+    engine.setHooks(hooks);
+    engine.setLiveData(live.get());
+    engine.setRulesController(&rules);
+    engine.checkRules(QString());
+    EXPECT_EQ(fired, QStringList{QStringLiteral("***Custom Alert 'Above 30' Triggered***")});
+    const LiveReading r = live->channel(0);
+    EXPECT_NEAR(r.value, 30.2, 1e-9);
+    EXPECT_NEAR(r.change(), 7.2, 1e-9);
+}
+
+TEST_F(ChannelLiveDataTest, InvalidReadingsAndGapsReadAsUnknown)
+{
+    setReading(fx, 0, -1.0, false);
+    poll();
+    EXPECT_TRUE(std::isnan(live->channel(0).value));
+    EXPECT_NEAR(live->channel(1).value, 1013.0, 1e-9);
+    hourAgoUsable = false;
+    EXPECT_TRUE(std::isnan(live->channel(1).hourAgo));
+    // Channels the interface does not have: the fallback rows 500 and 501
+    // of a station without them, and anything past the end.
+    EXPECT_TRUE(std::isnan(live->channel(500).value));
+    EXPECT_TRUE(std::isnan(live->channel(-1).value));
+}
