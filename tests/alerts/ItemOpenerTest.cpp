@@ -2,6 +2,7 @@
 // log line for every failure.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -59,7 +60,7 @@ TEST(ItemOpener, FailuresAreLogged)
     QTemporaryDir dir;
     const QString document = writeFile(dir, QStringLiteral("doc.txt"), "x");
     LogCapture log;
-    EXPECT_FALSE(ItemOpener::open(QStringLiteral("doc.txt")));   // not a full path
+    EXPECT_FALSE(ItemOpener::open(QDir::current().relativeFilePath(document)));   // exists, but not a full path
     EXPECT_FALSE(ItemOpener::open(dir.filePath(QStringLiteral("missing.txt"))));
     EXPECT_EQ(log.lines().size(), 2);
     EXPECT_TRUE(ItemOpener::open(document));
