@@ -260,7 +260,10 @@ bool SkyloomController::sendAdminEmail(const QString& subject, const QString& bo
 
 void SkyloomController::registerWorker(WorkerRole role, WorkerFactory factory)
 {
-    m_factories.insert(int(role), std::move(factory));
+    if (factory)
+        m_factories.insert(int(role), std::move(factory));
+    else
+        m_factories.remove(int(role));
 }
 
 bool SkyloomController::hasWorkerFactory(WorkerRole role) const

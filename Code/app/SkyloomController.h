@@ -552,6 +552,7 @@ public:
     // Makes `factory` the maker of the worker in `role`. A role with no
     // factory is skipped: its place in the start-up chain passes at once and
     // the health check leaves it alone.
+    // A null factory removes the role's maker.
     void registerWorker(WorkerRole role, WorkerFactory factory);
     bool hasWorkerFactory(WorkerRole role) const;
     // The current worker of a role, or null (any thread; the object lives at

@@ -110,6 +110,7 @@ TEST_F(WorkersFixture, SilentCWOPThreadIsRelaunchedThenReported)
     Defaults::sharedInstance().setObject(QStringLiteral("admin@example.org"), QStringLiteral("Email1"));
     registerStandIn(WorkerRole::CWOP, kCWOPThreadHello);
     registerStandIn(WorkerRole::CustomWebPages, kCustomWebThreadHello);
+    controller->registerWorker(WorkerRole::Alerts, nullptr);   // the health check watches CWOP alone here
     controller->launchWatchdog();
     controller->launchCWOPUpdateThread();
     ASSERT_TRUE(waitFor([&]() { return launchesOf(WorkerRole::CustomWebPages) == 1; }));
