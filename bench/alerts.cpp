@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 
 #include "BenchSupport.h"
@@ -143,6 +144,22 @@ void BM_LoadRules(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadRules)->Unit(benchmark::kMillisecond);
+
+// The reading part of a load: the file's bytes parsed into rules.
+void BM_ParseRules(benchmark::State& state)
+{
+    auto rules = rulesOf(200);
+    rules->saveRulesArrayNoCountChange();
+    QFile file(SkyloomRulesController::rulesFilePath());
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    state.counters["bytes"] = double(bytes.size());
+    for (auto _ : state) {
+        auto parsed = SkyloomRulesController::parseRules(bytes);
+        benchmark::DoNotOptimize(parsed);
+    }
+}
+BENCHMARK(BM_ParseRules)->Unit(benchmark::kMillisecond);
 
 // A daemon that owns the name but never answers: the call stays pending
 // while the caller goes on.
