@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
+#include <mutex>
 
 #include "alerts/AlertLiveData.h"
 #include "platform/Diagnostics.h"
@@ -48,7 +48,7 @@ void SkyloomRulesController::initRulesArray()
 {
     std::optional<QVector<AlertRule>> loaded = loadRulesArray();
     {
-        QMutexLocker lock(&m_rulesLock);
+        std::lock_guard<std::mutex> lock(m_rulesLock);
         m_rules = loaded ? std::move(*loaded) : QVector<AlertRule>();
         ++m_generation;
     }
@@ -159,7 +159,7 @@ bool SkyloomRulesController::save(bool restartCounters)
     if (restartCounters)
         tellCount();
     checkDataDirectory();
-    QMutexLocker saveLock(&m_saveLock);
+    std::lock_guard<std::mutex> saveLock(m_saveLock);
     const QVector<AlertRule> rules = getRulesArray();
     QVariantList list;
     list.reserve(rules.size());
@@ -176,7 +176,7 @@ bool SkyloomRulesController::save(bool restartCounters)
 void SkyloomRulesController::clearAllAlerts()
 {
     {
-        QMutexLocker lock(&m_rulesLock);
+        std::lock_guard<std::mutex> lock(m_rulesLock);
         for (AlertRule& rule : m_rules)
             rule.alertIsTriggered1 = rule.alertIsTriggered2 = rule.alertIsTriggered3 = false;
         ++m_generation;
@@ -184,35 +184,42 @@ void SkyloomRulesController::clearAllAlerts()
     saveRulesArray();
 }
 
+QVector<AlertRule> SkyloomRulesController::copyLocked() const
+{
+    // A copy with its own elements: the array itself is never shared with
+    // another thread, so the changes under the lock write it in place.
+    return QVector<AlertRule>(m_rules.cbegin(), m_rules.cend());
+}
+
 QVector<AlertRule> SkyloomRulesController::getRulesArray() const
 {
-    QMutexLocker lock(&m_rulesLock);
-    return m_rules;
+    std::lock_guard<std::mutex> lock(m_rulesLock);
+    return copyLocked();
 }
 
 int SkyloomRulesController::getRulesArrayCount() const
 {
-    QMutexLocker lock(&m_rulesLock);
+    std::lock_guard<std::mutex> lock(m_rulesLock);
     return int(m_rules.size());
 }
 
 QVector<AlertRule> SkyloomRulesController::snapshot(quint64* generation) const
 {
-    QMutexLocker lock(&m_rulesLock);
+    std::lock_guard<std::mutex> lock(m_rulesLock);
     *generation = m_generation.load();
-    return m_rules;
+    return copyLocked();
 }
 
 void SkyloomRulesController::appendRule(const AlertRule& rule)
 {
-    QMutexLocker lock(&m_rulesLock);
+    std::lock_guard<std::mutex> lock(m_rulesLock);
     m_rules.append(rule);
     ++m_generation;
 }
 
 bool SkyloomRulesController::replaceRule(int position, const AlertRule& rule)
 {
-    QMutexLocker lock(&m_rulesLock);
+    std::lock_guard<std::mutex> lock(m_rulesLock);
     if (position < 0 || position >= m_rules.size())
         return false;
     m_rules[position] = rule;
@@ -222,7 +229,7 @@ bool SkyloomRulesController::replaceRule(int position, const AlertRule& rule)
 
 bool SkyloomRulesController::removeRule(int position)
 {
-    QMutexLocker lock(&m_rulesLock);
+    std::lock_guard<std::mutex> lock(m_rulesLock);
     if (position < 0 || position >= m_rules.size())
         return false;
     m_rules.removeAt(position);
@@ -240,21 +247,21 @@ void SkyloomRulesController::initChannelMenus()
     };
     None none;
     QVector<QuantityRow> menu = QuantityMenu::build(channels ? *channels : none);
-    QMutexLocker lock(&m_rulesLock);
+    std::lock_guard<std::mutex> lock(m_rulesLock);
     m_menu = std::move(menu);
     ++m_generation;
 }
 
 QVector<QuantityRow> SkyloomRulesController::quantityMenu() const
 {
-    QMutexLocker lock(&m_rulesLock);
+    std::lock_guard<std::mutex> lock(m_rulesLock);
     return m_menu;
 }
 
 bool SkyloomRulesController::withRules(
     quint64 generation, const std::function<void(QVector<AlertRule>&, const QVector<QuantityRow>&)>& work)
 {
-    QMutexLocker lock(&m_rulesLock);
+    std::lock_guard<std::mutex> lock(m_rulesLock);
     if (m_generation.load() != generation)
         return false;
     work(m_rules, m_menu);

@@ -7,10 +7,9 @@
 //
 // Threads: every member is safe on any thread. One rules lock guards the
 // array, its records and the menu table; callers never get the array itself,
-// only copies (implicitly shared, so a copy costs nothing until one side
-// changes). Saves write a copy taken under the lock, so the lock is never
-// held while the disk is written.
-#include <QMutex>
+// only copies with elements of their own. Saves write a copy taken under the
+// lock, so the lock is never held while the disk is written.
+#include <mutex>
 #include <QString>
 #include <QVector>
 
@@ -103,16 +102,17 @@ public:
 
 private:
     bool save(bool restartCounters);
+    QVector<AlertRule> copyLocked() const;
     std::optional<QVector<AlertRule>> readFile(const QString& path, bool moveAsideWhenBad);
     void convertOlder(QVector<AlertRule>& rules, const QVector<QuantityRow>& menu) const;
     void checkDataDirectory();
     void tellCount();
 
     Hooks m_hooks;
-    mutable QMutex m_rulesLock;   // the rules lock
+    mutable std::mutex m_rulesLock;   // the rules lock
     QVector<AlertRule> m_rules;
     QVector<QuantityRow> m_menu;
     std::atomic<quint64> m_generation{0};
     std::atomic<int> m_ruleBeingEdited{-1};
-    QMutex m_saveLock;            // one write at a time, in the order the copies were taken
+    std::mutex m_saveLock;            // one write at a time, in the order the copies were taken
 };

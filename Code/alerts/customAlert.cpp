@@ -1,7 +1,7 @@
 #include "alerts/customAlert.h"
 
 #include <QHash>
-#include <QMutexLocker>
+#include <mutex>
 
 #include <limits>
 
@@ -19,13 +19,13 @@ customAlert::customAlert(int location) : my_location(location) {}
 
 void customAlert::setNumberOfRules(int count)
 {
-    QMutexLocker lock(&m_countersLock);
+    std::lock_guard<std::mutex> lock(m_countersLock);
     not_in_alert_count_array = QVector<qint64>(qMax(count, 0), kCounterStart);
 }
 
 QVector<qint64> customAlert::counters() const
 {
-    QMutexLocker lock(&m_countersLock);
+    std::lock_guard<std::mutex> lock(m_countersLock);
     return not_in_alert_count_array;
 }
 
@@ -97,12 +97,12 @@ void customAlert::checkRules(const QString& conditionsText)
     QVector<Transition> transitions;
     QStringList diagnostics;
     const bool ran = rules->withRules(generation, [&](QVector<AlertRule>& array, const QVector<QuantityRow>& rows) {
-        QMutexLocker countersLock(&m_countersLock);
+        std::lock_guard<std::mutex> countersLock(m_countersLock);
         QVector<qint64>& counters = not_in_alert_count_array;
         if (counters.size() != array.size())
             counters.resize(array.size(), kCounterStart);
         for (qsizetype i = 0; i < array.size(); ++i) {
-            AlertRule& rule = array[i];
+            const AlertRule& rule = std::as_const(array)[i];
             auto diag = [&](const QString& text) {
                 const QString line = QStringLiteral("Custom alert '%1': %2").arg(rule.ruleName.left(80), text);
                 if (!m_reported.contains(line)) {
@@ -115,7 +115,7 @@ void customAlert::checkRules(const QString& conditionsText)
             if (isTrue) {
                 if (!rule.alertIsTriggered1) {
                     transitions.append({rule, false});
-                    rule.alertIsTriggered1 = true;
+                    array[i].alertIsTriggered1 = true;
                 }
                 counters[i] = 0;
             } else {
@@ -123,7 +123,7 @@ void customAlert::checkRules(const QString& conditionsText)
                     ++counters[i];
                 if (counters[i] > clearPasses(rule) && rule.alertIsTriggered1) {
                     transitions.append({rule, true});
-                    rule.alertIsTriggered1 = false;
+                    array[i].alertIsTriggered1 = false;
                 }
             }
         }

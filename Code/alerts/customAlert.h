@@ -9,7 +9,7 @@
 // pass is then dropped and the next one reads again); then runs the actions
 // after the lock is released. So an edit or a save on the main thread never
 // waits for the store or the disk because of a pass.
-#include <QMutex>
+#include <mutex>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -75,7 +75,7 @@ private:
     std::atomic<SkyloomRulesController*> m_rules{nullptr};
     std::atomic<AlertLiveData*> m_live{nullptr};
 
-    mutable QMutex m_countersLock;
+    mutable std::mutex m_countersLock;
     QVector<qint64> not_in_alert_count_array;
 
     // Alerts thread only.

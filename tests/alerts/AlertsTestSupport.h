@@ -2,7 +2,7 @@
 // What the alerts tests share: a station with a fixed list of channels whose
 // readings the test sets, rules built in a line, and the user log captured.
 #include <QHash>
-#include <QMutex>
+#include <mutex>
 #include <QStringList>
 
 #include <atomic>
@@ -28,18 +28,18 @@ public:
         ++reads;
         if (onRead)
             onRead(c);
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         return m_readings.value(c);
     }
     LiveReading dailyRain() override { return channel(-100); }
     RuleTestValues collect() override
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         return values;
     }
     void set(qint64 channel, double value, double hourAgo = 0)
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         m_readings[channel] = LiveReading{value, hourAgo};
     }
 
@@ -50,7 +50,7 @@ public:
 
 private:
     QList<ChannelType> m_types;
-    QMutex m_lock;
+    std::mutex m_lock;
     QHash<qint64, LiveReading> m_readings;
 };
 
@@ -73,20 +73,20 @@ public:
     LogCapture()
     {
         UserLog::setSink([this](const QString& text, bool) {
-            QMutexLocker lock(&m_lock);
+            std::lock_guard<std::mutex> lock(m_lock);
             m_lines << text;
         });
     }
     ~LogCapture() { UserLog::setSink({}); }
     QStringList lines()
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         return m_lines;
     }
     int count(const QString& line) { return int(lines().count(line)); }
 
 private:
-    QMutex m_lock;
+    std::mutex m_lock;
     QStringList m_lines;
 };
 
