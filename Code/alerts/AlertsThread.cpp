@@ -50,8 +50,8 @@ void AlertsThread::lockOutForSomeTime()
     if (StartTimer)
         StartTimer->stop();
     lockout_flag = true;
-    UserLog::post(Strings::get(QStringLiteral("Custom alerts resetting as result of edit")));
     armRunTimer(kLockOutSeconds);
+    UserLog::post(Strings::get(QStringLiteral("Custom alerts resetting as result of edit")));
 }
 
 void AlertsThread::sendThreadAliveMessage()
