@@ -106,6 +106,7 @@ protected:
     }
     void TearDown() override
     {
+        PathPrograms::settle(100);
         MailManager::sharedInstance().waitForIdle();
         MailManager::setHooks({});
         engine = nullptr;

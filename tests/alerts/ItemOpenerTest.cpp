@@ -50,6 +50,7 @@ TEST(ItemOpener, EachKindGoesToItsProgramAsOneArgument)
         QThread::msleep(10);
     EXPECT_TRUE(QFile::exists(marker));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pwned"))));
+    PathPrograms::settle();
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 }
 
@@ -69,4 +70,5 @@ TEST(ItemOpener, FailuresAreLogged)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(log.lines().size(), 3);
     EXPECT_TRUE(log.lines()[2].contains(QStringLiteral("xdg-open"))) << log.lines()[2].toStdString();
+    PathPrograms::settle(100);
 }

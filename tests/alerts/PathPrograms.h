@@ -51,6 +51,17 @@ public:
     }
     QString folder() const { return m_dir.path(); }
 
+    // Lets the program handle the helpers' exits (and delete what it kept
+    // for them) before the test ends.
+    static void settle(int ms = 500)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldPath;
