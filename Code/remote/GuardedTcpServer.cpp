@@ -1,0 +1,98 @@
+#include "remote/GuardedTcpServer.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include "remote/RemoteLog.h"
+
+// Lives as a child of one accepted socket: holds its place in the counts
+// until the socket goes, and ends the socket when a request takes too long.
+class SocketGuard : public QObject
+{
+public:
+    SocketGuard(GuardedTcpServer* server, QTcpSocket* socket, const QHostAddress& address, int requestMs)
+        : QObject(socket), m_server(server), m_address(address)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(requestMs);
+        // The timer is ours, not the socket's: the HTTP server may drop every
+        // connection of the socket's own signals after a bad request.
+        QObject::connect(&m_timer, &QTimer::timeout, this, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        m_timer.start();
+    }
+    ~SocketGuard() override
+    {
+        if (m_server)
+            m_server->released(m_address);
+    }
+    void restart() { m_timer.start(); }
+
+private:
+    QPointer<GuardedTcpServer> m_server;
+    QHostAddress m_address;
+    QTimer m_timer;
+};
+
+GuardedTcpServer::GuardedTcpServer(QObject* parent) : GuardedTcpServer(Limits{}, parent) {}
+
+GuardedTcpServer::GuardedTcpServer(const Limits& limits, QObject* parent) : QTcpServer(parent), m_limits(limits)
+{
+    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        // Out of file handles the listening socket stays readable: stop
+        // asking for a second rather than spin.
+        pauseAccepting();
+        QTimer::singleShot(m_limits.resumeAfterErrorMs, this, [this] { resumeAccepting(); });
+    });
+}
+
+void GuardedTcpServer::incomingConnection(qintptr descriptor)
+{
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(int(descriptor));
+        delete socket;
+        return;
+    }
+    const QHostAddress address = socket->peerAddress();
+    int& fromAddress = m_perAddress[address];
+    if (m_open >= m_limits.maxSockets || fromAddress >= m_limits.maxPerAddress) {
+        if (fromAddress == 0)
+            m_perAddress.remove(address);
+        RemoteLog::shared().write(
+            QStringLiteral("RCP: connection from %1 refused: too many connections").arg(address.toString()));
+        socket->abort();
+        delete socket;
+        return;
+    }
+    ++fromAddress;
+    ++m_open;
+    socket->setReadBufferSize(m_limits.readBufferBytes);
+    new SocketGuard(this, socket, address, m_limits.requestMs);
+    addPendingConnection(socket);
+}
+
+void GuardedTcpServer::requestAnswered(QTcpSocket* socket)
+{
+    if (auto* guard = socket->findChild<SocketGuard*>(QString(), Qt::FindDirectChildrenOnly))
+        guard->restart();
+}
+
+void GuardedTcpServer::closeAll()
+{
+    for (QTcpSocket* socket : findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly))
+        socket->abort();
+}
+
+void GuardedTcpServer::released(const QHostAddress& address)
+{
+    --m_open;
+    auto it = m_perAddress.find(address);
+    if (it != m_perAddress.end() && --it.value() <= 0)
+        m_perAddress.erase(it);
+}
