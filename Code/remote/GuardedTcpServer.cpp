@@ -29,7 +29,7 @@ public:
     ~SocketGuard() override
     {
         if (m_server)
-            m_server->released(m_address);
+            m_server->released(this, m_address);
     }
     void restart() { m_timer.start(); }
 
@@ -73,24 +73,31 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
     ++fromAddress;
     ++m_open;
     socket->setReadBufferSize(m_limits.readBufferBytes);
-    new SocketGuard(this, socket, address, m_limits.requestMs);
+    m_guards.insert(socket, new SocketGuard(this, socket, address, m_limits.requestMs));
     addPendingConnection(socket);
 }
 
 void GuardedTcpServer::requestAnswered(QTcpSocket* socket)
 {
-    if (auto* guard = socket->findChild<SocketGuard*>(QString(), Qt::FindDirectChildrenOnly))
+    if (SocketGuard* guard = m_guards.value(socket))
         guard->restart();
 }
 
 void GuardedTcpServer::closeAll()
 {
-    for (QTcpSocket* socket : findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly))
+    const QList<QTcpSocket*> sockets = m_guards.keys();
+    for (QTcpSocket* socket : sockets)
         socket->abort();
 }
 
-void GuardedTcpServer::released(const QHostAddress& address)
+void GuardedTcpServer::released(SocketGuard* guard, const QHostAddress& address)
 {
+    for (auto g = m_guards.begin(); g != m_guards.end(); ++g) {
+        if (g.value() == guard) {
+            m_guards.erase(g);
+            break;
+        }
+    }
     --m_open;
     auto it = m_perAddress.find(address);
     if (it != m_perAddress.end() && --it.value() <= 0)

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 
 class QTcpSocket;
+class SocketGuard;
 
 class GuardedTcpServer : public QTcpServer
 {
@@ -38,9 +39,10 @@ protected:
 
 private:
     friend class SocketGuard;
-    void released(const QHostAddress& address);
+    void released(SocketGuard* guard, const QHostAddress& address);
 
     Limits m_limits;
     int m_open = 0;
     QHash<QHostAddress, int> m_perAddress;
+    QHash<QTcpSocket*, SocketGuard*> m_guards;  // the open sockets
 };
