@@ -10,7 +10,8 @@
 # 3. A slow-connection attack (1000 idle sockets): the server's file handles
 #    before, during, and 15 s after it ends.
 # 4. Legacy records fetched by 4 clients for 10 s; how late the server's main
-#    thread ever was.
+#    thread ever was. The flooding clients run at the lowest priority, so the
+#    figures are the server's rather than the machine's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD:-build}"
@@ -56,19 +57,19 @@ wrk -t4 -c32 -d10s --latency "http://127.0.0.1:$free_port/help.html" | grep -E '
 
 echo "== 2. 1000 connections from 127.0.0.1; /help from 127.0.0.2"
 before=$(rss)
-wrk -t4 -c1000 -d10s "http://127.0.0.1:$rcp/help" > "$work/flood.txt" 2>&1 &
+nice -n 19 wrk -t4 -c1000 -d10s "http://127.0.0.1:$rcp/help" > "$work/flood.txt" 2>&1 &
 flood=$!
 pids+=("$flood")
 sleep 2
-worst=0
+times=()
 for _ in $(seq 20); do
-  t=$(curl -s -o /dev/null --interface 127.0.0.2 -w '%{time_total}' "http://127.0.0.1:$rcp/help")
-  worst=$(python3 -c "print(max($worst, $t))")
+  times+=("$(curl -s -o /dev/null --interface 127.0.0.2 -w '%{time_total}' "http://127.0.0.1:$rcp/help")")
   sleep 0.2
 done
 peak=$(rss)
 wait "$flood" || true
-echo "slowest of 20 requests from 127.0.0.2: ${worst} s; memory growth $(( (peak - before) / 1024 )) MB"
+python3 -c 'import statistics, sys; t = sorted(float(x) * 1000 for x in sys.argv[1:]); print(f"20 requests from 127.0.0.2: median {statistics.median(t):.1f} ms, slowest {t[-1]:.1f} ms")' "${times[@]}"
+echo "memory growth $(( (peak - before) / 1024 )) MB"
 grep -E 'Requests/sec' "$work/flood.txt" || true
 
 echo "== 3. slow-connection attack: 1000 idle sockets for 12 s"
@@ -96,7 +97,7 @@ while [ "$(fds)" -gt "$base" ] && [ $(( $(date +%s) - t0 )) -lt 30 ]; do sleep 0
 echo "file handles: baseline $base, during $during, back to $(fds) $(( $(date +%s) - t0 )) s after the attack ended"
 
 echo "== 4. legacy records, 4 clients, 10 s"
-python3 - "$legacy" << 'PY'
+nice -n 19 python3 - "$legacy" << 'PY'
 import socket, sys, threading, time
 port = int(sys.argv[1])
 count = [0] * 4
@@ -124,3 +125,7 @@ PY
 touch "$work/stop"
 wait "$server" 2> /dev/null || true
 grep 'late' "$work/serve.out" || true
+# The same server idle for 10 s: how late its main thread is on this machine
+# with no client at all.
+"$serve" 10 > "$work/idle.out"
+echo "idle, for comparison: $(grep 'late' "$work/idle.out")"

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "remote/RemoteLog.h"
@@ -53,24 +54,30 @@ GuardedTcpServer::GuardedTcpServer(const Limits& limits, QObject* parent) : QTcp
 
 void GuardedTcpServer::incomingConnection(qintptr descriptor)
 {
+    // The peer's address straight from the descriptor: a connection over the
+    // limits is closed before anything is made for it, so that a flood of
+    // them costs little and a client elsewhere is reached soon.
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+        ::close(int(descriptor));
+        return;
+    }
+    const QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
+    const int fromAddress = m_perAddress.value(address);
+    if (m_open >= m_limits.maxSockets || fromAddress >= m_limits.maxPerAddress) {
+        ::close(int(descriptor));
+        RemoteLog::shared().write(
+            QStringLiteral("RCP: connection from %1 refused: too many connections").arg(address.toString()));
+        return;
+    }
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         ::close(int(descriptor));
         delete socket;
         return;
     }
-    const QHostAddress address = socket->peerAddress();
-    int& fromAddress = m_perAddress[address];
-    if (m_open >= m_limits.maxSockets || fromAddress >= m_limits.maxPerAddress) {
-        if (fromAddress == 0)
-            m_perAddress.remove(address);
-        RemoteLog::shared().write(
-            QStringLiteral("RCP: connection from %1 refused: too many connections").arg(address.toString()));
-        socket->abort();
-        delete socket;
-        return;
-    }
-    ++fromAddress;
+    m_perAddress[address] = fromAddress + 1;
     ++m_open;
     socket->setReadBufferSize(m_limits.readBufferBytes);
     m_guards.insert(socket, new SocketGuard(this, socket, address, m_limits.requestMs));

@@ -52,6 +52,10 @@ bool RemoteControlServer::start(const QHostAddress& address, quint16 port, QStri
     QString failure;
     onServerThread([&] {
         auto* listener = new GuardedTcpServer(m_limits, this);
+        // A deep queue of connections waiting to be accepted: under a flood
+        // of connections from one address (each refused at once) a client
+        // elsewhere still gets in without the kernel dropping its SYN.
+        listener->setListenBacklogSize(1024);
         if (!listener->listen(address, port)) {
             failure = listener->errorString();
             delete listener;
