@@ -37,7 +37,7 @@ public:
 private:
     QPointer<GuardedTcpServer> m_server;
     QHostAddress m_address;
-    QTimer m_timer;
+    QTimer m_timer{this};  // a child, so that it moves with the socket
 };
 
 GuardedTcpServer::GuardedTcpServer(QObject* parent) : GuardedTcpServer(Limits{}, parent) {}

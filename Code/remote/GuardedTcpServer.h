@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTimer>
 
 class QTcpSocket;
 class SocketGuard;
@@ -45,4 +46,5 @@ private:
     int m_open = 0;
     QHash<QHostAddress, int> m_perAddress;
     QHash<QTcpSocket*, SocketGuard*> m_guards;  // the open sockets
+    QTimer m_resume{this};                      // accepting again after an error
 };

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -196,4 +197,38 @@ TEST_F(RcpServer, AHugeHeaderOrBodyDoesNotGrowTheProcess)
     while (server->openSockets() > 0 && !settle.hasExpired())
         QThread::msleep(20);
     EXPECT_EQ(server->openSockets(), 0);
+}
+
+TEST_F(RcpServer, AcceptsAgainASecondAfterRunningOutOfFileHandles)
+{
+    start();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);  // made while handles are left
+    const int lowest = ::dup(0);
+    ::close(lowest);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit none = old;
+    none.rlim_cur = rlim_t(lowest);  // no free handle below the limit: the server's accept fails
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    QThread::msleep(300);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(connected);
+
+    const char request[] = "GET /help HTTP/1.1\r\nHost: x\r\n\r\n";
+    ::send(client, request, sizeof request - 1, MSG_NOSIGNAL);
+    timeval wait{5, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char reply[64] = {};
+    QElapsedTimer answered;
+    answered.start();
+    const ssize_t n = ::recv(client, reply, sizeof reply - 1, 0);
+    ::close(client);
+    EXPECT_GT(n, 0);
+    EXPECT_TRUE(QByteArray(reply).startsWith("HTTP/1.1 200"));
+    EXPECT_LT(answered.elapsed(), 2000);
 }
