@@ -88,9 +88,12 @@ void RemoteControlServer::stop()
     m_zeroconf.reset();
     QThread* home = m_home ? m_home : QCoreApplication::instance()->thread();
     onServerThread([&] {
+        // The listener, its sockets and their timers end on their own thread.
         if (m_listener) {
             m_listener->close();
             m_listener->closeAll();
+            delete m_listener;
+            m_listener = nullptr;
         }
         moveToThread(home);
     });
@@ -98,8 +101,6 @@ void RemoteControlServer::stop()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
-    delete m_listener;
-    m_listener = nullptr;
     m_port = 0;
 }
 
