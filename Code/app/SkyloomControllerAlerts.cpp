@@ -3,8 +3,10 @@
 // notification, the item opener and the mail service, and the alerts thread.
 #include "app/SkyloomController.h"
 
+#include <QDir>
 #include <QMetaObject>
 
+#include <atomic>
 #include <mutex>
 
 #include "alerts/AlertsThread.h"
@@ -15,6 +17,7 @@
 #include "mail/MailManager.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/ItemOpener.h"
+#include "platform/Paths.h"
 #include "plugins/AppPlugInManager.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
@@ -24,13 +27,15 @@ struct AlertsState
     std::unique_ptr<ChannelLiveData> live;
     std::unique_ptr<customAlert> engine;
     std::unique_ptr<SkyloomRulesController> rules;
+    // The same, for the remote servers' threads.
+    std::atomic<SkyloomRulesController*> published{nullptr};
     std::once_flag notifierMade;
     std::unique_ptr<DesktopNotifier> notifier;
 };
 
 SkyloomRulesController* SkyloomController::getRulesController() const
 {
-    return m_alerts ? m_alerts->rules.get() : nullptr;
+    return m_alerts ? m_alerts->published.load() : nullptr;
 }
 
 customAlert* SkyloomController::getCustomAlerts(int location) const
@@ -103,11 +108,14 @@ void SkyloomController::installAlertsHooks()
         r.checkDataDirectory = [this] {
             if (SLDataManager1)
                 SLDataManager1->check_Skyloom_data_directory();
+            else
+                QDir().mkpath(Paths::dataFolder());
         };
         state->rules = std::make_unique<SkyloomRulesController>(std::move(r));
         if (state->engine)
             state->engine->setRulesController(state->rules.get());
         state->rules->initWithController();
+        state->published.store(state->rules.get());
     };
     if (!h.getRulesArrayCount)
         h.getRulesArrayCount = [state] { return state->rules ? state->rules->getRulesArrayCount() : 0; };

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/ControllerRemote.h"
+
+#include "alerts/SkyloomRulesController.h"
 #include "app/SkyloomController.h"
 #include "customgraphs/CustomGraphManager.h"
 #include "platform/Diagnostics.h"
@@ -115,8 +117,14 @@ std::optional<QList<RemoteNamedItem>> ControllerRemote::customTextWindowsList()
 
 std::optional<QList<RemoteAlertRule>> ControllerRemote::alertsList()
 {
-    // Nor are the custom alert rules.
-    return std::nullopt;
+    // The rules hand out copies taken under their own lock, on any thread.
+    SkyloomRulesController* rules = m_controller.getRulesController();
+    if (!rules)
+        return std::nullopt;
+    QList<RemoteAlertRule> list;
+    for (const AlertRule& rule : rules->getRulesArray())
+        list.append({rule.ruleName, rule.alertIsTriggered1});
+    return list;
 }
 
 HWWeatherRecord ControllerRemote::immediateWeather()
