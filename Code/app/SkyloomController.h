@@ -801,8 +801,9 @@ private:
     void handleAlive(int msgid);
     void reportThreadBack(const char* logKey, const QString& name, const QString& body);
     void setRunStates(bool running);
-    // Uploads: the worker factories, and the gate of a replacement worker,
-    // which opens when the weather processes run.
+    // Uploads: the worker factories (at start-up, unless set already), and
+    // the gate of a replacement worker, which opens when the weather
+    // processes run.
     void installUploadHooks();
     void openGateOfReplacement(WorkerRole role);
     void stopUploadWorkers();

@@ -284,8 +284,7 @@ void WundergroundUpdateThread::doUpload(bool realTime, const HWWeatherRecord& re
     const QByteArray address = endpoint.toEncoded() + '?' + query;
     const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
     if (!m_network || !isHttpsAddress(endpoint) || !url.isValid()) {
-        setState(UploadState::NoConnection);
-        upload_in_progress = false;
+        failToStart();
         return;
     }
     QNetworkRequest request(url);
@@ -300,8 +299,7 @@ void WundergroundUpdateThread::doUpload(bool realTime, const HWWeatherRecord& re
     receivedData.clear();
     QNetworkReply* reply = m_network->get(request);
     if (!reply) {
-        setState(UploadState::NoConnection);
-        upload_in_progress = false;
+        failToStart();
         return;
     }
     // Qt reads no further ahead than this; the service's reply is shorter.
@@ -316,6 +314,13 @@ void WundergroundUpdateThread::doUpload(bool realTime, const HWWeatherRecord& re
     SentTime.store(Clock::current().now());
     sent_packets.fetch_add(1);
     data_sent_length = uint64_t(address.size());
+    report(0, AverageTime.load());
+}
+
+void WundergroundUpdateThread::failToStart()
+{
+    setState(UploadState::NoConnection);
+    upload_in_progress = false;
     report(0, AverageTime.load());
 }
 

@@ -71,6 +71,8 @@ private:
     void doUpload(bool realTime, const HWWeatherRecord& record, double date);
     QString readPassword() const;
 
+    // No request could be made (an address that is not https, say).
+    void failToStart();
     void replyReadyRead();
     void replyFinished();
     void downloadTimedOut();

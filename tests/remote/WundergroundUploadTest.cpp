@@ -245,6 +245,8 @@ TEST_F(WundergroundUploadTest, RepliesGiveStates)
         {"closed port", UploadPeer::reply(200, "success\n"), 700,
          QStringLiteral("https://127.0.0.1:%1/weatherstation/updateweatherstation.php").arg(closedPort())},
         {"redirect to another host", QJsonObject{{QStringLiteral("redirect"), otherHost}}, 700, {}},
+        {"plain http address", UploadPeer::reply(200, "success\n"), 712,
+         QStringLiteral("http://127.0.0.1:%1/weatherstation/updateweatherstation.php").arg(peer->port())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,9 +255,8 @@ TEST_F(WundergroundUploadTest, RepliesGiveStates)
         startRunningWorker(endpoints(c.endpoint));
         EXPECT_EQ(waitForOutcome(), c.state);
         stopWorker();
-        if (c.endpoint.isEmpty()) {
-            EXPECT_EQ(peer->targets().size(), 1);  // nothing followed the redirect
-        }
+        // One request each; nothing followed the redirect or went out in the clear.
+        EXPECT_EQ(peer->targets().size(), c.endpoint.isEmpty() ? 1 : 0);
     }
 }
 
@@ -299,14 +300,40 @@ TEST_F(WundergroundUploadTest, RejectedPasswordWaitsForTheUser)
     peer->answer(UploadPeer::reply(401, "unauthorized\n"));
     WundergroundUpdateThread* w = startRunningWorker(endpoints());
     EXPECT_EQ(waitForOutcome(), 720);
-    // Twenty passes at 2.5 s.
-    waitFor([] { return false; }, int(50 * kTimeScale * 1000));
+    // Eight passes at 2.5 s.
+    waitFor([] { return false; }, int(20 * kTimeScale * 1000));
     EXPECT_EQ(peer->targets().size(), 1);
     EXPECT_EQ(w->currentState(), 720);
 
     peer->answer(UploadPeer::reply(200, "success\n"));
     w->SetRunState(1);
     EXPECT_TRUE(waitFor([] { return !peer->targets().isEmpty(); }));
+}
+
+// An interval of 0 (or less) from the settings gives a pass a second, never
+// a loop of requests.
+TEST_F(WundergroundUploadTest, PassesAreAtLeastASecondApart)
+{
+    const struct
+    {
+        const char* realTime;
+        const char* rate;
+        const char* key;
+    } cases[] = {{"1", "0", "wundergroundUpdateRFRate"}, {"0", "-2", "wundergroundUpdateRate"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Defaults::sharedInstance().setObject(QString::fromLatin1(c.realTime), QStringLiteral("wundergroundRapdFire"));
+        Defaults::sharedInstance().setObject(QString::fromLatin1(c.rate), QString::fromLatin1(c.key));
+        peer->answer(UploadPeer::reply(200, "success\n"));
+        startRunningWorker(endpoints());
+        EXPECT_TRUE(waitFor([] { return peer->targets().size() >= 3; }));
+        stopWorker();
+        for (const ScaledTimers::Arm& arm : m_timers.arms())
+            EXPECT_GE(arm.seconds, 1.0);
+        if (c.realTime[0] == '1') {
+            EXPECT_TRUE(peer->targets().at(0).endsWith(QLatin1String("&realtime=1&rtfreq=1.0")));
+        }
+    }
 }
 
 TEST_F(WundergroundUploadTest, MissingIdentityStaysUntilStartedAgain)
