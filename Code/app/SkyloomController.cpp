@@ -191,6 +191,7 @@ SkyloomController::~SkyloomController()
     if (SLDataManager1)
         SLDataManager1->setStationArchive(nullptr);
     m_stationArchive.reset();
+    stopUploadWorkers();  // they read the driver host's record
     m_stationHost.reset();
     delete m_commsSetup.data();
     delete m_synthWindow;
@@ -725,6 +726,7 @@ void SkyloomController::checkThreads()
             old->emergencyStop();
         ++CWOP_restart_count;
         launchCWOPUpdateThread();
+        openGateOfReplacement(WorkerRole::CWOP);
     }
     if (!wunderground_ok && hasWorkerFactory(WorkerRole::Wunderground)) {
         if (wunderground_restarting) {
@@ -742,6 +744,7 @@ void SkyloomController::checkThreads()
         if (Worker* old = worker(WorkerRole::Wunderground))
             old->emergencyStop();
         launchWundergroundUpdateThread();
+        openGateOfReplacement(WorkerRole::Wunderground);
         wunderground_restarting = true;
     }
     if (!custom_alerts_ok && hasWorkerFactory(WorkerRole::Alerts)) {
@@ -770,6 +773,7 @@ void SkyloomController::checkThreads()
 
 void SkyloomController::setRunStates(bool running)
 {
+    m_weatherProcessesRunning.store(running);
     const WorkerRole order[] = {WorkerRole::CustomCGI, WorkerRole::Wunderground, WorkerRole::CWOP,
                                 WorkerRole::CustomWebPages, WorkerRole::SimpleWebPages};
     for (WorkerRole role : order)
@@ -833,6 +837,7 @@ void SkyloomController::startAllThreads()
 {
     if (Worker* alerts = worker(WorkerRole::Alerts))
         alerts->run();
+    m_weatherProcessesRunning.store(true);
     const WorkerRole order[] = {WorkerRole::SimpleWebPages, WorkerRole::CustomWebPages, WorkerRole::CWOP,
                                 WorkerRole::Wunderground, WorkerRole::CustomCGI};
     for (WorkerRole role : order)

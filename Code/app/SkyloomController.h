@@ -73,6 +73,7 @@ class PowerEvents;
 class QDBusConnection;
 class QuitWindow;
 class TimeBaseTimer;
+struct UploadHost;
 class Worker;
 class WorkerThread;
 
@@ -240,6 +241,13 @@ struct SkyloomHooks
     std::function<void()> saveWebcamForCustomWeb;     // when the webcam runs
     std::function<void()> saveWebcamForWunderground;  // when the webcam runs
     std::function<void()> launchCCWeb;
+    // The preferences window takes each upload report (main thread; empty
+    // until the window exists).
+    std::function<void(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
+                       double time_sent, double av_time)> updatePrefsWithWundergroundState;
+    std::function<void(qint64 state, quint64 packets_sent, quint64 acks)> updatePrefsWithCWOPState;
+    std::function<void(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
+                       double time_sent, double av_time, const QString& url_string)> updatePrefsWithCustomCGIState;
     std::function<void()> updateMinMaxAll;
     std::function<void()> resetMail;
 
@@ -600,6 +608,28 @@ public:
     void SetWundregroundRunState(int state);
     void SetCWOPRunState(int state);
     void SetCustomCGIRunState(int state);
+
+    // ---- Upload workers (SkyloomControllerUploads.cpp) --------------------
+    // Reports of the upload workers (their threads, or the main thread): each
+    // keeps the state, then queues the report to the preferences window.
+    void updatePrefsWithWundergroundState(qint64 state, quint64 packets_sent, quint64 packets_not_acked,
+                                          quint64 sent, double time_sent, double av);
+    void updatePrefsWithCWOPState(qint64 state, quint64 packets_sent, quint64 acks);
+    void updatePrefsWithCustomCGIState(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
+                                       double time_sent, double av, const QString& url_string);
+    // The counters of the workers; 0 when a worker does not exist.
+    quint64 wundergroundSentPackets() const;
+    quint64 wundergroundBadPackets() const;
+    quint64 CWOPSentPackets() const;
+    quint64 CWOPBadPackets() const;
+    quint64 customCGISentPackets() const;
+    quint64 customCGIBadPackets() const;
+    // The last state each worker reported; 0 until its first report.
+    std::atomic<qint64> myWundergroundState{0};
+    std::atomic<qint64> myCWOPState{0};
+    std::atomic<qint64> myCustomCGIState{0};
+    // What the upload workers use of the controller.
+    UploadHost uploadHost();
     void setUpdateMinMaxAfterHistorical();
     void updateMinMaxAll();
     void requestStatsString(int displayType);  // 0-7
@@ -794,6 +824,13 @@ private:
     void handleAlive(int msgid);
     void reportThreadBack(const char* logKey, const QString& name, const QString& body);
     void setRunStates(bool running);
+    // Uploads: the worker factories (at start-up, unless set already), and
+    // the gate of a replacement worker, which opens when the weather
+    // processes run.
+    void installUploadHooks();
+    void openGateOfReplacement(WorkerRole role);
+    void stopUploadWorkers();
+    std::atomic<bool> m_weatherProcessesRunning{false};
     void exitImmediately();
     void pause(double seconds);
     void setQuitText(const QString& text);
