@@ -22,6 +22,9 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # outside tools and test peers
   curl python3 python3-pyftpdlib python3-aiosmtpd dbus dbus-x11
+  # the keyring: QtKeychain reaches the Secret Service through libsecret;
+  # the tests run gnome-keyring on a private bus and look with secret-tool
+  libsecret-1-0 gnome-keyring libsecret-tools
   openssl
   # screenshots
   xvfb xauth fonts-dejavu-core

@@ -1,4 +1,5 @@
 #include "app/SkyloomController.h"
+#include "prefs/MyPrefsController.h"
 #include "stats/StatsService.h"
 
 #include <QCoreApplication>
@@ -125,6 +126,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installStatsWindowHooks();
     installHistoryHooks();
     installNOAAHooks();
+    installPrefsHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
     m_customGraphs = std::make_unique<CustomGraphsHost>(*this);
