@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -325,14 +324,11 @@ private:
         case QKeychain::NoBackendAvailable:
         case QKeychain::NotImplemented:
         case QKeychain::OtherError:
-            // Only a keyring service that is not there is replaced by the file.
-            if (!secretServicePresent()) {
-                o.status = Result::Unavailable;
-                o.reason = job->errorString();
-                break;
-            }
-            [[fallthrough]];
+            o.status = Result::Unavailable;
+            o.reason = job->errorString();
+            break;
         default:
+            // A refusal (a locked keyring among them) is never replaced by the file.
             o.status = defaultCollectionLocked() ? Result::Locked : Result::Failed;
             SL_DIAG(QStringLiteral("The keyring refused the password of %1: %2").arg(job->key(), job->errorString()));
             break;
@@ -356,21 +352,6 @@ private:
     }
 
     static constexpr const char* kSecretsName = "org.freedesktop.secrets";
-
-    static bool secretServicePresent()
-    {
-        return onSessionBus([](QDBusConnection bus) {
-            if (!bus.isConnected() || !bus.interface())
-                return false;
-            const QString service = QString::fromLatin1(kSecretsName);
-            if (bus.interface()->isServiceRegistered(service).value())
-                return true;
-            const QDBusReply<QStringList> activatable = bus.call(QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")));
-            return activatable.isValid() && activatable.value().contains(service);
-        });
-    }
 
     // Whether the keyring's default collection is there and locked.
     static bool defaultCollectionLocked()

@@ -170,7 +170,8 @@ TEST_F(FTPPasswords, ALockedKeyringGivesAnAlertAndNoFallback)
     EXPECT_TRUE(alert->informativeText().contains("locked"));
     EXPECT_EQ(Defaults::sharedInstance().stringForKey("FTPUser"), "lockeduser");
     EXPECT_EQ(Defaults::sharedInstance().stringForKey("FTPURL"), "ftp.locked.example");
-    // The password went nowhere else.
+    // Neither the window's save nor a direct write goes anywhere else.
+    EXPECT_EQ(Keychain::sharedInstance().writePassword(kCustom, "while locked"), Keychain::Status::Locked);
     EXPECT_FALSE(QFileInfo::exists(Paths::secretsFile()));
     EXPECT_EQ(MyPrefsController::getFTPPasswordString(), std::nullopt);
     EXPECT_TRUE(logText().contains("getFTPPassword failed with code -25308"));
