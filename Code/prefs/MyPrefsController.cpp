@@ -58,6 +58,7 @@ QWidget* MyPrefsController::makeGeneralPane()
 
     auto* sampling = new QGroupBox(Strings::get(QStringLiteral("Sampling")));
     auto* form = new QFormLayout(sampling);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     auto* period = new QComboBox;
     period->setObjectName(QStringLiteral("SampleTime"));
     for (int seconds : kSamplePeriods) {

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/SettingsRegistry.h"
 #include "platform/Defaults.h"
 #include "prefs/MyPrefsController.h"
 #include "support/FreshSettingsTest.h"
@@ -196,6 +197,7 @@ TEST(Screenshots, PreferencesWindowTabs)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     Defaults& d = Defaults::sharedInstance();
+    d.registerDefaults(SettingsRegistry::buildFactoryTable());
     d.setObject(QStringLiteral("Hilltop Farm"), "Location1search");
     d.setObject(309025, "locLatitude");
     d.setObject(-730, "locLongitude");
