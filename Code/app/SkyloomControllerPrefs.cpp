@@ -2,6 +2,7 @@
 // stage, shown from the menu, and the reach of the FTP passwords.
 #include "app/SkyloomController.h"
 
+#include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
 #include "store/SkyloomDataManager.h"
 
@@ -16,6 +17,10 @@ void SkyloomController::installPrefsHooks()
     h.getFTPPasswordStrings = [] {
         MyPrefsController::getFTPPasswordString();
         MyPrefsController::CustomWebGetFTPPasswordString();
+    };
+    h.addToCommsToolList = [this](const QString& name, const QImage& image) {
+        launchPrefs();
+        m_prefs->addToCommsToolList(name, image);
     };
 }
 
@@ -36,6 +41,10 @@ void SkyloomController::launchPrefs()
     };
     host.update_weather = [this] { update_weather(); };
     host.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    host.runPlugIn = [this](const QString& name) {
+        if (m_appPlugIns)
+            m_appPlugIns->runPlugIn(name);
+    };
     host.showFTPDetails = [this](bool customWeb, QWidget* parent) {
         if (m_hooks.showFTPDetails)
             m_hooks.showFTPDetails(customWeb, parent);

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -71,6 +73,20 @@ QWidget* MyPrefsController::makeGeneralPane()
     adaptive->setObjectName(QStringLiteral("AdaptiveSampleTimeCB"));
     form->addRow(QString(), adaptive);
     layout->addWidget(sampling);
+
+    auto* tools = new QGroupBox(Strings::get(QStringLiteral("Communications Tools")));
+    auto* toolRow = new QHBoxLayout(tools);
+    for (int tag = 0; tag < 4; ++tag) {
+        auto* button = new QPushButton;
+        button->setObjectName(QStringLiteral("commsToolImage%1").arg(tag + 1));
+        button->setIconSize(QSize(32, 32));
+        button->setFixedSize(48, 48);
+        button->setEnabled(false);
+        connect(button, &QPushButton::clicked, this, [this, tag] { handleCommsToolClick(tag); });
+        toolRow->addWidget(button);
+    }
+    toolRow->addStretch(1);
+    layout->addWidget(tools);
     layout->addStretch(1);
     return pane;
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -58,6 +60,20 @@ public:
     void customWebHandleWebAccount();
     bool doingCustomWeb() const { return doing_custom_web; }
 
+    // ---- Upload status, queued onto the main thread after each report of
+    // an upload worker. Times are seconds since 1970; the fields that show
+    // them are looked up by name and left alone when the window has none.
+    void updatePrefsWithWundergroundState(qint64 state, qint64 packets_sent, qint64 packets_not_acked, qint64 sent,
+                                          double time_sent, double av_time);
+    void updatePrefsWithCWOPState(qint64 state, qint64 packets_sent, qint64 acks);
+    void updatePrefsWithCustomCGIState(qint64 state, qint64 packets_sent, qint64 packets_not_acked, qint64 sent,
+                                       double time_sent, double av_time, const QString& url_string);
+
+    // ---- Communications tools: the first four get a button.
+    void addToCommsToolList(const QString& name, const QImage& image);
+    QStringList commsToolList() const { return m_commsToolList; }
+    qint64 toolAddCount() const { return m_toolAddCount; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -66,10 +82,18 @@ private:
     QWidget* makeLocationPane();
     void locationStored();
     void saveFrame();
+    void setFieldText(const char* name, const QString& text);
+    void setUploadButtons(const char* start, const char* stop, qint64 state);
+    void handleCommsToolClick(int tag);
 
     PrefsHost m_host;
     PrefsBinder* m_binder = nullptr;
     QTabWidget* m_tabs = nullptr;
     QProgressBar* lookUp1Indicator = nullptr;
     bool doing_custom_web = false;
+    qint64 wundergroundState = 0, wundergroundGoodTxCount = 0, wundergroundBadTxCount = 0;
+    qint64 CWOPState = 0, CWOPGoodTxCount = 0;
+    qint64 custom_cgiState = 0, custom_cgiGoodTxCount = 0, custom_cgiBadTxCount = 0;
+    QStringList m_commsToolList;
+    qint64 m_toolAddCount = 0;
 };
