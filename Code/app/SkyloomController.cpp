@@ -1,6 +1,6 @@
 #include "app/SkyloomController.h"
+#include "app/StatsService.h"
 #include "prefs/MyPrefsController.h"
-#include "stats/StatsService.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -18,10 +18,10 @@
 #include "app/BootWindow.h"
 #include "station/CommsSetupWindow.h"
 #include "app/DailyProcessing.h"
-#include "gauges/CurrentConditionsHost.h"
-#include "gauges/CustomGaugesHost.h"
+#include "app/CurrentConditionsHost.h"
+#include "app/CustomGaugesHost.h"
 #include "customgraphs/CustomGraphManager.h"
-#include "customgraphs/CustomGraphsHost.h"
+#include "app/CustomGraphsHost.h"
 #include "history/GraphControl.h"
 #include "history/GraphWindows.h"
 #include "history/WebGraphPictures.h"
