@@ -24,6 +24,9 @@ PACKAGES=(
   # (a test makes de_DE.UTF-8); wrk and lighttpd for scripts/bench-remote.sh
   locales wrk lighttpd
   curl python3 python3-pyftpdlib python3-aiosmtpd dbus dbus-x11
+  # the keyring: QtKeychain reaches the Secret Service through libsecret;
+  # the tests run gnome-keyring on a private bus and look with secret-tool
+  libsecret-1-0 gnome-keyring libsecret-tools
   openssl
   # screenshots
   xvfb xauth fonts-dejavu-core

@@ -64,6 +64,7 @@ class RCPRequestLog;
 class RemoteControlServer;
 class NOAAManager;
 class NOAAWindow;
+class MyPrefsController;
 
 class MessagePort;
 class PowerEvents;
@@ -110,6 +111,8 @@ struct SkyloomHooks
     std::function<void()> launchRulesTester;
     std::function<void()> launchMaintenanceDetails;
     std::function<void()> launchFTPDetails;
+    // Opens the FTP account sheet of one account over `parent`.
+    std::function<void(bool customWeb, QWidget* parent)> showFTPDetails;
     std::function<void()> launchQueryDialog;
     std::function<void()> launchVControlPanel;
     std::function<void()> launchRainEditController;
@@ -957,4 +960,14 @@ private:
     void shutDownNOAA();
     std::shared_ptr<NOAAManager> m_noaa;
     std::shared_ptr<NOAAWindow> m_noaaWindow;
+
+    // The preferences window, made at start-up (or when first shown).
+    void installPrefsHooks();
+    void launchPrefs();
+public:
+    MyPrefsController* prefsController() const { return m_prefs.get(); }
+    // Shows the preferences window, making it when it is still missing.
+    void showPrefs();
+private:
+    std::unique_ptr<MyPrefsController> m_prefs;
 };
