@@ -46,6 +46,11 @@ class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 class MaintenanceRun;
+class Backup;
+class BackupThread;
+class PeriodicMaintenancePane;
+class WeatherFacts;
+class WeatherFactsManager;
 class QMessageBox;
 class SkyloomDataManager;
 class StatsService;
@@ -903,4 +908,20 @@ private:
     void shutDownNOAA();
     std::shared_ptr<NOAAManager> m_noaa;
     std::shared_ptr<NOAAWindow> m_noaaWindow;
+
+    // Backup and restore, the weather facts, the maintenance sheet
+    // (SkyloomControllerBackup.cpp).
+public:
+    BackupThread* backupThread() const;
+    void showBackupWindow();
+    void showWeatherFactsEditor();
+    void showMaintenanceDetails(QWidget* parent);
+    WeatherFacts* getWeatherFactsController() const { return m_weatherFacts.get(); }
+
+private:
+    void installBackupHooks();
+    std::shared_ptr<Backup> m_backupWindow;
+    std::shared_ptr<WeatherFacts> m_weatherFacts;
+    std::shared_ptr<WeatherFactsManager> m_factsEditor;
+    std::shared_ptr<PeriodicMaintenancePane> m_maintenancePane;
 };
