@@ -25,6 +25,7 @@
 #include <random>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,8 +179,8 @@ TEST_F(BackupTest, PruneRemovesOnlyFoldersOlderThanTheKeptDays)
     EXPECT_EQ(readFile(outside + QStringLiteral("/precious.txt")), "keep");
 
     // Zero or fewer days keep one day: the backup just made stays.
-    for (int kept : {0, -3})
-        EXPECT_EQ(BackupCopier::prune(root, kept, now), 0);
+    EXPECT_EQ(BackupCopier::prune(root, 0, now), 1);
+    EXPECT_EQ(BackupCopier::prune(root, -3, now), 0);
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/SkyloomBackup_Fresh")));
 }
 
@@ -273,12 +274,13 @@ TEST_F(BackupTest, FailedBackupNeverReplacesAGoodOneOfTheSameName)
     ASSERT_TRUE(backupAt(name).good());
     const QMap<QString, QByteArray> good = tree(root + QLatin1Char('/') + name);
 
+    // The changed file is copied (the others are linked) and its copy fails.
     writeFile(data + QStringLiteral("/WeatherFacts.plist"), "<plist>new</plist>");
     BackupCopier::Hooks hooks;
-    hooks.copyFault = [](const QString& rel) { return rel.endsWith(QLatin1String("2_SkyloomData.slm")) ? EIO : 0; };
+    hooks.copyFault = [](const QString& rel) { return rel == QLatin1String("WeatherFacts.plist") ? EIO : 0; };
     const BackupCopier::Outcome failed = BackupCopier(hooks).backup(data, root, name);
     EXPECT_EQ(failed.result, BackupCopier::Outcome::Result::CopyFailed);
-    EXPECT_TRUE(failed.errorPath.endsWith(QLatin1String("2_SkyloomData.slm")));
+    EXPECT_EQ(failed.errorPath, data + QStringLiteral("/WeatherFacts.plist"));
     EXPECT_EQ(tree(root + QLatin1Char('/') + name), good);
 
     // A good second backup in the same minute takes the name.
@@ -292,7 +294,8 @@ TEST_F(BackupTest, FailedBackupNeverReplacesAGoodOneOfTheSameName)
     hooks.copyFault = [](const QString& rel) { return rel.contains(QLatin1String("DS_Store")) ? EACCES : 0; };
     writeFile(data + QStringLiteral("/Location1/.DS_Store"), "view");
     EXPECT_TRUE(BackupCopier(hooks).backup(data, root, QStringLiteral("SkyloomBackup_DS")).good());
-    hooks.copyFault = [](const QString& rel) { return rel.startsWith(QLatin1String("Location1")) ? EIO : 0; };
+    writeFile(data + QStringLiteral("/WeatherFacts.plist"), "<plist>newer</plist>");
+    hooks.copyFault = [](const QString& rel) { return rel == QLatin1String("WeatherFacts.plist") ? EIO : 0; };
     EXPECT_FALSE(BackupCopier(hooks).backup(data, root, QStringLiteral("SkyloomBackup_Bad")).good());
     bool listedInvalid = false;
     for (const BackupEntry& e : BackupCopier::list(root))
@@ -401,8 +404,9 @@ TEST_F(BackupTest, RestorePutsTheBackupInPlaceAsCopiesAndKeepsTheReplacedData)
     EXPECT_EQ(tree(data), backedUp);  // no marker, no manifest
     EXPECT_EQ(tree(data + QStringLiteral("_old")), replaced);
     for (const QString& rel : backedUp.keys()) {
-        if (!rel.endsWith(QLatin1Char('/')))
+        if (!rel.endsWith(QLatin1Char('/'))) {
             EXPECT_EQ(statOf(data + QLatin1Char('/') + rel).st_nlink, 1u) << rel.toStdString();
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("_restoring")));
 
@@ -573,7 +577,7 @@ TEST_F(BackupThreadTest, OutcomeMailsReachTheSmtpPeer)
     QList<QByteArray> mails = sink.messages();
     ASSERT_EQ(mails.size(), 2);
     for (QByteArray& m : mails)
-        m.replace("\r\n", "\n");
+        m.replace("\r\n", "\n").replace("=\n", "");  // quoted-printable soft breaks
     EXPECT_TRUE(mails[0].contains("\nSubject: Skyloom: Backup complete\n")) << mails[0].constData();
     EXPECT_TRUE(mails[0].contains("Backup completed with no errors.\n\nUser Text: From the hill.")) << mails[0].constData();
     EXPECT_TRUE(mails[1].contains("\nSubject: Skyloom: ***BACKUP FAILURE***\n")) << mails[1].constData();

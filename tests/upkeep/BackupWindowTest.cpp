@@ -20,6 +20,7 @@
 #include "upkeep/MaintenanceRun.h"
 #include "upkeep/PeriodicMaintenancePane.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
