@@ -916,6 +916,8 @@ public:
     void showBackupWindow();
     void showWeatherFactsEditor();
     void showMaintenanceDetails(QWidget* parent);
+    QWidget* backupWindow() const;        // null until first shown
+    QWidget* weatherFactsEditor() const;  // null until made
     WeatherFacts* getWeatherFactsController() const { return m_weatherFacts.get(); }
 
 private:

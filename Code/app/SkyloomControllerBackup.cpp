@@ -50,6 +50,16 @@ void SkyloomController::showBackupWindow()
     m_backupWindow->activateWindow();
 }
 
+QWidget* SkyloomController::backupWindow() const
+{
+    return m_backupWindow.get();
+}
+
+QWidget* SkyloomController::weatherFactsEditor() const
+{
+    return m_factsEditor.get();
+}
+
 void SkyloomController::showWeatherFactsEditor()
 {
     if (m_hooks.launchWeatherFacts && !m_factsEditor)

@@ -98,7 +98,11 @@ TEST_F(BackupWindowTest, ConfirmedRestoreStopsTheWeatherProcessesAroundTheReques
     EXPECT_TRUE(window.shutdownDue());
 }
 
-TEST_F(BackupWindowTest, Screenshots)
+class ScreenshotsBackup : public BackupWindowTest
+{
+};
+
+TEST_F(ScreenshotsBackup, BackupWindow)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     Backup window(hooks());
@@ -160,7 +164,11 @@ TEST_F(MaintenancePaneTest, EmptyDateShowsTodayAndSixMonthsAndOkStoresTheSchedul
     EXPECT_EQ(Defaults::sharedInstance().stringForKey(QStringLiteral("MaintenanceStartDate")), stored);
 }
 
-TEST_F(MaintenancePaneTest, Screenshots)
+class ScreenshotsMaintenance : public MaintenancePaneTest
+{
+};
+
+TEST_F(ScreenshotsMaintenance, MaintenanceSheet)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     PeriodicMaintenancePane pane;

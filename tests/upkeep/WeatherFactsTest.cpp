@@ -205,7 +205,11 @@ TEST_F(WeatherFactsManagerTest, ExportAndImportOfSets)
     EXPECT_EQ(editor->table()->rowCount(), 2);
 }
 
-TEST_F(WeatherFactsManagerTest, Screenshots)
+class ScreenshotsWeatherFacts : public WeatherFactsManagerTest
+{
+};
+
+TEST_F(ScreenshotsWeatherFacts, FactsWindows)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     auto editor = make();
