@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 using bench::tenYears::kFirstYear;
@@ -33,6 +35,14 @@ qint64 writtenSoFar()
             return line.mid(6).trimmed().toLongLong();
     }
     return 0;
+}
+
+// CPU seconds used so far by this process (all threads) and by its waited-for children.
+double cpuSeconds(int who)
+{
+    struct rusage u{};
+    ::getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 bool run(const QString& program, const QStringList& args)
@@ -105,6 +115,7 @@ void BM_CpA_TenYears(benchmark::State& state)
 {
     TenYears& t = tenYears();
     const QString target = t.place(QStringLiteral("cpa"));
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         if (!run(QStringLiteral("cp"), {QStringLiteral("-a"), t.data, target}))
             state.SkipWithError("cp -a failed");
@@ -113,6 +124,7 @@ void BM_CpA_TenYears(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["MB"] = double(t.bytes) / 1e6;
+    state.counters["cpu_s"] = (cpuSeconds(RUSAGE_CHILDREN) - cpu) / double(state.iterations());
 }
 BENCHMARK(BM_CpA_TenYears)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -120,15 +132,19 @@ void BM_FirstBackup_TenYears(benchmark::State& state)
 {
     TenYears& t = tenYears();
     const QString root = t.place(QStringLiteral("first"));
+    double cpu = 0;
     for (auto _ : state) {
+        const double before = cpuSeconds(RUSAGE_SELF);
         const BackupCopier::Outcome out = BackupCopier().backup(t.data, root, QStringLiteral("SkyloomBackup_First"));
         if (!out.good())
             state.SkipWithError("backup failed");
         state.PauseTiming();
+        cpu += cpuSeconds(RUSAGE_SELF) - before;
         BackupCopier::removeTree(root);
         state.ResumeTiming();
     }
     state.counters["MB"] = double(t.bytes) / 1e6;
+    state.counters["cpu_s"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_FirstBackup_TenYears)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 #include <QUrl>
 
 #include "platform/Clock.h"
@@ -12,11 +13,14 @@
 #include "platform/PropertyList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -28,6 +32,7 @@ namespace {
 
 constexpr QCryptographicHash::Algorithm kHash = QCryptographicHash::Blake2b_256;
 constexpr qint64 kCopyBuffer = 1 << 20;
+constexpr qint64 kWholeRead = 64 << 20;
 const QByteArray kManifestHeader = QByteArrayLiteral("SLBUManifest 1\n");
 
 QByteArray native(const QString& path)
@@ -330,15 +335,27 @@ bool BackupCopier::removeTree(const QString& path)
 }
 
 bool BackupCopier::copyFile(const QString& from, const QString& to, const QString& relative, bool underLock,
-                            SLBUManifest::Entry& entry, const QByteArray* expectedHash, Outcome& out)
+                            SLBUManifest::Entry& entry, const QByteArray* expectedHash, Outcome& out, bool syncNow)
 {
     int failure = m_hooks.copyFault ? m_hooks.copyFault(relative) : 0;
     QString failedPath = from;
     int outFd = -1;
     struct stat st{};
     QCryptographicHash hash(kHash);
-    std::vector<char>& buffer = copyBuffer();
+    // A file of up to kWholeRead bytes is read whole inside the lock and
+    // written after it, so the store waits only for the read.
+    std::vector<char> whole;
+    bool readWhole = false;
 
+    auto openTarget = [&] {
+        outFd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                       st.st_mode & 07777);
+        if (outFd < 0) {
+            failure = errno;
+            failedPath = to;
+        }
+        return outFd >= 0;
+    };
     auto work = [&] {
         const int inFd = ::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (inFd < 0) {
@@ -351,17 +368,24 @@ bool BackupCopier::copyFile(const QString& from, const QString& to, const QStrin
             return;
         }
         ::posix_fadvise(inFd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        outFd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                       st.st_mode & 07777);
-        if (outFd < 0) {
-            failure = errno;
-            failedPath = to;
+        readWhole = st.st_size <= kWholeRead;
+        if (!readWhole && !openTarget()) {
             ::close(inFd);
             return;
         }
+        std::vector<char>& buffer = copyBuffer();
+        if (readWhole)
+            whole.resize(size_t(st.st_size) + buffer.size());
         qint64 total = 0;
         for (;;) {
-            const ssize_t n = ::read(inFd, buffer.data(), buffer.size());
+            char* into = buffer.data();
+            if (readWhole) {
+                // The file may have grown since fstat (not while the lock is held).
+                if (whole.size() < size_t(total) + buffer.size())
+                    whole.resize(2 * whole.size());
+                into = whole.data() + total;
+            }
+            const ssize_t n = ::read(inFd, into, buffer.size());
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -370,15 +394,18 @@ bool BackupCopier::copyFile(const QString& from, const QString& to, const QStrin
             }
             if (n == 0)
                 break;
+            total += n;
+            if (readWhole)
+                continue;
             hash.addData(QByteArrayView(buffer.data(), n));
             if (!writeAll(outFd, buffer.data(), n)) {
                 failure = errno;
                 failedPath = to;
                 break;
             }
-            total += n;
         }
         ::close(inFd);
+        whole.resize(readWhole ? size_t(total) : 0);
         entry.size = total;
         entry.mtimeNs = mtimeNs(st);
     };
@@ -388,12 +415,22 @@ bool BackupCopier::copyFile(const QString& from, const QString& to, const QStrin
         else
             work();
     }
+    if (!failure && readWhole && openTarget()) {
+        hash.addData(QByteArrayView(whole.data(), qsizetype(whole.size())));
+        if (!writeAll(outFd, whole.data(), qint64(whole.size()))) {
+            failure = errno;
+            failedPath = to;
+        }
+    }
     if (outFd >= 0) {
         if (!failure) {
             struct timespec times[2] = {st.st_atim, st.st_mtim};
-            if (::fsync(outFd) != 0 || ::futimens(outFd, times) != 0) {
+            if (::futimens(outFd, times) != 0 || (syncNow && ::fsync(outFd) != 0)) {
                 failure = errno;
                 failedPath = to;
+            } else if (!syncNow) {
+                // Written back while the other files are copied; synced at the end.
+                ::sync_file_range(outFd, 0, 0, SYNC_FILE_RANGE_WRITE);
             }
         }
         ::close(outFd);
@@ -413,6 +450,101 @@ bool BackupCopier::copyFile(const QString& from, const QString& to, const QStrin
     out.bytesWritten += entry.size;
     ++out.copied;
     return true;
+}
+
+struct BackupCopier::CopyTask
+{
+    QString from, to, relative;
+    SLBUManifest::Entry entry;
+    enum class State { Copy, Linked, Copied, Skipped } state = State::Copy;
+};
+
+bool BackupCopier::copyInParallel(std::vector<CopyTask>& tasks, qint64 doneBefore, qint64 total, Outcome& out)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<qint64> done{doneBefore};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    bool failed = false;
+
+    // Runs `each` on every task from several threads; the calling thread
+    // reports the progress meanwhile.
+    auto runAll = [&](bool report, const std::function<bool(CopyTask&, Outcome&)>& each) {
+        next = 0;
+        std::atomic<int> running{0};
+        const int count = std::clamp(QThread::idealThreadCount(), 1, 4);
+        std::vector<std::thread> threads;
+        for (int k = 0; k < count; ++k) {
+            ++running;
+            threads.emplace_back([&] {
+                Outcome local;
+                for (size_t i = next++; i < tasks.size() && !stop; i = next++) {
+                    if (!each(tasks[i], local)) {
+                        std::lock_guard<std::mutex> g(lock);
+                        if (!failed) {
+                            failed = true;
+                            out.error = local.error;
+                            out.errorPath = local.errorPath;
+                        }
+                        stop = true;
+                    }
+                    ++done;
+                }
+                std::lock_guard<std::mutex> g(lock);
+                out.copied += local.copied;
+                out.bytesWritten += local.bytesWritten;
+                --running;
+            });
+        }
+        const qint64 step = std::max<qint64>(1, total / 100);
+        qint64 shown = -1;
+        while (running > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const qint64 now = std::min<qint64>(done, total);
+            if (report && m_hooks.progress && now / step != shown / step) {
+                shown = now;
+                m_hooks.progress(now, total);
+            }
+        }
+        for (std::thread& t : threads)
+            t.join();
+    };
+
+    runAll(true, [this](CopyTask& t, Outcome& local) {
+        if (t.state != CopyTask::State::Copy)
+            return true;
+        if (copyFile(t.from, t.to, t.relative, true, t.entry, nullptr, local, false)) {
+            t.state = CopyTask::State::Copied;
+            return true;
+        }
+        if (local.errorPath.contains(QLatin1String("DS_Store"))) {
+            // The folder views' own files: an error on them does not count.
+            ::unlink(native(t.to).constData());
+            local.error.clear();
+            local.errorPath.clear();
+            t.state = CopyTask::State::Skipped;
+            return true;
+        }
+        return false;
+    });
+    if (failed)
+        return false;
+    // Every copy reaches the disk before the manifest and the marker are written.
+    runAll(false, [](CopyTask& t, Outcome& local) {
+        if (t.state != CopyTask::State::Copied)
+            return true;
+        const int fd = ::open(native(t.to).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && ::fsync(fd) == 0) {
+            ::close(fd);
+            return true;
+        }
+        local.error = systemText(errno);
+        local.errorPath = t.to;
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    });
+    return !failed;
 }
 
 BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QString& backupRoot, const QString& name)
@@ -451,7 +583,8 @@ BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QStr
         return out;
     }
 
-    SLBUManifest manifest;
+    // Folders and hard links first, in walk order; the copies then run on
+    // several threads.
     const qint64 total = qint64(walk.items.size());
     const qint64 step = std::max<qint64>(1, total / 100);
     qint64 done = 0;
@@ -463,14 +596,15 @@ BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QStr
         good = false;
     }
     std::vector<QString> folders{building};
+    std::vector<CopyTask> files;
     for (const Walk::Item& item : walk.items) {
         if (!good)
             break;
-        if (m_hooks.progress && (++done % step == 0 || done == total))
-            m_hooks.progress(done, total);
         const QString from = dataFolder + QLatin1Char('/') + item.relative;
         const QString to = building + QLatin1Char('/') + item.relative;
         if (item.kind == Walk::Kind::Folder) {
+            if (m_hooks.progress && (++done % step == 0 || done == total))
+                m_hooks.progress(done, total);
             if (::mkdir(native(to).constData(), (item.mode & 07777) | 0700) != 0) {
                 out.error = systemText(errno);
                 out.errorPath = to;
@@ -483,6 +617,7 @@ BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QStr
             SL_DIAG(QStringLiteral("Backup passes over %1: not a regular file or folder").arg(from));
             continue;
         }
+        CopyTask task{from, to, item.relative, {}, CopyTask::State::Copy};
         // Unchanged since the newest valid backup: a hard link to its copy.
         const SLBUManifest::Entry* before = previous.find(item.relative);
         if (before && before->size == item.size && before->mtimeNs == item.mtimeNs) {
@@ -490,29 +625,25 @@ BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QStr
             struct stat st;
             if (lstatPath(old, st) && S_ISREG(st.st_mode) && qint64(st.st_size) == item.size) {
                 if (m_hooks.link(native(old).constData(), native(to).constData()) == 0) {
-                    manifest.add(*before);
+                    task.entry = *before;
+                    task.state = CopyTask::State::Linked;
                     ++out.linked;
-                    continue;
+                } else {
+                    const int e = errno;
+                    if (e != EPERM && e != EXDEV && e != EMLINK)
+                        SL_DIAG(QStringLiteral("Backup could not link %1 (%2); it is copied").arg(to, systemText(e)));
+                    ::unlink(native(to).constData());
                 }
-                const int e = errno;
-                if (e != EPERM && e != EXDEV && e != EMLINK)
-                    SL_DIAG(QStringLiteral("Backup could not link %1 (%2); it is copied").arg(to, systemText(e)));
-                ::unlink(native(to).constData());
             }
         }
-        SLBUManifest::Entry entry;
-        if (copyFile(from, to, item.relative, true, entry, nullptr, out)) {
-            manifest.add(entry);
-            continue;
-        }
-        if (out.errorPath.contains(QLatin1String("DS_Store"))) {
-            // The folder views' own files: an error on them does not count.
-            ::unlink(native(to).constData());
-            out.error.clear();
-            out.errorPath.clear();
-            continue;
-        }
-        good = false;
+        files.push_back(std::move(task));
+    }
+    if (good)
+        good = copyInParallel(files, done, total, out);
+    SLBUManifest manifest;
+    for (const CopyTask& t : files) {
+        if (t.state != CopyTask::State::Skipped)
+            manifest.add(t.entry);
     }
 
     bool marker = false;
@@ -694,7 +825,7 @@ BackupCopier::Outcome BackupCopier::restore(const QString& backupFolder, const Q
         SLBUManifest::Entry entry;
         if (!expected
             || !copyFile(backupFolder + QLatin1Char('/') + item.relative, to, item.relative, false, entry,
-                         &expected->hash, out)) {
+                         &expected->hash, out, true)) {
             if (!expected) {
                 out.error = QStringLiteral("The file is not in the backup's manifest.");
                 out.errorPath = backupFolder + QLatin1Char('/') + item.relative;

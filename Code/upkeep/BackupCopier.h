@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The manifest written into every backup folder beside its copy: one line per
 // regular file with its hash, size, modification time and path relative to the
@@ -149,8 +150,13 @@ public:
 
 private:
     struct Walk;
+    // Copies one regular file, hashing what it reads; `syncNow` syncs it at
+    // once, otherwise only starts its write-back.
     bool copyFile(const QString& from, const QString& to, const QString& relative, bool underLock,
-                  SLBUManifest::Entry& entry, const QByteArray* expectedHash, Outcome& out);
+                  SLBUManifest::Entry& entry, const QByteArray* expectedHash, Outcome& out, bool syncNow);
+    // Copies the files of a backup on several threads, in `tasks` order of the manifest.
+    struct CopyTask;
+    bool copyInParallel(std::vector<CopyTask>& tasks, qint64 doneBefore, qint64 total, Outcome& out);
 
     Hooks m_hooks;
 };
