@@ -77,6 +77,9 @@ WeatherFactsManager::WeatherFactsManager(Hooks hooks, QWidget* parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(true);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { editWeatherFact(); });
+    // Wrapped facts take the height their column's width gives them.
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, m_table,
+            [this] { m_table->resizeRowsToContents(); });
 
     auto* buttons = new QHBoxLayout;
     const std::pair<const char*, void (WeatherFactsManager::*)()> actions[] = {
@@ -141,7 +144,7 @@ void WeatherFactsManager::kickBrowser()
     m_table->setRowCount(int(m_rules.size()));
     for (int row = 0; row < m_rules.size(); ++row) {
         m_table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("#%1").arg(row + 1)));
-        m_table->setItem(row, 1, new QTableWidgetItem(m_rules[row]));
+        m_table->setItem(row, 1, new QTableWidgetItem(m_rules[row].trimmed()));
     }
     m_table->resizeColumnToContents(0);
     m_table->resizeRowsToContents();

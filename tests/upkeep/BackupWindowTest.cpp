@@ -105,6 +105,10 @@ class ScreenshotsBackup : public BackupWindowTest
 TEST_F(ScreenshotsBackup, BackupWindow)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
+    Defaults& d = Defaults::sharedInstance();
+    d.setInteger(20, QStringLiteral("backupTimeHour"));
+    d.setInteger(7, QStringLiteral("numberOfBackups"));
+    d.setBool(true, QStringLiteral("backupSendAdminEmail"));
     Backup window(hooks());
     window.statusTextField()->setText(QStringLiteral("Backup complete."));
     EXPECT_FALSE(Screenshots::saveWidget(window, QStringLiteral("backup")).isEmpty());
