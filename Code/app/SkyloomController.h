@@ -922,6 +922,9 @@ public:
 
 private:
     void installBackupHooks();
+    // The facts editor; it writes the default list into the data folder, so
+    // on a first launch it waits until the store has made that folder.
+    void makeWeatherFactsEditor();
     std::shared_ptr<Backup> m_backupWindow;
     std::shared_ptr<WeatherFacts> m_weatherFacts;
     std::shared_ptr<WeatherFactsManager> m_factsEditor;

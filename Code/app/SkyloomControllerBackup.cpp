@@ -4,10 +4,11 @@
 #include "app/SkyloomController.h"
 #include "app/SkyloomControllerPrivate.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 
-#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
 #include "store/SkyloomDataManager.h"
 #include "upkeep/Backup.h"
 #include "upkeep/BackupThread.h"
@@ -62,13 +63,23 @@ QWidget* SkyloomController::weatherFactsEditor() const
 
 void SkyloomController::showWeatherFactsEditor()
 {
-    if (m_hooks.launchWeatherFacts && !m_factsEditor)
-        m_hooks.launchWeatherFacts();
-    if (!m_factsEditor)
-        return;
+    makeWeatherFactsEditor();
     m_factsEditor->show();
     m_factsEditor->raise();
     m_factsEditor->activateWindow();
+}
+
+void SkyloomController::makeWeatherFactsEditor()
+{
+    if (m_factsEditor)
+        return;
+    if (!m_weatherFacts)
+        m_weatherFacts = std::make_shared<WeatherFacts>();
+    do_log_entry(ControllerText::keyText("Loading Weather Facts Editor"));
+    WeatherFactsManager::Hooks f;
+    f.log = [this](const QString& text) { do_log_entry(text); };
+    f.factsChanged = [this] { m_weatherFacts->reload(); };
+    m_factsEditor = std::make_shared<WeatherFactsManager>(std::move(f));
 }
 
 void SkyloomController::showMaintenanceDetails(QWidget* parent)
@@ -118,15 +129,16 @@ void SkyloomController::installBackupHooks()
     h.backUp = [this] { showBackupWindow(); };
 
     h.launchWeatherFacts = [this] {
-        if (m_factsEditor)
-            return;
-        do_log_entry(ControllerText::keyText("Loading Weather Facts Editor"));
-        m_weatherFacts = std::make_shared<WeatherFacts>();
-        WeatherFactsManager::Hooks f;
-        f.log = [this](const QString& text) { do_log_entry(text); };
-        f.factsChanged = [this] { m_weatherFacts->reload(); };
-        m_factsEditor = std::make_shared<WeatherFactsManager>(std::move(f));
-        m_weatherFacts->reload();
+        if (!m_weatherFacts)
+            m_weatherFacts = std::make_shared<WeatherFacts>();
+        // The store tells a first launch by the data folder it has to make.
+        if (QFileInfo::exists(Paths::dataFolder()))
+            makeWeatherFactsEditor();
+    };
+    h.getJournal = [this, previous = h.getJournal] {
+        if (previous)
+            previous();
+        makeWeatherFactsEditor();  // the store exists now
     };
     h.currentWeatherFact = [this] { return m_weatherFacts ? m_weatherFacts->currentWeatherFact() : QString(); };
     h.generateNewFact = [this] {

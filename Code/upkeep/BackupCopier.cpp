@@ -105,6 +105,16 @@ bool writeSyncedFile(const QString& path, const QByteArray& bytes)
     return ok;
 }
 
+// A folder of the copy, with the mode of the one it copies (always writable by us).
+bool makeFolder(const QString& path, mode_t mode, BackupCopier::Outcome& out)
+{
+    if (::mkdir(native(path).constData(), (mode & 07777) | 0700) == 0)
+        return true;
+    out.error = systemText(errno);
+    out.errorPath = path;
+    return false;
+}
+
 bool setFolderTime(const QString& path, double seconds)
 {
     struct timespec times[2];
@@ -605,11 +615,7 @@ BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QStr
         if (item.kind == Walk::Kind::Folder) {
             if (m_hooks.progress && (++done % step == 0 || done == total))
                 m_hooks.progress(done, total);
-            if (::mkdir(native(to).constData(), (item.mode & 07777) | 0700) != 0) {
-                out.error = systemText(errno);
-                out.errorPath = to;
-                good = false;
-            }
+            good = makeFolder(to, item.mode, out);
             folders.push_back(to);
             continue;
         }
@@ -811,11 +817,7 @@ BackupCopier::Outcome BackupCopier::restore(const QString& backupFolder, const Q
             continue;
         const QString to = building + QLatin1Char('/') + item.relative;
         if (item.kind == Walk::Kind::Folder) {
-            if (::mkdir(native(to).constData(), (item.mode & 07777) | 0700) != 0) {
-                out.error = systemText(errno);
-                out.errorPath = to;
-                good = false;
-            }
+            good = makeFolder(to, item.mode, out);
             folders.push_back(to);
             continue;
         }

@@ -126,6 +126,16 @@ bool WeatherFactsManager::saveRulesArray(QString* error)
     return WeatherFactsFile::write(WeatherFactsFile::listPath(), m_rules, error);
 }
 
+void WeatherFactsManager::saveOrSay()
+{
+    // A save that fails keeps the list in memory and says so: the user's text
+    // is never dropped silently.
+    QString error;
+    if (!saveRulesArray(&error))
+        alert(Strings::get(QStringLiteral("Weather Facts")),
+              Strings::format(QStringLiteral("Cannot save file '%@': %s"), WeatherFactsFile::listPath(), error));
+}
+
 void WeatherFactsManager::initRulesArray()
 {
     QDir().mkpath(Paths::dataFolder());
@@ -180,10 +190,7 @@ void WeatherFactsManager::handleDelete()
             if (answer != 0 || row >= m_rules.size() || m_rules[row] != fact)
                 return;
             m_rules.removeAt(row);
-            QString error;
-            if (!saveRulesArray(&error))
-                alert(Strings::get(QStringLiteral("Weather Facts")),
-                      Strings::format(QStringLiteral("Cannot save file '%@': %s"), WeatherFactsFile::listPath(), error));
+            saveOrSay();
             kickBrowser();
         },
         1, this);
@@ -195,12 +202,7 @@ void WeatherFactsManager::ruleFinishedBeingEdited(const QString& text)
         m_rules.append(text);
     else
         m_rules[m_ruleBeingEdited] = text;
-    // A save that fails keeps the list in memory and says so: the user's text
-    // is never dropped silently.
-    QString error;
-    if (!saveRulesArray(&error))
-        alert(Strings::get(QStringLiteral("Weather Facts")),
-              Strings::format(QStringLiteral("Cannot save file '%@': %s"), WeatherFactsFile::listPath(), error));
+    saveOrSay();
     m_ruleBeingEdited = -1;
     kickBrowser();
 }
@@ -253,10 +255,7 @@ bool WeatherFactsManager::importSet(const QString& path)
     }
     m_lastFilePath = WeatherFactsFile::setName(path);
     m_rules = *facts;
-    QString error;
-    if (!saveRulesArray(&error))
-        alert(Strings::get(QStringLiteral("Weather Facts")),
-              Strings::format(QStringLiteral("Cannot save file '%@': %s"), WeatherFactsFile::listPath(), error));
+    saveOrSay();
     kickBrowser();
     return true;
 }

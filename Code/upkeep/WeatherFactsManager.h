@@ -73,6 +73,8 @@ public:
 
 private:
     bool saveRulesArray(QString* error = nullptr);
+    // Saves the list; an alert says when that fails.
+    void saveOrSay();
     void alert(const QString& title, const QString& message);
     void log(const QString& text);
 
