@@ -18,6 +18,8 @@ PACKAGES=(
   libgif-dev libavahi-client-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the backup benchmark compares with rsync --link-dest
+  rsync
   # fuzz targets (libFuzzer) and sanitizer runtimes for clang
   clang libclang-rt-14-dev
   # outside tools and test peers; locales gives localedef the locale sources

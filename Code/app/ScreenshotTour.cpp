@@ -132,6 +132,8 @@ const Stop kStops[] = {
     {"GraphWindow-InsideHumidity", [](SkyloomController& c) { return graphWindow(c, 13); }},
     {"GraphWindow-SolarRadiation", [](SkyloomController& c) { return graphWindow(c, 14); }},
     {"GraphWindow-UVIndex", [](SkyloomController& c) { return graphWindow(c, 15); }},
+    {"Backup", [](SkyloomController& c) { c.showBackupWindow(); return c.backupWindow(); }},
+    {"WeatherFacts", [](SkyloomController& c) { c.showWeatherFactsEditor(); return c.weatherFactsEditor(); }},
     {"About", [](SkyloomController& c) { c.showAboutBox(); return c.documentWindow(QStringLiteral("About")); }},
     {"ReleaseNotes",
      [](SkyloomController& c) {

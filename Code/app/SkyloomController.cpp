@@ -130,6 +130,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installHistoryHooks();
     installNOAAHooks();
     installPrefsHooks();
+    installBackupHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
     m_customGraphs = std::make_unique<CustomGraphsHost>(*this);

@@ -46,6 +46,11 @@ class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 class MaintenanceRun;
+class Backup;
+class BackupThread;
+class PeriodicMaintenancePane;
+class WeatherFacts;
+class WeatherFactsManager;
 class QMessageBox;
 class SkyloomDataManager;
 class StatsService;
@@ -970,4 +975,24 @@ public:
     void showPrefs();
 private:
     std::unique_ptr<MyPrefsController> m_prefs;
+    // Backup and restore, the weather facts, the maintenance sheet
+    // (SkyloomControllerBackup.cpp).
+public:
+    BackupThread* backupThread() const;
+    void showBackupWindow();
+    void showWeatherFactsEditor();
+    void showMaintenanceDetails(QWidget* parent);
+    QWidget* backupWindow() const;        // null until first shown
+    QWidget* weatherFactsEditor() const;  // null until made
+    WeatherFacts* getWeatherFactsController() const { return m_weatherFacts.get(); }
+
+private:
+    void installBackupHooks();
+    // The facts editor; it writes the default list into the data folder, so
+    // on a first launch it waits until the store has made that folder.
+    void makeWeatherFactsEditor();
+    std::shared_ptr<Backup> m_backupWindow;
+    std::shared_ptr<WeatherFacts> m_weatherFacts;
+    std::shared_ptr<WeatherFactsManager> m_factsEditor;
+    std::shared_ptr<PeriodicMaintenancePane> m_maintenancePane;
 };
