@@ -107,4 +107,5 @@ private:
     QTextCharFormat m_body;
     QString m_pending;
     QString m_plain;
+    bool m_afterHeading = false;  // the document ends in a heading's line
 };
