@@ -140,38 +140,52 @@ double tabUnitsPerInch()
     return 96.0;
 }
 
-// The right-aligned stops of a table: each at least where the caller put it,
-// and far enough on that every cell of every line ends on its own stop with
-// at least a space between it and the text before it. A line's first cell
-// is left-aligned; cell k > 0 ends at stop k - 1. Widths and stops are in tab
-// units.
+// The right-aligned stops of a table, each at least where the caller put it,
+// moved on where the measured text needs room. The layout puts a line's first
+// cell at its start and every further cell right-aligned on the first stop
+// beyond the text so far (a label wider than the first stop thus takes the
+// first two columns). A stop is moved on until every cell that lands on it
+// ends there with at least a space after the text before it. Widths and stops
+// are in tab units.
 QList<double> fittedStops(const QList<double>& wanted, const std::vector<std::vector<double>>& rows,
                           const std::vector<double>& gaps)
 {
+    struct Line
+    {
+        size_t next = 1;      // the cell waiting for a stop
+        double x = 0;         // where the text so far ends, blanks included
+        double textEnd = 0;   // where its last visible cell ends
+    };
+    std::vector<Line> lines(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        lines[r].x = lines[r].textEnd = rows[r].empty() ? 0.0 : rows[r][0];
     QList<double> stops;
     stops.reserve(wanted.size());
-    std::vector<double> x(rows.size()), textEnd(rows.size());
-    for (size_t r = 0; r < rows.size(); ++r)
-        x[r] = textEnd[r] = rows[r].empty() ? 0.0 : rows[r][0];
-    for (qsizetype k = 0; k < wanted.size(); ++k) {
-        double stop = std::max(wanted[k], stops.isEmpty() ? 0.0 : stops.last() + 1.0);
-        const size_t cell = size_t(k) + 1;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            if (cell >= rows[r].size())
-                continue;
-            const double w = rows[r][cell];
-            stop = std::max(stop, x[r] + 1.0);
-            if (w > 0)
-                stop = std::max(stop, textEnd[r] + gaps[r] + w);
+    for (const double w0 : wanted) {
+        double stop = std::max(w0, stops.isEmpty() ? 0.0 : stops.last() + 1.0);
+        // Moving the stop on can bring more lines onto it: repeat until none.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const Line& l = lines[r];
+                if (l.next >= rows[r].size() || l.x >= stop)
+                    continue;
+                const double w = rows[r][l.next];
+                if (w > 0 && l.textEnd + gaps[r] + w > stop) {
+                    stop = l.textEnd + gaps[r] + w;
+                    moved = true;
+                }
+            }
         }
         stops.append(stop);
         for (size_t r = 0; r < rows.size(); ++r) {
-            if (cell >= rows[r].size())
+            Line& l = lines[r];
+            if (l.next >= rows[r].size() || l.x >= stop)
                 continue;
-            const double w = rows[r][cell];
-            x[r] = std::max(stop - w, x[r]) + w;
+            const double w = rows[r][l.next++];
+            l.x = std::max(stop - w, l.x) + w;
             if (w > 0)
-                textEnd[r] = x[r];
+                l.textEnd = l.x;
         }
     }
     return stops;
