@@ -182,7 +182,9 @@ static void BM_QueryWhileStoring(benchmark::State& state)
     stop = true;
     asker.join();
     state.counters["queries"] = double(queries.load());
-    state.counters["longest_lock_ms"] = double(l.cache->longestSwapNs()) / 1e6;
+    // Inside the lock, and apart from it the wait for it.
+    state.counters["longest_hold_ms"] = double(l.cache->longestLockHoldNs()) / 1e6;
+    state.counters["longest_wait_ms"] = double(l.cache->longestLockWaitNs()) / 1e6;
 }
 BENCHMARK(BM_QueryWhileStoring)->Unit(benchmark::kMillisecond)->Iterations(200);
 

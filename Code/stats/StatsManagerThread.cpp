@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -383,9 +384,11 @@ void StatsManagerThread::load()
         table->entries[k].present = true;
     }
     table->depth = last + 1;
+    std::shared_ptr<const Table> previous;
     {
+        QMutexLocker swapping(&m_swapping);
         QWriteLocker locker(&m_lock);
-        m_table = std::move(table);
+        previous = std::exchange(m_table, std::move(table));
     }
     m_loadSeconds = double(timer.nsecsElapsed()) / 1e9;
     SL_DIAG(Strings::format(QStringLiteral("Stats(%i) took %f seconds to parse"), m_location, m_loadSeconds));
@@ -400,31 +403,43 @@ void StatsManagerThread::update()
     std::shared_ptr<const MonthBlock> block = readMonth(months / 12, months % 12 + 1, true);
     if (!block)
         return;
+    // The new table is made beside the current one; the lock is taken only to
+    // swap the two, and the old table goes (when no reader keeps it) after.
+    QMutexLocker swapping(&m_swapping);
+    const std::shared_ptr<const Table> old = table();
+    auto t = std::make_shared<Table>();
+    const int shift = months - old->baseMonths;
+    t->baseMonths = months;
+    if (shift >= 0) {
+        for (int k = 0; k + shift < kSlots && k < old->depth; ++k)
+            t->entries[k + shift] = old->entries[k];
+        for (int k = 1; k < shift && k < kSlots; ++k)
+            t->entries[k].present = true;
+        t->depth = std::min(kSlots, std::max(old->depth + shift, 1));
+    } else {
+        t->depth = 1;
+    }
+    t->entries[0].block = std::move(block);
+    t->entries[0].present = true;
+
+    std::shared_ptr<const Table> previous;
     QElapsedTimer timer;
     timer.start();
+    int64_t waited = 0, held = 0;
     {
         QWriteLocker locker(&m_lock);
-        const std::shared_ptr<const Table> old = m_table;
-        auto t = std::make_shared<Table>();
-        const int shift = months - old->baseMonths;
-        t->baseMonths = months;
-        if (shift >= 0) {
-            for (int k = 0; k + shift < kSlots && k < old->depth; ++k)
-                t->entries[k + shift] = old->entries[k];
-            for (int k = 1; k < shift && k < kSlots; ++k)
-                t->entries[k].present = true;
-            t->depth = std::min(kSlots, std::max(old->depth + shift, 1));
-        } else {
-            t->depth = 1;
+        waited = timer.nsecsElapsed();
+        previous = std::exchange(m_table, std::move(t));
+        locker.unlock();
+        held = timer.nsecsElapsed() - waited;
+    }
+    auto keepLongest = [](std::atomic<int64_t>& longest, int64_t ns) {
+        int64_t seen = longest.load();
+        while (ns > seen && !longest.compare_exchange_weak(seen, ns)) {
         }
-        t->entries[0].block = std::move(block);
-        t->entries[0].present = true;
-        m_table = std::move(t);
-    }
-    const int64_t ns = timer.nsecsElapsed();
-    int64_t longest = m_longestSwapNs.load();
-    while (ns > longest && !m_longestSwapNs.compare_exchange_weak(longest, ns)) {
-    }
+    };
+    keepLongest(m_longestHoldNs, held);
+    keepLongest(m_longestWaitNs, waited);
 }
 
 // ------------------------------------------------------------------ mapping
