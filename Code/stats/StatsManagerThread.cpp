@@ -2,6 +2,8 @@
 // the mapping of sample indexes to cached hours, and the hour and day lookups.
 #include "stats/StatsManagerThread.h"
 
+#include "stats/HourlyStatsText.h"
+
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Strings.h"
@@ -26,112 +28,6 @@
 namespace {
 
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
-
-// ------------------------------------------------------------------ the parser
-// The tokens of an hourly statistics file: integers end at a blank, tab or
-// newline and hold only digits and '-' (a '-' anywhere makes them negative);
-// numbers end at a blank or tab and are read from their leading numeric part.
-struct Scanner
-{
-    const char* p;
-    const char* end;
-
-    static bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-    void next()
-    {
-        while (p < end && !isSeparator(*p))
-            ++p;
-        while (p < end && isSeparator(*p))
-            ++p;
-    }
-
-    bool integer(int& out)
-    {
-        int64_t v = 0;
-        bool negative = false;
-        const char* q = p;
-        for (;; ++q) {
-            if (q >= end)
-                return false;
-            const char c = *q;
-            if (isSeparator(c))
-                break;
-            if (c == '-')
-                negative = true;
-            else if (c >= '0' && c <= '9') {
-                if (v < 100000000)
-                    v = v * 10 + (c - '0');
-            } else
-                return false;
-        }
-        p = q;
-        out = int(negative ? -v : v);
-        return true;
-    }
-
-    bool number(float& out)
-    {
-        const char* q = p;
-        while (q < end && *q != ' ' && *q != '\t')
-            ++q;
-        if (q >= end || q - p >= 1024)
-            return false;
-        double v = 0;
-        if (!leading(p, q, v) || !std::isfinite(v) || std::fabs(v) > 3.0e38)
-            return false;
-        out = float(v);
-        p = q;
-        return true;
-    }
-
-    // The leading numeric part of [b, e) (0 when there is none); plain
-    // decimals are read directly, anything else by the library.
-    static bool leading(const char* b, const char* e, double& v)
-    {
-        const char* s = b;
-        bool negative = false;
-        if (s < e && (*s == '-' || *s == '+')) {
-            negative = *s == '-';
-            ++s;
-        }
-        uint64_t mantissa = 0;
-        int digits = 0, fraction = 0;
-        const char* d = s;
-        while (d < e && *d >= '0' && *d <= '9') {
-            mantissa = mantissa * 10 + uint64_t(*d - '0');
-            ++digits;
-            ++d;
-        }
-        if (d < e && *d == '.') {
-            ++d;
-            while (d < e && *d >= '0' && *d <= '9') {
-                mantissa = mantissa * 10 + uint64_t(*d - '0');
-                ++digits;
-                ++fraction;
-                ++d;
-            }
-        }
-        const bool plain = digits <= 18 && (d == e || (*d != 'e' && *d != 'E' && *d != 'x' && *d != 'X'))
-                           && !(digits == 0 && d < e);
-        if (plain) {
-            static const double kPowers[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-            v = double(mantissa) / kPowers[fraction];
-            if (negative)
-                v = -v;
-            return true;
-        }
-        const auto r = std::from_chars(s, e, v, std::chars_format::general);
-        if (r.ec != std::errc()) {
-            v = 0;
-            return true;
-        }
-        if (negative)
-            v = -v;
-        return true;
-    }
-};
 
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
 
@@ -200,74 +96,14 @@ void StatsManagerThread::MonthBlock::summarise()
 
 std::unique_ptr<StatsManagerThread::MonthBlock> StatsManagerThread::readData(const char* bytes, int64_t size)
 {
-    if (!bytes || size <= 0)
+    if (!bytes || size < 3)
         return nullptr;
-    Scanner s{bytes, bytes + size};
-    if (size < 3 || s.p[0] != 'V' || s.p[1] != ':')
-        return nullptr;
-    s.p += 2;
-    int version = 0;
-    if (!s.integer(version) || version != HourlyStatsFile::kVersion)
-        return nullptr;
-    // The first day number follows within 20 characters.
-    int skipped = 0;
-    while (s.p < s.end && !(*s.p >= '1' && *s.p <= '9') && skipped < 20) {
-        ++s.p;
-        ++skipped;
-    }
-    if (s.p >= s.end || !(*s.p >= '1' && *s.p <= '9'))
-        return nullptr;
-
     std::unique_ptr<MonthBlock> block(new (std::nothrow) MonthBlock);
     if (!block)
         return nullptr;
-    for (auto& hour : block->hours)
-        for (HourlyStatsItem& it : hour)
-            it = HourlyStatsItem{0, 0, 0, -1, -1};
-
-    for (;;) {
-        int day = 0, hour = 0;
-        if (!s.integer(day))
-            return nullptr;
-        s.next();
-        if (!s.integer(hour))
-            return nullptr;
-        s.next();
-        // Nothing outside the block is ever written.
-        if (day < 1 || day > 31 || hour < 0 || hour > 23)
-            return nullptr;
-        HourlyStatsItem* items = block->hours[(day - 1) * 24 + hour];
-        for (int i = 0; i < StatsItem::kCount; ++i) {
-            HourlyStatsItem it;
-            int mmax = 0, mmin = 0;
-            if (!s.number(it.max))
-                return nullptr;
-            s.next();
-            if (!s.integer(mmax))
-                return nullptr;
-            s.next();
-            if (!s.number(it.min))
-                return nullptr;
-            s.next();
-            if (!s.integer(mmin))
-                return nullptr;
-            s.next();
-            if (!s.number(it.average))
-                return nullptr;
-            s.next();
-            if (mmax < -1 || mmax > 59 || mmin < -1 || mmin > 59)
-                return nullptr;
-            it.minute_of_max = int16_t(mmax);
-            it.minute_of_min = int16_t(mmin);
-            items[i] = it;
-            if (s.end - s.p < 2)
-                break;
-        }
-        if (s.p >= s.end || s.end - s.p < 2) {
-            block->dayCount = day;
-            break;
-        }
-    }
+    static_assert(StatsItem::kCount == HourlyStatsFile::kItems);
+    if (!HourlyStatsText::parseHours(bytes, size, block->hours, &block->dayCount))
+        return nullptr;
     block->summarise();
     return block;
 }
