@@ -810,7 +810,8 @@ void NOAAManager::doAnnualGeneralString1(StatsReportText& text, const QDateTime&
     }
     text.add(QStringLiteral("      %5.1f %5.1f %5.1f"), annual_monthly_average_high, annual_monthly_average_low,
              annual_monthly_average_average);
-    text.add(QStringLiteral(" %5.1f  %4d"), shownDeparture(annual_monthly_departure, 1), qlonglong(roundedWhole(annual_monthly_HDDs)));
+    text.add(QStringLiteral(" %5.1f  %4d"), shownDeparture(annual_monthly_departure, 1),
+             qlonglong(roundedWhole(annual_monthly_HDDs)));
     text.add(QStringLiteral("  %4d %5.1f  %2d"), qlonglong(roundedWhole(annual_monthly_CDDs)),
              annual_monthly_high_temp, qlonglong(annual_monthly_high_temp_month));
     const bool lowFound = annual_monthly_low_temp_month > 0;
@@ -910,7 +911,8 @@ void NOAAManager::doAnnualRainString1(StatsReportText& text, const QDateTime& wh
     }
     if (in) {
         text.appendLiteral(QStringLiteral("NOAAAnnual4Fr"));
-        text.add(QStringLiteral("      %6.2f %6.2f %6.2f"), annual_rain_total, shownDeparture(annual_rain_departure, 2), annual_rain_max);
+        text.add(QStringLiteral("      %6.2f %6.2f %6.2f"), annual_rain_total, shownDeparture(annual_rain_departure, 2),
+                 annual_rain_max);
         text.add(QStringLiteral("   %2d"), qlonglong(annual_rain_max_month));
     } else {
         text.appendLiteral(QStringLiteral("NOAAAnnual4Cr"));

@@ -236,7 +236,8 @@ QString StatsManager::saveDailyRecordAsPDF()
 {
     QMutexLocker locker(&m_lock);
     const QDateTime now = fromSeconds(Clock::current().now());
-    PdfJob job{dailyReportFileName(now), [this, now](QPdfWriter& w, QTextDocument& d) { return dailyReportPdf(w, d, now); }};
+    PdfJob job{dailyReportFileName(now),
+               [this, now](QPdfWriter& w, QTextDocument& d) { return dailyReportPdf(w, d, now); }};
     return savePdf(*this, job, now, &dailyRecordsAttachmentPath);
 }
 
@@ -244,7 +245,8 @@ QString StatsManager::saveMonthlyRecordAsPDF()
 {
     QMutexLocker locker(&m_lock);
     const QDateTime now = fromSeconds(Clock::current().now());
-    PdfJob job{monthlyReportFileName(now), [this, now](QPdfWriter& w, QTextDocument& d) { return monthlyReportPdf(w, d, now); }};
+    PdfJob job{monthlyReportFileName(now),
+               [this, now](QPdfWriter& w, QTextDocument& d) { return monthlyReportPdf(w, d, now); }};
     return savePdf(*this, job, now, &monthlyRecordsAttachmentPath);
 }
 

@@ -166,7 +166,8 @@ TEST_F(StatsPdfTest, NoTwoTextRunsOfALineTouch)
         QPdfWriter writer(&buffer);
         QTextDocument doc;
         const QDateTime when = at(2025, 12, 31, 23, 58);
-        ASSERT_TRUE(c.monthly ? manager.monthlyReportPdf(writer, doc, when) : manager.dailyReportPdf(writer, doc, when));
+        ASSERT_TRUE(c.monthly ? manager.monthlyReportPdf(writer, doc, when)
+                              : manager.dailyReportPdf(writer, doc, when));
         // The summary rows and every column heading are there to be checked.
         const QString text = doc.toPlainText();
         for (const char* label : c.monthly ? std::vector<const char*>{"Monthly High", "Monthly Average", "Wind run"}

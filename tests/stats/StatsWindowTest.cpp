@@ -297,7 +297,8 @@ TEST_F(StatsWindowTest, TheStationNameIsALineOfItsOwn)
         QStringList lines;
         for (QTextBlock b = window.textView()->document()->begin(); b.isValid(); b = b.next())
             lines.append(b.text());
-        EXPECT_TRUE(lines.contains(QStringLiteral("Hilltop"))) << type << ": " << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Hilltop")))
+            << type << ": " << lines.join(QLatin1Char('\n')).toStdString();
     }
 }
 
