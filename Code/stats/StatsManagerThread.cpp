@@ -2,10 +2,12 @@
 // the mapping of sample indexes to cached hours, and the hour and day lookups.
 #include "stats/StatsManagerThread.h"
 
+#include "stats/HourlyStatsCacheFile.h"
 #include "stats/HourlyStatsText.h"
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
@@ -15,13 +17,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -123,7 +126,7 @@ std::unique_ptr<StatsManagerThread::MonthBlock> StatsManagerThread::parseFile(co
 
 StatsManagerThread::StatsManagerThread() : m_table(std::make_shared<Table>()) {}
 
-StatsManagerThread::~StatsManagerThread() = default;
+StatsManagerThread::~StatsManagerThread() { m_cacheWrite.waitForFinished(); }
 
 void StatsManagerThread::init(int location, StatsEnvironment environment)
 {
@@ -180,6 +183,45 @@ std::shared_ptr<const StatsManagerThread::MonthBlock> StatsManagerThread::readMo
     return block;
 }
 
+QString StatsManagerThread::cacheFilePath() const
+{
+    return Paths::locationFolder() + QStringLiteral("/HourlyStats.cache");
+}
+
+// The older months of the table with the size and time of their hourly
+// files as they were read. A month read from a file that changed meanwhile
+// is found stale at the next load.
+void StatsManagerThread::writeCacheFile(const QString& path, const Table& t, int baseMonths,
+                                        const std::vector<HourlyStatsCacheFile::Month>& noted)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    const int end = std::min(t.depth, int(noted.size()));
+    uint32_t count = 0;
+    for (int k = 1; k < end; ++k)
+        count += t.entries[k].block && noted[size_t(k)].fileSize >= 0 ? 1 : 0;
+    const std::string head = HourlyStatsCacheFile::header(count);
+    bool ok = out.write(head.data(), qint64(head.size())) == qint64(head.size());
+    for (int k = 1; ok && k < end; ++k) {
+        const MonthBlock* b = t.entries[k].block.get();
+        if (!b || noted[size_t(k)].fileSize < 0)
+            continue;
+        HourlyStatsCacheFile::Month m = noted[size_t(k)];
+        const int months = baseMonths - k;
+        m.year = months / 12;
+        m.month = months % 12 + 1;
+        m.dayCount = int32_t(std::clamp<int64_t>(b->dayCount, 1, 31));
+        m.hours = kHoursPerBlock;
+        const std::string bytes = HourlyStatsCacheFile::month(m, b->hours);
+        ok = out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    }
+    if (ok)
+        out.commit();
+    else
+        out.cancelWriting();
+}
+
 void StatsManagerThread::load()
 {
     QElapsedTimer timer;
@@ -203,15 +245,56 @@ void StatsManagerThread::load()
             last = k;
     }
 
-    // The files are parsed side by side; a file that fails is rebuilt
-    // afterwards, one at a time, through the store.
-    std::vector<int> ks(size_t(last + 1));
-    std::iota(ks.begin(), ks.end(), 0);
+    // The older months come from the cache file where their hourly files are
+    // as it noted them; the rest are parsed side by side, and a file that
+    // fails is rebuilt afterwards, one at a time, through the store.
     std::vector<std::shared_ptr<const MonthBlock>> blocks(size_t(last + 1));
-    QtConcurrent::blockingMap(ks, [&](int k) {
-        if (!paths[size_t(k)].isEmpty())
+    std::vector<HourlyStatsCacheFile::Month> noted(size_t(last + 1));
+    bool cacheStale = false;
+    {
+        QFile cache(cacheFilePath());
+        const int64_t size = cache.open(QIODevice::ReadOnly) ? cache.size() : 0;
+        const uchar* mapped = size > 0 ? cache.map(0, size) : nullptr;
+        const char* bytes = reinterpret_cast<const char*>(mapped);
+        std::vector<HourlyStatsCacheFile::Month> months;
+        HourlyStatsCacheFile::readIndex(bytes, size, months, kSlots);
+        std::vector<const HourlyStatsCacheFile::Month*> byK(size_t(last + 1), nullptr);
+        for (const HourlyStatsCacheFile::Month& m : months) {
+            const int k = n.months - (m.year * 12 + m.month - 1);
+            if (k >= 1 && k <= last)
+                byK[size_t(k)] = &m;
+        }
+        size_t used = 0;
+        std::vector<int> toParse;
+        for (int k = 0; k <= last; ++k) {
+            if (paths[size_t(k)].isEmpty())
+                continue;
+            const QFileInfo info(paths[size_t(k)] + QStringLiteral(".hrs"));
+            HourlyStatsCacheFile::Month& note = noted[size_t(k)];
+            note.fileSize = info.exists() ? info.size() : -1;
+            note.fileModifiedMs = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+            const HourlyStatsCacheFile::Month* m = byK[size_t(k)];
+            if (k >= 1 && m && note.fileSize >= 0 && m->fileSize == note.fileSize
+                && m->fileModifiedMs == note.fileModifiedMs) {
+                std::unique_ptr<MonthBlock> block(new (std::nothrow) MonthBlock);
+                if (block && HourlyStatsCacheFile::readHours(bytes, *m, block->hours)) {
+                    block->dayCount = m->dayCount;
+                    block->summarise();
+                    blocks[size_t(k)] = std::move(block);
+                    ++used;
+                    continue;
+                }
+            }
+            toParse.push_back(k);
+            // An older month's hourly file that the cache does not hold as it is now.
+            cacheStale = cacheStale || (k >= 1 && note.fileSize >= 0);
+        }
+        // Months the cache holds that are gone, or no longer older months.
+        cacheStale = cacheStale || used != months.size();
+        QtConcurrent::blockingMap(toParse, [&](int k) {
             blocks[size_t(k)] = parseFile(paths[size_t(k)] + QStringLiteral(".hrs"));
-    });
+        });
+    }
     for (int k = 0; k <= last; ++k) {
         const int months = n.months - k;
         if (!blocks[size_t(k)] && !paths[size_t(k)].isEmpty())
@@ -220,6 +303,14 @@ void StatsManagerThread::load()
         table->entries[k].present = true;
     }
     table->depth = last + 1;
+    if (cacheStale) {
+        // Written beside the rest of the start; the destructor waits for it.
+        m_cacheWrite.waitForFinished();
+        m_cacheWrite = QtConcurrent::run([path = cacheFilePath(), t = std::shared_ptr<const Table>(table),
+                                          base = n.months, noted = std::move(noted)] {
+            writeCacheFile(path, *t, base, noted);
+        });
+    }
     std::shared_ptr<const Table> previous;
     {
         QMutexLocker swapping(&m_swapping);

@@ -13,6 +13,7 @@
 #include "store/MinMaxRecord.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QString>
@@ -22,8 +23,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class SkyloomDataManager;
+namespace HourlyStatsCacheFile {
+struct Month;
+}
 
 // What the cache needs from the rest of the program. Every hook is optional.
 struct StatsEnvironment
@@ -181,6 +186,10 @@ private:
         int hour() const { return int(minute / 60); }
     };
     std::shared_ptr<const Table> table() const;
+    // The file that keeps the older months between runs, and its writer.
+    QString cacheFilePath() const;
+    static void writeCacheFile(const QString& path, const Table& t, int baseMonths,
+                               const std::vector<HourlyStatsCacheFile::Month>& noted);
     Now now() const;
     std::optional<Pos> locate(int64_t index, const Now& now) const;
     int64_t indexOf(const Pos& pos, const Now& now) const;
@@ -225,4 +234,5 @@ private:
     std::atomic<int64_t> m_longestHoldNs{0};
     std::atomic<int64_t> m_longestWaitNs{0};
     QMutex m_swapping;  // one new table at a time (load and update)
+    QFuture<void> m_cacheWrite;
 };
