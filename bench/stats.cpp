@@ -1,6 +1,7 @@
 // The statistics engine on a generated data folder of 10 years of one-minute
 // samples (January 2026 to December 2035) with current hourly statistics
-// files: loading the cache (side by side and on one core, with its memory),
+// files: loading the cache (side by side and on one core, with its memory,
+// with and without the cache file of the older months),
 // all-time and yearly highest temperature, a year's rain with 50 rain edits,
 // a month's averages record, the re-read after a sample, and queries from a
 // second thread while the main thread re-reads.
@@ -13,6 +14,7 @@
 #include <QThreadPool>
 
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "stats/StatsLists.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsManagerThread.h"
@@ -62,16 +64,31 @@ Loaded& loaded()
 
 } // namespace
 
+// Arg 0: threads (1: one core; 0: as many as the machine gives). Arg 1: 1
+// with the cache file of the older months in place (as at every start but
+// the first of a month), 0 without it (every month parsed and the file
+// written).
 static void BM_LoadCache10Years(benchmark::State& state)
 {
     Folder& f = folder();
     const int threads = int(state.range(0));
+    const bool withCacheFile = state.range(1) != 0;
     const int saved = QThreadPool::globalInstance()->maxThreadCount();
     if (threads > 0)
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    const QString cacheFile = Paths::locationFolder() + QStringLiteral("/HourlyStats.cache");
+    if (withCacheFile) {
+        StatsManagerThread warm;
+        warm.init(0, f.environment());
+    }
     int64_t memory = 0;
     int months = 0;
     for (auto _ : state) {
+        if (!withCacheFile) {
+            state.PauseTiming();
+            QFile::remove(cacheFile);
+            state.ResumeTiming();
+        }
         const int64_t before = residentBytes();
         StatsManagerThread cache;
         cache.init(0, f.environment());
@@ -84,8 +101,14 @@ static void BM_LoadCache10Years(benchmark::State& state)
     state.counters["hrs_MB"] = double(f.bytes) / 1e6;
     state.counters["cache_MB"] = double(memory) / 1e6;
 }
-// 1: one core; 0: as many as the machine gives.
-BENCHMARK(BM_LoadCache10Years)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_LoadCache10Years)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
 
 static void BM_AllTimeHighestTemperature(benchmark::State& state)
 {
@@ -182,7 +205,9 @@ static void BM_QueryWhileStoring(benchmark::State& state)
     stop = true;
     asker.join();
     state.counters["queries"] = double(queries.load());
-    state.counters["longest_lock_ms"] = double(l.cache->longestSwapNs()) / 1e6;
+    // Inside the lock, and apart from it the wait for it.
+    state.counters["longest_hold_ms"] = double(l.cache->longestLockHoldNs()) / 1e6;
+    state.counters["longest_wait_ms"] = double(l.cache->longestLockWaitNs()) / 1e6;
 }
 BENCHMARK(BM_QueryWhileStoring)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -1,9 +1,11 @@
 // Resident memory and time of a walk that reads one sample from every month
 // of ten years of full month data files, with the store's month array budget
-// and (for comparison) with every month kept.
+// and (for comparison) with every month kept; and the re-read of a month the
+// budget released, beside the parse of its text alone.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include "BenchSupport.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -118,5 +121,64 @@ BENCHMARK(BM_TouchEveryMonthOf10Years)
     ->Arg(1000)
     ->Unit(benchmark::kSecond)
     ->Iterations(3);
+
+// CPU time of this thread in milliseconds: on a busy machine wall time
+// measures the other processes as much as this one.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Two older months alternate under a budget of two arrays (the current month
+// keeps one): every read re-reads its month from the file. The parse of the
+// same month's text in memory is timed first; the ratios compare the two, in
+// wall time and in this thread's CPU time.
+static void BM_RereadReleasedMonth(benchmark::State& state)
+{
+    static TenYears files;
+    FakeClock clock(LocalTime::join(kLastYear, 12, 31, 23, 59, 30));
+    Clock::setCurrent(&clock);
+    const std::string text = MonthFile::composeWhole(fullMonth(kLastYear, 3), 4e9);
+    constexpr int kParses = 20;
+    QElapsedTimer timer;
+    timer.start();
+    double cpu = threadCpuMs();
+    for (int i = 0; i < kParses; ++i) {
+        MonthData m;
+        MonthFile::parse(text, 3, kLastYear, m);
+        benchmark::DoNotOptimize(m.sampleArray.data());
+    }
+    const double parseMs = double(timer.nsecsElapsed()) / 1e6 / kParses;
+    const double parseCpuMs = (threadCpuMs() - cpu) / kParses;
+    {
+        SkyloomDataManager dm;
+        dm.setMonthArrayBudget(2);
+        dm.init(0);
+        const int64_t months[2] = {
+            dm.getIndexFromDate(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(kLastYear, 3, 15, 12, 0)))),
+            dm.getIndexFromDate(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(kLastYear, 5, 15, 12, 0))))};
+        int n = 0;
+        double sum = 0;
+        timer.restart();
+        cpu = threadCpuMs();
+        for (auto _ : state) {
+            QMutexLocker locker(&dm.lock());
+            sum += dm.getSampleByIndex(months[n++ % 2]).temperature_C;
+        }
+        const double rereadCpuMs = (threadCpuMs() - cpu) / double(state.iterations());
+        const double rereadMs = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
+        benchmark::DoNotOptimize(sum);
+        state.counters["parse_ms"] = parseMs;
+        state.counters["reread_ms"] = rereadMs;
+        state.counters["reread_per_parse"] = rereadMs / parseMs;
+        state.counters["parse_cpu_ms"] = parseCpuMs;
+        state.counters["reread_cpu_ms"] = rereadCpuMs;
+        state.counters["reread_per_parse_cpu"] = rereadCpuMs / parseCpuMs;
+    }
+    Clock::setCurrent(nullptr);
+}
+BENCHMARK(BM_RereadReleasedMonth)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "app/SkyloomController.h"
 #include "app/StatsService.h"
+#include "prefs/MyPrefsController.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -128,6 +129,8 @@ SkyloomController::SkyloomController(QObject* parent)
     installStatsWindowHooks();
     installHistoryHooks();
     installNOAAHooks();
+    installPrefsHooks();
+    installBackupHooks();
     installAlertsHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);

@@ -46,6 +46,11 @@ class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 class MaintenanceRun;
+class Backup;
+class BackupThread;
+class PeriodicMaintenancePane;
+class WeatherFacts;
+class WeatherFactsManager;
 class QMessageBox;
 class SkyloomDataManager;
 class StatsService;
@@ -67,6 +72,7 @@ class RCPRequestLog;
 class RemoteControlServer;
 class NOAAManager;
 class NOAAWindow;
+class MyPrefsController;
 
 class MessagePort;
 class PowerEvents;
@@ -113,6 +119,8 @@ struct SkyloomHooks
     std::function<void()> launchRulesTester;
     std::function<void()> launchMaintenanceDetails;
     std::function<void()> launchFTPDetails;
+    // Opens the FTP account sheet of one account over `parent`.
+    std::function<void(bool customWeb, QWidget* parent)> showFTPDetails;
     std::function<void()> launchQueryDialog;
     std::function<void()> launchVControlPanel;
     std::function<void()> launchRainEditController;
@@ -971,4 +979,34 @@ private:
     void shutDownNOAA();
     std::shared_ptr<NOAAManager> m_noaa;
     std::shared_ptr<NOAAWindow> m_noaaWindow;
+
+    // The preferences window, made at start-up (or when first shown).
+    void installPrefsHooks();
+    void launchPrefs();
+public:
+    MyPrefsController* prefsController() const { return m_prefs.get(); }
+    // Shows the preferences window, making it when it is still missing.
+    void showPrefs();
+private:
+    std::unique_ptr<MyPrefsController> m_prefs;
+    // Backup and restore, the weather facts, the maintenance sheet
+    // (SkyloomControllerBackup.cpp).
+public:
+    BackupThread* backupThread() const;
+    void showBackupWindow();
+    void showWeatherFactsEditor();
+    void showMaintenanceDetails(QWidget* parent);
+    QWidget* backupWindow() const;        // null until first shown
+    QWidget* weatherFactsEditor() const;  // null until made
+    WeatherFacts* getWeatherFactsController() const { return m_weatherFacts.get(); }
+
+private:
+    void installBackupHooks();
+    // The facts editor; it writes the default list into the data folder, so
+    // on a first launch it waits until the store has made that folder.
+    void makeWeatherFactsEditor();
+    std::shared_ptr<Backup> m_backupWindow;
+    std::shared_ptr<WeatherFacts> m_weatherFacts;
+    std::shared_ptr<WeatherFactsManager> m_factsEditor;
+    std::shared_ptr<PeriodicMaintenancePane> m_maintenancePane;
 };

@@ -12,6 +12,7 @@
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
+#include "weather/PackedCoordinate.h"
 #include "weather/Units.h"
 #include "weather/UnitsLabels.h"
 
@@ -35,6 +36,13 @@ LocalTime::Parts partsOf(const QDateTime& d) { return LocalTime::split(double(d.
 QDateTime localDate(int64_t y, int64_t m, int64_t d, int h, int mi, int s)
 {
     return fromSeconds(LocalTime::join(int(y), int(m), int(d), h, mi, s));
+}
+
+// A departure from normal that rounds to nothing at `decimals` places prints
+// as a plain 0, never "-0.0".
+double shownDeparture(double v, int decimals)
+{
+    return std::fabs(v) < 0.5 / std::pow(10.0, decimals) ? 0.0 : v;
 }
 
 // Halves away from zero.
@@ -270,22 +278,18 @@ QString NOAAManager::getLatLongString() const
 {
     Defaults& d = Defaults::sharedInstance();
     auto packed = [&](const char* key) {
-        const double v = double(d.floatForKey(QString::fromLatin1(key)));
         // A value that is no coordinate (not a number, beyond the poles) is 0.
-        return std::isfinite(v) && std::fabs(v) <= 180.0 * 6000 ? int64_t(v) : int64_t(0);
+        const PackedCoordinate c = PackedCoordinate::fromReal(double(d.floatForKey(QString::fromLatin1(key))));
+        return c.isInRange() ? c : PackedCoordinate();
     };
-    // Degrees, minutes and whole seconds of |v| (degrees x 6000 + minutes x 100
-    // + hundredths of a minute).
-    auto dms = [](int64_t v) {
-        const int64_t a = v < 0 ? -v : v;
-        return QVariantList{qlonglong(a / 6000), qlonglong((a % 6000) / 100),
-                            qlonglong(int64_t(double(a % 100) / 100.0 * 60.0))};
+    auto dms = [](const PackedCoordinate& c) {
+        return QVariantList{qlonglong(c.degrees()), qlonglong(c.minutes()), qlonglong(c.seconds())};
     };
-    const int64_t lat = packed("locLatitude"), lon = packed("locLongitude");
+    const PackedCoordinate lat = packed("locLatitude"), lon = packed("locLongitude");
     QVariantList args = dms(lat);
-    args << (lat < 0 ? QStringLiteral("S") : QStringLiteral("N"));
+    args << (lat.isSouthOrWest() ? QStringLiteral("S") : QStringLiteral("N"));
     args << dms(lon);
-    args << (lon < 0 ? QStringLiteral("W") : QStringLiteral("E"));
+    args << (lon.isSouthOrWest() ? QStringLiteral("W") : QStringLiteral("E"));
     return fmt(QStringLiteral("LAT: %03i° %02i' %02i\" %@  LONG: %03i° %02i' %02i\" %@\n\n"), args);
 }
 
@@ -378,8 +382,11 @@ QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, 
     w.query_type = 3;
     w.data_selector = kSelWindspeed;
     w.newer_index = indexOfLocal(year, month, day, 23, 55, 0);
-    w.older_index = indexOfLocal(year, month, day, 0, 5, 1) + 1;
+    // The average is of the day's own hours: a walk of whole hours takes in
+    // both ends, so it runs from the hour of 23:55 back to that of 00:55.
+    w.older_index = indexOfLocal(year, month, day, 0, 55, 0);
     const double average = stats->handleQuery(w).value;
+    w.older_index = indexOfLocal(year, month, day, 0, 5, 1) + 1;
     line += fmt(QStringLiteral("    %5.1f"), {average});
     monthly_average_windpseed += average;
     w.query_type = 1;
@@ -668,7 +675,7 @@ QString NOAAManager::monthOfYearStats1(int64_t month, int64_t year, bool* valid)
     if (normal < -1000)
         normal = mean;
     const double departure = daysWithData > 0 ? mean - normal : kNone;
-    row += fmt(QStringLiteral(" %5.1f"), {departure});
+    row += fmt(QStringLiteral(" %5.1f"), {shownDeparture(departure, 1)});
     if (daysWithData > 0)
         annual_monthly_departure += departure;
 
@@ -800,7 +807,8 @@ void NOAAManager::doAnnualGeneralString1(StatsReportText& text, const QDateTime&
     }
     text.add(QStringLiteral("      %5.1f %5.1f %5.1f"), annual_monthly_average_high, annual_monthly_average_low,
              annual_monthly_average_average);
-    text.add(QStringLiteral(" %5.1f  %4d"), annual_monthly_departure, qlonglong(roundedWhole(annual_monthly_HDDs)));
+    text.add(QStringLiteral(" %5.1f  %4d"), shownDeparture(annual_monthly_departure, 1),
+             qlonglong(roundedWhole(annual_monthly_HDDs)));
     text.add(QStringLiteral("  %4d %5.1f  %2d"), qlonglong(roundedWhole(annual_monthly_CDDs)),
              annual_monthly_high_temp, qlonglong(annual_monthly_high_temp_month));
     const bool lowFound = annual_monthly_low_temp_month > 0;
@@ -861,10 +869,10 @@ QString NOAAManager::monthOfYearStats1rain(int64_t month, int64_t year, bool* va
     const QVariant dayCell = largestDay > 0 ? qlonglong(largestDay) : qlonglong(StatsValue::kMissing);
     if (in) {
         row += fmt(QStringLiteral(" %6.2f"), {total});
-        row += fmt(QStringLiteral(" %6.2f  %5.2f   %2d"), {total - normal, largest, dayCell});
+        row += fmt(QStringLiteral(" %6.2f  %5.2f   %2d"), {shownDeparture(total - normal, 2), largest, dayCell});
     } else {
         row += fmt(QStringLiteral(" %6.2f"), {total});
-        row += fmt(QStringLiteral("  %6.2f %6.2f  %2d"), {total - normal, largest, dayCell});
+        row += fmt(QStringLiteral("  %6.2f %6.2f  %2d"), {shownDeparture(total - normal, 2), largest, dayCell});
     }
     row += fmt(QStringLiteral("   %2d  %2d  %2d"), {qlonglong(c1), qlonglong(c10), qlonglong(c100)});
     return row + QStringLiteral("\n");
@@ -900,11 +908,12 @@ void NOAAManager::doAnnualRainString1(StatsReportText& text, const QDateTime& wh
     }
     if (in) {
         text.appendLiteral(QStringLiteral("NOAAAnnual4Fr"));
-        text.add(QStringLiteral("      %6.2f %6.2f %6.2f"), annual_rain_total, annual_rain_departure, annual_rain_max);
+        text.add(QStringLiteral("      %6.2f %6.2f %6.2f"), annual_rain_total, shownDeparture(annual_rain_departure, 2),
+                 annual_rain_max);
         text.add(QStringLiteral("   %2d"), qlonglong(annual_rain_max_month));
     } else {
         text.appendLiteral(QStringLiteral("NOAAAnnual4Cr"));
-        text.add(QStringLiteral("      %6.2f  %6.2f %6.2f"), annual_rain_total, annual_rain_departure,
+        text.add(QStringLiteral("      %6.2f  %6.2f %6.2f"), annual_rain_total, shownDeparture(annual_rain_departure, 2),
                  annual_rain_max);
         text.add(QStringLiteral("  %2d"), qlonglong(annual_rain_max_month));
     }

@@ -64,6 +64,11 @@ NOAAWindow::NOAAWindow(std::shared_ptr<NOAAManager> manager, QWidget* parent)
     spinner->setRange(0, 1);
     spinner->setTextVisible(false);
     spinner->setMaximumWidth(60);
+    // Shown only while a report is being made; its place is kept meanwhile.
+    QSizePolicy keepPlace = spinner->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    spinner->setSizePolicy(keepPlace);
+    spinner->hide();
     printerButton = new QPushButton(Strings::get(QStringLiteral("Print...")), this);
     saveButton = new QPushButton(Strings::get(QStringLiteral("Save")), this);
     saveAllButton = new QPushButton(Strings::get(QStringLiteral("Save All...")), this);
@@ -72,6 +77,11 @@ NOAAWindow::NOAAWindow(std::shared_ptr<NOAAManager> manager, QWidget* parent)
     saveAllProgress->setValue(0);
     saveAllProgress->setMaximumWidth(140);
     saveAllProgress->setTextVisible(false);
+    // Shown only while Save All runs.
+    keepPlace = saveAllProgress->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    saveAllProgress->setSizePolicy(keepPlace);
+    saveAllProgress->hide();
 
     statsTextField = new QPlainTextEdit(this);
     statsTextField->setReadOnly(true);
@@ -174,6 +184,7 @@ void NOAAWindow::initDate(const QDateTime& date)
 void NOAAWindow::setBusy(bool busy)
 {
     spinner->setRange(0, busy ? 0 : 1);
+    spinner->setVisible(busy);
     const int64_t type = m_manager->display_type;
     monthPopup->setEnabled(!busy && type == 1);
     yearPopup->setEnabled(!busy);
@@ -311,6 +322,7 @@ void NOAAWindow::saveAllConfirmed(bool ok)
     saveAllButton->setEnabled(false);
     saveAllProgress->setRange(0, 1);
     saveAllProgress->setValue(0);
+    saveAllProgress->show();
     QPointer<NOAAWindow> self(this);
     std::shared_ptr<NOAAManager> manager = m_manager;
     m_saveAllThread = std::thread([self, manager] {
@@ -345,6 +357,7 @@ void NOAAWindow::saveAllDone()
     saveAllButton->setEnabled(spinner->maximum() != 0);
     saveAllProgress->setRange(0, 1);
     saveAllProgress->setValue(0);
+    saveAllProgress->hide();
     showSheet(QStringLiteral("Save all NOAA style reports task finished."), QString(), false);
     Q_EMIT saveAllFinished();
 }

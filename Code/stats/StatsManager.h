@@ -20,6 +20,7 @@
 #include <memory>
 
 class DayTypeList;
+class QPdfWriter;
 class QPrinter;
 class QTextDocument;
 class SnowEditList;
@@ -237,6 +238,11 @@ public:
     // `when`), in the 9-point PDF font when `pdf` is set.
     void dailyReportDocument(QTextDocument& document, bool pdf);
     void monthlyReportDocument(QTextDocument& document, const QDateTime& when, bool pdf);
+    // Those reports as the nightly PDFs hold them, rendered onto `writer`
+    // (false when they cannot be); `document` keeps the page's layout while
+    // the writer lives.
+    bool dailyReportPdf(QPdfWriter& writer, QTextDocument& document, const QDateTime& now);
+    bool monthlyReportPdf(QPdfWriter& writer, QTextDocument& document, const QDateTime& now);
     // The folder of a report of `when` and the file names, with dates in
     // fixed patterns so no date format can put a separator into the path.
     QString reportFolderFor(const QDateTime& when) const;

@@ -2,8 +2,12 @@
 // the mapping of sample indexes to cached hours, and the hour and day lookups.
 #include "stats/StatsManagerThread.h"
 
+#include "stats/HourlyStatsCacheFile.h"
+#include "stats/HourlyStatsText.h"
+
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
@@ -13,124 +17,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
-
-// ------------------------------------------------------------------ the parser
-// The tokens of an hourly statistics file: integers end at a blank, tab or
-// newline and hold only digits and '-' (a '-' anywhere makes them negative);
-// numbers end at a blank or tab and are read from their leading numeric part.
-struct Scanner
-{
-    const char* p;
-    const char* end;
-
-    static bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-    void next()
-    {
-        while (p < end && !isSeparator(*p))
-            ++p;
-        while (p < end && isSeparator(*p))
-            ++p;
-    }
-
-    bool integer(int& out)
-    {
-        int64_t v = 0;
-        bool negative = false;
-        const char* q = p;
-        for (;; ++q) {
-            if (q >= end)
-                return false;
-            const char c = *q;
-            if (isSeparator(c))
-                break;
-            if (c == '-')
-                negative = true;
-            else if (c >= '0' && c <= '9') {
-                if (v < 100000000)
-                    v = v * 10 + (c - '0');
-            } else
-                return false;
-        }
-        p = q;
-        out = int(negative ? -v : v);
-        return true;
-    }
-
-    bool number(float& out)
-    {
-        const char* q = p;
-        while (q < end && *q != ' ' && *q != '\t')
-            ++q;
-        if (q >= end || q - p >= 1024)
-            return false;
-        double v = 0;
-        if (!leading(p, q, v) || !std::isfinite(v) || std::fabs(v) > 3.0e38)
-            return false;
-        out = float(v);
-        p = q;
-        return true;
-    }
-
-    // The leading numeric part of [b, e) (0 when there is none); plain
-    // decimals are read directly, anything else by the library.
-    static bool leading(const char* b, const char* e, double& v)
-    {
-        const char* s = b;
-        bool negative = false;
-        if (s < e && (*s == '-' || *s == '+')) {
-            negative = *s == '-';
-            ++s;
-        }
-        uint64_t mantissa = 0;
-        int digits = 0, fraction = 0;
-        const char* d = s;
-        while (d < e && *d >= '0' && *d <= '9') {
-            mantissa = mantissa * 10 + uint64_t(*d - '0');
-            ++digits;
-            ++d;
-        }
-        if (d < e && *d == '.') {
-            ++d;
-            while (d < e && *d >= '0' && *d <= '9') {
-                mantissa = mantissa * 10 + uint64_t(*d - '0');
-                ++digits;
-                ++fraction;
-                ++d;
-            }
-        }
-        const bool plain = digits <= 18 && (d == e || (*d != 'e' && *d != 'E' && *d != 'x' && *d != 'X'))
-                           && !(digits == 0 && d < e);
-        if (plain) {
-            static const double kPowers[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-            v = double(mantissa) / kPowers[fraction];
-            if (negative)
-                v = -v;
-            return true;
-        }
-        const auto r = std::from_chars(s, e, v, std::chars_format::general);
-        if (r.ec != std::errc()) {
-            v = 0;
-            return true;
-        }
-        if (negative)
-            v = -v;
-        return true;
-    }
-};
 
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
 
@@ -199,74 +99,14 @@ void StatsManagerThread::MonthBlock::summarise()
 
 std::unique_ptr<StatsManagerThread::MonthBlock> StatsManagerThread::readData(const char* bytes, int64_t size)
 {
-    if (!bytes || size <= 0)
+    if (!bytes || size < 3)
         return nullptr;
-    Scanner s{bytes, bytes + size};
-    if (size < 3 || s.p[0] != 'V' || s.p[1] != ':')
-        return nullptr;
-    s.p += 2;
-    int version = 0;
-    if (!s.integer(version) || version != HourlyStatsFile::kVersion)
-        return nullptr;
-    // The first day number follows within 20 characters.
-    int skipped = 0;
-    while (s.p < s.end && !(*s.p >= '1' && *s.p <= '9') && skipped < 20) {
-        ++s.p;
-        ++skipped;
-    }
-    if (s.p >= s.end || !(*s.p >= '1' && *s.p <= '9'))
-        return nullptr;
-
     std::unique_ptr<MonthBlock> block(new (std::nothrow) MonthBlock);
     if (!block)
         return nullptr;
-    for (auto& hour : block->hours)
-        for (HourlyStatsItem& it : hour)
-            it = HourlyStatsItem{0, 0, 0, -1, -1};
-
-    for (;;) {
-        int day = 0, hour = 0;
-        if (!s.integer(day))
-            return nullptr;
-        s.next();
-        if (!s.integer(hour))
-            return nullptr;
-        s.next();
-        // Nothing outside the block is ever written.
-        if (day < 1 || day > 31 || hour < 0 || hour > 23)
-            return nullptr;
-        HourlyStatsItem* items = block->hours[(day - 1) * 24 + hour];
-        for (int i = 0; i < StatsItem::kCount; ++i) {
-            HourlyStatsItem it;
-            int mmax = 0, mmin = 0;
-            if (!s.number(it.max))
-                return nullptr;
-            s.next();
-            if (!s.integer(mmax))
-                return nullptr;
-            s.next();
-            if (!s.number(it.min))
-                return nullptr;
-            s.next();
-            if (!s.integer(mmin))
-                return nullptr;
-            s.next();
-            if (!s.number(it.average))
-                return nullptr;
-            s.next();
-            if (mmax < -1 || mmax > 59 || mmin < -1 || mmin > 59)
-                return nullptr;
-            it.minute_of_max = int16_t(mmax);
-            it.minute_of_min = int16_t(mmin);
-            items[i] = it;
-            if (s.end - s.p < 2)
-                break;
-        }
-        if (s.p >= s.end || s.end - s.p < 2) {
-            block->dayCount = day;
-            break;
-        }
-    }
+    static_assert(StatsItem::kCount == HourlyStatsFile::kItems);
+    if (!HourlyStatsText::parseHours(bytes, size, block->hours, &block->dayCount))
+        return nullptr;
     block->summarise();
     return block;
 }
@@ -286,7 +126,7 @@ std::unique_ptr<StatsManagerThread::MonthBlock> StatsManagerThread::parseFile(co
 
 StatsManagerThread::StatsManagerThread() : m_table(std::make_shared<Table>()) {}
 
-StatsManagerThread::~StatsManagerThread() = default;
+StatsManagerThread::~StatsManagerThread() { m_cacheWrite.waitForFinished(); }
 
 void StatsManagerThread::init(int location, StatsEnvironment environment)
 {
@@ -343,6 +183,45 @@ std::shared_ptr<const StatsManagerThread::MonthBlock> StatsManagerThread::readMo
     return block;
 }
 
+QString StatsManagerThread::cacheFilePath() const
+{
+    return Paths::locationFolder() + QStringLiteral("/HourlyStats.cache");
+}
+
+// The older months of the table with the size and time of their hourly
+// files as they were read. A month read from a file that changed meanwhile
+// is found stale at the next load.
+void StatsManagerThread::writeCacheFile(const QString& path, const Table& t, int baseMonths,
+                                        const std::vector<HourlyStatsCacheFile::Month>& noted)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    const int end = std::min(t.depth, int(noted.size()));
+    uint32_t count = 0;
+    for (int k = 1; k < end; ++k)
+        count += t.entries[k].block && noted[size_t(k)].fileSize >= 0 ? 1 : 0;
+    const std::string head = HourlyStatsCacheFile::header(count);
+    bool ok = out.write(head.data(), qint64(head.size())) == qint64(head.size());
+    for (int k = 1; ok && k < end; ++k) {
+        const MonthBlock* b = t.entries[k].block.get();
+        if (!b || noted[size_t(k)].fileSize < 0)
+            continue;
+        HourlyStatsCacheFile::Month m = noted[size_t(k)];
+        const int months = baseMonths - k;
+        m.year = months / 12;
+        m.month = months % 12 + 1;
+        m.dayCount = int32_t(std::clamp<int64_t>(b->dayCount, 1, 31));
+        m.hours = kHoursPerBlock;
+        const std::string bytes = HourlyStatsCacheFile::month(m, b->hours);
+        ok = out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    }
+    if (ok)
+        out.commit();
+    else
+        out.cancelWriting();
+}
+
 void StatsManagerThread::load()
 {
     QElapsedTimer timer;
@@ -366,15 +245,56 @@ void StatsManagerThread::load()
             last = k;
     }
 
-    // The files are parsed side by side; a file that fails is rebuilt
-    // afterwards, one at a time, through the store.
-    std::vector<int> ks(size_t(last + 1));
-    std::iota(ks.begin(), ks.end(), 0);
+    // The older months come from the cache file where their hourly files are
+    // as it noted them; the rest are parsed side by side, and a file that
+    // fails is rebuilt afterwards, one at a time, through the store.
     std::vector<std::shared_ptr<const MonthBlock>> blocks(size_t(last + 1));
-    QtConcurrent::blockingMap(ks, [&](int k) {
-        if (!paths[size_t(k)].isEmpty())
+    std::vector<HourlyStatsCacheFile::Month> noted(size_t(last + 1));
+    bool cacheStale = false;
+    {
+        QFile cache(cacheFilePath());
+        const int64_t size = cache.open(QIODevice::ReadOnly) ? cache.size() : 0;
+        const uchar* mapped = size > 0 ? cache.map(0, size) : nullptr;
+        const char* bytes = reinterpret_cast<const char*>(mapped);
+        std::vector<HourlyStatsCacheFile::Month> months;
+        HourlyStatsCacheFile::readIndex(bytes, size, months, kSlots);
+        std::vector<const HourlyStatsCacheFile::Month*> byK(size_t(last + 1), nullptr);
+        for (const HourlyStatsCacheFile::Month& m : months) {
+            const int k = n.months - (m.year * 12 + m.month - 1);
+            if (k >= 1 && k <= last)
+                byK[size_t(k)] = &m;
+        }
+        size_t used = 0;
+        std::vector<int> toParse;
+        for (int k = 0; k <= last; ++k) {
+            if (paths[size_t(k)].isEmpty())
+                continue;
+            const QFileInfo info(paths[size_t(k)] + QStringLiteral(".hrs"));
+            HourlyStatsCacheFile::Month& note = noted[size_t(k)];
+            note.fileSize = info.exists() ? info.size() : -1;
+            note.fileModifiedMs = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+            const HourlyStatsCacheFile::Month* m = byK[size_t(k)];
+            if (k >= 1 && m && note.fileSize >= 0 && m->fileSize == note.fileSize
+                && m->fileModifiedMs == note.fileModifiedMs) {
+                std::unique_ptr<MonthBlock> block(new (std::nothrow) MonthBlock);
+                if (block && HourlyStatsCacheFile::readHours(bytes, *m, block->hours)) {
+                    block->dayCount = m->dayCount;
+                    block->summarise();
+                    blocks[size_t(k)] = std::move(block);
+                    ++used;
+                    continue;
+                }
+            }
+            toParse.push_back(k);
+            // An older month's hourly file that the cache does not hold as it is now.
+            cacheStale = cacheStale || (k >= 1 && note.fileSize >= 0);
+        }
+        // Months the cache holds that are gone, or no longer older months.
+        cacheStale = cacheStale || used != months.size();
+        QtConcurrent::blockingMap(toParse, [&](int k) {
             blocks[size_t(k)] = parseFile(paths[size_t(k)] + QStringLiteral(".hrs"));
-    });
+        });
+    }
     for (int k = 0; k <= last; ++k) {
         const int months = n.months - k;
         if (!blocks[size_t(k)] && !paths[size_t(k)].isEmpty())
@@ -383,9 +303,19 @@ void StatsManagerThread::load()
         table->entries[k].present = true;
     }
     table->depth = last + 1;
+    if (cacheStale) {
+        // Written beside the rest of the start; the destructor waits for it.
+        m_cacheWrite.waitForFinished();
+        m_cacheWrite = QtConcurrent::run([path = cacheFilePath(), t = std::shared_ptr<const Table>(table),
+                                          base = n.months, noted = std::move(noted)] {
+            writeCacheFile(path, *t, base, noted);
+        });
+    }
+    std::shared_ptr<const Table> previous;
     {
+        QMutexLocker swapping(&m_swapping);
         QWriteLocker locker(&m_lock);
-        m_table = std::move(table);
+        previous = std::exchange(m_table, std::move(table));
     }
     m_loadSeconds = double(timer.nsecsElapsed()) / 1e9;
     SL_DIAG(Strings::format(QStringLiteral("Stats(%i) took %f seconds to parse"), m_location, m_loadSeconds));
@@ -400,31 +330,43 @@ void StatsManagerThread::update()
     std::shared_ptr<const MonthBlock> block = readMonth(months / 12, months % 12 + 1, true);
     if (!block)
         return;
+    // The new table is made beside the current one; the lock is taken only to
+    // swap the two, and the old table goes (when no reader keeps it) after.
+    QMutexLocker swapping(&m_swapping);
+    const std::shared_ptr<const Table> old = table();
+    auto t = std::make_shared<Table>();
+    const int shift = months - old->baseMonths;
+    t->baseMonths = months;
+    if (shift >= 0) {
+        for (int k = 0; k + shift < kSlots && k < old->depth; ++k)
+            t->entries[k + shift] = old->entries[k];
+        for (int k = 1; k < shift && k < kSlots; ++k)
+            t->entries[k].present = true;
+        t->depth = std::min(kSlots, std::max(old->depth + shift, 1));
+    } else {
+        t->depth = 1;
+    }
+    t->entries[0].block = std::move(block);
+    t->entries[0].present = true;
+
+    std::shared_ptr<const Table> previous;
     QElapsedTimer timer;
     timer.start();
+    int64_t waited = 0, held = 0;
     {
         QWriteLocker locker(&m_lock);
-        const std::shared_ptr<const Table> old = m_table;
-        auto t = std::make_shared<Table>();
-        const int shift = months - old->baseMonths;
-        t->baseMonths = months;
-        if (shift >= 0) {
-            for (int k = 0; k + shift < kSlots && k < old->depth; ++k)
-                t->entries[k + shift] = old->entries[k];
-            for (int k = 1; k < shift && k < kSlots; ++k)
-                t->entries[k].present = true;
-            t->depth = std::min(kSlots, std::max(old->depth + shift, 1));
-        } else {
-            t->depth = 1;
+        waited = timer.nsecsElapsed();
+        previous = std::exchange(m_table, std::move(t));
+        locker.unlock();
+        held = timer.nsecsElapsed() - waited;
+    }
+    auto keepLongest = [](std::atomic<int64_t>& longest, int64_t ns) {
+        int64_t seen = longest.load();
+        while (ns > seen && !longest.compare_exchange_weak(seen, ns)) {
         }
-        t->entries[0].block = std::move(block);
-        t->entries[0].present = true;
-        m_table = std::move(t);
-    }
-    const int64_t ns = timer.nsecsElapsed();
-    int64_t longest = m_longestSwapNs.load();
-    while (ns > longest && !m_longestSwapNs.compare_exchange_weak(longest, ns)) {
-    }
+    };
+    keepLongest(m_longestHoldNs, held);
+    keepLongest(m_longestWaitNs, waited);
 }
 
 // ------------------------------------------------------------------ mapping

@@ -13,6 +13,8 @@
 #include "store/MinMaxRecord.h"
 
 #include <QDateTime>
+#include <QFuture>
+#include <QMutex>
 #include <QReadWriteLock>
 #include <QString>
 
@@ -21,8 +23,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class SkyloomDataManager;
+namespace HourlyStatsCacheFile {
+struct Month;
+}
 
 // What the cache needs from the rest of the program. Every hook is optional.
 struct StatsEnvironment
@@ -84,9 +90,10 @@ public:
     // The number of months cached, and the seconds the last load took.
     int cachedMonths() const;
     double lastLoadSeconds() const { return m_loadSeconds; }
-    // The longest time (ns) the lock was held (waited for and kept) to swap in a
-    // re-read month.
-    int64_t longestSwapNs() const { return m_longestSwapNs.load(); }
+    // The longest time (ns) a re-read month kept the lock to swap itself in,
+    // and apart from it the longest wait for the lock.
+    int64_t longestLockHoldNs() const { return m_longestHoldNs.load(); }
+    int64_t longestLockWaitNs() const { return m_longestWaitNs.load(); }
 
     // --- lookups by sample index (the current local time is taken from the clock)
     bool getHourlyStatsAtIndex(int64_t index, DailyStatsRecord* stats) const;
@@ -179,6 +186,10 @@ private:
         int hour() const { return int(minute / 60); }
     };
     std::shared_ptr<const Table> table() const;
+    // The file that keeps the older months between runs, and its writer.
+    QString cacheFilePath() const;
+    static void writeCacheFile(const QString& path, const Table& t, int baseMonths,
+                               const std::vector<HourlyStatsCacheFile::Month>& noted);
     Now now() const;
     std::optional<Pos> locate(int64_t index, const Now& now) const;
     int64_t indexOf(const Pos& pos, const Now& now) const;
@@ -220,5 +231,8 @@ private:
     mutable QReadWriteLock m_lock;
     std::shared_ptr<const Table> m_table;
     double m_loadSeconds = 0;
-    std::atomic<int64_t> m_longestSwapNs{0};
+    std::atomic<int64_t> m_longestHoldNs{0};
+    std::atomic<int64_t> m_longestWaitNs{0};
+    QMutex m_swapping;  // one new table at a time (load and update)
+    QFuture<void> m_cacheWrite;
 };

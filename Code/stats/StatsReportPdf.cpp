@@ -48,15 +48,12 @@ QString safeFolderName(QString name, const QString& fallback)
     return name;
 }
 
-// Lays `document` out on a page as wide as `page` (wider when the text
-// needs it) and as tall as the text, and renders it as one PDF page.
-QByteArray renderPdf(QTextDocument& document, const PdfPage& page, const QString& title,
-                     const std::function<void(QTextDocument&)>& build)
+// Lays `document` out on `writer`'s page, as wide as `page` (wider when the
+// text needs it) and as tall as the text, and renders it as one PDF page.
+// The document keeps that layout while the writer lives.
+bool renderPdf(QPdfWriter& writer, QTextDocument& document, const PdfPage& page, const QString& title,
+               const std::function<void(QTextDocument&)>& build)
 {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
     // One device unit per point: fonts and tab stops are laid out in points.
     writer.setResolution(72);
     writer.setTitle(title);
@@ -75,11 +72,10 @@ QByteArray renderPdf(QTextDocument& document, const PdfPage& page, const QString
     writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch));
     QPainter painter;
     if (!painter.begin(&writer))
-        return QByteArray();
+        return false;
     document.drawContents(&painter);
     painter.end();
-    buffer.close();
-    return data;
+    return true;
 }
 
 } // namespace
@@ -178,10 +174,8 @@ namespace {
 
 struct PdfJob
 {
-    PdfPage page;
-    QString title;
     QString fileName;
-    std::function<void(QTextDocument&)> build;
+    std::function<bool(QPdfWriter&, QTextDocument&)> render;
 };
 
 } // namespace
@@ -204,8 +198,15 @@ static QString savePdf(StatsManager& manager, const PdfJob& job, const QDateTime
         return QString();
     }
     const QString path = folder + QLatin1Char('/') + job.fileName;
-    QTextDocument document;
-    const QByteArray data = renderPdf(document, job.page, job.title, job.build);
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QTextDocument document;
+        if (!job.render(writer, document))
+            data.clear();
+    }
     QString reason;
     if (!writeFile(path, data, &reason)) {
         log(Strings::format(QStringLiteral("***Error*** Couldn't write the report %@: %@"), path, reason));
@@ -216,14 +217,27 @@ static QString savePdf(StatsManager& manager, const PdfJob& job, const QDateTime
     return path;
 }
 
+bool StatsManager::dailyReportPdf(QPdfWriter& writer, QTextDocument& document, const QDateTime& now)
+{
+    return renderPdf(writer, document, kDailyPage,
+                     Strings::get(QStringLiteral("Skyloom Daily Report For ")) + date_formatter.format(now),
+                     [this](QTextDocument& d) { dailyReportDocument(d, true); });
+}
+
+bool StatsManager::monthlyReportPdf(QPdfWriter& writer, QTextDocument& document, const QDateTime& now)
+{
+    return renderPdf(writer, document, kMonthlyPage,
+                     Strings::get(QStringLiteral("Skyloom Monthly Report For ")) +
+                         DateFormat::format(now, QStringLiteral("MMM yyyy")),
+                     [this, now](QTextDocument& d) { monthlyReportDocument(d, now, true); });
+}
+
 QString StatsManager::saveDailyRecordAsPDF()
 {
     QMutexLocker locker(&m_lock);
     const QDateTime now = fromSeconds(Clock::current().now());
-    PdfJob job{kDailyPage,
-               Strings::get(QStringLiteral("Skyloom Daily Report For ")) + date_formatter.format(now),
-               dailyReportFileName(now),
-               [this](QTextDocument& d) { dailyReportDocument(d, true); }};
+    PdfJob job{dailyReportFileName(now),
+               [this, now](QPdfWriter& w, QTextDocument& d) { return dailyReportPdf(w, d, now); }};
     return savePdf(*this, job, now, &dailyRecordsAttachmentPath);
 }
 
@@ -231,11 +245,8 @@ QString StatsManager::saveMonthlyRecordAsPDF()
 {
     QMutexLocker locker(&m_lock);
     const QDateTime now = fromSeconds(Clock::current().now());
-    PdfJob job{kMonthlyPage,
-               Strings::get(QStringLiteral("Skyloom Monthly Report For ")) +
-                   DateFormat::format(now, QStringLiteral("MMM yyyy")),
-               monthlyReportFileName(now),
-               [this, now](QTextDocument& d) { monthlyReportDocument(d, now, true); }};
+    PdfJob job{monthlyReportFileName(now),
+               [this, now](QPdfWriter& w, QTextDocument& d) { return monthlyReportPdf(w, d, now); }};
     return savePdf(*this, job, now, &monthlyRecordsAttachmentPath);
 }
 

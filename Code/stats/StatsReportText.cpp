@@ -5,6 +5,11 @@
 #include "platform/Strings.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextBlock>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QPaintDevice>
@@ -13,7 +18,9 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -101,6 +108,8 @@ void StatsReportText::appendHeading(const QString& text)
     QTextCharFormat heading;
     heading.setFont(headingFont());
     cursor.insertText(text, heading);
+    if (!text.isEmpty())
+        m_afterHeading = !text.endsWith(QLatin1Char('\n'));
 }
 
 void StatsReportText::flush()
@@ -109,27 +118,119 @@ void StatsReportText::flush()
         return;
     QTextCursor cursor(m_document);
     cursor.movePosition(QTextCursor::End);
+    // A heading is a line of its own: the body never runs on after it.
+    if (m_afterHeading && !m_pending.startsWith(QLatin1Char('\n')))
+        cursor.insertBlock(cursor.blockFormat(), m_body);
+    m_afterHeading = false;
     // One insertion for the whole body: every piece has the same attributes.
     cursor.insertText(m_pending, m_body);
     m_pending.clear();
 }
+
+namespace {
+
+// Tab positions are in pixels of the screen's resolution; the layout scales
+// them to its paint device.
+double tabUnitsPerInch()
+{
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        return 96.0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return std::round(screen->logicalDotsPerInchY());
+    return 96.0;
+}
+
+// The right-aligned stops of a table, each at least where the caller put it,
+// moved on where the measured text needs room. The layout puts a line's first
+// cell at its start and every further cell right-aligned on the first stop
+// beyond the text so far (a label wider than the first stop thus takes the
+// first two columns). A stop is moved on until every cell that lands on it
+// ends there with at least a space after the text before it. Widths and stops
+// are in tab units.
+QList<double> fittedStops(const QList<double>& wanted, const std::vector<std::vector<double>>& rows,
+                          const std::vector<double>& gaps)
+{
+    struct Line
+    {
+        size_t next = 1;      // the cell waiting for a stop
+        double x = 0;         // where the text so far ends, blanks included
+        double textEnd = 0;   // where its last visible cell ends
+    };
+    std::vector<Line> lines(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        lines[r].x = lines[r].textEnd = rows[r].empty() ? 0.0 : rows[r][0];
+    QList<double> stops;
+    stops.reserve(wanted.size());
+    for (const double w0 : wanted) {
+        double stop = std::max(w0, stops.isEmpty() ? 0.0 : stops.last() + 1.0);
+        // Moving the stop on can bring more lines onto it: repeat until none.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const Line& l = lines[r];
+                if (l.next >= rows[r].size() || l.x >= stop)
+                    continue;
+                const double w = rows[r][l.next];
+                if (w > 0 && l.textEnd + gaps[r] + w > stop) {
+                    stop = l.textEnd + gaps[r] + w;
+                    moved = true;
+                }
+            }
+        }
+        stops.append(stop);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            Line& l = lines[r];
+            if (l.next >= rows[r].size() || l.x >= stop)
+                continue;
+            const double w = rows[r][l.next++];
+            l.x = std::max(stop - w, l.x) + w;
+            if (w > 0)
+                l.textEnd = l.x;
+        }
+    }
+    return stops;
+}
+
+} // namespace
 
 void StatsReportText::setRightTabStops(const QList<double>& points)
 {
     flush();
     if (!m_document)
         return;
-    // Tab positions are in the layout's units: pixels of its paint device
-    // (96 per inch without one). The layout is not made here: a document
-    // that nobody has shown yet is laid out once, when it is shown.
-    double dpi = 96.0;
+    // Widths are measured on the layout's paint device when it has one; the
+    // layout is not made here: a document that nobody has shown yet is laid
+    // out once, when it is shown.
+    const double unitsPerInch = tabUnitsPerInch();
+    QPaintDevice* device = nullptr;
     if (auto* layout = m_document->findChild<QAbstractTextDocumentLayout*>(QString(), Qt::FindDirectChildrenOnly))
-        if (QPaintDevice* device = layout->paintDevice())
-            dpi = device->logicalDpiX();
+        device = layout->paintDevice();
+    const double unitsPerPixel = device ? unitsPerInch / device->logicalDpiX() : 1.0;
+
+    // The measured cells of every line that has a tab.
+    std::vector<std::vector<double>> rows;
+    std::vector<double> gaps;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (!text.contains(QLatin1Char('\t')))
+            continue;
+        const QFont font = block.begin().atEnd() ? QFont() : block.begin().fragment().charFormat().font();
+        const QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+        std::vector<double> cells;
+        for (const QStringView cell : QStringView(text).split(QLatin1Char('\t')))
+            cells.push_back(metrics.horizontalAdvance(cell.toString()) * unitsPerPixel);
+        rows.push_back(std::move(cells));
+        gaps.push_back(metrics.horizontalAdvance(QLatin1Char(' ')) * unitsPerPixel);
+    }
+    QList<double> wanted;
+    wanted.reserve(points.size());
+    for (double p : points)
+        wanted.append(p * unitsPerInch / 72.0);
+
     QList<QTextOption::Tab> tabs;
     tabs.reserve(points.size());
-    for (double p : points)
-        tabs.append(QTextOption::Tab(p * dpi / 72.0, QTextOption::RightTab));
+    for (double position : fittedStops(wanted, rows, gaps))
+        tabs.append(QTextOption::Tab(position, QTextOption::RightTab));
     QTextCursor cursor(m_document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);

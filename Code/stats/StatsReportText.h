@@ -64,7 +64,9 @@ public:
     void appendHeading(const QString& text);
 
     // Right-aligned tab stops (in points from the line start) over the whole
-    // document, text that was there before included. Plain text has none.
+    // document, text that was there before included; a stop moves on where the
+    // document's text, measured in its fonts, would run into the text before
+    // it. Plain text has none.
     void setRightTabStops(const QList<double>& points);
     // Writes pending text into the document (also done by setRightTabStops
     // and the destructor).
@@ -107,4 +109,5 @@ private:
     QTextCharFormat m_body;
     QString m_pending;
     QString m_plain;
+    bool m_afterHeading = false;  // the document ends in a heading's line
 };

@@ -61,8 +61,44 @@ void appendInt(std::string& out, int v)
     out += '\t';
 }
 
-void emitHour(std::string& out, int day, int hour, const HourlyStatsItem* items)
+// The hour's wind direction: the minutes' directions as unit vectors, each
+// weighted by its wind speed. Calm minutes (speed 0 or missing) carry no
+// direction; an hour without any wind keeps the running average of the slot.
+struct HourWind
 {
+    double east = 0, north = 0;
+    bool windy = false;
+
+    void add(const SampleSlot& s)
+    {
+        const float speed = finiteValue(s, SampleKey::Windspeed);
+        const float degrees = s.value(SampleKey::Winddirection, 0);
+        if (!(speed > 0) || !s.has(SampleKey::Winddirection) || !std::isfinite(degrees))
+            return;
+        const double r = double(degrees) * (M_PI / 180.0);
+        east += double(speed) * std::sin(r);
+        north += double(speed) * std::cos(r);
+        windy = true;
+    }
+    // 0 up to (not including) 360, never a NaN; opposite winds of equal
+    // strength give whatever bearing the rounding leaves.
+    float direction(float calmValue) const
+    {
+        if (!windy)
+            return calmValue;
+        double d = std::atan2(east, north) * (180.0 / M_PI);
+        if (d < 0)
+            d += 360.0;
+        // Written with four decimals: what would read 360.0000 is north.
+        return d >= 359.99995 ? 0.0f : float(d);
+    }
+};
+
+void emitHour(std::string& out, int day, int hour, HourlyStatsItem* items, const HourWind& wind)
+{
+    HourlyStatsItem& direction = items[HourlyStatsFile::Winddirection];
+    if (direction.minute_of_max != -1)
+        direction.average = wind.direction(direction.average);
     appendInt(out, day + 1);
     appendInt(out, hour);
     for (int i = 0; i < HourlyStatsFile::kItems; ++i) {
@@ -92,20 +128,21 @@ std::string HourlyStatsFile::compose(const MonthData& month)
     float lastRain = n > 0 ? finiteValue(month.sampleArray[0], SampleKey::TotalRain) : 0;
     bool firstRain = true;
     int gap = 1;
+    HourWind hourWind;
 
     for (int64_t i = 0; i < n; ++i) {
         const SampleSlot& s = month.sampleArray[size_t(i)];
         const bool valid = SampleValidation::isValid(s.validation);
         for (int rep = 0; rep < per; ++rep) {
             if (minuteOfDay == 1440) {
-                emitHour(out, day, hour, items);
+                emitHour(out, day, hour, items, hourWind);
                 minuteOfDay = 0;
                 ++day;
                 hour = 0;
                 minuteOfHour = 0;
                 gap = 1;
             } else if (minuteOfHour == 60) {
-                emitHour(out, day, hour, items);
+                emitHour(out, day, hour, items, hourWind);
                 minuteOfHour = 0;
                 ++hour;
             }
@@ -118,6 +155,11 @@ std::string HourlyStatsFile::compose(const MonthData& month)
             } else {
                 ++gap;
             }
+
+            if (minuteOfHour == 0)
+                hourWind = {};
+            if (valid)
+                hourWind.add(s);
 
             const auto m = int16_t(minuteOfHour);
             for (int item = 0; item < RainOfHour; ++item) {
@@ -175,7 +217,7 @@ std::string HourlyStatsFile::compose(const MonthData& month)
         }
     }
     if (minuteOfHour == 60)
-        emitHour(out, day, hour, items);
+        emitHour(out, day, hour, items, hourWind);
     return out;
 }
 

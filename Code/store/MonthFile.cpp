@@ -670,7 +670,8 @@ MonthFile::Status MonthFile::read(const QString& path, int month, int year, Mont
         out = MonthData();
         return Status::Missing;
     }
-    const QByteArray bytes = file.read(kReadLimit);
+    // Only what the file holds is allocated, not the whole limit.
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), kReadLimit));
     if (bytes.isEmpty()) {
         out = MonthData();
         return Status::Unreadable;
@@ -718,7 +719,8 @@ int64_t MonthFile::countEntriesInFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray bytes = file.read(kReadLimit);
+    // Only what the file holds is allocated, not the whole limit.
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), kReadLimit));
     return countEntries(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 

@@ -843,6 +843,11 @@ void SkyloomDataManager::initCacheData(int64_t yearSlot, int64_t monthSlot)
     const int year = m_cacheYear - int(yearSlot);
     const int month = int(monthSlot) + 1;
     load_dict_from_pv2_file_no_path(month, year);
+    // The records the month does not fill read as empty minutes.
+    const int64_t filled = m_month ? std::min<int64_t>({m_month->number_of_samples, kMonthRecords,
+                                                        int64_t(m_month->sampleArray.size())})
+                                   : 0;
+    std::fill(slot.samples.get() + std::max<int64_t>(filled, 0), slot.samples.get() + kMonthRecords, MinuteSample{});
     if (!m_month) {
         // The file went missing, or could not be read and was moved aside
         // (logged by the reader): the month reads as empty minutes.
@@ -854,28 +859,24 @@ void SkyloomDataManager::initCacheData(int64_t yearSlot, int64_t monthSlot)
                     .arg(year));
         return;
     }
-    const int64_t n = std::min<int64_t>(m_month->number_of_samples, kMonthRecords);
-    for (int64_t i = 0; i < n; ++i) {
-        if (i >= int64_t(m_month->sampleArray.size())) {
-            SL_DIAG(QStringLiteral("Index error in initCacheData(1)"));
-            break;
-        }
+    if (filled < std::min<int64_t>(m_month->number_of_samples, kMonthRecords))
+        SL_DIAG(QStringLiteral("Index error in initCacheData(1)"));
+    for (int64_t i = 0; i < filled; ++i)
         m_month->sampleArray[size_t(i)].toMinuteSample(slot.samples[i]);
-    }
 }
 
-// A cleared array for a month about to be read. At the budget, the least
-// recently read month that may go gives up its array (re-read from its file
-// when it is asked for again); when every other month is in use in this hold,
-// the cache grows past the budget until the hold ends.
+// An array for a month about to be read; one taken over from another month
+// still holds that month's minutes (the reader overwrites or clears every
+// record). At the budget, the least recently read month that may go gives up
+// its array (re-read from its file when it is asked for again); when every
+// other month is in use in this hold, the cache grows past the budget until
+// the hold ends.
 std::unique_ptr<MinuteSample[]> SkyloomDataManager::newMonthArray()
 {
     std::unique_ptr<MinuteSample[]> array;
     if (m_monthArrays >= m_monthArrayBudget)
         array = releaseLeastRecentMonth(true);
-    if (array)
-        std::fill_n(array.get(), kMonthRecords, MinuteSample{});
-    else
+    if (!array)
         array.reset(new (std::nothrow) MinuteSample[kMonthRecords]());
     if (array)
         ++m_monthArrays;

@@ -7,6 +7,7 @@
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
 
+#include <cmath>
 #include <cstdio>
 
 using namespace StatsFixture;
@@ -25,8 +26,9 @@ float kept(float v, int decimals)
 }
 
 // One hour as the hourly statistics define it: extremes of the minutes (the
-// first minute that reaches them) and a running average (a + v) / 2 from the
-// hour's first minute.
+// first minute that reaches them), a running average (a + v) / 2 from the
+// hour's first minute, and the direction the wind came from on average (the
+// minutes' bearings as vectors as long as their wind speed).
 struct HourFigures
 {
     bool data = false;
@@ -37,12 +39,15 @@ struct HourFigures
 HourFigures hourOf(const SampleSlot* dayMinutes, int h)
 {
     HourFigures hf;
+    double east = 0, north = 0;
     for (int mi = 0; mi < 60; ++mi) {
         const SampleSlot& s = dayMinutes[h * 60 + mi];
         if (!valid(s))
             continue;
         const float t = val(s, SampleKey::Temperature), w = val(s, SampleKey::Windspeed),
                     g = val(s, SampleKey::Windgust), dir = val(s, SampleKey::Winddirection);
+        east += double(w) * std::sin(double(dir) * M_PI / 180.0);
+        north += double(w) * std::cos(double(dir) * M_PI / 180.0);
         if (!hf.data) {
             hf = {true, t, w, w, dir, g, h * 60 + mi};
             continue;
@@ -59,6 +64,10 @@ HourFigures hourOf(const SampleSlot* dayMinutes, int h)
     hf.windMax = kept(hf.windMax, 3);
     hf.gustMax = kept(hf.gustMax, 3);
     hf.windAverage = kept(hf.windAverage, 4);
+    if (east != 0 || north != 0) {
+        const double bearing = std::atan2(east, north) * 180.0 / M_PI;
+        hf.directionAverage = kept(float(bearing < 0 ? bearing + 360.0 : bearing), 4);
+    }
     return hf;
 }
 
@@ -103,23 +112,15 @@ DayLine dayLineOf(int y, int mo, int d)
         previous = total;
         havePrevious = true;
     }
-    // The day's average wind is asked over the whole hours from the one that
-    // holds 23:55 back 24 hours, both ends included: the day before's last
-    // hour too.
-    const QDate date(y, mo, d), before = date.addDays(-1);
-    const HourFigures lastHourBefore =
-        months().count(before.year() * 100 + before.month())
-            ? hourOf(day(before.year(), before.month(), before.day()), 23)
-            : HourFigures();
+    // The day's average wind is the mean of its own hours' averages.
     double sectors[36] = {}, largest = 0;
-    double sumT = 0, sumW = lastHourBefore.data ? lastHourBefore.windAverage : 0.0;
-    int hours = 0, windHours = lastHourBefore.data ? 1 : 0;
+    double sumT = 0, sumW = 0;
+    int hours = 0;
     for (int h = 0; h < 24; ++h) {
         const HourFigures hf = hourOf(m, h);
         if (!hf.data)
             continue;
         ++hours;
-        ++windHours;
         sumT += hf.tAverage;
         sumW += hf.windAverage;
         if (hf.tAverage < 18.33333)
@@ -142,7 +143,7 @@ DayLine dayLineOf(int y, int mo, int d)
     }
     if (hours) {
         f.mean = sumT / hours;
-        f.wind = sumW / windHours;
+        f.wind = sumW / hours;
     }
     return f;
 }

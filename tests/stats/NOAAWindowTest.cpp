@@ -57,10 +57,15 @@ TEST_F(NOAAWindowTest, ShowsTheChosenReportAndSavesWhatItShows)
     EXPECT_EQ(text(), report(1, QDateTime::fromSecsSinceEpoch(qint64(nowSeconds()))));
     EXPECT_EQ(window->yearPopup->count(), 2);
     EXPECT_EQ(window->monthPopup->count(), 1);
+    // Idle: neither the busy indicator nor the Save All progress shows.
+    EXPECT_FALSE(window->spinner->isVisible());
+    EXPECT_FALSE(window->saveAllProgress->isVisible());
 
     // December of last year: the whole month.
     window->handleYear(1);
+    EXPECT_TRUE(window->spinner->isVisible());
     ASSERT_TRUE(shown());
+    EXPECT_FALSE(window->spinner->isVisible());
     ASSERT_EQ(window->monthPopup->count(), 3);  // October to December
     EXPECT_EQ(window->monthPopup->itemText(0), QStringLiteral("October"));
     window->monthPopup->setCurrentIndex(2);
@@ -104,8 +109,11 @@ TEST_F(NOAAWindowTest, SaveAllAsksFirstAndReportsWhenDone)
     EXPECT_FALSE(QDir(NOAAManager::reportsFolder()).exists());
 
     window->handleSaveAll();
+    EXPECT_FALSE(window->saveAllProgress->isVisible());
     window->saveAllConfirmed(true);
+    EXPECT_TRUE(window->saveAllProgress->isVisible());
     ASSERT_TRUE(NOAAWorkerHarness::waitFor([this] { return !window->savingAll(); }));
+    EXPECT_FALSE(window->saveAllProgress->isVisible());
     EXPECT_EQ(window->sheet()->text(), QStringLiteral("Save all NOAA style reports task finished."));
     EXPECT_TRUE(window->saveAllButton->isEnabled());
     EXPECT_TRUE(QFile::exists(noaa->annualPath(at(2025, 12, 31))));

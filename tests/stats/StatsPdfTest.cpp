@@ -8,12 +8,21 @@
 #include "stats/PrintSelectionDialog.h"
 #include "stats/StatsPrinting.h"
 #include "app/StatsService.h"
+#include "weather/Units.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <vector>
 
 using StatsFixture::at;
 
@@ -40,6 +49,48 @@ QStringList filesBelow(const QString& root)
     while (it.hasNext())
         out.append(QDir(root).relativeFilePath(it.next()));
     out.sort();
+    return out;
+}
+
+// Every pair of neighbouring text runs on a line of a laid-out document that
+// touch or overlap, as "left|right". A run is a stretch of one format between
+// tabs; its extent is that of its characters without the blanks at its ends.
+QStringList touchingRuns(const QTextDocument& doc)
+{
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* layout = b.layout();
+        const QString text = b.text();
+        // Where runs may end: tabs and changes of format.
+        QList<int> cuts{0};
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            cuts.append(it.fragment().position() - b.position());
+        for (int i = 0; i < text.size(); ++i)
+            if (text.at(i) == QLatin1Char('\t'))
+                cuts << i << i + 1;
+        cuts.append(int(text.size()));
+        std::sort(cuts.begin(), cuts.end());
+        int previousLine = -1;
+        double previousEnd = 0;
+        QString previous;
+        for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
+            int from = cuts[k], to = cuts[k + 1];
+            while (from < to && text.at(from).isSpace())
+                ++from;
+            while (to > from && text.at(to - 1).isSpace())
+                --to;
+            if (from >= to)
+                continue;
+            const QTextLine line = layout->lineForTextPosition(from);
+            const double x0 = line.cursorToX(from), x1 = line.cursorToX(to);
+            // Less than a point apart reads as one word.
+            if (line.lineNumber() == previousLine && x0 < previousEnd + 1.0)
+                out.append(previous + QLatin1Char('|') + text.mid(from, to - from));
+            previousLine = line.lineNumber();
+            previousEnd = x1;
+            previous = text.mid(from, to - from);
+        }
+    }
     return out;
 }
 
@@ -85,6 +136,46 @@ TEST_F(StatsPdfTest, NightlyPdfsAreValidOnePagePdfsWithPathSafeNamesWhateverTheD
     EXPECT_FALSE(manager.doing_pdf);
     EXPECT_EQ(manager.getDailyRecordsAttachmentPath(), daily);
     EXPECT_EQ(manager.getMonthlyRecordsAttachmentPath(), monthly);
+}
+
+TEST_F(StatsPdfTest, NoTwoTextRunsOfALineTouch)
+{
+    struct Case
+    {
+        const char* name;
+        bool monthly, us;
+    };
+    const Case cases[] = {{"daily", false, false}, {"monthly", true, false}, {"monthly, US units", true, true}};
+    const char* const unitKeys[] = {"temperatureUnitsMenu", "dewpointUnitsMenu", "precipitationUnitsMenu",
+                                    "windspeedUnitsMenu", "pressureUnitsMenu"};
+    const auto metricAgain = qScopeGuard([&] {
+        for (const char* key : unitKeys)
+            Defaults::sharedInstance().removeObjectForKey(QString::fromLatin1(key));
+        Units::set_units();
+        manager.refreshUnitsLabels();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key : unitKeys)
+            Defaults::sharedInstance().setInteger(c.us ? 1 : 0, QString::fromLatin1(key));
+        Units::set_units();
+        manager.refreshUnitsLabels();
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QTextDocument doc;
+        const QDateTime when = at(2025, 12, 31, 23, 58);
+        ASSERT_TRUE(c.monthly ? manager.monthlyReportPdf(writer, doc, when)
+                              : manager.dailyReportPdf(writer, doc, when));
+        // The summary rows and every column heading are there to be checked.
+        const QString text = doc.toPlainText();
+        for (const char* label : c.monthly ? std::vector<const char*>{"Monthly High", "Monthly Average", "Wind run"}
+                                           : std::vector<const char*>{"Daily Average", "Wind run"})
+            EXPECT_TRUE(text.contains(QLatin1String(label))) << label;
+        const QStringList touching = touchingRuns(doc);
+        EXPECT_TRUE(touching.isEmpty()) << touching.join(QStringLiteral("; ")).toStdString();
+    }
 }
 
 TEST_F(StatsPdfTest, FileNamesUseFixedDatePatterns)

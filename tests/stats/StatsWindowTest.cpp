@@ -288,6 +288,20 @@ TEST_F(StatsWindowTest, EachSelectedTypeShowsTheTextOfItsBuilder)
     }
 }
 
+TEST_F(StatsWindowTest, TheStationNameIsALineOfItsOwn)
+{
+    WindowHarness h;
+    StatsWindow window(h.actions());
+    for (int type = 0; type <= 6; ++type) {
+        window.displayStatsString(StatsReportWorker::reportAsRtf(manager, type));
+        QStringList lines;
+        for (QTextBlock b = window.textView()->document()->begin(); b.isValid(); b = b.next())
+            lines.append(b.text());
+        EXPECT_TRUE(lines.contains(QStringLiteral("Hilltop")))
+            << type << ": " << lines.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(StatsWindowTest, OpensOnTheStoredTypeOrOnRecordsWhenItIsOutOfRange)
 {
     const QList<QPair<int, int>> cases = {{3, 3}, {9, 0}, {-1, 0}, {7, 7}};

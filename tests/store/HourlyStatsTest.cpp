@@ -3,7 +3,9 @@
 
 #include "store/HourlyStatsFile.h"
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -199,4 +201,46 @@ TEST_F(HourlyStats, ValuesThatAreNotNumbersNeverReachTheHour)
     std::string damaged = text;
     damaged.replace(damaged.find("5.000"), 5, "nan");
     EXPECT_FALSE(HourlyStatsFile::parse(damaged, lines));
+}
+
+TEST_F(HourlyStats, HourDirectionIsTheSpeedWeightedMeanBearing)
+{
+    struct Minute
+    {
+        float degrees, speed;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Minute> pattern;  // repeated over the hour's 60 minutes
+        float expected;               // -1: any bearing 0 up to 360
+    };
+    const Case cases[] = {
+        {"either side of north", {{350, 10}, {10, 10}}, 0},
+        {"from north all hour", {{355, 8}, {5, 8}, {358, 20}, {2, 20}}, 0},
+        {"opposite at equal speed", {{90, 10}, {270, 10}}, -1},
+        {"weighted by speed", {{0, 30}, {90, 10}}, 18.4349f},
+        {"calm minutes carry no direction", {{90, 10}, {180, 0}}, 90},
+        {"a calm hour keeps the slot's own average", {{200, 0}}, 200},
+    };
+    for (const Case& c : cases) {
+        MonthData m;
+        m.number_of_samples = 3000;  // one sample a minute
+        m.sampleArray.resize(size_t(m.number_of_samples));
+        for (int mi = 0; mi < 60; ++mi) {
+            SampleSlot& s = m.sampleArray[size_t(mi)];
+            const Minute& x = c.pattern[size_t(mi) % c.pattern.size()];
+            s.validation = 4;
+            s.set(SampleKey::Winddirection, x.degrees);
+            s.set(SampleKey::Windspeed, x.speed);
+        }
+        std::vector<HourlyStatsLine> lines;
+        ASSERT_TRUE(HourlyStatsFile::parse(HourlyStatsFile::compose(m), lines)) << c.name;
+        const float d = lines.at(0).items[HourlyStatsFile::Winddirection].average;
+        EXPECT_TRUE(d >= 0 && d < 360) << c.name << ": " << d;
+        if (c.expected >= 0) {
+            const float off = std::fabs(std::remainder(d - c.expected, 360.0f));
+            EXPECT_LT(off, 0.01f) << c.name << ": " << d;
+        }
+    }
 }

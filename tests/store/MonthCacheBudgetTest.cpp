@@ -109,3 +109,20 @@ TEST_F(MonthCacheBudget, MonthsReadUnderTheLockStayUntilItIsReleased)
     }
     EXPECT_EQ(dm.monthArraysHeld(), 2);
 }
+
+// A released month whose file has gone reads as empty minutes, never as the
+// minutes of the month whose array it takes over.
+TEST_F(MonthCacheBudget, AMonthWhoseFileWentReadsEmptyWhenReadAgain)
+{
+    SkyloomDataManager dm;
+    dm.init(0);
+    dm.setMonthArrayBudget(2);
+    const int64_t march = dm.getIndexFromDate(date(local(2024, 3, 10, 6, 0)));
+    const int64_t may = dm.getIndexFromDate(date(local(2024, 5, 10, 6, 0)));
+    ASSERT_EQ(at(dm, march).validation, 4);
+    ASSERT_EQ(at(dm, may).validation, 4);  // March is released
+    ASSERT_TRUE(QFile::remove(monthPath(2024, 3)));
+    const Minute again = at(dm, march);  // takes over May's array
+    EXPECT_EQ(again.validation, 0);
+    EXPECT_EQ(again.temperature, 0);
+}
