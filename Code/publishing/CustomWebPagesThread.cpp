@@ -413,28 +413,28 @@ void CustomWebPagesThread::publish(const QString& path, const QString& name, boo
         saveFile(*data, name);
 }
 
-void CustomWebPagesThread::copyToTemp(const QString& source, const QString& destName, bool expand)
+std::optional<QByteArray> CustomWebPagesThread::readSource(const QString& source, const QString& destName)
 {
-    const std::optional<QByteArray> data = TemplateFolder::readRegularFile(source);
+    std::optional<QByteArray> data = TemplateFolder::readRegularFile(source);
     if (!data) {
+        // Nothing to write: reported as the write that fails.
         sendLogMessage(QStringLiteral("***Error*** Couldn't write temporary custom web file. File was: %@"),
                        OutputFolder::fullPath(outputFolder(), destName));
         fail();
-        return;
     }
-    expandAndSave(*data, destName, expand);
+    return data;
+}
+
+void CustomWebPagesThread::copyToTemp(const QString& source, const QString& destName, bool expand)
+{
+    if (const std::optional<QByteArray> data = readSource(source, destName))
+        expandAndSave(*data, destName, expand);
 }
 
 void CustomWebPagesThread::copyToTempBinary(const QString& source, const QString& name)
 {
-    const std::optional<QByteArray> data = TemplateFolder::readRegularFile(source);
-    if (!data) {
-        sendLogMessage(QStringLiteral("***Error*** Couldn't write temporary custom web file. File was: %@"),
-                       OutputFolder::fullPath(outputFolder(), name));
-        fail();
-        return;
-    }
-    saveFile(*data, name);
+    if (const std::optional<QByteArray> data = readSource(source, name))
+        saveFile(*data, name);
 }
 
 void CustomWebPagesThread::expandAndSave(const QByteArray& data, const QString& destName, bool expand)

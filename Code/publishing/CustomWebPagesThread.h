@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/WorkerThread.h"
@@ -120,6 +121,7 @@ private:
     void fail();
     void endRun();
     void publish(const QString& path, const QString& name, bool mayExpand);
+    std::optional<QByteArray> readSource(const QString& source, const QString& destName);
     void expandAndSave(const QByteArray& data, const QString& destName, bool expand);
     void processAuxFile(const QString& folder);
     void walkTemplates(const QString& folder);
