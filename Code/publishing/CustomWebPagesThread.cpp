@@ -287,6 +287,9 @@ void CustomWebPagesThread::clearWorkingForPrefs()
 void CustomWebPagesThread::processCustomWebPages()
 {
     if (m_host.historicalDownloadInProgress && m_host.historicalDownloadInProgress()) {
+        // An extra file waits for the next poll rather than take the place
+        // of the next scheduled run.
+        doingAuxFile = false;
         current_state = kCustomWebIdle;
         if (working_for_prefs && m_host.updatePrefsStatus)
             m_host.updatePrefsStatus(1);
