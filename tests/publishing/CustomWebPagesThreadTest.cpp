@@ -276,3 +276,25 @@ TEST_F(CustomWebPagesThreadTest, AReaderNeverSeesAPartialPage)
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(partial.load(), 0);
 }
+
+TEST_F(CustomWebPagesThreadTest, WebcamPicturesAreCopiedAndQueuedAfterTheHandOff)
+{
+    set("webPath", work.path());
+    write(work.path() + QStringLiteral("/SLWeb/webcam.jpg"), "frame");
+    write(work.path() + QStringLiteral("/SLWeb/webcam640.jpg"), "frame640");
+    write(work.path() + QStringLiteral("/SLWeb/webcam320.jpg"), "not asked for");
+    host.webCamStatus = [] { return 2; };
+    write(templates + QStringLiteral("/cam.htm"), "WCAM$ WCAM640$");
+    start();
+    pages.processCustomWebPages();  // no controller to ask: the run ends without pictures
+    EXPECT_EQ(logged(QStringLiteral("Failed to generate web-cam picture.")), 1);
+    EXPECT_TRUE(pages.needWebCam640());
+    EXPECT_FALSE(pages.needWebCam320());
+
+    pages.webcamComplete();  // the controller's answer
+    EXPECT_EQ(read(output + QStringLiteral("/webcam.jpg")), QByteArray("frame"));
+    EXPECT_EQ(read(output + QStringLiteral("/webcam640.jpg")), QByteArray("frame640"));
+    EXPECT_FALSE(QFile::exists(output + QStringLiteral("/webcam320.jpg")));
+    EXPECT_TRUE(uploaded(QStringLiteral("webcam640.jpg"), kFTPUploadCustomWeb));
+    EXPECT_EQ(pages.currentState(), kCustomWebIdle);
+}
