@@ -17,7 +17,7 @@
 #include "app/QuitWindow.h"
 #include "app/SkyloomController.h"
 #include "customgraphs/CustomGraphManager.h"
-#include "gauges/CurrentConditionsHost.h"
+#include "app/CurrentConditionsHost.h"
 #include "gauges/CurrentConditionsWindow.h"
 #include "history/GraphWindow.h"
 #include "history/GraphWindows.h"
@@ -28,7 +28,7 @@
 #include "station/CommsSetupWindow.h"
 #include "stats/NOAAWindow.h"
 #include "stats/StatsListWindows.h"
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 #include "stats/StatsWindow.h"
 #include "synthetic/SynthChannelWindow.h"
 

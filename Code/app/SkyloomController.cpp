@@ -1,5 +1,5 @@
 #include "app/SkyloomController.h"
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -17,10 +17,10 @@
 #include "app/BootWindow.h"
 #include "station/CommsSetupWindow.h"
 #include "app/DailyProcessing.h"
-#include "gauges/CurrentConditionsHost.h"
-#include "gauges/CustomGaugesHost.h"
+#include "app/CurrentConditionsHost.h"
+#include "app/CustomGaugesHost.h"
 #include "customgraphs/CustomGraphManager.h"
-#include "customgraphs/CustomGraphsHost.h"
+#include "app/CustomGraphsHost.h"
 #include "history/GraphControl.h"
 #include "history/GraphWindows.h"
 #include "history/WebGraphPictures.h"

@@ -1,7 +1,7 @@
 // The controller's custom graphs: the manager, its menu and the redraw after
 // a sample.
 #include "app/SkyloomController.h"
-#include "customgraphs/CustomGraphsHost.h"
+#include "app/CustomGraphsHost.h"
 #include "customgraphs/CustomGraphsMenu.h"
 
 CustomGraphManager* SkyloomController::getCustomGraphManager() const

@@ -2,6 +2,7 @@
 // closing the fifteen windows, the window layouts, the web pictures of the
 // graphs, the hub that brings every display up to date, and the span and
 // smoothing sliders of the preferences.
+#include "app/ControllerSources.h"
 #include "app/SkyloomController.h"
 
 #include "history/BasicGraph.h"
@@ -20,7 +21,7 @@
 void SkyloomController::installGraphHooks()
 {
     m_webGraphPictures = std::make_unique<WebGraphPictures>(
-        [this](BasicGraph* view, int selector, int location) { view->initWithController(this, selector, location); });
+        [this](BasicGraph* view, int selector, int location) { initHistoryGraph(*view, this, selector, location); });
 
     SkyloomHooks& h = m_hooks;
     if (!h.checkIfNeedSaveDefaultWindowSet)
@@ -59,7 +60,7 @@ GraphWindows& SkyloomController::graphWindows()
 
 void SkyloomController::configureWindowView(BasicGraph* view, int selector)
 {
-    view->initWithController(this, selector, -1);
+    initHistoryGraph(*view, this, selector, -1);
     view->setHistoryPosition(myGraphControl.get());
     view->set_display_length();
 }

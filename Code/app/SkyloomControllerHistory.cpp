@@ -19,7 +19,7 @@
 #include "platform/Strings.h"
 #include "station/StationPlugInManager.h"
 #include "stats/StatsManager.h"
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
 #include "weather/WeatherAlgorithms.h"

@@ -10,7 +10,7 @@
 #include "stats/NOAAManager.h"
 #include "stats/NOAAWindow.h"
 #include "stats/StatsManager.h"
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 
 #include <QMetaObject>
 

@@ -3,7 +3,7 @@
 // is the second stage. Both read top to bottom in the order the program
 // starts; the steps that belong to other subsystems are hooks.
 #include "app/SkyloomController.h"
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDBusConnection>

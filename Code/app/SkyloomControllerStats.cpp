@@ -1,5 +1,6 @@
 // The controller's statistics window: the window and its worker thread, the
 // query sheet, the print dialog and the report PDFs at night.
+#include "app/ControllerSources.h"
 #include "app/SkyloomController.h"
 
 #include "app/SkyloomControllerPrivate.h"
@@ -13,7 +14,7 @@
 #include "stats/StatsManager.h"
 #include "stats/StatsPrinting.h"
 #include "stats/StatsReportWorker.h"
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 #include "stats/StatsWindow.h"
 #include "store/SkyloomDataManager.h"
 
@@ -151,7 +152,7 @@ void SkyloomController::showPrintDialog()
         auto* dialog = new PrintSelectionDialog;
         PrintSelectionDialog::Context c;
         c.prepareGraph = [this](BasicGraph& graph, int dataSelector) {
-            graph.initWithController(this, dataSelector, -1);
+            initHistoryGraph(graph, this, dataSelector, -1);
         };
         c.printDailyReport = [this](QPrinter& printer) { statsService()->getStatsManager().printDailyReport(printer); };
         c.printMonthlyReport = [this](QPrinter& printer) {

@@ -6,7 +6,7 @@
 #include "app/SettingsRegistry.h"
 #include "app/SkyloomControllerPrivate.h"
 #include "customgraphs/CustomGraphManager.h"
-#include "gauges/CurrentConditionsHost.h"
+#include "app/CurrentConditionsHost.h"
 #include "gauges/currentConditionsView.h"
 #include "platform/Defaults.h"
 #include "platform/WorkerThread.h"

@@ -1,16 +1,13 @@
 #include "customgraphs/CustomGraphSource.h"
 
-#include "app/SkyloomController.h"
 #include "history/HistoryGraphSource.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "stats/StatsService.h"
 #include "store/MinuteSample.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
 #include "weather/UnitsLabels.h"
 
-#include <QPointer>
 
 QDateTime CustomGraphSource::now() const
 {
@@ -53,16 +50,6 @@ CustomGraphStoreSource::CustomGraphStoreSource(std::function<SkyloomDataManager*
                                                std::function<StatsManager*()> stats)
     : m_store(std::move(store)), m_stats(std::move(stats))
 {
-}
-
-std::unique_ptr<CustomGraphStoreSource> CustomGraphStoreSource::fromController(SkyloomController* controller)
-{
-    QPointer<SkyloomController> c(controller);
-    return std::make_unique<CustomGraphStoreSource>(
-        [c]() -> SkyloomDataManager* { return c ? c->get_SLdatamanager(0) : nullptr; },
-        [c]() -> StatsManager* {
-            return c && c->statsService() ? &c->statsService()->getStatsManager() : nullptr;
-        });
 }
 
 CustomGraphStoreSource::~CustomGraphStoreSource() = default;

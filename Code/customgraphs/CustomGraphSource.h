@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-class SkyloomController;
 class SkyloomDataManager;
 class StatsManager;
 class StoreHistoryGraphSource;
@@ -102,8 +101,6 @@ public:
     explicit CustomGraphStoreSource(std::function<SkyloomDataManager*()> store,
                                     std::function<StatsManager*()> stats = {});
     ~CustomGraphStoreSource() override;
-    // Over the controller's store of location 1 and its statistics.
-    static std::unique_ptr<CustomGraphStoreSource> fromController(SkyloomController* controller);
 
     void beginReading() override;
     void endReading() override;

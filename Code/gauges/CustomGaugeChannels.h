@@ -3,8 +3,6 @@
 
 #include <functional>
 
-class SkyloomController;
-
 // The station's channels as the gauge window's channel and pointer menus
 // list them (the plug-in host's channel interface). Hooks, so that tests can
 // give their own channel table; a missing hook answers "no channel".
@@ -24,7 +22,4 @@ struct CustomGaugeChannels
     QString name(qint64 channel) const { return channelName ? channelName(channel) : QString(); }
     int type(qint64 channel) const { return channelType ? channelType(channel) : -1; }
     bool compatible(int a, int b) const { return isOfType && isOfType(a, b); }
-
-    // The plug-in host's channels, read at each call.
-    static CustomGaugeChannels fromController(SkyloomController* controller);
 };

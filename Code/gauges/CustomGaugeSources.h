@@ -4,11 +4,10 @@
 #include <functional>
 
 struct WindRunData;
-class SkyloomController;
 
 // Where a custom gauge takes its values from: the plug-in host's channels,
 // the sample store and today's statistics. Each is a hook so that a gauge
-// can be driven by the program (fromController) or by a test. A missing hook
+// can be driven by the program (the controller fills them) or by a test. A missing hook
 // answers as "no data" (0, or false).
 struct CustomGaugeSources
 {
@@ -39,8 +38,4 @@ struct CustomGaugeSources
     std::function<bool(double* min, double* max)> todayCloudBase;
     // Today's wind run by bearing (without the live wind).
     std::function<void(WindRunData& data)> todayWindRun;
-
-    // The program's own sources (the plug-in host, the store of location 1 and
-    // the controller's statistics hook), read at each call.
-    static CustomGaugeSources fromController(SkyloomController* controller);
 };

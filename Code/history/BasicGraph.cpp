@@ -1,6 +1,5 @@
 #include "history/BasicGraph.h"
 
-#include "app/SkyloomController.h"
 #include "history/HistoryGraphSource.h"
 #include "history/HistoryPosition.h"
 #include "platform/Defaults.h"
@@ -39,14 +38,12 @@ BasicGraph::BasicGraph(QWidget* parent) : QWidget(parent)
 
 BasicGraph::~BasicGraph() = default;
 
-void BasicGraph::initWithController(SkyloomController* controller, int64_t dataType, int64_t location)
+void BasicGraph::initWithStore(const std::function<SkyloomDataManager*(int location)>& storeFor,
+                               StationPlugInManager* host, int64_t dataType, int64_t location)
 {
-    myController = controller;
     data_type = dataType;
     setWebGraph(location);
-    SkyloomDataManager* store = controller ? controller->get_SLdatamanager(int(std::max<int64_t>(webGraph, 0)))
-                                           : nullptr;
-    StationPlugInManager* host = controller ? controller->getStationPlugInManager() : nullptr;
+    SkyloomDataManager* store = storeFor ? storeFor(int(std::max<int64_t>(webGraph, 0))) : nullptr;
     // A station without one of the optional sensors has no line for it; while
     // no station is connected every quantity keeps its stored history.
     auto hasQuantity = [host](int selector) {

@@ -13,11 +13,13 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class HistoryGraphSource;
 class HistoryPosition;
-class SkyloomController;
+class SkyloomDataManager;
+class StationPlugInManager;
 
 class BasicGraph : public QWidget
 {
@@ -27,10 +29,13 @@ public:
     explicit BasicGraph(QWidget* parent = nullptr);
     ~BasicGraph() override;
 
-    // Stores the controller, the DataSelector and the web location (-1 for
-    // window and print mode, 0-2 for a web picture of location 1-3), and
-    // reads the controller's sample store. Does not redraw.
-    void initWithController(SkyloomController* controller, int64_t dataType, int64_t webGraph);
+    // Stores the DataSelector and the web location (-1 for window and print
+    // mode, 0-2 for a web picture of location 1-3), and reads the sample store
+    // that `storeFor` gives for that location (0 in window and print mode).
+    // `host` (may be none) tells which optional sensors the station has.
+    // Does not redraw.
+    void initWithStore(const std::function<SkyloomDataManager*(int location)>& storeFor,
+                       StationPlugInManager* host, int64_t dataType, int64_t webGraph);
     // The same wiring without a controller (the store, or generated minutes).
     void setSource(std::shared_ptr<HistoryGraphSource> source);
     void setDataType(int64_t dataType) { data_type = dataType; }
@@ -73,7 +78,6 @@ protected:
 
 private:
     int64_t webGraph = -1;
-    SkyloomController* myController = nullptr;
     int64_t data_type = 1;
     QColor text_colour{Qt::white};
     int64_t display_length = 1439;

@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-#include "stats/StatsRecords.h"
+#include "store/StatsRecords.h"
 
 class QPainter;
 class SkyloomDataManager;

@@ -2,7 +2,7 @@
 // The statistics query sheet: the highest, lowest or average of a quantity,
 // or the rain total, between two dates, answered in one sentence. It opens
 // window-modal on the statistics window.
-#include "stats/StatsRecords.h"
+#include "store/StatsRecords.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -28,6 +28,17 @@ double localDayAt(const QDateTime& date, int hour, int minute, int second)
     return LocalTime::join(p.year, p.month, p.day, hour, minute, second);
 }
 
+bool storable(double secondsSince2001)
+{
+    // 1900-01-01 00:00:00 and 10000-01-01 00:00:00 UTC, in seconds since 1970.
+    constexpr double kFirst = -2208988800.0;
+    constexpr double kEnd = 253402300800.0;
+    if (!std::isfinite(secondsSince2001))
+        return false;
+    const double t = secondsSince2001 + kFrom1970;
+    return t >= kFirst && t < kEnd;
+}
+
 } // namespace ReferenceDate
 
 StatsEditList::StatsEditList(QString fileName, QString createErrorKey)
@@ -46,17 +57,37 @@ void StatsEditList::log(const QString& text) const
         m_log(text);
 }
 
-std::optional<QVariantList> StatsEditList::loadRulesArray() const
+std::optional<QVariantList> StatsEditList::loadRulesArray(int* skipped) const
 {
-    const QVariant content = PropertyList::readFile(path());
+    return readableEntries(PropertyList::readFile(path()), skipped);
+}
+
+std::optional<QVariantList> StatsEditList::readableEntries(const QVariant& content, int* skipped) const
+{
     if (!content.isValid() || content.typeId() != QMetaType::QVariantList)
         return std::nullopt;
-    // Only dictionaries are entries; anything else in the array is left out.
+    // Only dictionaries are entries; anything else in the array is left out,
+    // and so is an entry whose values cannot be used.
     QVariantList rules;
-    for (const QVariant& v : content.toList())
-        if (v.typeId() == QMetaType::QVariantMap)
+    int left = 0;
+    for (const QVariant& v : content.toList()) {
+        if (v.typeId() == QMetaType::QVariantMap && readable(v.toMap()))
             rules.append(v);
+        else if (v.typeId() == QMetaType::QVariantMap)
+            ++left;
+    }
+    if (skipped)
+        *skipped = left;
     return rules;
+}
+
+bool StatsEditList::useContent(const QVariant& content)
+{
+    std::optional<QVariantList> rules = readableEntries(content);
+    if (!rules)
+        return false;
+    replaceRules(std::move(*rules));
+    return true;
 }
 
 void StatsEditList::replaceRules(QVariantList rules)
@@ -70,7 +101,11 @@ void StatsEditList::initRulesArray()
 {
     QDir().mkpath(Paths::dataFolder());
     rule_being_edited = -1;
-    if (std::optional<QVariantList> rules = loadRulesArray()) {
+    int skipped = 0;
+    if (std::optional<QVariantList> rules = loadRulesArray(&skipped)) {
+        if (skipped > 0)
+            log(Strings::format(QStringLiteral("%@ entries of the list file '%@' could not be read and were left out."),
+                                QString::number(skipped), path()));
         replaceRules(std::move(*rules));
         return;
     }

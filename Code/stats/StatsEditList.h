@@ -31,8 +31,17 @@ public:
     // Reads the list; when there is none (no file, or a file that is not a
     // property-list array) starts an empty one and writes it. A file that
     // cannot be read is moved aside first and logged, never overwritten.
+    // Entries that cannot be read (a date outside the calendar the store
+    // covers, a number that is not finite, a menu row out of range) are left
+    // out and counted in `skipped`; the others are kept.
     void initRulesArray();
-    std::optional<QVariantList> loadRulesArray() const;
+    std::optional<QVariantList> loadRulesArray(int* skipped = nullptr) const;
+    // The readable entries of a list as read from its file; nothing when the
+    // content is not an array.
+    std::optional<QVariantList> readableEntries(const QVariant& content, int* skipped = nullptr) const;
+    // Takes the readable entries of `content` as the list (the file is not
+    // touched); false when the content is not an array.
+    bool useContent(const QVariant& content);
     bool saveRulesArray();
     QVariantList rulesArray() const;
     int count() const;
@@ -48,6 +57,8 @@ public:
     bool deleteRule(int64_t row);
 
 protected:
+    // Whether an entry read from the file can be used (every entry by default).
+    virtual bool readable(const QVariantMap&) const { return true; }
     // Orders the list after an addition (none by default).
     virtual void sortRules(QVariantList&) const {}
     // Rebuilds derived data after the list changed (called under the write lock).
@@ -73,4 +84,7 @@ QDateTime toDate(double secondsSince2001);
 double fromDate(const QDateTime& date);
 // The local calendar day of `date` at h:m:s, as seconds since 1970.
 double localDayAt(const QDateTime& date, int hour, int minute, int second);
+// Whether a stored date is a finite number of seconds within the calendar the
+// store covers (years 1900 to 9999, UTC).
+bool storable(double secondsSince2001);
 } // namespace ReferenceDate

@@ -18,6 +18,25 @@ double number(const QVariantMap& m, const char* key)
 
 double dateOf(const QVariantMap& m) { return number(m, "date"); }
 
+// A value that is present and reads as a number must be a finite one.
+bool finiteIfNumber(const QVariantMap& m, const char* key)
+{
+    const QVariant v = m.value(QString::fromLatin1(key));
+    if (!v.isValid())
+        return true;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return !ok || std::isfinite(d);
+}
+
+// The date of an entry must be a number within the calendar the store covers.
+bool dateReadable(const QVariantMap& m)
+{
+    bool ok = false;
+    const double d = m.value(QStringLiteral("date")).toDouble(&ok);
+    return ok && ReferenceDate::storable(d);
+}
+
 double seconds(const QDateTime& d) { return double(d.toMSecsSinceEpoch()) / 1000.0; }
 
 bool sameLocalDay(double a1970, double b1970)
@@ -40,6 +59,11 @@ QVariantMap RainEditList::makeEdit(const QDateTime& date, double actualMM, doubl
     return {{QStringLiteral("date"), ReferenceDate::fromDate(date)},
             {QStringLiteral("actualValue"), actualMM},
             {QStringLiteral("editedValue"), editedMM}};
+}
+
+bool RainEditList::readable(const QVariantMap& m) const
+{
+    return dateReadable(m) && finiteIfNumber(m, "actualValue") && finiteIfNumber(m, "editedValue");
 }
 
 void RainEditList::sortRules(QVariantList& rules) const
@@ -86,6 +110,11 @@ SnowEditList::SnowEditList()
 QVariantMap SnowEditList::makeEntry(const QDateTime& date, double mm)
 {
     return {{QStringLiteral("date"), ReferenceDate::fromDate(date)}, {QStringLiteral("val"), mm}};
+}
+
+bool SnowEditList::readable(const QVariantMap& m) const
+{
+    return dateReadable(m) && finiteIfNumber(m, "val");
 }
 
 void SnowEditList::sortRules(QVariantList& rules) const
@@ -150,6 +179,20 @@ QVariantMap DayTypeList::makeRule(qint64 channel, int op, double value, const QS
             {QStringLiteral("operator"), qint64(op)},
             {QStringLiteral("val"), value},
             {QStringLiteral("day_title"), title}};
+}
+
+bool DayTypeList::readable(const QVariantMap& m) const
+{
+    // The channel is a whole channel index; the operator a row of its menu
+    // (0 above, 1 below).
+    bool ok = false;
+    const double channel = m.value(QStringLiteral("channel")).toDouble(&ok);
+    if (!ok || !std::isfinite(channel) || channel != std::trunc(channel) || std::fabs(channel) > 1.0e9)
+        return false;
+    const double op = m.value(QStringLiteral("operator")).toDouble(&ok);
+    if (!ok || (op != 0.0 && op != 1.0))
+        return false;
+    return finiteIfNumber(m, "val");
 }
 
 bool DayTypeList::inRange(int64_t n, const char* what) const

@@ -21,6 +21,7 @@ public:
     bool hasEditForDay(const QDateTime& date) const;
 
 protected:
+    bool readable(const QVariantMap& m) const override;
     void sortRules(QVariantList& rules) const override;
     void rulesChanged() override;
 
@@ -48,6 +49,7 @@ public:
     static QVariantMap makeEntry(const QDateTime& date, double mm);
 
 protected:
+    bool readable(const QVariantMap& m) const override;
     void sortRules(QVariantList& rules) const override;
     void rulesChanged() override;
 
@@ -74,6 +76,9 @@ public:
     double getValue(int64_t n) const;
     QString getDayTypeString(int64_t n) const;
     static QVariantMap makeRule(qint64 channel, int op, double value, const QString& title);
+
+protected:
+    bool readable(const QVariantMap& m) const override;
 
 private:
     bool inRange(int64_t n, const char* what) const;

@@ -9,7 +9,7 @@
 // location-0 object, held for the length of one operation) and never hold
 // the manager's lock.
 #include "platform/DateFormat.h"
-#include "stats/StatsRecords.h"
+#include "store/StatsRecords.h"
 #include "stats/StatsReportText.h"
 
 #include <QDateTime>

@@ -9,7 +9,7 @@
 // only to copy the table pointer and reads the blocks without it; `update`
 // parses outside the lock and swaps the table under the exclusive lock, so no
 // reader ever holds up the sampling cycle and no writer waits for a walk.
-#include "stats/StatsRecords.h"
+#include "store/StatsRecords.h"
 #include "store/MinMaxRecord.h"
 
 #include <QDateTime>

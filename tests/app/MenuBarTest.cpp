@@ -14,9 +14,9 @@
 #include "app/LogWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/boot/BootTestSupport.h"
-#include "gauges/CurrentConditionsHost.h"
+#include "app/CurrentConditionsHost.h"
 #include "gauges/CurrentConditionsWindow.h"
-#include "gauges/CustomGaugesHost.h"
+#include "app/CustomGaugesHost.h"
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
 #include "history/Aux_UI.h"
@@ -28,7 +28,7 @@
 #include "stats/NOAAWindow.h"
 #include "stats/StatsListWindows.h"
 #include "stats/StatsWindow.h"
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 #include "synthetic/SynthChannelWindow.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/SkyloomController.h"
 #include "gauges/CustomGaugeTestSupport.h"
-#include "gauges/CustomGaugesHost.h"
+#include "app/CustomGaugesHost.h"
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
 #include "gauges/CustomGaugeWebWindow.h"

@@ -140,6 +140,70 @@ TEST_F(StatsWindowsTest, ListFilesThatCannotBeReadAreKeptAside)
     EXPECT_EQ(again.getValue(5), 0.0);
 }
 
+// Numbers that cannot be used leave out their own entry only: one readable
+// entry sits between every two bad ones, and the lists answer from the
+// readable ones alone.
+TEST_F(StatsWindowsTest, EntriesWithNumbersThatCannotBeUsedAreLeftOutAndTheRestKept)
+{
+    const QString good = QStringLiteral("<dict><key>date</key><real>756043200</real>"
+                                        "<key>actualValue</key><real>1</real><key>editedValue</key><real>3</real>"
+                                        "<key>val</key><real>2</real></dict>");
+    const QString badDates[] = {
+        QStringLiteral("<real>1e300</real>"), QStringLiteral("<real>-1e300</real>"), QStringLiteral("<real>nan</real>"),
+        QStringLiteral("<real>inf</real>"),
+        // 40000-01-01, in seconds since 2001
+        QStringLiteral("<real>1199286403200</real>"), QStringLiteral("<string>soon</string>")};
+    QString rainXml = QStringLiteral("<plist><array>") + good;
+    for (const QString& d : badDates)
+        rainXml += QStringLiteral("<dict><key>date</key>%1<key>editedValue</key><real>9</real></dict>").arg(d) + good;
+    rainXml += QStringLiteral("<dict><key>date</key><real>756043200</real><key>editedValue</key><real>nan</real></dict>");
+    rainXml += QStringLiteral("</array></plist>");
+
+    QString dayXml = QStringLiteral("<plist><array>");
+    const QString badDays[] = {
+        QStringLiteral("<key>channel</key><real>1e300</real><key>operator</key><integer>0</integer>"),
+        QStringLiteral("<key>channel</key><real>2.5</real><key>operator</key><integer>0</integer>"),
+        QStringLiteral("<key>channel</key><integer>3</integer><key>operator</key><integer>7</integer>"),
+        QStringLiteral("<key>channel</key><integer>3</integer><key>operator</key><real>-1e300</real>"),
+        QStringLiteral("<key>channel</key><integer>3</integer><key>operator</key><integer>1</integer>"
+                       "<key>val</key><real>-inf</real>")};
+    for (const QString& d : badDays)
+        dayXml += QStringLiteral("<dict>%1</dict>").arg(d);
+    dayXml += QStringLiteral("<dict><key>channel</key><integer>-100</integer><key>operator</key><integer>1</integer>"
+                             "<key>val</key><real>4</real><key>day_title</key><string>Wet</string></dict>");
+    dayXml += QStringLiteral("</array></plist>");
+
+    const auto write = [](const QString& path, const QString& xml) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml.toUtf8());
+    };
+    write(rain.path(), rainXml);
+    write(snow.path(), rainXml);
+    write(dayTypes.path(), dayXml);
+
+    log.clear();
+    RainEditList rainAgain;
+    SnowEditList snowAgain;
+    DayTypeList daysAgain;
+    for (StatsEditList* list : std::initializer_list<StatsEditList*>{&rainAgain, &snowAgain, &daysAgain}) {
+        list->setUserLog([this](const QString& text) { log.append(text); });
+        list->initRulesArray();
+    }
+    EXPECT_EQ(rainAgain.count(), 7);
+    EXPECT_EQ(snowAgain.count(), 8); // snow reads no editedValue
+    ASSERT_EQ(daysAgain.count(), 1);
+    EXPECT_EQ(daysAgain.getDayTypeString(0), QStringLiteral("Wet"));
+    EXPECT_EQ(daysAgain.getOperation(0), 1);
+    // One line for each list; no file was set aside.
+    EXPECT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(rain.path() + ".bad"));
+    // The seven good rain edits of +2 mm each fall on one local day.
+    const QDateTime day = ReferenceDate::toDate(756043200);
+    EXPECT_DOUBLE_EQ(rainAgain.updateRainWithEdits(0, day, day), 14.0);
+    EXPECT_DOUBLE_EQ(snowAgain.updateSnowWithEdits(0, day, day), 14.0);
+}
+
 // Pictures of the three list windows and their sheets (scripts/screenshots.sh).
 namespace {
 

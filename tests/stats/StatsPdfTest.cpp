@@ -7,7 +7,7 @@
 #include "platform/DateFormat.h"
 #include "stats/PrintSelectionDialog.h"
 #include "stats/StatsPrinting.h"
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 
 #include <QCheckBox>
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 #include "StatsFixture.h"
 
 #include "plugins/AppPlugInManager.h"
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 
 using StatsFixture::at;
 

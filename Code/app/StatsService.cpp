@@ -1,4 +1,4 @@
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 
 #include "station/StationPlugInManager.h"
 

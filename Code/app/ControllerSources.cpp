@@ -1,9 +1,15 @@
-#include "gauges/CustomGaugeSources.h"
+#include "app/ControllerSources.h"
 
 #include "app/SkyloomController.h"
+#include "app/StatsService.h"
+#include "customgraphs/CustomGraphSource.h"
+#include "gauges/CustomGaugeChannels.h"
+#include "gauges/CustomGaugeSources.h"
+#include "history/BasicGraph.h"
 #include "platform/Defaults.h"
 #include "plugins/AppPlugInManager.h"
 #include "station/ChannelInterface.h"
+#include "stats/StatsManager.h"
 #include "store/SkyloomDataManager.h"
 #include "store/WindRunData.h"
 #include "synthetic/SyntheticChannelManager.h"
@@ -11,7 +17,7 @@
 
 #include <QPointer>
 
-CustomGaugeSources CustomGaugeSources::fromController(SkyloomController* controller)
+CustomGaugeSources gaugeSourcesFromController(SkyloomController* controller)
 {
     CustomGaugeSources s;
     QPointer<SkyloomController> c(controller);
@@ -87,4 +93,50 @@ CustomGaugeSources CustomGaugeSources::fromController(SkyloomController* control
             d->getWindRunData(data, d->getStartIndexOfToday(), 0, false);
     };
     return s;
+}
+
+CustomGaugeChannels gaugeChannelsFromController(SkyloomController* controller)
+{
+    QPointer<SkyloomController> c(controller);
+    auto host = [c]() -> AppPlugInManager* { return c ? c->getAppPlugInManager() : nullptr; };
+    CustomGaugeChannels s;
+    s.numberOfChannels = [host]() -> qint64 {
+        AppPlugInManager* h = host();
+        return h ? h->channels().getNumberOfChannels() : 0;
+    };
+    s.firstChannelOfType = [host](int type) -> qint64 {
+        AppPlugInManager* h = host();
+        return h ? h->channels().getFirstChannelOfType(ChannelType(type)) : -1;
+    };
+    s.channelName = [host](qint64 channel) {
+        AppPlugInManager* h = host();
+        return h ? h->channels().getChannelLocalisedName(channel) : QString();
+    };
+    s.channelType = [host](qint64 channel) {
+        AppPlugInManager* h = host();
+        return h && channel >= 0 ? int(h->channels().getChannelType(channel)) : -1;
+    };
+    s.isOfType = [host](int a, int b) {
+        AppPlugInManager* h = host();
+        return h && h->channels().channelType(ChannelType(a), ChannelType(b));
+    };
+    return s;
+}
+
+std::unique_ptr<CustomGraphStoreSource> customGraphSourceFromController(SkyloomController* controller)
+{
+    QPointer<SkyloomController> c(controller);
+    return std::make_unique<CustomGraphStoreSource>(
+        [c]() -> SkyloomDataManager* { return c ? c->get_SLdatamanager(0) : nullptr; },
+        [c]() -> StatsManager* {
+            return c && c->statsService() ? &c->statsService()->getStatsManager() : nullptr;
+        });
+}
+
+void initHistoryGraph(BasicGraph& graph, SkyloomController* controller, int64_t dataType, int64_t webGraph)
+{
+    auto storeFor = [controller](int location) -> SkyloomDataManager* {
+        return controller ? controller->get_SLdatamanager(location) : nullptr;
+    };
+    graph.initWithStore(storeFor, controller ? controller->getStationPlugInManager() : nullptr, dataType, webGraph);
 }

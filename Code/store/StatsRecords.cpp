@@ -1,4 +1,4 @@
-#include "stats/StatsRecords.h"
+#include "store/StatsRecords.h"
 
 #include "weather/DataSelector.h"
 

@@ -1,5 +1,6 @@
-#include "customgraphs/CustomGraphsHost.h"
+#include "app/CustomGraphsHost.h"
 
+#include "app/ControllerSources.h"
 #include "app/SkyloomController.h"
 #include "customgraphs/CustomGraphManager.h"
 #include "customgraphs/CustomGraphSource.h"
@@ -10,7 +11,7 @@
 #include "store/SkyloomDataManager.h"
 
 CustomGraphsHost::CustomGraphsHost(SkyloomController& controller)
-    : m_controller(controller), m_source(CustomGraphStoreSource::fromController(&controller))
+    : m_controller(controller), m_source(customGraphSourceFromController(&controller))
 {
     SkyloomController* c = &controller;
     CustomGraphManagerContext context;
@@ -26,7 +27,7 @@ CustomGraphsHost::CustomGraphsHost(SkyloomController& controller)
     };
     context.drainRunLoop = [] { SkyloomController::drainRunLoop(); };
     m_manager = std::make_unique<CustomGraphManager>(
-        std::move(context), CustomGraphWindow::factory(m_source.get(), CustomGaugeChannels::fromController(c)));
+        std::move(context), CustomGraphWindow::factory(m_source.get(), gaugeChannelsFromController(c)));
 
     SkyloomHooks& hooks = controller.hooks();
     if (!hooks.initMyCustomGraphsManager)

@@ -1,4 +1,4 @@
-#include "gauges/CurrentConditionsHost.h"
+#include "app/CurrentConditionsHost.h"
 
 #include <QAction>
 

@@ -1,5 +1,6 @@
-#include "gauges/CustomGaugesHost.h"
+#include "app/CustomGaugesHost.h"
 
+#include "app/ControllerSources.h"
 #include "app/SkyloomController.h"
 #include "gauges/CustomGaugeChannels.h"
 #include "gauges/CustomGaugeManager.h"
@@ -30,7 +31,7 @@ CustomGaugesHost::CustomGaugesHost(SkyloomController& controller) : m_controller
     context.drainRunLoop = [] { SkyloomController::drainRunLoop(); };
     m_manager = std::make_unique<CustomGaugeManager>(
         std::move(context),
-        CustomGaugeWindow::factory(CustomGaugeSources::fromController(c), CustomGaugeChannels::fromController(c)));
+        CustomGaugeWindow::factory(gaugeSourcesFromController(c), gaugeChannelsFromController(c)));
 
     SkyloomHooks& hooks = controller.hooks();
     if (!hooks.initMyCustomGaugesManager)
