@@ -17,7 +17,7 @@
 #include "stats/NOAAManager.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsReportText.h"
-#include "stats/StatsService.h"
+#include "app/StatsService.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/WeatherAlgorithms.h"
 
