@@ -79,6 +79,7 @@ int main(int argc, char** argv)
     instance.publish(bringWindowsForward);
 
     SkyloomController controller;
+    controller.installRemoteServers();
     ProcessSignals::install([&controller]() { controller.terminateFromSignal(); });
     // A start that ends the program on purpose (an alert said so) ends here.
     if (!controller.start(QApplication::arguments()))

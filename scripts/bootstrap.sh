@@ -20,7 +20,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzz targets (libFuzzer) and sanitizer runtimes for clang
   clang libclang-rt-14-dev
-  # outside tools and test peers
+  # outside tools and test peers; locales gives localedef the locale sources
+  # (a test makes de_DE.UTF-8); wrk and lighttpd for scripts/bench-remote.sh
+  locales wrk lighttpd
   curl python3 python3-pyftpdlib python3-aiosmtpd dbus dbus-x11
   openssl
   # screenshots

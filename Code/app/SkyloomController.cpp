@@ -21,6 +21,9 @@
 #include "app/CustomGaugesHost.h"
 #include "customgraphs/CustomGraphManager.h"
 #include "app/CustomGraphsHost.h"
+#include "app/ControllerRemote.h"
+#include "remote/RCPRequestLog.h"
+#include "remote/RemoteControlServer.h"
 #include "history/GraphControl.h"
 #include "history/GraphWindows.h"
 #include "history/WebGraphPictures.h"
@@ -117,7 +120,7 @@ using ControllerText::keyText;
 using ControllerText::onMainThread;
 
 SkyloomController::SkyloomController(QObject* parent)
-    : QObject(parent), m_adaptive(std::make_unique<AdaptiveSampling>())
+    : QObject(parent), m_rcpLog(std::make_unique<RCPRequestLog>()), m_adaptive(std::make_unique<AdaptiveSampling>())
 {
     g_controller = this;
     m_stats = std::make_unique<StatsService>(*this);
@@ -164,6 +167,7 @@ QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const
 
 SkyloomController::~SkyloomController()
 {
+    stopRemoteServers();
     TimeBaseManager& timeBase = TimeBaseManager::sharedInstance();
     if (timeBase.controller() == this)
         timeBase.shutdown();

@@ -61,6 +61,9 @@ class StationPlugInManager;
 class SynthChannelWindow;
 class SyntheticChannelManager;
 class autoUpdate;
+class ControllerRemote;
+class RCPRequestLog;
+class RemoteControlServer;
 class NOAAManager;
 class NOAAWindow;
 
@@ -711,6 +714,16 @@ public:
     QString lastRainDateString();
     QString lastRainDateStringISO();
     qint64 getUptime() const;
+
+    // ---- Remote control and data sharing (SkyloomControllerRemote.cpp)
+    // Fills the hooks that start and stop the remote-control server and the
+    // legacy data-sharing server; the program calls it once, before start().
+    void installRemoteServers();
+    // The remote-control request log behind the status window.
+    void logRCPRequest();
+    void updateRCPLogArrayCount();
+    qsizetype getNumberOFRCPAccesses() const;
+    RemoteControlServer* remoteControlServer() const { return m_rcpServer.get(); }
     QString getUptimeString() const;
     QString getUptimeStringWithSeconds() const;
     bool nightTime() const;
@@ -826,6 +839,10 @@ private:
     std::unique_ptr<CurrentConditionsHost> m_currentConditions;  // fills in the panels' hooks
     std::unique_ptr<CustomGaugesHost> m_customGauges;            // the gauges' and floater's hooks
     std::unique_ptr<CustomGraphsHost> m_customGraphs;            // the custom graphs' manager and hooks
+    std::unique_ptr<RCPRequestLog> m_rcpLog;                     // remote-control requests of the last hour
+    std::unique_ptr<ControllerRemote> m_remote;                  // what the remote servers read
+    std::unique_ptr<RemoteControlServer> m_rcpServer;
+    void stopRemoteServers();
     std::unique_ptr<LogWindow> m_logWindow;
     std::unique_ptr<BootWindow> m_bootWindow;
     bool m_booted = false;

@@ -1,0 +1,112 @@
+#include "remote/GuardedTcpServer.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "remote/RemoteLog.h"
+
+// Lives as a child of one accepted socket: holds its place in the counts
+// until the socket goes, and ends the socket when a request takes too long.
+class SocketGuard : public QObject
+{
+public:
+    SocketGuard(GuardedTcpServer* server, QTcpSocket* socket, const QHostAddress& address, int requestMs)
+        : QObject(socket), m_server(server), m_address(address)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(requestMs);
+        // The timer is ours, not the socket's: the HTTP server may drop every
+        // connection of the socket's own signals after a bad request.
+        QObject::connect(&m_timer, &QTimer::timeout, this, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        m_timer.start();
+    }
+    ~SocketGuard() override
+    {
+        if (m_server)
+            m_server->released(this, m_address);
+    }
+    void restart() { m_timer.start(); }
+
+private:
+    QPointer<GuardedTcpServer> m_server;
+    QHostAddress m_address;
+    QTimer m_timer{this};  // a child, so that it moves with the socket
+};
+
+GuardedTcpServer::GuardedTcpServer(QObject* parent) : GuardedTcpServer(Limits{}, parent) {}
+
+GuardedTcpServer::GuardedTcpServer(const Limits& limits, QObject* parent) : QTcpServer(parent), m_limits(limits)
+{
+    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        // Out of file handles the listening socket stays readable: stop
+        // asking for a second rather than spin.
+        pauseAccepting();
+        QTimer::singleShot(m_limits.resumeAfterErrorMs, this, [this] { resumeAccepting(); });
+    });
+}
+
+void GuardedTcpServer::incomingConnection(qintptr descriptor)
+{
+    // The peer's address straight from the descriptor: a connection over the
+    // limits is closed before anything is made for it, so that a flood of
+    // them costs little and a client elsewhere is reached soon.
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+        ::close(int(descriptor));
+        return;
+    }
+    const QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
+    const int fromAddress = m_perAddress.value(address);
+    if (m_open >= m_limits.maxSockets || fromAddress >= m_limits.maxPerAddress) {
+        ::close(int(descriptor));
+        RemoteLog::shared().write(
+            QStringLiteral("RCP: connection from %1 refused: too many connections").arg(address.toString()));
+        return;
+    }
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(int(descriptor));
+        delete socket;
+        return;
+    }
+    m_perAddress[address] = fromAddress + 1;
+    ++m_open;
+    socket->setReadBufferSize(m_limits.readBufferBytes);
+    m_guards.insert(socket, new SocketGuard(this, socket, address, m_limits.requestMs));
+    addPendingConnection(socket);
+}
+
+void GuardedTcpServer::requestAnswered(QTcpSocket* socket)
+{
+    if (SocketGuard* guard = m_guards.value(socket))
+        guard->restart();
+}
+
+void GuardedTcpServer::closeAll()
+{
+    const QList<QTcpSocket*> sockets = m_guards.keys();
+    for (QTcpSocket* socket : sockets)
+        socket->abort();
+}
+
+void GuardedTcpServer::released(SocketGuard* guard, const QHostAddress& address)
+{
+    for (auto g = m_guards.begin(); g != m_guards.end(); ++g) {
+        if (g.value() == guard) {
+            m_guards.erase(g);
+            break;
+        }
+    }
+    --m_open;
+    auto it = m_perAddress.find(address);
+    if (it != m_perAddress.end() && --it.value() <= 0)
+        m_perAddress.erase(it);
+}

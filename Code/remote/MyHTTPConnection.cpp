@@ -1,0 +1,217 @@
+#include "remote/MyHTTPConnection.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <fmt/format.h>
+
+#include "platform/Clock.h"
+#include "remote/RemoteController.h"
+#include "remote/RemoteLog.h"
+#include "remote/RemoteQueryProcessor.h"
+#include "remote/RequestPath.h"
+
+namespace {
+
+void log(const QString& text)
+{
+    RemoteLog::shared().write(text);
+}
+
+// The current time as the platform describes a date: UTC, "2024-06-16 21:32:35 +0000".
+QString timeText()
+{
+    const QDateTime t = Clock::current().nowAsDate().toUTC();
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return QString::fromStdString(fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d} +0000", d.year(), d.month(),
+                                              d.day(), h.hour(), h.minute(), h.second()));
+}
+
+const QString kOK = QStringLiteral("OK");
+
+} // namespace
+
+bool RemotePages::load(const QString& documentFolder)
+{
+    const QDir folder(documentFolder);
+    // Only pages inside the document folder count (a link pointing out of it
+    // is not followed).
+    const QString root = QFileInfo(documentFolder).canonicalFilePath();
+    auto inside = [&](const QString& name) {
+        const QString path = QFileInfo(folder.filePath(name)).canonicalFilePath();
+        return !root.isEmpty() && !path.isEmpty() && path.startsWith(root + u'/') ? path : QString();
+    };
+    index = {};
+    discovery = {};
+    help = {};
+    for (const char* name : {"index.html", "index.htm"}) {
+        const QString path = inside(QString::fromLatin1(name));
+        if (!path.isEmpty() && index.load(path))
+            break;
+    }
+    if (const QString path = inside(QStringLiteral("discovery.html")); !path.isEmpty())
+        discovery.load(path);
+    if (const QString path = inside(QStringLiteral("help.html")); !path.isEmpty())
+        help.load(path);
+    return index.isLoaded();
+}
+
+MyHTTPConnection::MyHTTPConnection(const RemotePages& pages, const RemoteProcessors& processors)
+    : m_pages(pages), m_processors(processors)
+{
+}
+
+void MyHTTPConnection::processInternationalCharacters(QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'<': out.append(u"&#60;"); continue;
+        case u'>': out.append(u"&#62;"); continue;
+        case 0x2191:
+        case 0x2197: out.append(u"&uArr;"); continue;
+        case 0x2192: out.append(u"&rArr;"); continue;
+        case 0x2198:
+        case 0x2193: out.append(u"&dArr;"); continue;
+        case 0x2013: out.append(u"&#150;"); continue;
+        case 0x2014: out.append(u"&#151;"); continue;
+        default: break;
+        }
+        if (u >= 0xA1 && u <= 0xFF && u != 0xAD && u != 0xD7) {
+            out.append(QStringLiteral("&#%1;").arg(int(u)));
+            continue;
+        }
+        out.append(c);
+    }
+    text = out;
+}
+
+QString MyHTTPConnection::errorDescription(const QString& domain, int code, bool hasReply)
+{
+    if (domain == u"image") {
+        if (hasReply)
+            return kOK;
+        switch (code) {
+        case -1: return QStringLiteral("Command not understood.");
+        case -2: return QStringLiteral("Camera not operational.");
+        case -3: return QStringLiteral("Camera offline for the night.");
+        case -4: return QStringLiteral("Wrong number of parameters.");
+        case -5: return QStringLiteral("Custom graph not found - check UID.");
+        case -6: return QStringLiteral("Camera image not ready. Please try later.");
+        case -7: return QStringLiteral("Period between samples must be greater than 0 minutes.");
+        case -8: return QStringLiteral("Basic graph not found.");
+        default: return QString();
+        }
+    }
+    switch (code) {
+    case -1: return domain == u"webtag" ? QStringLiteral("Tag not recognised.") : QStringLiteral("Command not understood.");
+    case -2: return QStringLiteral("Internal processing error.");
+    default: break;
+    }
+    if (domain == u"discovery" && code == -3)
+        return QStringLiteral("Channel type not found.");
+    if (domain == u"data") {
+        switch (code) {
+        case -3: return QStringLiteral("Channel not found.");
+        case -4: return QStringLiteral("Wrong number of parameters.");
+        case -5: return QStringLiteral("Too much data requested - maximum is 10000 elements.");
+        case -6: return QStringLiteral("Number of samples must be greater than 0.");
+        case -7: return QStringLiteral("Period between samples must be greater than 0 minutes.");
+        default: break;
+        }
+    }
+    return kOK;
+}
+
+std::optional<RemoteReply> MyHTTPConnection::httpResponseForMethod(const QString& method, const QString& target)
+{
+    Q_UNUSED(method);
+    if (!m_pages.index.isLoaded())
+        return std::nullopt;
+    if (myController)
+        myController->logRCPRequest();
+    const RequestPath path = RequestPath::split(target);
+
+    log(QStringLiteral("RCP: Serving dynamic content - request is: %1").arg(target));
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    ReplyValues values;
+    QString& result = values[size_t(ReplyKey::RESULT)];
+    QString& description = values[size_t(ReplyKey::ERRORDESCRIPTION)];
+    int code = 0;
+    const TemplatePage* page = &m_pages.index;
+    const QString domain = path.domain();
+
+    // Asks the domain's processor; a domain not built yet has no reply.
+    auto ask = [&](RemoteQueryProcessor* processor, const OptionalText& p1, const OptionalText& p2,
+                   const OptionalText& p3) -> OptionalText {
+        code = -2;
+        return processor ? processor->processQuery(*myController, *path.command(), p1, p2, p3, code) : std::nullopt;
+    };
+    const bool isProcessorDomain =
+        domain == u"webtag" || domain == u"discovery" || domain == u"data" || domain == u"image";
+
+    if (!myController) {
+        // Before the controller is handed over nothing can be answered.
+        result = QStringLiteral("0");
+        code = -2;
+        description = QStringLiteral("Internal processing error.");
+    } else if (isProcessorDomain) {
+        if (domain == u"webtag")
+            log(QStringLiteral("Processing webtag request"));
+        else
+            log(QStringLiteral("RCP: Processing %1 request").arg(domain));
+        if (domain != u"webtag")
+            page = &m_pages.discovery;
+        if (path.count() < 3) {
+            result = QStringLiteral("0");
+            code = -1;
+            description = errorDescription(domain, code, false);
+        } else if (domain == u"image") {
+            auto nonEmpty = [](const OptionalText& t) { return t && !t->isEmpty() ? t : std::nullopt; };
+            const OptionalText reply = ask(m_processors.image, path.p1(), nonEmpty(path.p2()), nonEmpty(path.p3()));
+            result = reply.value_or(QStringLiteral("0"));
+            description = errorDescription(domain, code, reply.has_value());
+        } else {
+            RemoteQueryProcessor* processor = domain == u"webtag" ? m_processors.webtag
+                                              : domain == u"data" ? m_processors.data
+                                                                  : m_processors.discovery;
+            OptionalText reply = domain == u"data"      ? ask(processor, path.p1(), path.p2(), path.p3())
+                                 : domain == u"webtag" ? ask(processor, {}, {}, {})
+                                                       : ask(processor, path.p1(), path.p2(), {});
+            if (reply) {
+                if (domain == u"webtag")
+                    processInternationalCharacters(*reply);
+                result = *reply;
+            } else {
+                result = QStringLiteral("0");
+                code = -2;
+            }
+            description = errorDescription(domain, code, reply.has_value());
+        }
+    } else if (domain == u"help") {
+        log(QStringLiteral("RCP: Processing help request"));
+        page = &m_pages.help;
+        result = QStringLiteral("0");
+        description = kOK;
+    } else {
+        log(QStringLiteral("RCP: Invalid request received"));
+        result = QStringLiteral("0");
+        code = -1;
+        description = QStringLiteral("Invalid domain - %1 not recognised").arg(domain);
+    }
+
+    values[size_t(ReplyKey::ERROR)] = QString::number(code);
+    values[size_t(ReplyKey::TIME)] = timeText();
+    values[size_t(ReplyKey::PROCESS_TIME)] =
+        QString::fromStdString(fmt::format("{:.8f}", double(elapsed.nsecsElapsed()) / 1e9));
+    log(QStringLiteral("RCP: Finished processing."));
+    if (!page->isLoaded())
+        page = &m_pages.index;
+    return RemoteReply{page->fill(values), code};
+}

@@ -1,0 +1,21 @@
+#pragma once
+// A processor of one domain of the remote-control protocol (web tags,
+// discovery, data, images). The connection hands it the command and up to
+// three parameters (absent when the request has no such component) and the
+// controller; it answers with a reply text, or none and a negative code.
+#include <QString>
+
+#include <optional>
+
+class RemoteController;
+
+using OptionalText = std::optional<QString>;
+
+class RemoteQueryProcessor
+{
+public:
+    virtual ~RemoteQueryProcessor() = default;
+    // `error` is set to 0 or a negative code. Runs on the server's thread.
+    virtual OptionalText processQuery(RemoteController& controller, const QString& command, const OptionalText& p1,
+                                      const OptionalText& p2, const OptionalText& p3, int& error) = 0;
+};

@@ -1,0 +1,208 @@
+// The legacy data-sharing record and server.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+
+#include "TestPaths.h"
+#include "remote/BonjourSharingController.h"
+#include "remote/LegacyRecord.h"
+#include "RemoteClient.h"
+#include "RemoteTestSupport.h"
+
+namespace {
+
+// A station record, today's minima and maxima and the store's values with
+// something in every field the record carries.
+struct Sample
+{
+    Sample()
+    {
+        r.good_comms = 1234567;
+        r.bad_comms = 3;
+        r.implausible_data = 1;
+        r.ext_temperature_in_C = 12.5;
+        r.got_ext_temperature = true;
+        r.ext_humidity = 87;
+        r.got_ext_hum = true;
+        r.int_temperature_in_C = 21.25;
+        r.got_int_temperature = true;
+        r.int_humidity = 45;
+        r.dewpoint_in_C = 10.375;
+        r.got_dewpoint = true;
+        r.rel_pressure_in_MB = 1013.2;
+        r.got_rel_pressure = true;
+        r.precipitation_in_mm_per_hour = 0.4;
+        r.got_precipitation_per_hour = true;
+        r.precipitation_in_mm_24hour = 3.2;
+        r.windspeed_in_KMH = 14.4;
+        r.got_windspeed = true;
+        r.winddirection_in_degrees = 225;
+        r.got_winddirection = true;
+        r.windchill_in_C = -1.5;
+        r.got_windchill = true;
+        r.average_windspeed_in_KMH = 11;
+        r.windgust_in_KMH_10_mins = 29.5;
+        r.average_winddirection = 230;
+        r.solar_radiation_WM2 = 312;
+        r.uv_index = 2.5;
+        r.total_rain_in_mm = 999;  // not in the record
+        double v = -10;
+        for (double* p : {&m.min_temp, &m.max_temp, &m.min_dew, &m.max_dew, &m.min_windchill, &m.max_windchill,
+                          &m.min_heatindex, &m.max_heatindex, &m.min_cloudbase, &m.max_cloudbase, &m.min_rh,
+                          &m.max_rh, &m.min_pressure, &m.max_pressure, &m.min_windspeed, &m.max_windspeed,
+                          &m.min_precipitation, &m.max_precipitation, &m.min_cum_precipitation,
+                          &m.max_cum_precipitation, &m.min_windgust, &m.max_windgust, &m.min_int_temp,
+                          &m.max_int_temp, &m.min_int_hum, &m.max_int_hum, &m.min_solar_radiation,
+                          &m.max_solar_radiation, &m.min_uv, &m.max_uv})
+            *p = (v += 1.25);
+        x.windrun.live_bucket = 225;
+        x.windrun.windrun_max = 4.75;
+        x.windrun.live_windrun = 14.4;
+        x.windrun.windrun_buckets[0] = 0.5;
+        x.windrun.windrun_buckets[225] = 4.75;
+        x.windrun.windrun_buckets[359] = 1.0 / 3;
+        x.pressure3HoursAgo = 1015.0;
+        x.dailyWindRunKm = 123.456789;
+        x.conditions = QStringLiteral("Light rain, 7°C");
+    }
+    HWWeatherRecord r = emptyHWWeatherRecord();
+    MinMaxRecord m{};
+    LegacyExtras x;
+};
+
+QByteArray golden()
+{
+    QFile file(QStringLiteral(SKYLOOM_TEST_FIXTURES "/remote/legacy_record_v5.txt"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    text.chop(1);  // the file's own line end
+    return text + '\0';
+}
+
+// Makes the de_DE.UTF-8 locale into a folder of its own and switches the
+// process to it; back to the C locale when it goes.
+class GermanLocale
+{
+public:
+    GermanLocale()
+    {
+        m_previous = std::setlocale(LC_ALL, nullptr);
+        const int status = QProcess::execute(QStringLiteral("localedef"),
+                                             {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                              QStringLiteral("UTF-8"), m_folder.filePath(QStringLiteral("de_DE.UTF-8"))});
+        qputenv("LOCPATH", QFile::encodeName(m_folder.path()));
+        m_ok = (status == 0 || status == 1) && std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~GermanLocale()
+    {
+        std::setlocale(LC_ALL, m_previous.c_str());
+        qunsetenv("LOCPATH");
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QTemporaryDir m_folder;
+    std::string m_previous;
+    bool m_ok = false;
+};
+
+} // namespace
+
+TEST(LegacyRecord, MatchesTheGoldenRecordAlsoUnderACommaDecimalLocale)
+{
+    Sample s;
+    const std::string record = LegacyRecord::build(s.r, s.m, s.x);
+    EXPECT_EQ(QByteArray::fromStdString(record), golden());
+
+    GermanLocale german;
+    ASSERT_TRUE(german.ok()) << "localedef could not make de_DE.UTF-8";
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%f", 12.5);
+    ASSERT_STREQ(probe, "12,500000");  // the locale really is in force
+    EXPECT_EQ(LegacyRecord::build(s.r, s.m, s.x), record);
+}
+
+TEST(LegacyRecord, HasTwentyNineFieldsBeforeTheLineBreakAndEndsWithTheConditions)
+{
+    Sample s;
+    const QByteArray record = QByteArray::fromStdString(LegacyRecord::build(s.r, s.m, s.x));
+    const QList<QByteArray> lines = record.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("5,1234567,3,1,12.500000,1,87,1,"));
+    EXPECT_EQ(lines[0].count(','), 29);
+    EXPECT_TRUE(lines[0].endsWith(','));
+    EXPECT_TRUE(record.endsWith(QByteArray(",Light rain, 7°C") + '\0'));
+    // W: + 3 wind values + 360 buckets + 15 pairs + 2 values, each with its comma.
+    EXPECT_EQ(lines[1].count(','), 3 + 360 + 30 + 2 + 1 /* in the conditions */);
+
+    s.x.conditions.clear();
+    EXPECT_TRUE(LegacyRecord::build(s.r, s.m, s.x).ends_with(std::string(",\0", 2)));
+}
+
+TEST(LegacyRecord, ControlCharactersInTheConditionsBecomeSpacesAndLongTextsAreCut)
+{
+    Sample s;
+    s.x.conditions = QStringLiteral("Rain") + QChar(0) + QStringLiteral("\nnow\r\t!");
+    const std::string record = LegacyRecord::build(s.r, s.m, s.x);
+    EXPECT_TRUE(record.ends_with(std::string(",Rain  now  !\0", 14)));
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\0'), 1);
+
+    s.x.conditions = QString(2000, QChar(0x00E9));  // two bytes each
+    const std::string cut = LegacyRecord::conditionsField(s.x.conditions);
+    EXPECT_LE(cut.size(), LegacyRecord::kMaxConditionsBytes);
+    EXPECT_EQ(QString::fromUtf8(cut.data(), qsizetype(cut.size())), QString(256, QChar(0x00E9)));
+}
+
+TEST(LegacyRecord, ARecordThatWouldPassEightThousandBytesIsNotSent)
+{
+    Sample s;
+    for (double& bucket : s.x.windrun.windrun_buckets)
+        bucket = 1e30;  // 38 characters each: the buckets stop early, and the rest no longer fits
+    EXPECT_TRUE(LegacyRecord::build(s.r, s.m, s.x).empty());
+}
+
+TEST(LegacyServer, ListensOnTheFirstFreePortAndServesEachClientOneRecord)
+{
+    QTcpServer taken1, taken2;
+    ASSERT_TRUE(taken1.listen(QHostAddress::LocalHost, 49250));
+    ASSERT_TRUE(taken2.listen(QHostAddress::LocalHost, 49251));
+
+    FakeRemoteController controller;
+    Sample s;
+    controller.extras = s.x;
+    BonjourSharingController sharing;
+    sharing.setController(&controller);
+    sharing.setListenAddress(QHostAddress::LocalHost, BonjourSharingController::kFirstPort, false);
+    sharing.updateCurrentWeather(s.r);
+    sharing.updateCurrentMinMax(s.m);
+    sharing.Init();
+    ASSERT_EQ(sharing.port(), 49252);
+
+    for (int client = 0; client < 2; ++client) {
+        QTcpSocket socket;
+        ASSERT_TRUE(connectFrom(socket, sharing.port()));
+        const QByteArray record = readUntil(socket, [](const QByteArray&) { return false; });
+        EXPECT_EQ(record, golden()) << client;
+        EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
+    }
+    EXPECT_EQ(controller.extrasAsked, 1);  // at most once a second
+    sharing.stop();
+    EXPECT_EQ(sharing.port(), 0);
+
+    // With all five ports taken it does not listen.
+    QTcpServer taken3, taken4, taken5;
+    ASSERT_TRUE(taken3.listen(QHostAddress::LocalHost, 49252));
+    ASSERT_TRUE(taken4.listen(QHostAddress::LocalHost, 49253));
+    ASSERT_TRUE(taken5.listen(QHostAddress::LocalHost, 49254));
+    BonjourSharingController none;
+    none.setListenAddress(QHostAddress::LocalHost, BonjourSharingController::kFirstPort, false);
+    none.Init();
+    EXPECT_EQ(none.port(), 0);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Fakes shared by the remote-control tests: a controller with fixed answers
+// and a processor that records what it was asked.
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "remote/RemoteController.h"
+#include "remote/RemoteQueryProcessor.h"
+
+class FakeRemoteController : public RemoteController
+{
+public:
+    void logRCPRequest() override { ++requests; }
+    std::optional<QList<RemoteChannel>> channelList() override { return channels; }
+    std::optional<qint64> findChannelOfType(int type) override
+    {
+        askedType = type;
+        if (!channels)
+            return std::nullopt;
+        for (qsizetype i = 0; i < channels->size(); ++i)
+            if (channels->at(i).type == type)
+                return i;
+        return -1;
+    }
+    std::optional<QList<RemoteNamedItem>> customGraphList() override { return graphs; }
+    std::optional<QList<RemoteNamedItem>> customTextWindowsList() override { return std::nullopt; }
+    std::optional<QList<RemoteAlertRule>> alertsList() override { return rules; }
+    HWWeatherRecord immediateWeather() override { return record; }
+    qint64 uptime() override { return 42; }
+    std::optional<LegacyExtras> legacyExtras() override
+    {
+        ++extrasAsked;
+        return extras;
+    }
+
+    int requests = 0;
+    int askedType = -12345;
+    int extrasAsked = 0;
+    std::optional<QList<RemoteChannel>> channels = QList<RemoteChannel>{};
+    std::optional<QList<RemoteNamedItem>> graphs = QList<RemoteNamedItem>{};
+    std::optional<QList<RemoteAlertRule>> rules;
+    HWWeatherRecord record = emptyHWWeatherRecord();
+    LegacyExtras extras;
+};
+
+class RecordingProcessor : public RemoteQueryProcessor
+{
+public:
+    OptionalText processQuery(RemoteController&, const QString& command, const OptionalText& p1, const OptionalText& p2,
+                              const OptionalText& p3, int& error) override
+    {
+        ++calls;
+        asked = {command, p1, p2, p3};
+        error = code;
+        return reply;
+    }
+    struct Asked
+    {
+        QString command;
+        OptionalText p1, p2, p3;
+    } asked;
+    int calls = 0;
+    OptionalText reply = QStringLiteral("fine");
+    int code = 0;
+};
+
+// The text of the element <span id="key"> as a browser shows it.
+inline QString spanText(const QByteArray& page, const QString& key)
+{
+    const QRegularExpression re(QStringLiteral("<span id=\"%1\">(.*?)</span>").arg(key),
+                                QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = re.match(QString::fromUtf8(page));
+    if (!m.hasMatch())
+        return QStringLiteral("<no span %1>").arg(key);
+    QString t = m.captured(1);
+    t.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    t.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    return t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}

@@ -1,0 +1,204 @@
+// The routing of remote-control requests: domains, codes and their texts,
+// parameters as the client sent them, escaping and the page fill.
+#include <gtest/gtest.h>
+
+#include "platform/Paths.h"
+#include "remote/DiscoveryProcessor.h"
+#include "remote/MyHTTPConnection.h"
+#include "remote/RequestPath.h"
+#include "remote/TemplatePage.h"
+#include "RemoteTestSupport.h"
+
+namespace {
+
+enum class Page { Index, Discovery, Help };
+
+Page pageOf(const QByteArray& body)
+{
+    if (body.contains("<title>Skyloom remote control: help</title>"))
+        return Page::Help;
+    if (body.contains("<title>Skyloom remote control: query</title>"))
+        return Page::Discovery;
+    return Page::Index;
+}
+
+class Routing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pages.load(Paths::resource(QStringLiteral("Web"))));
+        processors.webtag = &webtag;
+        processors.discovery = &DiscoveryProcessor::sharedInstance();
+        processors.image = &image;
+    }
+    RemoteReply get(const QString& target, bool withController = true)
+    {
+        MyHTTPConnection connection(pages, processors);
+        connection.setController(withController ? &controller : nullptr);
+        const std::optional<RemoteReply> reply = connection.httpResponseForMethod(QStringLiteral("GET"), target);
+        EXPECT_TRUE(reply.has_value());
+        return reply.value_or(RemoteReply{});
+    }
+
+    RemotePages pages;
+    RemoteProcessors processors;
+    RecordingProcessor webtag;
+    RecordingProcessor image;
+    FakeRemoteController controller;
+};
+
+} // namespace
+
+TEST_F(Routing, AnswersEachDomainWithItsPageCodeAndText)
+{
+    controller.channels = QList<RemoteChannel>{{QStringLiteral("Outside"), 1, true, 1}};
+    struct Case
+    {
+        const char* target;
+        Page page;
+        const char* result;
+        int error;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"/help", Page::Help, "0", 0, "OK"},
+        {"/", Page::Index, "0", -1, "Invalid domain -  not recognised"},
+        {"/discovery.html", Page::Index, "0", -1, "Invalid domain - discovery.html not recognised"},
+        {"/Help", Page::Index, "0", -1, "Invalid domain - Help not recognised"},
+        {"/discovery", Page::Discovery, "0", -1, "Command not understood."},
+        {"/discovery/getChannelOfType/999", Page::Discovery, "<integer>-1</integer>", -3, "Channel type not found."},
+        {"/discovery/getChannelOfType/1", Page::Discovery, "<integer>0</integer>", 0, "OK"},
+        {"/discovery/customGraphList", Page::Discovery, "<array/>", 0, "OK"},
+        {"/discovery/ChannelList", Page::Discovery, "", -1, "Command not understood."},
+        {"/discovery/customTextWindowsList", Page::Discovery, "0", -2, "Internal processing error."},
+        {"/webtag", Page::Index, "0", -1, "Tag not recognised."},
+        {"/data/getData/1", Page::Discovery, "0", -2, "Internal processing error."},  // not built: no processor
+        {"/image", Page::Discovery, "0", -1, "Command not understood."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const RemoteReply reply = get(QString::fromUtf8(c.target));
+        EXPECT_EQ(pageOf(reply.body), c.page);
+        EXPECT_EQ(spanText(reply.body, QStringLiteral("RESULT")), QString::fromUtf8(c.result));
+        EXPECT_EQ(spanText(reply.body, QStringLiteral("ERROR")), QString::number(c.error));
+        EXPECT_EQ(spanText(reply.body, QStringLiteral("ERRORDESCRIPTION")), QString::fromUtf8(c.description));
+        EXPECT_EQ(reply.error, c.error);
+    }
+    EXPECT_EQ(controller.requests, int(std::size(cases)));
+    EXPECT_EQ(webtag.calls, 0);  // "/webtag" alone never reaches the processor
+}
+
+TEST_F(Routing, FillsTimeAndProcessingTime)
+{
+    const QByteArray body = get(QStringLiteral("/help")).body;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000$"))
+                    .match(spanText(body, QStringLiteral("TIME")))
+                    .hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{8}$"))
+                    .match(spanText(body, QStringLiteral("PROCESS_TIME")))
+                    .hasMatch());
+    EXPECT_FALSE(body.contains("%%"));
+}
+
+TEST_F(Routing, PassesParametersAsSentAndLeavesEmptyImageParametersOut)
+{
+    get(QStringLiteral("/webtag/TEMP%24"));
+    EXPECT_EQ(webtag.asked.command, QStringLiteral("TEMP%24"));
+
+    get(QStringLiteral("/image/x/1//"));
+    EXPECT_EQ(image.asked.command, QStringLiteral("x"));
+    EXPECT_EQ(image.asked.p1, QStringLiteral("1"));
+    EXPECT_FALSE(image.asked.p2.has_value());
+    EXPECT_FALSE(image.asked.p3.has_value());
+
+    get(QStringLiteral("/image/x/a/b/c/d/e"));
+    EXPECT_EQ(image.asked.p3, QStringLiteral("c"));  // later components are ignored
+
+    get(QStringLiteral("/discovery/getChannelOfType/abc"));
+    EXPECT_EQ(controller.askedType, 0);
+}
+
+TEST_F(Routing, ImageRepliesAreOKWhateverTheCodeAndFailuresTakeTheImageTexts)
+{
+    image.code = -3;
+    EXPECT_EQ(spanText(get(QStringLiteral("/image/x")).body, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK"));
+    image.reply.reset();
+    const QByteArray body = get(QStringLiteral("/image/x")).body;
+    EXPECT_EQ(spanText(body, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("Camera offline for the night."));
+    EXPECT_EQ(spanText(body, QStringLiteral("ERROR")), QStringLiteral("-3"));
+    image.code = -9;
+    EXPECT_EQ(spanText(get(QStringLiteral("/image/x")).body, QStringLiteral("ERRORDESCRIPTION")), QString());
+}
+
+TEST_F(Routing, WebTagRepliesAreEscapedAndFailuresAreInternalErrors)
+{
+    webtag.reply = QStringLiteral("5°C × 3 <b> a–b");
+    EXPECT_EQ(spanText(get(QStringLiteral("/webtag/T$")).body, QStringLiteral("RESULT")),
+              QStringLiteral("5&#176;C × 3 &#60;b&#62; a&#150;b"));
+    webtag.reply.reset();
+    webtag.code = -1;  // whatever the processor said
+    const QByteArray body = get(QStringLiteral("/webtag/T$")).body;
+    EXPECT_EQ(spanText(body, QStringLiteral("RESULT")), QStringLiteral("0"));
+    EXPECT_EQ(spanText(body, QStringLiteral("ERROR")), QStringLiteral("-2"));
+    EXPECT_EQ(spanText(body, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("Internal processing error."));
+}
+
+TEST_F(Routing, BeforeTheControllerIsHandedOverEveryRequestIsAnInternalError)
+{
+    const RemoteReply reply = get(QStringLiteral("/discovery/channelList"), false);
+    EXPECT_EQ(reply.error, -2);
+    EXPECT_EQ(spanText(reply.body, QStringLiteral("RESULT")), QStringLiteral("0"));
+    EXPECT_EQ(spanText(reply.body, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("Internal processing error."));
+    EXPECT_EQ(controller.requests, 0);
+}
+
+TEST_F(Routing, ValuesAreEscapedAndNeverFilledAgain)
+{
+    webtag.reply = QStringLiteral("%%ERROR%% %%RESULT%%");
+    const QByteArray page = get(QStringLiteral("/webtag/T$")).body;
+    EXPECT_TRUE(page.contains(">%%ERROR%% %%RESULT%%</span>")) << page.constData();
+
+    const QByteArray script = get(QStringLiteral("/<script>alert(1)</script>")).body;
+    EXPECT_FALSE(script.contains("<script>"));
+    EXPECT_TRUE(script.contains("Invalid domain - &lt;script&gt;alert(1)&lt;"));
+}
+
+TEST_F(Routing, WithoutAnIndexPageNothingIsAnswered)
+{
+    RemotePages none;
+    EXPECT_FALSE(none.load(QStringLiteral("/nonexistent")));
+    MyHTTPConnection connection(none, processors);
+    connection.setController(&controller);
+    EXPECT_FALSE(connection.httpResponseForMethod(QStringLiteral("GET"), QStringLiteral("/help")).has_value());
+}
+
+TEST(TemplatePage, KeepsUnknownPlaceholdersAndFillsInOnePass)
+{
+    TemplatePage page;
+    page.setText("a %%FOO%%RESULT%% b %%ERROR%%%% c %%TIME");
+    ReplyValues values;
+    values[size_t(ReplyKey::RESULT)] = QStringLiteral("<%%ERROR%%>");
+    values[size_t(ReplyKey::ERROR)] = QStringLiteral("-1");
+    EXPECT_EQ(page.fill(values), QByteArray("a %%FOO&lt;%%ERROR%%&gt; b -1%% c %%TIME"));
+}
+
+TEST(RequestPath, ScansIntegersLikeATextScanner)
+{
+    const std::pair<std::optional<QString>, int> cases[] = {
+        {std::nullopt, 0},      {QStringLiteral(""), 0},        {QStringLiteral("abc"), 0},
+        {QStringLiteral("  12x"), 12}, {QStringLiteral("-5"), -5}, {QStringLiteral("+7"), 7},
+        {QStringLiteral("4294967297"), 1}, {QStringLiteral("2147483648"), -2147483647 - 1},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(scanInteger(text), value) << text.value_or(QStringLiteral("(absent)")).toStdString();
+    // Far more digits than fit: still the low bits of the wrapped value, no fault.
+    (void)scanInteger(QString(5000, u'9'));
+}
+
+TEST(RequestPath, SplitsIntoAtMostSixComponents)
+{
+    const RequestPath path = RequestPath::split(QStringLiteral("/a/b/c/d/e/f/g"));
+    EXPECT_EQ(path.components, QStringList({"", "a", "b", "c", "d", "e"}));
+    EXPECT_FALSE(RequestPath::split(QStringLiteral("/a")).command().has_value());
+}
