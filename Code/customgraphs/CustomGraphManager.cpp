@@ -5,13 +5,9 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
-#include "platform/PropertyList.h"
 #include "platform/Strings.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QVariantList>
 
@@ -25,11 +21,28 @@ namespace {
 // A file with more graphs than this is cut short: each graph is a window.
 constexpr int kMaxDefinitionsRead = 256;
 
+DefinitionList::Texts fileTexts()
+{
+    DefinitionList::Texts t;
+    t.movedAside = QStringLiteral("The custom graphs file could not be read (%@); it was moved to %@ and no custom "
+                                  "graphs were opened.");
+    t.keptInPlace = QStringLiteral("The custom graphs file could not be read (%@) nor moved aside; no custom graphs "
+                                   "were opened and changes will not be saved.");
+    t.notCreated = QStringLiteral("ERROR: Could not create custom graphs settings file; custom graphs will not be "
+                                  "saved. Is your disk full?");
+    t.notSaved = QStringLiteral("ERROR: Could not save the custom graphs settings file.");
+    t.saveRefused = QStringLiteral("Custom graphs not saved: the unreadable file is kept in place");
+    t.kind = QStringLiteral("graph");
+    return t;
+}
+
 } // namespace
 
 CustomGraphManager::CustomGraphManager(CustomGraphManagerContext context, CustomGraphWindowFactory factory,
                                        QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_factory(std::move(factory))
+    : QObject(parent), m_context(std::move(context)), m_factory(std::move(factory)),
+      m_file(fileTexts(), kMaxDefinitionsRead,
+             {[this](const QString& text) { userLog(text); }, m_context.checkDataDirectory})
 {
 }
 
@@ -109,31 +122,26 @@ bool CustomGraphManager::doesGraphWithNameExist(const QString& name) const
 
 QString CustomGraphManager::genUniqueWebTag() const
 {
-    for (int n = 1;; ++n) {
-        const QString tag = QStringLiteral("CUSTOMGRAPH$%1$").arg(n);
-        if (!doesGraphWithTagExist(tag))
-            return tag;
-    }
+    return DefinitionList::firstFree([](int n) { return QStringLiteral("CUSTOMGRAPH$%1$").arg(n); },
+                                     [this](const QString& tag) { return doesGraphWithTagExist(tag); });
 }
 
 QString CustomGraphManager::genUniqueName() const
 {
     // The format is used untranslated.
-    for (int n = 1;; ++n) {
-        const QString name = QStringLiteral("New Graph %1").arg(n);
-        if (!doesGraphWithNameExist(name))
-            return name;
-    }
+    return DefinitionList::firstFree([](int n) { return QStringLiteral("New Graph %1").arg(n); },
+                                     [this](const QString& name) { return doesGraphWithNameExist(name); });
 }
 
 int64_t CustomGraphManager::genUniqueId() const
 {
-    QMutexLocker locker(&m_lock);
-    int64_t id = int64_t(std::trunc(Clock::current().now()));
-    for (const D& d : graphs_array)
-        if (d.unique_id < INT64_MAX)
-            id = std::max(id, d.unique_id + 1);
-    return id;
+    std::vector<qint64> ids;
+    {
+        QMutexLocker locker(&m_lock);
+        for (const D& d : graphs_array)
+            ids.push_back(d.unique_id);
+    }
+    return DefinitionList::nextId(Clock::current().now(), ids);
 }
 
 // ---------------------------------------------------------------------------
@@ -552,97 +560,22 @@ int64_t CustomGraphManager::getGraphID(int position) const
 // ---------------------------------------------------------------------------
 // The file
 
-CustomGraphManager::Load CustomGraphManager::loadGraphsArray(std::vector<CustomGraphDefinition>* list,
-                                                             QString* error) const
-{
-    const QString path = filePath();
-    if (!QFileInfo::exists(path))
-        return Load::Missing;
-    const QVariant root = PropertyList::readFile(path, error);
-    if (root.typeId() != QMetaType::QVariantList) {
-        if (error && root.isValid())
-            *error = QStringLiteral("not a list");
-        return Load::Unreadable;
-    }
-    bool skipped = false;
-    for (const QVariant& entry : root.toList()) {
-        if (entry.typeId() != QMetaType::QVariantMap || list->size() >= size_t(kMaxDefinitionsRead)) {
-            skipped = true;
-            continue;
-        }
-        list->push_back(D::fromMap(entry.toMap()));
-    }
-    if (skipped)
-        SL_DIAG(QStringLiteral("%1: entries that are not graph definitions, or past %2, were left out")
-                    .arg(path)
-                    .arg(kMaxDefinitionsRead));
-    return Load::Loaded;
-}
-
 void CustomGraphManager::initGraphsArray()
 {
     std::vector<CustomGraphDefinition> list;
-    QString error;
-    switch (loadGraphsArray(&list, &error)) {
-    case Load::Loaded: {
-        QMutexLocker locker(&m_lock);
-        graphs_array = std::move(list);
-        return;
-    }
-    case Load::Missing: break;
-    case Load::Unreadable: {
-        // Keep the user's file: move it aside, and never write over it.
-        const QString path = filePath();
-        QString aside = path + QStringLiteral(".bad");
-        for (int n = 1; QFileInfo::exists(aside); ++n)
-            aside = path + QStringLiteral(".bad%1").arg(n);
-        if (QFile::rename(path, aside)) {
-            userLog(Strings::format(QStringLiteral("The custom graphs file could not be read (%@); it was moved "
-                                                   "to %@ and no custom graphs were opened."),
-                                    error, aside));
-        } else {
-            m_saveBlocked = true;
-            userLog(Strings::format(QStringLiteral("The custom graphs file could not be read (%@) nor moved "
-                                                   "aside; no custom graphs were opened and changes will not be "
-                                                   "saved."),
-                                    error));
-        }
-        break;
-    }
-    }
-    {
-        QMutexLocker locker(&m_lock);
-        graphs_array.clear();
-    }
-    if (!m_saveBlocked && !saveGraphsArray())
-        userLog(Strings::get(QStringLiteral("ERROR: Could not create custom graphs settings file; custom graphs "
-                                            "will not be saved. Is your disk full?")));
+    for (const QVariant& entry : m_file.load(filePath()))
+        list.push_back(D::fromMap(entry.toMap()));
+    QMutexLocker locker(&m_lock);
+    graphs_array = std::move(list);
 }
 
 bool CustomGraphManager::saveGraphsArray()
 {
-    if (m_saveBlocked) {
-        SL_DIAG(QStringLiteral("Custom graphs not saved: the unreadable file is kept in place"));
-        return false;
-    }
-    if (m_context.checkDataDirectory)
-        m_context.checkDataDirectory();
-    else
-        QDir().mkpath(Paths::dataFolder());
     QVariantList list;
     {
         QMutexLocker locker(&m_lock);
         for (const D& d : graphs_array)
             list.append(d.toMap());
     }
-    QString error;
-    if (!PropertyList::writeFile(filePath(), list, PropertyList::Format::Xml, false, &error)) {
-        SL_DIAG(QStringLiteral("Could not write %1: %2").arg(filePath(), error));
-        if (!m_lastSaveFailed)
-            userLog(Strings::get(QStringLiteral("ERROR: Could not save the custom graphs settings file.")));
-        m_lastSaveFailed = true;
-        return false;
-    }
-    m_lastSaveFailed = false;
-    return true;
+    return m_file.save(filePath(), list);
 }

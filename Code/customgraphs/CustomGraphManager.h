@@ -12,6 +12,7 @@
 // processRemotePictureRequest), which may run on the remote-control thread:
 // the list is guarded by one lock that every change takes too.
 #include "customgraphs/CustomGraphDefinition.h"
+#include "platform/DefinitionList.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -170,8 +171,6 @@ Q_SIGNALS:
     void loadingChanged(bool loading);
 
 private:
-    enum class Load { Loaded, Missing, Unreadable };
-    Load loadGraphsArray(std::vector<CustomGraphDefinition>* list, QString* error) const;
     int indexOf(int64_t id) const;
     int windowIndexOf(int64_t id) const;
     template <typename F>
@@ -188,7 +187,5 @@ private:
     std::vector<std::unique_ptr<CustomGraphManagedWindow>> graph_windows_array;
     bool loadingWindows = false;
     bool SLIsShuttingDown = false;
-    // The unreadable file could not be moved aside: never write over it.
-    bool m_saveBlocked = false;
-    bool m_lastSaveFailed = false;
+    DefinitionList m_file;
 };

@@ -5,14 +5,10 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
-#include "platform/PropertyList.h"
 #include "platform/Strings.h"
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFont>
 
 #include <algorithm>
@@ -30,11 +26,28 @@ qint64 idOf(const QVariant& definition)
     return definition.toMap().value(D::kUniqueId).toLongLong();
 }
 
+DefinitionList::Texts fileTexts()
+{
+    DefinitionList::Texts t;
+    t.movedAside = QStringLiteral("The custom gauges file could not be read (%@); it was moved to %@ and no custom "
+                                  "gauges were opened.");
+    t.keptInPlace = QStringLiteral("The custom gauges file could not be read (%@) nor moved aside; no custom gauges "
+                                   "were opened and changes will not be saved.");
+    t.notCreated = QStringLiteral("ERROR: Could not create custom gauges settings file; custom gauges will not be "
+                                  "saved. Is your disk full?");
+    t.notSaved = QStringLiteral("ERROR: Could not save the custom gauges settings file.");
+    t.saveRefused = QStringLiteral("Custom gauges not saved: the unreadable file is kept in place");
+    t.kind = QStringLiteral("gauge");
+    return t;
+}
+
 } // namespace
 
 CustomGaugeManager::CustomGaugeManager(CustomGaugeManagerContext context, CustomGaugeWindowFactory factory,
                                        QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_factory(std::move(factory))
+    : QObject(parent), m_context(std::move(context)), m_factory(std::move(factory)),
+      m_file(fileTexts(), kMaxDefinitionsRead,
+             {[this](const QString& text) { userLog(text); }, m_context.checkDataDirectory})
 {
 }
 
@@ -115,28 +128,22 @@ bool CustomGaugeManager::doesGaugeWithNameExist(const QString& name) const
 
 QString CustomGaugeManager::genUniqueWebTag() const
 {
-    for (int n = 1;; ++n) {
-        const QString tag = QStringLiteral("CUSTOMGAUGE$%1$").arg(n);
-        if (!doesGaugeWithTagExist(tag))
-            return tag;
-    }
+    return DefinitionList::firstFree([](int n) { return QStringLiteral("CUSTOMGAUGE$%1$").arg(n); },
+                                     [this](const QString& tag) { return doesGaugeWithTagExist(tag); });
 }
 
 QString CustomGaugeManager::genUniqueName() const
 {
-    for (int n = 1;; ++n) {
-        const QString name = Strings::format(QStringLiteral("New Gauge %i"), n);
-        if (!doesGaugeWithNameExist(name))
-            return name;
-    }
+    return DefinitionList::firstFree([](int n) { return Strings::format(QStringLiteral("New Gauge %i"), n); },
+                                     [this](const QString& name) { return doesGaugeWithNameExist(name); });
 }
 
 qint64 CustomGaugeManager::genUniqueId() const
 {
-    qint64 id = qint64(std::floor(Clock::current().now()));
+    std::vector<qint64> ids;
     for (const QVariant& d : gauges_array)
-        id = std::max(id, idOf(d) + 1);
-    return id;
+        ids.push_back(idOf(d));
+    return DefinitionList::nextId(Clock::current().now(), ids);
 }
 
 bool CustomGaugeManager::checkForTooManyGauges()
@@ -483,87 +490,12 @@ bool CustomGaugeManager::updateMinMax(bool enabled, double max, double min, qint
 // ---------------------------------------------------------------------------
 // The file
 
-CustomGaugeManager::Load CustomGaugeManager::loadGaugesArray(QVariantList* list, QString* error) const
-{
-    const QString path = filePath();
-    if (!QFileInfo::exists(path))
-        return Load::Missing;
-    const QVariant root = PropertyList::readFile(path, error);
-    if (root.typeId() != QMetaType::QVariantList) {
-        if (error && root.isValid())
-            *error = QStringLiteral("not a list");
-        return Load::Unreadable;
-    }
-    const QVariantList entries = root.toList();
-    bool skipped = false;
-    for (const QVariant& entry : entries) {
-        if (entry.typeId() != QMetaType::QVariantMap || list->size() >= kMaxDefinitionsRead) {
-            skipped = true;
-            continue;
-        }
-        list->append(entry);
-    }
-    if (skipped)
-        SL_DIAG(QStringLiteral("%1: entries that are not gauge definitions, or past %2, were left out")
-                    .arg(path)
-                    .arg(kMaxDefinitionsRead));
-    return Load::Loaded;
-}
-
 void CustomGaugeManager::initGaugesArray()
 {
-    QVariantList list;
-    QString error;
-    switch (loadGaugesArray(&list, &error)) {
-    case Load::Loaded:
-        gauges_array = list;
-        return;
-    case Load::Missing:
-        break;
-    case Load::Unreadable: {
-        // Keep the user's file: move it aside, and never write over it.
-        const QString path = filePath();
-        QString aside = path + QStringLiteral(".bad");
-        for (int n = 1; QFileInfo::exists(aside); ++n)
-            aside = path + QStringLiteral(".bad%1").arg(n);
-        if (QFile::rename(path, aside)) {
-            userLog(Strings::format(QStringLiteral("The custom gauges file could not be read (%@); it was moved "
-                                                   "to %@ and no custom gauges were opened."),
-                                    error, aside));
-        } else {
-            m_saveBlocked = true;
-            userLog(Strings::format(QStringLiteral("The custom gauges file could not be read (%@) nor moved "
-                                                   "aside; no custom gauges were opened and changes will not be "
-                                                   "saved."),
-                                    error));
-        }
-        break;
-    }
-    }
-    gauges_array.clear();
-    if (!m_saveBlocked && !saveGaugesArray())
-        userLog(Strings::get(QStringLiteral("ERROR: Could not create custom gauges settings file; custom gauges "
-                                            "will not be saved. Is your disk full?")));
+    gauges_array = m_file.load(filePath());
 }
 
 bool CustomGaugeManager::saveGaugesArray()
 {
-    if (m_saveBlocked) {
-        SL_DIAG(QStringLiteral("Custom gauges not saved: the unreadable file is kept in place"));
-        return false;
-    }
-    if (m_context.checkDataDirectory)
-        m_context.checkDataDirectory();
-    else
-        QDir().mkpath(Paths::dataFolder());
-    QString error;
-    if (!PropertyList::writeFile(filePath(), gauges_array, PropertyList::Format::Xml, false, &error)) {
-        SL_DIAG(QStringLiteral("Could not write %1: %2").arg(filePath(), error));
-        if (!m_lastSaveFailed)
-            userLog(Strings::get(QStringLiteral("ERROR: Could not save the custom gauges settings file.")));
-        m_lastSaveFailed = true;
-        return false;
-    }
-    m_lastSaveFailed = false;
-    return true;
+    return m_file.save(filePath(), gauges_array);
 }

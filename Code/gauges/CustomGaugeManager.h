@@ -7,6 +7,8 @@
 // Logic only: windows are made through a factory and reached through
 // CustomGaugeManagedWindow, the menu (CustomGaugesMenu) follows the
 // listChanged and loadingChanged signals. Main thread only.
+#include "platform/DefinitionList.h"
+
 #include <QObject>
 #include <QRectF>
 #include <QString>
@@ -154,8 +156,6 @@ Q_SIGNALS:
     void loadingChanged(bool loading);
 
 private:
-    enum class Load { Loaded, Missing, Unreadable };
-    Load loadGaugesArray(QVariantList* list, QString* error) const;
     int indexOf(qint64 id) const;
     int windowIndexOf(qint64 id) const;
     bool store(qint64 id, const QVariantMap& values);
@@ -171,9 +171,6 @@ private:
     bool loadingWindows = false;
     bool SLIsShuttingDown = false;
     bool m_createQueued = false;
-    // The file could not be moved aside: never write over it.
-    bool m_saveBlocked = false;
-    // The user log hears of a failing save once, not at every change.
-    bool m_lastSaveFailed = false;
+    DefinitionList m_file;
     qint64 windowToReload = -1;
 };

@@ -1,0 +1,117 @@
+#include "platform/DefinitionList.h"
+
+#include "platform/Diagnostics.h"
+#include "platform/PropertyList.h"
+#include "platform/Strings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+DefinitionList::DefinitionList(Texts texts, int maxEntries, Context context)
+    : m_texts(std::move(texts)), m_maxEntries(maxEntries), m_context(std::move(context))
+{
+}
+
+void DefinitionList::log(const QString& text) const
+{
+    if (m_context.userLog)
+        m_context.userLog(text);
+    else
+        SL_DIAG(text);
+}
+
+DefinitionList::Read DefinitionList::read(const QString& path, QVariantList* entries, QString* error) const
+{
+    if (!QFileInfo::exists(path))
+        return Read::Missing;
+    const QVariant root = PropertyList::readFile(path, error);
+    if (root.typeId() != QMetaType::QVariantList) {
+        if (root.isValid())
+            *error = QStringLiteral("not a list");
+        return Read::Unreadable;
+    }
+    bool skipped = false;
+    for (const QVariant& entry : root.toList()) {
+        if (entry.typeId() != QMetaType::QVariantMap || entries->size() >= m_maxEntries) {
+            skipped = true;
+            continue;
+        }
+        entries->append(entry);
+    }
+    if (skipped)
+        SL_DIAG(QStringLiteral("%1: entries that are not %2 definitions, or past %3, were left out")
+                    .arg(path, m_texts.kind, QString::number(m_maxEntries)));
+    return Read::Loaded;
+}
+
+QVariantList DefinitionList::load(const QString& path)
+{
+    QVariantList entries;
+    QString error;
+    switch (read(path, &entries, &error)) {
+    case Read::Loaded: return entries;
+    case Read::Missing: break;
+    case Read::Unreadable: {
+        // Keep the user's file: move it aside, and never write over it.
+        QString aside = path + QStringLiteral(".bad");
+        for (int n = 1; QFileInfo::exists(aside); ++n)
+            aside = path + QStringLiteral(".bad%1").arg(n);
+        if (QFile::rename(path, aside)) {
+            log(Strings::format(m_texts.movedAside, error, aside));
+        } else {
+            m_saveBlocked = true;
+            log(Strings::format(m_texts.keptInPlace, error));
+        }
+        break;
+    }
+    }
+    if (!m_saveBlocked && !save(path, {}))
+        log(Strings::get(m_texts.notCreated));
+    return {};
+}
+
+bool DefinitionList::save(const QString& path, const QVariantList& entries)
+{
+    if (m_saveBlocked) {
+        SL_DIAG(m_texts.saveRefused);
+        return false;
+    }
+    if (m_context.prepareFolder)
+        m_context.prepareFolder();
+    else
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    QString error;
+    if (!PropertyList::writeFile(path, entries, PropertyList::Format::Xml, false, &error)) {
+        SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
+        if (!m_lastSaveFailed)
+            log(Strings::get(m_texts.notSaved));
+        m_lastSaveFailed = true;
+        return false;
+    }
+    m_lastSaveFailed = false;
+    return true;
+}
+
+qint64 DefinitionList::nextId(double now, const std::vector<qint64>& ids)
+{
+    qint64 id = qint64(std::trunc(now));
+    for (qint64 used : ids)
+        if (used < std::numeric_limits<qint64>::max())
+            id = std::max(id, used + 1);
+    return id;
+}
+
+QString DefinitionList::firstFree(const std::function<QString(int n)>& candidate,
+                                  const std::function<bool(const QString& name)>& taken)
+{
+    for (int n = 1;; ++n) {
+        const QString name = candidate(n);
+        if (!taken(name))
+            return name;
+    }
+}
