@@ -18,12 +18,17 @@ PACKAGES=(
   libgif-dev libavahi-client-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the backup benchmark compares with rsync --link-dest
+  rsync
   # fuzz targets (libFuzzer) and sanitizer runtimes for clang
   clang libclang-rt-14-dev
   # outside tools and test peers; locales gives localedef the locale sources
   # (a test makes de_DE.UTF-8); wrk and lighttpd for scripts/bench-remote.sh
   locales wrk lighttpd
   curl python3 python3-pyftpdlib python3-aiosmtpd dbus dbus-x11
+  # the keyring: QtKeychain reaches the Secret Service through libsecret;
+  # the tests run gnome-keyring on a private bus and look with secret-tool
+  libsecret-1-0 gnome-keyring libsecret-tools
   openssl
   # screenshots
   xvfb xauth fonts-dejavu-core

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <memory>
@@ -24,6 +25,7 @@
 #include "history/SkyloomControlPanel.h"
 #include "platform/Diagnostics.h"
 #include "plugins/AppPlugInManager.h"
+#include "prefs/MyPrefsController.h"
 #include "station/CalibrationWindow.h"
 #include "station/CommsSetupWindow.h"
 #include "stats/NOAAWindow.h"
@@ -50,6 +52,14 @@ QWidget* graphWindow(SkyloomController& controller, int order)
 {
     controller.showGraphWindow(order);
     return controller.graphWindows().window(order);
+}
+
+// The preferences window at one of its tabs.
+QWidget* prefsTab(SkyloomController& c, int tab)
+{
+    c.showPrefs();
+    c.prefsController()->theTabView()->setCurrentIndex(tab);
+    return c.prefsController();
 }
 
 // One menu of the control panel's menu bar, opened below its title.
@@ -122,6 +132,8 @@ const Stop kStops[] = {
     {"GraphWindow-InsideHumidity", [](SkyloomController& c) { return graphWindow(c, 13); }},
     {"GraphWindow-SolarRadiation", [](SkyloomController& c) { return graphWindow(c, 14); }},
     {"GraphWindow-UVIndex", [](SkyloomController& c) { return graphWindow(c, 15); }},
+    {"Backup", [](SkyloomController& c) { c.showBackupWindow(); return c.backupWindow(); }},
+    {"WeatherFacts", [](SkyloomController& c) { c.showWeatherFactsEditor(); return c.weatherFactsEditor(); }},
     {"About", [](SkyloomController& c) { c.showAboutBox(); return c.documentWindow(QStringLiteral("About")); }},
     {"ReleaseNotes",
      [](SkyloomController& c) {
@@ -141,6 +153,8 @@ const Stop kStops[] = {
          return dynamic_cast<QWidget*>(m->window(m->getGraphID(0)));
      }},
     {"NOAAReports", [](SkyloomController& c) -> QWidget* { c.showNOAAWindow(); return c.noaaWindow(); }},
+    {"Preferences-General", [](SkyloomController& c) { return prefsTab(c, 0); }},
+    {"Preferences-Location", [](SkyloomController& c) { return prefsTab(c, 1); }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {
          c.showQuitWindow();

@@ -1,5 +1,6 @@
 #include "app/SkyloomController.h"
 #include "app/StatsService.h"
+#include "prefs/MyPrefsController.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -128,6 +129,8 @@ SkyloomController::SkyloomController(QObject* parent)
     installStatsWindowHooks();
     installHistoryHooks();
     installNOAAHooks();
+    installPrefsHooks();
+    installBackupHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
     m_customGraphs = std::make_unique<CustomGraphsHost>(*this);
@@ -194,6 +197,7 @@ SkyloomController::~SkyloomController()
     if (SLDataManager1)
         SLDataManager1->setStationArchive(nullptr);
     m_stationArchive.reset();
+    stopUploadWorkers();  // they read the driver host's record
     m_stationHost.reset();
     delete m_commsSetup.data();
     delete m_synthWindow;
@@ -725,6 +729,7 @@ void SkyloomController::checkThreads()
             old->emergencyStop();
         ++CWOP_restart_count;
         launchCWOPUpdateThread();
+        openGateOfReplacement(WorkerRole::CWOP);
     }
     if (!wunderground_ok && hasWorkerFactory(WorkerRole::Wunderground)) {
         if (wunderground_restarting) {
@@ -742,6 +747,7 @@ void SkyloomController::checkThreads()
         if (Worker* old = worker(WorkerRole::Wunderground))
             old->emergencyStop();
         launchWundergroundUpdateThread();
+        openGateOfReplacement(WorkerRole::Wunderground);
         wunderground_restarting = true;
     }
     if (!custom_alerts_ok && hasWorkerFactory(WorkerRole::Alerts)) {
@@ -770,6 +776,7 @@ void SkyloomController::checkThreads()
 
 void SkyloomController::setRunStates(bool running)
 {
+    m_weatherProcessesRunning.store(running);
     const WorkerRole order[] = {WorkerRole::CustomCGI, WorkerRole::Wunderground, WorkerRole::CWOP,
                                 WorkerRole::CustomWebPages, WorkerRole::SimpleWebPages};
     for (WorkerRole role : order)
@@ -833,6 +840,7 @@ void SkyloomController::startAllThreads()
 {
     if (Worker* alerts = worker(WorkerRole::Alerts))
         alerts->run();
+    m_weatherProcessesRunning.store(true);
     const WorkerRole order[] = {WorkerRole::SimpleWebPages, WorkerRole::CustomWebPages, WorkerRole::CWOP,
                                 WorkerRole::Wunderground, WorkerRole::CustomCGI};
     for (WorkerRole role : order)

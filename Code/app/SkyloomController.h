@@ -48,6 +48,11 @@ class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 class MaintenanceRun;
+class Backup;
+class BackupThread;
+class PeriodicMaintenancePane;
+class WeatherFacts;
+class WeatherFactsManager;
 class QMessageBox;
 class SkyloomDataManager;
 class StatsService;
@@ -66,12 +71,14 @@ class RCPRequestLog;
 class RemoteControlServer;
 class NOAAManager;
 class NOAAWindow;
+class MyPrefsController;
 
 class MessagePort;
 class PowerEvents;
 class QDBusConnection;
 class QuitWindow;
 class TimeBaseTimer;
+struct UploadHost;
 class Worker;
 class WorkerThread;
 
@@ -111,6 +118,8 @@ struct SkyloomHooks
     std::function<void()> launchRulesTester;
     std::function<void()> launchMaintenanceDetails;
     std::function<void()> launchFTPDetails;
+    // Opens the FTP account sheet of one account over `parent`.
+    std::function<void(bool customWeb, QWidget* parent)> showFTPDetails;
     std::function<void()> launchQueryDialog;
     std::function<void()> launchVControlPanel;
     std::function<void()> launchRainEditController;
@@ -239,6 +248,13 @@ struct SkyloomHooks
     std::function<void()> saveWebcamForCustomWeb;     // when the webcam runs
     std::function<void()> saveWebcamForWunderground;  // when the webcam runs
     std::function<void()> launchCCWeb;
+    // The preferences window takes each upload report (main thread; empty
+    // until the window exists).
+    std::function<void(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
+                       double time_sent, double av_time)> updatePrefsWithWundergroundState;
+    std::function<void(qint64 state, quint64 packets_sent, quint64 acks)> updatePrefsWithCWOPState;
+    std::function<void(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
+                       double time_sent, double av_time, const QString& url_string)> updatePrefsWithCustomCGIState;
     std::function<void()> updateMinMaxAll;
     std::function<void()> resetMail;
 
@@ -612,6 +628,28 @@ public:
     void SetWundregroundRunState(int state);
     void SetCWOPRunState(int state);
     void SetCustomCGIRunState(int state);
+
+    // ---- Upload workers (SkyloomControllerUploads.cpp) --------------------
+    // Reports of the upload workers (their threads, or the main thread): each
+    // keeps the state, then queues the report to the preferences window.
+    void updatePrefsWithWundergroundState(qint64 state, quint64 packets_sent, quint64 packets_not_acked,
+                                          quint64 sent, double time_sent, double av);
+    void updatePrefsWithCWOPState(qint64 state, quint64 packets_sent, quint64 acks);
+    void updatePrefsWithCustomCGIState(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
+                                       double time_sent, double av, const QString& url_string);
+    // The counters of the workers; 0 when a worker does not exist.
+    quint64 wundergroundSentPackets() const;
+    quint64 wundergroundBadPackets() const;
+    quint64 CWOPSentPackets() const;
+    quint64 CWOPBadPackets() const;
+    quint64 customCGISentPackets() const;
+    quint64 customCGIBadPackets() const;
+    // The last state each worker reported; 0 until its first report.
+    std::atomic<qint64> myWundergroundState{0};
+    std::atomic<qint64> myCWOPState{0};
+    std::atomic<qint64> myCustomCGIState{0};
+    // What the upload workers use of the controller.
+    UploadHost uploadHost();
     void setUpdateMinMaxAfterHistorical();
     void updateMinMaxAll();
     void requestStatsString(int displayType);  // 0-7
@@ -806,6 +844,13 @@ private:
     void handleAlive(int msgid);
     void reportThreadBack(const char* logKey, const QString& name, const QString& body);
     void setRunStates(bool running);
+    // Uploads: the worker factories (at start-up, unless set already), and
+    // the gate of a replacement worker, which opens when the weather
+    // processes run.
+    void installUploadHooks();
+    void openGateOfReplacement(WorkerRole role);
+    void stopUploadWorkers();
+    std::atomic<bool> m_weatherProcessesRunning{false};
     void exitImmediately();
     void pause(double seconds);
     void setQuitText(const QString& text);
@@ -945,4 +990,34 @@ private:
     void shutDownNOAA();
     std::shared_ptr<NOAAManager> m_noaa;
     std::shared_ptr<NOAAWindow> m_noaaWindow;
+
+    // The preferences window, made at start-up (or when first shown).
+    void installPrefsHooks();
+    void launchPrefs();
+public:
+    MyPrefsController* prefsController() const { return m_prefs.get(); }
+    // Shows the preferences window, making it when it is still missing.
+    void showPrefs();
+private:
+    std::unique_ptr<MyPrefsController> m_prefs;
+    // Backup and restore, the weather facts, the maintenance sheet
+    // (SkyloomControllerBackup.cpp).
+public:
+    BackupThread* backupThread() const;
+    void showBackupWindow();
+    void showWeatherFactsEditor();
+    void showMaintenanceDetails(QWidget* parent);
+    QWidget* backupWindow() const;        // null until first shown
+    QWidget* weatherFactsEditor() const;  // null until made
+    WeatherFacts* getWeatherFactsController() const { return m_weatherFacts.get(); }
+
+private:
+    void installBackupHooks();
+    // The facts editor; it writes the default list into the data folder, so
+    // on a first launch it waits until the store has made that folder.
+    void makeWeatherFactsEditor();
+    std::shared_ptr<Backup> m_backupWindow;
+    std::shared_ptr<WeatherFacts> m_weatherFacts;
+    std::shared_ptr<WeatherFactsManager> m_factsEditor;
+    std::shared_ptr<PeriodicMaintenancePane> m_maintenancePane;
 };

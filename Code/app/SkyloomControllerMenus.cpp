@@ -244,7 +244,8 @@ void SkyloomController::buildMainMenuBar()
                  [this] { showDailySnowEditor(); }, always);
     bar->addItem(station, QStringLiteral("showDayTypesEditor"), QStringLiteral("Day Types Editor..."),
                  [this] { showDayTypesEditor(); }, always);
-    bar->addItem(station, QStringLiteral("showWeatherFacts"), QStringLiteral("Weather Facts..."), notYet);
+    bar->addItem(station, QStringLiteral("showWeatherFacts"), QStringLiteral("Weather Facts..."),
+                 [this] { showWeatherFactsEditor(); }, always);
     bar->addItem(station, QStringLiteral("showDataViewer"), QStringLiteral("Data Viewer..."), notYet);
     bar->addItem(station, QStringLiteral("journal"), QStringLiteral("Journal..."), notYet);
 

@@ -285,6 +285,7 @@ void SkyloomController::continueBoot()
         [this] { runHook(m_hooks.setupMiscOptions2); }});
     m_dailyProcessing->run();
     number_of_ftp_threads = 2;
+    installUploadHooks();   // the upload workers of the chain
     launchImageFetchers();  // begins the start-up chain of the worker threads
     runHook(m_hooks.launchSnowEditController);
     runHook(m_hooks.launchDayTypesEditor);

@@ -1,7 +1,10 @@
 #include "customgraphs/CustomGraphDefinition.h"
 
+#include "platform/DefinitionChecks.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using D = CustomGraphDefinition;
 
@@ -180,4 +183,10 @@ QVariantMap D::toMap() const
     m.insert(kWindowHeight, window_height);
     m.insert(kWebTag, web_tag);
     return m;
+}
+
+bool CustomGraphDefinition::readable(const QVariantMap& map)
+{
+    return DefinitionChecks::numbersWithin(map, std::numeric_limits<double>::max())
+        && DefinitionChecks::idReadable(map.value(kUniqueId));
 }

@@ -63,6 +63,10 @@ struct CustomGraphDefinition
     // for which 0 stands for "not set". Every menu row, style and size is
     // clamped to its range; a number that is not finite reads as 0.
     static CustomGraphDefinition fromMap(const QVariantMap& map);
+    // Whether a definition read from the file can be used: no number in it
+    // is infinite or not a number, and its id is a whole number from 0 to
+    // 2^53. Other values out of range are held to their limits by fromMap.
+    static bool readable(const QVariantMap& map);
     // The dictionary with every key, integers as integers, reals as reals and
     // flags as booleans.
     QVariantMap toMap() const;

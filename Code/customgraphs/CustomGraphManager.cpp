@@ -42,7 +42,8 @@ CustomGraphManager::CustomGraphManager(CustomGraphManagerContext context, Custom
                                        QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_factory(std::move(factory)),
       m_file(fileTexts(), kMaxDefinitionsRead,
-             {[this](const QString& text) { userLog(text); }, m_context.checkDataDirectory})
+             {[this](const QString& text) { userLog(text); }, m_context.checkDataDirectory,
+              &CustomGraphDefinition::readable})
 {
 }
 

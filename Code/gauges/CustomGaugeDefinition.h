@@ -2,6 +2,7 @@
 // The keys of one custom gauge's dictionary in SkyloomCustomGauges.plist and
 // the values a window uses when a key is missing.
 #include <QString>
+#include <QVariantMap>
 
 namespace CustomGaugeDefinition {
 
@@ -63,5 +64,11 @@ constexpr int kDefaultHeight = 722;
 constexpr int kMinSide = 50;
 constexpr int kMaxSide = 2000;
 constexpr int kDefaultWebSize = 300;
+
+// Whether a definition read from the file can be used: every number in it
+// (nested dictionaries included) is finite and within what a window's
+// coordinates and sizes can hold, and its id is a whole number from 0 to
+// 2^53. Rows outside their menus are read as the first row by the window.
+bool readable(const QVariantMap& definition);
 
 } // namespace CustomGaugeDefinition

@@ -185,22 +185,49 @@ QByteArray Defaults::dataForKey(const QString& key) const
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
 }
 
+namespace {
+
+// One value the file cannot hold would stop every later save.
+bool storable(const QVariant& value, const QString& key)
+{
+    QString error;
+    if (!PropertyList::serialise(value, PropertyList::Format::Xml, &error).isEmpty())
+        return true;
+    SL_DIAG(QStringLiteral("The setting %1 was not changed: %2").arg(key, error));
+    return false;
+}
+
+} // namespace
+
 void Defaults::setObject(const QVariant& value, const QString& key)
 {
     if (!value.isValid()) {
         removeObjectForKey(key);
         return;
     }
-    QString error;
-    if (PropertyList::serialise(value, PropertyList::Format::Xml, &error).isEmpty()) {
-        // One value the file cannot hold would stop every later save.
-        SL_DIAG(QStringLiteral("The setting %1 was not changed: %2").arg(key, error));
+    if (!storable(value, key))
         return;
-    }
     reloadIfNeeded();
     QWriteLocker l(&m_lock);
     m_user.insert(key, value);
     saveLocked();
+}
+
+bool Defaults::setObjects(const QVariantMap& values)
+{
+    QVariantMap accepted;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        if (!it->isValid() || storable(*it, it.key()))
+            accepted.insert(it.key(), *it);
+    reloadIfNeeded();
+    QWriteLocker l(&m_lock);
+    for (auto it = accepted.constBegin(); it != accepted.constEnd(); ++it) {
+        if (it->isValid())
+            m_user.insert(it.key(), *it);
+        else
+            m_user.remove(it.key());
+    }
+    return saveLocked();
 }
 
 void Defaults::setBool(bool value, const QString& key) { setObject(QVariant(value), key); }
@@ -247,8 +274,15 @@ QString Defaults::storagePath() const
     return m_path;
 }
 
+quint64 Defaults::saveCount() const
+{
+    QReadLocker l(&m_lock);
+    return m_saves;
+}
+
 bool Defaults::saveLocked()
 {
+    ++m_saves;
     QString error;
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {

@@ -39,6 +39,12 @@ public:
     void setInteger(qint64 value, const QString& key);
     void setDouble(double value, const QString& key);
     void removeObjectForKey(const QString& key);
+    // Sets several of the user's values and saves once, so a group of keys
+    // reaches the file whole. Values are taken as setObject() takes them (an
+    // invalid QVariant removes its key; a value the file cannot hold is
+    // refused and logged, the others are set). False when the file could not
+    // be written (the values stay in memory).
+    bool setObjects(const QVariantMap& values);
 
     // Replaces the factory layer by `table` in one operation.
     void registerDefaults(const QVariantMap& table);
@@ -55,6 +61,8 @@ public:
     // ".bad" ending, logged, and the user layer starts empty.
     void reload();
     QString storagePath() const;
+    // How many times the settings file has been written by this process.
+    quint64 saveCount() const;
 
     // The shared conversions, usable on any QVariant.
     static QString toText(const QVariant& v);
@@ -74,4 +82,5 @@ private:
     QVariantMap m_registered;
     QString m_path;
     bool m_loaded = false;
+    quint64 m_saves = 0;
 };

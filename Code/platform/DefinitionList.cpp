@@ -35,18 +35,36 @@ DefinitionList::Read DefinitionList::read(const QString& path, QVariantList* ent
             *error = QStringLiteral("not a list");
         return Read::Unreadable;
     }
-    bool skipped = false;
-    for (const QVariant& entry : root.toList()) {
-        if (entry.typeId() != QMetaType::QVariantMap || entries->size() >= m_maxEntries) {
-            skipped = true;
-            continue;
-        }
-        entries->append(entry);
-    }
-    if (skipped)
+    const std::optional<Entries> read = entriesOf(root, m_maxEntries, m_context.readable);
+    *entries = read->entries;
+    if (read->leftOut)
         SL_DIAG(QStringLiteral("%1: entries that are not %2 definitions, or past %3, were left out")
                     .arg(path, m_texts.kind, QString::number(m_maxEntries)));
+    if (read->unreadable > 0)
+        log(Strings::format(QStringLiteral("%@ %@ definitions in '%@' hold values that cannot be used; they were "
+                                           "left out and the others kept."),
+                            QString::number(read->unreadable), m_texts.kind, path));
     return Read::Loaded;
+}
+
+std::optional<DefinitionList::Entries> DefinitionList::entriesOf(
+    const QVariant& content, int maxEntries, const std::function<bool(const QVariantMap&)>& readable)
+{
+    if (content.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    Entries out;
+    for (const QVariant& entry : content.toList()) {
+        if (entry.typeId() != QMetaType::QVariantMap || out.entries.size() >= maxEntries) {
+            out.leftOut = true;
+            continue;
+        }
+        if (readable && !readable(entry.toMap())) {
+            ++out.unreadable;
+            continue;
+        }
+        out.entries.append(entry);
+    }
+    return out;
 }
 
 QVariantList DefinitionList::load(const QString& path)

@@ -10,8 +10,10 @@
 // itself.
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class DefinitionList
@@ -34,7 +36,23 @@ public:
         // Makes sure the file's folder exists before a save. Missing: the
         // folder is made here.
         std::function<void()> prepareFolder;
+        // Whether a definition read from the file can be used; one that
+        // cannot is left out (the others are kept) and the load says so once
+        // in the user log. Missing: every dictionary is used.
+        std::function<bool(const QVariantMap& definition)> readable;
     };
+
+    // The definitions of a file's content: its dictionaries in order, up to
+    // `maxEntries`, without those `readable` refuses. Nothing when the
+    // content is not an array.
+    struct Entries
+    {
+        QVariantList entries;
+        int unreadable = 0;   // dictionaries `readable` refused
+        bool leftOut = false; // other items, or dictionaries past the limit
+    };
+    static std::optional<Entries> entriesOf(const QVariant& content, int maxEntries,
+                                            const std::function<bool(const QVariantMap&)>& readable);
 
     DefinitionList(Texts texts, int maxEntries, Context context);
 

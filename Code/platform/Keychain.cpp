@@ -7,6 +7,11 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -140,6 +145,8 @@ public:
             }
             if (o.status == Result::NotFound)
                 return m_file.exists() ? m_file.read(account, secret) : Status::ItemNotFound;
+            if (o.status == Result::Locked)
+                return Status::Locked;
             if (o.status == Result::Failed)
                 return Status::Failed;
             switchToFile(o.reason);
@@ -157,6 +164,8 @@ public:
                     m_file.remove(account);
                 return Status::Success;
             }
+            if (o.status == Result::Locked)
+                return Status::Locked;
             if (o.status == Result::Failed || o.status == Result::NotFound)
                 return Status::Failed;
             switchToFile(o.reason);
@@ -172,6 +181,8 @@ public:
                 const Status inFile = m_file.exists() ? m_file.remove(account) : Status::ItemNotFound;
                 if (o.status == Result::Success || inFile == Status::Success)
                     return Status::Success;
+                if (o.status == Result::Locked)
+                    return Status::Locked;
                 return o.status == Result::Failed ? Status::Failed : Status::ItemNotFound;
             }
             switchToFile(o.reason);
@@ -197,7 +208,7 @@ public:
 
 private:
     enum class Kind { Read, Write, Remove };
-    enum class Result { Success, NotFound, Failed, Unavailable };
+    enum class Result { Success, NotFound, Failed, Locked, Unavailable };
     struct Outcome
     {
         Result status = Result::Unavailable;
@@ -307,7 +318,8 @@ private:
                 o.secret = static_cast<QKeychain::ReadPasswordJob*>(job)->textData().toUtf8();
             break;
         case QKeychain::EntryNotFound:
-            o.status = Result::NotFound;
+            // A locked keyring that cannot ask the user hides its items.
+            o.status = defaultCollectionLocked() ? Result::Locked : Result::NotFound;
             break;
         case QKeychain::NoBackendAvailable:
         case QKeychain::NotImplemented:
@@ -316,12 +328,52 @@ private:
             o.reason = job->errorString();
             break;
         default:
-            o.status = Result::Failed;
+            // A refusal (a locked keyring among them) is never replaced by the file.
+            o.status = defaultCollectionLocked() ? Result::Locked : Result::Failed;
             SL_DIAG(QStringLiteral("The keyring refused the password of %1: %2").arg(job->key(), job->errorString()));
             break;
         }
         delete job;
         return o;
+    }
+
+    // The session bus as the keyring library reaches it, asked on a
+    // connection of its own (the address may change between runs of tests).
+    template <typename Call>
+    static auto onSessionBus(Call call)
+    {
+        const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        if (address.isEmpty())
+            return call(QDBusConnection::sessionBus());
+        const QString name = QStringLiteral("skyloom-keychain-probe");
+        auto result = call(QDBusConnection::connectToBus(address, name));
+        QDBusConnection::disconnectFromBus(name);
+        return result;
+    }
+
+    static constexpr const char* kSecretsName = "org.freedesktop.secrets";
+
+    // Whether the keyring's default collection is there and locked.
+    static bool defaultCollectionLocked()
+    {
+        return onSessionBus([](QDBusConnection bus) {
+            if (!bus.isConnected())
+                return false;
+            const QString service = QString::fromLatin1(kSecretsName);
+            QDBusMessage alias = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/secrets"),
+                                                                QStringLiteral("org.freedesktop.Secret.Service"),
+                                                                QStringLiteral("ReadAlias"));
+            alias << QStringLiteral("default");
+            const QDBusReply<QDBusObjectPath> path = bus.call(alias, QDBus::Block, 5000);
+            if (!path.isValid() || path.value().path() == QLatin1String("/"))
+                return false;
+            QDBusMessage get = QDBusMessage::createMethodCall(service, path.value().path(),
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Get"));
+            get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+            const QDBusReply<QDBusVariant> locked = bus.call(get, QDBus::Block, 5000);
+            return locked.isValid() && locked.value().variant().toBool();
+        });
     }
 
     FileBackend m_file;

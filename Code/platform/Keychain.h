@@ -15,7 +15,9 @@ class QThread;
 // When no keyring service answers, the secrets go to an owner-only (0600)
 // property-list file beside the settings (Paths::secretsFile()) for the rest
 // of the process, and the diagnostics log says so once. Secrets are UTF-8 text
-// of any length. No secret value is ever logged.
+// of any length. No secret value is ever logged. A keyring service that runs
+// but is locked or refuses a call is reported as such (Locked, Failed), never
+// replaced by the file.
 //
 // Every member may be called from any thread. A call waits for the keyring
 // (at most kKeyringTimeoutMs), so the main thread never waits on a keyring
@@ -26,8 +28,9 @@ public:
     static constexpr const char* kService = "Skyloom";
     static constexpr int kKeyringTimeoutMs = 15000;
 
-    // The keychain status of a call (0 is success, -25300 "no such item").
-    enum class Status : int { Success = 0, ItemNotFound = -25300, Failed = -25291 };
+    // The keychain status of a call (0 is success, -25300 "no such item",
+    // -25308 the keyring is locked and cannot ask the user).
+    enum class Status : int { Success = 0, ItemNotFound = -25300, Failed = -25291, Locked = -25308 };
 
     // Where the secrets are kept; tests install their own.
     class Backend

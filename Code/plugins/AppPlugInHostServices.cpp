@@ -12,10 +12,9 @@
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
+#include "weather/PackedCoordinate.h"
 
 namespace {
-
-constexpr double kPackedDegree = 6000.0;   // PackedCoordinate units per degree
 
 Defaults& settings()
 {
@@ -194,12 +193,12 @@ QDateTime AppPlugInHostServices::getDateOfOldestSample()
 
 double AppPlugInHostServices::getLatitude()
 {
-    return settings().doubleForKey(QStringLiteral("locLatitude")) / kPackedDegree;
+    return PackedCoordinate::degreesOf(settings().doubleForKey(QStringLiteral("locLatitude")));
 }
 
 double AppPlugInHostServices::getLongitude()
 {
-    return settings().doubleForKey(QStringLiteral("locLongitude")) / kPackedDegree;
+    return PackedCoordinate::degreesOf(settings().doubleForKey(QStringLiteral("locLongitude")));
 }
 
 double AppPlugInHostServices::getAltitude()

@@ -12,6 +12,7 @@
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
+#include "weather/PackedCoordinate.h"
 #include "weather/Units.h"
 #include "weather/UnitsLabels.h"
 
@@ -270,22 +271,18 @@ QString NOAAManager::getLatLongString() const
 {
     Defaults& d = Defaults::sharedInstance();
     auto packed = [&](const char* key) {
-        const double v = double(d.floatForKey(QString::fromLatin1(key)));
         // A value that is no coordinate (not a number, beyond the poles) is 0.
-        return std::isfinite(v) && std::fabs(v) <= 180.0 * 6000 ? int64_t(v) : int64_t(0);
+        const PackedCoordinate c = PackedCoordinate::fromReal(double(d.floatForKey(QString::fromLatin1(key))));
+        return c.isInRange() ? c : PackedCoordinate();
     };
-    // Degrees, minutes and whole seconds of |v| (degrees x 6000 + minutes x 100
-    // + hundredths of a minute).
-    auto dms = [](int64_t v) {
-        const int64_t a = v < 0 ? -v : v;
-        return QVariantList{qlonglong(a / 6000), qlonglong((a % 6000) / 100),
-                            qlonglong(int64_t(double(a % 100) / 100.0 * 60.0))};
+    auto dms = [](const PackedCoordinate& c) {
+        return QVariantList{qlonglong(c.degrees()), qlonglong(c.minutes()), qlonglong(c.seconds())};
     };
-    const int64_t lat = packed("locLatitude"), lon = packed("locLongitude");
+    const PackedCoordinate lat = packed("locLatitude"), lon = packed("locLongitude");
     QVariantList args = dms(lat);
-    args << (lat < 0 ? QStringLiteral("S") : QStringLiteral("N"));
+    args << (lat.isSouthOrWest() ? QStringLiteral("S") : QStringLiteral("N"));
     args << dms(lon);
-    args << (lon < 0 ? QStringLiteral("W") : QStringLiteral("E"));
+    args << (lon.isSouthOrWest() ? QStringLiteral("W") : QStringLiteral("E"));
     return fmt(QStringLiteral("LAT: %03i° %02i' %02i\" %@  LONG: %03i° %02i' %02i\" %@\n\n"), args);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "weather/PackedCoordinate.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -121,8 +122,12 @@ QString localClockText(const QDateTime& moment, bool twentyFourHour, const QStri
     return QLocale(language).toString(moment.time(), QStringLiteral("h:mm AP"));
 }
 
-double stationLatitude() { return double(Defaults::sharedInstance().integerForKey(QStringLiteral("locLatitude"))) / 6000.0; }
-double stationLongitude() { return double(Defaults::sharedInstance().integerForKey(QStringLiteral("locLongitude"))) / 6000.0; }
+double stationCoordinate(const char* key)
+{
+    return PackedCoordinate(Defaults::sharedInstance().integerForKey(QString::fromLatin1(key))).decimalDegrees();
+}
+double stationLatitude() { return stationCoordinate("locLatitude"); }
+double stationLongitude() { return stationCoordinate("locLongitude"); }
 
 } // namespace
 

@@ -109,6 +109,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         {"showDailyRainEditor", {{}, [&] { return visible(c.statsService()->rainEditController()); }}},
         {"showDailySnowEditor", {{}, [&] { return visible(c.statsService()->snowEditController()); }}},
         {"showDayTypesEditor", {{}, [&] { return visible(c.statsService()->dayTypeController()); }}},
+        {"showWeatherFacts", {{}, [&] { return visible(c.weatherFactsEditor()); }}},
         {"showCC",
          {[&] { c.currentConditions()->hideCC(); },
           [&] { return visible(c.currentConditions()->CCWin()) && key("CCWinOpen"); }}},
@@ -177,7 +178,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
 
     // Windows made elsewhere and not part of the program yet stay disabled.
     for (const char* name : {"showDataExport", "createCustomTextWindow", "loadCustomTextWindowSet",
-                             "loadCustomTextWindow", "saveCustomTextWindowSet", "showWeatherFacts", "showDataViewer",
+                             "loadCustomTextWindow", "saveCustomTextWindowSet", "showDataViewer",
                              "journal", "showStatus", "showImageViewer"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 

@@ -2,6 +2,9 @@
 #include "customgraphs/CustomGraphManager.h"
 #include "customgraphs/CustomGraphWebWindow.h"
 #include "customgraphs/CustomGraphsMenu.h"
+
+#include <cmath>
+#include <limits>
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
@@ -290,4 +293,30 @@ TEST_F(CustomGraphManagerTest, TheFileIsReplacedWholeNeverRewrittenInPlace)
     const QStringList left = QDir(Paths::dataFolder()).entryList(QDir::Files);
     EXPECT_EQ(left.filter(QStringLiteral("SkyloomCustomGraphs")), QStringList{"SkyloomCustomGraphs.plist"})
         << "no temporary file is left behind";
+}
+
+// A definition whose numbers cannot be used (not finite, or an id no clock
+// gives) is left out with one line in the user log; the others open.
+TEST_F(CustomGraphManagerTest, DefinitionsWithNumbersThatCannotBeUsedAreLeftOutAndTheRestKept)
+{
+    const auto graph = [](const char* id, const char* name, const char* extra = "") {
+        return QByteArray("<dict><key>unique_id</key>") + id + "<key>graph_name</key><string>" + name
+            + "</string>" + extra + "</dict>";
+    };
+    QFile f(CustomGraphManager::filePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<plist><array>" + graph("<integer>1</integer>", "First")
+            + graph("<integer>3</integer>", "nan", "<key>drawing_width1</key><real>nan</real>")
+            + graph("<integer>9223372036854775807</integer>", "id")
+            + graph("<integer>4</integer>", "huge", "<key>window_orig_x</key><real>-inf</real>")
+            + graph("<real>1e300</real>", "real id") + graph("<integer>2</integer>", "Second") + "</array></plist>");
+    f.close();
+    CustomGraphManager& m = makeManager();
+    m.initWithController();
+    EXPECT_EQ(m.graphNames(), (QStringList{"First", "Second"}));
+    ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("4 graph definitions"))) << log[0].toStdString();
+    // A new graph's id follows the readable ones.
+    m.createCustomGraph();
+    EXPECT_EQ(m.graphs().back().unique_id, 1765000000);
 }

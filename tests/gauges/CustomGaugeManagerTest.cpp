@@ -2,6 +2,9 @@
 #include "gauges/CustomGaugesMenu.h"
 
 #include <QDir>
+
+#include <cmath>
+#include <limits>
 #include <QFile>
 #include <QFileInfo>
 
@@ -249,4 +252,35 @@ TEST_F(GaugeManagerTest, WithoutAStationThereAreNoGaugesAndCreateDoesNothing)
     QCoreApplication::processEvents();
     EXPECT_TRUE(m.gaugesArray().isEmpty());
     EXPECT_EQ(fileList().size(), 1);
+}
+
+// A definition holding a number no window can hold (1e300 as an origin, an
+// infinite size, a font size that is not a number, an id of 2^63-1) is left
+// out with one line in the user log; the others open as before.
+TEST_F(GaugeManagerTest, DefinitionsWithNumbersThatCannotBeUsedAreLeftOutAndTheRestKept)
+{
+    const auto gauge = [](const char* id, const char* name, const char* extra = "") {
+        return QByteArray("<dict><key>unique_id</key>") + id + "<key>gauge_name</key><string>" + name
+            + "</string>" + extra + "</dict>";
+    };
+    QDir().mkpath(QFileInfo(CustomGaugeManager::filePath()).path());
+    QFile f(CustomGaugeManager::filePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<plist><array>" + gauge("<integer>1</integer>", "First")
+            + gauge("<integer>3</integer>", "far", "<key>window_orig_x</key><real>1e300</real>")
+            + gauge("<integer>4</integer>", "wide", "<key>window_width</key><real>-inf</real>")
+            + gauge("<integer>5</integer>", "font",
+                    "<key>title_font</key><dict><key>NSFontSizeAttribute</key><real>nan</real></dict>")
+            + gauge("<integer>9223372036854775807</integer>", "id") + gauge("<integer>2</integer>", "Second")
+            + "</array></plist>");
+    f.close();
+    log.clear();
+    CustomGaugeManager& m = makeManager();
+    m.initWithController();
+    QStringList names;
+    for (const QVariant& d : m.gaugesArray())
+        names.append(d.toMap().value(D::kName).toString());
+    EXPECT_EQ(names, (QStringList{"First", "Second"}));
+    ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("4 gauge definitions"))) << log[0].toStdString();
 }

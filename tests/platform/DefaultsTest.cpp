@@ -160,6 +160,23 @@ TEST_F(DefaultsTest, AValueTheFileCannotHoldIsRefusedAndLaterWritesStillSave)
     EXPECT_EQ(d.stringForKey("Email2"), "kept");
 }
 
+TEST_F(DefaultsTest, AGroupIsWrittenWithOneSave)
+{
+    Defaults& d = Defaults::sharedInstance();
+    d.setObject(QStringLiteral("old"), "gone");
+    const quint64 before = d.saveCount();
+    EXPECT_TRUE(d.setObjects({{"locLatitude", 309025}, {"locationSet", QStringLiteral("1")},
+                              {"odd", QVariant::fromValue(QSize(3, 4))}, {"gone", QVariant()}}));
+    EXPECT_EQ(d.saveCount(), before + 1);
+
+    const QVariantMap onDisk = PropertyList::readFile(Paths::preferencesFile()).toMap();
+    EXPECT_EQ(onDisk.value("locLatitude").toLongLong(), 309025);
+    EXPECT_EQ(onDisk.value("locationSet").toString(), "1");
+    // A value the file cannot hold is left out; an invalid one removes its key.
+    EXPECT_FALSE(onDisk.contains("odd"));
+    EXPECT_FALSE(onDisk.contains("gone"));
+}
+
 // Reals in the settings file read back the same under a locale that writes a
 // decimal comma (the C library's conversions follow LC_NUMERIC).
 TEST_F(DefaultsTest, RealsSurviveADecimalCommaLocale)

@@ -6,11 +6,16 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 class PrivateBus
 {
 public:
     PrivateBus()
     {
+        // The bus ends with the test process, however it ends.
+        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!m_daemon.waitForStarted(10000))
@@ -31,6 +36,8 @@ public:
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     bool isUp() const { return !m_address.isEmpty(); }
+    // The bus address, for processes and libraries that find the bus by it.
+    QString address() const { return m_address; }
     QDBusConnection connect(const QString& name)
     {
         m_names << name;

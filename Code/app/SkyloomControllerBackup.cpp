@@ -1,0 +1,152 @@
+// The controller's side of backup and restore, the weather facts and the
+// maintenance sheet: the backup worker's factory and hooks, the windows, the
+// fact picker behind the WEATHERFACT$ tag.
+#include "app/SkyloomController.h"
+#include "app/SkyloomControllerPrivate.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
+
+#include "platform/Paths.h"
+#include "store/SkyloomDataManager.h"
+#include "upkeep/Backup.h"
+#include "upkeep/BackupThread.h"
+#include "upkeep/PeriodicMaintenancePane.h"
+#include "upkeep/WeatherFacts.h"
+#include "upkeep/WeatherFactsManager.h"
+
+BackupThread* SkyloomController::backupThread() const
+{
+    return qobject_cast<BackupThread*>(worker(WorkerRole::Backup));
+}
+
+void SkyloomController::showBackupWindow()
+{
+    if (!m_backupWindow) {
+        BackupWindowHooks h;
+        h.backupNow = [this] {
+            if (BackupThread* t = backupThread())
+                t->doBackupNow();
+        };
+        h.setThreadRunning = [this](bool running) {
+            if (BackupThread* t = backupThread())
+                running ? t->start() : t->stop();
+        };
+        h.stopAll = [this](bool log) { stopAll(log); };
+        h.runAll = [this](bool log) { runAll(log); };
+        h.doRestoreNow = [this](const QString& path) {
+            if (BackupThread* t = backupThread())
+                t->doRestoreNow(path);
+        };
+        h.quitNoSave = [this] { quitNoSave(); };
+        m_backupWindow = std::make_shared<Backup>(std::move(h));
+        if (BackupThread* t = backupThread())
+            m_backupWindow->connectThread(t);
+    } else {
+        m_backupWindow->selectedFromMenu();
+    }
+    m_backupWindow->show();
+    m_backupWindow->raise();
+    m_backupWindow->activateWindow();
+}
+
+QWidget* SkyloomController::backupWindow() const
+{
+    return m_backupWindow.get();
+}
+
+QWidget* SkyloomController::weatherFactsEditor() const
+{
+    return m_factsEditor.get();
+}
+
+void SkyloomController::showWeatherFactsEditor()
+{
+    makeWeatherFactsEditor();
+    m_factsEditor->show();
+    m_factsEditor->raise();
+    m_factsEditor->activateWindow();
+}
+
+void SkyloomController::makeWeatherFactsEditor()
+{
+    if (m_factsEditor)
+        return;
+    if (!m_weatherFacts)
+        m_weatherFacts = std::make_shared<WeatherFacts>();
+    do_log_entry(ControllerText::keyText("Loading Weather Facts Editor"));
+    WeatherFactsManager::Hooks f;
+    f.log = [this](const QString& text) { do_log_entry(text); };
+    f.factsChanged = [this] { m_weatherFacts->reload(); };
+    m_factsEditor = std::make_shared<WeatherFactsManager>(std::move(f));
+}
+
+void SkyloomController::showMaintenanceDetails(QWidget* parent)
+{
+    if (!m_maintenancePane)
+        m_maintenancePane = std::make_shared<PeriodicMaintenancePane>();
+    m_maintenancePane->showDetails(parent);
+}
+
+void SkyloomController::installBackupHooks()
+{
+    SkyloomHooks& h = m_hooks;
+    registerWorker(WorkerRole::Backup, [this](SkyloomController&) -> std::unique_ptr<Worker> {
+        BackupHooks b;
+        // Files the store writes are read under its lock. The store is made
+        // after the backup worker starts, and not at all in the safe mode.
+        b.underStoreLock = [this](const std::function<void()>& work) {
+            SkyloomDataManager* store = SLDataManager1.get();
+            if (!store) {
+                work();
+                return;
+            }
+            store->lock().lock();
+            work();
+            store->lock().unlock();
+        };
+        b.log = [this](const QString& text) { do_log_entry(text); };
+        b.logAndWait = [this](const QString& text) {
+            if (QThread::currentThread() == thread())
+                do_log_entry(text);
+            else
+                QMetaObject::invokeMethod(this, [this, text] { do_log_entry(text); }, Qt::BlockingQueuedConnection);
+        };
+        auto worker = std::make_unique<BackupThread>(std::move(b));
+        if (m_backupWindow)
+            m_backupWindow->connectThread(worker.get());
+        return worker;
+    });
+    h.backupRunning = [this] {
+        const BackupThread* t = backupThread();
+        return t && t->isBackupRunning();
+    };
+    h.restoreRunning = [this] {
+        const BackupThread* t = backupThread();
+        return t && t->isRestoreRunning();
+    };
+    h.backUp = [this] { showBackupWindow(); };
+
+    h.launchWeatherFacts = [this] {
+        if (!m_weatherFacts)
+            m_weatherFacts = std::make_shared<WeatherFacts>();
+        // The store tells a first launch by the data folder it has to make.
+        if (QFileInfo::exists(Paths::dataFolder()))
+            makeWeatherFactsEditor();
+    };
+    h.getJournal = [this, previous = h.getJournal] {
+        if (previous)
+            previous();
+        makeWeatherFactsEditor();  // the store exists now
+    };
+    h.currentWeatherFact = [this] { return m_weatherFacts ? m_weatherFacts->currentWeatherFact() : QString(); };
+    h.generateNewFact = [this] {
+        if (m_weatherFacts)
+            m_weatherFacts->generateNewFact();
+    };
+    h.launchMaintenanceDetails = [this] {
+        if (!m_maintenancePane)
+            m_maintenancePane = std::make_shared<PeriodicMaintenancePane>();
+    };
+}

@@ -1,0 +1,99 @@
+#pragma once
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+#include "prefs/PrefsHost.h"
+
+class PrefsBinder;
+class QProgressBar;
+class QTabWidget;
+
+// The preferences window: one tab per pane, every control tied to its
+// settings keys by the binder (prefsTable()). Made once at start-up, shown
+// and closed any number of times; closing writes the general group again.
+class MyPrefsController : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kFrameKey = "NSWindow Frame Skyloom Prefs Window Data";
+
+    explicit MyPrefsController(PrefsHost host, QWidget* parent = nullptr);
+    ~MyPrefsController() override;
+
+    PrefsBinder& binder() { return *m_binder; }
+    QTabWidget* theTabView() const { return m_tabs; }
+
+    // Fills every control from the settings.
+    void set_location_in_prefs_dialog();
+    // Shows the window in front.
+    void showWindow();
+
+    // ---- Station location.
+    // Stores the position only; the name and the position.
+    void handleLatLongAlt();
+    void handleLocationChange();
+    // Fills the coordinate controls from the settings.
+    void setupLatLong();
+    // Opens a map of the position the fields hold.
+    void showLocation();
+    // Erases the station data (tag 0, after the user agrees) or only redraws.
+    void forgetLocation(int tag);
+    // The map service's query for a position in decimal degrees.
+    static QString mapQuery(double latitude, double longitude);
+    static QUrl mapUrl(double latitude, double longitude);
+
+    // ---- FTP passwords (the getters may be called from any thread).
+    enum class PasswordResult { Stored, TooLong, LineBreak, NotStored };
+    static std::optional<QString> getFTPPasswordString();
+    static std::optional<QString> CustomWebGetFTPPasswordString();
+    static PasswordResult setPassword(const QString& password);
+    static PasswordResult CustomWebsetPassword(const QString& password);
+    // Saves the account the FTP account sheet was opened for; when the
+    // password could not be stored an alert says so over `sheet` (or this
+    // window), and the user name and address are written all the same.
+    void setFTPPrefs(const QString& user, const QString& password, const QString& url, QWidget* sheet = nullptr);
+    void handleWebAccount();
+    void customWebHandleWebAccount();
+    bool doingCustomWeb() const { return doing_custom_web; }
+
+    // ---- Upload status, queued onto the main thread after each report of
+    // an upload worker. Times are seconds since 1970; the fields that show
+    // them are looked up by name and left alone when the window has none.
+    void updatePrefsWithWundergroundState(qint64 state, qint64 packets_sent, qint64 packets_not_acked, qint64 sent,
+                                          double time_sent, double av_time);
+    void updatePrefsWithCWOPState(qint64 state, qint64 packets_sent, qint64 acks);
+    void updatePrefsWithCustomCGIState(qint64 state, qint64 packets_sent, qint64 packets_not_acked, qint64 sent,
+                                       double time_sent, double av_time, const QString& url_string);
+
+    // ---- Communications tools: the first four get a button.
+    void addToCommsToolList(const QString& name, const QImage& image);
+    QStringList commsToolList() const { return m_commsToolList; }
+    qint64 toolAddCount() const { return m_toolAddCount; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* makeGeneralPane();
+    QWidget* makeLocationPane();
+    void locationStored();
+    void saveFrame();
+    void setFieldText(const char* name, const QString& text);
+    void setUploadButtons(const char* start, const char* stop, qint64 state);
+    void handleCommsToolClick(int tag);
+
+    PrefsHost m_host;
+    PrefsBinder* m_binder = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QProgressBar* lookUp1Indicator = nullptr;
+    bool doing_custom_web = false;
+    qint64 wundergroundState = 0, wundergroundGoodTxCount = 0, wundergroundBadTxCount = 0;
+    qint64 CWOPState = 0, CWOPGoodTxCount = 0;
+    qint64 custom_cgiState = 0, custom_cgiGoodTxCount = 0, custom_cgiBadTxCount = 0;
+    QStringList m_commsToolList;
+    qint64 m_toolAddCount = 0;
+};

@@ -1,0 +1,72 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+#include "store/HWWeatherRecord.h"
+
+// The state of an upload service, shown by the preferences and status
+// windows and the scripting keys. A code's meaning depends on the service
+// (500 and 720 differ between Weather Underground and CWOP).
+using UploadRunState = int32_t;
+
+namespace UploadState {
+constexpr UploadRunState WaitingToStart = 0;
+constexpr UploadRunState Disabled = 100;
+constexpr UploadRunState Running = 200;
+constexpr UploadRunState RunningHistorical = 201;
+constexpr UploadRunState Transmitting = 210;
+constexpr UploadRunState RunningServer1 = 250;  // 250 to 254: the CWOP server used
+constexpr UploadRunState DataError = 400;
+constexpr UploadRunState IdentityMissing = 500;
+constexpr UploadRunState PasswordMissing = 510;
+constexpr UploadRunState ConnectionFailed = 700;
+constexpr UploadRunState NoReply = 710;
+constexpr UploadRunState UnreadableReply = 711;
+constexpr UploadRunState NoConnection = 712;
+constexpr UploadRunState Rejected = 720;        // CWOP: the station's location is not set
+constexpr UploadRunState ServerNotFound = 730;
+constexpr UploadRunState BadAddress = 731;
+constexpr UploadRunState NoInternet = 800;
+constexpr UploadRunState AllServersFailed = 801;
+constexpr UploadRunState ReplyTooLong = 810;
+constexpr UploadRunState OtherError = 990;
+} // namespace UploadState
+
+enum class UploadService { Wunderground, CWOP, CustomCGI };
+
+// One progress report of an upload worker. Times are seconds since 1970; a
+// time of 0 passes no new time (a request just started, a connection error),
+// an average of 0 no new average.
+struct UploadReport
+{
+    UploadService service = UploadService::Wunderground;
+    UploadRunState state = 0;
+    uint64_t packetsSent = 0;   // uploads started (CWOP: packets built)
+    uint64_t packetsAcked = 0;  // uploads the service accepted (CWOP: packets delivered)
+    uint64_t bytesSent = 0;
+    double timeSent = 0;
+    double averageTime = 0;
+    QString url;                // custom HTTP: the address of the request just started
+};
+
+// What the upload workers use of the controller. The controller fills it in;
+// every entry is called on the worker's thread (report() also on the main
+// thread, from SetRunState) and must not wait for the main thread.
+struct UploadHost
+{
+    // A whole copy of the controller's station record. Missing: all zero.
+    std::function<HWWeatherRecord()> getImmediateHWWeather;
+    // The stored minute at `date` as a station record; false when there is
+    // none. Missing: false.
+    std::function<bool(HWWeatherRecord* record, const QDateTime& date)> getHistoricalHWWeather;
+    std::function<bool()> hasFirstSampleBeenTaken;  // missing: false
+    std::function<bool()> isSamplingInProgress;     // missing: false
+    std::function<bool()> getCommsFlag;             // the driver host has fresh data; missing: false
+    // Makes sure the data folder exists (the store's check).
+    std::function<void()> checkDataDirectory;
+    // Returns at once; the controller keeps the state and passes it on.
+    std::function<void(const UploadReport& report)> report;
+};

@@ -1,0 +1,171 @@
+#include "remote/UploadWorker.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+
+UploadWorker::UploadWorker(UploadWorkerConfig config, UploadHost host)
+    : m_config(std::move(config)), m_host(std::move(host))
+{
+}
+
+UploadWorker::~UploadWorker() = default;
+
+double UploadWorker::boundedInterval(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < kMinimumInterval)
+        return kMinimumInterval;
+    return std::min(seconds, kMaximumInterval);
+}
+
+QList<QSslCertificate> UploadWorker::extraCaCertificatesFromEnvironment()
+{
+    const QString path = qEnvironmentVariable("SKYLOOM_EXTRA_CA_FILE");
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SL_DIAG(QStringLiteral("SKYLOOM_EXTRA_CA_FILE could not be read: %1").arg(path));
+        return {};
+    }
+    // A CA bundle is small; anything larger is not one.
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(file.read(4 << 20), QSsl::Pem);
+    if (certificates.isEmpty())
+        SL_DIAG(QStringLiteral("SKYLOOM_EXTRA_CA_FILE holds no PEM certificate: %1").arg(path));
+    return certificates;
+}
+
+void UploadWorker::setRunState(bool running)
+{
+    thread_stop.store(!running);
+}
+
+void UploadWorker::emergencyStop()
+{
+    thread_stop.store(true);
+}
+
+void UploadWorker::SetRunState(int state)
+{
+    Defaults& defaults = Defaults::sharedInstance();
+    switch (state) {
+    case 1:
+        defaults.setObject(QStringLiteral("1"), m_config.enableKey);
+        setState(UploadState::Running);
+        break;
+    case 0:
+        defaults.setObject(QStringLiteral("0"), m_config.enableKey);
+        setState(UploadState::Disabled);
+        break;
+    case 2:
+        forceUpdate();
+        break;
+    default:
+        return;
+    }
+    runStateChanged(state);
+    report(SentTime.load(), 0);
+}
+
+void UploadWorker::forceUpdate()
+{
+    QMetaObject::invokeMethod(this, [this] { armNextPass(0.2); }, Qt::QueuedConnection);
+}
+
+void UploadWorker::threadMethod()
+{
+    StartTimer = Timers::make();
+    RunTimer = Timers::make();
+    StartTimer->start(1.0, false, [this] { doProcessing(); });
+    if (m_config.aliveId != 0) {
+        AliveTimer = Timers::make();
+        AliveTimer->start(m_config.aliveSeconds, true, [this] { sendThreadAliveMessage(); });
+    }
+    setState(enabled() ? UploadState::WaitingToStart : UploadState::Disabled);
+    report(SentTime.load(), 0);
+    sendHelloMessage();
+}
+
+void UploadWorker::sendHelloMessage()
+{
+    sendToController(m_config.helloId);
+}
+
+void UploadWorker::sendThreadAliveMessage()
+{
+    sendToController(m_config.aliveId);
+}
+
+bool UploadWorker::enabled() const
+{
+    return Defaults::sharedInstance().boolForKey(m_config.enableKey);
+}
+
+void UploadWorker::armNextPass(double seconds)
+{
+    if (RunTimer)
+        RunTimer->start(seconds, false, [this] { doProcessing(); });
+}
+
+void UploadWorker::doProcessing()
+{
+    if (thread_stop.load()) {
+        armNextPass(thread_wait);
+        return;
+    }
+    if (exchangeInProgress()) {
+        armNextPass(inProgressRetrySeconds());
+        return;
+    }
+    const UploadRunState state = current_state.load();
+    if (state < m_config.countdownLimit) {
+        setState(state + 1);
+        armNextPass(1.0);
+        report(SentTime.load(), 0);
+        return;
+    }
+    if (!runPass())
+        armNextPass(thread_wait);
+}
+
+void UploadWorker::report(double timeSent, double averageTime, const QString& url) const
+{
+    if (!m_host.report)
+        return;
+    UploadReport r;
+    r.service = m_config.service;
+    r.state = current_state.load();
+    r.packetsSent = sent_packets.load();
+    r.packetsAcked = bad_packets.load();
+    r.bytesSent = bytes_sent.load();
+    r.timeSent = timeSent;
+    r.averageTime = averageTime;
+    r.url = url;
+    m_host.report(r);
+}
+
+void UploadWorker::addFlightTime()
+{
+    CumulativeFlightTime += Clock::current().now() - SentTime.load();
+    const uint64_t sent = sent_packets.load();
+    AverageTime.store(sent ? CumulativeFlightTime / double(sent) : 0.0);
+}
+
+bool UploadWorker::recordIsFresh(const HWWeatherRecord& record) const
+{
+    if (!record.got_comms)
+        return false;
+    const double age = std::trunc(Clock::current().now() - record.time_of_last_write);
+    return age < m_config.freshSeconds;
+}
+
+bool UploadWorker::blocksUploads(UploadRunState state)
+{
+    return state == UploadState::IdentityMissing || state == UploadState::PasswordMissing ||
+           state == UploadState::Rejected;
+}

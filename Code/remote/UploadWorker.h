@@ -1,0 +1,112 @@
+#pragma once
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+#include "platform/Timers.h"
+#include "platform/WorkerThread.h"
+#include "remote/UploadHost.h"
+
+// What tells one upload service from another in the shared worker design.
+struct UploadWorkerConfig
+{
+    UploadService service = UploadService::Wunderground;
+    QString enableKey;          // "wundergroundEnabled", "CWOPEnabled", "CustomCGIEnabled"
+    int countdownLimit = 29;    // the start countdown runs to this state
+    int helloId = 0;            // ThreadMessageId of the hello
+    int aliveId = 0;            // ThreadMessageId of the alive message; 0: none
+    double aliveSeconds = 0;
+    double freshSeconds = 720;  // a station record older than this is not uploaded
+};
+
+// The shared design of the three upload workers: a worker on its own thread
+// whose passes run on a one-shot timer, behind a gate (`thread_stop`) that the
+// controller opens after the first stored sample and closes while the
+// weather processes are paused. Once the gate is open the state counts up to
+// the service's limit, one pass a second, before the service starts work.
+//
+// A service derives from it and does its work in runPass(); it reports
+// through report(), which hands the state and counters to the controller.
+class UploadWorker : public Worker
+{
+    Q_OBJECT
+public:
+    UploadWorker(UploadWorkerConfig config, UploadHost host);
+    ~UploadWorker() override;
+
+    // Opens (true) or closes the gate. Any thread.
+    void setRunState(bool running) override;
+    // Closes the gate of a worker that is being replaced. Any thread.
+    void emergencyStop() override;
+    // The user's start (1), stop (0) and upload-now (2). Main thread.
+    void SetRunState(int state) override;
+    // Replaces the pending pass by one 0.2 s later. Any thread.
+    void forceUpdate();
+
+    uint64_t sentPackets() const { return sent_packets.load(); }
+    // Uploads the service acknowledged (the name is historical).
+    uint64_t badPackets() const { return bad_packets.load(); }
+    UploadRunState currentState() const { return current_state.load(); }
+    bool isGateOpen() const { return !thread_stop.load(); }
+
+    // The shortest and longest interval between passes, in seconds.
+    static constexpr double kMinimumInterval = 1.0;
+    static constexpr double kMaximumInterval = 86400.0;
+    static double boundedInterval(double seconds);
+
+    // The certificates named by SKYLOOM_EXTRA_CA_FILE (PEM), trusted besides
+    // the system's for the services' HTTPS requests; none when unset.
+    static QList<QSslCertificate> extraCaCertificatesFromEnvironment();
+
+protected:
+    void threadMethod() override;
+    // One pass: the gate, the exchange in progress, the countdown, then
+    // runPass(), then the next pass thread_wait seconds later unless
+    // runPass() armed it.
+    void doProcessing();
+
+    // True while an exchange is on its way; the pass then only re-arms.
+    virtual bool exchangeInProgress() const { return false; }
+    virtual double inProgressRetrySeconds() const { return thread_wait; }
+    // The service's own pass after the countdown; returns true when it armed
+    // the next pass itself.
+    virtual bool runPass() = 0;
+    // SetRunState's service-specific extra (CWOP: an immediate pass on 1).
+    virtual void runStateChanged(int state) { Q_UNUSED(state); }
+
+    bool enabled() const;
+    void setState(UploadRunState state) { current_state.store(state); }
+    // Reports the state and counters to the controller.
+    void report(double timeSent, double averageTime, const QString& url = QString()) const;
+    // Adds the flight time of the request that just ended (a reply or the
+    // service's time-out) and updates the average.
+    void addFlightTime();
+    void armNextPass(double seconds);
+    // Fresh: the driver's data are current and younger than freshSeconds.
+    bool recordIsFresh(const HWWeatherRecord& record) const;
+    // A state that stops uploads until the user starts the service again.
+    static bool blocksUploads(UploadRunState state);
+    void sendHelloMessage();
+    void sendThreadAliveMessage();
+
+    const UploadWorkerConfig m_config;
+    const UploadHost m_host;
+
+    std::unique_ptr<TimeBaseTimer> StartTimer;
+    std::unique_ptr<TimeBaseTimer> RunTimer;
+    std::unique_ptr<TimeBaseTimer> AliveTimer;
+
+    std::atomic<UploadRunState> current_state{0};
+    std::atomic<uint64_t> sent_packets{0};
+    std::atomic<uint64_t> bad_packets{0};
+    std::atomic<uint64_t> bytes_sent{0};
+    uint64_t data_sent_length = 0;
+    double thread_wait = 1.0;
+    std::atomic<bool> thread_stop{true};
+    std::atomic<double> SentTime{0};
+    double CumulativeFlightTime = 0;
+    std::atomic<double> AverageTime{0};
+};

@@ -1,0 +1,451 @@
+#include "remote/WundergroundUpdateThread.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QVariantMap>
+
+#include <cmath>
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Keychain.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/Strings.h"
+#include "platform/ThreadMessageId.h"
+#include "platform/UserLog.h"
+
+namespace {
+
+const char* const kNormalEndpoint = "https://weatherstation.wunderground.com/weatherstation/updateweatherstation.php";
+const char* const kRealTimeEndpoint = "https://rtupdate.wunderground.com/weatherstation/updateweatherstation.php";
+const QString kPlainPasswordKey = QStringLiteral("wundergroundStationPwd");
+
+UploadWorkerConfig wundergroundConfig()
+{
+    UploadWorkerConfig c;
+    c.service = UploadService::Wunderground;
+    c.enableKey = QStringLiteral("wundergroundEnabled");
+    c.countdownLimit = WundergroundUpdateThread::kCountdownLimit;
+    c.helloId = kWundergroundThreadHello;
+    c.aliveId = kWundergroundThreadAlive;
+    c.aliveSeconds = 118;
+    c.freshSeconds = 720;
+    return c;
+}
+
+bool isHttpsAddress(const QUrl& url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && !url.hasQuery() &&
+           !url.hasFragment() && url.userInfo().isEmpty();
+}
+
+QUrl endpointFromEnvironment(const char* variable, const char* fallback)
+{
+    const QString text = qEnvironmentVariable(variable);
+    if (!text.isEmpty()) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (isHttpsAddress(url))
+            return url;
+        SL_DIAG(QStringLiteral("%1 is not an https address; the service's own address is used")
+                    .arg(QLatin1String(variable)));
+    }
+    return QUrl(QString::fromLatin1(fallback));
+}
+
+// How a date shows in the catch-up log lines.
+QString logDate(double secondsSince1970)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(secondsSince1970)) * 1000, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+}
+
+// A reply that carries an HTTP response (whatever its status), as opposed to
+// a request that failed before or while talking to the server.
+bool isHttpResponse(QNetworkReply::NetworkError error)
+{
+    const int e = int(error);
+    return e == 0 || (e >= 201 && e <= 299) || (e >= 401 && e <= 499);
+}
+
+} // namespace
+
+WundergroundUpdateThread::WundergroundUpdateThread(UploadHost host, Endpoints endpoints)
+    : UploadWorker(wundergroundConfig(), std::move(host)), m_endpoints(std::move(endpoints))
+{
+    RTHW_weather = emptyHWWeatherRecord();
+    HistoricalHW_weather = emptyHWWeatherRecord();
+}
+
+WundergroundUpdateThread::~WundergroundUpdateThread()
+{
+    if (myConnection)
+        myConnection->disconnect(this);
+}
+
+WundergroundUpdateThread::Endpoints WundergroundUpdateThread::endpointsFromEnvironment()
+{
+    Endpoints e;
+    e.normal = endpointFromEnvironment("SKYLOOM_WU_URL", kNormalEndpoint);
+    e.realTime = endpointFromEnvironment("SKYLOOM_WU_RT_URL", kRealTimeEndpoint);
+    e.extraCaCertificates = extraCaCertificatesFromEnvironment();
+    return e;
+}
+
+void WundergroundUpdateThread::movePasswordToKeychain()
+{
+    Defaults& defaults = Defaults::sharedInstance();
+    const QString plain = defaults.stringForKey(kPlainPasswordKey);
+    if (plain.isEmpty())
+        return;
+    const Keychain::Status status =
+        Keychain::sharedInstance().writePassword(QString::fromLatin1(kPasswordAccount), plain);
+    if (status != Keychain::Status::Success) {
+        SL_DIAG(QStringLiteral("Wunderground: the station password could not be moved to the keychain (status %1)")
+                    .arg(int(status)));
+        return;
+    }
+    defaults.removeObjectForKey(kPlainPasswordKey);
+    SL_DIAG(QStringLiteral("Wunderground: the station password was moved from the settings to the keychain"));
+}
+
+QString WundergroundUpdateThread::readPassword() const
+{
+    QString password;
+    const Keychain::Status status =
+        Keychain::sharedInstance().readPassword(QString::fromLatin1(kPasswordAccount), &password);
+    if (status == Keychain::Status::Success)
+        return password;
+    // Not moved yet (the keyring refused it): the older setting still holds it.
+    return Defaults::sharedInstance().stringForKey(kPlainPasswordKey);
+}
+
+QString WundergroundUpdateThread::lastUploadFolder()
+{
+    return Paths::applicationSupport() + QStringLiteral("/SkyloomTemp");
+}
+
+QString WundergroundUpdateThread::lastUploadFile()
+{
+    return lastUploadFolder() + QStringLiteral("/SkyloomLastWundergroundUpload.plist");
+}
+
+void WundergroundUpdateThread::threadMethod()
+{
+    movePasswordToKeychain();
+    // No cache: every reply comes from the service.
+    m_network = new QNetworkAccessManager(this);
+    m_network->setCache(nullptr);
+    DownloadTimer = Timers::make();
+    RequestTimer = Timers::make();
+    UploadWorker::threadMethod();
+}
+
+void WundergroundUpdateThread::handlePortMessage(const PortMessage& message)
+{
+    Q_UNUSED(message);
+    SL_DIAG(QStringLiteral("Wunderground: Unhandled port message."));
+}
+
+bool WundergroundUpdateThread::runPass()
+{
+    Defaults& defaults = Defaults::sharedInstance();
+    if (!enabled()) {
+        setState(UploadState::Disabled);
+        return false;
+    }
+    const bool realTime = defaults.boolForKey(QStringLiteral("wundergroundRapdFire"));
+    thread_wait = realTime ? boundedInterval(defaults.doubleForKey(QStringLiteral("wundergroundUpdateRFRate")))
+                           : boundedInterval(defaults.doubleForKey(QStringLiteral("wundergroundUpdateRate")) * 60.0);
+    if (defaults.stringForKey(QStringLiteral("wundergroundStationID")).isEmpty())
+        setState(UploadState::IdentityMissing);
+    if (readPassword().isEmpty())
+        setState(UploadState::PasswordMissing);
+    // A missing ID or password, or one the service rejected, stops the
+    // uploads until the user starts the service again.
+    if (blocksUploads(current_state.load()))
+        return false;
+
+    const bool mayCatchUp = (m_host.hasFirstSampleBeenTaken && m_host.hasFirstSampleBeenTaken()) &&
+                            !(m_host.isSamplingInProgress && m_host.isSamplingInProgress()) &&
+                            (m_host.getCommsFlag && m_host.getCommsFlag());
+    if (mayCatchUp && handleHistoricalUpload())
+        return true;
+
+    historicalUploadDate = Clock::current().now();
+    RTHW_weather = emptyHWWeatherRecord();
+    if (m_host.getImmediateHWWeather)
+        RTHW_weather = m_host.getImmediateHWWeather();
+    if (recordIsFresh(RTHW_weather))
+        doUpload(realTime, RTHW_weather, historicalUploadDate);
+    else
+        SL_DIAG(QStringLiteral("Wunderground - no up to date weather data."));
+    return false;
+}
+
+bool WundergroundUpdateThread::handleHistoricalUpload()
+{
+    Defaults& defaults = Defaults::sharedInstance();
+    if (!defaults.boolForKey(QStringLiteral("wundergroundEnableHistoricalUploads"))) {
+        doingHistorical = false;
+        return false;
+    }
+    const bool logging = defaults.boolForKey(QStringLiteral("wundergroundEnableHistoricalLogging"));
+    if (!doingHistorical) {
+        const double last = getLastUploadDate();
+        if (Clock::current().now() - last < kCatchUpAfterSeconds)
+            return false;
+        doingHistorical = true;
+        historicalUploadDate = std::floor(last / kCatchUpSlotSeconds) * kCatchUpSlotSeconds;
+    }
+    armNextPass(current_state.load() < UploadState::DataError ? 3.0 : 60.0);
+
+    HistoricalHW_weather = emptyHWWeatherRecord();
+    const QDateTime slot =
+        QDateTime::fromMSecsSinceEpoch(qint64(historicalUploadDate) * 1000, Qt::UTC);
+    if (m_host.getHistoricalHWWeather && m_host.getHistoricalHWWeather(&HistoricalHW_weather, slot)) {
+        if (logging)
+            sendLogMessage(Strings::format(QStringLiteral("Uploading historical data to Wunderground for %@"),
+                                           logDate(historicalUploadDate)));
+        doUpload(false, HistoricalHW_weather, historicalUploadDate);
+    } else if (logging) {
+        sendLogMessage(Strings::format(QStringLiteral("***No data to upload to Wunderground for %@***"),
+                                       logDate(historicalUploadDate)));
+    }
+    historicalUploadDate += kCatchUpSlotSeconds;
+    if (Clock::current().now() - historicalUploadDate < kCatchUpSlotSeconds) {
+        if (logging)
+            sendLogMessage(Strings::get(QStringLiteral("Finished uploading historical data to Wunderground.")));
+        doingHistorical = false;
+    }
+    return true;
+}
+
+bool WundergroundUpdateThread::makeLastUploadFolder()
+{
+    if (m_host.checkDataDirectory)
+        m_host.checkDataDirectory();
+    const QString folder = lastUploadFolder();
+    if (QFileInfo::exists(folder))
+        return true;
+    if (QDir().mkdir(folder))
+        return true;
+    sendLogMessage(Strings::format(
+        QStringLiteral("***Error*** Couldn't make directory for temporary files. Path was: %@"), folder));
+    return false;
+}
+
+double WundergroundUpdateThread::getLastUploadDate()
+{
+    const double now = Clock::current().now();
+    if (!makeLastUploadFolder())
+        return now;
+    const QVariant stored = PropertyList::readFile(lastUploadFile()).toMap().value(QStringLiteral("lastUploadTime"));
+    bool ok = false;
+    const double last = stored.toDouble(&ok);
+    const bool isNumber = stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::LongLong ||
+                          stored.typeId() == QMetaType::Int || stored.typeId() == QMetaType::ULongLong;
+    return isNumber && ok && std::isfinite(last) ? last : now;
+}
+
+void WundergroundUpdateThread::setLastUploadDate()
+{
+    if (historicalUploadDate == 0 || !makeLastUploadFolder())
+        return;
+    QString error;
+    const QVariantMap dict{{QStringLiteral("lastUploadTime"), historicalUploadDate}};
+    if (!PropertyList::writeFile(lastUploadFile(), dict, PropertyList::Format::Xml, false, &error))
+        SL_DIAG(QStringLiteral("Wunderground: the last-upload file could not be written: %1").arg(error));
+}
+
+void WundergroundUpdateThread::doUpload(bool realTime, const HWWeatherRecord& record, double date)
+{
+    Defaults& defaults = Defaults::sharedInstance();
+    WundergroundRequest::Options options;
+    options.realTime = realTime;
+    options.realTimeInterval = boundedInterval(defaults.doubleForKey(QStringLiteral("wundergroundUpdateRFRate")));
+    options.uploadIndoor = defaults.boolForKey(QStringLiteral("wundergroundUploadIndoor"));
+    const WundergroundRequest::Identity identity{defaults.stringForKey(QStringLiteral("wundergroundStationID")),
+                                                 readPassword()};
+    const QByteArray query = WundergroundRequest::buildQuery(identity, record, date, options);
+    if (defaults.boolForKey(QStringLiteral("com.ostrel.wunderground.log")))
+        SL_DIAG(QStringLiteral("Wunderground:  ") + QString::fromLatin1(WundergroundRequest::loggableQuery(query)));
+
+    upload_in_progress = true;
+    setState(doingHistorical ? UploadState::RunningHistorical : UploadState::Running);
+    report(0, AverageTime.load());
+
+    const QUrl& endpoint = realTime ? m_endpoints.realTime : m_endpoints.normal;
+    const QByteArray address = endpoint.toEncoded() + '?' + query;
+    const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
+    if (!m_network || !isHttpsAddress(endpoint) || !url.isValid()) {
+        failToStart();
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (!m_endpoints.extraCaCertificates.isEmpty()) {
+        QSslConfiguration ssl = request.sslConfiguration();
+        ssl.addCaCertificates(m_endpoints.extraCaCertificates);
+        request.setSslConfiguration(ssl);
+    }
+    receivedData.clear();
+    QNetworkReply* reply = m_network->get(request);
+    if (!reply) {
+        failToStart();
+        return;
+    }
+    // Qt reads no further ahead than this; the service's reply is shorter.
+    reply->setReadBufferSize(128);
+    myConnection = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &WundergroundUpdateThread::replyReadyRead);
+    connect(reply, &QNetworkReply::metaDataChanged, this,
+            [this] { RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); }); });
+    connect(reply, &QNetworkReply::finished, this, &WundergroundUpdateThread::replyFinished);
+    DownloadTimer->start(kServiceTimeout, false, [this] { downloadTimedOut(); });
+    RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); });
+    SentTime.store(Clock::current().now());
+    sent_packets.fetch_add(1);
+    data_sent_length = uint64_t(address.size());
+    report(0, AverageTime.load());
+}
+
+void WundergroundUpdateThread::failToStart()
+{
+    setState(UploadState::NoConnection);
+    upload_in_progress = false;
+    report(0, AverageTime.load());
+}
+
+void WundergroundUpdateThread::replyReadyRead()
+{
+    QNetworkReply* reply = myConnection.data();
+    if (!reply || sender() != reply)
+        return;
+    RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); });
+    while (receivedData.size() < WundergroundRequest::kMaxReplyBytes && reply->bytesAvailable() > 0)
+        receivedData += reply->read(WundergroundRequest::kMaxReplyBytes - receivedData.size());
+    if (receivedData.size() >= WundergroundRequest::kMaxReplyBytes)
+        finishWithReply(UploadState::OtherError);
+}
+
+void WundergroundUpdateThread::replyFinished()
+{
+    QNetworkReply* reply = myConnection.data();
+    if (!reply || sender() != reply)
+        return;
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!isHttpResponse(error)) {
+        const bool offline = error == QNetworkReply::NetworkSessionFailedError ||
+                             error == QNetworkReply::TemporaryNetworkFailureError;
+        // The error's text holds the whole address: only its code is logged.
+        SL_DIAG(QStringLiteral("Wunderground: request failed with network error %1").arg(int(error)));
+        finishWithConnectionError(offline ? UploadState::NoInternet : UploadState::ConnectionFailed);
+        return;
+    }
+    while (receivedData.size() < WundergroundRequest::kMaxReplyBytes && reply->bytesAvailable() > 0)
+        receivedData += reply->read(WundergroundRequest::kMaxReplyBytes - receivedData.size());
+    finishWithReply(WundergroundRequest::classifyReply(receivedData));
+}
+
+void WundergroundUpdateThread::dropRequest()
+{
+    DownloadTimer->stop();
+    RequestTimer->stop();
+    if (QNetworkReply* reply = myConnection.data()) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    myConnection = nullptr;
+    receivedData.clear();
+}
+
+void WundergroundUpdateThread::finishWithReply(UploadRunState state)
+{
+    const bool wasCatchingUp = doingHistorical;
+    DownloadTimer->stop();
+    setState(state);
+    if (state == UploadState::Running) {
+        bytes_sent.fetch_add(data_sent_length);
+        bad_packets.fetch_add(1);
+        setLastUploadDate();
+    } else {
+        doingHistorical = false;
+    }
+    if (wasCatchingUp)
+        logCatchUpOutcome(state);
+    dropRequest();
+    upload_in_progress = false;
+    addFlightTime();
+    report(SentTime.load(), AverageTime.load());
+}
+
+void WundergroundUpdateThread::finishWithConnectionError(UploadRunState state)
+{
+    const bool wasCatchingUp = doingHistorical;
+    dropRequest();
+    upload_in_progress = false;
+    doingHistorical = false;
+    setState(state);
+    if (wasCatchingUp)
+        logCatchUpOutcome(state);
+    report(0, AverageTime.load());
+}
+
+void WundergroundUpdateThread::downloadTimedOut()
+{
+    if (!upload_in_progress)
+        return;
+    dropRequest();
+    upload_in_progress = false;
+    setState(UploadState::NoReply);
+    addFlightTime();
+    report(SentTime.load(), AverageTime.load());
+}
+
+void WundergroundUpdateThread::requestIdleTimedOut()
+{
+    if (!upload_in_progress)
+        return;
+    SL_DIAG(QStringLiteral("Wunderground: request timed out"));
+    finishWithConnectionError(UploadState::ConnectionFailed);
+}
+
+void WundergroundUpdateThread::logCatchUpOutcome(UploadRunState state)
+{
+    const bool logging =
+        Defaults::sharedInstance().boolForKey(QStringLiteral("wundergroundEnableHistoricalLogging"));
+    switch (state) {
+    case UploadState::Running:
+        if (logging)
+            sendLogMessage(Strings::get(QStringLiteral("Historical record upload OK")));
+        break;
+    case UploadState::Rejected:
+        sendLogMessage(Strings::get(
+            QStringLiteral("Historical record upload FAILED - password error - retrying in 1 minute.")));
+        break;
+    case UploadState::UnreadableReply:
+        if (logging)
+            sendLogMessage(Strings::get(
+                QStringLiteral("Historical record upload FAILED - no reply from server - retrying in 1 minute")));
+        break;
+    default:
+        if (logging)
+            sendLogMessage(Strings::get(QStringLiteral("Historical record upload FAILED - retrying in 1 minute")));
+        break;
+    }
+}
+
+bool WundergroundUpdateThread::sendLogMessage(const QString& text)
+{
+    UserLog::post(Strings::format(QStringLiteral("Wunderground: %@"), text));
+    return true;
+}

@@ -1,0 +1,200 @@
+#include "upkeep/BackupThread.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include "mail/MailManager.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/UserLog.h"
+#include "upkeep/BackupCopier.h"
+
+BackupThread::BackupThread(BackupHooks hooks) : m_hooks(std::move(hooks)) {}
+
+BackupThread::~BackupThread() = default;
+
+void BackupThread::threadMethod()
+{
+    m_timer = new QTimer(this);
+    m_timer->setInterval(2000);
+    connect(m_timer, &QTimer::timeout, this, &BackupThread::backupTick);
+    m_timer->start();
+}
+
+void BackupThread::doRestoreNow(const QString& path)
+{
+    {
+        QMutexLocker lock(&m_pathLock);
+        m_pathToRestore = path;
+    }
+    m_doRestoreNow = true;
+}
+
+QString BackupThread::dataFolder() const
+{
+    return m_hooks.dataFolder ? m_hooks.dataFolder() : Paths::dataFolder();
+}
+
+void BackupThread::log(const QString& text) const
+{
+    if (m_hooks.log)
+        m_hooks.log(text);
+    else
+        UserLog::post(text);
+}
+
+void BackupThread::logAndWait(const QString& text) const
+{
+    if (m_hooks.logAndWait)
+        m_hooks.logAndWait(text);
+    else
+        log(text);
+}
+
+QString BackupThread::userTextSuffix()
+{
+    return MailManager::localized(QStringLiteral("\n\nUser Text: "))
+           + Defaults::sharedInstance().stringForKey(QStringLiteral("UserText"));
+}
+
+void BackupThread::mail(const QString& subjectKey, const QString& body, const QString& sentDiag,
+                        const QString& failedDiag) const
+{
+    const bool queued = MailManager::sharedInstance().sendEmail(
+        MailManager::localized(subjectKey), body + userTextSuffix(),
+        Defaults::sharedInstance().stringForKey(QStringLiteral("Email1")));
+    SL_DIAG(queued ? sentDiag : failedDiag);
+}
+
+void BackupThread::backupTick()
+{
+    if (!m_canRun)
+        return;
+    m_checkCount += 2;
+    if (m_checkCount > 57) {
+        m_checkCount = 0;
+        const QDateTime now = Clock::current().nowAsDate().toLocalTime();
+        const Defaults& d = Defaults::sharedInstance();
+        if (now.time().hour() == d.integerForKey(QStringLiteral("backupTimeHour"))
+            && now.time().minute() == d.integerForKey(QStringLiteral("backupTimeMinute"))) {
+            // The minute can come round twice in 58-second steps; it starts one
+            // backup only.
+            const QString minute = now.toString(QStringLiteral("yyyyMMddHHmm"));
+            if (minute != m_lastScheduledMinute) {
+                m_lastScheduledMinute = minute;
+                doBackupNow();
+            }
+        }
+    }
+    if (m_doRestoreNow)
+        restore();
+    if (m_doBackupNow)
+        backup();
+}
+
+void BackupThread::reportCopyError(const QString& error, const QString& path, bool duringBackup)
+{
+    const QString text = QStringLiteral("Backup failed. Error was '%1'. Path was '%2'").arg(error, path);
+    logAndWait(text);
+    if (duringBackup && m_sendMail)
+        mail(QStringLiteral("Skyloom: ***BACKUP FAILURE***"), text, QStringLiteral("Skyloom: Sent backup failure email"),
+             QStringLiteral("Skyloom: Failed to send backup failure email"));
+    Q_EMIT statusText(text);
+}
+
+void BackupThread::backup()
+{
+    if (m_backingUp.exchange(true))
+        return;
+    const Defaults& d = Defaults::sharedInstance();
+    m_sendMail = d.boolForKey(QStringLiteral("backupSendAdminEmail"));
+    Q_EMIT actionStarted();
+    m_doBackupNow = false;
+
+    const QString data = dataFolder();
+    const QFileInfo info(data);
+    if (info.exists() && info.isDir()) {
+        const QString root = d.stringForKey(QStringLiteral("backupPath"));
+        const QString name = BackupCopier::backupName(Clock::current().nowAsDate());
+        const QString text = QStringLiteral("Backing up data to %1.").arg(root + QLatin1Char('/') + name);
+        log(text);
+        Q_EMIT statusText(text);
+
+        BackupCopier::Hooks hooks;
+        hooks.underStoreLock = m_hooks.underStoreLock;
+        hooks.progress = [this](qint64 done, qint64 total) { Q_EMIT progress(done, total); };
+        const BackupCopier::Outcome out = BackupCopier(hooks).backup(data, root, name);
+        Q_EMIT progress(0, 0);
+        using R = BackupCopier::Outcome::Result;
+        if (out.result == R::CopyFailed) {
+            reportCopyError(out.error, out.errorPath, true);
+        } else if (out.result == R::Good || out.result == R::MarkerFailed) {
+            BackupCopier::prune(root, int(d.integerForKey(QStringLiteral("numberOfBackups"))),
+                                Clock::current().nowAsDate());
+            if (m_sendMail) {
+                if (out.good())
+                    mail(QStringLiteral("Skyloom: Backup complete"), QStringLiteral("Backup completed with no errors."),
+                         QStringLiteral("Skyloom: Sent backup complete email"),
+                         QStringLiteral("Skyloom: Failed to send backup complete email"));
+                else
+                    mail(QStringLiteral("Skyloom: Backup failed"),
+                         QStringLiteral("Backup failed. Couldn't write check file."),
+                         QStringLiteral("Skyloom: Sent backup failed email"),
+                         QStringLiteral("Skyloom: Failed to send backup failed email"));
+            }
+        }
+        log(QStringLiteral("Backup complete."));
+        if (out.good() || out.result == R::MarkerFailed)
+            Q_EMIT statusText(QStringLiteral("Backup complete."));
+    }
+    Q_EMIT backupComplete();
+    m_backingUp = false;
+}
+
+void BackupThread::restore()
+{
+    Q_EMIT actionStarted();
+    QString path;
+    {
+        QMutexLocker lock(&m_pathLock);
+        path = m_pathToRestore;
+    }
+    const QString data = dataFolder();
+    bool success = false;
+    const QFileInfo source(path);
+    if (source.exists() && source.isDir()) {
+        const QString renameFailed = QStringLiteral("Restore failed, couldn't rename existing SkyloomData directory.");
+        if (QFileInfo(data + QStringLiteral("_old")).exists() || QFileInfo(data + QStringLiteral("_old")).isSymLink()) {
+            log(renameFailed);
+            Q_EMIT statusText(renameFailed);
+        } else {
+            const QString text = QStringLiteral("Restoring data from %1.").arg(path);
+            log(text);
+            Q_EMIT statusText(text);
+            BackupCopier::Hooks hooks;
+            hooks.progress = [this](qint64 done, qint64 total) { Q_EMIT progress(done, total); };
+            const BackupCopier::Outcome out = BackupCopier(hooks).restore(path, data);
+            Q_EMIT progress(0, 0);
+            using R = BackupCopier::Outcome::Result;
+            if (out.result == R::RenameFailed) {
+                log(renameFailed);
+                Q_EMIT statusText(renameFailed);
+            } else {
+                success = out.good();
+                if (!success)
+                    reportCopyError(out.error, out.errorPath, false);
+                log(QStringLiteral("Restore complete."));
+                QString last = QStringLiteral("Restore complete.");
+                if (!success) {
+                    last = QStringLiteral("Restore failed, original data unmodified.");
+                    log(last);
+                }
+                Q_EMIT statusText(last);
+            }
+        }
+    }
+    Q_EMIT restoreComplete(success);
+    m_doRestoreNow = false;
+}

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/threads/ThreadsTestSupport.h"
+#include "platform/ThreadMessageId.h"
+#include "remote/UploadHost.h"
+
+namespace {
+
+struct UploadStatesFixture : ::testing::Test, ControllerFixture
+{
+    std::atomic<int> live{0};
+
+    StandInWorker* standIn(WorkerRole role) const { return static_cast<StandInWorker*>(controller->worker(role)); }
+    // Launches a stand-in for `role` and waits for its hello.
+    void launchStandIn(WorkerRole role, int hello)
+    {
+        controller->registerWorker(role, [this, hello](SkyloomController&) {
+            return std::make_unique<StandInWorker>(hello, &live);
+        });
+        controller->launchWatchdog();
+        if (role == WorkerRole::Wunderground)
+            controller->launchWundergroundUpdateThread();
+        else
+            controller->launchCWOPUpdateThread();
+        ASSERT_TRUE(waitFor([&] { return !controller->workerPort(role).isNull(); }));
+    }
+    // The health check replaces the silent worker of `role`.
+    StandInWorker* replace(WorkerRole role)
+    {
+        StandInWorker* old = standIn(role);
+        controller->CWOP_ok = role != WorkerRole::CWOP;
+        controller->CWOP_restart_count = 0;
+        controller->wunderground_ok = role != WorkerRole::Wunderground;
+        controller->custom_alerts_ok = true;
+        controller->checkThreads();
+        EXPECT_TRUE(waitFor([&] { return standIn(role) && standIn(role) != old; }));
+        return standIn(role);
+    }
+};
+
+} // namespace
+
+// A worker that replaces a silent one while the weather processes run opens
+// its gate at once; while they are paused it waits, like the first one.
+TEST_F(UploadStatesFixture, ReplacementWorkerInheritsTheGate)
+{
+    for (const auto& [role, hello] : {std::pair{WorkerRole::Wunderground, int(kWundergroundThreadHello)},
+                                      std::pair{WorkerRole::CWOP, int(kCWOPThreadHello)}}) {
+        launchStandIn(role, hello);
+        EXPECT_FALSE(standIn(role)->runState);
+        controller->startAllThreads();  // the first stored sample
+        EXPECT_TRUE(standIn(role)->runState);
+        EXPECT_TRUE(replace(role)->runState);
+
+        controller->stopAll(false);
+        EXPECT_FALSE(replace(role)->runState);
+        controller->runAll(false);
+        EXPECT_TRUE(standIn(role)->runState);
+        EXPECT_TRUE(replace(role)->runState);
+    }
+}
+
+TEST_F(UploadStatesFixture, ReportsAreKeptAndPassedToThePreferences)
+{
+    EXPECT_EQ(controller->myWundergroundState.load(), 0);
+    EXPECT_EQ(controller->CWOPBadPackets(), 0u);  // no CWOP worker
+    EXPECT_EQ(controller->wundergroundSentPackets(), 0u);
+
+    QList<QVariantList> shown;
+    controller->hooks().updatePrefsWithWundergroundState = [&](qint64 state, quint64 sent, quint64 acked,
+                                                                quint64 bytes, double time, double av) {
+        shown << QVariantList{state, sent, acked, bytes, time, av};
+    };
+    UploadReport r;
+    r.service = UploadService::Wunderground;
+    r.state = 720;
+    r.packetsSent = 3;
+    r.packetsAcked = 2;
+    r.bytesSent = 900;
+    r.timeSent = 1.5e9;
+    r.averageTime = 0.25;
+    std::thread([&] { controller->uploadHost().report(r); }).join();
+    r.service = UploadService::CWOP;
+    r.state = 801;
+    controller->uploadHost().report(r);
+
+    EXPECT_EQ(controller->myWundergroundState.load(), 720);
+    EXPECT_EQ(controller->myCWOPState.load(), 801);
+    EXPECT_TRUE(shown.isEmpty());  // queued onto the main thread
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown.at(0), (QVariantList{qint64(720), quint64(3), quint64(2), quint64(900), 1.5e9, 0.25}));
+}

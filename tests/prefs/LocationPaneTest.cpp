@@ -1,0 +1,215 @@
+// The location tab: the position packed into the settings and shown back,
+// the map address, storing the name, and erasing the station data.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/SettingsRegistry.h"
+#include "platform/Defaults.h"
+#include "prefs/MyPrefsController.h"
+#include "support/FreshSettingsTest.h"
+#include "support/Screenshots.h"
+
+namespace {
+
+struct Calls
+{
+    QStringList made;
+    QUrl opened;
+};
+
+PrefsHost recordingHost(Calls& calls)
+{
+    PrefsHost h;
+    auto note = [&calls](const char* name) { return [&calls, name] { calls.made << name; }; };
+    h.forceKeyRedraw = note("forceKeyRedraw");
+    h.stopLookupProgressTimer = note("stopLookupProgressTimer");
+    h.updateStats = note("updateStats");
+    h.forgetStationData = note("forgetStationData");
+    h.update_weather = note("update_weather");
+    h.force_redraw = [&calls](bool stats, bool gauges) {
+        calls.made << QStringLiteral("force_redraw %1 %2").arg(stats).arg(gauges);
+    };
+    h.openUrl = [&calls](const QUrl& url) { calls.opened = url; };
+    return h;
+}
+
+class LocationPane : public FreshSettingsTest
+{
+protected:
+    template <typename T>
+    T* child(const char* name) { return m_window->findChild<T*>(QString::fromLatin1(name)); }
+
+    // Sets the latitude fields as the user would; each change is one edit.
+    void enter(const char* prefix, const char* hemisphere, int degrees, int minutes, int hundredths, int side)
+    {
+        const QByteArray p(prefix);
+        child<QSpinBox>(p + "Degrees")->setValue(degrees);
+        child<QSpinBox>(p + "Minutes")->setValue(minutes);
+        child<QSpinBox>(p + "MinutesH")->setValue(hundredths);
+        auto* box = child<QComboBox>(hemisphere);
+        box->setCurrentIndex(side);
+        Q_EMIT box->activated(side);
+    }
+    QList<int> shownLatitude()
+    {
+        return {child<QSpinBox>("latDegrees")->value(), child<QSpinBox>("latMinutes")->value(),
+                child<QSpinBox>("latMinutesH")->value(), child<QComboBox>("latNorthSouth")->currentIndex()};
+    }
+    QMessageBox* alert()
+    {
+        QApplication::processEvents();
+        return m_window->findChild<QMessageBox*>();
+    }
+
+    Calls m_calls;
+    std::unique_ptr<MyPrefsController> m_window = std::make_unique<MyPrefsController>(recordingHost(m_calls));
+};
+
+TEST_F(LocationPane, StoredPositionsAreShownAsDegreesMinutesAndHundredths)
+{
+    struct Case
+    {
+        QVariant stored;
+        QList<int> shown;  // degrees, minutes, hundredths, hemisphere (0 north, 1 south)
+    };
+    const Case cases[] = {
+        {309025, {51, 30, 25, 0}},
+        {-309025, {51, 30, 25, 1}},
+        {QStringLiteral("-309025"), {51, 30, 25, 1}},
+        {67500, {11, 15, 0, 0}},
+        {309025.75, {51, 30, 25, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        Defaults::sharedInstance().setObject(c.stored, "locLatitude");
+        m_window->setupLatLong();
+        EXPECT_EQ(shownLatitude(), c.shown);
+    }
+}
+
+TEST_F(LocationPane, EnteredPositionsArePackedAndShownBack)
+{
+    Defaults& d = Defaults::sharedInstance();
+    enter("lat", "latNorthSouth", 51, 30, 25, 1);
+    enter("long", "longEastWest", 0, 7, 30, 1);
+    EXPECT_EQ(d.objectForKey("locLatitude").toLongLong(), -309025);
+    EXPECT_EQ(d.objectForKey("locLongitude").toLongLong(), -730);
+
+    // 0 degrees south is 0, and 0 shows north.
+    enter("lat", "latNorthSouth", 0, 0, 0, 1);
+    EXPECT_EQ(d.objectForKey("locLatitude").toLongLong(), 0);
+    m_window->setupLatLong();
+    EXPECT_EQ(shownLatitude(), (QList<int>{0, 0, 0, 0}));
+
+    // The position is marked entered with the text "1", which reads as 1 and as on.
+    EXPECT_EQ(d.objectForKey("locationSet").typeId(), QMetaType::QString);
+    EXPECT_EQ(d.objectForKey("locationSet").toString(), "1");
+    EXPECT_EQ(d.integerForKey("locationSet"), 1);
+    EXPECT_TRUE(d.boolForKey("locationSet"));
+}
+
+TEST_F(LocationPane, TheElevationIsWrittenAsTypedWithThePosition)
+{
+    auto* elevation = child<QLineEdit>("elevation");
+    elevation->setFocus();
+    elevation->selectAll();
+    QTest::keyClicks(elevation, QLocale().toString(52.5));
+    QTest::keyClick(elevation, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(Defaults::sharedInstance().doubleForKey("locElevation"), 52.5);
+    EXPECT_EQ(Defaults::sharedInstance().stringForKey("locationSet"), "1");
+}
+
+TEST_F(LocationPane, TheMapShowsThePositionTheFieldsHold)
+{
+    enter("lat", "latNorthSouth", 51, 30, 30, 0);
+    enter("long", "longEastWest", 0, 7, 30, 1);
+    child<QPushButton>("showLocationButton")->click();
+    EXPECT_TRUE(m_calls.opened.toString().contains("ll=51.5050000,-0.1216667")) << m_calls.opened.toString().toStdString();
+    EXPECT_EQ(MyPrefsController::mapQuery(51.505, -0.1216667),
+              "?ie=UTF8&om=0&ll=51.5050000,-0.1216667&spn=0.008649,0.018325&z=16");
+}
+
+TEST_F(LocationPane, StoringTheNameWritesNameAndPositionInOneSaveAndSaysSo)
+{
+    Defaults& d = Defaults::sharedInstance();
+    child<QSpinBox>("latDegrees")->blockSignals(true);
+    child<QSpinBox>("latDegrees")->setValue(12);
+    child<QSpinBox>("latDegrees")->blockSignals(false);
+    auto* name = child<QLineEdit>("locationText");
+    name->setFocus();
+    QTest::keyClicks(name, "Hilltop");
+    const quint64 saves = d.saveCount();
+    QTest::keyClick(name, Qt::Key_Return);
+
+    EXPECT_EQ(d.saveCount(), saves + 1);
+    EXPECT_EQ(d.stringForKey("Location1"), "Hilltop");
+    EXPECT_EQ(d.stringForKey("Location1search"), "Hilltop");
+    EXPECT_EQ(d.objectForKey("Location1InUse").toString(), "YES");
+    EXPECT_EQ(d.integerForKey("locLatitude"), 12 * 6000);
+    EXPECT_EQ(m_calls.made, (QStringList{"forceKeyRedraw", "stopLookupProgressTimer", "updateStats"}));
+    QMessageBox* sheet = alert();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), "Details Stored");
+
+    // Leaving the field unchanged writes nothing more.
+    const quint64 after = d.saveCount();
+    Q_EMIT name->editingFinished();
+    EXPECT_EQ(d.saveCount(), after);
+}
+
+TEST_F(LocationPane, ErasingTheStationDataAsksFirstAndOnlyWhileTheDataSetIsInUse)
+{
+    Defaults& d = Defaults::sharedInstance();
+    d.setObject(QStringLiteral("NO"), "Location1InUse");
+    m_window->forgetLocation(0);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(m_calls.made.isEmpty());
+
+    d.setObject(QStringLiteral("YES"), "Location1InUse");
+    d.setObject(QStringLiteral("Hilltop"), "Location1");
+    for (const QString& answer : {QStringLiteral("Cancel"), QStringLiteral("OK")}) {
+        m_window->forgetLocation(0);
+        QMessageBox* box = alert();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->informativeText().contains("'Hilltop'"));
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == answer)
+                b->click();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(m_calls.made, (QStringList{"forgetStationData", "force_redraw 1 0", "update_weather"}));
+
+    // Another sender only redraws.
+    m_calls.made.clear();
+    m_window->forgetLocation(1);
+    EXPECT_EQ(m_calls.made, (QStringList{"force_redraw 1 0"}));
+}
+
+TEST(Screenshots, PreferencesWindowTabs)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    Defaults& d = Defaults::sharedInstance();
+    d.registerDefaults(SettingsRegistry::buildFactoryTable());
+    d.setObject(QStringLiteral("Hilltop Farm"), "Location1search");
+    d.setObject(309025, "locLatitude");
+    d.setObject(-730, "locLongitude");
+    d.setObject(52.5, "locElevation");
+    MyPrefsController window{PrefsHost{}};
+    window.resize(640, 420);
+    const QStringList names = {"General", "Location"};
+    ASSERT_EQ(window.theTabView()->count(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        window.theTabView()->setCurrentIndex(i);
+        EXPECT_FALSE(Screenshots::saveWidget(window, "Preferences-" + names[i]).isEmpty());
+    }
+}
+
+} // namespace
