@@ -137,6 +137,7 @@ SkyloomController::SkyloomController(QObject* parent)
     m_customGraphs = std::make_unique<CustomGraphsHost>(*this);
     installGraphHooks();
     installMenuHooks();
+    installWebPagesHooks();
     connectMenuSlots();
 }
 
@@ -185,6 +186,9 @@ SkyloomController::~SkyloomController()
     KeyView::register_controller({});
     delete m_appPlugIns;  // its channel interface reads the driver host
     m_appPlugIns = nullptr;
+    // The page thread reads the store, the statistics and the station host.
+    if (std::shared_ptr<WorkerThread> pages = slotThread(WorkerRole::CustomWebPages))
+        pages->quitAndJoin();
     m_statsWindows.reset();  // the statistics windows use the statistics manager
     // The statistics worker builds its reports with the statistics manager.
     if (std::shared_ptr<WorkerThread> statsWorker = slotThread(WorkerRole::StatsManager))

@@ -32,6 +32,8 @@ class CurrentConditionsHost;
 class CustomGaugesHost;
 class CustomGraphManager;
 class CustomGraphsHost;
+class CustomWebPagesThread;
+struct WebPagesHost;
 class QMenu;
 class DailyProcessing;
 class GraphControl;
@@ -262,6 +264,10 @@ struct SkyloomHooks
     // What the application plug-in host asks of other subsystems.
     PlugInWeatherContext plugInWeather;               // statistics, export periods, STAT$ tags
     std::function<void(const QString& path, int kind)> ftpThis;
+    // The journal's HTML of every entry of a location ("" when none); any thread.
+    std::function<QString(int location)> generateJournalHTML;
+    // The preferences window's custom web status: 0 generating, 1 done (main thread).
+    std::function<void(int status)> updateCustomWebStatus;
     std::function<void()> quitLiveVideo;
     std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
     std::function<void()> resetMinMaxGauges;          // main thread
@@ -358,6 +364,22 @@ public:
     // After a sample: the rolling custom graphs follow the history cursor and
     // every custom graph window redraws.
     void redrawCustomGraphs();
+
+    // ---- Custom web pages (SkyloomControllerWebPages.cpp)
+    CustomWebPagesThread* getCustomWebPagesThread() const;
+    CustomWebPagesThread* customWebPagesThread() const { return getCustomWebPagesThread(); }
+    // The preferences window's "Test Web Pages Locally".
+    void processCustomWebPagesNow();
+    int customWebState() const;
+    QDateTime customWebLastRunDate() const;
+    void movieReady(const QString& path);
+    void dailyMovieReady(const QString& path);
+    // The current-conditions pictures into `folder` (ending in "/"), and the
+    // one of all dials. Main thread.
+    void dumpGauges(const QString& folder);
+    QByteArray getDALL();
+    // What the page thread is given.
+    WebPagesHost makeWebPagesHost();
 
     // ---- Start-up (SkyloomControllerStartup.cpp) ------------------------
     // The start-up sequence, every step in its order: the controller's own
@@ -968,6 +990,9 @@ private:
     double ASCurrentConditionsTimeStamp = 0;
     double saved_current_time_string_time = -1;
     QString nowAsString;
+
+    // Custom web pages.
+    void installWebPagesHooks();
 
     // Custom alerts: the rules, the rule engine, the alerts thread's factory.
     void installAlertsHooks();

@@ -168,22 +168,37 @@ TEST(LegacyRecord, ARecordThatWouldPassEightThousandBytesIsNotSent)
     EXPECT_TRUE(LegacyRecord::build(s.r, s.m, s.x).empty());
 }
 
+// The program's ports are 49250-49254; a copy of the program started by
+// another test may hold them, so this test walks the same five ports from a
+// base of its own that is free on loopback.
 TEST(LegacyServer, ListensOnTheFirstFreePortAndServesEachClientOneRecord)
 {
+    quint16 base = 0;
+    for (quint16 candidate = 52250; candidate < 60000 && base == 0; candidate += 10) {
+        bool free = true;
+        for (quint16 p = candidate; p < candidate + 5 && free; ++p) {
+            QTcpServer probe;
+            free = probe.listen(QHostAddress::LocalHost, p);
+        }
+        if (free)
+            base = candidate;
+    }
+    ASSERT_NE(base, 0);
+    static_assert(BonjourSharingController::kFirstPort == 49250, "the program's first port");
     QTcpServer taken1, taken2;
-    ASSERT_TRUE(taken1.listen(QHostAddress::LocalHost, 49250));
-    ASSERT_TRUE(taken2.listen(QHostAddress::LocalHost, 49251));
+    ASSERT_TRUE(taken1.listen(QHostAddress::LocalHost, base));
+    ASSERT_TRUE(taken2.listen(QHostAddress::LocalHost, base + 1));
 
     FakeRemoteController controller;
     Sample s;
     controller.extras = s.x;
     BonjourSharingController sharing;
     sharing.setController(&controller);
-    sharing.setListenAddress(QHostAddress::LocalHost, BonjourSharingController::kFirstPort, false);
+    sharing.setListenAddress(QHostAddress::LocalHost, base, false);
     sharing.updateCurrentWeather(s.r);
     sharing.updateCurrentMinMax(s.m);
     sharing.Init();
-    ASSERT_EQ(sharing.port(), 49252);
+    ASSERT_EQ(sharing.port(), base + 2);
 
     for (int client = 0; client < 2; ++client) {
         QTcpSocket socket;
@@ -198,11 +213,11 @@ TEST(LegacyServer, ListensOnTheFirstFreePortAndServesEachClientOneRecord)
 
     // With all five ports taken it does not listen.
     QTcpServer taken3, taken4, taken5;
-    ASSERT_TRUE(taken3.listen(QHostAddress::LocalHost, 49252));
-    ASSERT_TRUE(taken4.listen(QHostAddress::LocalHost, 49253));
-    ASSERT_TRUE(taken5.listen(QHostAddress::LocalHost, 49254));
+    ASSERT_TRUE(taken3.listen(QHostAddress::LocalHost, base + 2));
+    ASSERT_TRUE(taken4.listen(QHostAddress::LocalHost, base + 3));
+    ASSERT_TRUE(taken5.listen(QHostAddress::LocalHost, base + 4));
     BonjourSharingController none;
-    none.setListenAddress(QHostAddress::LocalHost, BonjourSharingController::kFirstPort, false);
+    none.setListenAddress(QHostAddress::LocalHost, base, false);
     none.Init();
     EXPECT_EQ(none.port(), 0);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The characters of a finished page: HTML entities for everything outside
+// ASCII, and HTML escaping for texts that come from outside the program.
+#include <QByteArray>
+#include <QString>
+
+namespace HtmlText {
+
+// The trend arrows of the statistics answers become the double arrows
+// (U+2191 and U+2197 "&#8657;", U+2192 "&#8658;", U+2198 and U+2193
+// "&#8659;"); every other character outside ASCII becomes "&#N;" with its
+// code point, so the page is plain ASCII and nothing is lost.
+QString processInternationalCharacters(const QString& text);
+
+// The page as bytes: ASCII after processInternationalCharacters.
+QByteArray toAscii(const QString& text);
+
+// `&`, `<`, `>`, `"` and `'` as entities.
+QString escape(const QString& text);
+
+} // namespace HtmlText

@@ -1,0 +1,1 @@
+<?php $dials = "DALL$"; $when = "D$"; ?>

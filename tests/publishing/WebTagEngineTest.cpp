@@ -1,0 +1,158 @@
+// The literal web tags and the order of the stages.
+#include <gtest/gtest.h>
+
+#include "publishing/PublishingTestSupport.h"
+#include "publishing/WebTagEngine.h"
+
+namespace {
+
+// A station with known values for every texts the pages show.
+WebPagesHost stationHost()
+{
+    WebPagesHost h;
+    h.getDataAsString = [](int n) -> QString {
+        static const char* const keys[] = {"21.5\u00b0C (+0.3)", "12.1\u00b0C (-0.1)", "5 km/h (+1)", "SW",
+                                           "1013.2 mb (+0.4)",   "0.0 mm/h (0.0)",     "Fair & <dry>",
+                                           "21:30 16 Jun 2024",  "20.9\u00b0C (0.0)",  "", "9 km/h (+2)"};
+        return QString::fromUtf8(keys[n]);
+    };
+    h.getBarometericTrendString = [] { return QStringLiteral("Rising slowly"); };
+    h.getDomWindDirectionToday16ShortString = [] { return QStringLiteral("WSW"); };
+    h.getDomWindDirectionTodayDegrees = [] { return 247; };
+    h.getWindDirection16ShortString = [] { return QStringLiteral("SW"); };
+    h.getCurrentWindDirectionAsStringInDegrees = [] { return QStringLiteral("225"); };
+    h.BearingRangeFrom10 = [] { return 210; };
+    h.BearingRangeTo10 = [] { return 240; };
+    h.liveTemperatureWindHumidity = [] { return std::optional<std::array<double, 3>>({{20.0, 10.0, 50.0}}); };
+    h.getCurrentForecast = [] { return QStringLiteral("<script>rain</script>"); };
+    h.currentWeatherFact = [] { return QStringLiteral("Hail & <b>snow</b>"); };
+    h.rainStormValue = [] { return 0.004; };
+    h.rainStormStartDate = [] { return QDateTime(QDate(2024, 6, 14), QTime(9, 0)); };
+    h.lastRainDateString = [] { return QStringLiteral("Today (2.3 mm)"); };
+    h.version = 2.5;
+    h.build = 120;
+    return h;
+}
+
+class WebTagEngineTest : public PublishingTest
+{
+protected:
+    QString expand(const QString& text, bool php = false)
+    {
+        return engine.expand(text, php, clock.now());
+    }
+    WebPagesHost host = stationHost();
+    WebTagEngine engine{host};
+    QStringList uploads;
+    void SetUp() override
+    {
+        PublishingTest::SetUp();
+        engine.addToUploadList = [this](const QString& name) { uploads << name; };
+        set("timeUnitsMenu", 1);
+        set("Location1", "Hill Top");
+    }
+};
+
+} // namespace
+
+TEST_F(WebTagEngineTest, LiteralTags)
+{
+    set("locLatitude", -1234);
+    set("locLongitude", 0);
+    set("locElevation", 100);
+    const struct
+    {
+        const char* tag;
+        const char* value;
+    } cases[] = {
+        {"CT$", "21.5\u00b0C (+0.3)"},
+        {"CD$", "12.1\u00b0C (-0.1)"},
+        {"CWC$", "20.9\u00b0C (0.0)"},
+        {"CG$", "9 km/h (+2)"},
+        {"CU$", "21:30 16 Jun 2024"},
+        {"AT_Aus$", "17.9"},
+        {"HUMIDEX$", "20.9"},
+        {"BTTEXT$", "Rising slowly"},
+        {"DOMWDTEXT$ DOMWDDEGREES$ WDTEXT$ WDDEGREES$", "WSW 247 SW 225"},
+        {"WINDBEARINGFROM10$-WINDBEARINGTO10$", "210-240"},
+        {"CC$", "Fair &amp; &lt;dry&gt;"},
+        {"CF$", "&lt;script&gt;rain&lt;/script&gt;"},
+        {"WEATHERFACT$", "Hail &amp; &lt;b&gt;snow&lt;/b&gt;"},
+        {"CSF$", "Not available from hardware"},
+        {"RSD$", "N/A"},  // a storm of 0.005 or less has no start
+        {"RLD$ RLDi$", "Today (2.3 mm) N/A"},
+        {"BD$", "V2.50, Build 120 (64 bit)"},
+        {"Llat$ Llong$", "0\u00b0 12' 20\"S 0\u00b0 0' 0\"W"},
+        {"DOTSEPARATORS$Lelevm$ Lelevf$", "100.0 328"},
+        {"L$ GN$", "Hill Top 1.jpg"},
+        {"D$ | DUTC$", "16 Jun 2024 21:32 | 2024,6,16,20,32,35"},
+        {"t24s$ t12$ da$ de$", "21:32:35 09:32 PM 06/16/24 16/06/24"},
+        {"COMMSFAILFLAG$", "0"},
+        {"ct$ CT NOSUCH$", "ct$ CT NOSUCH$"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(expand(QString::fromUtf8(c.tag)), QString::fromUtf8(c.value)) << c.tag;
+}
+
+TEST_F(WebTagEngineTest, LongerTagsComeBeforeTheShorterTagsTheyContain)
+{
+    host.webCamStatus = [] { return 2; };
+    EXPECT_EQ(expand(QStringLiteral("DAILY_MOVIE$|MOVIE$"), true),
+              QStringLiteral("SkyloomDailyMovie.mp4|Skyloom1hrMovie.mp4"));
+    EXPECT_EQ(expand(QStringLiteral("RLD$ / D$ / CD$ / DWINDD$ / BDL$ / L$")),
+              QStringLiteral("Today (2.3 mm) / 16 Jun 2024 21:32 / 12.1\u00b0C (-0.1) / "
+                             "<img src=\"winddirection.jpg\" alt=\"Wind direction gauge\"/> / V2.50, Build 120 (64 bit) "
+                             "/ Hill Top"));
+}
+
+TEST_F(WebTagEngineTest, NotesAreTemplateTextButOtherValuesAreNot)
+{
+    set("wpLoc1Notes", "<p>Now CT$</p>");
+    host.journalHTML = [](int) { return QStringLiteral("<p>Yesterday was CT$ NOTE$</p>"); };
+    EXPECT_EQ(expand(QStringLiteral("NOTE$ JOURNT$")),
+              QStringLiteral("<p>Now 21.5\u00b0C (+0.3)</p> <p>Yesterday was CT$ NOTE$</p>"));
+}
+
+TEST_F(WebTagEngineTest, PicturesInPhpAndHtmlPagesAndTheirUploads)
+{
+    EXPECT_EQ(expand(QStringLiteral("DALL$ GRTEMPO$"), true), QStringLiteral("all_dials.jpg temperature1.jpg"));
+    EXPECT_EQ(expand(QStringLiteral("DALL$ DALL$")),
+              QStringLiteral("<img src=\"all_dials.jpg\" alt=\"All dials image\" /> "
+                             "<img src=\"all_dials.jpg\" alt=\"All dials image\" />"));
+    EXPECT_EQ(uploads, (QStringList{"all_dials.jpg", "temperature1.jpg", "all_dials.jpg"}));
+
+    uploads.clear();
+    host.showSolarGauge = [] { return false; };
+    EXPECT_EQ(expand(QStringLiteral("DSOLAR$"), true),
+              QStringLiteral("Solar and U.V. gauges are disabled in Skyloom's preferences."));
+    EXPECT_TRUE(uploads.isEmpty());
+}
+
+TEST_F(WebTagEngineTest, WebcamTagsFollowTheCameraAndAskForItsPictures)
+{
+    host.webCamStatus = [] { return 1; };
+    EXPECT_EQ(expand(QStringLiteral("WCAM$ WCAM640$")),
+              QStringLiteral("Webcam is disabled in Skyloom's preferences. No picture available. WCAM640$"));
+    EXPECT_FALSE(engine.need_to_generate_webcam_pic);
+
+    host.webCamStatus = [] { return 2; };
+    EXPECT_EQ(expand(QStringLiteral("WCAM$ WCAM640$"), true), QStringLiteral("webcam.jpg webcam640.jpg"));
+    EXPECT_TRUE(engine.need_to_generate_webcam_pic);
+    EXPECT_TRUE(engine.upload640);
+    EXPECT_FALSE(engine.upload320);
+
+    engine.clearWebcamRequests();
+    host.nightTimeForVideo = [] { return true; };
+    EXPECT_EQ(expand(QStringLiteral("WCAM800$")), QStringLiteral("Webcam is off-line for the night."));
+    EXPECT_FALSE(engine.need_to_generate_webcam_pic);
+}
+
+TEST_F(WebTagEngineTest, EachAnnouncedMovieIsUploadedOnce)
+{
+    host.webCamStatus = [] { return 2; };
+    engine.movieReady(QStringLiteral("/movies/a.mp4"));
+    engine.movieReady(QStringLiteral("/movies/b.mp4"));
+    expand(QStringLiteral("MOVIE$ MOVIE$"));
+    expand(QStringLiteral("MOVIE$"));
+    EXPECT_EQ(uploads, QStringList{"Skyloom1hrMovie.mp4"});
+}
