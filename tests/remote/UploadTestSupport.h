@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "TestPaths.h"
+#include "support/PortPeer.h"
 #include "platform/Diagnostics.h"
 #include "platform/Timers.h"
 #include "platform/UserLog.h"
@@ -52,31 +53,15 @@ public:
     {
         if (!m_certificate.make())
             return false;
-        m_proc.setProgram(QStandardPaths::findExecutable(QStringLiteral("python3")));
-        m_proc.setArguments({QStringLiteral(SKYLOOM_TEST_PEERS "/upload_peer.py"), QStringLiteral("--tls"),
+        return m_peer.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
+                            {QStringLiteral(SKYLOOM_TEST_PEERS "/upload_peer.py"), QStringLiteral("--tls"),
                              m_certificate.certificatePath(), m_certificate.keyPath()});
-        m_proc.start();
-        if (!m_proc.waitForStarted(10000))
-            return false;
-        while (!m_proc.canReadLine())
-            if (!m_proc.waitForReadyRead(20000))
-                return false;
-        const QByteArray line = m_proc.readLine().trimmed();
-        m_port = line.startsWith("PORT ") ? line.mid(5).toInt() : 0;
-        return m_port > 0;
     }
-    ~UploadPeer()
-    {
-        m_proc.closeWriteChannel();
-        if (!m_proc.waitForFinished(5000))
-            m_proc.kill();
-        m_proc.waitForFinished(2000);
-    }
-    int port() const { return m_port; }
+    int port() const { return m_peer.port(); }
     QString certificatePath() const { return m_certificate.certificatePath(); }
     QString address(const QString& host = QStringLiteral("127.0.0.1")) const
     {
-        return QStringLiteral("https://%1:%2/weatherstation/updateweatherstation.php").arg(host).arg(m_port);
+        return QStringLiteral("https://%1:%2/weatherstation/updateweatherstation.php").arg(host).arg(m_peer.port());
     }
 
     // Sets the answers (see upload_peer.py) and forgets the events so far.
@@ -84,7 +69,7 @@ public:
     {
         const QJsonObject command{{QStringLiteral("default"), defaultAnswer}, {QStringLiteral("rules"), rules}};
         m_ready = false;
-        m_proc.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        m_peer.process().write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
         waitFor([this] {
             poll();
             return m_ready;
@@ -119,8 +104,8 @@ public:
 private:
     void poll()
     {
-        while (m_proc.canReadLine()) {
-            const QJsonObject e = QJsonDocument::fromJson(m_proc.readLine()).object();
+        while (m_peer.process().canReadLine()) {
+            const QJsonObject e = QJsonDocument::fromJson(m_peer.process().readLine()).object();
             if (e.value(QStringLiteral("event")) == QLatin1String("ready"))
                 m_ready = true;
             else
@@ -129,8 +114,7 @@ private:
     }
 
     TestCertificate m_certificate;
-    QProcess m_proc;
-    int m_port = 0;
+    PortPeer m_peer;
     bool m_ready = false;
     QList<QJsonObject> m_events;
 };

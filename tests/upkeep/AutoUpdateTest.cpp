@@ -10,6 +10,7 @@
 #include <QTcpServer>
 
 #include "mail/MailTestSupport.h"
+#include "support/PortPeer.h"
 #include "upkeep/autoUpdate.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -33,24 +34,7 @@ public:
                 return false;
             arguments << QStringLiteral("--tls") << certificatePath() << m_keys.filePath(QStringLiteral("key.pem"));
         }
-        m_proc.setProgram(python());
-        m_proc.setArguments(arguments);
-        m_proc.start();
-        if (!m_proc.waitForStarted(10000))
-            return false;
-        while (!m_proc.canReadLine())
-            if (!m_proc.waitForReadyRead(20000))
-                return false;
-        const QByteArray line = m_proc.readLine().trimmed();
-        m_port = line.startsWith("PORT ") ? line.mid(5).toInt() : 0;
-        return m_port > 0;
-    }
-    ~FeedServer()
-    {
-        m_proc.closeWriteChannel();
-        if (!m_proc.waitForFinished(5000))
-            m_proc.kill();
-        m_proc.waitForFinished(2000);
+        return m_peer.start(python(), arguments);
     }
     void publish(const QByteArray& plist)
     {
@@ -62,7 +46,7 @@ public:
     {
         return {QUrl(QStringLiteral("%1://127.0.0.1:%2/feed.xml")
                          .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
-                         .arg(m_port))};
+                         .arg(m_peer.port()))};
     }
     QString certificatePath() const { return m_keys.filePath(QStringLiteral("cert.pem")); }
 
@@ -90,8 +74,7 @@ private:
     bool m_tls;
     QTemporaryDir m_dir;
     QTemporaryDir m_keys;
-    QProcess m_proc;
-    int m_port = 0;
+    PortPeer m_peer;
 };
 
 QByteArray feed(const QString& entries)
