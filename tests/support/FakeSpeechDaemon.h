@@ -1,9 +1,8 @@
 #pragma once
 // The fake speech-dispatcher (tests/peers/fake_speechd.py) on a free loopback
-// port, with SPEECHD_ADDRESS pointing at it (and LANG=en_US.UTF-8, so that
-// Qt's speechd engine picks its en-US voice) for the life of the object. The
-// texts it was asked to speak, and "<cancel>" for every text cut off, are
-// read back with texts().
+// port, with SPEECHD_ADDRESS pointing at it for the life of the object. It
+// offers one en-US voice. The texts it was asked to speak, and "<cancel>" for
+// every text cut off, are read back with texts().
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -19,19 +18,17 @@ class FakeSpeechDaemon
 {
 public:
     explicit FakeSpeechDaemon(double speakingSeconds = 0.3)
-        : m_oldAddress(qgetenv("SPEECHD_ADDRESS")), m_oldLang(qgetenv("LANG")), m_oldCmd(qgetenv("SPEECHD_CMD"))
+        : m_oldAddress(qgetenv("SPEECHD_ADDRESS")), m_oldCmd(qgetenv("SPEECHD_CMD"))
     {
         m_ok = m_peer.start(QStringLiteral("python3"), {QStringLiteral(SKYLOOM_TEST_PEERS "/fake_speechd.py"),
                                                         QString::number(speakingSeconds)});
         qputenv("SPEECHD_ADDRESS", QByteArray("inet_socket:127.0.0.1:") + QByteArray::number(m_peer.port()));
-        qputenv("LANG", "en_US.UTF-8");
         // Never start a real daemon in place of the fake.
         qputenv("SPEECHD_CMD", "/bin/false");
     }
     ~FakeSpeechDaemon()
     {
         restore("SPEECHD_ADDRESS", m_oldAddress);
-        restore("LANG", m_oldLang);
         restore("SPEECHD_CMD", m_oldCmd);
     }
     bool ok() const { return m_ok; }
@@ -69,6 +66,6 @@ private:
 
     PortPeer m_peer;
     bool m_ok = false;
-    QByteArray m_oldAddress, m_oldLang, m_oldCmd;
+    QByteArray m_oldAddress, m_oldCmd;
     QStringList m_texts;
 };
