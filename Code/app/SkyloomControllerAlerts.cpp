@@ -11,8 +11,10 @@
 
 #include "alerts/AlertsThread.h"
 #include "alerts/ChannelLiveData.h"
+#include "alerts/RuleEditor.h"
 #include "alerts/SkyloomRulesController.h"
 #include "alerts/SpeechManager.h"
+#include "alerts/TestRuleController.h"
 #include "alerts/clearSkyAlert.h"
 #include "alerts/customAlert.h"
 #include "alerts/iceAlert.h"
@@ -44,6 +46,9 @@ struct AlertsState
     std::unique_ptr<rainBucketAlert> rainBucket;
     std::once_flag notifierMade;
     std::unique_ptr<DesktopNotifier> notifier;
+    // The rule editor and tester, made when the editor is first opened.
+    std::unique_ptr<RuleEditor> editor;
+    std::unique_ptr<TestRuleController> tester;
     // The spoken weather and log entries; made at the first text (main thread).
     std::shared_ptr<SpeechOutput> speech;
 };
@@ -225,6 +230,28 @@ void SkyloomController::installAlertsHooks()
             state->engine->setRulesController(state->rules.get());
         state->rules->initWithController();
         state->published.store(state->rules.get());
+        auto editor = [this, state]() -> RuleEditor& {
+            if (!state->editor) {
+                RuleEditor::Hooks e;
+                e.lockOutCustomAlertsProcessingTemporarily = [this] { lockOutCustomAlertsProcessingTemporarily(); };
+                state->editor = std::make_unique<RuleEditor>(*state->rules, std::move(e));
+                TestRuleController::Hooks t;
+                t.requestUpdateCurrentRuleSettingsForTest = [state] {
+                    state->editor->requestUpdateCurrentRuleSettingsForTest();
+                };
+                state->tester = std::make_unique<TestRuleController>(*state->rules, std::move(t));
+                state->editor->setTester(state->tester.get());
+            }
+            return *state->editor;
+        };
+        SkyloomRulesController::EditorHooks editorHooks;
+        editorHooks.newRule = [editor] { editor().newRule(); };
+        editorHooks.editSelectedRule = [editor](int position) { editor().editSelectedRule(position); };
+        editorHooks.ruleDeletedCheckWindow = [state](int position) {
+            if (state->editor)
+                state->editor->ruleDeletedCheckWindow(position);
+        };
+        state->rules->setEditor(std::move(editorHooks));
     };
     installSpeech(*this, m_alerts);
 
