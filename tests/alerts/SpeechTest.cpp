@@ -4,11 +4,14 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPlainTextEdit>
 #include <QTimeZone>
 
 #include <memory>
 
 #include "alerts/SpeechManager.h"
+#include "app/LogManager.h"
+#include "app/SkyloomController.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/SpeechOutput.h"
@@ -186,4 +189,38 @@ TEST_F(SpeechTest, SettingsSummary)
     s.speak_speech_prefs_changes(true, false, false, true);
     EXPECT_EQ(spoken, QStringList{QStringLiteral("On the first sample past the hour The current weather will be spoken.")});
     EXPECT_EQ(probes, 2) << "every change of the speech settings lets a silent engine be tried again";
+}
+
+// The controller's wiring: the spoken weather and a spoken log entry share
+// one queue, so the entry waits for the weather instead of cutting it off.
+TEST(ControllerSpeech, ASpokenLogEntryWaitsForTheWeather)
+{
+    FakeSpeechDaemon daemon(0.3);
+    ASSERT_TRUE(daemon.ok());
+    Defaults& d = Defaults::sharedInstance();
+    d.setBool(true, QStringLiteral("SpeechTime"));
+    d.setBool(true, QStringLiteral("OPSpeechCB"));
+    {
+        SkyloomController controller;
+        QPlainTextEdit view;
+        LogManager& log = LogManager::sharedInstance();
+        log.init(&view, nullptr, nullptr, nullptr);
+        LogManager::ControllerHooks hooks;
+        hooks.canSkyloomSpeakNow = [] { return true; };
+        log.setMyController(hooks);
+
+        controller.hooks().speak_weather(0);
+        log.do_log_entry(QStringLiteral("Gale warning"));
+        const QStringList texts = daemon.waitFor(2);
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[0].contains(QLatin1Char(':'))) << texts[0].toStdString();
+        EXPECT_EQ(texts[1], QStringLiteral("Gale warning"));
+
+        log.setMyController({});
+        log.init(nullptr, nullptr, nullptr, nullptr);
+    }
+    LogManager::sharedInstance().setSpeaker(nullptr);
+    SpeechManager::register_controller({}, {});
+    d.setBool(false, QStringLiteral("SpeechTime"));
+    d.setBool(false, QStringLiteral("OPSpeechCB"));
 }
