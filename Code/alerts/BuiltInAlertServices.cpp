@@ -13,3 +13,14 @@ void BuiltInAlerts::openWhen(const BuiltInAlertServices& services, const char* e
     if (d.boolForKey(QString::fromLatin1(enabledKey)) && services.openItem)
         services.openItem(d.stringForKey(QString::fromLatin1(pathKey)));
 }
+
+void BuiltInAlerts::mailEach(const BuiltInAlertServices& services, BuiltInMail kind, const char* enabledKey, int where)
+{
+    if (!Defaults::sharedInstance().boolForKey(QString::fromLatin1(enabledKey)) || !services.mail)
+        return;
+    for (int recipient : {1, 2}) {
+        const QString to = address(recipient);
+        if (!to.isEmpty())
+            services.mail(kind, to, where, true);
+    }
+}

@@ -30,4 +30,7 @@ namespace BuiltInAlerts {
 QString address(int recipient);
 // Opens `path` through the services when `enabledKey` is on.
 void openWhen(const BuiltInAlertServices& services, const char* enabledKey, const char* pathKey);
+// When `enabledKey` is on, the mail of that kind to each address that is set,
+// Email1 first; not retried.
+void mailEach(const BuiltInAlertServices& services, BuiltInMail kind, const char* enabledKey, int where);
 } // namespace BuiltInAlerts

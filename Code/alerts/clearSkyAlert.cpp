@@ -44,15 +44,6 @@ void clearSkyAlert::check_clear_sky(const QString& conditions)
     }
 }
 
-void clearSkyAlert::send_email()
-{
-    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("skyAlertEmail")) || !m_services.mail)
-        return;
-    for (int recipient : {1, 2}) {
-        const QString address = BuiltInAlerts::address(recipient);
-        if (!address.isEmpty())
-            m_services.mail(BuiltInMail::ClearSky, address, my_location, true);
-    }
-}
+void clearSkyAlert::send_email() { BuiltInAlerts::mailEach(m_services, BuiltInMail::ClearSky, "skyAlertEmail", my_location); }
 
 void clearSkyAlert::run_script() { BuiltInAlerts::openWhen(m_services, "skyAlertLaunch", "skyAlertLaunchPath"); }

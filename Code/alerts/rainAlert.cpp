@@ -33,15 +33,6 @@ void rainAlert::check_rain(double rate)
     not_in_alert_count = 0;
 }
 
-void rainAlert::send_email()
-{
-    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("rainAlertEmail")) || !m_services.mail)
-        return;
-    for (int recipient : {1, 2}) {
-        const QString address = BuiltInAlerts::address(recipient);
-        if (!address.isEmpty())
-            m_services.mail(BuiltInMail::Rain, address, my_location, true);
-    }
-}
+void rainAlert::send_email() { BuiltInAlerts::mailEach(m_services, BuiltInMail::Rain, "rainAlertEmail", my_location); }
 
 void rainAlert::run_script() { BuiltInAlerts::openWhen(m_services, "rainAlertLaunch", "rainAlertLaunchPath"); }

@@ -71,19 +71,31 @@ std::function<void(const QString&)> speakerOf(const std::shared_ptr<AlertsState>
 // The spoken weather after each sample and the spoken log entries.
 void installSpeech(SkyloomController& c, const std::shared_ptr<AlertsState>& shared)
 {
-    SpeechManager::Source source;
-    source.current = [&c](SpeechManager::Quantity q) -> double {
-        SkyloomDataManager* store = c.get_SLdatamanager(0);
-        if (!store)
-            return 0;
-        switch (q) {
-        case SpeechManager::Temperature: return store->get_current_temperature_converted();
-        case SpeechManager::Dewpoint: return store->get_current_dewpoint_converted();
-        case SpeechManager::Pressure: return store->get_current_pressure_converted();
-        case SpeechManager::Windspeed: return store->get_current_windspeed_converted();
-        }
-        return 0;
+    // The store's readings of the four spoken quantities.
+    using Reading = double (SkyloomDataManager::*)();
+    struct Readings
+    {
+        Reading temperature, dewpoint, pressure, windspeed;
     };
+    auto from = [&c](Readings r) {
+        return [&c, r](SpeechManager::Quantity q) -> double {
+            SkyloomDataManager* store = c.get_SLdatamanager(0);
+            if (!store)
+                return 0;
+            switch (q) {
+            case SpeechManager::Temperature: return (store->*r.temperature)();
+            case SpeechManager::Dewpoint: return (store->*r.dewpoint)();
+            case SpeechManager::Pressure: return (store->*r.pressure)();
+            case SpeechManager::Windspeed: return (store->*r.windspeed)();
+            }
+            return 0;
+        };
+    };
+    SpeechManager::Source source;
+    source.current = from({&SkyloomDataManager::get_current_temperature_converted,
+                           &SkyloomDataManager::get_current_dewpoint_converted,
+                           &SkyloomDataManager::get_current_pressure_converted,
+                           &SkyloomDataManager::get_current_windspeed_converted});
     source.oneMinuteAgo = [&c](SpeechManager::Quantity q) -> double {
         SkyloomDataManager* store = c.get_SLdatamanager(0);
         if (!store)
@@ -96,18 +108,10 @@ void installSpeech(SkyloomController& c, const std::shared_ptr<AlertsState>& sha
         }
         return 0;
     };
-    source.oneHourAgo = [&c](SpeechManager::Quantity q) -> double {
-        SkyloomDataManager* store = c.get_SLdatamanager(0);
-        if (!store)
-            return 0;
-        switch (q) {
-        case SpeechManager::Temperature: return store->getTemperature1HourAgoConverted();
-        case SpeechManager::Dewpoint: return store->getDewpoint1HourAgoConverted();
-        case SpeechManager::Pressure: return store->getPressure1HourAgoConverted();
-        case SpeechManager::Windspeed: return store->getWindspeed1HourAgoConverted();
-        }
-        return 0;
-    };
+    source.oneHourAgo = from({&SkyloomDataManager::getTemperature1HourAgoConverted,
+                              &SkyloomDataManager::getDewpoint1HourAgoConverted,
+                              &SkyloomDataManager::getPressure1HourAgoConverted,
+                              &SkyloomDataManager::getWindspeed1HourAgoConverted});
     source.conditionsText = [&c] { return c.get_current_str(0); };
     source.now = [] { return TimeBaseManager::sharedInstance().getCurrentTimeAsDate().toMSecsSinceEpoch() / 1000.0; };
     source.speechSettingsChanged = [weak = std::weak_ptr<AlertsState>(shared)] {

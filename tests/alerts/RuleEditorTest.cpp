@@ -81,6 +81,16 @@ protected:
             rules->appendRule(rule(QString::fromLatin1(name), 0, 0, QStringLiteral("storm")));
         rules->saveRulesArray();
     }
+    // A new rule "Warming" (outside temperature rose by more than 2) in the tester.
+    void testWarming()
+    {
+        editor->newRule();
+        field("ruleName")->setText(QStringLiteral("Warming"));
+        choose("var1Menu", 1);
+        choose("var1ConditionMenu", 6);
+        field("var1ConditionVariable")->setText(QStringLiteral("2"));
+        editor->ruleTest();
+    }
     QStringList names()
     {
         QStringList out;
@@ -286,12 +296,7 @@ TEST_F(RuleEditorTest, TesterSaysTheResultAndChangesNothing)
         return f.readAll();
     }();
     const QVector<qint64> counters = engine.counters();
-    editor->newRule();
-    field("ruleName")->setText(QStringLiteral("Warming"));
-    choose("var1Menu", 1);
-    choose("var1ConditionMenu", 6);
-    field("var1ConditionVariable")->setText(QStringLiteral("2"));
-    editor->ruleTest();
+    testWarming();
     ASSERT_TRUE(tester->isVisible());
     EXPECT_EQ(tester->windowTitle(), QStringLiteral("Test Custom Alert 'Warming'"));
     EXPECT_EQ(w<QLabel>(tester.get(), "var1Units")->text(), QStringLiteral("u1"));
@@ -361,12 +366,7 @@ TEST_F(ScreenshotsRules, RuleEditor)
 TEST_F(ScreenshotsRules, RuleTester)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    editor->newRule();
-    field("ruleName")->setText(QStringLiteral("Warming"));
-    choose("var1Menu", 1);
-    choose("var1ConditionMenu", 6);
-    field("var1ConditionVariable")->setText(QStringLiteral("2"));
-    editor->ruleTest();
+    testWarming();
     w<QLineEdit>(tester.get(), "currentVar1EditBox")->setText(QStringLiteral("20"));
     w<QLineEdit>(tester.get(), "var1ChangeEditBox")->setText(QStringLiteral("2.5"));
     tester->testButton();
