@@ -552,6 +552,9 @@ public:
     MainMenuBar* mainMenuBar() const;
     // The tray icon; null where the desktop has no tray.
     QSystemTrayIcon* trayIcon() const;
+    // The tray icon's menu (the control panel, the windows' menu, quit),
+    // made on first use whether or not the desktop has a tray.
+    QMenu* trayMenu();
     void showLog();
     void showAboutBox();
     void displayManual();

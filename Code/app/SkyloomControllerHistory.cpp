@@ -71,6 +71,9 @@ void SkyloomController::installHistoryHooks()
     h.setUpGraphsAndDock = [this, previous = h.setUpGraphsAndDock] {
         GraphControl::Context c;
         c.oldestIndex = [this] { return int64_t(getOldestindex()); };
+        c.firstHeldIndex = [this] {
+            return getOldestindex() > 0 && SLDataManager1 ? SLDataManager1->firstHeldIndex() : int64_t(0);
+        };
         c.lastSampleDate = [this] {
             return SLDataManager1 ? SLDataManager1->get_date_of_last_sample() : QDateTime();
         };

@@ -393,7 +393,10 @@ void SkyloomController::drainRunLoop()
 
 void SkyloomController::reopenWindowIfOpen(const char* key)
 {
-    if (!Defaults::sharedInstance().boolForKey(QString::fromLatin1(key)))
+    // Without a tray icon the control panel, which carries the menu bar, is
+    // the only way back to the program's windows: it always opens.
+    const bool onlyWayBack = qstrcmp(key, "controllerWinOpen") == 0 && !trayIcon();
+    if (!onlyWayBack && !Defaults::sharedInstance().boolForKey(QString::fromLatin1(key)))
         return;
     if (m_hooks.reopenWindow)
         m_hooks.reopenWindow(QString::fromLatin1(key));

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QTextBrowser>
@@ -286,4 +287,65 @@ TEST_F(MenuBarFixture, TheLiveIconReachesTheWindowsWithoutATray)
     EXPECT_EQ(Aux_UI::sharedInstance().measurement(), 2);
     EXPECT_NE(QApplication::windowIcon().cacheKey(), before);
     EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(128, 128));
+}
+
+TEST_F(MenuBarFixture, TheTrayMenuLeadsBackToAClosedControlPanel)
+{
+    boot();
+    SkyloomController& c = *controller;
+    c.showVControlPanel();
+    c.controlPanel()->close();
+    ASSERT_FALSE(visible(c.controlPanel()));
+    QMenu* menu = c.trayMenu();
+    ASSERT_TRUE(menu);
+    // The windows' menu is the bar's own, reachable while the panel is closed.
+    emit menu->aboutToShow();
+    QAction* windows = menu->findChild<QAction*>(QStringLiteral("trayWindowMenu"));
+    ASSERT_TRUE(windows && windows->menu());
+    EXPECT_TRUE(windows->isEnabled());
+    EXPECT_TRUE(windows->menu()->actions().contains(item("showLog")));
+    menu->findChild<QAction*>(QStringLiteral("trayShowControlPanel"))->trigger();
+    EXPECT_TRUE(visible(c.controlPanel()));
+    EXPECT_TRUE(key("controllerWinOpen"));
+}
+
+TEST_F(MenuBarFixture, TheTrayMenuQuits)
+{
+    boot();
+    controller->OK_to_shutdown = true;
+    controller->trayMenu()->findChild<QAction*>(QStringLiteral("trayQuit"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->shuttingDown());
+}
+
+TEST_F(MenuBarFixture, TheBarsKeysWorkWhileTheControlPanelIsClosed)
+{
+    boot();
+    SkyloomController& c = *controller;
+    c.showVControlPanel();
+    c.controlPanel()->close();
+    c.showLog();
+    QWidget* other = c.logWindow();
+    ASSERT_TRUE(visible(other));
+    c.OK_to_shutdown = true;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+    QApplication::sendEvent(other, &press);
+    // A plain key after it: the program takes a modifier still held at the
+    // next start as a request for safe mode.
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(other, &plain);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.shuttingDown());
+}
+
+TEST_F(BootFixture, WithoutATrayTheControlPanelAlwaysReopens)
+{
+    installDrivers();
+    setStation(BootTest::kScripted, station(true));
+    Defaults::sharedInstance().setBool(true, QStringLiteral("SkyloomImportComplete"));
+    Defaults::sharedInstance().setBool(false, QStringLiteral("controllerWinOpen"));
+    ASSERT_TRUE(controller->start({}));
+    ASSERT_EQ(controller->trayIcon(), nullptr);  // the offscreen desktop has none
+    ASSERT_TRUE(controller->controlPanel());
+    EXPECT_TRUE(controller->controlPanel()->isVisible());
 }
