@@ -1,5 +1,7 @@
 #include "app/CurrentConditionsHost.h"
 
+#include "app/FrameKeeper.h"
+
 #include <QAction>
 
 #include "app/SkyloomController.h"
@@ -94,6 +96,8 @@ void CurrentConditionsHost::launchCC()
         m_view->register_controller(source(), false);
         m_window = std::make_unique<CurrentConditionsWindow>(*m_view);
         m_window->setCloseHandler([this] { hideCC(); });
+        m_window->fitToView();
+        m_controller.frameKeeper().keep(m_window.get(), QStringLiteral("CurrentConditionsFrame"));
     }
     m_window->fitToView();
     m_window->show();

@@ -43,6 +43,7 @@ class WebGraphPictures;
 class QWidget;
 class SkyloomControlPanel;
 class LogWindow;
+class FrameKeeper;
 class MainMenuBar;
 class QMenu;
 class QSystemTrayIcon;
@@ -552,6 +553,8 @@ public:
     MainMenuBar* mainMenuBar() const;
     // The tray icon; null where the desktop has no tray.
     QSystemTrayIcon* trayIcon() const;
+    // Keeps the frames of the single windows across starts.
+    FrameKeeper& frameKeeper();
     // The tray icon's menu (the control panel, the windows' menu, quit),
     // made on first use whether or not the desktop has a tray.
     QMenu* trayMenu();
@@ -984,6 +987,7 @@ private:
     void showIconPicture(const QImage& picture);
     void showDocument(const QString& name, const QString& titleKey, const QString& file);
     MenuState* m_menus = nullptr;  // a child of the controller
+    FrameKeeper* m_frameKeeper = nullptr;  // a child of the controller
 
     // Value services.
     mutable QMutex m_valuesLock;  // the conditions texts and the date text cache

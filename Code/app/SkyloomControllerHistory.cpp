@@ -4,6 +4,8 @@
 // and night background, and the status line.
 #include "app/SkyloomController.h"
 
+#include "app/FrameKeeper.h"
+
 #include <QDateTimeEdit>
 
 #include <algorithm>
@@ -126,6 +128,7 @@ void SkyloomController::launchVControlPanel()
     a.scrollAction = [this](int tag, bool control) { scrollAction(tag, control); };
     a.dateAction = [this](const QDateTime& date) { dateAction(date); };
     VControlPanel->setMyController(std::move(a), QString::fromLatin1(kControlPanelFrame));
+    frameKeeper().watch(VControlPanel, QString::fromLatin1(kControlPanelFrame));
 }
 
 void SkyloomController::showVControlPanel()

@@ -27,6 +27,7 @@
 
 #include <map>
 
+#include "app/FrameKeeper.h"
 #include "app/LogWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/SettingsRegistry.h"
@@ -643,6 +644,16 @@ void SkyloomController::debugGenArchive()
     alert(QStringLiteral("Debug data created"), QStringLiteral("Click OK to quit Skyloom. "), {QStringLiteral("OK")},
           false);
     SkyloomQuit();
+}
+
+// ---------------------------------------------------------------------------
+// Window frames
+
+FrameKeeper& SkyloomController::frameKeeper()
+{
+    if (!m_frameKeeper)
+        m_frameKeeper = new FrameKeeper(this);
+    return *m_frameKeeper;
 }
 
 // ---------------------------------------------------------------------------

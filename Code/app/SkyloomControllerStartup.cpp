@@ -3,6 +3,8 @@
 // is the second stage. Both read top to bottom in the order the program
 // starts; the steps that belong to other subsystems are hooks.
 #include "app/SkyloomController.h"
+
+#include "app/FrameKeeper.h"
 #include "app/StatsService.h"
 
 #include <QAbstractEventDispatcher>
@@ -337,6 +339,7 @@ void SkyloomController::setUpLogging()
     Diagnostics::setUp(Paths::logFolder());
 
     m_logWindow = std::make_unique<LogWindow>();
+    frameKeeper().keep(m_logWindow.get(), QStringLiteral("LogWindowFrame"));
     m_bootWindow = std::make_unique<BootWindow>();
     LogManager& log = LogManager::sharedInstance();
     log.init(m_logWindow->textView(), m_bootWindow.get(), m_bootWindow->progressBar(),

@@ -108,7 +108,7 @@ TEST_F(GraphWindowsTest, AFrameIsWrittenOnceTheMoveHasSettled)
     EXPECT_TRUE(waitUntil([] { return WindowFrame::parse(setting("tempWinPos")) == QRect(150, 115, 405, 250); }));
 }
 
-TEST(WindowFrame, AFrameNoScreenShowsMovesOntoThePrimaryScreen)
+TEST(WindowFrame, ASavedFrameComesBackWhollyOnAScreen)
 {
     const QRect primary(0, 0, 1920, 1050);
     const QList<QRect> screens{primary, QRect(1920, 0, 1280, 1024)};
@@ -120,9 +120,11 @@ TEST(WindowFrame, AFrameNoScreenShowsMovesOntoThePrimaryScreen)
     const Case cases[] = {
         {{100, 100, 500, 300}, {100, 100, 500, 300}},      // on the first screen
         {{2500, 200, 500, 300}, {2500, 200, 500, 300}},    // on the second
-        {{3170, 200, 500, 300}, {0, 0, 500, 300}},         // 30 of its width on the second: too little
-        {{-5000, 40, 500, 300}, {0, 0, 500, 300}},         // a screen that is gone
-        {{100, 3000, 500, 300}, {0, 0, 500, 300}},
+        {{3170, 200, 500, 300}, {2700, 200, 500, 300}},    // partly off the second: pulled back onto it
+        {{1500, 200, 500, 300}, {1420, 200, 500, 300}},    // mostly on the first, across the seam
+        {{-5000, 40, 500, 300}, {0, 40, 500, 300}},        // a screen that is gone
+        {{100, 3000, 500, 300}, {100, 750, 500, 300}},     // below the bottom
+        {{100, 0, 500, 300}, {100, 28, 500, 300}},         // its title bar above the top
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowFrame::fitOnScreens(c.frame, screens, primary), c.expected) << c.frame.x();
@@ -138,7 +140,7 @@ TEST(WindowFrame, AFrameNoScreenShowsMovesOntoThePrimaryScreen)
     window.setGeometry(10, 20, 300, 200);
     ASSERT_TRUE(WindowFrame::setFrameFromString(window, QStringLiteral("30000 30000 400 250 0 0 40000 40000")));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(area.contains(window.geometry().topLeft())) << window.geometry().x();
+    EXPECT_TRUE(area.contains(window.geometry())) << window.geometry().x();
     EXPECT_EQ(window.geometry().size(), QSize(400, 250));
     EXPECT_FALSE(WindowFrame::setFrameFromString(window, QStringLiteral("not a frame")));
     EXPECT_EQ(window.geometry().size(), QSize(400, 250));
