@@ -328,6 +328,10 @@ struct SampleSource
     std::function<double()> getAndResetHighestRainRate;
     std::function<double()> getAndResetHighestWindSpeed;
     std::function<bool()> getCommsFlag;
+    // The driver's time of its last good update (0: none yet) and the
+    // host's stale notice.
+    std::function<double()> timeOfLastUpdate;
+    std::function<bool()> isDataStale;
 };
 
 // The one application controller: boots the program in a fixed order, owns
@@ -891,6 +895,10 @@ private:
     bool giveUp(const LatestWeatherRecord& record);
     void sendSensorFailureMail();
     bool storeReading(const LatestWeatherRecord& record);
+    // True when the driver has had no news for long enough that this
+    // minute's reading repeats the last one.
+    bool readingIsRepeat() const;
+    void showStaleStatus();
     void logSample(const char* key);
     void afterSample();
     bool backupRunning() const { return m_hooks.backupRunning && m_hooks.backupRunning(); }

@@ -195,7 +195,13 @@ void SkyloomController::installMenuHooks()
             return SLDataManager1 ? SLDataManager1->getHourDelta(selector) : 10000000.0;
         };
         s.units = [this](int selector) { return SLDataManager1 ? SLDataManager1->get_units(selector) : 0; };
-        s.currentValidity = [this] { return SLDataManager1 ? SLDataManager1->isCurrentEntryValid() : 0; };
+        // While the station host says the data are stale the icon shows them
+        // as not valid, whatever the last stored minute was.
+        s.currentValidity = [this] {
+            if (m_sampleSource.isDataStale && m_sampleSource.isDataStale())
+                return 1;
+            return SLDataManager1 ? SLDataManager1->isCurrentEntryValid() : 0;
+        };
         s.lastSampleDate = [this] {
             return SLDataManager1 ? SLDataManager1->get_date_of_last_sample() : QDateTime();
         };

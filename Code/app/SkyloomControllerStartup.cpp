@@ -600,6 +600,8 @@ void SkyloomController::launchStationDriverManager()
         m_sampleSource.getAndResetHighestRainRate = [host] { return host->getAndResetHighestRainRate(); };
         m_sampleSource.getAndResetHighestWindSpeed = [host] { return host->getAndResetHighestWindSpeed(); };
         m_sampleSource.getCommsFlag = [host] { return host->getCommsFlag(); };
+        m_sampleSource.timeOfLastUpdate = [host] { return host->timeOfLastUpdate(); };
+        m_sampleSource.isDataStale = [host] { return host->isDataStale(); };
     }
 }
 
