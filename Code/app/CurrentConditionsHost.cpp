@@ -3,6 +3,7 @@
 #include "app/FrameKeeper.h"
 
 #include <QAction>
+#include <QSignalBlocker>
 
 #include "app/SkyloomController.h"
 #include "gauges/CurrentConditionsWindow.h"
@@ -91,6 +92,12 @@ CurrentConditionsSource CurrentConditionsHost::source()
 
 void CurrentConditionsHost::launchCC()
 {
+    // The tick was made before the factory settings were read: it follows
+    // the setting the panel is drawn with.
+    {
+        const QSignalBlocker quiet(m_solarAction);
+        m_solarAction->setChecked(Defaults::sharedInstance().boolForKey(QStringLiteral("ShowSolar")));
+    }
     if (!m_view) {
         m_view = std::make_unique<currentConditionsView>();
         m_view->register_controller(source(), false);

@@ -17,6 +17,7 @@
 #include "app/boot/BootTestSupport.h"
 #include "app/CurrentConditionsHost.h"
 #include "gauges/CurrentConditionsWindow.h"
+#include "gauges/currentConditionsView.h"
 #include "app/CustomGaugesHost.h"
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
@@ -235,6 +236,7 @@ TEST_F(MenuBarFixture, FillingASlotEnablesItsItemWhichThenCallsIt)
     }
     // The custom graphs' own menu hangs under its item once the manager has one.
     EXPECT_FALSE(bar->item("customGraphsMenu")->isEnabled());
+    customGraphs.addAction(QStringLiteral("New Custom Graph"));
     h.customGraphsMenu = [&customGraphs] { return &customGraphs; };
     bar->refresh();
     EXPECT_TRUE(bar->item("customGraphsMenu")->isEnabled());
@@ -348,4 +350,24 @@ TEST_F(BootFixture, WithoutATrayTheControlPanelAlwaysReopens)
     ASSERT_EQ(controller->trayIcon(), nullptr);  // the offscreen desktop has none
     ASSERT_TRUE(controller->controlPanel());
     EXPECT_TRUE(controller->controlPanel()->isVisible());
+}
+
+TEST_F(MenuBarFixture, FirstStartTicksAndEmptyMenus)
+{
+    boot();
+    SkyloomController& c = *controller;
+    // The solar dial is shown at first start, and its tick says so.
+    ASSERT_TRUE(c.currentConditions()->CCview());
+    EXPECT_TRUE(c.currentConditions()->CCview()->showSolar());
+    EXPECT_TRUE(c.currentConditions()->solarAction()->isChecked());
+    // The Tools item is off while no plug-in has put a tool in its menu.
+    c.mainMenuBar()->refresh();
+    QMenu* tools = c.getToolMenu()->toolMenu();
+    ASSERT_TRUE(tools);
+    tools->clear();
+    c.mainMenuBar()->refresh();
+    EXPECT_FALSE(item("toolMenu")->isEnabled());
+    tools->addAction(QStringLiteral("A tool"));
+    c.mainMenuBar()->refresh();
+    EXPECT_TRUE(item("toolMenu")->isEnabled());
 }
