@@ -347,7 +347,9 @@ void HistoryGraphDrawing::drawLabelsApart(QPainter& p, std::vector<std::pair<QSt
     constexpr double kGap = 6;
     std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     double free = std::numeric_limits<double>::infinity();
-    for (const auto& [s, x] : labels) {
+    for (const auto& [s, at] : labels) {
+        // The newest label stays inside the picture.
+        const double x = std::min(at, m_g.w - textWidth(s) - 2);
         if (x + textWidth(s) + kGap > free)
             continue;
         text(p, s, x, 0);

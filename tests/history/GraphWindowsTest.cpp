@@ -277,6 +277,7 @@ TEST_F(GraphWindowsRestart, TheSameSettingsReopenTheSameWindowsAtTheSameFrames)
 #include "weather/DataSelector.h"
 
 #include <cmath>
+#include <tuple>
 
 TEST(Screenshots, GraphWindows)
 {
@@ -332,4 +333,26 @@ TEST(Screenshots, GraphWindows)
     });
     const QImage web = QImage::fromData(pictures.webGraphViewDraw(kSelTemperature, 0), "JPEG");
     EXPECT_FALSE(Screenshots::saveImage(web, QStringLiteral("WebGraph-Temperature")).isEmpty());
+}
+
+// A wide one-day graph (hour labels) and a 50-day graph (date labels): no
+// label runs into another.
+TEST(Screenshots, GraphLabelsWideAndLong)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    TestEnvironment::setTimeZone("Europe/London");
+    auto minutes = std::make_shared<GeneratedMinutes>(51 * 1440, QDateTime(QDate(2026, 6, 15), QTime(16, 40)));
+    minutes->set(kSelTemperature, [](int64_t k) { return 14 + 6 * std::cos(2 * M_PI * (double(k) - 200) / 1440.0); });
+    for (const auto& [days, width, name] : {std::tuple{1, 1250, "GraphWindow-Wide1Day"},
+                                            std::tuple{50, 900, "GraphWindow-50Days"}}) {
+        Defaults::sharedInstance().setInteger(days, QStringLiteral("Scale"));
+        Defaults::sharedInstance().setInteger(0, QStringLiteral("timeUnitsMenu"));  // 12-hour labels, the widest
+        FixedHistoryPosition position(days, 0);
+        BasicGraph view;
+        view.setSource(minutes);
+        view.setDataType(kSelTemperature);
+        view.setHistoryPosition(&position);
+        view.resize(width, 300);
+        EXPECT_FALSE(Screenshots::saveWidget(view, QString::fromLatin1(name)).isEmpty());
+    }
 }

@@ -323,7 +323,7 @@ TEST_F(HistoryGraphTest, DayLabelsThinOutOnNarrowGraphs)
     };
     EXPECT_EQ(dayLabels(28, 500), 7); // days 1, 5, 9 ... 25
     EXPECT_EQ(dayLabels(7, 30), 0);
-    EXPECT_EQ(dayLabels(7, 600), 7);
+    EXPECT_EQ(dayLabels(7, 800), 7);
 }
 
 // Hour labels on a wide one-day graph and date labels on a 50-day graph are
@@ -349,6 +349,7 @@ TEST_F(HistoryGraphTest, TimeLabelsNeverRunTogether)
         std::sort(spans.begin(), spans.end());
         for (size_t i = 1; i < spans.size(); ++i)
             EXPECT_LT(spans[i - 1].second, spans[i].first) << i;
+        EXPECT_LE(spans.back().second, c.width);  // the newest label is not cut off
     }
 }
 
