@@ -15,7 +15,6 @@ class SkyloomController;
 
 class CustomTextWindowsHost : public QObject
 {
-    Q_OBJECT
 public:
     explicit CustomTextWindowsHost(SkyloomController& controller);
     ~CustomTextWindowsHost() override;
