@@ -6,6 +6,7 @@
 #include "TenYearsFolder.h"
 #include <benchmark/benchmark.h>
 
+#include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "textwindows/CTWRtf.h"
 #include "textwindows/CTWTextField.h"
@@ -15,6 +16,7 @@
 #include "textwindows/CustomTextWindowWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -128,23 +130,27 @@ BENCHMARK(BM_RefreshFortyItemCanvas)->Unit(benchmark::kMillisecond);
 
 static void BM_OpenTwentyWindowsOfFortyItems(benchmark::State& state)
 {
-    folder();  // the temporary home
+    loadedStats();  // the temporary home, and the statistics the query items ask
     QVariantList definitions;
     for (int w = 0; w < 20; ++w)
         definitions.append(QVariantMap{{D::kName, QStringLiteral("Window %1").arg(w)},
                                        {D::kUniqueId, qint64(1'700'000'000 + w)},
                                        {D::kWindowOpen, true},
                                        {D::kData, fortyItems()}});
-    PropertyList::writeFile(CustomTextWindowManager::filePath(), definitions);
+    QDir().mkpath(Paths::dataFolder());
+    if (!PropertyList::writeFile(CustomTextWindowManager::filePath(), definitions))
+        state.SkipWithError("the definitions file could not be written");
+    int windows = 0;
     for (auto _ : state) {
         auto manager = newManager();
         manager->initWithController();
-        benchmark::DoNotOptimize(manager->windowCount());
+        windows = manager->windowCount();
         state.PauseTiming();
         manager.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
+    state.counters["windows"] = windows;
 }
 BENCHMARK(BM_OpenTwentyWindowsOfFortyItems)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -62,10 +62,10 @@ void CTWTextField::sizeToFit()
     place();
 }
 
-void CTWTextField::replaceText(const QString& text)
+bool CTWTextField::replaceText(const QString& text)
 {
     if (toPlainText() == text)
-        return;
+        return false;
     m_programmatic = true;
     const QTextCharFormat format = CTWRtf::firstCharFormat(*document());
     QTextCursor cursor(document());
@@ -74,6 +74,7 @@ void CTWTextField::replaceText(const QString& text)
     cursor.insertText(text, format);
     m_programmatic = false;
     sizeToFit();
+    return true;
 }
 
 void CTWTextField::setBordered(bool bordered)
@@ -87,9 +88,12 @@ void CTWTextField::setBordered(bool bordered)
 
 void CTWTextField::setBackgroundDrawn(bool drawn, const QColor& colour)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, drawn ? colour : QColor(Qt::transparent));
-    setPalette(p);
+    const QColor base = drawn ? colour : QColor(Qt::transparent);
+    if (palette().color(QPalette::Base) != base) {
+        QPalette p = palette();
+        p.setColor(QPalette::Base, base);
+        setPalette(p);
+    }
     viewport()->setAutoFillBackground(drawn);
 }
 

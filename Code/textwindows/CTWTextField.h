@@ -37,8 +37,9 @@ public:
     void sizeToFit();
 
     // Every character replaced by `text`, all with the first character's
-    // format; then sized to fit. Nothing changes when the text is the same.
-    void replaceText(const QString& text);
+    // format; then sized to fit. Nothing changes when the text is the same
+    // (false).
+    bool replaceText(const QString& text);
     // The look of the item (the border marks a selected item).
     void setBordered(bool bordered);
     bool isBordered() const { return m_bordered; }

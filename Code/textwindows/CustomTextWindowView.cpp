@@ -316,11 +316,12 @@ CTWTextField* CustomTextWindowView::itemFromRecord(const QVariantMap& record, bo
     m_items.append(item);
     item->show();
     item->raise();
-    if (code != D::kCustomText)
-        item->replaceText(code >= D::kFirstQuery ? query
-                          : code >= D::kFirstMisc ? getMiscString(code)
-                                                  : getDataString(code));
-    item->sizeToFit();
+    const bool replaced = code != D::kCustomText
+                          && item->replaceText(code >= D::kFirstQuery ? query
+                                               : code >= D::kFirstMisc ? getMiscString(code)
+                                                                       : getDataString(code));
+    if (!replaced)
+        item->sizeToFit();
     return item;
 }
 
