@@ -206,6 +206,7 @@ TEST_F(ViewTest, AltArrowsNudgeBySinglePoints)
     // After a plain press the item is selected: it moves without a limit or a save.
     const QPoint at = globalOf(canvas, item->origin() + QPointF(3, 3));
     mouse(item->viewport(), QEvent::MouseButtonPress, at);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("X:12 Y:50"));  // the position while pressed
     mouse(item->viewport(), QEvent::MouseButtonRelease, at);
     key(item, Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(item->origin(), QPointF(13, 50));
@@ -228,11 +229,11 @@ TEST_F(ViewTest, CopyInOneWindowPastesIntoAnotherAndOneUndoRestores)
     CustomTextWindowView* from = newWindow()->view();
     from->doLoad({record(0, 30, 40), record(100000, 60, 90, kMax)});
     from->selectAll();
-    from->copy();
+    key(from, Qt::Key_C, Qt::ControlModifier);
     CustomTextWindowView* into = newWindow()->view();
     into->doLoad({record(100000, 5, 5, kMin)});
-    into->paste();
-    into->paste();
+    key(into, Qt::Key_V, Qt::ControlModifier);
+    key(into, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(into->items().size(), 5);
     // Both pastes land 20 right of and 20 below the copied items.
     EXPECT_EQ(into->items().at(1)->origin(), QPointF(50, 20));
@@ -244,9 +245,9 @@ TEST_F(ViewTest, CopyInOneWindowPastesIntoAnotherAndOneUndoRestores)
     EXPECT_EQ(into->queryText(100000), kMin);
     EXPECT_EQ(into->selection().size(), 2);
 
-    into->restoreItems();
+    key(into, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(into->items().size(), 3);
-    into->restoreItems();
+    key(into, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(into->items().size(), 3);
 }
 
