@@ -12,19 +12,13 @@
 
 #include <QFileDialog>
 
-namespace {
-
-QString panel(bool save, const QString& extension, const QString& proposed = {})
-{
-    const QString filter = QStringLiteral("*.%1").arg(extension);
-    return save ? QFileDialog::getSaveFileName(nullptr, QString(), proposed, filter)
-                : QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
-}
-
-} // namespace
-
 CustomTextWindowsHost::CustomTextWindowsHost(SkyloomController& controller) : m_controller(controller)
 {
+    filePanel = [](bool save, const QString& extension, const QString& proposed) {
+        const QString filter = QStringLiteral("*.%1").arg(extension);
+        return save ? QFileDialog::getSaveFileName(nullptr, QString(), proposed, filter)
+                    : QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
+    };
     SkyloomController* c = &controller;
     // Every value comes from the plug-in host's services for the program's
     // own windows, asked at the moment of use (the host is made later).
@@ -62,9 +56,9 @@ CustomTextWindowsHost::CustomTextWindowsHost(SkyloomController& controller) : m_
             store->check_Skyloom_data_directory();
     };
     context.drainRunLoop = [] { SkyloomController::drainRunLoop(); };
-    context.saveSetPanel = [](const QString& proposed) { return panel(true, QStringLiteral("ctws"), proposed); };
-    context.openSetPanel = [] { return panel(false, QStringLiteral("ctws")); };
-    context.openWindowPanel = [] { return panel(false, QStringLiteral("ctw")); };
+    context.saveSetPanel = [this](const QString& proposed) { return filePanel(true, QStringLiteral("ctws"), proposed); };
+    context.openSetPanel = [this] { return filePanel(false, QStringLiteral("ctws"), QString()); };
+    context.openWindowPanel = [this] { return filePanel(false, QStringLiteral("ctw"), QString()); };
     m_manager = std::make_unique<CustomTextWindowManager>(std::move(context),
                                                           CustomTextWindowWindow::factory(&m_sources));
 

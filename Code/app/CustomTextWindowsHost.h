@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class CustomTextWindowManager;
@@ -23,6 +24,10 @@ public:
     CustomTextWindowsMenu* menu();
     const CustomTextWindowSources& sources() const { return m_sources; }
     void initMyCustomTextWindowsManager();
+
+    // The file panels of sets and single windows: the chosen path, or ""
+    // when cancelled. Tests put their own in place of the dialogs.
+    std::function<QString(bool save, const QString& extension, const QString& proposedName)> filePanel;
 
 private:
     SkyloomController& m_controller;
