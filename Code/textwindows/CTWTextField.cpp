@@ -1,6 +1,6 @@
 #include "textwindows/CTWTextField.h"
 
-#include "platform/Strings.h"
+#include "textwindows/CTWCustomFieldEditor.h"
 #include "textwindows/CTWRtf.h"
 #include "textwindows/CustomTextWindowView.h"
 
@@ -14,6 +14,7 @@
 #include <QTextCursor>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -344,20 +345,8 @@ void CTWTextField::contextMenuEvent(QContextMenuEvent* event)
             QCoreApplication::sendEvent(myBannerView, event);
         return;
     }
-    // The field editor's menu: "Delete This Item" above the text commands.
-    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
-    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
-    QAction* separator = menu->insertSeparator(first);
-    QAction* remove = new QAction(Strings::get(QStringLiteral("Delete This Item")), menu.get());
-    menu->insertAction(separator, remove);
-    QPointer<CustomTextWindowView> canvas = myBannerView;
-    canvas->setObjectBeingEdited(this);
-    connect(remove, &QAction::triggered, canvas, [canvas] {
-        if (canvas) {
-            canvas->setUndoBuffer();
-            canvas->deleteObjectBeingEdited();
-            canvas->save();
-        }
-    });
+    CTWCustomFieldEditor* editor =
+        myBannerView->owner() ? myBannerView->owner()->windowWillReturnFieldEditor(this) : nullptr;
+    std::unique_ptr<QMenu> menu(editor ? editor->menuForEvent(this, event->pos()) : createStandardContextMenu(event->pos()));
     menu->exec(event->globalPos());
 }

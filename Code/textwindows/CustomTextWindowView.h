@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "textwindows/CTWTextField.h"
+class CTWCustomFieldEditor;
 class CustomTextWindowManager;
 class QMenu;
 
@@ -35,6 +36,9 @@ public:
     virtual void save(const QVariantList& items) = 0;
     virtual void setCoordsDisplay(const QString& text) = 0;
     virtual QMenu* getItemMenu() = 0;
+    // The editor whose menu a text item shows while it is being edited, made
+    // on first use; nullptr: the text's standard menu.
+    virtual CTWCustomFieldEditor* windowWillReturnFieldEditor(CTWTextField*) { return nullptr; }
 };
 
 class CustomTextWindowView : public QWidget
@@ -112,6 +116,7 @@ public:
     void clear();
     void deleteObjectBeingEdited();
     const QList<CTWTextField*>& selection() const { return selectedItems; }
+    CustomTextWindowOwner* owner() const { return ourWindow; }
     // The clipboard file every custom text window shares ("" when its folder
     // cannot be made).
     static QString clipboardFile();

@@ -312,6 +312,31 @@ void CustomTextWindowWindow::save(const QVariantList& items)
 }
 
 // ---------------------------------------------------------------------------
+// The field editor
+
+CTWCustomFieldEditor* CustomTextWindowWindow::windowWillReturnFieldEditor(CTWTextField* item)
+{
+    textFieldBeingEdited = item;
+    if (!myCustomFieldEditor) {
+        myCustomFieldEditor = new CTWCustomFieldEditor(this);
+        myCustomFieldEditor->setWindow(this);
+    }
+    return myCustomFieldEditor;
+}
+
+void CustomTextWindowWindow::setObjectBeingEdited(CTWTextField* item)
+{
+    bannerImageView->setObjectBeingEdited(item);
+}
+
+void CustomTextWindowWindow::deleteObjectBeingEdited()
+{
+    bannerImageView->setUndoBuffer();
+    bannerImageView->deleteObjectBeingEdited();
+    bannerImageView->save();
+}
+
+// ---------------------------------------------------------------------------
 // For the manager
 
 void CustomTextWindowWindow::showInFront()

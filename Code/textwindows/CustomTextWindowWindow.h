@@ -8,6 +8,7 @@
 //
 // Frames are stored as the definitions keep them: the bottom-left corner in
 // points from the bottom-left of the primary screen.
+#include "textwindows/CTWCustomFieldEditor.h"
 #include "textwindows/CustomTextWindowManager.h"
 #include "textwindows/CustomTextWindowView.h"
 
@@ -79,6 +80,11 @@ public:
     void save(const QVariantList& items) override;
     void setCoordsDisplay(const QString& text) override;
     QMenu* getItemMenu() override { return popUpMenu; }
+    CTWCustomFieldEditor* windowWillReturnFieldEditor(CTWTextField* item) override;
+
+    // From the field editor.
+    void setObjectBeingEdited(CTWTextField* item);
+    void deleteObjectBeingEdited();
 
     // CustomTextWindowManagedWindow
     void showInFront() override;
@@ -103,6 +109,8 @@ private:
     QMenu* popUpMenu = nullptr;
     QAction* m_deleteImage = nullptr;
     CTWOptions* myCTWOPtions = nullptr;
+    CTWCustomFieldEditor* myCustomFieldEditor = nullptr;
+    QPointer<CTWTextField> textFieldBeingEdited;
     QList<int> channelTypesArray;
     qint64 m_uniqueId = 0;
     QString m_name;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTextDocument>
 
@@ -286,4 +287,48 @@ TEST_F(ViewTest, PicturesHaveTheAskedSizeWithTheCanvasCentred)
     EXPECT_EQ(qAlpha(wide.pixel(400, 150)), 255);   // the white canvas
     const QImage jpeg = QImage::fromData(canvas->getAsJpeg(), "JPG");
     EXPECT_EQ(jpeg.size(), canvas->size());
+}
+
+TEST_F(ViewTest, ADroppedPictureIsStoredAsPngAndDrawnOverTheWholeCanvas)
+{
+    CustomTextWindowWindow* w = newWindow();
+    CustomTextWindowView* canvas = w->view();
+    QImage picture(40, 10, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    QMimeData data;
+    data.setImageData(picture);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(canvas, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(canvas, &drop);
+    const QByteArray png = manager->getWindowDictionary(w->unique_id()).value(D::kImage).toByteArray();
+    EXPECT_TRUE(png.startsWith("\x89PNG"));
+    EXPECT_TRUE(w->getItemMenu()->actions().at(3)->isEnabled());
+    const QImage shown = QImage::fromData(canvas->getAsJpegScaled(canvas->width(), canvas->height()), "PNG");
+    EXPECT_EQ(shown.pixelColor(canvas->width() - 2, canvas->height() - 2), QColor(200, 30, 30));
+
+    // "Delete Background Image" forgets it again.
+    w->getItemMenu()->actions().at(3)->trigger();
+    EXPECT_FALSE(manager->getWindowDictionary(w->unique_id()).contains(D::kImage));
+    EXPECT_FALSE(w->getItemMenu()->actions().at(3)->isEnabled());
+    EXPECT_TRUE(canvas->backgroundImage().isNull());
+}
+
+TEST_F(ViewTest, TheFieldEditorMenuDeletesTheItemBeingEditedAndUndoBringsItBack)
+{
+    CustomTextWindowWindow* w = newWindow();
+    CustomTextWindowView* canvas = w->view();
+    canvas->doLoad({record(0, 10, 10), record(1, 10, 40)});
+    CTWTextField* item = canvas->items().at(1);
+    std::unique_ptr<QMenu> menu(w->windowWillReturnFieldEditor(item)->menuForEvent(item, QPoint(2, 2)));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Delete This Item"));
+    EXPECT_TRUE(menu->actions().at(1)->isSeparator());
+    menu->actions().first()->trigger();
+    ASSERT_EQ(canvas->items().size(), 1);
+    EXPECT_EQ(manager->getWindowDictionary(w->unique_id()).value(D::kData).toList().size(), 1);
+    canvas->restoreItems();
+    ASSERT_EQ(canvas->items().size(), 2);
+    EXPECT_EQ(canvas->items().at(1)->viewType(), 1);
 }
