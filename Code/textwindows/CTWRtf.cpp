@@ -1,5 +1,7 @@
 #include "textwindows/CTWRtf.h"
 
+#include "platform/RtfText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -18,51 +20,6 @@
 namespace CTWRtf {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Writing
-
-void escapeInto(QByteArray& out, const QString& text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
-            out += '\\';
-            out += char(u);
-        } else if (u == '\t') {
-            out += "\\tab ";
-        } else if (u == '\n' || u == 0x2028) {
-            out += "\\line ";
-        } else if (u == 0x2029) {
-            out += "\\par\n";
-        } else if (u >= 0x20 && u < 0x80) {
-            out += char(u);
-        } else if (u >= 0x80) {
-            out += "\\u";
-            out += QByteArray::number(int(qint16(u)));
-            out += '?';
-        }
-        // Other control characters are not text.
-    }
-}
-
-QString familyOf(const QTextCharFormat& format)
-{
-    const QStringList families = format.fontFamilies().toStringList();
-    return families.isEmpty() ? format.font().family() : families.first();
-}
-
-double pointSizeOf(const QTextCharFormat& format)
-{
-    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
-        return format.fontPointSize();
-    const QFont font = format.font();
-    if (font.pointSizeF() > 0)
-        return font.pointSizeF();
-    if (font.pixelSize() > 0)
-        return font.pixelSize() * 0.75;
-    return 12.0;
-}
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -427,9 +384,9 @@ QByteArray fromDocument(const QTextDocument& document)
                 continue;
             const QTextCharFormat format = fragment.charFormat();
             body += "\\plain\\f";
-            body += QByteArray::number(fontIndex(familyOf(format)));
+            body += QByteArray::number(fontIndex(RtfText::familyOf(format)));
             body += "\\fs";
-            body += QByteArray::number(qRound(pointSizeOf(format) * 2));
+            body += QByteArray::number(qRound(RtfText::pointSizeOf(format) * 2));
             if (format.fontWeight() >= QFont::Bold)
                 body += "\\b";
             if (format.fontItalic())
@@ -439,11 +396,11 @@ QByteArray fromDocument(const QTextDocument& document)
                 body += QByteArray::number(colourIndex(format.foreground().color()));
             }
             body += ' ';
-            escapeInto(body, fragment.text());
+            RtfText::escapeInto(body, fragment.text());
         }
     }
     if (fonts.isEmpty())
-        fonts.append(familyOf(firstCharFormat(document)));
+        fonts.append(RtfText::familyOf(firstCharFormat(document)));
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl";
     for (qsizetype i = 0; i < fonts.size(); ++i) {
         out += "{\\f";
@@ -451,7 +408,7 @@ QByteArray fromDocument(const QTextDocument& document)
         out += "\\fnil ";
         QString name = fonts.at(i);
         name.remove(QLatin1Char(';'));
-        escapeInto(out, name);
+        RtfText::escapeInto(out, name);
         out += ";}";
     }
     out += "}\n{\\colortbl;";
