@@ -519,10 +519,10 @@ bool CustomTextWindowManager::loadSetFrom(const QString& path)
         DefinitionList::entriesOf(PropertyList::readFile(path), kMaxDefinitions, &D::readable);
     if (!read)
         return false;
+    // The windows go, and the set takes the place of the list in one atomic
+    // write: a crash leaves either the old windows or the new ones.
     while (!ctws_array.isEmpty())
-        deleteCustomGaugeWithID(idOf(ctws_array.first()));
-    // The set takes the place of the list in one atomic write: a crash
-    // leaves either the old windows or the new ones.
+        removeAt(0);
     ctws_array = read->entries;
     saveCTWArray();
     initCTWArray();

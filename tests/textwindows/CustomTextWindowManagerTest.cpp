@@ -61,6 +61,12 @@ protected:
             return alertAnswer;
         };
         c.drainRunLoop = [] {};
+        // Made before every write of the file: what the file held then.
+        c.checkDataDirectory = [this] {
+            QDir().mkpath(QFileInfo(CustomTextWindowManager::filePath()).path());
+            if (QFileInfo::exists(CustomTextWindowManager::filePath()))
+                listsOnDisk.append(int(onDisk().size()));
+        };
         c.defaultsFile = m_home.filePath(QStringLiteral("no-defaults.plist"));
         return std::make_unique<CustomTextWindowManager>(
             std::move(c), [this](CustomTextWindowManager&, const QVariantMap& d, bool) {
@@ -79,6 +85,7 @@ protected:
     }
 
     QStringList log, alerts;
+    QList<int> listsOnDisk;
     int alertAnswer = 1;
     QList<FakeWindow*> windows;
 };
@@ -221,4 +228,25 @@ TEST_F(ManagerTest, QuitSavesEveryWindowAndKeepsThemRecordedAsOpen)
     EXPECT_FALSE(m->updateWindowOpen(false, id));
     EXPECT_TRUE(onDisk().at(0).toMap().value(D::kWindowOpen).toBool());
     EXPECT_EQ(windows.first()->saves, 1);
+}
+
+TEST_F(ManagerTest, ASetTakesThePlaceOfTheListInOneWrite)
+{
+    auto m = make();
+    m->initWithController();
+    for (int i = 0; i < 3; ++i)
+        m->createCustomTextWindow();
+    ASSERT_TRUE(m->saveCTWArray());
+    const QString set = m_home.filePath(QStringLiteral("Two.ctws"));
+    ASSERT_TRUE(PropertyList::writeFile(set, QVariantList{QVariantMap{{D::kName, "A"}, {D::kUniqueId, 5}},
+                                                          QVariantMap{{D::kName, "B"}, {D::kUniqueId, 6}}}));
+    listsOnDisk.clear();
+    ASSERT_TRUE(m->loadSetFrom(set));
+    // A crash at any moment leaves the three windows or the two: the file
+    // never held fewer.
+    EXPECT_FALSE(listsOnDisk.isEmpty());
+    for (int n : listsOnDisk)
+        EXPECT_TRUE(n == 3 || n == 2) << n;
+    EXPECT_EQ(namesOf(onDisk()), "A|B");
+    EXPECT_EQ(m->windowCount(), 2);
 }
