@@ -287,6 +287,16 @@ TEST_F(ViewTest, PicturesHaveTheAskedSizeWithTheCanvasCentred)
     EXPECT_EQ(qAlpha(wide.pixel(400, 150)), 255);   // the white canvas
     const QImage jpeg = QImage::fromData(canvas->getAsJpeg(), "JPG");
     EXPECT_EQ(jpeg.size(), canvas->size());
+
+    // A closed window still draws its items for remote requests.
+    canvas->doLoad({record(1, 0, 0)});
+    w->close();
+    const QImage closed = QImage::fromData(canvas->getAsJpegScaled(canvas->width(), canvas->height()), "PNG");
+    int dark = 0;
+    for (int x = 0; x < 60; ++x)
+        for (int y = closed.height() - 20; y < closed.height(); ++y)
+            dark += qGray(closed.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 10);
 }
 
 TEST_F(ViewTest, ADroppedPictureIsStoredAsPngAndDrawnOverTheWholeCanvas)
