@@ -149,12 +149,15 @@ TEST_F(ViewTest, FontsAndColoursOfTheFirstCharacterSurviveRefreshAndStorage)
 
 TEST_F(ViewTest, SnapAllToGridRoundsEachCoordinateToTheNearestTen)
 {
-    CustomTextWindowView* canvas = newWindow()->view();
+    CustomTextWindowWindow* w = newWindow();
+    CustomTextWindowView* canvas = w->view();
     const double in[] = {14.9, 15, -5, -5.1};
     const double out[] = {10, 20, 0, -10};
     for (double v : in)
         canvas->doLoad({QVariant(record(0, v, v))});
-    canvas->snapAllToGrid();
+    QAction* snap = w->getItemMenu()->actions().at(1);
+    ASSERT_EQ(snap->text(), QStringLiteral("Snap All To Grid"));
+    snap->trigger();
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(canvas->items().at(i)->origin().x(), out[i]) << in[i];
         EXPECT_EQ(canvas->items().at(i)->origin().y(), out[i]) << in[i];
