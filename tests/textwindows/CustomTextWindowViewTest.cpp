@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -261,6 +262,14 @@ TEST_F(ViewTest, MakingTheWindowTallerKeepsTheItemsDistanceFromTheTop)
     w->view()->doLoad({record(0, 10, 100)});
     w->resize(400, 350);
     EXPECT_EQ(w->view()->items().first()->origin(), QPointF(10, 150));
+    // The user's moves and resizes are stored, bottom-up from the screen's foot.
+    w->move(120, 40);
+    const QVariantMap d = manager->getWindowDictionary(w->unique_id());
+    const QRect g = w->geometry();  // stored and restored as the content's rectangle
+    EXPECT_EQ(d.value(D::kOrigX).toDouble(), g.x());
+    EXPECT_EQ(d.value(D::kOrigY).toDouble(), w->screen()->geometry().height() - g.y() - 350);
+    EXPECT_EQ(d.value(D::kWidth).toDouble(), 400);
+    EXPECT_EQ(d.value(D::kHeight).toDouble(), 350);
 }
 
 TEST_F(ViewTest, TheItemMenuListsTheWindowCommandsThenOneEntryPerKindOfItem)
