@@ -1009,7 +1009,7 @@ private:
     void fillQueryHost(WebPagesHost& h);
     std::shared_ptr<const StatQueryService> m_statQueries;
     std::shared_ptr<Journal> m_journal;
-    std::unique_ptr<JournalWindow> m_journalWindow;
+    std::shared_ptr<JournalWindow> m_journalWindow;
 
     // Custom alerts: the rules, the rule engine, the alerts thread's factory.
     void installAlertsHooks();

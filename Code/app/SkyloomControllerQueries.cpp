@@ -21,8 +21,9 @@ constexpr double kNoSample = 10000000;
 
 void SkyloomController::installQueriesHooks()
 {
-    m_hooks.plugInWeather.getQueryResult = [this](const QString& inside) {
-        return statQueries()->getQueryResult(inside);
+    // Made here, on the main thread, before any thread can ask.
+    m_hooks.plugInWeather.getQueryResult = [queries = statQueries()](const QString& inside) {
+        return queries->getQueryResult(inside);
     };
     m_hooks.getJournal = [this, previous = m_hooks.getJournal] {
         if (previous)
@@ -131,7 +132,7 @@ void SkyloomController::journal()
     if (!getJournal())
         return;
     if (!m_journalWindow) {
-        m_journalWindow = std::make_unique<JournalWindow>(m_journal, getLocationString(0));
+        m_journalWindow = std::make_shared<JournalWindow>(m_journal, getLocationString(0));
         m_journalWindow->viewDate = [this](const QString& time) { viewDate(time); };
     }
     Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("JournalWinOpen"));

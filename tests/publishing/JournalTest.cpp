@@ -23,7 +23,7 @@ protected:
     {
         auto j = std::make_shared<Journal>(path());
         for (qsizetype i = texts.size() - 1; i >= 0; --i) {
-            j->newEntry(local("2024-06-01T10:00:00").addDays(i), true);
+            j->newEntry(local("2024-06-01T10:00:00").addDays(-i), true);
             j->setText(0, texts[i]);
         }
         return j;
@@ -82,7 +82,7 @@ TEST_F(JournalTest, TheFileKeepsEveryEntryAndTheHtmlSavesPendingEdits)
     const QVariantList raw = PropertyList::readFile(path()).toList();
     ASSERT_EQ(raw.size(), 3);
     EXPECT_FALSE(raw[0].toMap().contains(QStringLiteral("journalEntry")));
-    EXPECT_EQ(raw[2].toMap().value(QStringLiteral("journalTime")).toString(), QStringLiteral("01-Jun-2024 10:00:00"));
+    EXPECT_EQ(raw[2].toMap().value(QStringLiteral("journalTime")).toString(), QStringLiteral("31-May-2024 10:00:00"));
 }
 
 TEST_F(JournalTest, AnUnreadableFileIsMovedAsideNotOverwritten)

@@ -76,7 +76,7 @@ protected:
     WebTagEngine engine{host};
     QStringList rendered, saved, uploaded;
     int failures = 0;
-    double gustDirection = 200.7;
+    double gustDirection = 225.4;
 };
 
 TEST_F(PageQueryStagesTest, APictureIsRenderedAndUploadedOncePerRun)
@@ -181,9 +181,9 @@ TEST_F(PageQueryStagesTest, CountedJournalTagsInsertEntriesOnce)
 TEST_F(PageQueryStagesTest, PeriodTags)
 {
     PageQueryStages stages(host, engine, hooks());
-    EXPECT_EQ(run(stages, QStringLiteral("WINDROSE8(TODAY)$|WINDROSE8(TODAY)|DOMWDDEGREES(THISWEEK)$")),
-              QStringLiteral("1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0|WINDROSE8(TODAY)|225"));
-    EXPECT_EQ(run(stages, QStringLiteral("MAXGUSTDIR(YESTERDAY)$ MAXGUSTDIRTEXT(YESTERDAY)$")), QStringLiteral("200 SSW"));
+    EXPECT_EQ(run(stages, QStringLiteral("DOMWDDEGREES(THISWEEK)$|WINDROSE8(TODAY)$|WINDROSE8(TODAY)")),
+              QStringLiteral("225|1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0|WINDROSE8(TODAY)"));
+    EXPECT_EQ(run(stages, QStringLiteral("MAXGUSTDIR(YESTERDAY)$ MAXGUSTDIRTEXT(YESTERDAY)$")), QStringLiteral("225 SW"));
     EXPECT_TRUE(run(stages, QStringLiteral("DOMWDDEGREES(BADPERIOD)$")).contains(u"no time range"));
     gustDirection = -10000;  // no gust: the tag and the later ones stay
     const QString none = QStringLiteral("MAXGUSTDIR(YESTERDAY)$ MAXGUSTDIR(TODAY)$");
