@@ -204,6 +204,15 @@ TEST_F(StatQueryTest, MissingValuesAnswerNotAvailable)
     dailyRain = -1000000;
     EXPECT_EQ(ask("RAIN:TOTAL:TODAY"), QStringLiteral("N/A"));
 
+    // A store whose indexes grow towards now: the range comes out inverted
+    // and the service is never asked.
+    StatQueryHost reversed = host();
+    reversed.periods.indexFromDate = [](const QDateTime& m) -> int64_t { return m.toSecsSinceEpoch() / 60; };
+    asked.clear();
+    EXPECT_EQ(StatQueryEvaluator(reversed).getQueryResult(QStringLiteral("TEMPERATURE:MAX:THISMONTH")),
+              QStringLiteral("N/A"));
+    EXPECT_TRUE(asked.empty());
+
     StatQueryHost none = host();
     none.handleQuery = nullptr;
     EXPECT_EQ(StatQueryEvaluator(none).getQueryResult(QStringLiteral("TEMPERATURE:MAX:TODAY")), QStringLiteral("N/A"));
