@@ -70,11 +70,17 @@ DateText userDate(const QString& text, QDate* date)
     return DateText::Ok;
 }
 
+// The moment rounded down to its whole second, in local time.
+QDateTime wholeSecond(const QDateTime& t)
+{
+    return QDateTime::fromSecsSinceEpoch(t.toSecsSinceEpoch()).toLocalTime();
+}
+
 class Resolver
 {
 public:
     Resolver(const QDateTime& now, int seasonStartMonth, const PeriodStore& store)
-        : m_now(QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch()).toLocalTime()),
+        : m_now(now.time().msec() == 0 && now.timeSpec() == Qt::LocalTime ? now : wholeSecond(now)),
           m_today(m_now.date()), m_seasonStartMonth(std::clamp(seasonStartMonth, 0, 11)), m_store(store)
     {
     }
