@@ -259,25 +259,22 @@ private:
         const QStringList ends = p.split(QLatin1Char('/'));
         if (ends.size() != 2)
             return failure(kNoRange);
-        QDate start, end;
-        switch (userDate(ends[0], &start)) {
-        case DateText::BadParts:
-            return failure(kBadRange);
-        case DateText::BadDate:
-            return failure(QStringLiteral(
-                "***Syntax Error - bad start date in user date range - expecting yyyy-mm-dd/yyyy-mm-dd***"));
-        case DateText::Ok:
-            break;
+        QDate dates[2];
+        const char* const badDate[2] = {"start", "end"};
+        for (int i = 0; i < 2; ++i) {
+            switch (userDate(ends[i], &dates[i])) {
+            case DateText::BadParts:
+                return failure(kBadRange);
+            case DateText::BadDate:
+                return failure(QStringLiteral("***Syntax Error - bad %1 date in user date range - expecting "
+                                              "yyyy-mm-dd/yyyy-mm-dd***")
+                                   .arg(QLatin1String(badDate[i])));
+            case DateText::Ok:
+                break;
+            }
         }
-        switch (userDate(ends[1], &end)) {
-        case DateText::BadParts:
-            return failure(kBadRange);
-        case DateText::BadDate:
-            return failure(QStringLiteral(
-                "***Syntax Error - bad end date in user date range - expecting yyyy-mm-dd/yyyy-mm-dd***"));
-        case DateText::Ok:
-            break;
-        }
+        const QDate& start = dates[0];
+        const QDate& end = dates[1];
         // The end date itself lies outside the range: an end on or before the
         // start leaves nothing to ask about.
         if (end <= start)
