@@ -27,6 +27,7 @@
 #include "station/CalibrationWindow.h"
 #include "stats/NOAAWindow.h"
 #include "stats/StatsListWindows.h"
+#include "publishing/JournalWindow.h"
 #include "stats/StatsWindow.h"
 #include "app/StatsService.h"
 #include "synthetic/SynthChannelWindow.h"
@@ -110,6 +111,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         {"showDailySnowEditor", {{}, [&] { return visible(c.statsService()->snowEditController()); }}},
         {"showDayTypesEditor", {{}, [&] { return visible(c.statsService()->dayTypeController()); }}},
         {"showWeatherFacts", {{}, [&] { return visible(c.weatherFactsEditor()); }}},
+        {"journal", {{}, [&] { return visible(c.journalWindow()) && key("JournalWinOpen"); }}},
         {"showCC",
          {[&] { c.currentConditions()->hideCC(); },
           [&] { return visible(c.currentConditions()->CCWin()) && key("CCWinOpen"); }}},
@@ -179,7 +181,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     // Windows made elsewhere and not part of the program yet stay disabled.
     for (const char* name : {"showDataExport", "createCustomTextWindow", "loadCustomTextWindowSet",
                              "loadCustomTextWindow", "saveCustomTextWindowSet", "showDataViewer",
-                             "journal", "showStatus", "showImageViewer"})
+                             "showStatus", "showImageViewer"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 
 #include <atomic>
 #include <thread>
 
 #include "PublishingTestSupport.h"
+#include "publishing/CustomWebPagesThread.h"
 #include "publishing/MainThreadHop.h"
 #include "publishing/PageQueryStages.h"
 #include "publishing/StatQuery.h"
@@ -215,6 +218,44 @@ TEST_F(PageQueryStagesTest, StatTagsUseTheSwitchesOfTheirPageAndOnlyThePageLogs)
     EXPECT_EQ(run(stages, QStringLiteral("STAT$TEMPERATURE:BLAH$")), QStringLiteral("Syntax Error"));
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(logged(QStringLiteral("Error in tag processing when parsing TEMPERATURE:BLAH")), 1);
+}
+
+// A whole run of the page thread: two pages showing custom graph 3 get one
+// picture, written and queued once, and the STAT$ tags of each page follow
+// that page's own switches.
+TEST_F(PageQueryStagesTest, ARunOfThePageThreadRendersEachPictureOnce)
+{
+    set("CustomWebPagesEnabled", "YES");
+    set("CustomWebPagesFTPEnabled", "YES");
+    set("timeUnitsMenu", 1);
+    host.haveStation = [] { return true; };
+    host.isReady = [] { return true; };
+    host.ftpThis = [this](const QString& path, int) { uploaded.append(QFileInfo(path).fileName()); };
+    StatQueryHost q;
+    q.getRealTimeDataConverted = [](int) { return 12.31; };
+    host.queries = std::make_shared<StatQueryEvaluator>(q);
+    write(templates + QStringLiteral("/a.htm"), "CUSTOMGRAPH$3$ CUSTOMGRAPH$3$ STAT$TEMPERATURE:CURRENT$");
+    write(templates + QStringLiteral("/b.htm"), "DOTSEPARATORS$CUSTOMGRAPH$3$ STAT$TEMPERATURE:CURRENT$");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    CustomWebPagesThread pages;
+    pages.setup(host);
+    pages.run = true;
+    pages.processCustomWebPages();
+    QLocale::setDefault(QLocale::c());
+
+    auto page = [this](const char* name) { return QString::fromLatin1(read(output + QLatin1Char('/') + QLatin1String(name))); };
+    const QString img = QStringLiteral("<img src=\"customgraph3.jpg\" alt=\"Custom Graph customgraph3.jpg\"/>");
+    EXPECT_EQ(page("a.htm"), img + QStringLiteral(" ") + img + QStringLiteral(" 12,3"));
+    EXPECT_EQ(page("b.htm"), img + QStringLiteral(" 12.3"));
+    EXPECT_EQ(read(output + QStringLiteral("/customgraph3.jpg")), QByteArray("jpeg"));
+    EXPECT_EQ(rendered, QStringList{QStringLiteral("CUSTOMGRAPH$3$")});
+    EXPECT_EQ(uploaded.count(QStringLiteral("customgraph3.jpg")), 1);
+    EXPECT_EQ(pages.currentState(), kCustomWebIdle);
+
+    write(templates + QStringLiteral("/c.htm"), "CUSTOMGRAPH$0$");
+    pages.processCustomWebPages();
+    EXPECT_EQ(pages.currentState(), kCustomWebError);
+    EXPECT_EQ(read(output + QStringLiteral("/c.htm")), QByteArray("CUSTOMGRAPH$0$"));
 }
 
 } // namespace
