@@ -205,8 +205,10 @@ private:
     QueryAnswer relative(const QString& inside, const QString& mode) const
     {
         int s = m_variable.selector;
-        if (mode == u"CURRENT")
-            return answer(number(live(s), m_variable.patterns[Current]));
+        if (mode == u"CURRENT") {
+            const double value = live(s);
+            return answer(missing(value) ? QStringLiteral("N/A") : number(value, m_variable.patterns[Current]));
+        }
         if (s == 22)
             s = 5;
         double value = kNoSample;
@@ -242,8 +244,12 @@ private:
             value = m_host.getDataXHrsAgoConverted ? m_host.getDataXHrsAgoConverted(s, hours) : kNoSample;
             if (value == kNoSample)
                 return answer(QStringLiteral("N/A"));
-            if (delta)
-                value = live(s) - value;
+            if (delta) {
+                const double now = live(s);
+                if (missing(now))
+                    return answer(QStringLiteral("N/A"));
+                value = now - value;
+            }
         } else if (mode == u"DELTACHAR") {
             double d = stored(m_host.getHourDelta, s);
             if (d == kNoSample)

@@ -203,6 +203,10 @@ TEST_F(StatQueryTest, MissingValuesAnswerNotAvailable)
     EXPECT_EQ(ask("TEMPERATURE:DELTACHAR"), QStringLiteral("N/A"));
     dailyRain = -1000000;
     EXPECT_EQ(ask("RAIN:TOTAL:TODAY"), QStringLiteral("N/A"));
+    live = 1000000;  // no station
+    stored = 5;
+    EXPECT_EQ(ask("TEMPERATURE:CURRENT"), QStringLiteral("N/A"));
+    EXPECT_EQ(ask("TEMPERATURE:DELTAHRS(2)"), QStringLiteral("N/A"));
 
     // A store whose indexes grow towards now: the range comes out inverted
     // and the service is never asked.
