@@ -6,7 +6,6 @@
 #include "app/SkyloomControllerPrivate.h"
 #include "app/StatsService.h"
 #include "app/TimeBaseManager.h"
-#include "platform/Defaults.h"
 #include "publishing/Journal.h"
 #include "publishing/JournalWindow.h"
 #include "publishing/StatQuery.h"
@@ -135,7 +134,6 @@ void SkyloomController::journal()
         m_journalWindow = std::make_shared<JournalWindow>(m_journal, getLocationString(0));
         m_journalWindow->viewDate = [this](const QString& time) { viewDate(time); };
     }
-    Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("JournalWinOpen"));
     m_journalWindow->show();
     m_journalWindow->raise();
     m_journalWindow->activateWindow();
