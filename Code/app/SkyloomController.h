@@ -1008,6 +1008,8 @@ private:
     void installQueriesHooks();
     void fillQueryHost(WebPagesHost& h);
     std::shared_ptr<const StatQueryService> m_statQueries;
+    std::shared_ptr<Journal> journalNow() const;  // any thread
+    mutable QMutex m_journalLock;                 // m_journal, read by the page and remote threads
     std::shared_ptr<Journal> m_journal;
     std::shared_ptr<JournalWindow> m_journalWindow;
 

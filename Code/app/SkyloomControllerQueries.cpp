@@ -15,8 +15,35 @@
 #include "store/SkyloomDataManager.h"
 
 namespace {
+
 constexpr double kNoSample = 10000000;
+
+// What the period words read from the store of location 1.
+template <typename Store>
+PeriodStore periodStore(Store store)
+{
+    PeriodStore p;
+    p.indexFromDate = [store](const QDateTime& moment) -> int64_t {
+        return store() ? store()->getIndexFromDate(moment) : 0;
+    };
+    p.oldestIndex = [store]() -> int64_t { return store() ? store()->getOldestIndex() : 0; };
+    p.dateOfLastRainRate = [store] { return store() ? store()->getDateOfLastRainRate() : QDateTime(); };
+    p.startOfRainStorm = [store] { return store() ? store()->getStartOfRainStorm() : QDateTime(); };
+    return p;
 }
+
+// The statistics service's answer; none before the service exists.
+std::function<std::optional<StatsQueryReply>(const StatsQuery&)> statsAnswer(SkyloomController& c)
+{
+    return [&c](const StatsQuery& query) -> std::optional<StatsQueryReply> {
+        StatsService* stats = c.statsService();
+        if (!stats)
+            return std::nullopt;
+        return stats->getStatsManager().handleQuery(query);
+    };
+}
+
+} // namespace
 
 void SkyloomController::installQueriesHooks()
 {
@@ -30,18 +57,18 @@ void SkyloomController::installQueriesHooks()
         getJournal();
     };
     m_hooks.generateJournalHTML = [this](int location) {
-        const std::shared_ptr<Journal> j = m_journal;
+        const std::shared_ptr<Journal> j = journalNow();
         return j ? j->generateHTMLForLocation(location) : QString();
     };
     m_hooks.autoSaveJournal = [this] {
-        if (m_journal)
-            m_journal->save();
+        if (const std::shared_ptr<Journal> j = journalNow())
+            j->save();
     };
     m_hooks.quitJournal = [this, previous = m_hooks.quitJournal] {
         if (previous)
             previous();
-        if (m_journal)
-            m_journal->save();
+        if (const std::shared_ptr<Journal> j = journalNow())
+            j->save();
     };
 }
 
@@ -66,18 +93,8 @@ std::shared_ptr<const StatQueryService> SkyloomController::statQueries()
         return store() ? store()->getData24HrsAgoConverted(selector) : kNoSample;
     };
     q.get_units = [store](int selector) { return store() ? store()->get_units(selector) : 0; };
-    q.handleQuery = [this](const StatsQuery& query) -> std::optional<StatsQueryReply> {
-        StatsService* stats = statsService();
-        if (!stats)
-            return std::nullopt;
-        return stats->getStatsManager().handleQuery(query);
-    };
-    q.periods.indexFromDate = [store](const QDateTime& moment) -> int64_t {
-        return store() ? store()->getIndexFromDate(moment) : 0;
-    };
-    q.periods.oldestIndex = [store]() -> int64_t { return store() ? store()->getOldestIndex() : 0; };
-    q.periods.dateOfLastRainRate = [store] { return store() ? store()->getDateOfLastRainRate() : QDateTime(); };
-    q.periods.startOfRainStorm = [store] { return store() ? store()->getStartOfRainStorm() : QDateTime(); };
+    q.handleQuery = statsAnswer(*this);
+    q.periods = periodStore(store);
     m_statQueries = std::make_shared<StatQueryEvaluator>(std::move(q));
     return m_statQueries;
 }
@@ -86,18 +103,8 @@ void SkyloomController::fillQueryHost(WebPagesHost& h)
 {
     auto store = [this] { return get_SLdatamanager(0); };
     h.queries = statQueries();
-    h.periods.indexFromDate = [store](const QDateTime& moment) -> int64_t {
-        return store() ? store()->getIndexFromDate(moment) : 0;
-    };
-    h.periods.oldestIndex = [store]() -> int64_t { return store() ? store()->getOldestIndex() : 0; };
-    h.periods.dateOfLastRainRate = [store] { return store() ? store()->getDateOfLastRainRate() : QDateTime(); };
-    h.periods.startOfRainStorm = [store] { return store() ? store()->getStartOfRainStorm() : QDateTime(); };
-    h.handleQuery = [this](const StatsQuery& query) -> std::optional<StatsQueryReply> {
-        StatsService* stats = statsService();
-        if (!stats)
-            return std::nullopt;
-        return stats->getStatsManager().handleQuery(query);
-    };
+    h.periods = periodStore(store);
+    h.handleQuery = statsAnswer(*this);
     h.getWindRoseDataFromTo = [store](int sectors, int64_t older, int64_t newer) {
         return store() ? store()->getWindRoseDataFromTo(sectors, older, newer) : QString();
     };
@@ -105,11 +112,17 @@ void SkyloomController::fillQueryHost(WebPagesHost& h)
         return store() ? store()->getDomWindDirectionDegrees(older, newer) : 0;
     };
     h.journalHTMLCount = [this](int location, int count) -> std::optional<QString> {
-        const std::shared_ptr<Journal> j = m_journal;
+        const std::shared_ptr<Journal> j = journalNow();
         if (!j)
             return std::nullopt;
         return j->generateHTMLForLocation(location, count);
     };
+}
+
+std::shared_ptr<Journal> SkyloomController::journalNow() const
+{
+    QMutexLocker lock(&m_journalLock);
+    return m_journal;
 }
 
 Journal* SkyloomController::getJournal()
@@ -120,6 +133,7 @@ Journal* SkyloomController::getJournal()
             return nullptr;
         auto journal = std::make_shared<Journal>(store->getCorePath() + QStringLiteral("/Journal.xml"));
         journal->load();
+        QMutexLocker lock(&m_journalLock);
         m_journal = journal;
         TimeBaseManager::sharedInstance().startJournalAutosaveTimer();
     }
