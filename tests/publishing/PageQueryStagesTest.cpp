@@ -13,7 +13,7 @@
 
 #include "PublishingTestSupport.h"
 #include "publishing/CustomWebPagesThread.h"
-#include "publishing/MainThreadHop.h"
+#include "platform/MainThreadHop.h"
 #include "publishing/PageQueryStages.h"
 #include "publishing/StatQuery.h"
 #include "publishing/WebPage.h"
