@@ -248,6 +248,10 @@ void SkyloomController::buildMainMenuBar()
                  [this] { showWeatherFactsEditor(); }, always);
     bar->addItem(station, QStringLiteral("showDataViewer"), QStringLiteral("Data Viewer..."), notYet);
     bar->addItem(station, QStringLiteral("journal"), QStringLiteral("Journal..."), notYet);
+    bar->addItem(station, QStringLiteral("showAuxCustomWebList"), QStringLiteral("Extra Web Files..."),
+                 [this] { showAuxCustomWebList(); }, [this] { return getAuxCustomWebController() != nullptr; });
+    bar->addItem(station, QStringLiteral("showWebDirectory"), QStringLiteral("Web Directory..."),
+                 [this] { getWebDirectoryDialog()->showForm(nullptr); }, always);
 
     QMenu* graphs = bar->addMenuByKey("Graphs");
     for (int g = 1; g <= 15; ++g) {

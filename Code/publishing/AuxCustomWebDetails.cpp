@@ -2,6 +2,7 @@
 
 #include "platform/AlertBox.h"
 #include "platform/Strings.h"
+#include "publishing/Sheet.h"
 #include "publishing/AuxCustomWebController.h"
 
 #include <QCheckBox>
@@ -21,7 +22,6 @@ AuxCustomWebDetails::AuxCustomWebDetails(AuxCustomWebController& controller, QWi
 {
     setObjectName(QStringLiteral("AuxCustomWebDetails"));
     setWindowTitle(Strings::get(QStringLiteral("Extra Web File")));
-    setWindowModality(Qt::WindowModal);
     path = new QLineEdit(this);
     path->setMinimumWidth(340);
     auto* choose = new QPushButton(Strings::get(QStringLiteral("Choose...")), this);
@@ -55,8 +55,7 @@ void AuxCustomWebDetails::showDetails(QWidget* window, const QVariantMap& entry)
     enabledCB->setChecked(AuxCustomWebController::isOn(entry.value(QStringLiteral("enabled"))));
     FTPCB->setChecked(AuxCustomWebController::isOn(entry.value(QStringLiteral("FTP"))));
     period->setText(QLocale::c().toString(entry.value(QStringLiteral("periodMins")).toDouble()));
-    if (window && window != parentWidget())
-        setParent(window, windowFlags());
+    placeOver(this, window);
     open();
 }
 

@@ -41,15 +41,16 @@ bool setting(const char* key)
 
 std::optional<QByteArray> configLine(const char* name, const QString& value)
 {
-    QByteArray quoted;
+    QString quoted;
+    quoted.reserve(value.size());
     for (const QChar c : value) {
         if (c == u'\r' || c == u'\n' || c == QChar(0))
             return std::nullopt;
         if (c == u'\\' || c == u'"')
-            quoted += '\\';
-        quoted += QString(c).toUtf8();
+            quoted += u'\\';
+        quoted += c;
     }
-    return QByteArray(name) + " = \"" + quoted + "\"\n";
+    return QByteArray(name) + " = \"" + quoted.toUtf8() + "\"\n";
 }
 
 QStringList securityArguments(const char* sslOption)

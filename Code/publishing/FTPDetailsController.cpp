@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
+#include "publishing/Sheet.h"
 #include "platform/Timers.h"
 #include "publishing/CurlUpload.h"
 
@@ -30,7 +31,6 @@ FTPDetailsController::FTPDetailsController(FTPAccountHost host, QWidget* parent)
 {
     setObjectName(QStringLiteral("ftp_details"));
     setWindowTitle(Strings::get(QStringLiteral("FTP Account")));
-    setWindowModality(Qt::WindowModal);
 
     FTPUserText = new QLineEdit(this);
     FTPPasswordText = new QLineEdit(this);
@@ -101,8 +101,7 @@ void FTPDetailsController::showDetails(QWidget* window, bool customWeb)
     cancelTest();
     FTTestText->clear();
     setProgress(0);
-    if (window && window != parentWidget())
-        setParent(window, windowFlags());
+    placeOver(this, window);
     const Defaults& d = Defaults::sharedInstance();
     FTPUserText->setText(d.stringForKey(customWeb ? key("CustomWebFTPUser") : key("FTPUser")));
     FTPURLText->setText(d.stringForKey(customWeb ? key("CustomWebFTPURL") : key("FTPURL")));

@@ -3,6 +3,7 @@
 #include "platform/AlertBox.h"
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
+#include "publishing/Sheet.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -16,7 +17,6 @@ webDirectoryDialog::webDirectoryDialog(SendEmail sendEmail, QWidget* parent)
 {
     setObjectName(QStringLiteral("webDirectoryDialog"));
     setWindowTitle(Strings::get(QStringLiteral("Web Directory")));
-    setWindowModality(Qt::WindowModal);
     urlText = new QLineEdit(this);
     urlText->setPlaceholderText(QStringLiteral("https://"));
     urlText->setMinimumWidth(340);
@@ -37,8 +37,7 @@ webDirectoryDialog::webDirectoryDialog(SendEmail sendEmail, QWidget* parent)
 void webDirectoryDialog::showForm(QWidget* window)
 {
     parentWindow = window;
-    if (window && window != parentWidget())
-        setParent(window, windowFlags());
+    placeOver(this, window);
     m_lastTitle.clear();
     open();
 }

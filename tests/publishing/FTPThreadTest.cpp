@@ -84,7 +84,10 @@ TEST_F(FTPThreadTest, ThirtyFiveFilesGoUpInTwoRunsIntoTheirFolders)
     for (const QString& name : names)
         EXPECT_EQ(read(server() + QLatin1Char('/') + name), read(output + QLatin1Char('/') + name)) << name.toStdString();
     EXPECT_EQ(ftp.status(), kFTPIdle);
-    EXPECT_EQ(ftp.bytesSent(), quint64(QFileInfo(output + QStringLiteral("/page9.htm")).size()) * 35);
+    quint64 total = 0;
+    for (const QString& name : names)
+        total += quint64(QFileInfo(output + QLatin1Char('/') + name).size());
+    EXPECT_EQ(ftp.bytesSent(), total);
     EXPECT_EQ(logged(QStringLiteral("FTP: Finished. Uploaded ")), 1);
     EXPECT_FALSE(curl.commandLines().contains(kPassword.toUtf8()));
     EXPECT_FALSE(curl.commandLines().contains("p w"));
@@ -150,6 +153,18 @@ TEST_F(FTPThreadTest, MissingAccountDropsOnlyItsOwnFiles)
     EXPECT_EQ(ftp.queue()[0].kind, 1);
     drain();
     EXPECT_EQ(read(server() + QStringLiteral("/a.htm")), "a");
+}
+
+TEST_F(FTPThreadTest, SecondWorkerLogsAsAux)
+{
+    FTPThread second;
+    second.setup(host, 1);
+    set("CustomWebPageSavePath1", work.path() + QStringLiteral("/missing"));
+    second.add(work.path() + QStringLiteral("/missing/a.htm"), 1);
+    second.doProcessing();
+    EXPECT_EQ(logged(QStringLiteral("Aux. FTP: ***Error*** FTP directory doesn't exist?")), 1);
+    EXPECT_EQ(second.queueSize(), 0);
+    EXPECT_EQ(second.runTimerInterval(), 10.0);
 }
 
 TEST_F(FTPThreadTest, AKilledCurlIsAFailure)
