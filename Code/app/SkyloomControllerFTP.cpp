@@ -32,7 +32,7 @@ std::optional<QString> ftpPassword(bool customWeb)
     return customWeb ? MyPrefsController::CustomWebGetFTPPasswordString() : MyPrefsController::getFTPPasswordString();
 }
 
-WorkerFactory ftpWorker(int which)
+SkyloomController::WorkerFactory ftpWorker(int which)
 {
     return [which](SkyloomController& c) -> std::unique_ptr<Worker> {
         FTPHost host;

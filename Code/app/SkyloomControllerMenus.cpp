@@ -3,6 +3,7 @@
 // about box and the documents, the maker's web pages, the debugging items,
 // and the live icon in the tray and on every window.
 #include "app/SkyloomController.h"
+#include "publishing/webDirectoryDialog.h"
 
 #include <QAction>
 #include <QApplication>
