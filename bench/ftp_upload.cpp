@@ -1,6 +1,7 @@
 // The FTP upload queue: queueing one file on the main thread, and 120 files
 // of 20 KB going up to a real FTP server on 127.0.0.1 (pyftpdlib, from
-// tests/peers) through curl, counting the curl runs.
+// tests/peers) through curl, counting the curl runs; in passive mode (the
+// default) and in active mode.
 #include "BenchSupport.h"
 #include <benchmark/benchmark.h>
 
@@ -75,6 +76,8 @@ void BM_Upload120FilesOf20KB(benchmark::State& state)
     d.setObject(QStringLiteral("ftp://127.0.0.1:%1/").arg(peer.port()), QStringLiteral("CustomWebFTPURL"));
     d.setObject(QStringLiteral("bench"), QStringLiteral("CustomWebFTPUser"));
     d.setObject(QStringLiteral("NO"), QStringLiteral("FTPLog"));
+    // 0: passive mode (the default), 1: active mode (UsePortFTP).
+    d.setObject(state.range(0) ? QStringLiteral("YES") : QStringLiteral("NO"), QStringLiteral("UsePortFTP"));
 
     FTPHost host;
     host.password = [](int) -> std::optional<QString> { return QStringLiteral("bench pass"); };
@@ -96,7 +99,7 @@ void BM_Upload120FilesOf20KB(benchmark::State& state)
     state.counters["curl_runs_per_120"] = curlRuns / double(state.iterations());
     state.counters["failed"] = ftp.status() == kFTPIdle ? 0 : 1;
 }
-BENCHMARK(BM_Upload120FilesOf20KB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Upload120FilesOf20KB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
