@@ -5,14 +5,18 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QTextBrowser>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "PublishingTestSupport.h"
 #include "publishing/SimpleWebGen.h"
 #include "publishing/SimpleWebPagesThread.h"
+#include "support/Screenshots.h"
 
 namespace {
 
@@ -177,6 +181,38 @@ TEST_F(SimpleWebGenTest, TickRunsTwoSecondsLaterOnlyOnceReady)
     SimpleWebPagesThread noStation(gen, [] { return false; }, [] { return true; });
     noStation.doProcessing();
     EXPECT_EQ(noStation.runTimerInterval(), 0.0);  // the tick ends for good
+}
+
+// The conditions page as Qt's text browser shows it, with stand-in graphs.
+class ScreenshotsSimpleWeb : public SimpleWebGenTest
+{
+};
+
+TEST_F(ScreenshotsSimpleWeb, ConditionsPage)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    host.pages.webGraphViewDraw = [](int selector, int) {
+        QImage image(240, 120, QImage::Format_RGB32);
+        image.fill(QColor(250, 250, 245));
+        QPainter p(&image);
+        p.setPen(QPen(QColor(20, 90, 160), 2));
+        for (int x = 0; x < 230; x += 10)
+            p.drawLine(x, 60 + int(30 * std::sin((x + selector * 17) / 30.0)), x + 10,
+                       60 + int(30 * std::sin((x + 10 + selector * 17) / 30.0)));
+        p.end();
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG");
+        return data;
+    };
+    gen.setHost(host);
+    gen.checkForWebUpload(false);
+    QTextBrowser browser;
+    browser.resize(900, 700);
+    browser.setSearchPaths({SimpleWebGen::getWebPath()});
+    browser.setSource(QUrl::fromLocalFile(site(QStringLiteral("conditions1.html"))));
+    EXPECT_FALSE(Screenshots::saveWidget(browser, QStringLiteral("SimpleWebConditions")).isEmpty());
 }
 
 } // namespace
