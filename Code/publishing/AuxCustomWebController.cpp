@@ -70,11 +70,13 @@ void AuxCustomWebController::start(bool startTimer)
 
 void AuxCustomWebController::initRulesArray()
 {
-    Paths::ensureDataHome();
-    QDir().mkpath(Paths::dataFolder());
+    // The data folder is the store's to make: a folder made here, before the
+    // store looks, would pass for an older installation (and stop the import
+    // of a predecessor's data). Until it exists the list stays in memory.
     if (!loadRulesArray()) {
         rules_array.clear();
-        saveRulesArray();
+        if (QDir(Paths::dataFolder()).exists())
+            saveRulesArray();
     }
     rule_being_edited = -1;
     recalculateTimers();
