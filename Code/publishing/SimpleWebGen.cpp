@@ -5,7 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
-#include "publishing/MainThreadHop.h"
+#include "platform/MainThreadHop.h"
 
 #include <QDir>
 #include <QFile>
