@@ -143,6 +143,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installMenuHooks();
     installWebPagesHooks();
     installQueriesHooks();
+    installFTPHooks();
     connectMenuSlots();
 }
 

@@ -35,6 +35,11 @@ class CustomGraphManager;
 class CustomGraphsHost;
 class CustomWebPagesThread;
 struct WebPagesHost;
+class FTPThread;
+class FTPDetailsController;
+class AuxCustomWebController;
+class webDirectoryDialog;
+struct PublishingWindows;
 class QMenu;
 class DailyProcessing;
 class GraphControl;
@@ -390,6 +395,32 @@ public:
     QByteArray getDALL();
     // What the page thread is given.
     WebPagesHost makeWebPagesHost();
+
+    // ---- FTP uploads, simple web site, extra web files, web directory
+    // (SkyloomControllerFTP.cpp). Queues one file for upload (any thread):
+    // kind 4 goes to the second worker as kind 1, every other kind to the first.
+    void ftpThis(const QString& path, int kind);
+    int ftpThreadStatus(int n) const;  // 9 when there is no such worker
+    int ftpQueueSize(int n) const;
+    quint64 ftpBytesSent(int n) const;
+    bool ftpOverdriven(int n) const;
+    FTPThread* getFTPThread(int n) const;
+    void setFTPFail(bool failed) { m_ftpFail = failed; }
+    bool getFTPFail() const { return m_ftpFail; }
+    int simpleWebState() const;
+    QDateTime simpleWebLastRunDate() const;
+    // The preferences' simple web buttons: generate to view (false) or a
+    // forced run with upload (true), on the simple web pages thread.
+    void simpleWebGenerateNow(bool upload);
+    FTPDetailsController* getFTPDetailsController();
+    AuxCustomWebController* getAuxCustomWebController() const;
+    QWidget* showAuxCustomWebList();
+    webDirectoryDialog* getWebDirectoryDialog();
+private:
+    void installFTPHooks();
+    std::atomic<bool> m_ftpFail{false};
+    std::shared_ptr<PublishingWindows> m_publishingWindows;
+public:
 
     // ---- Start-up (SkyloomControllerStartup.cpp) ------------------------
     // The start-up sequence, every step in its order: the controller's own

@@ -3,6 +3,7 @@
 // about box and the documents, the maker's web pages, the debugging items,
 // and the live icon in the tray and on every window.
 #include "app/SkyloomController.h"
+#include "publishing/webDirectoryDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -296,6 +297,10 @@ void SkyloomController::buildMainMenuBar()
                  [this] { showWeatherFactsEditor(); }, always);
     bar->addItem(station, QStringLiteral("showDataViewer"), QStringLiteral("Data Viewer..."), notYet);
     bar->addItem(station, QStringLiteral("journal"), QStringLiteral("Journal..."), [this] { journal(); }, always);
+    bar->addItem(station, QStringLiteral("showAuxCustomWebList"), QStringLiteral("Extra Web Files..."),
+                 [this] { showAuxCustomWebList(); }, [this] { return getAuxCustomWebController() != nullptr; });
+    bar->addItem(station, QStringLiteral("showWebDirectory"), QStringLiteral("Web Directory..."),
+                 [this] { getWebDirectoryDialog()->showForm(nullptr); }, always);
 
     QMenu* graphs = bar->addMenuByKey("Graphs");
     for (int g = 1; g <= 15; ++g) {

@@ -28,6 +28,7 @@
 #include "history/GraphWindow.h"
 #include "history/GraphWindows.h"
 #include "history/SkyloomControlPanel.h"
+#include "publishing/webDirectoryDialog.h"
 #include "plugins/AppPlugInToolMenu.h"
 #include "station/CalibrationWindow.h"
 #include "stats/NOAAWindow.h"
@@ -123,6 +124,8 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         {"showDayTypesEditor", {{}, [&] { return visible(c.statsService()->dayTypeController()); }}},
         {"showWeatherFacts", {{}, [&] { return visible(c.weatherFactsEditor()); }}},
         {"journal", {{}, [&] { return visible(c.journalWindow()); }}},
+        {"showAuxCustomWebList", {{}, [&] { return visible(c.showAuxCustomWebList()); }}},
+        {"showWebDirectory", {{}, [&] { return visible(c.getWebDirectoryDialog()); }}},
         {"showCC",
          {[&] { c.currentConditions()->hideCC(); },
           [&] { return visible(c.currentConditions()->CCWin()) && key("CCWinOpen"); }}},
