@@ -279,7 +279,8 @@ void SkyloomController::buildMainMenuBar()
     bar->addItem(window, QStringLiteral("showNOAAWindow"), QStringLiteral("NOAA Reports"),
                  hook(m_hooks.showNOAAWindow), filled(m_hooks.showNOAAWindow));
     bar->addItem(window, QStringLiteral("showStatus"), QStringLiteral("Status"), notYet);
-    bar->addItem(window, QStringLiteral("showImageViewer"), QStringLiteral("Imagery Viewer"), notYet);
+    bar->addItem(window, QStringLiteral("showImageViewer"), QStringLiteral("Imagery Viewer"),
+                 [this] { showImageViewer(); });
     window->addSeparator();
     QMenu* layouts = bar->addMenuByKey("Window Layouts", window);
     for (int n = 1; n <= 5; ++n)

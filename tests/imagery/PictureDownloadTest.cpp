@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "imagery/PictureDownload.h"
+#include "ImageryTestSupport.h"
+
+namespace {
+
+using Outcome = PictureDownload::Outcome;
+
+PictureDownload::Limits quick(qint64 cap = PictureDownload::kImageryCap)
+{
+    PictureDownload::Limits limits;
+    limits.cap = cap;
+    limits.transferTimeoutMs = 1000;
+    limits.deadlineMs = 2500;
+    return limits;
+}
+
+struct PictureDownloadTest : ::testing::Test
+{
+    void SetUp() override { ASSERT_TRUE(server.isUp()); }
+    PictureServer server;
+};
+
+} // namespace
+
+TEST_F(PictureDownloadTest, APictureArrivesWholeAndThroughRedirectsUpToFive)
+{
+    PictureDownload download(quick());
+    for (const char* path : {"/files/picture.jpg", "/redirect/1", "/redirect/5"}) {
+        const PictureDownload::Result r = download.download(server.url(QString::fromLatin1(path)));
+        ASSERT_EQ(r.outcome, Outcome::Ok) << path << " " << r.error.toStdString();
+        EXPECT_EQ(r.data, server.picture()) << path;
+        EXPECT_TRUE(PictureDownload::isPicture(r.data));
+    }
+    const PictureDownload::Result six = download.download(server.url(QStringLiteral("/redirect/6")));
+    EXPECT_FALSE(six.ok());
+    EXPECT_TRUE(six.data.isEmpty());
+}
+
+TEST_F(PictureDownloadTest, TextIsNotAPicture)
+{
+    PictureDownload download(quick());
+    const PictureDownload::Result r = download.download(server.url(QStringLiteral("/notpicture")));
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(PictureDownload::isPicture(r.data));
+    EXPECT_FALSE(PictureDownload::isPicture(QByteArray()));
+}
+
+// Qt's network access reads file: and data: itself; they never get that far.
+TEST_F(PictureDownloadTest, OtherSchemesAreRefusedBeforeAnyRequest)
+{
+    const QString local = server.folder() + QStringLiteral("/picture.jpg");
+    const QString inlinePicture = QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(server.picture().toBase64());
+    PictureDownload download(quick());
+    for (const QString& address : {QUrl::fromLocalFile(local).toString(), inlinePicture,
+                                   QStringLiteral("ftp://127.0.0.1/picture.jpg"), QStringLiteral("http:///nohost"),
+                                   QStringLiteral("/files/picture.jpg")}) {
+        const PictureDownload::Result r = download.download(address);
+        EXPECT_EQ(r.outcome, Outcome::Refused) << address.left(60).toStdString();
+        EXPECT_TRUE(r.data.isEmpty());
+    }
+}
+
+TEST_F(PictureDownloadTest, ARedirectToAFileIsRefused)
+{
+    PictureDownload download(quick());
+    const PictureDownload::Result r = download.download(server.url(QStringLiteral("/tofile")));
+    EXPECT_EQ(r.outcome, Outcome::Refused) << r.error.toStdString();
+    EXPECT_TRUE(r.data.isEmpty());
+}
+
+TEST_F(PictureDownloadTest, BodiesAreCutAtTheCapAndTransfersAtTheirLimits)
+{
+    struct Case
+    {
+        const char* path;
+        qint64 cap;
+        Outcome outcome;
+        int atLeastMs, atMostMs;
+    };
+    const Case cases[] = {
+        {"/endless", 1 << 20, Outcome::TooLarge, 0, 2400},
+        {"/huge", 1 << 20, Outcome::TooLarge, 0, 900},   // refused on its declared length
+        {"/slow", 1 << 20, Outcome::TimedOut, 900, 2400},  // nothing for the transfer timeout
+        {"/trickle", 1 << 20, Outcome::TimedOut, 2400, 4500},  // bytes keep coming: the deadline
+    };
+    for (const Case& c : cases) {
+        PictureDownload download(quick(c.cap));
+        QElapsedTimer clock;
+        clock.start();
+        const PictureDownload::Result r = download.download(server.url(QString::fromLatin1(c.path)));
+        const qint64 ms = clock.elapsed();
+        EXPECT_EQ(r.outcome, c.outcome) << c.path << " " << r.error.toStdString();
+        EXPECT_TRUE(r.data.isEmpty()) << c.path;
+        EXPECT_GE(ms, c.atLeastMs) << c.path;
+        EXPECT_LE(ms, c.atMostMs) << c.path;
+    }
+}
+
+TEST_F(PictureDownloadTest, LogTextsCarryNoCredentialsOrQuery)
+{
+    EXPECT_EQ(PictureDownload::forLog(QUrl(QStringLiteral("https://me:secret@example.org/sat.jpg?key=abc#x"))),
+              QStringLiteral("https://example.org/sat.jpg"));
+    PictureDownload download(quick());
+    QString address = server.url(QStringLiteral("/missing?token=abc"));
+    address.replace(QStringLiteral("http://"), QStringLiteral("http://me:secret@"));
+    const PictureDownload::Result r = download.download(address);
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_FALSE(r.error.contains(QStringLiteral("secret")));
+    EXPECT_FALSE(r.error.contains(QStringLiteral("token")));
+    EXPECT_FALSE(r.error.contains(QStringLiteral("me:")));
+}
