@@ -55,7 +55,9 @@ PictureDownload::Result PictureDownload::download(const QUrl& url)
         m_network = std::make_unique<QNetworkAccessManager>();
 
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Qt follows redirects and refuses https to http; every hop is checked
+    // again here before it is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -96,7 +98,6 @@ PictureDownload::Result PictureDownload::download(const QUrl& url)
         }
         https = target.scheme().toLower() == QLatin1String("https");
         idle.start(m_limits.transferTimeoutMs);
-        Q_EMIT reply->redirectAllowed();
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         idle.start(m_limits.transferTimeoutMs);
@@ -124,6 +125,11 @@ PictureDownload::Result PictureDownload::download(const QUrl& url)
 
     if (cut != Outcome::Ok) {
         result.outcome = cut;
+    } else if (reply->error() == QNetworkReply::InsecureRedirectError
+               || reply->error() == QNetworkReply::ProtocolUnknownError) {
+        // Qt's own refusal of a redirect to a less safe or unknown scheme.
+        result.outcome = Outcome::Refused;
+        result.error = QStringLiteral("redirect to a less safe address refused: %1").arg(forLog(url));
     } else if (reply->error() != QNetworkReply::NoError) {
         result.outcome = Outcome::Failed;
         // Qt's error text may repeat the address whole.
@@ -135,6 +141,7 @@ PictureDownload::Result PictureDownload::download(const QUrl& url)
         result.outcome = Outcome::Ok;
         result.data = std::move(body);
     }
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
     reply->deleteLater();
     // The reply goes with the loop's next turn; a worker thread's own loop
     // runs it, and so does the next download.

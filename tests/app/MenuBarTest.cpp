@@ -23,6 +23,7 @@
 #include "history/GraphWindow.h"
 #include "history/GraphWindows.h"
 #include "history/SkyloomControlPanel.h"
+#include "imagery/SkyloomImageViewer.h"
 #include "plugins/AppPlugInToolMenu.h"
 #include "station/CalibrationWindow.h"
 #include "stats/NOAAWindow.h"
@@ -128,6 +129,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
          {[&] { c.controlPanel()->close(); }, [&] { return visible(c.controlPanel()) && key("controllerWinOpen"); }}},
         {"showLog",
          {[&] { c.logWindow()->close(); }, [&] { return visible(c.logWindow()) && key("logWinOpen"); }}},
+        {"showImageViewer", {{}, [&] { return visible(c.getImageViewer()) && key("ImageViewerWinOpen"); }}},
         {"displayManual", {{}, [&] { return opened.size() == 1 && opened[0].endsWith("docs/SkyloomUserManual.html"); }}},
         {"displayTechManual", {{}, [&] { return alerts == QStringList{"Skyloom Technical Manual"}; }}},
         {"displayReleaseNotes",
@@ -179,7 +181,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     // Windows made elsewhere and not part of the program yet stay disabled.
     for (const char* name : {"showDataExport", "createCustomTextWindow", "loadCustomTextWindowSet",
                              "loadCustomTextWindow", "saveCustomTextWindowSet", "showDataViewer",
-                             "journal", "showStatus", "showImageViewer"})
+                             "journal", "showStatus"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.

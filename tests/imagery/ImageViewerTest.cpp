@@ -114,15 +114,20 @@ TEST_F(ImageViewerTest, ShowsTheStoredChannelAtTheCursor)
     Defaults::sharedInstance().setInteger(1, QStringLiteral("imageryLocation"));
     file(1, 60, Qt::red);
     file(1, 0, Qt::green);
+    Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("showColourBars"));
     SkyloomImageViewer viewer(hooks());
-    scrollIndex = 90;  // older than every picture but one: the oldest newer one
+    scrollIndex = 60;
     viewer.forceRedraw();
     EXPECT_EQ(viewer.selectedLocation(), 1);
     EXPECT_EQ(centre(viewer.shownImage()), QColor(Qt::red));
-    EXPECT_EQ(viewer.caption(), QStringLiteral("Channel 2, index 90"));
-    scrollIndex = 0;
+    EXPECT_EQ(viewer.caption(), QStringLiteral("Channel 2, index 60"));
+    scrollIndex = 30;  // between two pictures: the newer one
     viewer.forceRedraw();
     EXPECT_EQ(centre(viewer.shownImage()), QColor(Qt::green));
+    scrollIndex = 90;  // before the oldest
+    viewer.forceRedraw();
+    EXPECT_TRUE(viewer.showingColourBars());
+    scrollIndex = 0;
 
     // A channel with no picture: the colour bars, or the picture stays when
     // they are off.

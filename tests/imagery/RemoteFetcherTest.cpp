@@ -3,6 +3,7 @@
 #include "ImageryTestSupport.h"
 #include "app/threads/ThreadsTestSupport.h"
 #include "imagery/SkyloomVideoRemoteFetcherThread.h"
+#include "platform/Paths.h"
 #include "platform/Timers.h"
 #include "support/FreshSettingsTest.h"
 

@@ -72,7 +72,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(60)
             elif path == "/trickle":
-                self.head(200, 10000000)
+                self.head(200, 100000)
                 for _ in range(100000):
                     self.wfile.write(b"x")
                     self.wfile.flush()
