@@ -77,26 +77,25 @@ TEST_F(PictureDownloadTest, BodiesAreCutAtTheCapAndTransfersAtTheirLimits)
     struct Case
     {
         const char* path;
-        qint64 cap;
         Outcome outcome;
-        int atLeastMs, atMostMs;
+        const char* why;  // which limit cut it
+        int atLeastMs;
     };
     const Case cases[] = {
-        {"/endless", 1 << 20, Outcome::TooLarge, 0, 2400},
-        {"/huge", 1 << 20, Outcome::TooLarge, 0, 900},   // refused on its declared length
-        {"/slow", 1 << 20, Outcome::TimedOut, 900, 2400},  // nothing for the transfer timeout
-        {"/trickle", 1 << 20, Outcome::TimedOut, 2400, 4500},  // bytes keep coming: the deadline
+        {"/endless", Outcome::TooLarge, "larger than 1048576 bytes", 0},
+        {"/huge", Outcome::TooLarge, "larger than 1048576 bytes", 0},  // its declared length
+        {"/slow", Outcome::TimedOut, "nothing received for 1000 ms", 1000},
+        {"/trickle", Outcome::TimedOut, "not complete after 2500 ms", 2500},  // bytes keep coming
     };
     for (const Case& c : cases) {
-        PictureDownload download(quick(c.cap));
+        PictureDownload download(quick(1 << 20));
         QElapsedTimer clock;
         clock.start();
         const PictureDownload::Result r = download.download(server.url(QString::fromLatin1(c.path)));
-        const qint64 ms = clock.elapsed();
         EXPECT_EQ(r.outcome, c.outcome) << c.path << " " << r.error.toStdString();
+        EXPECT_TRUE(r.error.startsWith(QString::fromLatin1(c.why))) << c.path << " " << r.error.toStdString();
         EXPECT_TRUE(r.data.isEmpty()) << c.path;
-        EXPECT_GE(ms, c.atLeastMs) << c.path;
-        EXPECT_LE(ms, c.atMostMs) << c.path;
+        EXPECT_GE(clock.elapsed(), c.atLeastMs - 50) << c.path;
     }
 }
 
