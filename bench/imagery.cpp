@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -78,16 +79,22 @@ void BM_AnimationTick(benchmark::State& state)
     h.getImageryDataManager = [&](int location) { return location == 0 ? &manager : nullptr; };
     h.getDateAtIndexAsString = [](qint64 index) { return QString::number(index); };
     SkyloomImageViewer viewer(h);
+    viewer.resize(900, 900);
     viewer.show();
+    QCoreApplication::processEvents();
     viewer.startAnimationOnWindowOpen();
     // One pass first: every picture decoded once, as after the first loop.
     for (int i = 0; i < 16; ++i)
         viewer.animationUpdate();
+    int bars = 0;
     for (auto _ : state) {
         viewer.animationUpdate();
-        viewer.repaint();
+        viewer.repaint();  // the picture drawn on the window, as the screen shows it
+        bars += viewer.showingColourBars() ? 1 : 0;
     }
     state.counters["period_s"] = viewer.animation().period();
+    state.counters["colour_bar_ticks"] = bars;
+    state.counters["picture_px"] = viewer.shownImage().width();
 }
 BENCHMARK(BM_AnimationTick)->Unit(benchmark::kMillisecond)->UseRealTime();
 

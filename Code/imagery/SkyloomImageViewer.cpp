@@ -286,14 +286,24 @@ bool SkyloomImageViewer::showPictureAt(int location, qint64 minutesBack)
         return false;
     // A picture filed again in the same minute is a new entry with a new
     // time, so the key never names stale data.
-    const QString key = QStringLiteral("%1/%2/%3").arg(location).arg(entry->file_create_time).arg(entry->file_name);
+    // Pictures are kept at the size they are shown, so a tick only copies
+    // one to the screen; a new window size decodes them again.
+    const QSize shown = (QSizeF(m_view->size()) * m_view->devicePixelRatioF()).toSize();
+    const QString key = QStringLiteral("%1/%2/%3/%4x%5")
+                            .arg(location)
+                            .arg(entry->file_create_time)
+                            .arg(entry->file_name)
+                            .arg(shown.width())
+                            .arg(shown.height());
     if (const QImage* cached = m_cache.object(key)) {
         changeViewerImage(*cached, false);
         return true;
     }
-    const QImage image = decode(manager->readPicture(*entry));
+    QImage image = decode(manager->readPicture(*entry));
     if (image.isNull())
         return false;
+    if (image.width() > shown.width() || image.height() > shown.height())
+        image = image.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     m_cache.insert(key, new QImage(image), std::max<int>(1, int(image.sizeInBytes() / 1024)));
     changeViewerImage(image, false);
     return true;
