@@ -202,7 +202,11 @@ TEST_F(ScreenshotsImagery, ViewerWithAnAnimatedChannel)
     }
     Defaults::sharedInstance().setInteger(1, QStringLiteral("animationlength"));
     Defaults::sharedInstance().setDouble(2.0, QStringLiteral("animationspeed"));
-    SkyloomImageViewer viewer(hooks());
+    SkyloomImageViewer::Hooks h = hooks();
+    h.getDateAtIndexAsString = [this](qint64 index) {
+        return minutesBack(int(index)).toString(QStringLiteral("HH:mm dd-MMM-yyyy"));
+    };
+    SkyloomImageViewer viewer(std::move(h));
     viewer.stopSpinner();
     viewer.startAnimationOnWindowOpen();
     for (int i = 0; i < 7; ++i)
