@@ -72,18 +72,9 @@ private:
     Answer m_answer;
 };
 
-template <typename Done>
-bool waitFor(Done done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 void settle(int ms = 300)
 {
-    waitFor([] { return false; }, ms);
+    waitUntil([] { return false; }, ms);
 }
 
 struct DesktopPictureTest : FreshSettingsTest
@@ -112,7 +103,7 @@ TEST_F(DesktopPictureTest, ThePortalReceivesTheFileThroughItsDescriptor)
 
     const QByteArray picture = pictureBytes(Qt::magenta);
     ASSERT_TRUE(imagery.setDesktopPicture(picture));
-    ASSERT_TRUE(waitFor([&] { return !portal.files.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !portal.files.isEmpty(); }));
     EXPECT_EQ(portal.files[0], picture);
     EXPECT_EQ(portal.options[0].value(QStringLiteral("set-on")).toString(), QStringLiteral("background"));
     settle();
@@ -207,7 +198,7 @@ TEST_F(DesktopPictureTest, NoBusNoPortalOrARefusalIsLoggedOncePerRun)
                                            : QDBusConnection(QStringLiteral("nothing")));
         desktop.SetDesktopPicture(file);
         desktop.SetDesktopPicture(file);
-        ASSERT_TRUE(waitFor([&] { return !lines.lines().isEmpty(); })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !lines.lines().isEmpty(); })) << c.name;
         settle();
         EXPECT_EQ(lines.lines().size(), 1) << c.name << ": " << lines.lines().join(u'|').toStdString();
         if (portal)

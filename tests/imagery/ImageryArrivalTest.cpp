@@ -23,15 +23,6 @@ QByteArray channelBytes(qint64 location)
     return bytes;
 }
 
-template <typename Done>
-bool waitFor(Done done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 } // namespace
 
 TEST(ImageFetcherThread, SaysHelloThenAnswersEachRequestWithTheDownload)
@@ -44,7 +35,7 @@ TEST(ImageFetcherThread, SaysHelloThenAnswersEachRequestWithTheDownload)
     limits.transferTimeoutMs = 2000;
     WorkerThread thread(std::make_unique<imageFetcherThread>(limits), QStringLiteral("imageFetcher1"));
     thread.start(controller.ref());
-    ASSERT_TRUE(waitFor([&] { return !received.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
     ASSERT_EQ(received[0].msgid, kIFThreadHello);
     const PortRef fetcher = received[0].replyPort;
     ASSERT_FALSE(fetcher.isNull());
@@ -53,7 +44,7 @@ TEST(ImageFetcherThread, SaysHelloThenAnswersEachRequestWithTheDownload)
                  controller.ref());
     fetcher.send(kIFThreadFetchImage, {server.url(QStringLiteral("/files/picture.jpg")).toUtf8(), channelBytes(2)},
                  controller.ref());
-    ASSERT_TRUE(waitFor([&] { return received.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return received.size() >= 2; }));
     const PortMessage& ready = received[1];
     EXPECT_EQ(ready.msgid, kIFThreadImageReady);
     ASSERT_EQ(ready.components.size(), 2);

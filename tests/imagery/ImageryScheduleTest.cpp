@@ -49,6 +49,14 @@ struct ImageryScheduleTest : FreshSettingsTest
         h.getIFThreadPort = [this](int location) { return ports[location]->ref(); };
         return h;
     }
+    // Sets up channel n (1-3).
+    static void channel(int n, bool on, const QString& address, int rateIndex)
+    {
+        Defaults& d = Defaults::sharedInstance();
+        d.setObject(on ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("imageryOn%1").arg(n));
+        d.setObject(address, QStringLiteral("imageryURL%1").arg(n));
+        d.setInteger(rateIndex, QStringLiteral("imageryUpdateMenu%1").arg(n));
+    }
     // Moves the clock on, handling the port messages on the way.
     void advanceTo(double t)
     {
@@ -67,10 +75,7 @@ struct ImageryScheduleTest : FreshSettingsTest
 
 TEST_F(ImageryScheduleTest, RateFiveFetchesAfterAMinuteThenEveryEightHours)
 {
-    Defaults& d = Defaults::sharedInstance();
-    d.setObject(QStringLiteral("1"), QStringLiteral("imageryOn2"));
-    d.setObject(QStringLiteral("https://example.org/sat.jpg"), QStringLiteral("imageryURL2"));
-    d.setInteger(5, QStringLiteral("imageryUpdateMenu2"));
+    channel(2, true, QStringLiteral("https://example.org/sat.jpg"), 5);
     SkyloomImagery imagery(hooks());
     const double start = clock.now();
     imagery.initImageryTimers();
@@ -86,10 +91,7 @@ TEST_F(ImageryScheduleTest, RateFiveFetchesAfterAMinuteThenEveryEightHours)
 
 TEST_F(ImageryScheduleTest, AChannelThatIsOffSendsNothingButKeepsItsTimer)
 {
-    Defaults& d = Defaults::sharedInstance();
-    d.setObject(QStringLiteral("0"), QStringLiteral("imageryOn1"));
-    d.setObject(QStringLiteral("https://example.org/a.jpg"), QStringLiteral("imageryURL1"));
-    d.setInteger(0, QStringLiteral("imageryUpdateMenu1"));
+    channel(1, false, QStringLiteral("https://example.org/a.jpg"), 0);
     SkyloomImagery imagery(hooks());
     const double start = clock.now();
     imagery.initImageryTimers();
@@ -97,7 +99,7 @@ TEST_F(ImageryScheduleTest, AChannelThatIsOffSendsNothingButKeepsItsTimer)
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(timers.activeCount(), 3) << "every channel's timer stays armed";
 
-    d.setObject(QStringLiteral("1"), QStringLiteral("imageryOn1"));
+    Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("imageryOn1"));
     advanceTo(start + 60 + 900 * 3);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_DOUBLE_EQ(requests[0].at, start + 60 + 900 * 3);

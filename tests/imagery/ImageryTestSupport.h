@@ -2,6 +2,8 @@
 // Shared by the imagery tests: a picture in a file, the picture server peer,
 // and a capture of the user log.
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QMutex>
@@ -11,6 +13,16 @@
 #include "TestPaths.h"
 #include "platform/UserLog.h"
 #include "support/PortPeer.h"
+
+// Handles events until `done` answers true or `ms` have passed.
+template <typename Done>
+bool waitUntil(Done done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
 
 // A small picture of one colour, as `format` bytes.
 inline QByteArray pictureBytes(QColor colour = Qt::red, const char* format = "JPEG", QSize size = {64, 48})
