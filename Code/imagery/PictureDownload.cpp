@@ -69,6 +69,7 @@ PictureDownload::Result PictureDownload::download(const QUrl& url)
     QTimer idle, deadline;
     idle.setSingleShot(true);
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     bool https = url.scheme().toLower() == QLatin1String("https");
     QByteArray body;
     Outcome cut = Outcome::Ok;  // why we aborted, when we did

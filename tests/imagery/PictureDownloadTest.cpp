@@ -4,6 +4,7 @@
 
 #include "imagery/PictureDownload.h"
 #include "ImageryTestSupport.h"
+#include "support/TestCertificate.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(PictureDownloadTest, BodiesAreCutAtTheCapAndTransfersAtTheirLimits)
         EXPECT_EQ(r.outcome, c.outcome) << c.path << " " << r.error.toStdString();
         EXPECT_TRUE(r.error.startsWith(QString::fromLatin1(c.why))) << c.path << " " << r.error.toStdString();
         EXPECT_TRUE(r.data.isEmpty()) << c.path;
-        EXPECT_GE(clock.elapsed(), c.atLeastMs - 50) << c.path;
+        EXPECT_GE(clock.elapsed(), c.atLeastMs * 9 / 10) << c.path;
     }
 }
 
@@ -111,4 +112,20 @@ TEST_F(PictureDownloadTest, LogTextsCarryNoCredentialsOrQuery)
     EXPECT_FALSE(r.error.contains(QStringLiteral("secret")));
     EXPECT_FALSE(r.error.contains(QStringLiteral("token")));
     EXPECT_FALSE(r.error.contains(QStringLiteral("me:")));
+}
+
+// The server's certificate is checked: one nobody vouches for gets nothing.
+TEST_F(PictureDownloadTest, AnUntrustedCertificateIsRefused)
+{
+    TestCertificate certificate;
+    ASSERT_TRUE(certificate.make());
+    PortPeer tls;
+    ASSERT_TRUE(tls.start(QStringLiteral("python3"), {QStringLiteral(SKYLOOM_TEST_PEERS "/feed_server.py"), server.folder(),
+                                                    QStringLiteral("--tls"), certificate.certificatePath(),
+                                                    certificate.keyPath()}));
+    PictureDownload download(quick());
+    const PictureDownload::Result r =
+        download.download(QStringLiteral("https://127.0.0.1:%1/picture.jpg").arg(tls.port()));
+    EXPECT_EQ(r.outcome, Outcome::Failed) << r.error.toStdString();
+    EXPECT_TRUE(r.data.isEmpty());
 }
