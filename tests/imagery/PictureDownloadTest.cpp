@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDataStream>
 #include <QElapsedTimer>
 
 #include "imagery/PictureDownload.h"
@@ -128,4 +129,23 @@ TEST_F(PictureDownloadTest, AnUntrustedCertificateIsRefused)
         download.download(QStringLiteral("https://127.0.0.1:%1/picture.jpg").arg(tls.port()));
     EXPECT_EQ(r.outcome, Outcome::Failed) << r.error.toStdString();
     EXPECT_TRUE(r.data.isEmpty());
+}
+
+// A small file that claims a huge picture is not decoded at all.
+TEST(PictureDecode, APictureBeyondTheDecodeLimitIsNotAPicture)
+{
+    auto bmp = [](qint32 width, qint32 height) {
+        QByteArray pixels(16, '\x7f');
+        QByteArray data;
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("BM", 2);
+        out << quint32(54 + pixels.size()) << quint32(0) << quint32(54);
+        out << quint32(40) << width << height << quint16(1) << quint16(32) << quint32(0)
+            << quint32(pixels.size()) << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+        out.writeRawData(pixels.constData(), int(pixels.size()));
+        return data;
+    };
+    EXPECT_TRUE(PictureDownload::isPicture(bmp(2, 2)));
+    EXPECT_FALSE(PictureDownload::isPicture(bmp(12000, 12000)));
 }
