@@ -121,6 +121,9 @@ PictureDownload::Result PictureDownload::download(const QUrl& url)
         loop.exec();
     idle.stop();
     deadline.stop();
+    // The thread's loops end early when the thread is asked to quit.
+    if (!reply->isFinished())
+        stop(Outcome::Failed, QStringLiteral("stopped before the end: %1").arg(forLog(url)));
     if (cut == Outcome::Ok && reply->error() == QNetworkReply::NoError)
         take();
 

@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include "imagery/PictureDownload.h"
 #include "ImageryTestSupport.h"
@@ -148,4 +149,22 @@ TEST(PictureDecode, APictureBeyondTheDecodeLimitIsNotAPicture)
     };
     EXPECT_TRUE(PictureDownload::isPicture(bmp(2, 2)));
     EXPECT_FALSE(PictureDownload::isPicture(bmp(12000, 12000)));
+}
+
+// A thread asked to quit ends its download as a failure, never as a short
+// picture.
+TEST_F(PictureDownloadTest, AQuitDuringADownloadIsAFailure)
+{
+    PictureDownload::Result r;
+    r.outcome = Outcome::Ok;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        PictureDownload download(quick());
+        r = download.download(server.url(QStringLiteral("/trickle")));
+    }));
+    thread->start();
+    QThread::msleep(800);  // some bytes arrive
+    thread->exit();
+    ASSERT_TRUE(thread->wait(5000));
+    EXPECT_EQ(r.outcome, Outcome::Failed) << r.error.toStdString();
+    EXPECT_TRUE(r.data.isEmpty());
 }
