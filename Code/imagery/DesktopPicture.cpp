@@ -7,6 +7,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
 #include <QObject>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,7 +30,10 @@ public:
     {
         m_bus.connect(kService, m_path, QStringLiteral("org.freedesktop.portal.Request"),
                       QStringLiteral("Response"), this, SLOT(Response(uint, QVariantMap)));
+        // A user who never answers: stop listening after a while.
+        QTimer::singleShot(kAnswerWaitMs, this, &QObject::deleteLater);
     }
+    static constexpr int kAnswerWaitMs = 30 * 60 * 1000;
     ~ResponseListener() override
     {
         m_bus.disconnect(kService, m_path, QStringLiteral("org.freedesktop.portal.Request"),
