@@ -24,6 +24,10 @@
 #include "platform/MessagePort.h"
 
 class AdaptiveSampling;
+class ImageryDataManager;
+struct ImageryHost;
+class SkyloomImageViewer;
+class SkyloomImagery;
 class AppPlugInManager;
 class AppPlugInToolMenu;
 class BootWindow;
@@ -279,6 +283,11 @@ struct SkyloomHooks
     // The preferences window's custom web status: 0 generating, 1 done (main thread).
     std::function<void(int status)> updateCustomWebStatus;
     std::function<void()> quitLiveVideo;
+    // The webcam side of the remote webcam fetcher (any thread): whether the
+    // webcam window is shown, and news of each fetch (true: a new
+    // RemoteWebcamImage.tif; false: the file was removed).
+    std::function<bool()> getWebCamVisible;
+    std::function<void(bool written)> remoteWebcamPictureReady;
     std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
     std::function<void()> resetMinMaxGauges;          // main thread
     // The latest daily and monthly report PDFs, for the daily mails ("" when none).
@@ -1102,4 +1111,21 @@ private:
     std::shared_ptr<WeatherFacts> m_weatherFacts;
     std::shared_ptr<WeatherFactsManager> m_factsEditor;
     std::shared_ptr<PeriodicMaintenancePane> m_maintenancePane;
+
+    // ---- Imagery and the remote webcam fetcher (SkyloomControllerImagery.cpp)
+public:
+    // The imagery service (fetch schedule, arrival, desktop picture).
+    SkyloomImagery* getImagery() const;
+    // A channel's archive (0-2), null for other numbers or before start-up made it.
+    ImageryDataManager* getImageryDataManager(int location) const;
+    // The viewer, null until first shown.
+    SkyloomImageViewer* getImageViewer() const;
+    void showImageViewer();
+    void stopImagerySpinner();
+    // The webcam window was shown with the remote source: fetch now.
+    void forceRemoteWebcamUpdate();
+
+private:
+    void installImageryHooks();
+    std::shared_ptr<ImageryHost> m_imagery;
 };

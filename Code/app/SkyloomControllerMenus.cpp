@@ -332,7 +332,8 @@ void SkyloomController::buildMainMenuBar()
     bar->addItem(window, QStringLiteral("showNOAAWindow"), QStringLiteral("NOAA Reports"),
                  hook(m_hooks.showNOAAWindow), filled(m_hooks.showNOAAWindow));
     bar->addItem(window, QStringLiteral("showStatus"), QStringLiteral("Status"), notYet);
-    bar->addItem(window, QStringLiteral("showImageViewer"), QStringLiteral("Imagery Viewer"), notYet);
+    bar->addItem(window, QStringLiteral("showImageViewer"), QStringLiteral("Imagery Viewer"),
+                 [this] { showImageViewer(); });
     bar->addSubmenuItem(window, QStringLiteral("customTextWindowsMenu"), QStringLiteral("Custom Text Windows"),
                         [this]() -> QMenu* { return m_customTextWindows ? m_customTextWindows->menu() : nullptr; });
     window->addSeparator();

@@ -29,6 +29,7 @@
 #include "history/GraphWindows.h"
 #include "history/SkyloomControlPanel.h"
 #include "publishing/webDirectoryDialog.h"
+#include "imagery/SkyloomImageViewer.h"
 #include "plugins/AppPlugInToolMenu.h"
 #include "station/CalibrationWindow.h"
 #include "stats/NOAAWindow.h"
@@ -151,6 +152,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
          {[&] { c.controlPanel()->close(); }, [&] { return visible(c.controlPanel()) && key("controllerWinOpen"); }}},
         {"showLog",
          {[&] { c.logWindow()->close(); }, [&] { return visible(c.logWindow()) && key("logWinOpen"); }}},
+        {"showImageViewer", {{}, [&] { return visible(c.getImageViewer()) && key("ImageViewerWinOpen"); }}},
         {"displayManual", {{}, [&] { return opened.size() == 1 && opened[0].endsWith("docs/SkyloomUserManual.html"); }}},
         {"displayTechManual", {{}, [&] { return alerts == QStringList{"Skyloom Technical Manual"}; }}},
         {"displayReleaseNotes",
@@ -200,7 +202,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     EXPECT_EQ(webPages.size(), 5);
 
     // Windows made elsewhere and not part of the program yet stay disabled.
-    for (const char* name : {"showDataExport", "showDataViewer", "showStatus", "showImageViewer"})
+    for (const char* name : {"showDataExport", "showDataViewer", "showStatus"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.
