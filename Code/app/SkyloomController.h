@@ -33,6 +33,7 @@ class CustomGaugesHost;
 class CustomGraphManager;
 class CustomGraphsHost;
 class CustomWebPagesThread;
+class CWOPDetailsController;
 struct WebPagesHost;
 class QMenu;
 class DailyProcessing;
@@ -660,6 +661,8 @@ public:
     std::atomic<qint64> myCustomCGIState{0};
     // What the upload workers use of the controller.
     UploadHost uploadHost();
+    // The CWOP settings sheet over `parent` (made on first use).
+    void showCWOPDetails(QWidget* parent);
     void setUpdateMinMaxAfterHistorical();
     void updateMinMaxAll();
     void requestStatsString(int displayType);  // 0-7
@@ -858,6 +861,7 @@ private:
     // the gate of a replacement worker, which opens when the weather
     // processes run.
     void installUploadHooks();
+    QPointer<CWOPDetailsController> m_cwopDetails;
     void openGateOfReplacement(WorkerRole role);
     void stopUploadWorkers();
     std::atomic<bool> m_weatherProcessesRunning{false};
