@@ -86,21 +86,32 @@ class FastAliveTimer : public TimeBaseTimer
 public:
     void start(double seconds, bool repeats, std::function<void()> fire) override
     {
+        stop();
         m_interval = seconds;
         m_repeats = repeats;
-        m_timer.reset(new QTimer);
+        m_timer = new QTimer;
         m_timer->setTimerType(Qt::PreciseTimer);
         m_timer->setSingleShot(!repeats);
-        QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [fire = std::move(fire)] { fire(); });
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [fire = std::move(fire)] { fire(); });
         m_timer->start(int((seconds >= 100 ? seconds / 1000.0 : seconds) * 1000.0));
     }
-    void stop() override { m_timer.reset(); }
+    ~FastAliveTimer() override { stop(); }
+    // A timer may be re-armed from its own callback: the old one goes later.
+    void stop() override
+    {
+        if (!m_timer)
+            return;
+        m_timer->stop();
+        m_timer->disconnect();
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
     bool isActive() const override { return m_timer && m_timer->isActive(); }
     double interval() const override { return m_interval; }
     bool repeats() const override { return m_repeats; }
 
 private:
-    std::unique_ptr<QTimer> m_timer;
+    QTimer* m_timer = nullptr;
     double m_interval = 0;
     bool m_repeats = false;
 };
@@ -128,7 +139,9 @@ void BM_AliveWhileServerIsBlackHoled(benchmark::State& state)
         };
         host.hasFirstSampleBeenTaken = [] { return true; };
         std::atomic<bool> transmitting{false};
+        std::atomic<int> lastState{-1};
         host.report = [&](const UploadReport& r) {
+            lastState = r.state;
             if (r.state == UploadState::Transmitting)
                 transmitting = true;
         };
@@ -143,6 +156,9 @@ void BM_AliveWhileServerIsBlackHoled(benchmark::State& state)
         WorkerThread thread(std::move(worker), QStringLiteral("CWOP"));
         clock.start();
         thread.start(port.ref());
+        // The worker's own start comes first (it sets the state it starts in).
+        while (lastState.load() < 0)
+            QThread::msleep(1);
         w->SetRunState(1);
         w->setRunState(true);
         while (clock.elapsed() < 6000) {
@@ -156,6 +172,7 @@ void BM_AliveWhileServerIsBlackHoled(benchmark::State& state)
         state.counters["alive_messages"] = double(alive.size());
         state.counters["max_alive_gap_ms"] = double(gap);
         state.counters["alive_interval_ms"] = 120;
+        state.counters["last_state"] = lastState.load();
     }
     Timers::setFactory(nullptr);
     Keychain::sharedInstance().setBackend(nullptr);
