@@ -194,6 +194,7 @@ struct SkyloomHooks
     // ---- Values that other subsystems answer for the controller's services.
     std::function<bool()> nightTime;                  // the webcam's night flag
     std::function<bool()> nightTimeForVideo;          // too dark for the camera
+    std::function<int()> getWebCamStatus;             // 0 failed, 1 disabled, 2 running
     std::function<QString()> currentWeatherFact;
     std::function<double(double rainMM, const QDateTime& start, const QDateTime& end)> updateRainWithEdits;
     std::function<double(double snow, const QDateTime& start, const QDateTime& end)> updateSnowWithEdits;
@@ -779,6 +780,8 @@ public:
     QString getUptimeStringWithSeconds() const;
     bool nightTime() const;
     bool nightTimeForVideo() const;
+    // The webcam's state (WebcamStatus): 0 failed, 1 disabled, 2 running.
+    int getWebCamStatus() const;
     QString currentWeatherFact() const;
     double updateRainWithEdits(double rainMM, const QDateTime& start, const QDateTime& end) const;
     double updateSnowWithEdits(double snow, const QDateTime& start, const QDateTime& end) const;

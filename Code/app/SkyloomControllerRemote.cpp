@@ -17,7 +17,13 @@
 #include "platform/Paths.h"
 #include "plugins/AppPlugInManager.h"
 #include "remote/BonjourSharingController.h"
+#include "platform/Clock.h"
+#include "publishing/WebPagesHost.h"
+#include "publishing/WebTagEngine.h"
+#include "remote/CustomWebTagProcessor.h"
+#include "remote/DataProcessor.h"
 #include "remote/DiscoveryProcessor.h"
+#include "remote/ImageProcessor.h"
 #include "remote/RCPRequestLog.h"
 #include "remote/RemoteControlServer.h"
 #include "station/StationPlugInManager.h"
@@ -42,6 +48,10 @@ std::optional<T> fromMainThread(QObject* context, std::function<T()> work, int m
 }
 
 } // namespace
+
+ControllerRemote::ControllerRemote(SkyloomController& controller) : m_controller(controller) {}
+
+ControllerRemote::~ControllerRemote() = default;
 
 void ControllerRemote::logRCPRequest()
 {
@@ -161,6 +171,125 @@ std::optional<LegacyExtras> ControllerRemote::legacyExtras()
         kMainThreadWaitMs);
 }
 
+std::optional<RemoteChannelReading> ControllerRemote::channelReading(qint64 index)
+{
+    SkyloomController& c = m_controller;
+    return fromMainThread<std::optional<RemoteChannelReading>>(
+               &c,
+               [&c, index]() -> std::optional<RemoteChannelReading> {
+                   StationPlugInManager* host = c.getStationPlugInManager();
+                   if (!host)
+                       return std::nullopt;
+                   RemoteChannelReading reading;
+                   if (index < 0 || index >= host->getNumberOfChannels())
+                       return reading;
+                   reading.type = int(host->getChannelType(index));
+                   reading.value = host->getCurrentChannelData(index);
+                   return reading;
+               },
+               kMainThreadWaitMs)
+        .value_or(std::nullopt);
+}
+
+std::optional<bool> ControllerRemote::channelExists(int channelType)
+{
+    SkyloomController& c = m_controller;
+    return fromMainThread<std::optional<bool>>(
+               &c,
+               [&c, channelType]() -> std::optional<bool> {
+                   StationPlugInManager* host = c.getStationPlugInManager();
+                   if (!host)
+                       return std::nullopt;
+                   return host->channelExists(ChannelType(channelType));
+               },
+               kMainThreadWaitMs)
+        .value_or(std::nullopt);
+}
+
+std::optional<std::vector<float>> ControllerRemote::channelSeries(int channelType, const std::vector<qint64>& indexes)
+{
+    SkyloomController& c = m_controller;
+    return fromMainThread<std::optional<std::vector<float>>>(
+               &c,
+               [&c, channelType, indexes]() -> std::optional<std::vector<float>> {
+                   StationPlugInManager* host = c.getStationPlugInManager();
+                   if (!host)
+                       return std::nullopt;
+                   std::vector<float> values;
+                   values.reserve(indexes.size());
+                   for (qint64 k : indexes) {
+                       const double v = host->getChannelData(ChannelType(channelType), k);
+                       if (v < -90000.0)
+                           break;
+                       values.push_back(float(v));
+                   }
+                   return values;
+               },
+               kRenderWaitMs)
+        .value_or(std::nullopt);
+}
+
+std::optional<QByteArray> ControllerRemote::basicGraph(int selector)
+{
+    // The graph pictures make their own hop to the main thread, within the limit.
+    const QByteArray jpeg = m_controller.webGraphViewDraw(selector, 0, kRenderWaitMs);
+    return jpeg.isEmpty() ? std::nullopt : std::optional<QByteArray>(jpeg);
+}
+
+std::optional<QByteArray> ControllerRemote::customGraphPicture(qint64 uid, int width, int height)
+{
+    SkyloomController& c = m_controller;
+    const std::optional<QByteArray> picture = fromMainThread<QByteArray>(
+        &c,
+        [&c, uid, width, height] {
+            CustomGraphManager* manager = c.getCustomGraphManager();
+            if (!manager)
+                return QByteArray();
+            return width == 0 && height == 0 ? manager->getAsData(uid) : manager->getAsData(uid, width, height);
+        },
+        kRenderWaitMs);
+    return picture && !picture->isEmpty() ? picture : std::nullopt;
+}
+
+int ControllerRemote::webCamStatus()
+{
+    return m_controller.getWebCamStatus();
+}
+
+bool ControllerRemote::nightTimeForVideo()
+{
+    SkyloomController& c = m_controller;
+    return fromMainThread<bool>(&c, [&c] { return c.nightTimeForVideo(); }, kMainThreadWaitMs).value_or(false);
+}
+
+std::optional<QString> ControllerRemote::webTagValue(const QString& tag)
+{
+    // One engine for the server's queue, made on first use; it reads the
+    // same sources as the web pages.
+    if (!m_tagEngine) {
+        m_tagHost = std::make_unique<WebPagesHost>(m_controller.makeWebPagesHost());
+        m_tagEngine = std::make_unique<WebTagEngine>(*m_tagHost);
+    }
+    const QString value = m_tagEngine->expand(tag, false, Clock::current().now());
+    if (value.isEmpty() || value == tag)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> ControllerRemote::statQueryResult(const QString& query)
+{
+    AppPlugInManager* plugIns = m_controller.getAppPlugInManager();
+    if (!plugIns)
+        return std::nullopt;
+    return plugIns->weatherData().processStatStringQuery(QStringLiteral("STAT$") + query + QStringLiteral("$"));
+}
+
+int SkyloomController::getWebCamStatus() const
+{
+    // Until the webcam room answers, there is no camera: disabled.
+    return m_hooks.getWebCamStatus ? m_hooks.getWebCamStatus() : 1;
+}
+
 void SkyloomController::logRCPRequest()
 {
     m_rcpLog->logRCPRequest();
@@ -184,6 +313,9 @@ void SkyloomController::installRemoteServers()
             return;
         RemoteProcessors processors;
         processors.discovery = &DiscoveryProcessor::sharedInstance();
+        processors.webtag = &CustomWebTagProcessor::sharedInstance();
+        processors.data = &DataProcessor::sharedInstance();
+        processors.image = &ImageProcessor::sharedInstance();
         m_rcpServer = std::make_unique<RemoteControlServer>(
             [] { return BonjourSharingController::sharedInstance().getSLController(); },
             Paths::resource(QStringLiteral("Web")), processors);

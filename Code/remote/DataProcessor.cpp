@@ -94,7 +94,11 @@ OptionalText DataProcessor::processQuery(RemoteController& controller, const QSt
             error = -5;
             return QString();
         }
-        const std::optional<std::vector<float>> series = controller.channelSeries(type, n, step);
+        std::vector<qint64> indexes;
+        indexes.reserve(size_t(n / step + 1));
+        for (qint64 k = 0; k < n; k += step)
+            indexes.push_back(k);
+        const std::optional<std::vector<float>> series = controller.channelSeries(type, indexes);
         if (!series) {
             error = -2;
             return std::nullopt;

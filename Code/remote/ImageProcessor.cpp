@@ -115,14 +115,12 @@ OptionalText ImageProcessor::processQuery(RemoteController& controller, const QS
         const SizeRequest size = readSize(p2, p3);
         if (!size.ok)
             return fail(-4);
-        const std::optional<QImage> graph = controller.basicGraph(scanInteger(p1));
-        if (!graph || graph->isNull())
+        const std::optional<QByteArray> graph = controller.basicGraph(scanInteger(p1));
+        if (!graph || graph->isEmpty())
             return fail(-8);
-        if (!size.requested) {
-            const QByteArray jpeg = encoded(*graph, "JPEG", 90);
-            return jpeg.isEmpty() ? fail(-8) : OptionalText(hexReply(jpeg));
-        }
-        const QByteArray gif = GifWriter::encode(scaleImage(*graph, size.width, size.height));
+        if (!size.requested)
+            return hexReply(*graph);
+        const QByteArray gif = GifWriter::encode(scaleImage(QImage::fromData(*graph), size.width, size.height));
         return gif.isEmpty() ? fail(-8) : OptionalText(hexReply(gif));
     }
 

@@ -96,21 +96,20 @@ public:
         Q_UNUSED(channelType);
         return std::nullopt;
     }
-    // The stored metric values of the channel type at the sample indexes 0,
-    // step, 2 step ... below n (0 is the newest minute), -10000 before the
-    // first stored sample; the series ends early at a value below -90000.
-    virtual std::optional<std::vector<float>> channelSeries(int channelType, qint64 n, qint64 step)
+    // The stored metric values of the channel type at these sample indexes
+    // (0 is the newest minute), -10000 before the first stored sample; the
+    // series ends early at a value below -90000 (no such channel).
+    virtual std::optional<std::vector<float>> channelSeries(int channelType, const std::vector<qint64>& indexes)
     {
         Q_UNUSED(channelType);
-        Q_UNUSED(n);
-        Q_UNUSED(step);
+        Q_UNUSED(indexes);
         return std::nullopt;
     }
 
     // Pictures, rendered on the main thread; nullopt when there is no such
     // picture (or it did not come within the time limit).
-    // The built-in history graph of that DataSelector, at the web size.
-    virtual std::optional<QImage> basicGraph(int selector)
+    // The built-in history graph of that DataSelector at the web size, JPEG.
+    virtual std::optional<QByteArray> basicGraph(int selector)
     {
         Q_UNUSED(selector);
         return std::nullopt;
