@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "remote/RemoteController.h"
+#include "remote/ScriptingKeys.h"
 
 class SkyloomController;
 class WebTagEngine;

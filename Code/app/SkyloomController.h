@@ -34,6 +34,8 @@ class CustomGraphManager;
 class CustomGraphsHost;
 class CustomWebPagesThread;
 class CWOPDetailsController;
+class ScriptingKeys;
+struct ScriptingHost;
 struct WebPagesHost;
 class QMenu;
 class DailyProcessing;
@@ -903,6 +905,8 @@ private:
     std::unique_ptr<CustomGraphsHost> m_customGraphs;            // the custom graphs' manager and hooks
     std::unique_ptr<RCPRequestLog> m_rcpLog;                     // remote-control requests of the last hour
     std::unique_ptr<ControllerRemote> m_remote;                  // what the remote servers read
+    std::unique_ptr<ScriptingKeys> m_scripting;                  // the scripting keys on D-Bus
+    ScriptingHost scriptingHost();
     std::unique_ptr<RemoteControlServer> m_rcpServer;
     void stopRemoteServers();
     std::unique_ptr<LogWindow> m_logWindow;

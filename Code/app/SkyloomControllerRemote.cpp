@@ -24,6 +24,11 @@
 #include "remote/DataProcessor.h"
 #include "remote/DiscoveryProcessor.h"
 #include "remote/ImageProcessor.h"
+#include "remote/ScriptingKeys.h"
+#include "app/StatsService.h"
+#include "publishing/CustomWebPagesThread.h"
+#include "stats/StatsManager.h"
+#include "weather/Units.h"
 #include "remote/RCPRequestLog.h"
 #include "remote/RemoteControlServer.h"
 #include "station/StationPlugInManager.h"
@@ -305,9 +310,126 @@ qsizetype SkyloomController::getNumberOFRCPAccesses() const
     return m_rcpLog->getNumberOFRCPAccesses();
 }
 
+namespace {
+
+// The store's past values that the scripting keys name.
+using StoreValue = double (SkyloomDataManager::*)();
+const QHash<QString, StoreValue>& storeValues()
+{
+    static const QHash<QString, StoreValue> table = {
+        {"getTemperature1HourAgoConverted", &SkyloomDataManager::getTemperature1HourAgoConverted},
+        {"getDewpoint1HourAgoConverted", &SkyloomDataManager::getDewpoint1HourAgoConverted},
+        {"getPressure1HourAgoConverted", &SkyloomDataManager::getPressure1HourAgoConverted},
+        {"getPressure3HoursAgoConverted", &SkyloomDataManager::getPressure3HoursAgoConverted},
+        {"getWindspeed1HourAgoConverted", &SkyloomDataManager::getWindspeed1HourAgoConverted},
+        {"getWindGust1HourAgoConverted", &SkyloomDataManager::getWindGust1HourAgoConverted},
+        {"getWindDirection1HourAgoConverted", &SkyloomDataManager::getWindDirection1HourAgoConverted},
+        {"getPrecipitation1HourAgoConverted", &SkyloomDataManager::getPrecipitation1HourAgoConverted},
+        {"getDailyPrecipitation1HourAgoConverted", &SkyloomDataManager::getDailyPrecipitation1HourAgoConverted},
+        {"getWindchill1HourAgoConverted", &SkyloomDataManager::getWindchill1HourAgoConverted},
+        {"getRH1HourAgoConverted", &SkyloomDataManager::getRH1HourAgoConverted},
+        {"getInternalTemperature1HourAgoConverted", &SkyloomDataManager::getInternalTemperature1HourAgoConverted},
+        {"getInternalRH1HourAgoConverted", &SkyloomDataManager::getInternalRH1HourAgoConverted},
+        {"getSolarRadiation1HourAgoConverted", &SkyloomDataManager::getSolarRadiation1HourAgoConverted},
+        {"getUV1HourAgoConverted", &SkyloomDataManager::getUV1HourAgoConverted},
+        {"getTemperature1HourAgo", &SkyloomDataManager::getTemperature1HourAgo},
+        {"getDewpoint1HourAgo", &SkyloomDataManager::getDewpoint1HourAgo},
+        {"getPressure1HourAgo", &SkyloomDataManager::getPressure1HourAgo},
+        {"getPressure3HoursAgo", &SkyloomDataManager::getPressure3HoursAgo},
+        {"getWindspeed1HourAgo", &SkyloomDataManager::getWindspeed1HourAgo},
+        {"getWindGust1HourAgo", &SkyloomDataManager::getWindGust1HourAgo},
+        {"getPrecipitation1HourAgo", &SkyloomDataManager::getPrecipitation1HourAgo},
+        {"getDailyPrecipitation1HourAgo", &SkyloomDataManager::getDailyPrecipitation1HourAgo},
+        {"getWindchill1HourAgo", &SkyloomDataManager::getWindchill1HourAgo},
+        {"getInternalTemperature1HourAgo", &SkyloomDataManager::getInternalTemperature1HourAgo},
+    };
+    return table;
+}
+
+} // namespace
+
+ScriptingHost SkyloomController::scriptingHost()
+{
+    ScriptingHost h;
+    h.currentConverted = [this](int type, int selector) {
+        StationPlugInManager* host = getStationPlugInManager();
+        return host ? host->getCurrentChannelDataConverted(host->findChannelOfType(ChannelType(type)), selector) : 0.0;
+    };
+    h.currentMetric = [this](int type) {
+        StationPlugInManager* host = getStationPlugInManager();
+        return host ? host->getCurrentChannelData(host->findChannelOfType(ChannelType(type))) : 0.0;
+    };
+    h.storeValue = [this](const QString& operation) {
+        SkyloomDataManager* store = get_SLdatamanager(0);
+        const StoreValue f = storeValues().value(operation, nullptr);
+        return store && f ? (store->*f)() : 0.0;
+    };
+    h.channelName = [this](int type) {
+        StationPlugInManager* host = getStationPlugInManager();
+        const qint64 i = host ? host->findChannelOfType(ChannelType(type)) : -1;
+        return i < 0 ? QString() : host->getChannelName(i);
+    };
+    h.channelValid = [this](int type) {
+        StationPlugInManager* host = getStationPlugInManager();
+        const qint64 i = host ? host->findChannelOfType(ChannelType(type)) : -1;
+        return i >= 0 && host->getCurrentChannelStatus(i);
+    };
+    h.numberOfChannels = [this] {
+        StationPlugInManager* host = getStationPlugInManager();
+        return host ? host->getNumberOfChannels() : qint64(0);
+    };
+    h.commsFlag = [this] {
+        StationPlugInManager* host = getStationPlugInManager();
+        return host && host->getCommsFlag();
+    };
+    h.uploadState = [this](int service) {
+        return service == 0 ? myCWOPState.load() : service == 1 ? myWundergroundState.load() : myCustomCGIState.load();
+    };
+    h.mailFailed = [this] { return email_fail.load(); };
+    h.bootTime = [this] { return Clock::current().now() - double(getUptime()); };
+    h.unitsCode = [](int selector) { return Units::get_units(selector); };
+    h.pluginConditions = [this] {
+        AppPlugInManager* plugIns = getAppPlugInManager();
+        return plugIns ? plugIns->getCurrentConditionsString() : QString();
+    };
+    h.setPluginConditions = [this](const QString& text) {
+        setASCurrentConditions(text);
+        if (AppPlugInManager* plugIns = getAppPlugInManager())
+            plugIns->setCurrentConditionsString(text);
+    };
+    h.processStatStringQuery = [this](const QString& text) {
+        AppPlugInManager* plugIns = getAppPlugInManager();
+        return plugIns ? plugIns->weatherData().processStatStringQuery(text)
+                       : QString::fromLatin1(PlugInWeatherData::kSyntaxError);
+    };
+    h.runCustomWeb = [this] {
+        if (CustomWebPagesThread* pages = getCustomWebPagesThread())
+            pages->handleExternalRunRequest();
+    };
+    h.monthlyRainMM = [this] {
+        StatsService* stats = statsService();
+        SkyloomDataManager* store = get_SLdatamanager(0);
+        if (!stats || !store)
+            return 0.0;
+        StatsQuery q;
+        q.query_type = 4;
+        q.data_selector = 7;
+        q.older_index = stats->getStatsManager().getMonthlyStartIndex();
+        q.newer_index = 0;
+        const StatsQueryReply r = stats->getStatsManager().handleQuery(q);
+        if (r.value == 1000000.0 || r.value == -1000000.0)
+            return 0.0;
+        return store->reverseConvert(r.value, 7);
+    };
+    return h;
+}
+
 void SkyloomController::installRemoteServers()
 {
     m_remote = std::make_unique<ControllerRemote>(*this);
+    // The scripting keys, on the name the single-instance code owns.
+    m_scripting = std::make_unique<ScriptingKeys>(scriptingHost());
+    m_scripting->registerOn(QDBusConnection::sessionBus());
     m_hooks.startRemoteControlServer = [this] {
         if (m_rcpServer)
             return;
