@@ -122,9 +122,13 @@ TEST(Screenshots, CWOPDetails)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     Keychain::sharedInstance().setBackend(Keychain::makeMemoryBackend());
-    Defaults::sharedInstance().setObjects({{"CWOPURL1", "cwop.aprs.net"}, {"CWOPURL1Port", "14580"},
-                                           {"CWOPURL2", "rotate.aprs.net"}, {"CWOPURL2Port", "14580"},
-                                           {"CWOPUpdateTime", "10"}, {"CWOPDontSendRain", "1"}});
+    const char* hosts[] = {"cwop.aprs.net", "rotate.aprs.net", "rotate.aprs2.net", "noam.aprs2.net", "euro.aprs2.net"};
+    QVariantMap values{{"CWOPUpdateTime", "10"}, {"CWOPDontSendRain", "1"}, {"CWOPPassword", "-1"}};
+    for (int k = 1; k <= 5; ++k) {
+        values.insert(QStringLiteral("CWOPURL%1").arg(k), QString::fromLatin1(hosts[k - 1]));
+        values.insert(QStringLiteral("CWOPURL%1Port").arg(k), "14580");
+    }
+    Defaults::sharedInstance().setObjects(values);
     CWOPDetailsController sheet;
     sheet.loadValues();
     EXPECT_FALSE(Screenshots::saveWidget(sheet, QStringLiteral("CWOPDetails")).isEmpty());

@@ -7,6 +7,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "platform/Clock.h"
@@ -162,6 +164,24 @@ TEST_F(ScriptingBus, ReadsWritesAndRefusals)
     EXPECT_EQ(set("RunCustomWeb", false).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(set("RunCustomWeb", true).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(m_log.webRuns, 1);
+}
+
+// The README's way of reading a key.
+TEST_F(ScriptingBus, BusctlReadsAKey)
+{
+    const QString busctl = QStandardPaths::findExecutable(QStringLiteral("busctl"));
+    if (busctl.isEmpty())
+        GTEST_SKIP() << "busctl is not available";
+    QProcess p;
+    p.start(busctl, {QStringLiteral("--address=") + m_bus->address(), QStringLiteral("get-property"), kService, kPath,
+                     kInterface, QStringLiteral("SLIdentifier")});
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        p.waitForFinished(5);
+    }
+    EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("s \"SkyloomV3.30B255\"")) << p.readAllStandardError().constData();
 }
 
 // A script's conditions text is the answer for 600 s, then the plug-in's.
