@@ -41,7 +41,7 @@ public:
     // No graph: the sizes are read and bounded, nothing is drawn (a drawing
     // of up to 4096 x 4096 would outlast a fuzz run).
     std::optional<QByteArray> basicGraph(int) override { return std::nullopt; }
-    std::optional<QByteArray> webTagValue(const QString& tag) override { return tag; }
+    std::optional<QString> webTagValue(const QString& tag) override { return tag; }
     std::optional<QString> statQueryResult(const QString& query) override { return query; }
 };
 

@@ -68,6 +68,7 @@ TEST(CWOPPacket, FieldsKeepTheirWidth)
         {"3000 W", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.solar_radiation_WM2 = 3000; }, "l999"},
         {"1013.27 mb", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.rel_pressure_in_MB = 1013.27; }, "b10132"},
         {"30 in rain", [](HWWeatherRecord&, CWOPPacket::Input& in) { in.rain24hInches = 30; }, "p999"},
+        {"7.366 mm in 24 h", [](HWWeatherRecord&, CWOPPacket::Input& in) { in.rain24hInches = 7.366 / 25.4; }, "p029"},
         {"7.366 mm", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.precipitation_in_mm_24hour = 7.366; }, "P029"},
         {"rate 7.366 mm", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.precipitation_in_mm_per_hour = 7.366; }, "r029"},
         {"wind 1000 mph", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.average_windspeed_in_KMH = 1700; }, "/999"},
