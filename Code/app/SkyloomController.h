@@ -38,6 +38,9 @@ class CustomTextWindowsHost;
 class CustomGraphManager;
 class CustomGraphsHost;
 class CustomWebPagesThread;
+class CWOPDetailsController;
+class ScriptingKeys;
+struct ScriptingHost;
 struct WebPagesHost;
 class FTPThread;
 class FTPDetailsController;
@@ -207,6 +210,7 @@ struct SkyloomHooks
     // ---- Values that other subsystems answer for the controller's services.
     std::function<bool()> nightTime;                  // the webcam's night flag
     std::function<bool()> nightTimeForVideo;          // too dark for the camera
+    std::function<int()> getWebCamStatus;             // 0 failed, 1 disabled, 2 running
     std::function<QString()> currentWeatherFact;
     std::function<double(double rainMM, const QDateTime& start, const QDateTime& end)> updateRainWithEdits;
     std::function<double(double snow, const QDateTime& start, const QDateTime& end)> updateSnowWithEdits;
@@ -715,6 +719,8 @@ public:
     std::atomic<qint64> myCustomCGIState{0};
     // What the upload workers use of the controller.
     UploadHost uploadHost();
+    // The CWOP settings sheet over `parent` (made on first use).
+    void showCWOPDetails(QWidget* parent);
     void setUpdateMinMaxAfterHistorical();
     void updateMinMaxAll();
     void requestStatsString(int displayType);  // 0-7
@@ -831,6 +837,8 @@ public:
     QString getUptimeStringWithSeconds() const;
     bool nightTime() const;
     bool nightTimeForVideo() const;
+    // The webcam's state (WebcamStatus): 0 failed, 1 disabled, 2 running.
+    int getWebCamStatus() const;
     QString currentWeatherFact() const;
     double updateRainWithEdits(double rainMM, const QDateTime& start, const QDateTime& end) const;
     double updateSnowWithEdits(double snow, const QDateTime& start, const QDateTime& end) const;
@@ -913,6 +921,7 @@ private:
     // the gate of a replacement worker, which opens when the weather
     // processes run.
     void installUploadHooks();
+    QPointer<CWOPDetailsController> m_cwopDetails;
     void openGateOfReplacement(WorkerRole role);
     void stopUploadWorkers();
     std::atomic<bool> m_weatherProcessesRunning{false};
@@ -956,6 +965,8 @@ private:
     std::unique_ptr<CustomGraphsHost> m_customGraphs;            // the custom graphs' manager and hooks
     std::unique_ptr<RCPRequestLog> m_rcpLog;                     // remote-control requests of the last hour
     std::unique_ptr<ControllerRemote> m_remote;                  // what the remote servers read
+    std::unique_ptr<ScriptingKeys> m_scripting;                  // the scripting keys on D-Bus
+    ScriptingHost scriptingHost();
     std::unique_ptr<RemoteControlServer> m_rcpServer;
     void stopRemoteServers();
     std::unique_ptr<LogWindow> m_logWindow;
