@@ -412,6 +412,9 @@ ScriptingHost SkyloomController::scriptingHost()
         return plugIns ? plugIns->weatherData().processStatStringQuery(text)
                        : QString::fromLatin1(PlugInWeatherData::kSyntaxError);
     };
+    // Either upload worker in trouble counts.
+    h.ftpFailed = [this] { return getFTPFail(); };
+    h.ftpOverdriven = [this] { return ftpOverdriven(1) || ftpOverdriven(2); };
     h.runCustomWeb = [this] {
         if (CustomWebPagesThread* pages = getCustomWebPagesThread())
             pages->handleExternalRunRequest();
