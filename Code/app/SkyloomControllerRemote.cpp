@@ -266,6 +266,18 @@ std::optional<QByteArray> ControllerRemote::customGraphPicture(qint64 uid, int w
     return picture && !picture->isEmpty() ? picture : std::nullopt;
 }
 
+std::optional<QByteArray> ControllerRemote::customTextWindowPicture(qint64 uid, int width, int height)
+{
+    // The manager draws on the main thread itself, with its own time limit.
+    CustomTextWindowsHost* host = m_controller.customTextWindows();
+    CustomTextWindowManager* manager = host ? host->manager() : nullptr;
+    if (!manager)
+        return std::nullopt;
+    const QByteArray picture =
+        width == 0 && height == 0 ? manager->getAsData(uid) : manager->getAsDataWidthHeight(uid, width, height);
+    return picture.isEmpty() ? std::nullopt : std::optional<QByteArray>(picture);
+}
+
 int ControllerRemote::webCamStatus()
 {
     return m_controller.getWebCamStatus();

@@ -6,12 +6,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QTextBrowser>
 
 
+#include "app/ControllerRemote.h"
 #include "app/LogWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/CustomTextWindowsHost.h"
@@ -391,4 +393,23 @@ TEST_F(MenuBarFixture, FirstStartTicksAndEmptyMenus)
     tools->addAction(QStringLiteral("A tool"));
     c.mainMenuBar()->refresh();
     EXPECT_TRUE(item("toolMenu")->isEnabled());
+}
+
+// The remote-control service's picture of a custom text window comes from
+// the window's manager, within the size bounds.
+TEST_F(MenuBarFixture, RemotePicturesOfCustomTextWindows)
+{
+    boot();
+    SkyloomController& c = *controller;
+    c.customTextWindows()->manager()->createCustomTextWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(c.customTextWindows()->manager()->definitions().size(), 1);
+    const qint64 id = c.customTextWindows()->manager()->getCTWID(0);
+    ControllerRemote remote(c);
+    const std::optional<QByteArray> sized = remote.customTextWindowPicture(id, 200, 100);
+    ASSERT_TRUE(sized.has_value());
+    EXPECT_EQ(QImage::fromData(*sized).size(), QSize(200, 100));
+    EXPECT_TRUE(remote.customTextWindowPicture(id, 0, 0).has_value());  // its own size
+    EXPECT_FALSE(remote.customTextWindowPicture(id, 5000, 100).has_value());
+    EXPECT_FALSE(remote.customTextWindowPicture(id + 1, 200, 100).has_value());
 }
