@@ -110,6 +110,8 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         {"showDailySnowEditor", {{}, [&] { return visible(c.statsService()->snowEditController()); }}},
         {"showDayTypesEditor", {{}, [&] { return visible(c.statsService()->dayTypeController()); }}},
         {"showWeatherFacts", {{}, [&] { return visible(c.weatherFactsEditor()); }}},
+        {"showDataExport", {{}, [&] { return visible(c.dataExportWindow()); }}},
+        {"showDataViewer", {{}, [&] { return visible(c.dataViewerWindow()); }}},
         {"showCC",
          {[&] { c.currentConditions()->hideCC(); },
           [&] { return visible(c.currentConditions()->CCWin()) && key("CCWinOpen"); }}},
@@ -177,8 +179,8 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     EXPECT_EQ(webPages.size(), 5);
 
     // Windows made elsewhere and not part of the program yet stay disabled.
-    for (const char* name : {"showDataExport", "createCustomTextWindow", "loadCustomTextWindowSet",
-                             "loadCustomTextWindow", "saveCustomTextWindowSet", "showDataViewer",
+    for (const char* name : {"createCustomTextWindow", "loadCustomTextWindowSet",
+                             "loadCustomTextWindow", "saveCustomTextWindowSet",
                              "journal", "showStatus", "showImageViewer"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
