@@ -74,10 +74,11 @@ void BM_RowFormatter(benchmark::State& state)
     const std::vector<MinuteSample> rows = monthRecords();
     ExportWriter writer(store, allTimeSpec(store));
     CsvRowWriter w(',', QLocale::c());
+    LocalTime::Splitter splitter;
     int64_t bytes = 0;
     for (auto _ : state) {
         for (const MinuteSample& r : rows)
-            writer.rawRow(w, r, 0);
+            writer.rawRow(w, r, splitter.split(int64_t(r.time_of_sample)));
         bytes += int64_t(w.buffer().size());
         benchmark::DoNotOptimize(w.buffer().data());
         w.clear();

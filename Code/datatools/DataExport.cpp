@@ -27,6 +27,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 // The matrix cells of the period codes 0-9: row, column.
 constexpr int kCells[10][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
@@ -34,7 +36,7 @@ const char* const kCellTitles[10] = {"Today",      "Yesterday", "This Week", "La
                                      "Last Month", "This Year", "Last Year", "All Time",  "Between Dates"};
 constexpr int kUser = 9;
 
-QString tr(const char* key) { return Strings::get(QString::fromUtf8(key)); }
+QString loc(const char* key) { return Strings::get(QString::fromUtf8(key)); }
 Defaults& defaults() { return Defaults::sharedInstance(); }
 
 QDateTime clockNow()
@@ -46,30 +48,30 @@ QDateTime clockNow()
 DataExport::DataExport(DataToolsHost host, QWidget* parent) : QWidget(parent, Qt::Window), m_host(std::move(host))
 {
     setObjectName(QStringLiteral("DataExport"));
-    setWindowTitle(tr("Export Data"));
+    setWindowTitle(loc("Export Data"));
     auto* tabs = new QTabWidget(this);
 
     // The export tab.
     auto* exportTab = new QWidget;
-    auto* kindBox = new QGroupBox(tr("Export"));
+    auto* kindBox = new QGroupBox(loc("Export"));
     auto* kindLayout = new QGridLayout(kindBox);
     m_kind = new QButtonGroup(this);
-    auto* rawButton = new QRadioButton(tr("Raw data, one row every"));
-    auto* hourlyButton = new QRadioButton(tr("Hourly data (maximum, minimum, average)"));
+    auto* rawButton = new QRadioButton(loc("Raw data, one row every"));
+    auto* hourlyButton = new QRadioButton(loc("Hourly data (maximum, minimum, average)"));
     m_kind->addButton(rawButton, 0);
     m_kind->addButton(hourlyButton, 1);
     m_periodField = new QSpinBox;
     m_periodField->setRange(0, 1440);
-    m_periodField->setSuffix(QStringLiteral(" ") + tr("minutes"));
+    m_periodField->setSuffix(QStringLiteral(" ") + loc("minutes"));
     kindLayout->addWidget(rawButton, 0, 0);
     kindLayout->addWidget(m_periodField, 0, 1);
     kindLayout->addWidget(hourlyButton, 1, 0, 1, 2);
 
-    auto* periodBox = new QGroupBox(tr("Period"));
+    auto* periodBox = new QGroupBox(loc("Period"));
     auto* matrix = new QGridLayout(periodBox);
     m_matrix = new QButtonGroup(this);
     for (int code = 0; code < 10; ++code) {
-        auto* b = new QRadioButton(tr(kCellTitles[code]));
+        auto* b = new QRadioButton(loc(kCellTitles[code]));
         m_matrix->addButton(b, code);
         matrix->addWidget(b, kCells[code][0], kCells[code][1]);
     }
@@ -79,19 +81,19 @@ DataExport::DataExport(DataToolsHost host, QWidget* parent) : QWidget(parent, Qt
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
         e->setCalendarPopup(true);
     }
-    matrix->addWidget(new QLabel(tr("From:")), 5, 0);
+    matrix->addWidget(new QLabel(loc("From:")), 5, 0);
     matrix->addWidget(m_start, 5, 1);
-    matrix->addWidget(new QLabel(tr("To:")), 6, 0);
+    matrix->addWidget(new QLabel(loc("To:")), 6, 0);
     matrix->addWidget(m_end, 6, 1);
 
-    m_tabs = new QCheckBox(tr("Separate fields with tabs"));
+    m_tabs = new QCheckBox(loc("Separate fields with tabs"));
     m_summary = new QLabel;
     m_progress = new QProgressBar;
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_preview = new QPushButton(tr("Preview"));
-    m_export = new QPushButton(tr("Export..."));
-    m_cancel = new QPushButton(tr("Cancel"));
+    m_preview = new QPushButton(loc("Preview"));
+    m_export = new QPushButton(loc("Export..."));
+    m_cancel = new QPushButton(loc("Cancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_cancel);
     buttons->addStretch();
@@ -105,18 +107,18 @@ DataExport::DataExport(DataToolsHost host, QWidget* parent) : QWidget(parent, Qt
     exportLayout->addWidget(m_summary);
     exportLayout->addWidget(m_progress);
     exportLayout->addLayout(buttons);
-    tabs->addTab(exportTab, tr("Export"));
+    tabs->addTab(exportTab, loc("Export"));
 
     // The daily export tab.
     auto* dailyTab = new QWidget;
     auto* dailyLayout = new QVBoxLayout(dailyTab);
-    m_dailyRaw = new QCheckBox(tr("Export yesterday's raw data every day"));
-    m_dailyHourly = new QCheckBox(tr("Export yesterday's hourly data every day"));
-    dailyLayout->addWidget(new QLabel(tr("Daily exports are written to the exports folder.")));
+    m_dailyRaw = new QCheckBox(loc("Export yesterday's raw data every day"));
+    m_dailyHourly = new QCheckBox(loc("Export yesterday's hourly data every day"));
+    dailyLayout->addWidget(new QLabel(loc("Daily exports are written to the exports folder.")));
     dailyLayout->addWidget(m_dailyRaw);
     dailyLayout->addWidget(m_dailyHourly);
     dailyLayout->addStretch();
-    tabs->addTab(dailyTab, tr("Daily Export"));
+    tabs->addTab(dailyTab, loc("Daily Export"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
@@ -124,7 +126,7 @@ DataExport::DataExport(DataToolsHost host, QWidget* parent) : QWidget(parent, Qt
     // The preview window.
     m_previewWindow = new QWidget(this, Qt::Window);
     m_previewWindow->setObjectName(QStringLiteral("DataExportPreview"));
-    m_previewWindow->setWindowTitle(tr("Export Preview"));
+    m_previewWindow->setWindowTitle(loc("Export Preview"));
     m_previewText = new QPlainTextEdit;
     m_previewText->setReadOnly(true);
     m_previewText->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -330,7 +332,7 @@ void DataExport::exportAction()
         + defaultFileName();
     const QString path =
         m_chooser ? m_chooser(suggested)
-                  : QFileDialog::getSaveFileName(this, tr("Export Data"), suggested, QStringLiteral("CSV (*.csv)"));
+                  : QFileDialog::getSaveFileName(this, loc("Export Data"), suggested, QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     exportTo(path);
@@ -360,17 +362,17 @@ void DataExport::finishExport(int result, const QString& path)
     m_progress->setRange(0, 1);
     m_progress->setValue(result == int(ExportWriter::Result::Finished) ? 1 : 0);
     if (result == int(ExportWriter::Result::Cancelled)) {
-        m_resultMessage = tr("Data export cancelled.");
+        m_resultMessage = loc("Data export cancelled.");
         return;
     }
     if (result == int(ExportWriter::Result::Finished)) {
-        m_resultMessage = tr("Data exported successfully.");
+        m_resultMessage = loc("Data exported successfully.");
     } else {
-        m_resultMessage = tr("Data export failed.");
-        UserLog::post(tr("***ERROR*** Couldn't export data to disk. Path was:"));
+        m_resultMessage = loc("Data export failed.");
+        UserLog::post(loc("***ERROR*** Couldn't export data to disk. Path was:"));
         UserLog::post(path);
     }
-    auto* box = new QMessageBox(QMessageBox::Information, tr("Skyloom Data Export."), m_resultMessage,
+    auto* box = new QMessageBox(QMessageBox::Information, loc("Skyloom Data Export."), m_resultMessage,
                                 QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -389,7 +391,7 @@ void DataExport::waitForExport()
 void DataExport::setRunning(bool running)
 {
     m_running = running;
-    m_cancel->setText(running ? tr("Stop") : tr("Cancel"));
+    m_cancel->setText(running ? loc("Stop") : loc("Cancel"));
     m_export->setEnabled(!running);
     m_preview->setEnabled(!running);
     if (!running)

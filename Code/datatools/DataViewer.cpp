@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString tr(const char* key) { return Strings::get(QString::fromUtf8(key)); }
+QString loc(const char* key) { return Strings::get(QString::fromUtf8(key)); }
 
 QDateTime clockNow()
 {
@@ -51,7 +51,7 @@ DataViewer::DataViewer(DataToolsHost host, QWidget* parent)
     : QWidget(parent, Qt::Window), m_host(std::move(host)), m_saveTimer(Timers::make())
 {
     setObjectName(QStringLiteral("DataViewer"));
-    setWindowTitle(tr("Data Browser"));
+    setWindowTitle(loc("Data Browser"));
     m_model = new DataViewerModel(m_host, this);
     m_table = new QTableView;
     m_table->setModel(m_model);
@@ -66,14 +66,14 @@ DataViewer::DataViewer(DataToolsHost host, QWidget* parent)
     m_spinner->setTextVisible(false);
     m_spinner->setRange(0, 1);
     m_status = new QLabel;
-    m_grid = new QCheckBox(tr("Grid"));
+    m_grid = new QCheckBox(loc("Grid"));
     m_grid->setChecked(true);
-    m_alternating = new QCheckBox(tr("Alternating rows"));
+    m_alternating = new QCheckBox(loc("Alternating rows"));
     m_alternating->setChecked(true);
-    m_export = new QPushButton(tr("Export..."));
+    m_export = new QPushButton(loc("Export..."));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(tr("Day:")));
+    top->addWidget(new QLabel(loc("Day:")));
     top->addWidget(m_date);
     top->addWidget(m_spinner);
     top->addWidget(m_status, 1);
@@ -141,7 +141,7 @@ void DataViewer::forceUpdate()
         m_model->reload();
     }
     if (m_model->isDisabled())
-        setStatus(tr("Disabled pending historical data"), true);
+        setStatus(loc("Disabled pending historical data"), true);
     else
         setStatus(QString(), false);
 }
@@ -154,7 +154,7 @@ void DataViewer::dateAction()
     const QDate picked = m_date->date();
     const QDateTime now = clockNow();
     m_model->setDayStartIndex(picked == now.date() ? now : QDateTime(picked, QTime(12, 0), Qt::LocalTime));
-    setStatus(m_model->isDisabled() ? tr("Disabled pending historical data") : QString(), m_model->isDisabled());
+    setStatus(m_model->isDisabled() ? loc("Disabled pending historical data") : QString(), m_model->isDisabled());
 }
 
 void DataViewer::exportAction()
@@ -182,7 +182,7 @@ void DataViewer::afterEdit(DataViewerModel::EditResult result)
     }
     // Saved to the month data file. The weather processes pause while the
     // month is saved once more; no edit is taken until the refresh is done.
-    setStatus(tr("Saving data"), true);
+    setStatus(loc("Saving data"), true);
     m_model->setSaving(true);
     if (m_host.stopAll)
         m_host.stopAll(false);

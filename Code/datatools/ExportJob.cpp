@@ -73,7 +73,7 @@ struct ExportWriter::HourLookup
     int year = 0;
     int month = 0;
     std::vector<HourlyStatsLine> lines;
-    std::unordered_map<int, std::vector<size_t>> byHour;  // day * 100 + hour -> lines
+    std::unordered_map<int, std::vector<size_t>> byHour;  // day * 100 + hour -> its lines
 
     const HourlyStatsLine* find(SkyloomDataManager& store, const LocalTime::Parts& p)
     {
@@ -90,9 +90,7 @@ struct ExportWriter::HourLookup
         const auto it = byHour.find(p.day * 100 + p.hour);
         if (it == byHour.end())
             return nullptr;
-        // The hour repeated when summer time ends: the first line is the
-        // summer hour.
-        return &lines[p.dst || it->second.size() == 1 ? it->second.front() : it->second.back()];
+        return &lines[it->second.front()];
     }
 };
 
@@ -157,13 +155,45 @@ void ExportWriter::header(CsvRowWriter& w) const
     w.endRow();
 }
 
-void ExportWriter::rawRow(CsvRowWriter& w, const MinuteSample& s, int64_t index)
+bool ExportWriter::minuteOf(const MinuteSample& s, const MinuteSample* monthStart, int64_t index,
+                            LocalTime::Parts* when)
 {
-    std::string& out = w.buffer();
-    if (s.time_of_sample >= 1000)
-        isoDate(out, m_splitter.split(int64_t(s.time_of_sample)), true);
-    else
-        out += m_store.getDateAtIndexAsStringISO(index).toStdString();
+    if (s.time_of_sample < 1000) {
+        *when = m_splitter.split(SkyloomDataManager::getDateFromIndex(index).toSecsSinceEpoch());
+        return true;
+    }
+    LocalTime::Parts p = m_splitter.split(int64_t(s.time_of_sample));
+    if (monthStart) {
+        // The month arrays hold one record per minute of the local calendar:
+        // the place of a record is its minute, also for the minutes filled
+        // with a copy of the minute before them.
+        const int64_t at = &s - monthStart;
+        p.day = int(at / 1440) + 1;
+        p.hour = int(at % 1440 / 60);
+        p.minute = int(at % 60);
+        p.second = 0;
+        // On the day summer time begins, the filled minutes of the hour the
+        // clock skips are no minutes at all.
+        const int key = (p.year * 100 + p.month) * 100 + p.day;
+        if (key != m_dayKey) {
+            m_dayKey = key;
+            const double start = LocalTime::join(p.year, p.month, p.day);
+            const double next = LocalTime::join(p.year, p.month, p.day, 23, 59, 59) + 1;
+            m_dayChangesClock = next - start != 86400;
+        }
+        if (m_dayChangesClock) {
+            const LocalTime::Parts back = LocalTime::split(LocalTime::join(p.year, p.month, p.day, p.hour, p.minute));
+            if (back.day != p.day || back.hour != p.hour || back.minute != p.minute)
+                return false;
+        }
+    }
+    *when = p;
+    return true;
+}
+
+void ExportWriter::rawRow(CsvRowWriter& w, const MinuteSample& s, const LocalTime::Parts& when)
+{
+    isoDate(w.buffer(), when, true);
     w.endField();
     w.text(conditionsOf(s));
     w.endField();
@@ -175,11 +205,9 @@ void ExportWriter::rawRow(CsvRowWriter& w, const MinuteSample& s, int64_t index)
     w.endRow();
 }
 
-void ExportWriter::hourlyRow(CsvRowWriter& w, const MinuteSample& s, int64_t index)
+void ExportWriter::hourlyRow(CsvRowWriter& w, const MinuteSample&, const LocalTime::Parts& p)
 {
     std::string& out = w.buffer();
-    const LocalTime::Parts p = m_splitter.split(
-        s.time_of_sample >= 1000 ? int64_t(s.time_of_sample) : SkyloomDataManager::getDateFromIndex(index).toSecsSinceEpoch());
     isoDate(out, p, false);
     out += m_spec.comma ? ", " : "\t";
     const HourlyStatsLine* line = m_hours->find(m_store, p);
@@ -260,20 +288,22 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                 const MinuteSample* first = nullptr;
                 const int64_t run = m_store.sampleRunByIndex(k, &first);
                 const MinuteSample* record = first;
+                const MinuteSample* base = nullptr;
                 if (run > 0) {
-                    const MinuteSample* base = first - (run - 1);
+                    base = first - (run - 1);
                     if (month && base != month)
                         break;  // the next month: a hold of its own
                     month = base;
                 } else {
                     record = &m_store.getSampleByIndex(k);
                 }
-                if (!skipped(record->validation)) {
+                LocalTime::Parts when;
+                if (!skipped(record->validation) && minuteOf(*record, base, k, &when)) {
                     if (m_spec.rowLimit >= 0 && m_rows >= m_spec.rowLimit) {
                         m_truncated = true;
                         break;
                     }
-                    m_spec.raw ? rawRow(w, *record, k) : hourlyRow(w, *record, k);
+                    m_spec.raw ? rawRow(w, *record, when) : hourlyRow(w, *record, when);
                     ++m_rows;
                 }
                 k -= step;

@@ -56,8 +56,9 @@ public:
 
     Result run(const Sink& write, const std::atomic<bool>* cancel = nullptr, const Progress& progress = {});
 
-    // One raw row of a minute (the formatter the export runs for each row).
-    void rawRow(CsvRowWriter& w, const MinuteSample& s, int64_t index);
+    // One raw row of a minute stored at the local time `when` (the formatter
+    // the export runs for each row).
+    void rawRow(CsvRowWriter& w, const MinuteSample& s, const LocalTime::Parts& when);
 
     // Rows written (after the header) and whether the row limit cut them.
     int64_t rows() const { return m_rows; }
@@ -67,7 +68,10 @@ private:
     struct HourLookup;
     void preamble(std::string& out) const;
     void header(CsvRowWriter& w) const;
-    void hourlyRow(CsvRowWriter& w, const MinuteSample& s, int64_t index);
+    void hourlyRow(CsvRowWriter& w, const MinuteSample& s, const LocalTime::Parts& when);
+    // The local time of the minute a record stands for; false for a minute
+    // the local clock skips (the hour that summer time leaves out).
+    bool minuteOf(const MinuteSample& s, const MinuteSample* monthStart, int64_t index, LocalTime::Parts* when);
 
     SkyloomDataManager& m_store;
     ExportSpec m_spec;
@@ -76,6 +80,8 @@ private:
     bool m_truncated = false;
     std::shared_ptr<HourLookup> m_hours;
     LocalTime::Splitter m_splitter;
+    int m_dayKey = 0;            // the day whose length was last looked at
+    bool m_dayChangesClock = false;
 };
 
 // An export run on a worker thread: to a file (written through QSaveFile, so

@@ -22,6 +22,9 @@ protected:
         ValuesTest::SetUp();
         TestEnvironment::setTimeZone("Europe/London");
         UserLog::setSink([this](const QString& text, bool) { log.append(text); });
+        // The factory values the program registers.
+        setting("Location1InUse", "YES");
+        setting("Location1", "My Station");
     }
     void TearDown() override
     {

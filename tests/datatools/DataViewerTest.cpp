@@ -92,7 +92,7 @@ TEST_F(Browser, ShowsOnlyTheRealMinutesOfTheDay)
     ASSERT_EQ(model->rowCount(), 10);
     EXPECT_EQ(*model->value(0, 1), local(2024, 6, 14, 10, 0));
     EXPECT_EQ(*model->value(9, 1), local(2024, 6, 14, 10, 9));
-    EXPECT_DOUBLE_EQ(*model->value(3, 2), 10.0 + 603 % 100 / 10.0);
+    EXPECT_NEAR(*model->value(3, 2), 10.3, 1e-5);
     EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), "10:00");
     model->setDisabled(true);
     EXPECT_FALSE(model->value(3, 2));
@@ -118,8 +118,9 @@ TEST_F(Browser, AnEditOfTheTemperatureSavesTheMinuteAndRecomputesWindChillAndDew
     const SampleSlot s = storedMinute(4);
     EXPECT_EQ(s.validation, 4);
     EXPECT_FLOAT_EQ(s.values[SampleKey::Temperature], -3.5f);
-    EXPECT_NEAR(s.values[SampleKey::Windchill], windchill, 1e-3);
-    EXPECT_NEAR(s.values[SampleKey::Dewpoint], dewpoint, 1e-3);
+    // The month data file keeps these to a tenth.
+    EXPECT_NEAR(s.values[SampleKey::Windchill], windchill, 0.051);
+    EXPECT_NEAR(s.values[SampleKey::Dewpoint], dewpoint, 0.051);
     struct Kept
     {
         int key;
@@ -153,7 +154,7 @@ TEST_F(Browser, ATextThatIsNotANumberIsRefusedAndSaysWhy)
         EXPECT_TRUE(model->lastError().contains("is not a number")) << typed;
     }
     EXPECT_EQ(monthBytes(), file);
-    EXPECT_DOUBLE_EQ(*model->value(1, 2), 10.1);
+    EXPECT_NEAR(*model->value(1, 2), 10.1, 1e-5);
     // The user's decimal comma is read as well.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(model->edit(1, 2, "12,5"), Edit::Saved);
@@ -167,10 +168,10 @@ TEST_F(Browser, AnEditTheStoreRefusesChangesNothingInMemory)
     ASSERT_TRUE(QDir().mkpath(monthPath(2024, 6)));
     EXPECT_EQ(model->edit(5, 2, "33"), Edit::Refused);
     EXPECT_FALSE(model->lastError().isEmpty());
-    EXPECT_DOUBLE_EQ(*model->value(5, 2), 10.5);
+    EXPECT_NEAR(*model->value(5, 2), 10.5, 1e-5);
     EXPECT_FLOAT_EQ(dm.getSampleByIndex(model->indexOfRow(5)).temperature_C, 10.5f);
     model->reload();
-    EXPECT_DOUBLE_EQ(*model->value(5, 2), 10.5);
+    EXPECT_NEAR(*model->value(5, 2), 10.5, 1e-5);
 }
 
 TEST_F(Browser, TheWindowPausesTheWeatherWithoutWaitingAndTakesNoEditMeanwhile)

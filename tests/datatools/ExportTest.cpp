@@ -39,9 +39,14 @@ protected:
         s.period = step;
         return s;
     }
-    static QString golden(const char* name)
+    // The golden file's text; SKYLOOM_UPDATE_GOLDEN=1 writes `text` there first.
+    static QString golden(const char* name, const std::string& text)
     {
-        QFile f(QStringLiteral(SKYLOOM_TEST_FIXTURES_DIR "/datatools/") + QString::fromLatin1(name));
+        QFile f(QStringLiteral(SKYLOOM_TEST_FIXTURES "/datatools/") + QString::fromLatin1(name));
+        if (qEnvironmentVariableIntValue("SKYLOOM_UPDATE_GOLDEN") == 1 && f.open(QIODevice::WriteOnly)) {
+            f.write(text.data(), qint64(text.size()));
+            f.close();
+        }
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("missing %1").arg(name);
     }
 
@@ -62,7 +67,7 @@ TEST_F(Export, YesterdayRawEveryTenMinutesMatchesItsGoldenFile)
     EXPECT_FALSE(header.endsWith(','));
     for (const QString& r : rows)
         ASSERT_TRUE(r.endsWith(',')) << r.toStdString();
-    EXPECT_EQ(QString::fromStdString(text), golden("yesterday-raw.csv"));
+    EXPECT_EQ(QString::fromStdString(text), golden("yesterday-raw.csv", text));
 }
 
 TEST_F(Export, YesterdayHourlyGivesOneRowAnHourAndDashesForAnHourWithoutStatistics)
@@ -90,7 +95,7 @@ TEST_F(Export, YesterdayHourlyGivesOneRowAnHourAndDashesForAnHourWithoutStatisti
                       "Pressure (Min.), Pressure (Av.), Rain Total (This hour), Humidity (Max.), Humidity (Min.), "
                       "Humidity (Av.), ");
     EXPECT_EQ(rows[5], "2024-06-14T05, -,-,-,-,-,-,-,-,-,-,");
-    EXPECT_EQ(QString::fromStdString(text), golden("yesterday-hourly.csv"));
+    EXPECT_EQ(QString::fromStdString(text), golden("yesterday-hourly.csv", text));
 }
 
 TEST_F(Export, PressureInInchesOfMercuryHasThreeDecimals)
@@ -101,7 +106,7 @@ TEST_F(Export, PressureInInchesOfMercuryHasThreeDecimals)
     s.units = Units::current();
     const QStringList rows = rowsOf(run(dm, s));
     ASSERT_FALSE(rows.isEmpty());
-    EXPECT_EQ(rows[0].section(',', 3, 3), "29.921");  // 1013.25 mB
+    EXPECT_EQ(rows[0].section(',', 4, 4), "29.921");  // 1013.25 mB (after the quoted "Rain, heavy")
     s.raw = false;
     const QStringList hourly = rowsOf(run(dm, s));
     EXPECT_TRUE(hourly[0].contains("29.921, 29.921, 29.921,")) << hourly[0].toStdString();
@@ -165,8 +170,9 @@ print(json.dumps({'header': len(header), 'counts': sorted(set(len(r) for r in da
         EXPECT_EQ(o["counts"].toArray(), QJsonArray({o["header"].toInt() + (m.raw ? 1 : 0)}));
         EXPECT_EQ(o["rows"].toInt(), m.raw ? 48 : 24);
         EXPECT_EQ(o["name"].toString(), m.raw ? "Temp \"out\", north\nside" : "Temp \"out\", north\nside (Max.)");
-        if (m.raw)
+        if (m.raw) {
             EXPECT_EQ(o["conditions"].toString(), "Rain, heavy");
+        }
     }
 }
 
@@ -241,13 +247,21 @@ TEST_F(ExportPeriodsTest, TodaySinceNineBeforeNineStartsYesterdayMorning)
 
 TEST_F(ExportPeriodsTest, DaylightSavingDaysInLondonHaveTheirOwnLength)
 {
-    // 31 March 2024 has 23 hours, 27 October 2024 has 25.
+    // 31 March 2024 has 23 hours: the hour the clock skips has no row, also
+    // where the store filled its minutes with a copy of 00:59.
     const QStringList spring = rows("YESTERDAY", 60, local(2024, 4, 1, 12, 0, 30), local(2024, 3, 30));
-    ASSERT_FALSE(spring.isEmpty());
-    EXPECT_TRUE(spring.first().startsWith("2024-03-31T00:01:00")) << spring.first().toStdString();
-    EXPECT_FALSE(spring.join('\n').contains("2024-03-31T01:")) << spring.join('\n').toStdString();
-    EXPECT_EQ(spring.size(), 23) << spring.join('\n').toStdString();
+    ASSERT_EQ(spring.size(), 23) << spring.join('\n').toStdString();
+    EXPECT_TRUE(spring[0].startsWith("2024-03-31T00:01:00"));
+    EXPECT_TRUE(spring[1].startsWith("2024-03-31T02:01:00"));
+    EXPECT_TRUE(spring.last().startsWith("2024-03-31T23:01:00"));
+    const QStringList springMinutes = rows("YESTERDAY", 1, local(2024, 4, 1, 12, 0, 30), local(2024, 3, 30));
+    EXPECT_EQ(springMinutes.size(), 23 * 60 - 4);
+    EXPECT_FALSE(springMinutes.join('\n').contains("2024-03-31T01:"));
 
+    // 27 October 2024: the month data file holds a minute of the local clock
+    // once, so the hour the clock repeats is one hour of rows.
     const QStringList autumn = rows("YESTERDAY", 60, local(2024, 10, 28, 12, 0, 30), local(2024, 10, 26));
-    EXPECT_EQ(autumn.size(), 25) << autumn.join('\n').toStdString();
+    ASSERT_EQ(autumn.size(), 24) << autumn.join('\n').toStdString();
+    for (int h = 0; h < 24; ++h)
+        EXPECT_TRUE(autumn[h].startsWith(QStringLiteral("2024-10-27T%1:01:00").arg(h, 2, 10, QChar('0'))));
 }
