@@ -28,6 +28,9 @@
 #include "store/MonthFile.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <charconv>
 #include <cstring>
@@ -220,6 +223,14 @@ int exportAll(int argc, char** argv, const QString& dir, const QString& out)
     store.init(0);
     ExportSpec spec = allTimeSpec(store);
     spec.createdAt = clock.now();
+    // The program and its libraries before the export, for the figure below.
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    const double before = double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 
     // The main thread's 50 ms timer: how late does it fire while the export runs?
     QElapsedTimer since;
@@ -263,7 +274,7 @@ int exportAll(int argc, char** argv, const QString& dir, const QString& out)
     std::cout << "result " << result << "\nrows " << rows << "\nbytes " << f.size() << "\nseconds " << seconds
               << "\nrows_per_second " << double(rows) / seconds << "\ntimer_worst_late_ms " << worst
               << "\nprogress_signals " << progressSignals << "\npeak_rss_mb " << double(use.ru_maxrss) / 1024.0
-              << "\ncache_budget_mb " << budgetMB << "\n";
+              << "\nrss_before_export_mb " << before << "\ncache_budget_mb " << budgetMB << "\n";
     Clock::setCurrent(nullptr);
     return result == int(ExportWriter::Result::Finished) ? 0 : 1;
 }

@@ -49,8 +49,9 @@ seconds = end - start
 print(f"sqlite3 rows {rows} bytes {size} seconds {seconds:.2f} rows_per_second {rows / seconds:.0f}")
 print(f"skyloom rows_per_second {float(ours['rows_per_second']):.0f} "
       f"({float(ours['rows_per_second']) / (rows / seconds):.2f} x sqlite3)")
-print(f"skyloom peak memory {float(ours['peak_rss_mb']):.0f} MB, cache budget {float(ours['cache_budget_mb']):.0f} MB "
-      f"+ 50 MB = {float(ours['cache_budget_mb']) + 50:.0f} MB")
+print(f"skyloom peak memory {float(ours['peak_rss_mb']):.0f} MB ({float(ours['rss_before_export_mb']):.0f} MB before "
+      f"the export), cache budget {float(ours['cache_budget_mb']):.0f} MB + 50 MB = "
+      f"{float(ours['cache_budget_mb']) + 50:.0f} MB")
 print(f"main-thread 50 ms timer: worst {ours['timer_worst_late_ms']} ms late")
 PY
 rm -f "$work/sqlite.csv" "$work/skyloom.csv" "$work/rows.db"

@@ -98,6 +98,7 @@ ExportWriter::ExportWriter(SkyloomDataManager& store, ExportSpec spec)
     : m_store(store), m_spec(std::move(spec)), m_hours(std::make_shared<HourLookup>())
 {
     m_pressureInHg = Units::get_units(kSelPressure, m_spec.units) == 1;
+    // A step of 0 or less would never reach the end.
     if (m_spec.period < 1)
         m_spec.period = 10;
 }
@@ -308,7 +309,7 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                 }
                 k -= step;
                 ++done;
-                if (out.size() >= 8 * kDrainBytes)
+                if (out.size() >= kDrainBytes)
                     break;
             }
             lock.unlock();

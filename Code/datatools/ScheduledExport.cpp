@@ -20,11 +20,11 @@
 namespace {
 constexpr double kCheckInterval = 3600;
 
-// The raw step of the scheduled export: 0 or less would never move on.
+// The raw step of the scheduled export (the export takes 0 or less as 10).
 int rawPeriod()
 {
     const qint64 p = Defaults::sharedInstance().integerForKey(QStringLiteral("exportRawDataPeriod"));
-    return p <= 0 ? 10 : int(std::min<qint64>(p, 1440 * 366));
+    return int(std::clamp<qint64>(p, -1, 1440 * 366));
 }
 
 QString exportsFolder()
