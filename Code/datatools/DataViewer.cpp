@@ -106,6 +106,13 @@ DataViewer::DataViewer(DataToolsHost host, QWidget* parent)
 
 DataViewer::~DataViewer() = default;
 
+void DataViewer::setDayStartIndex(const QDateTime& date)
+{
+    const QSignalBlocker block(m_date);
+    m_date->setDate(date.toLocalTime().date());
+    m_model->setDayStartIndex(date);
+}
+
 QString DataViewer::statusText() const { return m_status->text(); }
 
 void DataViewer::setStatus(const QString& text, bool busy)

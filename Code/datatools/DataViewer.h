@@ -28,7 +28,8 @@ public:
     void enable();
     void disable();
     void forceUpdate();
-    void setDayStartIndex(const QDateTime& date) { m_model->setDayStartIndex(date); }
+    // Shows the day of `date` (the picker follows).
+    void setDayStartIndex(const QDateTime& date);
     void dateAction();
     void exportAction();
     void gridAction();

@@ -251,9 +251,9 @@ QVariant DataViewerModel::data(const QModelIndex& index, int role) const
         const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(*v)).toLocalTime();
         return role == Qt::EditRole ? QVariant(t) : QVariant(t.toString(QStringLiteral("HH:mm")));
     }
-    if (role == Qt::EditRole)
-        return QLocale().toString(*v, 'f', c.decimals + 1);
-    return QLocale().toString(*v, 'f', c.decimals);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(*v, 'f', role == Qt::EditRole ? c.decimals + 1 : c.decimals);
 }
 
 QVariant DataViewerModel::headerData(int section, Qt::Orientation orientation, int role) const
