@@ -265,3 +265,41 @@ TEST_F(ExportPeriodsTest, DaylightSavingDaysInLondonHaveTheirOwnLength)
     for (int h = 0; h < 24; ++h)
         EXPECT_TRUE(autumn[h].startsWith(QStringLiteral("2024-10-27T%1:01:00").arg(h, 2, 10, QChar('0'))));
 }
+
+TEST_F(ExportPeriodsTest, KeywordsOfTheCurrentMonth)
+{
+    // Saturday 15 June 2024, 10:00:30; weeks begin on Sunday.
+    writeMinutes(local(2024, 6, 1), local(2024, 6, 15, 10, 0));
+    clock.set(local(2024, 6, 15, 10, 0, 30));
+    dm = std::make_unique<SkyloomDataManager>();
+    dm->init(0);
+    struct Case
+    {
+        const char* keyword;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"TODAY", "2024-06-15T00:01:00", "2024-06-15T10:00:00"},
+        {"TODAYSINCE9", "2024-06-15T09:06:00", "2024-06-15T10:00:00"},
+        {"SINCE9AM", "2024-06-15T09:06:00", "2024-06-15T10:00:00"},
+        {"YESTERDAY", "2024-06-14T00:01:00", "2024-06-14T23:57:00"},
+        {"THISWEEK", "2024-06-09T00:01:00", "2024-06-15T10:00:00"},
+        {"LASTWEEK", "2024-06-02T00:03:00", "2024-06-08T23:57:00"},
+        {"THISMONTH", "2024-06-01T00:01:00", "2024-06-15T10:00:00"},
+    };
+    for (const Case& c : cases) {
+        ExportPeriods::Range r;
+        ASSERT_TRUE(ExportPeriods::populateQueryTimes(c.keyword, *dm, &r)) << c.keyword;
+        EXPECT_EQ(SkyloomDataManager::getDateFromIndex(r.older).toLocalTime().toString(Qt::ISODate), c.start)
+            << c.keyword;
+        EXPECT_EQ(SkyloomDataManager::getDateFromIndex(r.newer).toLocalTime().toString(Qt::ISODate), c.end)
+            << c.keyword;
+    }
+    ExportPeriods::Range r{7, 3};
+    EXPECT_FALSE(ExportPeriods::populateQueryTimes("NEXTWEEK", *dm, &r));
+    EXPECT_EQ(r.older, 7);
+    ASSERT_TRUE(ExportPeriods::populateQueryTimes("ALLTIME", *dm, &r));
+    EXPECT_EQ(r.older, dm->getOldestIndex());
+    EXPECT_EQ(r.newer, 0);
+}
