@@ -1,5 +1,6 @@
 #include "DataToolsTestSupport.h"
 
+#include "datatools/CsvRowWriter.h"
 #include "datatools/ExportPeriods.h"
 #include "store/HourlyStatsFile.h"
 #include "TestPaths.h"
@@ -141,7 +142,15 @@ TEST_F(Export, AStrictCsvReaderFindsTheSameFieldsOnEveryRow)
         s.columns[0].name = QStringLiteral("Temp \"out\", north\nside");
         s.comma = m.comma;
         s.locale = QLocale(QLocale::German, QLocale::Germany);
-        const std::string text = run(dm, s);
+        std::string text = run(dm, s);
+        if (m.raw) {
+            // A minute whose conditions came from a station as they were.
+            MinuteSample crafted = dm.getSampleByIndex(60);
+            std::snprintf(crafted.conditions, sizeof crafted.conditions, "Hail, \"big\"\nstones");
+            CsvRowWriter w(m.comma ? ',' : '\t', s.locale);
+            ExportWriter(dm, s).rawRow(w, crafted, LocalTime::split(crafted.time_of_sample));
+            text += w.buffer();
+        }
         const QString path = dir.filePath(m.file);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -157,7 +166,8 @@ rows = list(csv.reader(open(sys.argv[1], newline=''), delimiter=sys.argv[2]))
 start = next(i for i, r in enumerate(rows) if r and r[0].startswith('Date'))
 header, data = rows[start], [r for r in rows[start + 1:] if r]
 print(json.dumps({'header': len(header), 'counts': sorted(set(len(r) for r in data)), 'rows': len(data),
-                  'name': header[2 if sys.argv[3] == 'raw' else 1].strip(), 'conditions': data[0][1]}))
+                  'name': header[2 if sys.argv[3] == 'raw' else 1].strip(), 'conditions': data[0][1],
+                  'last': data[-1][1]}))
 )";
         QProcess py;
         py.start("python3", {"-c", script, path, m.comma ? "," : "\t", m.raw ? "raw" : "hourly"});
@@ -168,10 +178,11 @@ print(json.dumps({'header': len(header), 'counts': sorted(set(len(r) for r in da
         ASSERT_FALSE(o.isEmpty());
         // Raw rows end with a separator: one field more than the header.
         EXPECT_EQ(o["counts"].toArray(), QJsonArray({o["header"].toInt() + (m.raw ? 1 : 0)}));
-        EXPECT_EQ(o["rows"].toInt(), m.raw ? 48 : 24);
+        EXPECT_EQ(o["rows"].toInt(), m.raw ? 49 : 24);
         EXPECT_EQ(o["name"].toString(), m.raw ? "Temp \"out\", north\nside" : "Temp \"out\", north\nside (Max.)");
         if (m.raw) {
             EXPECT_EQ(o["conditions"].toString(), "Rain, heavy");
+            EXPECT_EQ(o["last"].toString(), "Hail, \"big\"\nstones");
         }
     }
 }
