@@ -21,8 +21,9 @@
 
 namespace {
 
-// Whole months of the walk held in one hold of the store's lock are bounded
-// too, for indexes the cache does not hold.
+// A hold of the store's lock covers at most one month of the walk, at most
+// this many steps (for indexes the cache does not hold) and at most
+// kDrainBytes of text.
 constexpr int64_t kStepsPerHold = SkyloomDataManager::kMonthRecords;
 // The piece size handed to the sink.
 constexpr size_t kDrainBytes = size_t(1) << 20;
@@ -73,7 +74,7 @@ struct ExportWriter::HourLookup
     int year = 0;
     int month = 0;
     std::vector<HourlyStatsLine> lines;
-    std::unordered_map<int, std::vector<size_t>> byHour;  // day * 100 + hour -> its lines
+    std::unordered_map<int, size_t> byHour;  // day * 100 + hour -> its line
 
     const HourlyStatsLine* find(SkyloomDataManager& store, const LocalTime::Parts& p)
     {
@@ -85,12 +86,12 @@ struct ExportWriter::HourLookup
             const QString path = store.getNewPathForYear(p.year, p.month, false);
             if (!path.isEmpty() && HourlyStatsFile::read(path + QStringLiteral(".hrs"), lines))
                 for (size_t i = 0; i < lines.size(); ++i)
-                    byHour[lines[i].day * 100 + lines[i].hour].push_back(i);
+                    byHour.emplace(lines[i].day * 100 + lines[i].hour, i);
         }
         const auto it = byHour.find(p.day * 100 + p.hour);
         if (it == byHour.end())
             return nullptr;
-        return &lines[it->second.front()];
+        return &lines[it->second];
     }
 };
 

@@ -40,8 +40,9 @@ struct ExportSpec
 };
 
 // Builds the text of an export from the store and hands it on in pieces. It
-// takes the store's lock once for each month it walks, and between months
-// looks at the cancel flag, reports progress and writes out what it built.
+// holds the store's lock for at most one month of the walk at a time (and at
+// most a megabyte of text), and between holds looks at the cancel flag,
+// reports progress and writes out what it built.
 class ExportWriter
 {
 public:
