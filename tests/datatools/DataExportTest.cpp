@@ -113,7 +113,7 @@ TEST_F(ScreenshotsDataExport, WindowAndPreview)
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     DataExport w(host);
     w.periodMatrixAction(1);
-    EXPECT_FALSE(Screenshots::saveWidget(w, QStringLiteral("DataExport")).isEmpty());
+    EXPECT_FALSE(Screenshots::saveWidget(w, QStringLiteral("DataExport-Yesterday")).isEmpty());
     w.previewAction();
     w.waitForExport();
     EXPECT_FALSE(Screenshots::saveWidget(*w.previewWindow(), QStringLiteral("DataExport-Preview")).isEmpty());
