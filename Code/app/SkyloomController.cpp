@@ -20,6 +20,7 @@
 #include "app/DailyProcessing.h"
 #include "app/CurrentConditionsHost.h"
 #include "app/CustomGaugesHost.h"
+#include "app/CustomTextWindowsHost.h"
 #include "customgraphs/CustomGraphManager.h"
 #include "app/CustomGraphsHost.h"
 #include "app/ControllerRemote.h"
@@ -136,6 +137,7 @@ SkyloomController::SkyloomController(QObject* parent)
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
     m_customGraphs = std::make_unique<CustomGraphsHost>(*this);
+    m_customTextWindows = std::make_unique<CustomTextWindowsHost>(*this);
     installGraphHooks();
     installMenuHooks();
     installWebPagesHooks();

@@ -30,6 +30,7 @@ class BootWindow;
 class CommsSetupWindow;
 class CurrentConditionsHost;
 class CustomGaugesHost;
+class CustomTextWindowsHost;
 class CustomGraphManager;
 class CustomGraphsHost;
 class CustomWebPagesThread;
@@ -356,6 +357,7 @@ public:
     CurrentConditionsHost* currentConditions() const { return m_currentConditions.get(); }
     // The custom gauges (manager, menu) and the desktop floater.
     CustomGaugesHost* customGauges() const { return m_customGauges.get(); }
+    CustomTextWindowsHost* customTextWindows() const { return m_customTextWindows.get(); }
     // The web picture (PNG) of the custom gauge whose web tag is `tag`
     // exactly; empty when none has it. Main thread only.
     QByteArray getCustomGaugeAsPNG(const QString& tag) const;
@@ -899,6 +901,7 @@ private:
     SkyloomHooks m_hooks;
     std::unique_ptr<CurrentConditionsHost> m_currentConditions;  // fills in the panels' hooks
     std::unique_ptr<CustomGaugesHost> m_customGauges;            // the gauges' and floater's hooks
+    std::unique_ptr<CustomTextWindowsHost> m_customTextWindows;  // the custom text windows' hooks
     std::unique_ptr<CustomGraphsHost> m_customGraphs;            // the custom graphs' manager and hooks
     std::unique_ptr<RCPRequestLog> m_rcpLog;                     // remote-control requests of the last hour
     std::unique_ptr<ControllerRemote> m_remote;                  // what the remote servers read

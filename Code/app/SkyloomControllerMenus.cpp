@@ -33,6 +33,9 @@
 #include "app/CurrentConditionsHost.h"
 #include "gauges/CustomGaugeManager.h"
 #include "app/CustomGaugesHost.h"
+#include "app/CustomTextWindowsHost.h"
+#include "textwindows/CustomTextWindowManager.h"
+#include "textwindows/CustomTextWindowsMenu.h"
 #include "gauges/CustomGaugesMenu.h"
 #include "history/Aux_UI.h"
 #include "history/SkyloomControlPanel.h"
@@ -220,12 +223,21 @@ void SkyloomController::buildMainMenuBar()
     bar->addItem(file, QStringLiteral("backUp"), QStringLiteral("Backup and Restore..."), hook(m_hooks.backUp),
                  filled(m_hooks.backUp));
     file->addSeparator();
-    bar->addItem(file, QStringLiteral("createCustomTextWindow"), QStringLiteral("New Custom Text Window"), notYet);
+    auto textWindows = [this](void (CustomTextWindowManager::*action)()) {
+        return [this, action] {
+            if (m_customTextWindows)
+                (m_customTextWindows->manager()->*action)();
+        };
+    };
+    auto textWindowsActive = [this] { return m_customTextWindows && m_customTextWindows->manager()->isActive(); };
+    bar->addItem(file, QStringLiteral("createCustomTextWindow"), QStringLiteral("New Custom Text Window"),
+                 textWindows(&CustomTextWindowManager::createCustomTextWindow), textWindowsActive);
     bar->addItem(file, QStringLiteral("loadCustomTextWindowSet"), QStringLiteral("Load Custom Text Window Set..."),
-                 notYet);
-    bar->addItem(file, QStringLiteral("loadCustomTextWindow"), QStringLiteral("Load Custom Text Window..."), notYet);
+                 textWindows(&CustomTextWindowManager::loadSet), textWindowsActive);
+    bar->addItem(file, QStringLiteral("loadCustomTextWindow"), QStringLiteral("Load Custom Text Window..."),
+                 textWindows(&CustomTextWindowManager::load), textWindowsActive);
     bar->addItem(file, QStringLiteral("saveCustomTextWindowSet"), QStringLiteral("Save Custom Text Window Set..."),
-                 notYet);
+                 textWindows(&CustomTextWindowManager::saveSet), textWindowsActive);
 
     QMenu* station = bar->addMenuByKey("Station");
     bar->addItem(station, QStringLiteral("menuUpdateNow"), QStringLiteral("Update Now"), [this] { menuUpdateNow(); },
@@ -282,6 +294,8 @@ void SkyloomController::buildMainMenuBar()
                  hook(m_hooks.showNOAAWindow), filled(m_hooks.showNOAAWindow));
     bar->addItem(window, QStringLiteral("showStatus"), QStringLiteral("Status"), notYet);
     bar->addItem(window, QStringLiteral("showImageViewer"), QStringLiteral("Imagery Viewer"), notYet);
+    bar->addSubmenuItem(window, QStringLiteral("customTextWindowsMenu"), QStringLiteral("Custom Text Windows"),
+                        [this]() -> QMenu* { return m_customTextWindows ? m_customTextWindows->menu() : nullptr; });
     window->addSeparator();
     QMenu* layouts = bar->addMenuByKey("Window Layouts", window);
     for (int n = 1; n <= 5; ++n)

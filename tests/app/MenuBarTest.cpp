@@ -13,7 +13,10 @@
 
 #include "app/LogWindow.h"
 #include "app/MainMenuBar.h"
+#include "app/CustomTextWindowsHost.h"
 #include "app/boot/BootTestSupport.h"
+#include "textwindows/CustomTextWindowManager.h"
+#include "textwindows/CustomTextWindowsMenu.h"
 #include "app/CurrentConditionsHost.h"
 #include "gauges/CurrentConditionsWindow.h"
 #include "app/CustomGaugesHost.h"
@@ -97,6 +100,12 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         Steps steps;
     };
     auto set = [](const char* k, bool on) { Defaults::sharedInstance().setBool(on, QString::fromLatin1(k)); };
+    // The custom text windows' file panels answer "cancelled".
+    QStringList panels;
+    c.customTextWindows()->filePanel = [&panels](bool save, const QString& extension, const QString&) {
+        panels << (save ? QStringLiteral("save ") : QStringLiteral("open ")) + extension;
+        return QString();
+    };
     const Check checks[] = {
         {"showAboutBox", {{}, [&] { return visible(c.documentWindow(QStringLiteral("About"))); }}},
         {"SkyloomQuit", {}},  // run below, last
@@ -125,6 +134,13 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
           },
           [&] { return visible(c.customGauges()->floater()); }}},
         {"customGaugesMenu", {{}, [&] { return item("customGaugesMenu")->menu() == c.customGauges()->menu(); }}},
+        {"createCustomTextWindow",
+         {{}, [&] { return c.customTextWindows()->manager()->definitions().size() == 1; }}},
+        {"loadCustomTextWindowSet", {[&] { panels.clear(); }, [&] { return panels == QStringList{"open ctws"}; }}},
+        {"loadCustomTextWindow", {[&] { panels.clear(); }, [&] { return panels == QStringList{"open ctw"}; }}},
+        {"saveCustomTextWindowSet", {[&] { panels.clear(); }, [&] { return panels == QStringList{"save ctws"}; }}},
+        {"customTextWindowsMenu",
+         {{}, [&] { return item("customTextWindowsMenu")->menu() == c.customTextWindows()->menu(); }}},
         {"toolMenu", {{}, [&] { return item("toolMenu")->menu() == c.getToolMenu()->toolMenu(); }}},
         {"showVController",
          {[&] { c.controlPanel()->close(); }, [&] { return visible(c.controlPanel()) && key("controllerWinOpen"); }}},
@@ -179,9 +195,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     EXPECT_EQ(webPages.size(), 5);
 
     // Windows made elsewhere and not part of the program yet stay disabled.
-    for (const char* name : {"createCustomTextWindow", "loadCustomTextWindowSet",
-                             "loadCustomTextWindow", "saveCustomTextWindowSet",
-                             "journal", "showStatus", "showImageViewer"})
+    for (const char* name : {"journal", "showStatus", "showImageViewer"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.
