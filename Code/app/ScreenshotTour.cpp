@@ -26,6 +26,7 @@
 #include "platform/Diagnostics.h"
 #include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
+#include "publishing/JournalWindow.h"
 #include "station/CalibrationWindow.h"
 #include "station/CommsSetupWindow.h"
 #include "stats/NOAAWindow.h"
@@ -146,6 +147,7 @@ const Stop kStops[] = {
              c.hooks().showDataViewer();
          return c.dataViewerWindow();
      }},
+    {"Journal", [](SkyloomController& c) -> QWidget* { c.journal(); return c.journalWindow(); }},
     {"About", [](SkyloomController& c) { c.showAboutBox(); return c.documentWindow(QStringLiteral("About")); }},
     {"ReleaseNotes",
      [](SkyloomController& c) {

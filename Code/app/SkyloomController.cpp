@@ -143,6 +143,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installGraphHooks();
     installMenuHooks();
     installWebPagesHooks();
+    installQueriesHooks();
     connectMenuSlots();
 }
 

@@ -297,7 +297,7 @@ void SkyloomController::buildMainMenuBar()
                  [this] { showWeatherFactsEditor(); }, always);
     bar->addItem(station, QStringLiteral("showDataViewer"), QStringLiteral("Data Viewer..."), hook(m_hooks.showDataViewer),
                  filled(m_hooks.showDataViewer));
-    bar->addItem(station, QStringLiteral("journal"), QStringLiteral("Journal..."), notYet);
+    bar->addItem(station, QStringLiteral("journal"), QStringLiteral("Journal..."), [this] { journal(); }, always);
 
     QMenu* graphs = bar->addMenuByKey("Graphs");
     for (int g = 1; g <= 15; ++g) {

@@ -32,6 +32,7 @@
 #include "station/CalibrationWindow.h"
 #include "stats/NOAAWindow.h"
 #include "stats/StatsListWindows.h"
+#include "publishing/JournalWindow.h"
 #include "stats/StatsWindow.h"
 #include "app/StatsService.h"
 #include "synthetic/SynthChannelWindow.h"
@@ -123,6 +124,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         {"showWeatherFacts", {{}, [&] { return visible(c.weatherFactsEditor()); }}},
         {"showDataExport", {{}, [&] { return visible(c.dataExportWindow()); }}},
         {"showDataViewer", {{}, [&] { return visible(c.dataViewerWindow()); }}},
+        {"journal", {{}, [&] { return visible(c.journalWindow()); }}},
         {"showCC",
          {[&] { c.currentConditions()->hideCC(); },
           [&] { return visible(c.currentConditions()->CCWin()) && key("CCWinOpen"); }}},
@@ -197,7 +199,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     EXPECT_EQ(webPages.size(), 5);
 
     // Windows made elsewhere and not part of the program yet stay disabled.
-    for (const char* name : {"journal", "showStatus", "showImageViewer"})
+    for (const char* name : {"showStatus", "showImageViewer"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.
