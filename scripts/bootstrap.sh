@@ -20,6 +20,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the backup benchmark compares with rsync --link-dest
   rsync
+  # the export benchmark script compares with sqlite3 -csv
+  sqlite3
   # fuzz targets (libFuzzer) and sanitizer runtimes for clang
   clang libclang-rt-14-dev
   # outside tools and test peers; locales gives localedef the locale sources

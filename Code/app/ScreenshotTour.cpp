@@ -135,6 +135,18 @@ const Stop kStops[] = {
     {"GraphWindow-UVIndex", [](SkyloomController& c) { return graphWindow(c, 15); }},
     {"Backup", [](SkyloomController& c) { c.showBackupWindow(); return c.backupWindow(); }},
     {"WeatherFacts", [](SkyloomController& c) { c.showWeatherFactsEditor(); return c.weatherFactsEditor(); }},
+    {"DataExport",
+     [](SkyloomController& c) {
+         if (c.hooks().showDataExport)
+             c.hooks().showDataExport();
+         return c.dataExportWindow();
+     }},
+    {"DataBrowser",
+     [](SkyloomController& c) {
+         if (c.hooks().showDataViewer)
+             c.hooks().showDataViewer();
+         return c.dataViewerWindow();
+     }},
     {"Journal", [](SkyloomController& c) -> QWidget* { c.journal(); return c.journalWindow(); }},
     {"About", [](SkyloomController& c) { c.showAboutBox(); return c.documentWindow(QStringLiteral("About")); }},
     {"ReleaseNotes",

@@ -136,6 +136,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installBackupHooks();
     installImageryHooks();
     installAlertsHooks();
+    installDataToolsHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
     m_customGraphs = std::make_unique<CustomGraphsHost>(*this);

@@ -86,6 +86,7 @@ class autoUpdate;
 class customAlert;
 class SkyloomRulesController;
 struct AlertsState;
+struct DataToolsState;
 class ControllerRemote;
 class RCPRequestLog;
 class RemoteControlServer;
@@ -336,6 +337,8 @@ struct SkyloomHooks
     std::function<void(int layout)> applyWindowLayout;   // 0 the factory layout, 1-5 the user's
     std::function<void(int layout)> saveWindowLayout;    // 1-5
     std::function<QMenu*()> customGraphsMenu;            // the custom graph manager's menu
+    std::function<void()> showDataExport;                // the CSV export window
+    std::function<void()> showDataViewer;                // the data browser
     // Opens a web address or a new mail (mailto:) with the desktop's
     // program for it; missing: the desktop services.
     std::function<bool(const QString& url)> openURL;
@@ -483,6 +486,9 @@ public:
     // The rules (made by launchRules in the second stage) and the rule
     // engine of location 0 (made with the alert objects); null before.
     SkyloomRulesController* getRulesController() const;
+    // The CSV export window and the data browser; nullptr until made.
+    QWidget* dataExportWindow() const;
+    QWidget* dataViewerWindow() const;
     customAlert* getCustomAlerts(int location) const;
 
     // ---- Climate reports (SkyloomControllerNOAA.cpp) ----------------------
@@ -1085,6 +1091,10 @@ private:
     // Custom alerts: the rules, the rule engine, the alerts thread's factory.
     void installAlertsHooks();
     std::shared_ptr<AlertsState> m_alerts;
+    // CSV export, the daily export and the data browser
+    // (SkyloomControllerDataTools.cpp).
+    void installDataToolsHooks();
+    std::shared_ptr<DataToolsState> m_dataTools;
 
     // Climate reports (the window goes before the manager).
     void installNOAAHooks();

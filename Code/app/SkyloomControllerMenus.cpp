@@ -255,7 +255,8 @@ void SkyloomController::buildMainMenuBar()
                  filled(m_hooks.showPrintDialog))
         ->setShortcut(QKeySequence::Print);
     file->addSeparator();
-    bar->addItem(file, QStringLiteral("showDataExport"), QStringLiteral("Export Data..."), notYet);
+    bar->addItem(file, QStringLiteral("showDataExport"), QStringLiteral("Export Data..."), hook(m_hooks.showDataExport),
+                 filled(m_hooks.showDataExport));
     bar->addItem(file, QStringLiteral("backUp"), QStringLiteral("Backup and Restore..."), hook(m_hooks.backUp),
                  filled(m_hooks.backUp));
     file->addSeparator();
@@ -295,7 +296,8 @@ void SkyloomController::buildMainMenuBar()
                  [this] { showDayTypesEditor(); }, always);
     bar->addItem(station, QStringLiteral("showWeatherFacts"), QStringLiteral("Weather Facts..."),
                  [this] { showWeatherFactsEditor(); }, always);
-    bar->addItem(station, QStringLiteral("showDataViewer"), QStringLiteral("Data Viewer..."), notYet);
+    bar->addItem(station, QStringLiteral("showDataViewer"), QStringLiteral("Data Viewer..."), hook(m_hooks.showDataViewer),
+                 filled(m_hooks.showDataViewer));
     bar->addItem(station, QStringLiteral("journal"), QStringLiteral("Journal..."), [this] { journal(); }, always);
     bar->addItem(station, QStringLiteral("showAuxCustomWebList"), QStringLiteral("Extra Web Files..."),
                  [this] { showAuxCustomWebList(); }, [this] { return getAuxCustomWebController() != nullptr; });

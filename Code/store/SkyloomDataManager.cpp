@@ -1256,11 +1256,29 @@ bool SkyloomDataManager::setSampleByDateSearch(double time, const SampleSlot& sa
     for (int64_t i = 0; i < n; ++i) {
         SampleSlot& s = m_month->sampleArray[size_t(i)];
         if (s.hasTime && s.time_of_sample == time) {
+            const SampleSlot before = s;
+            const bool wasDirty = m_dirty;
             s = sample;
-            SL_DIAG(QStringLiteral("Sample %1 replaced with edited value.").arg(i));
             m_dirty = true;
-            ++m_storeGeneration;
             saveDataSet();
+            if (m_dirty) {
+                // The month data file was not written: the edit is taken back,
+                // so that memory and file keep agreeing.
+                s = before;
+                m_dirty = wasDirty;
+                SL_DIAG(QStringLiteral("Sample %1 not replaced: the month could not be saved.").arg(i));
+                return false;
+            }
+            SL_DIAG(QStringLiteral("Sample %1 replaced with edited value.").arg(i));
+            ++m_storeGeneration;
+            // The month cache holds its own record of the minute: it takes
+            // the new values too, so that every reader sees the edit.
+            const int yearSlot = m_cacheYear - p.year;
+            if (yearSlot >= 0 && yearSlot < kYearSlots && i < kMonthRecords) {
+                MonthCacheSlot& cached = m_cache.years[yearSlot].months[p.month - 1];
+                if (cached.samples && cached.samples[i].time_of_sample == time)
+                    s.toMinuteSample(cached.samples[i]);
+            }
             return true;
         }
     }

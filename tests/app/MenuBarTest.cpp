@@ -126,6 +126,8 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         {"showDailySnowEditor", {{}, [&] { return visible(c.statsService()->snowEditController()); }}},
         {"showDayTypesEditor", {{}, [&] { return visible(c.statsService()->dayTypeController()); }}},
         {"showWeatherFacts", {{}, [&] { return visible(c.weatherFactsEditor()); }}},
+        {"showDataExport", {{}, [&] { return visible(c.dataExportWindow()); }}},
+        {"showDataViewer", {{}, [&] { return visible(c.dataViewerWindow()); }}},
         {"journal", {{}, [&] { return visible(c.journalWindow()); }}},
         {"showAuxCustomWebList", {{}, [&] { return visible(c.showAuxCustomWebList()); }}},
         {"showWebDirectory", {{}, [&] { return visible(c.getWebDirectoryDialog()); }}},
@@ -204,7 +206,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     EXPECT_EQ(webPages.size(), 5);
 
     // Windows made elsewhere and not part of the program yet stay disabled.
-    for (const char* name : {"showDataExport", "showDataViewer", "showStatus"})
+    for (const char* name : {"showStatus"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.

@@ -383,7 +383,7 @@ TEST_F(SampleStore, MonthOfAnotherTimeZoneIsNotWritten)
     EXPECT_EQ(f.readAll(), before);
 }
 
-TEST_F(SampleStore, EditingAStoredMinuteSavesItButKeepsTheCachedRecord)
+TEST_F(SampleStore, EditingAStoredMinuteSavesItAndRefreshesTheCachedRecord)
 {
     writeMonth(2025, 6, line(3, 10, 0, "T:1.00 ") + line(3, 10, 5, "T:2.00 "));
     clock.set(local(2025, 6, 3, 10, 5, 30));
@@ -399,5 +399,35 @@ TEST_F(SampleStore, EditingAStoredMinuteSavesItButKeepsTheCachedRecord)
     MonthData back;
     ASSERT_EQ(MonthFile::read(monthPath(2025, 6), 6, 2025, back), MonthFile::Status::Ok);
     EXPECT_FLOAT_EQ(back.sampleArray[size_t(2 * 1440 + 600)].values[SampleKey::Temperature], 9);
+    EXPECT_FLOAT_EQ(dm.getSampleByIndex(5).temperature_C, 9);
+    EXPECT_EQ(dm.getSampleByIndex(5).validation, 4);
+}
+
+TEST_F(SampleStore, AnEditThatCannotBeSavedChangesNothing)
+{
+    writeMonth(2025, 6, line(3, 10, 0, "T:1.00 ") + line(3, 10, 5, "T:2.00 "));
+    clock.set(local(2025, 6, 3, 10, 5, 30));
+    SkyloomDataManager dm;
+    dm.init(0);
+    ASSERT_FLOAT_EQ(dm.getSampleByIndex(5).temperature_C, 1);
+    const QByteArray before = [] {
+        QFile f(monthPath(2025, 6));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    // A folder in the place of the month data file: the save must fail.
+    ASSERT_TRUE(QFile::rename(monthPath(2025, 6), monthPath(2025, 6) + ".kept"));
+    ASSERT_TRUE(QDir().mkpath(monthPath(2025, 6)));
+
+    SampleSlot edited;
+    edited.validation = 4;
+    edited.setTime(local(2025, 6, 3, 10, 0));
+    edited.set(SampleKey::Temperature, 9);
+    EXPECT_FALSE(dm.setSampleByDateSearch(local(2025, 6, 3, 10, 0), edited, 5));
     EXPECT_FLOAT_EQ(dm.getSampleByIndex(5).temperature_C, 1);
+    ASSERT_NE(dm.monthData1Dict(), nullptr);
+    EXPECT_FLOAT_EQ(dm.monthData1Dict()->sampleArray[size_t(2 * 1440 + 600)].values[SampleKey::Temperature], 1);
+
+    QFile kept(monthPath(2025, 6) + ".kept");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
 }

@@ -1,0 +1,138 @@
+#include "datatools/ExportFormat.h"
+
+#include "store/HourlyStatsFile.h"
+#include "weather/DataSelector.h"
+
+namespace ExportFormat {
+
+int exportableChannelSelector(int ct)
+{
+    switch (ct) {
+    case 1: return kSelTemperature;
+    case 2: return kSelDewpoint;
+    case 3: return kSelWindchill;
+    case 4: return kSelPressure;
+    case 6: return kSelWindspeed;
+    case 8: return kSelWindDirection;
+    case 9: return kSelRainRate;
+    case 11: return kSelRainTotal;
+    case 12: return kSelHumidity;
+    case 13: return kSelInsideHumidity;
+    case 14: return kSelInsideTemperature;
+    case 17: return kSelWindGust;
+    case 23: return kSelSolarRadiation;
+    case 24: return kSelUVIndex;
+    default: break;
+    }
+    if (ct >= 25 && ct <= 32) return kSelExtraTemperature1 + ct - 25;
+    if (ct >= 33 && ct <= 40) return kSelExtraHumidity1 + ct - 33;
+    if (ct >= 41 && ct <= 44) return kSelLeafWetness1 + ct - 41;
+    if (ct >= 45 && ct <= 48) return kSelSoilMoisture1 + ct - 45;
+    if (ct >= 49 && ct <= 52) return kSelLeafTemperature1 + ct - 49;
+    if (ct >= 53 && ct <= 56) return kSelSoilTemperature1 + ct - 53;
+    if (ct >= 57 && ct <= 61) return kSelMonthlyRain + ct - 57;
+    if (ct >= 62 && ct <= 65) return kSelCO2_1 + ct - 62;
+    return 0;
+}
+
+namespace {
+bool within(int s, int lo, int hi) { return s >= lo && s <= hi; }
+}
+
+int decimals(int s, bool pressureInHg)
+{
+    if (s == kSelPressure)
+        return pressureInHg ? 3 : 2;
+    if (s == kSelWindDirection || s == kSelHumidity || s == kSelSolarRadiation || within(s, 33, 36)
+        || within(s, 40, 43) || within(s, 70, 77) || within(s, 98, 101))
+        return 0;
+    if (s == kSelRainRate || s == kSelRainTotal || within(s, 62, 66))
+        return 2;
+    return 1;
+}
+
+bool localeSeparator(int s)
+{
+    return s == kSelWindDirection || s == kSelHumidity || s == kSelSolarRadiation || within(s, 33, 36)
+        || within(s, 40, 43) || within(s, 70, 77) || within(s, 98, 101) || s == kSelTemperature
+        || s == kSelDewpoint || s == kSelInsideTemperature || s == kSelUVIndex || within(s, 80, 87)
+        || within(s, 90, 93) || s == kSelRainRate || s == kSelRainTotal || within(s, 62, 66);
+}
+
+int hourlyItem(int s)
+{
+    using H = HourlyStatsFile;
+    switch (s) {
+    case kSelTemperature: return H::Temperature;
+    case kSelDewpoint: return H::Dewpoint;
+    case kSelWindchill: return H::Windchill;
+    case kSelPressure: return H::Pressure;
+    case kSelWindspeed: return H::Windspeed;
+    case kSelWindDirection: return H::Winddirection;
+    case kSelRainRate: return H::RainRate;
+    case kSelRainTotal: return H::RainOfHour;
+    case kSelHumidity: return H::RH;
+    case kSelInsideHumidity: return H::IntRH;
+    case kSelInsideTemperature: return H::IntTemperature;
+    case kSelWindGust: return H::Windgust;
+    case kSelSolarRadiation: return H::Solar;
+    case kSelUVIndex: return H::UV;
+    default: break;
+    }
+    if (within(s, 33, 36)) return H::Lw1 + s - 33;
+    if (within(s, 40, 43)) return H::Sm1 + s - 40;
+    if (within(s, 70, 77)) return H::H1 + s - 70;
+    if (within(s, 80, 87)) return H::T1 + s - 80;
+    // The leaf temperatures share the soil temperatures' items.
+    if (within(s, 90, 93)) return H::St1 + s - 90;
+    if (within(s, 94, 97)) return H::St1 + s - 94;
+    if (within(s, 98, 101)) return H::CO21 + s - 98;
+    return -1;
+}
+
+double value(const MinuteSample& m, int s, const UnitsChoice& u)
+{
+    switch (s) {
+    case kSelTemperature: return Units::convert(m.temperature_C, kSelTemperature, u);
+    case kSelDewpoint: return Units::convert(m.dewpoint_C, kSelDewpoint, u);
+    case kSelWindchill: return Units::convert(m.windchill_C, kSelWindchill, u);
+    case kSelPressure: return Units::convert(m.pressure_mB, kSelPressure, u);
+    case kSelWindspeed: return Units::convert(m.windspeed_kmh, kSelWindspeed, u);
+    case kSelWindDirection: return m.winddirection_degrees;
+    case kSelRainRate: return Units::convert(m.precipitation_mm, kSelRainRate, u);
+    case kSelRainTotal: return Units::convert(m.total_rain_in_mm, kSelRainRate, u);
+    case kSelHumidity: return m.rh;
+    case kSelInsideHumidity: return m.int_rh;
+    case kSelInsideTemperature: return Units::convert(m.int_temp, kSelTemperature, u);
+    case kSelWindGust: return Units::convert(m.windgust, kSelWindspeed, u);
+    case kSelSolarRadiation: return m.solar_radiation_WM2;
+    case kSelUVIndex: return m.uv_index;
+    default: break;
+    }
+    if (within(s, 33, 36)) return m.leaf_wetness[s - 33];
+    if (within(s, 40, 43)) return m.soil_moisture[s - 40];
+    if (within(s, 62, 66)) {
+        const float v[5] = {m.monthly_rain, m.yearly_rain, m.daily_et, m.monthly_et, m.yearly_et};
+        return Units::convert(v[s - 62], kSelRainRate, u);
+    }
+    if (within(s, 70, 77)) return m.aux_rh[s - 70];
+    if (within(s, 80, 87)) return Units::convert(m.aux_temperature_C[s - 80], kSelTemperature, u);
+    if (within(s, 90, 93)) return Units::convert(m.soil_temperature[s - 90], kSelTemperature, u);
+    if (within(s, 94, 97)) return Units::convert(m.leaf_temperature[s - 94], kSelTemperature, u);
+    if (within(s, 98, 101)) return Units::convert(m.CO2[s - 98], kSelCO2Type, u);
+    return 0;
+}
+
+QList<Column> columns(const std::function<bool(int)>& exists, const std::function<QString(int)>& name)
+{
+    QList<Column> out;
+    for (int ct = 1; ct <= 65; ++ct) {
+        const int s = exportableChannelSelector(ct);
+        if (s == 0 || !exists || !exists(ct))
+            continue;
+        out.append(Column{ct, s, name ? name(ct) : QString()});
+    }
+    return out;
+}
+
+} // namespace ExportFormat

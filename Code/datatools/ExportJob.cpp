@@ -1,0 +1,391 @@
+#include "datatools/ExportJob.h"
+
+#include "datatools/CsvRowWriter.h"
+#include "platform/Diagnostics.h"
+#include "platform/Strings.h"
+#include "platform/UserLog.h"
+#include "store/HourlyStatsFile.h"
+#include "store/LocalTime.h"
+#include "store/SkyloomDataManager.h"
+#include "store/StatsRecords.h"
+#include "weather/DataSelector.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <charconv>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// A hold of the store's lock covers at most one month of the walk, at most
+// this many steps (for indexes the cache does not hold) and at most
+// kDrainBytes of text.
+constexpr int64_t kStepsPerHold = SkyloomDataManager::kMonthRecords;
+// The piece size handed to the sink.
+constexpr size_t kDrainBytes = size_t(1) << 20;
+
+bool skipped(int32_t validation)
+{
+    return validation == SampleValidation::Empty || validation == SampleValidation::Void;
+}
+
+void two(std::string& out, int v)
+{
+    out.push_back(char('0' + v / 10 % 10));
+    out.push_back(char('0' + v % 10));
+}
+
+// "yyyy-MM-ddTHH" and, with minutes, ":mm:ss".
+void isoDate(std::string& out, const LocalTime::Parts& p, bool minutes)
+{
+    char year[8];
+    const auto r = std::to_chars(year, year + sizeof year, p.year);
+    out.append(year, r.ptr);
+    out.push_back('-');
+    two(out, p.month);
+    out.push_back('-');
+    two(out, p.day);
+    out.push_back('T');
+    two(out, p.hour);
+    if (minutes) {
+        out.push_back(':');
+        two(out, p.minute);
+        out.push_back(':');
+        two(out, p.second);
+    }
+}
+
+std::string_view conditionsOf(const MinuteSample& s)
+{
+    const size_t n = strnlen(s.conditions, sizeof s.conditions);
+    return n == 0 ? std::string_view("N/A") : std::string_view(s.conditions, n);
+}
+
+} // namespace
+
+// The hourly statistics of the month being walked, read from its hourly
+// statistics file.
+struct ExportWriter::HourLookup
+{
+    int year = 0;
+    int month = 0;
+    std::vector<HourlyStatsLine> lines;
+    std::unordered_map<int, size_t> byHour;  // day * 100 + hour -> its line
+
+    const HourlyStatsLine* find(SkyloomDataManager& store, const LocalTime::Parts& p)
+    {
+        if (p.year != year || p.month != month) {
+            year = p.year;
+            month = p.month;
+            lines.clear();
+            byHour.clear();
+            const QString path = store.getNewPathForYear(p.year, p.month, false);
+            if (!path.isEmpty() && HourlyStatsFile::read(path + QStringLiteral(".hrs"), lines))
+                for (size_t i = 0; i < lines.size(); ++i)
+                    byHour.emplace(lines[i].day * 100 + lines[i].hour, i);
+        }
+        const auto it = byHour.find(p.day * 100 + p.hour);
+        if (it == byHour.end())
+            return nullptr;
+        return &lines[it->second];
+    }
+};
+
+ExportWriter::ExportWriter(SkyloomDataManager& store, ExportSpec spec)
+    : m_store(store), m_spec(std::move(spec)), m_hours(std::make_shared<HourLookup>())
+{
+    m_pressureInHg = Units::get_units(kSelPressure, m_spec.units) == 1;
+    // A step of 0 or less would never reach the end.
+    if (m_spec.period < 1)
+        m_spec.period = 10;
+}
+
+void ExportWriter::preamble(std::string& out) const
+{
+    const QDateTime created = QDateTime::fromMSecsSinceEpoch(qint64(m_spec.createdAt * 1000.0)).toLocalTime();
+    QString text = Strings::get(QStringLiteral("Skyloom Data Export created at "))
+        + QLocale::c().toString(created, QStringLiteral("HH:mm:ss dd-MMM-yy")) + QStringLiteral("\n\n");
+    if (m_spec.locationInUse) {
+        QString name = m_spec.locationName;
+        name.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        text += Strings::get(QStringLiteral("\n\nData for ")) + Strings::format(QStringLiteral("%@ follows.\n\n"), name);
+    }
+    out += text.toStdString();
+}
+
+void ExportWriter::header(CsvRowWriter& w) const
+{
+    const bool comma = m_spec.comma;
+    std::string& out = w.buffer();
+    // A name after ", " starts with that blank for a strict reader: a name
+    // that needs quotes takes the blank inside them.
+    auto name = [&](const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        if (!out.empty() && out.back() == ' ' && w.needsQuotes(std::string_view(utf8.constData(), size_t(utf8.size())))) {
+            out.pop_back();
+            w.text(QLatin1Char(' ') + text);
+        } else {
+            w.text(text);
+        }
+    };
+    w.literal(Strings::get(comma ? QStringLiteral("Date, ") : QStringLiteral("Date\t")).toStdString());
+    if (m_spec.raw) {
+        w.literal(Strings::get(comma ? QStringLiteral("Conditions, ") : QStringLiteral("Conditions\t")).toStdString());
+        for (qsizetype c = 0; c < m_spec.columns.size(); ++c) {
+            if (c > 0)
+                w.literal(comma ? ',' : '\t');
+            name(m_spec.columns[c].name);
+        }
+    } else {
+        const std::string gap = comma ? ", " : "\t";
+        for (const ExportFormat::Column& c : m_spec.columns) {
+            if (c.selector == kSelRainTotal) {
+                name(c.name + QStringLiteral(" (This hour)"));
+                w.literal(gap);
+                continue;
+            }
+            for (const char* part : {" (Max.)", " (Min.)", " (Av.)"}) {
+                name(c.name + QString::fromLatin1(part));
+                w.literal(gap);
+            }
+        }
+    }
+    w.endRow();
+}
+
+bool ExportWriter::minuteOf(const MinuteSample& s, const MinuteSample* monthStart, int64_t index,
+                            LocalTime::Parts* when)
+{
+    if (s.time_of_sample < 1000) {
+        *when = m_splitter.split(SkyloomDataManager::getDateFromIndex(index).toSecsSinceEpoch());
+        return true;
+    }
+    LocalTime::Parts p = m_splitter.split(int64_t(s.time_of_sample));
+    if (monthStart) {
+        // The month arrays hold one record per minute of the local calendar:
+        // the place of a record is its minute, also for the minutes filled
+        // with a copy of the minute before them.
+        const int64_t at = &s - monthStart;
+        p.day = int(at / 1440) + 1;
+        p.hour = int(at % 1440 / 60);
+        p.minute = int(at % 60);
+        p.second = 0;
+        // On the day summer time begins, the filled minutes of the hour the
+        // clock skips are no minutes at all.
+        const int key = (p.year * 100 + p.month) * 100 + p.day;
+        if (key != m_dayKey) {
+            m_dayKey = key;
+            const double start = LocalTime::join(p.year, p.month, p.day);
+            const double next = LocalTime::join(p.year, p.month, p.day, 23, 59, 59) + 1;
+            m_dayChangesClock = next - start != 86400;
+        }
+        if (m_dayChangesClock) {
+            const LocalTime::Parts back = LocalTime::split(LocalTime::join(p.year, p.month, p.day, p.hour, p.minute));
+            if (back.day != p.day || back.hour != p.hour || back.minute != p.minute)
+                return false;
+        }
+    }
+    *when = p;
+    return true;
+}
+
+void ExportWriter::rawRow(CsvRowWriter& w, const MinuteSample& s, const LocalTime::Parts& when)
+{
+    isoDate(w.buffer(), when, true);
+    w.endField();
+    w.text(conditionsOf(s));
+    w.endField();
+    for (const ExportFormat::Column& c : m_spec.columns) {
+        w.number(ExportFormat::value(s, c.selector, m_spec.units), ExportFormat::decimals(c.selector, m_pressureInHg),
+                 ExportFormat::localeSeparator(c.selector));
+        w.endField();
+    }
+    w.endRow();
+}
+
+void ExportWriter::hourlyRow(CsvRowWriter& w, const MinuteSample&, const LocalTime::Parts& p)
+{
+    std::string& out = w.buffer();
+    isoDate(out, p, false);
+    out += m_spec.comma ? ", " : "\t";
+    const HourlyStatsLine* line = m_hours->find(m_store, p);
+    const char* gap = m_spec.comma ? ", " : "\t";
+    for (const ExportFormat::Column& c : m_spec.columns) {
+        const int item = ExportFormat::hourlyItem(c.selector);
+        const HourlyStatsItem* it = line && item >= 0 ? &line->items[item] : nullptr;
+        const bool missing = !it || it->minute_of_max == -1;
+        const int conversion = item >= 0 ? StatsItem::conversion(item) : 0;
+        auto put = [&](float v) {
+            w.number(conversion ? Units::convert(v, conversion, m_spec.units) : double(v),
+                     ExportFormat::decimals(c.selector, m_pressureInHg), ExportFormat::localeSeparator(c.selector));
+        };
+        if (c.selector == kSelRainTotal) {
+            if (missing)
+                w.literal('-');
+            else
+                put(it->max);
+        } else if (missing) {
+            w.literal(m_spec.comma ? "-,-,-" : "-\t-\t-");
+        } else {
+            put(it->max);
+            w.literal(gap);
+            put(it->min);
+            w.literal(gap);
+            put(it->average);
+        }
+        w.endField();
+    }
+    w.endRow();
+}
+
+ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool>* cancel, const Progress& progress)
+{
+    m_rows = 0;
+    m_truncated = false;
+    const char separator = m_spec.forFile && !m_spec.comma ? '\t' : ',';
+    CsvRowWriter w(separator, m_spec.locale);
+    std::string& out = w.buffer();
+
+    UserLog::post(Strings::get(m_spec.raw ? QStringLiteral("Processing weather data export.")
+                                          : QStringLiteral("Processing hourly data export.")));
+    preamble(out);
+    auto drain = [&] {
+        if (out.empty())
+            return true;
+        const bool ok = write(out);
+        w.clear();
+        return ok;
+    };
+
+    if (m_spec.locationInUse) {
+        header(w);
+        const int64_t step = m_spec.raw ? m_spec.period : 60;
+        int64_t k = m_spec.fromIndex;
+        int64_t end = m_spec.toIndex;
+        StoreLock& lock = m_store.lock();
+        lock.lock();
+        int64_t lastOldest = m_store.getOldestIndex();
+        if (k > lastOldest)
+            k = lastOldest;
+        lock.unlock();
+        const int64_t total = k > end ? (k - end) / step : 0;
+        int64_t done = 0;
+        SL_DIAG(QStringLiteral("Export - index:%1, index end: %2").arg(k).arg(end));
+        while (k > end && !m_truncated) {
+            if (cancel && cancel->load())
+                return Result::Cancelled;
+            lock.lock();
+            // A sample stored between two holds moves every index on by the
+            // minutes that passed; the walk moves with it.
+            const int64_t shift = m_store.getOldestIndex() - lastOldest;
+            lastOldest += shift;
+            k += shift;
+            end += shift;
+            const MinuteSample* month = nullptr;
+            for (int64_t n = 0; k > end && n < kStepsPerHold; ++n) {
+                const MinuteSample* first = nullptr;
+                const int64_t run = m_store.sampleRunByIndex(k, &first);
+                const MinuteSample* record = first;
+                const MinuteSample* base = nullptr;
+                if (run > 0) {
+                    base = first - (run - 1);
+                    if (month && base != month)
+                        break;  // the next month: a hold of its own
+                    month = base;
+                } else {
+                    record = &m_store.getSampleByIndex(k);
+                }
+                LocalTime::Parts when;
+                if (!skipped(record->validation) && minuteOf(*record, base, k, &when)) {
+                    if (m_spec.rowLimit >= 0 && m_rows >= m_spec.rowLimit) {
+                        m_truncated = true;
+                        break;
+                    }
+                    m_spec.raw ? rawRow(w, *record, when) : hourlyRow(w, *record, when);
+                    ++m_rows;
+                }
+                k -= step;
+                ++done;
+                if (out.size() >= kDrainBytes)
+                    break;
+            }
+            lock.unlock();
+            if (!drain())
+                return Result::WriteFailed;
+            if (progress)
+                progress(done, total);
+        }
+        SL_DIAG(QStringLiteral("Export - finished "));
+    }
+    if (!drain())
+        return Result::WriteFailed;
+    UserLog::post(Strings::get(QStringLiteral("Finished processing data export")));
+    return Result::Finished;
+}
+
+// ---------------------------------------------------------------- the job
+
+ExportJob::ExportJob(SkyloomDataManager& store, ExportSpec spec, QObject* parent)
+    : QObject(parent), m_store(store), m_spec(std::move(spec))
+{
+}
+
+ExportJob::~ExportJob()
+{
+    m_cancel = true;
+    wait();
+    delete m_thread;
+}
+
+bool ExportJob::isRunning() const { return m_thread && m_thread->isRunning(); }
+
+bool ExportJob::wait(int ms)
+{
+    if (!m_thread)
+        return true;
+    return ms < 0 ? m_thread->wait() : m_thread->wait(QDeadlineTimer(ms));
+}
+
+void ExportJob::start(const QString& path)
+{
+    if (m_thread)
+        return;
+    m_thread = QThread::create([this, path] {
+        ExportSpec spec = m_spec;
+        if (path.isEmpty()) {
+            spec.forFile = false;
+            std::string text;
+            ExportWriter writer(m_store, spec);
+            writer.run([&text](const std::string& bytes) {
+                text += bytes;
+                return true;
+            }, &m_cancel);
+            Q_EMIT previewReady(QString::fromStdString(text), writer.truncated(), writer.rows());
+            return;
+        }
+        SL_DIAG(QStringLiteral("Export save to file named %1").arg(path));
+        QSaveFile file(path);
+        ExportWriter::Result result = ExportWriter::Result::WriteFailed;
+        if (file.open(QIODevice::WriteOnly)) {
+            ExportWriter writer(m_store, spec);
+            result = writer.run(
+                [&file](const std::string& bytes) {
+                    return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+                },
+                &m_cancel, [this](int64_t done, int64_t total) { Q_EMIT progress(done, total); });
+            if (result == ExportWriter::Result::Finished && !file.commit())
+                result = ExportWriter::Result::WriteFailed;
+        }
+        if (result != ExportWriter::Result::Finished)
+            file.cancelWriting();
+        SL_DIAG(result == ExportWriter::Result::Finished ? QStringLiteral("Export: Wrote successfully.")
+                                                         : QStringLiteral("Export: Write failed."));
+        Q_EMIT finished(int(result), path);
+    });
+    m_thread->setObjectName(QStringLiteral("Export"));
+    m_thread->start(QThread::LowPriority);
+}

@@ -1,0 +1,119 @@
+#include "datatools/ScheduledExport.h"
+
+#include "datatools/ExportJob.h"
+#include "datatools/ExportPeriods.h"
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+#include "platform/UserLog.h"
+#include "store/SkyloomDataManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+constexpr double kCheckInterval = 3600;
+
+// The raw step of the scheduled export (the export takes 0 or less as 10).
+int rawPeriod()
+{
+    const qint64 p = Defaults::sharedInstance().integerForKey(QStringLiteral("exportRawDataPeriod"));
+    return int(std::clamp<qint64>(p, -1, 1440 * 366));
+}
+
+QString exportsFolder()
+{
+    const QString path = Defaults::sharedInstance().stringForKey(QStringLiteral("SkyloomExportsPath"));
+    return Paths::expand(path.isEmpty() ? QStringLiteral("~/Documents/SkyloomExports") : path);
+}
+} // namespace
+
+ScheduledExport::ScheduledExport(DataToolsHost host) : m_host(std::move(host)) {}
+
+void ScheduledExport::start() { old_run_time = Clock::current().now() - 3480; }
+
+QString ScheduledExport::folderFor(double now, bool raw)
+{
+    return exportsFolder() + QLatin1Char('/') + DateFormat::format(now, QStringLiteral("y")) + QLatin1Char('/')
+        + DateFormat::format(now, QStringLiteral("MMM")) + QLatin1Char('/')
+        + (raw ? QStringLiteral("WeatherData") : QStringLiteral("HourlyData"));
+}
+
+QString ScheduledExport::fileName(const QDate& day, bool raw)
+{
+    // yyyy-MM-dd: a date form without "/", as it names a file.
+    return (raw ? QStringLiteral("SkyloomDailyExport-") : QStringLiteral("SkyloomDailyHourlyExport-"))
+        + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".csv");
+}
+
+void ScheduledExport::manageScheduledExport()
+{
+    const double now = Clock::current().now();
+    if (now - old_run_time < kCheckInterval)
+        return;
+    old_run_time = now;
+    const Defaults& d = Defaults::sharedInstance();
+    const int period = rawPeriod();
+    if (d.boolForKey(QStringLiteral("exportDailyRDCB")) && writeOne(true, period, now) == Outcome::FolderFailed)
+        return;
+    if (d.boolForKey(QStringLiteral("exportDailyHDCB")))
+        writeOne(false, period, now);
+}
+
+ScheduledExport::Outcome ScheduledExport::writeOne(bool raw, int period, double now)
+{
+    SkyloomDataManager* store = m_host.store ? m_host.store() : nullptr;
+    if (!store)
+        return Outcome::Skipped;
+    ExportPeriods::Range range;
+    ExportPeriods::populateQueryTimes(QStringLiteral("YESTERDAY"), *store, &range);
+    const QDate day = SkyloomDataManager::getDateFromIndex(range.older).toLocalTime().date();
+
+    const QString folder = folderFor(now, raw);
+    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
+        UserLog::post(Strings::format(
+            QStringLiteral("***Error*** Couldn't make directory for auto-exports. Disk full or write protected? "
+                           "Path was: %@"),
+            folder));
+        return Outcome::FolderFailed;
+    }
+    const QString path = folder + QLatin1Char('/') + fileName(day, raw);
+    if (QFileInfo::exists(path))
+        return Outcome::Skipped;
+
+    const Defaults& d = Defaults::sharedInstance();
+    ExportSpec spec;
+    spec.raw = raw;
+    spec.period = period;
+    spec.comma = !d.boolForKey(QStringLiteral("exportUseTabs"));
+    spec.forFile = true;
+    spec.locationInUse = d.boolForKey(QStringLiteral("Location1InUse"));
+    spec.locationName = d.stringForKey(QStringLiteral("Location1"));
+    spec.columns = m_host.columns ? m_host.columns() : QList<ExportFormat::Column>();
+    spec.fromIndex = range.older;
+    spec.toIndex = range.newer;
+    spec.createdAt = now;
+    spec.units = Units::current();
+
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        ExportWriter writer(*store, spec);
+        ok = writer.run([&file](const std::string& bytes) {
+            return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+        }) == ExportWriter::Result::Finished;
+        ok = ok && file.commit();
+    }
+    if (!ok) {
+        file.cancelWriting();
+        UserLog::post(Strings::get(QStringLiteral("***ERROR*** Couldn't export data to disk. Path was:")));
+        UserLog::post(path);
+    }
+    return Outcome::Written;
+}

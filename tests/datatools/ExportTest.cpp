@@ -1,0 +1,316 @@
+#include "DataToolsTestSupport.h"
+
+#include "datatools/CsvRowWriter.h"
+#include "datatools/ExportPeriods.h"
+#include "store/HourlyStatsFile.h"
+#include "TestPaths.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+// 15 June 2024, 10:00:30 in London; the store holds every minute from
+// 14 June 00:00 to now.
+class Export : public DataToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        DataToolsTest::SetUp();
+        writeMinutes(local(2024, 6, 14), local(2024, 6, 15, 10, 0));
+        clock.set(local(2024, 6, 15, 10, 0, 30));
+        dm.init(0);
+    }
+    ExportPeriods::Range period(const char* keyword)
+    {
+        ExportPeriods::Range r;
+        EXPECT_TRUE(ExportPeriods::populateQueryTimes(QString::fromLatin1(keyword), dm, &r)) << keyword;
+        return r;
+    }
+    ExportSpec yesterday(bool raw, int step = 10)
+    {
+        const ExportPeriods::Range r = period("YESTERDAY");
+        ExportSpec s = spec({{1, "Temperature"}, {4, "Pressure"}, {11, "Rain Total"}, {12, "Humidity"}}, r.older,
+                            r.newer);
+        s.raw = raw;
+        s.period = step;
+        return s;
+    }
+    // The golden file's text; SKYLOOM_UPDATE_GOLDEN=1 writes `text` there first.
+    static QString golden(const char* name, const std::string& text)
+    {
+        QFile f(QStringLiteral(SKYLOOM_TEST_FIXTURES "/datatools/") + QString::fromLatin1(name));
+        if (qEnvironmentVariableIntValue("SKYLOOM_UPDATE_GOLDEN") == 1 && f.open(QIODevice::WriteOnly)) {
+            f.write(text.data(), qint64(text.size()));
+            f.close();
+        }
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("missing %1").arg(name);
+    }
+
+    SkyloomDataManager dm;
+};
+
+} // namespace
+
+TEST_F(Export, YesterdayRawEveryTenMinutesMatchesItsGoldenFile)
+{
+    const std::string text = run(dm, yesterday(true));
+    QString header;
+    const QStringList rows = rowsOf(text, &header);
+    ASSERT_EQ(rows.size(), 144);
+    EXPECT_TRUE(rows.first().startsWith("2024-06-14T00:01:00,"));
+    EXPECT_TRUE(rows.last().startsWith("2024-06-14T23:51:00,"));
+    EXPECT_TRUE(header.startsWith("Date, Conditions, "));
+    EXPECT_FALSE(header.endsWith(','));
+    for (const QString& r : rows)
+        ASSERT_TRUE(r.endsWith(',')) << r.toStdString();
+    EXPECT_EQ(QString::fromStdString(text), golden("yesterday-raw.csv", text));
+}
+
+TEST_F(Export, YesterdayHourlyGivesOneRowAnHourAndDashesForAnHourWithoutStatistics)
+{
+    // The hourly statistics of 05:00 go missing; its minutes stay.
+    const QString hrs = monthPath(2024, 6) + ".hrs";
+    QFile f(hrs);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    f.close();
+    const qsizetype before = lines.size();
+    lines.removeIf([](const QString& l) { return l.startsWith("14\t5\t"); });
+    ASSERT_EQ(lines.size(), before - 1);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n').toUtf8());
+    f.close();
+
+    const std::string text = run(dm, yesterday(false));
+    QString header;
+    const QStringList rows = rowsOf(text, &header);
+    ASSERT_EQ(rows.size(), 24);
+    for (int h = 0; h < 24; ++h)
+        EXPECT_TRUE(rows[h].startsWith(QStringLiteral("2024-06-14T%1, ").arg(h, 2, 10, QChar('0')))) << rows[h].toStdString();
+    EXPECT_EQ(header, "Date, Temperature (Max.), Temperature (Min.), Temperature (Av.), Pressure (Max.), "
+                      "Pressure (Min.), Pressure (Av.), Rain Total (This hour), Humidity (Max.), Humidity (Min.), "
+                      "Humidity (Av.), ");
+    EXPECT_EQ(rows[5], "2024-06-14T05, -,-,-,-,-,-,-,-,-,-,");
+    EXPECT_EQ(QString::fromStdString(text), golden("yesterday-hourly.csv", text));
+}
+
+TEST_F(Export, PressureInInchesOfMercuryHasThreeDecimals)
+{
+    setting("pressureUnitsMenu", 1);
+    ASSERT_EQ(Units::get_units(kSelPressure), 1);
+    ExportSpec s = yesterday(true, 60);
+    s.units = Units::current();
+    const QStringList rows = rowsOf(run(dm, s));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0].section(',', 4, 4), "29.921");  // 1013.25 mB (after the quoted "Rain, heavy")
+    s.raw = false;
+    const QStringList hourly = rowsOf(run(dm, s));
+    EXPECT_TRUE(hourly[0].contains("29.921, 29.921, 29.921,")) << hourly[0].toStdString();
+}
+
+TEST_F(Export, CommaModeWritesFullStopsAndTabModeTheLocalesSeparator)
+{
+    ExportSpec s = yesterday(true, 60);
+    s.locale = QLocale(QLocale::German, QLocale::Germany);
+    const QString commaRow = rowsOf(run(dm, s))[0];
+    EXPECT_EQ(commaRow, "2024-06-14T00:01:00,\"Rain, heavy\",10.1,1013.25,100.01,70,");
+    s.comma = false;
+    const QString tabRow = rowsOf(run(dm, s))[0];
+    EXPECT_EQ(tabRow, "2024-06-14T00:01:00\tRain, heavy\t10,1\t1013.25\t100,01\t70\t");
+    // The preview separates the fields with commas: then "." again.
+    s.forFile = false;
+    EXPECT_EQ(rowsOf(run(dm, s))[0], commaRow);
+}
+
+TEST_F(Export, AStrictCsvReaderFindsTheSameFieldsOnEveryRow)
+{
+    QTemporaryDir dir;
+    struct Mode
+    {
+        bool comma;
+        bool raw;
+        const char* file;
+    };
+    for (const Mode& m : {Mode{true, true, "raw.csv"}, Mode{false, true, "raw-tabs.csv"},
+                          Mode{true, false, "hourly.csv"}, Mode{false, false, "hourly-tabs.csv"}}) {
+        ExportSpec s = yesterday(m.raw, 30);
+        s.columns[0].name = QStringLiteral("Temp \"out\", north\nside");
+        s.comma = m.comma;
+        s.locale = QLocale(QLocale::German, QLocale::Germany);
+        std::string text = run(dm, s);
+        if (m.raw) {
+            // A minute whose conditions came from a station as they were.
+            MinuteSample crafted = dm.getSampleByIndex(60);
+            std::snprintf(crafted.conditions, sizeof crafted.conditions, "Hail, \"big\"\nstones");
+            CsvRowWriter w(m.comma ? ',' : '\t', s.locale);
+            ExportWriter(dm, s).rawRow(w, crafted, LocalTime::split(crafted.time_of_sample));
+            text += w.buffer();
+        }
+        const QString path = dir.filePath(m.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), qint64(text.size()));
+        f.close();
+
+        // Python's csv module: every data row has the same number of fields,
+        // the header's one more (raw rows end with a separator), and the
+        // texts read back as they were.
+        const char* script = R"(
+import csv, json, sys
+rows = list(csv.reader(open(sys.argv[1], newline=''), delimiter=sys.argv[2]))
+start = next(i for i, r in enumerate(rows) if r and r[0].startswith('Date'))
+header, data = rows[start], [r for r in rows[start + 1:] if r]
+print(json.dumps({'header': len(header), 'counts': sorted(set(len(r) for r in data)), 'rows': len(data),
+                  'name': header[2 if sys.argv[3] == 'raw' else 1].strip(), 'conditions': data[0][1],
+                  'last': data[-1][1]}))
+)";
+        QProcess py;
+        py.start("python3", {"-c", script, path, m.comma ? "," : "\t", m.raw ? "raw" : "hourly"});
+        ASSERT_TRUE(py.waitForFinished(30000));
+        const QByteArray out = py.readAllStandardOutput();
+        SCOPED_TRACE(std::string(m.file) + ": " + out.toStdString() + py.readAllStandardError().toStdString());
+        const QJsonObject o = QJsonDocument::fromJson(out).object();
+        ASSERT_FALSE(o.isEmpty());
+        // Raw rows end with a separator: one field more than the header.
+        EXPECT_EQ(o["counts"].toArray(), QJsonArray({o["header"].toInt() + (m.raw ? 1 : 0)}));
+        EXPECT_EQ(o["rows"].toInt(), m.raw ? 49 : 24);
+        EXPECT_EQ(o["name"].toString(), m.raw ? "Temp \"out\", north\nside" : "Temp \"out\", north\nside (Max.)");
+        if (m.raw) {
+            EXPECT_EQ(o["conditions"].toString(), "Rain, heavy");
+            EXPECT_EQ(o["last"].toString(), "Hail, \"big\"\nstones");
+        }
+    }
+}
+
+TEST_F(Export, AStartOlderThanTheOldestMinuteStartsAtIt)
+{
+    ExportSpec s = yesterday(true, 10);
+    s.fromIndex = dm.getOldestIndex();
+    const std::string fromOldest = run(dm, s);
+    s.fromIndex = dm.getOldestIndex() + 7;
+    EXPECT_EQ(run(dm, s), fromOldest);
+    s.fromIndex = dm.getOldestIndex() + 1000000;
+    EXPECT_EQ(run(dm, s), fromOldest);
+    const QStringList rows = rowsOf(fromOldest);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(rows[0].startsWith("2024-06-14T00:")) << rows[0].toStdString();
+}
+
+TEST_F(Export, NoLocationInUseGivesThePreambleAlone)
+{
+    ExportSpec s = yesterday(true);
+    s.locationInUse = false;
+    EXPECT_EQ(run(dm, s), "Skyloom Data Export created at 10:00:00 15-Jun-24\n\n");
+}
+
+TEST(ExportColumns, OnlyValidExportedChannelsGetColumnsInChannelTypeOrder)
+{
+    // 12 (humidity) has a channel but an invalid reading; 5 and 7 are never exported.
+    const QList<int> present = {1, 4, 5, 7, 12, 25, 62};
+    const auto columns = ExportFormat::columns([&](int ct) { return present.contains(ct) && ct != 12; },
+                                               [](int ct) { return QStringLiteral("ch%1").arg(ct); });
+    QStringList got;
+    for (const auto& c : columns)
+        got << QStringLiteral("%1:%2").arg(c.name).arg(c.selector);
+    EXPECT_EQ(got, QStringList({"ch1:1", "ch4:4", "ch25:80", "ch62:98"}));
+}
+
+// Periods at other moments of the calendar.
+class ExportPeriodsTest : public DataToolsTest
+{
+protected:
+    QStringList rows(const char* keyword, int step, double now, double dataFrom)
+    {
+        writeMinutes(dataFrom, now - 30);
+        clock.set(now);
+        dm = std::make_unique<SkyloomDataManager>();
+        dm->init(0);
+        ExportPeriods::Range r;
+        EXPECT_TRUE(ExportPeriods::populateQueryTimes(QString::fromLatin1(keyword), *dm, &r));
+        ExportSpec s = spec({{1, "Temperature"}}, r.older, r.newer);
+        s.period = step;
+        return rowsOf(run(*dm, s));
+    }
+    std::unique_ptr<SkyloomDataManager> dm;
+};
+
+TEST_F(ExportPeriodsTest, LastMonthInJanuaryIsDecemberOfTheYearBefore)
+{
+    const QStringList r = rows("LASTMONTH", 60, local(2025, 1, 10, 12, 0, 30), local(2024, 11, 30, 22, 0));
+    ASSERT_EQ(r.size(), 31 * 24);
+    EXPECT_TRUE(r.first().startsWith("2024-12-01T00:01:00"));
+    EXPECT_TRUE(r.last().startsWith("2024-12-31T23:01:00"));
+}
+
+TEST_F(ExportPeriodsTest, TodaySinceNineBeforeNineStartsYesterdayMorning)
+{
+    const QStringList r = rows("TODAYSINCE9", 60, local(2024, 6, 15, 8, 0, 30), local(2024, 6, 14));
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_TRUE(r.first().startsWith("2024-06-14T09:06:00")) << r.first().toStdString();
+    EXPECT_TRUE(r.last().startsWith("2024-06-15T07:06:00")) << r.last().toStdString();
+    EXPECT_EQ(r.size(), 23);
+}
+
+TEST_F(ExportPeriodsTest, DaylightSavingDaysInLondonHaveTheirOwnLength)
+{
+    // 31 March 2024 has 23 hours: the hour the clock skips has no row, also
+    // where the store filled its minutes with a copy of 00:59.
+    const QStringList spring = rows("YESTERDAY", 60, local(2024, 4, 1, 12, 0, 30), local(2024, 3, 30));
+    ASSERT_EQ(spring.size(), 23) << spring.join('\n').toStdString();
+    EXPECT_TRUE(spring[0].startsWith("2024-03-31T00:01:00"));
+    EXPECT_TRUE(spring[1].startsWith("2024-03-31T02:01:00"));
+    EXPECT_TRUE(spring.last().startsWith("2024-03-31T23:01:00"));
+    const QStringList springMinutes = rows("YESTERDAY", 1, local(2024, 4, 1, 12, 0, 30), local(2024, 3, 30));
+    EXPECT_EQ(springMinutes.size(), 23 * 60 - 4);
+    EXPECT_FALSE(springMinutes.join('\n').contains("2024-03-31T01:"));
+
+    // 27 October 2024: the month data file holds a minute of the local clock
+    // once, so the hour the clock repeats is one hour of rows.
+    const QStringList autumn = rows("YESTERDAY", 60, local(2024, 10, 28, 12, 0, 30), local(2024, 10, 26));
+    ASSERT_EQ(autumn.size(), 24) << autumn.join('\n').toStdString();
+    for (int h = 0; h < 24; ++h)
+        EXPECT_TRUE(autumn[h].startsWith(QStringLiteral("2024-10-27T%1:01:00").arg(h, 2, 10, QChar('0'))));
+}
+
+TEST_F(ExportPeriodsTest, KeywordsOfTheCurrentMonth)
+{
+    // Saturday 15 June 2024, 10:00:30; weeks begin on Sunday.
+    writeMinutes(local(2024, 6, 1), local(2024, 6, 15, 10, 0));
+    clock.set(local(2024, 6, 15, 10, 0, 30));
+    dm = std::make_unique<SkyloomDataManager>();
+    dm->init(0);
+    struct Case
+    {
+        const char* keyword;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"TODAY", "2024-06-15T00:01:00", "2024-06-15T10:00:00"},
+        {"TODAYSINCE9", "2024-06-15T09:06:00", "2024-06-15T10:00:00"},
+        {"SINCE9AM", "2024-06-15T09:06:00", "2024-06-15T10:00:00"},
+        {"YESTERDAY", "2024-06-14T00:01:00", "2024-06-14T23:57:00"},
+        {"THISWEEK", "2024-06-09T00:01:00", "2024-06-15T10:00:00"},
+        {"LASTWEEK", "2024-06-02T00:03:00", "2024-06-08T23:57:00"},
+        {"THISMONTH", "2024-06-01T00:01:00", "2024-06-15T10:00:00"},
+    };
+    for (const Case& c : cases) {
+        ExportPeriods::Range r;
+        ASSERT_TRUE(ExportPeriods::populateQueryTimes(c.keyword, *dm, &r)) << c.keyword;
+        EXPECT_EQ(SkyloomDataManager::getDateFromIndex(r.older).toLocalTime().toString(Qt::ISODate), c.start)
+            << c.keyword;
+        EXPECT_EQ(SkyloomDataManager::getDateFromIndex(r.newer).toLocalTime().toString(Qt::ISODate), c.end)
+            << c.keyword;
+    }
+    ExportPeriods::Range r{7, 3};
+    EXPECT_FALSE(ExportPeriods::populateQueryTimes("NEXTWEEK", *dm, &r));
+    EXPECT_EQ(r.older, 7);
+    ASSERT_TRUE(ExportPeriods::populateQueryTimes("ALLTIME", *dm, &r));
+    EXPECT_EQ(r.older, dm->getOldestIndex());
+    EXPECT_EQ(r.newer, 0);
+}

@@ -1,0 +1,117 @@
+#include "DataToolsTestSupport.h"
+
+#include "datatools/ScheduledExport.h"
+#include "platform/Defaults.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The exports folder in the test's home; the store holds 29 June 2024 00:00
+// to 1 July 00:30, and the check runs on 1 July just after midnight.
+class Scheduled : public DataToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        DataToolsTest::SetUp();
+        exports = TestEnvironment::home() + QStringLiteral("/exports");
+        setting("SkyloomExportsPath", exports);
+        setting("exportDailyRDCB", "1");
+        setting("exportDailyHDCB", "1");
+        writeMinutes(local(2024, 6, 29), local(2024, 7, 1, 0, 30));
+        clock.set(local(2024, 7, 1, 0, 30, 30));
+        dm.init(0);
+        host.store = [this] { return &dm; };
+        host.columns = [] {
+            return QList<ExportFormat::Column>{{1, kSelTemperature, QStringLiteral("Temperature")}};
+        };
+    }
+    QString raw() const { return exports + "/2024/Jul/WeatherData/SkyloomDailyExport-2024-06-30.csv"; }
+    QString hourly() const { return exports + "/2024/Jul/HourlyData/SkyloomDailyHourlyExport-2024-06-30.csv"; }
+    static QString read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QString exports;
+    SkyloomDataManager dm;
+    DataToolsHost host;
+};
+
+} // namespace
+
+TEST_F(Scheduled, WritesYesterdaysRawThenHourlyFileIntoTheMonthOfTheCheck)
+{
+    ScheduledExport s(host);
+    s.start();
+    s.manageScheduledExport();  // within the first two minutes: nothing yet
+    EXPECT_FALSE(QFileInfo::exists(raw()));
+    clock.advance(120);
+    s.manageScheduledExport();
+    ASSERT_TRUE(QFileInfo::exists(raw()));
+    ASSERT_TRUE(QFileInfo::exists(hourly()));
+    EXPECT_EQ(log, QStringList({"Processing weather data export.", "Finished processing data export",
+                                "Processing hourly data export.", "Finished processing data export"}));
+    const QStringList rows = rowsOf(read(raw()).toStdString());
+    ASSERT_EQ(rows.size(), 144);
+    EXPECT_TRUE(rows.first().startsWith("2024-06-30T00:01:00,"));
+    EXPECT_EQ(rowsOf(read(hourly()).toStdString()).size(), 24);
+    EXPECT_EQ(ScheduledExport::fileName(QDate(2024, 6, 15), true), "SkyloomDailyExport-2024-06-15.csv");
+}
+
+TEST_F(Scheduled, ChecksAnHourApartAndLeavesAnExistingFileAlone)
+{
+    ScheduledExport s(host);
+    s.start();
+    clock.advance(120);
+    s.manageScheduledExport();
+    ASSERT_TRUE(QFileInfo::exists(raw()));
+
+    // Another check within the hour does nothing, even for a missing file.
+    QFile::remove(raw());
+    clock.advance(3599);
+    s.manageScheduledExport();
+    EXPECT_FALSE(QFileInfo::exists(raw()));
+    // An hour on, the missing file comes back and the existing one stays.
+    {
+        QFile f(hourly());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("kept");
+    }
+    log.clear();
+    clock.advance(1);
+    s.manageScheduledExport();
+    EXPECT_TRUE(QFileInfo::exists(raw()));
+    EXPECT_EQ(read(hourly()), "kept");
+    EXPECT_EQ(log, QStringList({"Processing weather data export.", "Finished processing data export"}));
+}
+
+TEST_F(Scheduled, AStepOfZeroOrLessIsTen)
+{
+    for (const char* step : {"0", "-5"}) {
+        setting("exportRawDataPeriod", step);
+        QFile::remove(raw());
+        ScheduledExport s(host);
+        s.start();
+        clock.advance(3600);
+        s.manageScheduledExport();
+        EXPECT_EQ(rowsOf(read(raw()).toStdString()).size(), 144) << step;
+    }
+}
+
+TEST_F(Scheduled, AFolderThatCannotBeMadeIsLoggedAndTheCheckStops)
+{
+    QDir().mkpath(exports + "/2024");
+    QFile blocker(exports + "/2024/Jul");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScheduledExport s(host);
+    s.start();
+    clock.advance(120);
+    s.manageScheduledExport();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith("***Error*** Couldn't make directory for auto-exports.")) << log[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(hourly()));
+}
