@@ -1,6 +1,7 @@
 #include "app/SkyloomController.h"
 #include "app/StatsService.h"
 #include "prefs/MyPrefsController.h"
+#include "prefs/Status.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -131,6 +132,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installHistoryHooks();
     installNOAAHooks();
     installPrefsHooks();
+    installStatusHooks();
     installBackupHooks();
     installAlertsHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);

@@ -34,6 +34,10 @@ MyPrefsController::MyPrefsController(PrefsHost host, QWidget* parent)
     m_tabs->setObjectName(QStringLiteral("theTabView"));
     m_tabs->addTab(makeGeneralPane(), Strings::get(QStringLiteral("General")));
     m_tabs->addTab(makeLocationPane(), Strings::get(QStringLiteral("Location")));
+    m_tabs->addTab(makeDisplayPane(), Strings::get(QStringLiteral("Display")));
+    m_tabs->addTab(makeWebPane(), Strings::get(QStringLiteral("Web")));
+    m_tabs->addTab(makeUploadsPane(), Strings::get(QStringLiteral("Uploads")));
+    m_tabs->addTab(makeAlertsPane(), Strings::get(QStringLiteral("E-mail and Speech")));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
 
@@ -44,6 +48,8 @@ MyPrefsController::MyPrefsController(PrefsHost host, QWidget* parent)
     });
     m_binder->addGroup(QStringLiteral("location"), [this](const PrefsEdit&) { locationStored(); },
                        {QStringLiteral("position")});
+    installDisplayGroups();
+    installWebGroups();
     m_binder->listen();
 
     restoreGeometry(Defaults::sharedInstance().dataForKey(QString::fromLatin1(kFrameKey)));
@@ -94,6 +100,10 @@ QWidget* MyPrefsController::makeGeneralPane()
 void MyPrefsController::set_location_in_prefs_dialog()
 {
     m_binder->fill();
+    setupMiscOptions2();
+    enableDisplayControls();
+    enableWebControls();
+    speech_pref_changed();
 }
 
 void MyPrefsController::showWindow()

@@ -74,12 +74,49 @@ public:
     QStringList commsToolList() const { return m_commsToolList; }
     qint64 toolAddCount() const { return m_toolAddCount; }
 
+    // ---- Display: units, colours, graph and gauge look.
+    // Fills the thresholds, rain values, solar and sampling controls in the
+    // units of the moment.
+    void setupMiscOptions2();
+    void handle_units();
+
+    // ---- Web publishing and uploads.
+    // A start, stop, page or step button of an upload, by its tag.
+    void handle_wunderground(int tag);
+    void handle_CWOP(int tag);
+    void handle_customCGI(int tag);
+    // A folder chosen for the custom web pages: tag 0 templates, 1 pictures,
+    // 2 output; any other tag writes nothing.
+    void customPathChosen(int tag, const QString& path);
+    // The custom web pages run: 0 started, 1 ended.
+    void updateWithCustomWebStatus(int status);
+    void viewWebPages();
+    // The station pages of the two services for a station ID.
+    static QUrl wundergroundStationPage(const QString& id);
+    static QUrl CWOPStationPage(const QString& id);
+
+    // ---- Speech and scripts.
+    void speech_pref_changed();
+    // Writes the delay; tag 1 chooses the start-up script, any other but 0
+    // the shut-down script.
+    void handleStartupShutdownScripts(int tag);
+    // Tag 1 clears the start-up script, any other the shut-down script.
+    void handleClearStartupShutdownScripts(int tag);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* makeGeneralPane();
     QWidget* makeLocationPane();
+    QWidget* makeDisplayPane();
+    QWidget* makeWebPane();
+    QWidget* makeUploadsPane();
+    QWidget* makeAlertsPane();
+    void installDisplayGroups();
+    void installWebGroups();
+    void enableDisplayControls();
+    void enableWebControls();
     void locationStored();
     void saveFrame();
     void setFieldText(const char* name, const QString& text);
@@ -91,6 +128,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     QProgressBar* lookUp1Indicator = nullptr;
     bool doing_custom_web = false;
+    bool doingStartupPath = false;
     qint64 wundergroundState = 0, wundergroundGoodTxCount = 0, wundergroundBadTxCount = 0;
     qint64 CWOPState = 0, CWOPGoodTxCount = 0;
     qint64 custom_cgiState = 0, custom_cgiGoodTxCount = 0, custom_cgiBadTxCount = 0;
