@@ -49,7 +49,7 @@ QWidget* MyPrefsController::makeDisplayPane()
     check(form, "lockTempDew", "Dew point follows temperature");
     popUp(form, "pressureUnitsMenu", "Pressure:", {"Millibars", "Inches of Mercury", "Hectopascals"});
     popUp(form, "windspeedUnitsMenu", "Wind speed:", {"km/h", "mph", "Knots", "m/s"});
-    popUp(form, "winddirectionUnitsMenu", "Wind direction:", {"Degrees", "Compass (16 points)", "Compass (4 points)"});
+    popUp(form, "winddirectionUnitsMenu", "Wind direction:", {"Degrees", "Compass (32 points)", "Compass (4 points)"});
     popUp(form, "precipitationUnitsMenu", "Rain:", {"Millimetres", "Inches"});
     popUp(form, "heightUnitsMenu", "Cloud base:", {"Metres", "Feet"});
     popUp(form, "timeUnitsMenu", "Clock:", {"12 hour", "24 hour"});
@@ -117,7 +117,7 @@ QWidget* MyPrefsController::makeDisplayPane()
         h->addWidget(unitsLabel);
         form->addRow(Strings::get(QString::fromUtf8(label)), both);
     }
-    grid->addWidget(look, 0, 2);
+    grid->addWidget(look, 2, 0);
 
     QGroupBox* stats = group("Statistics", &form);
     {
@@ -134,7 +134,7 @@ QWidget* MyPrefsController::makeDisplayPane()
     popUp(form, "WindDirPlotStyle", "Wind direction graph:", {"Dots", "Line"});
     popUp(form, "floaterLocation", "Floater shows:", {"Text", "Current conditions picture"});
     check(form, "ConfirmQuitCB", "Ask before quitting");
-    grid->addWidget(stats, 1, 2);
+    grid->addWidget(stats, 2, 1);
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(pane);

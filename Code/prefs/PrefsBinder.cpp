@@ -44,7 +44,7 @@ QString numberText(double v)
 // A converted number shown without the last digits' noise of the conversion.
 QString convertedText(double v)
 {
-    return QLocale().toString(v, 'g', 10);
+    return QLocale().toString(v, 'g', 6);
 }
 
 bool fahrenheit()
