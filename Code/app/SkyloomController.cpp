@@ -1,4 +1,6 @@
 #include "app/SkyloomController.h"
+
+#include "app/FrameKeeper.h"
 #include "app/StatsService.h"
 #include "prefs/MyPrefsController.h"
 #include "prefs/Status.h"
@@ -1032,6 +1034,8 @@ SkyloomController::TerminateReply SkyloomController::applicationShouldTerminate(
     }
 
     shutting_down = true;
+    if (m_frameKeeper)
+        m_frameKeeper->saveAll();
     showQuitWindow();
     do_log_entry(keyText("Skyloom is shutting down - please wait..."));
     runHook(m_hooks.saveDataSet);
@@ -1132,6 +1136,8 @@ void SkyloomController::shutdownWaitForBackupToComplete()
 void SkyloomController::quitNoSave()
 {
     shutting_down = true;
+    if (m_frameKeeper)
+        m_frameKeeper->saveAll();
     showQuitWindow();
     stopAll(true);
     do_log_entry(keyText("Skyloom is shutting down - please wait..."));

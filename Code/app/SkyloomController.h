@@ -45,6 +45,7 @@ class WebGraphPictures;
 class QWidget;
 class SkyloomControlPanel;
 class LogWindow;
+class FrameKeeper;
 class MainMenuBar;
 class QMenu;
 class QSystemTrayIcon;
@@ -334,6 +335,10 @@ struct SampleSource
     std::function<double()> getAndResetHighestRainRate;
     std::function<double()> getAndResetHighestWindSpeed;
     std::function<bool()> getCommsFlag;
+    // The driver's time of its last good update (0: none yet) and the
+    // host's stale notice.
+    std::function<double()> timeOfLastUpdate;
+    std::function<bool()> isDataStale;
 };
 
 // The one application controller: boots the program in a fixed order, owns
@@ -560,6 +565,11 @@ public:
     MainMenuBar* mainMenuBar() const;
     // The tray icon; null where the desktop has no tray.
     QSystemTrayIcon* trayIcon() const;
+    // Keeps the frames of the single windows across starts.
+    FrameKeeper& frameKeeper();
+    // The tray icon's menu (the control panel, the windows' menu, quit),
+    // made on first use whether or not the desktop has a tray.
+    QMenu* trayMenu();
     void showLog();
     void showAboutBox();
     void displayManual();
@@ -893,6 +903,10 @@ private:
     bool giveUp(const LatestWeatherRecord& record);
     void sendSensorFailureMail();
     bool storeReading(const LatestWeatherRecord& record);
+    // True when the driver has had no news for long enough that this
+    // minute's reading repeats the last one.
+    bool readingIsRepeat() const;
+    void showStaleStatus();
     void logSample(const char* key);
     void afterSample();
     bool backupRunning() const { return m_hooks.backupRunning && m_hooks.backupRunning(); }
@@ -990,6 +1004,7 @@ private:
     void showIconPicture(const QImage& picture);
     void showDocument(const QString& name, const QString& titleKey, const QString& file);
     MenuState* m_menus = nullptr;  // a child of the controller
+    FrameKeeper* m_frameKeeper = nullptr;  // a child of the controller
 
     // Value services.
     mutable QMutex m_valuesLock;  // the conditions texts and the date text cache

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QTextBrowser>
@@ -19,6 +20,7 @@
 #include "textwindows/CustomTextWindowsMenu.h"
 #include "app/CurrentConditionsHost.h"
 #include "gauges/CurrentConditionsWindow.h"
+#include "gauges/currentConditionsView.h"
 #include "app/CustomGaugesHost.h"
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
@@ -248,6 +250,7 @@ TEST_F(MenuBarFixture, FillingASlotEnablesItsItemWhichThenCallsIt)
     }
     // The custom graphs' own menu hangs under its item once the manager has one.
     EXPECT_FALSE(bar->item("customGraphsMenu")->isEnabled());
+    customGraphs.addAction(QStringLiteral("New Custom Graph"));
     h.customGraphsMenu = [&customGraphs] { return &customGraphs; };
     bar->refresh();
     EXPECT_TRUE(bar->item("customGraphsMenu")->isEnabled());
@@ -300,4 +303,85 @@ TEST_F(MenuBarFixture, TheLiveIconReachesTheWindowsWithoutATray)
     EXPECT_EQ(Aux_UI::sharedInstance().measurement(), 2);
     EXPECT_NE(QApplication::windowIcon().cacheKey(), before);
     EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(128, 128));
+}
+
+TEST_F(MenuBarFixture, TheTrayMenuLeadsBackToAClosedControlPanel)
+{
+    boot();
+    SkyloomController& c = *controller;
+    c.showVControlPanel();
+    c.controlPanel()->close();
+    ASSERT_FALSE(visible(c.controlPanel()));
+    QMenu* menu = c.trayMenu();
+    ASSERT_TRUE(menu);
+    // The windows' menu is the bar's own, reachable while the panel is closed.
+    emit menu->aboutToShow();
+    QAction* windows = menu->findChild<QAction*>(QStringLiteral("trayWindowMenu"));
+    ASSERT_TRUE(windows && windows->menu());
+    EXPECT_TRUE(windows->isEnabled());
+    EXPECT_TRUE(windows->menu()->actions().contains(item("showLog")));
+    menu->findChild<QAction*>(QStringLiteral("trayShowControlPanel"))->trigger();
+    EXPECT_TRUE(visible(c.controlPanel()));
+    EXPECT_TRUE(key("controllerWinOpen"));
+}
+
+TEST_F(MenuBarFixture, TheTrayMenuQuits)
+{
+    boot();
+    controller->OK_to_shutdown = true;
+    controller->trayMenu()->findChild<QAction*>(QStringLiteral("trayQuit"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->shuttingDown());
+}
+
+TEST_F(MenuBarFixture, TheBarsKeysWorkWhileTheControlPanelIsClosed)
+{
+    boot();
+    SkyloomController& c = *controller;
+    c.showVControlPanel();
+    c.controlPanel()->close();
+    c.showLog();
+    QWidget* other = c.logWindow();
+    ASSERT_TRUE(visible(other));
+    c.OK_to_shutdown = true;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+    QApplication::sendEvent(other, &press);
+    // A plain key after it: the program takes a modifier still held at the
+    // next start as a request for safe mode.
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(other, &plain);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.shuttingDown());
+}
+
+TEST_F(BootFixture, WithoutATrayTheControlPanelAlwaysReopens)
+{
+    installDrivers();
+    setStation(BootTest::kScripted, station(true));
+    Defaults::sharedInstance().setBool(true, QStringLiteral("SkyloomImportComplete"));
+    Defaults::sharedInstance().setBool(false, QStringLiteral("controllerWinOpen"));
+    ASSERT_TRUE(controller->start({}));
+    ASSERT_EQ(controller->trayIcon(), nullptr);  // the offscreen desktop has none
+    ASSERT_TRUE(controller->controlPanel());
+    EXPECT_TRUE(controller->controlPanel()->isVisible());
+}
+
+TEST_F(MenuBarFixture, FirstStartTicksAndEmptyMenus)
+{
+    boot();
+    SkyloomController& c = *controller;
+    // The solar dial is shown at first start, and its tick says so.
+    ASSERT_TRUE(c.currentConditions()->CCview());
+    EXPECT_TRUE(c.currentConditions()->CCview()->showSolar());
+    EXPECT_TRUE(c.currentConditions()->solarAction()->isChecked());
+    // The Tools item is off while no plug-in has put a tool in its menu.
+    c.mainMenuBar()->refresh();
+    QMenu* tools = c.getToolMenu()->toolMenu();
+    ASSERT_TRUE(tools);
+    tools->clear();
+    c.mainMenuBar()->refresh();
+    EXPECT_FALSE(item("toolMenu")->isEnabled());
+    tools->addAction(QStringLiteral("A tool"));
+    c.mainMenuBar()->refresh();
+    EXPECT_TRUE(item("toolMenu")->isEnabled());
 }
