@@ -159,6 +159,8 @@ const Stop kStops[] = {
     {"Preferences-Display", [](SkyloomController& c) { return prefsTab(c, 2); }},
     {"Preferences-Web", [](SkyloomController& c) { return prefsTab(c, 3); }},
     {"Preferences-Uploads", [](SkyloomController& c) { return prefsTab(c, 4); }},
+    {"Preferences-EmailSpeech", [](SkyloomController& c) { return prefsTab(c, 5); }},
+    {"Preferences-Webcam", [](SkyloomController& c) { return prefsTab(c, 6); }},
     {"Status", [](SkyloomController& c) -> QWidget* { c.showStatus(); return c.statusWindow(); }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {

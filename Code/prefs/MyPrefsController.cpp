@@ -38,6 +38,7 @@ MyPrefsController::MyPrefsController(PrefsHost host, QWidget* parent)
     m_tabs->addTab(makeWebPane(), Strings::get(QStringLiteral("Web")));
     m_tabs->addTab(makeUploadsPane(), Strings::get(QStringLiteral("Uploads")));
     m_tabs->addTab(makeAlertsPane(), Strings::get(QStringLiteral("E-mail and Speech")));
+    m_tabs->addTab(makeWebcamPane(), Strings::get(QStringLiteral("Webcam and Imagery")));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
 
@@ -50,6 +51,7 @@ MyPrefsController::MyPrefsController(PrefsHost host, QWidget* parent)
                        {QStringLiteral("position")});
     installDisplayGroups();
     installWebGroups();
+    installWebcamGroups();
     m_binder->listen();
 
     restoreGeometry(Defaults::sharedInstance().dataForKey(QString::fromLatin1(kFrameKey)));
@@ -104,6 +106,7 @@ void MyPrefsController::set_location_in_prefs_dialog()
     enableDisplayControls();
     enableWebControls();
     speech_pref_changed();
+    setupWebCamOptions();
 }
 
 void MyPrefsController::showWindow()

@@ -95,6 +95,26 @@ public:
     static QUrl wundergroundStationPage(const QString& id);
     static QUrl CWOPStationPage(const QString& id);
 
+    // ---- Webcam, movies and imagery.
+    struct VideoDevice
+    {
+        QString name;
+        QString id;
+    };
+    // Fills the camera pop-up from `devices` (the system's list when not
+    // given) and selects the saved camera when it is there.
+    void setupWebCamSelectMenu(const std::optional<QList<VideoDevice>>& devices = std::nullopt);
+    void setupWebCamOptions();
+    void handleWebCamSelect();
+    // The movie sliders' labels.
+    static QString dissolveText(double part);
+    // Loads the picture at the address field of `channel` (0-2) into the
+    // preview, in the background: http and https only, at most 20 s and
+    // 20 MB; anything else shows the no-picture image.
+    void imageryPreview(int channel);
+    static constexpr int kPreviewTimeoutMs = 20000;
+    static constexpr qint64 kPreviewMaxBytes = 20 * 1024 * 1024;
+
     // ---- Speech and scripts.
     void speech_pref_changed();
     // Writes the delay; tag 1 chooses the start-up script, any other but 0
@@ -113,6 +133,9 @@ private:
     QWidget* makeWebPane();
     QWidget* makeUploadsPane();
     QWidget* makeAlertsPane();
+    QWidget* makeWebcamPane();
+    void installWebcamGroups();
+    void showPreview(const QImage& image);
     void installDisplayGroups();
     void installWebGroups();
     void enableDisplayControls();
@@ -132,6 +155,8 @@ private:
     qint64 wundergroundState = 0, wundergroundGoodTxCount = 0, wundergroundBadTxCount = 0;
     qint64 CWOPState = 0, CWOPGoodTxCount = 0;
     qint64 custom_cgiState = 0, custom_cgiGoodTxCount = 0, custom_cgiBadTxCount = 0;
+    QList<VideoDevice> videoDevices;
+    class QNetworkAccessManager* m_previewNet = nullptr;
     QStringList m_commsToolList;
     qint64 m_toolAddCount = 0;
 };

@@ -136,11 +136,7 @@ QWidget* MyPrefsController::makeDisplayPane()
     check(form, "ConfirmQuitCB", "Ask before quitting");
     grid->addWidget(stats, 2, 1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(pane);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    return scroll;
+    return scrolled(pane);
 }
 
 void MyPrefsController::installDisplayGroups()

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace PaneBuilder {
 
@@ -94,6 +95,15 @@ QPushButton* button(const char* name, const char* title, int tag)
 int tagOf(const QObject* sender)
 {
     return sender ? sender->property("tag").toInt() : -1;
+}
+
+QWidget* scrolled(QWidget* pane)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(pane);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    return scroll;
 }
 
 } // namespace PaneBuilder

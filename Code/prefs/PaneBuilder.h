@@ -12,6 +12,7 @@ class QFormLayout;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QObject;
 class QWidget;
 
 // Small makers of the panes' controls: each takes the settings key's control
@@ -33,5 +34,7 @@ QLineEdit* field(QFormLayout* form, const char* name, const char* label, bool nu
 // A button that carries `tag` (its "tag" property).
 QPushButton* button(const char* name, const char* title, int tag);
 int tagOf(const QObject* sender);
+// The pane in a frameless scroll area, for tabs taller than the window.
+QWidget* scrolled(QWidget* pane);
 
 } // namespace PaneBuilder

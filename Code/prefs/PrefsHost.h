@@ -50,6 +50,16 @@ struct PrefsHost
     std::function<void()> uploadWebPagesNow;
     std::function<void()> processCustomWebPagesNow;
 
+    // ---- Webcam and imagery; each missing entry is a webcam or imagery not
+    // in use. `restartCapture`: stop, rebuild from the settings, and play
+    // again when the preview is open.
+    std::function<void()> restartCapture;
+    std::function<void()> reconfigureCapture;      // the source changed
+    std::function<void()> releaseCamera;           // off: release it, status disabled
+    std::function<void()> setOverlayAttributes;
+    std::function<void(int channel)> fetchImageryForLocation;   // 0-2
+    std::function<void(int channel)> directSetDesktopImage;     // 0-2
+
     // ---- Speech and scripts.
     // Speaks a summary of new speech settings.
     std::function<void(bool current, bool deltas, bool time, bool onTheHour)> speak_speech_prefs_changes;

@@ -187,6 +187,35 @@ const std::vector<PrefsRow>& prefsTable()
         {"startUpScriptPath", "startUpScriptPath", F::Path, "scripts"},
         {"shutDownScriptPath", "shutDownScriptPath", F::Path, "scripts"},
 
+        // Webcam and movies.
+        {"WebCamGlobalEnabled", "WebCamEnabledCB", F::State, "webcam"},
+        {"webCamSizeMenu", "webCamSizeMenu", F::Index, "webcam"},
+        {"WebCamMovieSizeMenu", "WebCamMovieSizeMenu", F::Index, "webcam"},
+        {"overlayHeaderText", "overlayHeaderText", F::Text, "webcam"},
+        {"webcamRemoteFileURL", "sourceRemoteFileURL", F::Text, "webcam"},
+        {"MovieCaptureRateInSeconds", "CaptureRateMenu", F::Tag, "webcam"},
+        {"EnableMovie", "enableMovieCB", F::State, "webcam"},
+        {"WebCamOverlayWeather", "SLoverlayWeatherCB", F::State, "webcam"},
+        {"SLoverlayDeltasCB", "SLoverlayDeltasCB", F::State, "webcam"},
+        {"WebCamOverlayTime", "SLoverlayTimeCB", F::State, "webcam"},
+        {"WebCamDisableAtNight", "WebCamDisableAtNight", F::State, "webcam"},
+        {"WebCamLog", "WebCamLog", F::State, "webcam"},
+        {"MissingWebCamStopsLaunch", "WebCamStopsLaunch", F::State, "webcam"},
+        {"MovieOneHourSecs", "MovieOneHourSecs", F::Value, "webcam"},
+        {"MovieDissolvePart", "MovieDissolvePart", F::Value, "webcam"},
+
+        // Imagery.
+        {"imageryOn1", "imageryOn1", F::State, "imagery"},
+        {"imageryOn2", "imageryOn2", F::State, "imagery"},
+        {"imageryOn3", "imageryOn3", F::State, "imagery"},
+        {"imageryURL1", "imageryURL1", F::Text, "imagery", nullptr, PrefsRow::OnlyFromSender},
+        {"imageryURL2", "imageryURL2", F::Text, "imagery", nullptr, PrefsRow::OnlyFromSender},
+        {"imageryURL3", "imageryURL3", F::Text, "imagery", nullptr, PrefsRow::OnlyFromSender},
+        {"imageryUpdateMenu1", "imageryUpdateMenu1", F::Index, "imagery"},
+        {"imageryUpdateMenu2", "imageryUpdateMenu2", F::Index, "imagery"},
+        {"imageryUpdateMenu3", "imageryUpdateMenu3", F::Index, "imagery"},
+        {"desktopImageMenu", "desktopImageMenu", F::Index, "imagery"},
+
         // FTPS.
         {"FTPS", "ftps", F::State, "ftps"},
         {"FTPSSkipCertCheck", "ftpsSkipCert", F::State, "ftps"},
