@@ -25,6 +25,7 @@
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
 #include "history/Aux_UI.h"
+#include "prefs/Status.h"
 #include "history/GraphWindow.h"
 #include "history/GraphWindows.h"
 #include "history/SkyloomControlPanel.h"
@@ -146,6 +147,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
          {[&] { c.controlPanel()->close(); }, [&] { return visible(c.controlPanel()) && key("controllerWinOpen"); }}},
         {"showLog",
          {[&] { c.logWindow()->close(); }, [&] { return visible(c.logWindow()) && key("logWinOpen"); }}},
+        {"showStatus", {{}, [&] { return visible(c.statusWindow()) && key("StatusWinOpen"); }}},
         {"displayManual", {{}, [&] { return opened.size() == 1 && opened[0].endsWith("docs/SkyloomUserManual.html"); }}},
         {"displayTechManual", {{}, [&] { return alerts == QStringList{"Skyloom Technical Manual"}; }}},
         {"displayReleaseNotes",
@@ -195,7 +197,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     EXPECT_EQ(webPages.size(), 5);
 
     // Windows made elsewhere and not part of the program yet stay disabled.
-    for (const char* name : {"showDataExport", "showDataViewer", "journal", "showStatus", "showImageViewer"})
+    for (const char* name : {"showDataExport", "showDataViewer", "journal", "showImageViewer"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.
