@@ -27,6 +27,7 @@
 #include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
 #include "prefs/Status.h"
+#include "publishing/JournalWindow.h"
 #include "station/CalibrationWindow.h"
 #include "station/CommsSetupWindow.h"
 #include "stats/NOAAWindow.h"
@@ -135,6 +136,7 @@ const Stop kStops[] = {
     {"GraphWindow-UVIndex", [](SkyloomController& c) { return graphWindow(c, 15); }},
     {"Backup", [](SkyloomController& c) { c.showBackupWindow(); return c.backupWindow(); }},
     {"WeatherFacts", [](SkyloomController& c) { c.showWeatherFactsEditor(); return c.weatherFactsEditor(); }},
+    {"Journal", [](SkyloomController& c) -> QWidget* { c.journal(); return c.journalWindow(); }},
     {"About", [](SkyloomController& c) { c.showAboutBox(); return c.documentWindow(QStringLiteral("About")); }},
     {"ReleaseNotes",
      [](SkyloomController& c) {

@@ -144,6 +144,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installGraphHooks();
     installMenuHooks();
     installWebPagesHooks();
+    installQueriesHooks();
     connectMenuSlots();
 }
 
