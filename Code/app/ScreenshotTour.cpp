@@ -26,6 +26,7 @@
 #include "platform/Diagnostics.h"
 #include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
+#include "prefs/Status.h"
 #include "publishing/JournalWindow.h"
 #include "station/CalibrationWindow.h"
 #include "station/CommsSetupWindow.h"
@@ -169,6 +170,12 @@ const Stop kStops[] = {
     {"NOAAReports", [](SkyloomController& c) -> QWidget* { c.showNOAAWindow(); return c.noaaWindow(); }},
     {"Preferences-General", [](SkyloomController& c) { return prefsTab(c, 0); }},
     {"Preferences-Location", [](SkyloomController& c) { return prefsTab(c, 1); }},
+    {"Preferences-Display", [](SkyloomController& c) { return prefsTab(c, 2); }},
+    {"Preferences-Web", [](SkyloomController& c) { return prefsTab(c, 3); }},
+    {"Preferences-Uploads", [](SkyloomController& c) { return prefsTab(c, 4); }},
+    {"Preferences-EmailSpeech", [](SkyloomController& c) { return prefsTab(c, 5); }},
+    {"Preferences-Webcam", [](SkyloomController& c) { return prefsTab(c, 6); }},
+    {"Status", [](SkyloomController& c) -> QWidget* { c.showStatus(); return c.statusWindow(); }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {
          c.showQuitWindow();

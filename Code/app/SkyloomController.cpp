@@ -3,6 +3,7 @@
 #include "app/FrameKeeper.h"
 #include "app/StatsService.h"
 #include "prefs/MyPrefsController.h"
+#include "prefs/Status.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -133,6 +134,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installHistoryHooks();
     installNOAAHooks();
     installPrefsHooks();
+    installStatusHooks();
     installBackupHooks();
     installImageryHooks();
     installAlertsHooks();

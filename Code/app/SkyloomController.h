@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "synthetic/FormulaEvaluator.h"
+#include "prefs/StatusSource.h"
 #include "store/HWWeatherRecord.h"
 #include "plugins/PlugInWeatherData.h"
 #include "store/MinMaxRecord.h"
@@ -93,6 +94,7 @@ class RemoteControlServer;
 class NOAAManager;
 class NOAAWindow;
 class MyPrefsController;
+class Status;
 
 class MessagePort;
 class PowerEvents;
@@ -295,6 +297,10 @@ struct SkyloomHooks
     std::function<void(bool written)> remoteWebcamPictureReady;
     std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
     std::function<void()> resetMinMaxGauges;          // main thread
+    // What the status window reads. The controller fills its own entries; the
+    // FTP threads, the simple web pages and the webcam fill theirs (each
+    // answers "not in use" until then).
+    StatusSource status;
     // The latest daily and monthly report PDFs, for the daily mails ("" when none).
     std::function<QString()> dailyRecordsAttachmentPath;
     std::function<QString()> monthlyRecordsAttachmentPath;
@@ -1112,6 +1118,13 @@ public:
     void showPrefs();
 private:
     std::unique_ptr<MyPrefsController> m_prefs;
+    // The status window, made on first showing (SkyloomControllerStatus.cpp).
+    void installStatusHooks();
+public:
+    void showStatus();
+    Status* statusWindow() const { return m_status.get(); }
+private:
+    std::unique_ptr<Status> m_status;
     // Backup and restore, the weather facts, the maintenance sheet
     // (SkyloomControllerBackup.cpp).
 public:

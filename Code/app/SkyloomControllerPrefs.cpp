@@ -2,6 +2,9 @@
 // stage, shown from the menu, and the reach of the FTP passwords.
 #include "app/SkyloomController.h"
 
+#include "app/CurrentConditionsHost.h"
+#include "app/SkyloomToolManager.h"
+#include "app/TimeBaseManager.h"
 #include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
 #include "store/SkyloomDataManager.h"
@@ -17,6 +20,10 @@ void SkyloomController::installPrefsHooks()
     h.getFTPPasswordStrings = [] {
         MyPrefsController::getFTPPasswordString();
         MyPrefsController::CustomWebGetFTPPasswordString();
+    };
+    h.updateCustomWebStatus = [this](int status) {
+        if (m_prefs)
+            m_prefs->updateWithCustomWebStatus(status);
     };
     h.addToCommsToolList = [this](const QString& name, const QImage& image) {
         launchPrefs();
@@ -50,6 +57,34 @@ void SkyloomController::launchPrefs()
             m_hooks.showFTPDetails(customWeb, parent);
     };
     host.showCWOPDetails = [this](QWidget* parent) { showCWOPDetails(parent); };
+    host.unitsChanged = [this] {
+        unitsChanged();
+        for (int location = 0; location < 3; ++location)
+            if (SkyloomDataManager* store = get_SLdatamanager(location))
+                store->set_units();
+        runHook(m_hooks.forceDataEditorRedraw);
+    };
+    host.force_redraw_of_basic_graphs = [this] { force_redraw_of_basic_graphs(); };
+    host.resetMinMaxGauges = [this] {
+        if (m_currentConditions)
+            m_currentConditions->resetMinMaxGauges();
+    };
+    host.update_dock_icon = [this] { update_dock_icon(); };
+    host.update_dock_update_timer = [] { TimeBaseManager::sharedInstance().update_dock_update_timer(); };
+    host.changeShowSolar = [this](bool show) {
+        if (m_currentConditions)
+            m_currentConditions->changeShowSolar(show);
+    };
+    host.SetWundregroundRunState = [this](int state) { SetWundregroundRunState(state); };
+    host.SetCWOPRunState = [this](int state) { SetCWOPRunState(state); };
+    host.SetCustomCGIRunState = [this](int state) { SetCustomCGIRunState(state); };
+    host.runKicker = [](bool run) {
+        if (run)
+            SkyloomToolManager::sharedInstance().launchKicker();
+        else
+            SkyloomToolManager::sharedInstance().quitKicker();
+    };
+    host.processCustomWebPagesNow = [this] { processCustomWebPagesNow(); };
     m_prefs = std::make_unique<MyPrefsController>(std::move(host));
 }
 

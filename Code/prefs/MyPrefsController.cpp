@@ -34,6 +34,11 @@ MyPrefsController::MyPrefsController(PrefsHost host, QWidget* parent)
     m_tabs->setObjectName(QStringLiteral("theTabView"));
     m_tabs->addTab(makeGeneralPane(), Strings::get(QStringLiteral("General")));
     m_tabs->addTab(makeLocationPane(), Strings::get(QStringLiteral("Location")));
+    m_tabs->addTab(makeDisplayPane(), Strings::get(QStringLiteral("Display")));
+    m_tabs->addTab(makeWebPane(), Strings::get(QStringLiteral("Web")));
+    m_tabs->addTab(makeUploadsPane(), Strings::get(QStringLiteral("Uploads")));
+    m_tabs->addTab(makeAlertsPane(), Strings::get(QStringLiteral("E-mail and Speech")));
+    m_tabs->addTab(makeWebcamPane(), Strings::get(QStringLiteral("Webcam and Imagery")));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
 
@@ -44,6 +49,9 @@ MyPrefsController::MyPrefsController(PrefsHost host, QWidget* parent)
     });
     m_binder->addGroup(QStringLiteral("location"), [this](const PrefsEdit&) { locationStored(); },
                        {QStringLiteral("position")});
+    installDisplayGroups();
+    installWebGroups();
+    installWebcamGroups();
     m_binder->listen();
 
     restoreGeometry(Defaults::sharedInstance().dataForKey(QString::fromLatin1(kFrameKey)));
@@ -94,6 +102,11 @@ QWidget* MyPrefsController::makeGeneralPane()
 void MyPrefsController::set_location_in_prefs_dialog()
 {
     m_binder->fill();
+    setupMiscOptions2();
+    enableDisplayControls();
+    enableWebControls();
+    speech_pref_changed();
+    setupWebCamOptions();
 }
 
 void MyPrefsController::showWindow()

@@ -74,12 +74,72 @@ public:
     QStringList commsToolList() const { return m_commsToolList; }
     qint64 toolAddCount() const { return m_toolAddCount; }
 
+    // ---- Display: units, colours, graph and gauge look.
+    // Fills the thresholds, rain values, solar and sampling controls in the
+    // units of the moment.
+    void setupMiscOptions2();
+    void handle_units();
+
+    // ---- Web publishing and uploads.
+    // A start, stop, page or step button of an upload, by its tag.
+    void handle_wunderground(int tag);
+    void handle_CWOP(int tag);
+    void handle_customCGI(int tag);
+    // A folder chosen for the custom web pages: tag 0 templates, 1 pictures,
+    // 2 output; any other tag writes nothing.
+    void customPathChosen(int tag, const QString& path);
+    // The custom web pages run: 0 started, 1 ended.
+    void updateWithCustomWebStatus(int status);
+    void viewWebPages();
+    // The station pages of the two services for a station ID.
+    static QUrl wundergroundStationPage(const QString& id);
+    static QUrl CWOPStationPage(const QString& id);
+
+    // ---- Webcam, movies and imagery.
+    struct VideoDevice
+    {
+        QString name;
+        QString id;
+    };
+    // Fills the camera pop-up from `devices` (the system's list when not
+    // given) and selects the saved camera when it is there.
+    void setupWebCamSelectMenu(const std::optional<QList<VideoDevice>>& devices = std::nullopt);
+    void setupWebCamOptions();
+    void handleWebCamSelect();
+    // The movie sliders' labels.
+    static QString dissolveText(double part);
+    // Loads the picture at the address field of `channel` (0-2) into the
+    // preview, in the background: http and https only, at most 20 s and
+    // 20 MB; anything else shows the no-picture image.
+    void imageryPreview(int channel);
+    static constexpr int kPreviewTimeoutMs = 20000;
+    static constexpr qint64 kPreviewMaxBytes = 20 * 1024 * 1024;
+
+    // ---- Speech and scripts.
+    void speech_pref_changed();
+    // Writes the delay; tag 1 chooses the start-up script, any other but 0
+    // the shut-down script.
+    void handleStartupShutdownScripts(int tag);
+    // Tag 1 clears the start-up script, any other the shut-down script.
+    void handleClearStartupShutdownScripts(int tag);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* makeGeneralPane();
     QWidget* makeLocationPane();
+    QWidget* makeDisplayPane();
+    QWidget* makeWebPane();
+    QWidget* makeUploadsPane();
+    QWidget* makeAlertsPane();
+    QWidget* makeWebcamPane();
+    void installWebcamGroups();
+    void showPreview(const QImage& image);
+    void installDisplayGroups();
+    void installWebGroups();
+    void enableDisplayControls();
+    void enableWebControls();
     void locationStored();
     void saveFrame();
     void setFieldText(const char* name, const QString& text);
@@ -91,9 +151,12 @@ private:
     QTabWidget* m_tabs = nullptr;
     QProgressBar* lookUp1Indicator = nullptr;
     bool doing_custom_web = false;
+    bool doingStartupPath = false;
     qint64 wundergroundState = 0, wundergroundGoodTxCount = 0, wundergroundBadTxCount = 0;
     qint64 CWOPState = 0, CWOPGoodTxCount = 0;
     qint64 custom_cgiState = 0, custom_cgiGoodTxCount = 0, custom_cgiBadTxCount = 0;
+    QList<VideoDevice> videoDevices;
+    class QNetworkAccessManager* m_previewNet = nullptr;
     QStringList m_commsToolList;
     qint64 m_toolAddCount = 0;
 };

@@ -46,7 +46,7 @@ void MyPrefsController::updatePrefsWithWundergroundState(qint64 state, qint64 pa
     if (time_sent != 0)
         setFieldText("wundergroundTxTime",
                      QString::asprintf("%.2f (Av: %.3f)", Clock::current().now() - time_sent, av_time));
-    setFieldText("wundergroundBytesSent", UploadStatus::bytesText(sent));
+    setFieldText("wundergroundBytesSent", UploadStatus::bytesText(quint64(std::max<qint64>(sent, 0))));
     setFieldText("wundergroundUploadState", UploadStatus::stateText(Service::Wunderground, state));
     setUploadButtons("wundergroundStartButton", "wundergroundStopButton", state);
 }
@@ -74,7 +74,7 @@ void MyPrefsController::updatePrefsWithCustomCGIState(qint64 state, qint64 packe
     if (time_sent != 0)
         setFieldText("custom_cgiTxTime",
                      QString::asprintf("%.2f (Av: %.3f)", Clock::current().now() - time_sent, av_time));
-    setFieldText("custom_cgiBytesSent", UploadStatus::bytesText(sent));
+    setFieldText("custom_cgiBytesSent", UploadStatus::bytesText(quint64(std::max<qint64>(sent, 0))));
     if (!url_string.isNull())
         setFieldText("custom_cgi_URLSent", url_string);
     setFieldText("custom_cgiUploadState", UploadStatus::stateText(Service::CustomCGI, state));

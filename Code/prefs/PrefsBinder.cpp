@@ -1,6 +1,8 @@
 #include "prefs/PrefsBinder.h"
 
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
+#include "platform/Strings.h"
 #include "prefs/ColourWell.h"
 #include "weather/PackedCoordinate.h"
 
@@ -39,6 +41,42 @@ QString numberText(double v)
     return QLocale().toString(v, 'g', QLocale::FloatingPointShortest);
 }
 
+// A converted number shown without the last digits' noise of the conversion.
+QString convertedText(double v)
+{
+    return QLocale().toString(v, 'g', 6);
+}
+
+bool fahrenheit()
+{
+    return Defaults::sharedInstance().integerForKey(QStringLiteral("temperatureUnitsMenu")) == 1;
+}
+
+bool inches()
+{
+    return Defaults::sharedInstance().integerForKey(QStringLiteral("precipitationUnitsMenu")) != 0;
+}
+
+// From the stored metric value to the user's units, and back.
+double toUser(PrefsForm form, double metric)
+{
+    if (form == PrefsForm::UserTemperature)
+        return fahrenheit() ? metric * 9.0 / 5.0 + 32.0 : metric;
+    return inches() ? metric / 25.4 : metric;
+}
+
+double fromUser(PrefsForm form, double user)
+{
+    if (form == PrefsForm::UserTemperature)
+        return fahrenheit() ? (user - 32.0) * 5.0 / 9.0 : user;
+    return inches() ? user * 25.4 : user;
+}
+
+bool converted(PrefsForm form)
+{
+    return form == PrefsForm::UserTemperature || form == PrefsForm::UserRain;
+}
+
 // The control's own value in the form asked for; invalid when it has none.
 QVariant controlValue(const QWidget* w, PrefsForm form)
 {
@@ -65,7 +103,7 @@ QVariant controlValue(const QWidget* w, PrefsForm form)
     QString text;
     if (auto* f = qobject_cast<const QLineEdit*>(w)) {
         text = f->text();
-        if (isNumberField(f) || form == PrefsForm::Float) {
+        if (isNumberField(f) || form == PrefsForm::Float || converted(form)) {
             number = fieldNumber(f);
             isNumber = true;
         }
@@ -78,6 +116,10 @@ QVariant controlValue(const QWidget* w, PrefsForm form)
         return isNumber ? Defaults::toInteger(number) : Defaults::toInteger(text);
     case PrefsForm::Float:
         return double(float(number));
+    case PrefsForm::UserTemperature:
+    case PrefsForm::UserRain:
+        return fromUser(form, number);
+    case PrefsForm::Secret:
     case PrefsForm::Text:
         return text;
     case PrefsForm::Value:
@@ -111,6 +153,8 @@ void showValue(QWidget* w, PrefsForm form, const QString& key)
     } else if (auto* f = qobject_cast<QLineEdit*>(w)) {
         if (form == PrefsForm::Integer)
             f->setText(QString::number(d.integerForKey(key)));
+        else if (converted(form))
+            f->setText(convertedText(toUser(form, d.doubleForKey(key))));
         else if (form == PrefsForm::Float || isNumberField(f))
             f->setText(numberText(d.doubleForKey(key)));
         else
@@ -204,6 +248,13 @@ void PrefsBinder::fillGroup(const QString& group)
             show(row);
 }
 
+void PrefsBinder::fillRow(const QString& key)
+{
+    for (const PrefsRow& row : m_rows)
+        if (key == QLatin1String(row.key))
+            show(row);
+}
+
 void PrefsBinder::show(const PrefsRow& row)
 {
     if (row.flags & PrefsRow::NotShown)
@@ -243,6 +294,15 @@ void PrefsBinder::show(const PrefsRow& row)
     }
     case PrefsForm::Literal:
         break;
+    case PrefsForm::Secret:
+        // The window never reads a secret back: the field starts empty, and
+        // what the user types replaces the keychain's item.
+        if (auto* f = qobject_cast<QLineEdit*>(widgets.first())) {
+            f->clear();
+            f->setPlaceholderText(Strings::get(QStringLiteral("Kept in the keyring")));
+            f->setModified(false);
+        }
+        break;
     default:
         showValue(widgets.first(), row.form, key);
         break;
@@ -256,7 +316,7 @@ void PrefsBinder::read(const PrefsRow& row, QVariantMap* out) const
         out->insert(key, QString::fromUtf8(row.literal ? row.literal : ""));
         return;
     }
-    if (row.form == PrefsForm::Path)
+    if (row.form == PrefsForm::Path || row.form == PrefsForm::Secret)
         return;
     QList<QWidget*> widgets;
     for (const QString& name : row.controls()) {
@@ -317,7 +377,10 @@ void PrefsBinder::writeGroup(const QString& group, const QString& sender)
             continue;
         if ((row.flags & PrefsRow::OnlyFromSender) && !row.controls().contains(sender))
             continue;
-        read(row, &edit.written);
+        if (row.form != PrefsForm::Secret)
+            read(row, &edit.written);
+        else if (row.controls().contains(sender))
+            storeSecret(row);  // only its own field's edit touches the keychain
     }
     Defaults& d = Defaults::sharedInstance();
     for (auto it = edit.written.constBegin(); it != edit.written.constEnd(); ++it)
@@ -328,6 +391,25 @@ void PrefsBinder::writeGroup(const QString& group, const QString& sender)
     const Notifier notifier = m_groups.value(group).notifier;
     if (notifier)
         notifier(edit);
+}
+
+void PrefsBinder::storeSecret(const PrefsRow& row)
+{
+    auto* f = qobject_cast<QLineEdit*>(control(QString::fromLatin1(row.control)));
+    if (!f)
+        return;
+    const QString account = QString::fromLatin1(row.literal);
+    Keychain& keychain = Keychain::sharedInstance();
+    const Keychain::Status s = f->text().isEmpty() ? keychain.removePassword(account)
+                                                   : keychain.writePassword(account, f->text());
+    // Once the keychain holds the password (or knows there is none), no copy
+    // of it is left in the settings file.
+    if (s == Keychain::Status::Success || s == Keychain::Status::ItemNotFound) {
+        Defaults& d = Defaults::sharedInstance();
+        const QString key = QString::fromLatin1(row.key);
+        if (d.userValues().contains(key))
+            d.removeObjectForKey(key);
+    }
 }
 
 void PrefsBinder::choosePath(const QString& key, const QString& path)

@@ -44,6 +44,7 @@ public:
     // Shows the stored values in the controls of every row, or of one group.
     void fill();
     void fillGroup(const QString& group);
+    void fillRow(const QString& key);
     // Writes one group as an edit of `sender` would, and notifies.
     void writeGroup(const QString& group, const QString& sender = QString());
     // Shows and writes the path chosen for a Path row.
@@ -64,6 +65,8 @@ private:
     void show(const PrefsRow& row);
     // Adds the row's keys and values as its controls hold them now.
     void read(const PrefsRow& row, QVariantMap* out) const;
+    // Writes a Secret row's field to the keychain.
+    void storeSecret(const PrefsRow& row);
 
     QPointer<QWidget> m_window;
     std::vector<PrefsRow> m_rows;

@@ -28,4 +28,43 @@ struct PrefsHost
     std::function<void(const QString& name)> runPlugIn;
     // Reloads the custom web pages controls after their FTP account changed.
     std::function<void()> loadCustomWebPagesPrefs;
+
+    // ---- Display. After new units: the climate reports, the data stores'
+    // units, the Dock icon, the dials' minima and maxima and the data editor.
+    std::function<void()> unitsChanged;
+    std::function<void()> force_redraw_of_basic_graphs;
+    std::function<void()> resetMinMaxGauges;
+    std::function<void()> update_dock_icon;
+    std::function<void()> update_dock_update_timer;
+    std::function<void(bool show)> changeShowSolar;
+
+    // ---- Web publishing and uploads. Run states: 1 start, 0 stop, 2 an
+    // immediate Weather Underground upload.
+    std::function<void(int state)> SetWundregroundRunState;
+    std::function<void(int state)> SetCWOPRunState;
+    std::function<void(int state)> SetCustomCGIRunState;
+    // Starts (true) or stops the watchdog restart script.
+    std::function<void(bool run)> runKicker;
+    // The simple web site's output folder (where its index page is made).
+    std::function<QString()> getWebPath;
+    // Makes the simple web pages now, without upload; with upload.
+    std::function<void()> makeWebPagesLocally;
+    std::function<void()> uploadWebPagesNow;
+    std::function<void()> processCustomWebPagesNow;
+
+    // ---- Webcam and imagery; each missing entry is a webcam or imagery not
+    // in use. `restartCapture`: stop, rebuild from the settings, and play
+    // again when the preview is open.
+    std::function<void()> restartCapture;
+    std::function<void()> reconfigureCapture;      // the source changed
+    std::function<void()> releaseCamera;           // off: release it, status disabled
+    std::function<void()> setOverlayAttributes;
+    std::function<void(int channel)> fetchImageryForLocation;   // 0-2
+    std::function<void(int channel)> directSetDesktopImage;     // 0-2
+
+    // ---- Speech and scripts.
+    // Speaks a summary of new speech settings.
+    std::function<void(bool current, bool deltas, bool time, bool onTheHour)> speak_speech_prefs_changes;
+    // Asks the user for one file; empty when cancelled (missing: the file dialog).
+    std::function<QString(QWidget* parent)> chooseFile;
 };

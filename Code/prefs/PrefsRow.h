@@ -16,6 +16,13 @@ enum class PrefsForm {
     Float,      // a 32-bit real (widths, transparencies)
     Literal,    // the row's literal string; no control
     Colour,     // a colour well: three floats, the key followed by Red, Green, Blue
+    Secret,     // a password field: written to the keychain under the row's
+                // literal (the account) by its own field's edit alone, never to
+                // the settings, and never read back into the window; a plain
+                // setting of the key left from earlier is removed once the
+                // keychain holds the password
+    UserTemperature, // a number typed in the user's temperature units, stored in °C
+    UserRain,   // a number typed in the user's rain units, stored in mm
     Coordinate, // four controls (degrees, minutes, hundredths, hemisphere pop-up):
                 // one packed coordinate
 };

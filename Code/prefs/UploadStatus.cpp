@@ -80,7 +80,7 @@ bool startEnabled(qint64 state)
     return state == 100;
 }
 
-QString bytesText(qint64 bytes)
+QString bytesText(quint64 bytes)
 {
     if (bytes <= 1024)
         return QString::number(bytes);

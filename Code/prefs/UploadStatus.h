@@ -13,6 +13,6 @@ QString stateText(Service service, qint64 state);
 // opposite): only while the upload is disabled.
 bool startEnabled(qint64 state);
 // "%i" up to 1024 bytes, then kilobytes, megabytes and gigabytes.
-QString bytesText(qint64 bytes);
+QString bytesText(quint64 bytes);
 
 } // namespace UploadStatus

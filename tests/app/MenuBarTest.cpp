@@ -27,6 +27,7 @@
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
 #include "history/Aux_UI.h"
+#include "prefs/Status.h"
 #include "history/GraphWindow.h"
 #include "history/GraphWindows.h"
 #include "history/SkyloomControlPanel.h"
@@ -157,6 +158,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         {"showLog",
          {[&] { c.logWindow()->close(); }, [&] { return visible(c.logWindow()) && key("logWinOpen"); }}},
         {"showImageViewer", {{}, [&] { return visible(c.getImageViewer()) && key("ImageViewerWinOpen"); }}},
+        {"showStatus", {{}, [&] { return visible(c.statusWindow()) && key("StatusWinOpen"); }}},
         {"displayManual", {{}, [&] { return opened.size() == 1 && opened[0].endsWith("docs/SkyloomUserManual.html"); }}},
         {"displayTechManual", {{}, [&] { return alerts == QStringList{"Skyloom Technical Manual"}; }}},
         {"displayReleaseNotes",
@@ -204,10 +206,6 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     }
     webPages.removeDuplicates();
     EXPECT_EQ(webPages.size(), 5);
-
-    // Windows made elsewhere and not part of the program yet stay disabled.
-    for (const char* name : {"showStatus"})
-        EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.
     c.OK_to_shutdown = true;

@@ -1,0 +1,236 @@
+// The display tab: units, the Dock icon, the colours of the graphs and dials,
+// the look of graphs and gauges, the thresholds and the statistics keys.
+#include "prefs/MyPrefsController.h"
+
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "prefs/ColourWell.h"
+#include "prefs/PaneBuilder.h"
+#include "prefs/PrefsBinder.h"
+#include "weather/WeatherAlgorithms.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace PaneBuilder;
+
+namespace {
+
+const QStringList kTemperatureUnits{QStringLiteral("°C"), QStringLiteral("°F")};
+
+ColourWell* well(QFormLayout* form, const char* name, const char* label)
+{
+    auto* w = new ColourWell;
+    w->setObjectName(QString::fromLatin1(name));
+    form->addRow(Strings::get(QString::fromUtf8(label)), w);
+    return w;
+}
+
+} // namespace
+
+QWidget* MyPrefsController::makeDisplayPane()
+{
+    auto* pane = new QWidget;
+    auto* grid = new QGridLayout(pane);
+    QFormLayout* form = nullptr;
+
+    QGroupBox* units = group("Units", &form);
+    popUp(form, "temperatureUnitsMenu", "Temperature:", kTemperatureUnits);
+    popUp(form, "dewpointUnitsMenu", "Dew point:", kTemperatureUnits);
+    check(form, "lockTempDew", "Dew point follows temperature");
+    popUp(form, "pressureUnitsMenu", "Pressure:", {"Millibars", "Inches of Mercury", "Hectopascals"});
+    popUp(form, "windspeedUnitsMenu", "Wind speed:", {"km/h", "mph", "Knots", "m/s"});
+    popUp(form, "winddirectionUnitsMenu", "Wind direction:", {"Degrees", "Compass (32 points)", "Compass (4 points)"});
+    popUp(form, "precipitationUnitsMenu", "Rain:", {"Millimetres", "Inches"});
+    popUp(form, "heightUnitsMenu", "Cloud base:", {"Metres", "Feet"});
+    popUp(form, "timeUnitsMenu", "Clock:", {"12 hour", "24 hour"});
+    grid->addWidget(units, 0, 0);
+
+    QGroupBox* dock = group("Dock Icon", &form);
+    stepper(form, "dockUpdateTime", "Redraw every (seconds):", 1, 3600, 1, 1);
+    for (const auto& [name, label] : {std::pair{"dockShowTemperature", "Temperature"}, {"dockShowDewpoint", "Dew point"},
+                                      {"dockShowWindchill", "Wind chill"}, {"dockShowPressure", "Pressure"},
+                                      {"dockShowWindspeed", "Wind speed"}, {"dockShowWinddirection", "Wind direction"},
+                                      {"dockShowPrecipitation", "Rain"}, {"dockShowTime", "Time"},
+                                      {"dockShowCurrent", "Current conditions"}})
+        check(form, name, label);
+    grid->addWidget(dock, 1, 0);
+
+    QGroupBox* graphs = group("Graph Colours", &form);
+    well(form, "Location1Colour", "Station line:");
+    well(form, "backgroundColour", "Background:");
+    stepper(form, "backgroundAlpha", "Background opacity:", 0, 1, 0.05, 2);
+    stepper(form, "foregroundAlpha", "Line opacity:", 0, 1, 0.05, 2);
+    stepper(form, "graphLineWidth", "Line width:", 0.1, 10, 0.1, 2);
+    check(form, "useGraphColorCB", "Show missing data in colour");
+    well(form, "missingDataColour", "Missing data:");
+    popUp(form, "missingDataStyle", "Missing data drawn as:", {"Gap", "Shaded band", "Line"});
+    well(form, "dockText", "Dock text:");
+    grid->addWidget(graphs, 0, 1);
+
+    QGroupBox* dials = group("Dial Colours", &form);
+    well(form, "gaugeBackgroundColour", "Background:");
+    well(form, "frameColour", "Frame:");
+    well(form, "frameFillColour", "Frame fill:");
+    well(form, "mercuryColour", "Thermometer:");
+    well(form, "gaugeTextColour", "Text:");
+    well(form, "gaugePointerColour", "First pointer:");
+    well(form, "gaugePointer2Colour", "Second pointer:");
+    stepper(form, "gaugeFrameWidth", "Frame width:", 0, 5, 0.1, 2);
+    popUp(form, "gaugeFillGradient", "Fill:", {"Flat", "Light", "Medium", "Strong"});
+    grid->addWidget(dials, 1, 1);
+
+    QGroupBox* look = group("Graphs and Gauges", &form);
+    check(form, "GaugeShadowsCB", "Shadows on the dials");
+    check(form, "GraphShadowsCB", "Shadows in the graphs");
+    check(form, "GustDotsCB", "Gust dots in the wind graph");
+    check(form, "blueThermometersCB", "Blue thermometers");
+    check(form, "LiveWindVectorCB", "Live wind vector");
+    check(form, "HighResGraphsCB", "High-resolution graphs");
+    check(form, "ShowSolar", "Show the solar dials");
+    field(form, "tempGaugeMaxF", "Thermometer top (°F):", true);
+    field(form, "tempGaugeMaxC", "Thermometer top (°C):", true);
+    check(form, "degreeDaysShowOnStatsCB", "Degree days in the statistics");
+    for (const auto& [name, label] : {std::pair{"HdegreeDaysRefTemperature", "Heating degree-day base:"},
+                                      {"CdegreeDaysRefTemperature", "Cooling degree-day base:"},
+                                      {"NOAAHighTemperatureF", "Climate report high threshold:"},
+                                      {"NOAALowTemperatureF", "Climate report low threshold:"}}) {
+        auto* f = new QLineEdit;
+        f->setObjectName(QString::fromLatin1(name));
+        f->setValidator(new QDoubleValidator(f));
+        f->setMaximumWidth(100);
+        auto* unitsLabel = new QLabel;
+        unitsLabel->setObjectName(QString::fromLatin1(name) + QLatin1String("Units"));
+        auto* both = new QWidget;
+        auto* h = new QHBoxLayout(both);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(f);
+        h->addWidget(unitsLabel);
+        form->addRow(Strings::get(QString::fromUtf8(label)), both);
+    }
+    grid->addWidget(look, 2, 0);
+
+    QGroupBox* stats = group("Statistics", &form);
+    {
+        static const char* const kMonths[] = {"January", "February", "March", "April", "May", "June", "July",
+                                              "August", "September", "October", "November", "December"};
+        auto* menu = taggedPopUp(form, "rainSeasonStartMonth", "Rain season starts in:", {});
+        for (int m = 0; m < 12; ++m)
+            menu->addItem(Strings::get(QString::fromLatin1(kMonths[m])), m);
+    }
+    field(form, "rainSeasonOffset", "Rain season offset:", true);
+    field(form, "rainAnnualOffset", "Annual rain offset:", true);
+    field(form, "rainDayValue", "Rain day at least:", true);
+    taggedPopUp(form, "statsFontSize", "Font size:", {{"9", 9}, {"10", 10}, {"11", 11}, {"12", 12}, {"14", 14}});
+    popUp(form, "WindDirPlotStyle", "Wind direction graph:", {"Dots", "Line"});
+    popUp(form, "floaterLocation", "Floater shows:", {"Text", "Current conditions picture"});
+    check(form, "ConfirmQuitCB", "Ask before quitting");
+    grid->addWidget(stats, 2, 1);
+
+    return scrolled(pane);
+}
+
+void MyPrefsController::installDisplayGroups()
+{
+    m_binder->addGroup(QStringLiteral("units"), [this](const PrefsEdit&) { handle_units(); });
+    m_binder->addGroup(QStringLiteral("dockTime"), [this](const PrefsEdit&) {
+        if (m_host.update_dock_update_timer)
+            m_host.update_dock_update_timer();
+    });
+    m_binder->addGroup(QStringLiteral("graphColours"), [this](const PrefsEdit&) {
+        enableDisplayControls();
+        if (m_host.force_redraw_of_basic_graphs)
+            m_host.force_redraw_of_basic_graphs();
+    });
+    m_binder->addGroup(QStringLiteral("gaugeColours"), [this](const PrefsEdit&) {
+        if (m_host.force_redraw)
+            m_host.force_redraw(false, false);
+    });
+    m_binder->addGroup(QStringLiteral("misc"), [this](const PrefsEdit&) {
+        Defaults::sharedInstance().synchronize();
+        if (m_host.force_redraw)
+            m_host.force_redraw(true, false);
+        if (m_host.resetMinMaxGauges)
+            m_host.resetMinMaxGauges();
+    });
+    m_binder->addGroup(QStringLiteral("solar"), [this](const PrefsEdit& edit) {
+        if (m_host.changeShowSolar)
+            m_host.changeShowSolar(Defaults::toBool(edit.written.value(QStringLiteral("ShowSolar"))));
+    });
+    m_binder->addGroup(QStringLiteral("general"), [this](const PrefsEdit& edit) {
+        // New speech settings are summed up aloud.
+        bool speechChanged = false;
+        bool speech[4] = {};
+        int i = 0;
+        for (const char* key : {"Speech", "SpeechDeltas", "SpeechTime", "SpeechOnTheHour"}) {
+            const QString k = QString::fromLatin1(key);
+            speech[i++] = Defaults::toBool(edit.written.value(k));
+            speechChanged = speechChanged || Defaults::toBool(edit.previous.value(k)) != speech[i - 1];
+        }
+        if (speechChanged && m_host.speak_speech_prefs_changes)
+            m_host.speak_speech_prefs_changes(speech[0], speech[1], speech[2], speech[3]);
+        if (m_host.update_dock_icon)
+            m_host.update_dock_icon();
+        // A new font size or rain-day threshold needs the statistics redrawn.
+        bool stats = false;
+        for (const char* key : {"statsFontSize", "rainDayValue"}) {
+            const QString k = QString::fromLatin1(key);
+            stats = stats || edit.previous.value(k) != edit.written.value(k);
+        }
+        if (m_host.force_redraw)
+            m_host.force_redraw(stats, false);
+    });
+}
+
+void MyPrefsController::handle_units()
+{
+    WeatherAlgorithms::sharedInstance().calcSunSetRiseTimes();
+    Defaults& d = Defaults::sharedInstance();
+    if (d.boolForKey(QStringLiteral("lockTempDew")))
+        d.setObject(d.integerForKey(QStringLiteral("temperatureUnitsMenu")), QStringLiteral("dewpointUnitsMenu"));
+    d.synchronize();
+    if (m_host.unitsChanged)
+        m_host.unitsChanged();
+    if (m_host.update_dock_icon)
+        m_host.update_dock_icon();
+    setupMiscOptions2();
+    enableDisplayControls();
+    if (m_host.resetMinMaxGauges)
+        m_host.resetMinMaxGauges();
+    if (m_host.force_redraw)
+        m_host.force_redraw(true, true);
+}
+
+void MyPrefsController::setupMiscOptions2()
+{
+    // The thresholds and the rain values are shown in the units of the moment.
+    m_binder->fillGroup(QStringLiteral("misc"));
+    m_binder->fillGroup(QStringLiteral("solar"));
+    m_binder->fillGroup(QStringLiteral("sampling"));
+    for (const char* key : {"rainSeasonStartMonth", "rainSeasonOffset", "rainAnnualOffset", "rainDayValue"})
+        m_binder->fillRow(QString::fromLatin1(key));
+    m_binder->fillGroup(QStringLiteral("units"));
+    const bool fahrenheit = Defaults::sharedInstance().integerForKey(QStringLiteral("temperatureUnitsMenu")) == 1;
+    for (const char* name : {"HdegreeDaysRefTemperature", "CdegreeDaysRefTemperature", "NOAAHighTemperatureF",
+                             "NOAALowTemperatureF"})
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(name) + QLatin1String("Units")))
+            label->setText(fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C"));
+}
+
+void MyPrefsController::enableDisplayControls()
+{
+    const Defaults& d = Defaults::sharedInstance();
+    if (auto* dew = findChild<QComboBox*>(QStringLiteral("dewpointUnitsMenu")))
+        dew->setEnabled(!d.boolForKey(QStringLiteral("lockTempDew")));
+    if (auto* w = findChild<QWidget*>(QStringLiteral("missingDataColour")))
+        w->setEnabled(d.boolForKey(QStringLiteral("useGraphColorCB")));
+}

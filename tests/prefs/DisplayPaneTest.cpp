@@ -1,0 +1,113 @@
+// The display tab: units, values typed in the user's units, and which redraw
+// each colour asks for.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "app/SettingsRegistry.h"
+#include "platform/Defaults.h"
+#include "prefs/ColourWell.h"
+#include "prefs/MyPrefsController.h"
+#include "support/FreshSettingsTest.h"
+
+namespace {
+
+class DisplayPane : public FreshSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshSettingsTest::SetUp();
+        Defaults::sharedInstance().registerDefaults(SettingsRegistry::buildFactoryTable());
+    }
+
+    template <typename T>
+    T* get(MyPrefsController& window, const char* name)
+    {
+        T* w = window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void choose(MyPrefsController& window, const char* name, int index)
+    {
+        auto* menu = get<QComboBox>(window, name);
+        menu->setCurrentIndex(index);
+        Q_EMIT menu->activated(index);
+    }
+    void type(MyPrefsController& window, const char* name, const QString& text)
+    {
+        auto* field = get<QLineEdit>(window, name);
+        field->setText(text);
+        field->setModified(true);
+        Q_EMIT field->editingFinished();
+    }
+    Defaults& d = Defaults::sharedInstance();
+};
+
+TEST_F(DisplayPane, LockedDewPointFollowsTheTemperatureUnitsInBothKeys)
+{
+    d.setObjects({{"lockTempDew", qint64(1)}, {"temperatureUnitsMenu", qint64(1)}, {"dewpointUnitsMenu", qint64(1)}});
+    MyPrefsController window{PrefsHost{}};
+    EXPECT_FALSE(get<QComboBox>(window, "dewpointUnitsMenu")->isEnabled());
+    choose(window, "temperatureUnitsMenu", 0);
+    EXPECT_EQ(d.integerForKey("temperatureUnitsMenu"), 0);
+    EXPECT_EQ(d.integerForKey("dewpointUnitsMenu"), 0);
+    EXPECT_EQ(get<QComboBox>(window, "dewpointUnitsMenu")->currentIndex(), 0);
+}
+
+TEST_F(DisplayPane, RainDayThresholdIsStoredInMillimetresAndShownInTheUnitsOfTheMoment)
+{
+    d.setObject(qint64(1), "precipitationUnitsMenu");
+    MyPrefsController window{PrefsHost{}};
+    type(window, "rainDayValue", "0.04");
+    EXPECT_DOUBLE_EQ(d.doubleForKey("rainDayValue"), 1.016);
+
+    choose(window, "precipitationUnitsMenu", 0);
+    EXPECT_DOUBLE_EQ(d.doubleForKey("rainDayValue"), 1.016);
+    EXPECT_EQ(get<QLineEdit>(window, "rainDayValue")->text(), "1.016");
+    choose(window, "precipitationUnitsMenu", 1);
+    EXPECT_DOUBLE_EQ(d.doubleForKey("rainDayValue"), 1.016);
+    EXPECT_EQ(get<QLineEdit>(window, "rainDayValue")->text(), "0.04");
+}
+
+TEST_F(DisplayPane, ThresholdTypedInFahrenheitIsStoredInCelsiusAndShownAsTyped)
+{
+    d.setObject(qint64(1), "temperatureUnitsMenu");
+    MyPrefsController window{PrefsHost{}};
+    type(window, "NOAAHighTemperatureF", "90");
+    EXPECT_NEAR(d.doubleForKey("NOAAHighTemperatureF"), 32.2222222, 1e-6);
+    window.setupMiscOptions2();
+    EXPECT_EQ(get<QLineEdit>(window, "NOAAHighTemperatureF")->text(), "90");
+}
+
+TEST_F(DisplayPane, ADialColourRedrawsTheDialsAndAGraphColourOnlyTheGraphs)
+{
+    QStringList redraws;
+    PrefsHost host;
+    host.force_redraw = [&](bool stats, bool gauges) { redraws << QStringLiteral("force_redraw %1 %2").arg(stats).arg(gauges); };
+    host.force_redraw_of_basic_graphs = [&] { redraws << QStringLiteral("graphs"); };
+    MyPrefsController window{host};
+
+    auto pick = [&](const char* name, const QColor& colour) {
+        auto* well = get<ColourWell>(window, name);
+        well->setColour(colour);
+        Q_EMIT well->colourChosen(colour);
+    };
+    pick("gaugePointerColour", Qt::green);
+    EXPECT_EQ(redraws, QStringList{"force_redraw 0 0"});
+    EXPECT_FLOAT_EQ(d.floatForKey("gaugePointerColourGreen"), 1.0f);
+    // A dial colour writes its own keys only, not the Dock text colour.
+    EXPECT_FALSE(d.userValues().contains("dockTextRed"));
+
+    redraws.clear();
+    pick("Location1Colour", Qt::red);
+    EXPECT_EQ(redraws, QStringList{"graphs"});
+    EXPECT_FLOAT_EQ(d.floatForKey("Location1ColourRed"), 1.0f);
+    // The graph colour takes the Dock text colour along, no other colour.
+    EXPECT_TRUE(d.userValues().contains("dockTextRed"));
+    EXPECT_FALSE(d.userValues().contains("backgroundColourRed"));
+}
+
+} // namespace
+

@@ -1,0 +1,120 @@
+// The e-mail and speech tab: the script buttons, the speech summary and the
+// mail password in the keychain.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/SettingsRegistry.h"
+#include "platform/Defaults.h"
+#include "platform/Keychain.h"
+#include "prefs/MyPrefsController.h"
+#include "support/FreshSettingsTest.h"
+
+namespace {
+
+class SpeechScriptsPane : public FreshSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshSettingsTest::SetUp();
+        d.registerDefaults(SettingsRegistry::buildFactoryTable());
+        Keychain::sharedInstance().setBackend(Keychain::makeMemoryBackend());
+    }
+    void TearDown() override
+    {
+        Keychain::sharedInstance().setBackend(nullptr);
+        FreshSettingsTest::TearDown();
+    }
+    void type(MyPrefsController& window, const char* name, const QString& text)
+    {
+        auto* field = window.findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        field->setText(text);
+        field->setModified(true);
+        Q_EMIT field->editingFinished();
+    }
+    Defaults& d = Defaults::sharedInstance();
+};
+
+TEST_F(SpeechScriptsPane, EveryScriptButtonWritesTheDelay)
+{
+    PrefsHost host;
+    QString next;
+    host.chooseFile = [&next](QWidget*) { return next; };
+    MyPrefsController window{host};
+    auto* delay = window.findChild<QLineEdit*>("shutDownScriptDelay");
+    struct Case
+    {
+        int tag;
+        const char* chosen;
+        const char* startUp;
+        const char* shutDown;
+    };
+    const Case cases[] = {
+        {0, "/ignored", "", ""},
+        {1, "", "", ""},  // cancelled
+        {1, "/home/me/start.sh", "/home/me/start.sh", ""},
+        {2, "/home/me/stop.sh", "/home/me/start.sh", "/home/me/stop.sh"},
+    };
+    int seconds = 10;
+    for (const Case& c : cases) {
+        delay->setText(QString::number(++seconds));
+        next = QString::fromLatin1(c.chosen);
+        window.handleStartupShutdownScripts(c.tag);
+        EXPECT_EQ(d.integerForKey("shutDownScriptDelay"), seconds) << c.tag;
+        EXPECT_EQ(d.stringForKey("startUpScriptPath"), c.startUp) << c.tag;
+        EXPECT_EQ(d.stringForKey("shutDownScriptPath"), c.shutDown) << c.tag;
+    }
+}
+
+TEST_F(SpeechScriptsPane, ClearingWithAnyTagButOneClearsTheShutDownScript)
+{
+    d.setObjects({{"startUpScriptPath", "/a"}, {"shutDownScriptPath", "/b"}});
+    MyPrefsController window{PrefsHost{}};
+    window.handleClearStartupShutdownScripts(7);
+    EXPECT_EQ(d.stringForKey("startUpScriptPath"), "/a");
+    EXPECT_EQ(d.stringForKey("shutDownScriptPath"), "");
+    EXPECT_EQ(window.findChild<QLineEdit*>("shutDownScriptPath")->text(), "");
+    window.handleClearStartupShutdownScripts(1);
+    EXPECT_EQ(d.stringForKey("startUpScriptPath"), "");
+}
+
+TEST_F(SpeechScriptsPane, OnlyChangedSpeechSettingsAreSpoken)
+{
+    QStringList spoken;
+    PrefsHost host;
+    host.speak_speech_prefs_changes = [&spoken](bool c, bool d, bool t, bool h) {
+        spoken << QStringLiteral("%1%2%3%4").arg(c).arg(d).arg(t).arg(h);
+    };
+    MyPrefsController window{host};
+    window.close();
+    EXPECT_TRUE(spoken.isEmpty());
+    auto* onTheHour = window.findChild<QCheckBox*>("SpeechOnTheHour");
+    onTheHour->click();
+    EXPECT_EQ(spoken, QStringList{"0001"});
+    EXPECT_FALSE(window.findChild<QCheckBox*>("speechOnlyIfChanged")->isEnabled());
+    window.findChild<QCheckBox*>("SpeechTime")->click();
+    EXPECT_TRUE(window.findChild<QCheckBox*>("speechOnlyIfChanged")->isEnabled());
+}
+
+TEST_F(SpeechScriptsPane, TheMailPasswordGoesToTheKeychainOnly)
+{
+    MyPrefsController window{PrefsHost{}};
+    type(window, "emailPassword", "mail pass");
+    QString stored;
+    EXPECT_EQ(Keychain::sharedInstance().readPassword("emailPassword", &stored), Keychain::Status::Success);
+    EXPECT_EQ(stored, "mail pass");
+    EXPECT_FALSE(d.userValues().contains("emailPassword"));
+    // A later window does not read it back, and saving other mail settings
+    // leaves it as it is.
+    MyPrefsController again{PrefsHost{}};
+    EXPECT_TRUE(again.findChild<QLineEdit*>("emailPassword")->text().isEmpty());
+    type(again, "emailSMTPServer", "smtp.example.net");
+    EXPECT_EQ(Keychain::sharedInstance().readPassword("emailPassword", &stored), Keychain::Status::Success);
+    EXPECT_EQ(stored, "mail pass");
+}
+
+} // namespace
