@@ -4,6 +4,8 @@
 // menu items, and the export periods for the plug-in host.
 #include "app/SkyloomController.h"
 
+#include "app/FrameKeeper.h"
+
 #include "datatools/DataExport.h"
 #include "datatools/DataViewer.h"
 #include "datatools/ExportPeriods.h"
@@ -65,9 +67,11 @@ void SkyloomController::installDataToolsHooks()
         state->exportWindow->raise();
         state->exportWindow->activateWindow();
     };
-    h.launchDataViewer = [state] {
-        if (!state->viewer)
+    h.launchDataViewer = [this, state] {
+        if (!state->viewer) {
             state->viewer = std::make_unique<DataViewer>(state->host);
+            frameKeeper().keep(state->viewer.get(), QStringLiteral("DataBrowserFrame"));
+        }
     };
     h.showDataViewer = [this, state] {
         runHook(m_hooks.launchDataViewer);

@@ -2,6 +2,8 @@
 // stage, shown from the menu, and the reach of the FTP passwords.
 #include "app/SkyloomController.h"
 
+#include "alerts/SpeechManager.h"
+
 #include "app/CurrentConditionsHost.h"
 #include "app/SkyloomToolManager.h"
 #include "app/TimeBaseManager.h"
@@ -85,6 +87,9 @@ void SkyloomController::launchPrefs()
             SkyloomToolManager::sharedInstance().quitKicker();
     };
     host.processCustomWebPagesNow = [this] { processCustomWebPagesNow(); };
+    host.speak_speech_prefs_changes = [](bool current, bool deltas, bool time, bool onTheHour) {
+        SpeechManager::sharedInstance().speak_speech_prefs_changes(current, deltas, time, onTheHour);
+    };
     m_prefs = std::make_unique<MyPrefsController>(std::move(host));
 }
 

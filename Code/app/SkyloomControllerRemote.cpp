@@ -426,7 +426,7 @@ ScriptingHost SkyloomController::scriptingHost()
     };
     // Either upload worker in trouble counts.
     h.ftpFailed = [this] { return getFTPFail(); };
-    h.ftpOverdriven = [this] { return ftpOverdriven(1) || ftpOverdriven(2); };
+    h.ftpOverdriven = [this] { return ftpOverdriven(0) || ftpOverdriven(1); };
     h.runCustomWeb = [this] {
         if (CustomWebPagesThread* pages = getCustomWebPagesThread())
             pages->handleExternalRunRequest();

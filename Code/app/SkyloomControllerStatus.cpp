@@ -46,6 +46,12 @@ void SkyloomController::installStatusHooks()
     s.updateRCPLogArrayCount = [this] { updateRCPLogArrayCount(); };
     s.getNumberOFRCPAccesses = [this] { return quint64(getNumberOFRCPAccesses()); };
     s.nightTimeForVideo = [this] { return nightTimeForVideo(); };
+    s.ftpThreadStatus = [this](int n) { return ftpThreadStatus(n); };
+    s.ftpQueueSize = [this](int n) { return qint64(ftpQueueSize(n)); };
+    s.ftpBytesSent = [this](int n) { return ftpBytesSent(n); };
+    s.simpleWebState = [this] { return simpleWebState(); };
+    s.simpleWebLastRunDate = [this] { return simpleWebLastRunDate(); };
+    s.webCamStatus = [this] { return getWebCamStatus(); };
 
     h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
         if (key == QLatin1String("StatusWinOpen"))
