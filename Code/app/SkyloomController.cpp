@@ -138,6 +138,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installGraphHooks();
     installMenuHooks();
     installWebPagesHooks();
+    installWebcamHooks();
     connectMenuSlots();
 }
 

@@ -66,6 +66,9 @@ class StationPlugInManager;
 class SynthChannelWindow;
 class SyntheticChannelManager;
 class autoUpdate;
+class SkyloomVideoController;
+class DailyMovieController;
+class WebcamWindow;
 class customAlert;
 class SkyloomRulesController;
 struct AlertsState;
@@ -269,6 +272,10 @@ struct SkyloomHooks
     // The preferences window's custom web status: 0 generating, 1 done (main thread).
     std::function<void(int status)> updateCustomWebStatus;
     std::function<void()> quitLiveVideo;
+    // The remote webcam fetcher starts its next pass at once (forceUpdate).
+    std::function<void()> forceRemoteWebcamUpdate;
+    // A scripting change getter ("ExternalTempDelta1" ...), in user units.
+    std::function<double(const QString& key)> scriptingDelta;
     std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
     std::function<void()> resetMinMaxGauges;          // main thread
     // The latest daily and monthly report PDFs, for the daily mails ("" when none).
@@ -1034,4 +1041,35 @@ private:
     std::shared_ptr<WeatherFacts> m_weatherFacts;
     std::shared_ptr<WeatherFactsManager> m_factsEditor;
     std::shared_ptr<PeriodicMaintenancePane> m_maintenancePane;
+
+    // ---- Webcam and time-lapse movies (SkyloomControllerWebcam.cpp)
+public:
+    int getWebCamStatus() const { return m_webCamStatus.load(); }
+    void setWebCamStatus(int status) { m_webCamStatus = status; }
+    SkyloomVideoController* getVideoController() const { return liveVideoController.get(); }
+    WebcamWindow* webcamWindow() const { return m_webcamWindow.get(); }
+    void runVideo();
+    void launchLiveVideo();
+    void showLiveVideo();
+    void quitLiveVideo();
+    void videoClosing();
+    void closeWebcamWindow();
+    bool getWebCamVisible() const { return showing_video_preview.load(); }
+    bool useOldWebCamCode() const { return false; }
+    void getWebVideoFrame();
+    // Any thread: handed to the main thread, never waited for.
+    void getMovieVideoFrame();
+    void handleCustomWebVideoFrame();
+    // Time-lapse frames captured since start.
+    int getWebCamFrameCount() const;
+    DailyMovieController* dailyMovieController() const { return m_dailyMovie.get(); }
+
+private:
+    void installWebcamHooks();
+    void makeDailyMovieController();
+    std::shared_ptr<DailyMovieController> m_dailyMovie;
+    std::shared_ptr<SkyloomVideoController> liveVideoController;
+    std::shared_ptr<WebcamWindow> m_webcamWindow;
+    std::atomic<int> m_webCamStatus{0};
+    std::atomic<bool> showing_video_preview{false};
 };
