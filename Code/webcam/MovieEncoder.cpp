@@ -157,9 +157,8 @@ bool MovieEncoder::drain(bool flushing)
             return true;
         if (rc < 0)
             return fail(QStringLiteral("The encoder failed"), rc);
-        if (m_packet->duration <= 0)
-            m_packet->duration = m_durations.value(m_packet->pts, 0);
-        m_durations.remove(m_packet->pts);
+        // The frame's own duration: the encoder knows no frame rate.
+        m_packet->duration = m_durations.take(m_packet->pts);
         m_packet->stream_index = m_stream->index;
         av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
         rc = av_interleaved_write_frame(m_format, m_packet);

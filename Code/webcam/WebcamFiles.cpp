@@ -6,7 +6,9 @@
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,9 +99,18 @@ SaveResult save(const QString& folder, const QString& name, const QByteArray& da
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkdir(folder))
         return SaveResult::FolderFailed;
-    QSaveFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    // Written beside the picture and renamed over it, so that a reader sees
+    // the old picture or the new one whole. Not synced to disk: a picture
+    // lost in a power cut is made again at the next request.
+    const QString target = dir.filePath(name);
+    QTemporaryFile file(dir.filePath(QStringLiteral(".") + name + QStringLiteral(".XXXXXX")));
+    if (!file.open() || file.write(data) != data.size() || !file.flush())
         return SaveResult::WriteFailed;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return SaveResult::WriteFailed;
+    file.setAutoRemove(false);
     return SaveResult::Saved;
 }
 
