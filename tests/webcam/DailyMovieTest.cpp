@@ -174,3 +174,16 @@ TEST_F(DailyMovieTest, PruningAtTheLimitsAndLinksOnlyUnlinked)
     EXPECT_FALSE(QFileInfo(moviesDir + "SkyloomMovies_x").isSymLink());
     EXPECT_TRUE(exists(elsewhere + "/keep.jpg"));
 }
+
+TEST_F(DailyMovieTest, DayFolderOfAMonthAgoRollsOnTheSameDayOfMonth)
+{
+    startAt(at(6, 17, 12, 0, 0));
+    const QString today = media("Movies/Today");
+    QDir().mkpath(today);
+    ASSERT_TRUE(DailyMovieController::writeDayMarker(today, QDate(2024, 5, 17)));
+    ASSERT_TRUE(movies->processMovie());
+    EXPECT_TRUE(exists(media("Movies/SkyloomMovies_2024_05_17/.day")));
+    EXPECT_EQ(DailyMovieController::dayFolderDate(today), QDate(2024, 6, 17));
+    EXPECT_TRUE(log.contains(QStringLiteral("DailyMovieController: Renamed directory %1/ to %2")
+                                 .arg(today, media("Movies/SkyloomMovies_2024_05_17"))));
+}

@@ -5,7 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
@@ -226,7 +230,15 @@ TEST_F(LocalFileTest, FifoAndHugeFileGiveThePlaceholderWithoutBlocking)
     // A FIFO with no writer would block an ordinary open for ever.
     ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
     makeController();
-    EXPECT_EQ(controller->getImage().size(), WebcamFiles::placeholder().size());
+    auto read = std::async(std::launch::async, [this] { return controller->getImage().size(); });
+    if (read.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        // Let the blocked reader go: a writer opens and closes the FIFO.
+        const int fd = ::open(QFile::encodeName(picture).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        FAIL() << "reading the FIFO blocked";
+    }
+    EXPECT_EQ(read.get(), WebcamFiles::placeholder().size());
     EXPECT_EQ(controller->sourceError(), 2);
 
     ASSERT_TRUE(QFile::remove(picture));
