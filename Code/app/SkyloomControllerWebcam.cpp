@@ -234,8 +234,14 @@ void SkyloomController::makeDailyMovieController()
     m.getWebCamStatus = [this] { return getWebCamStatus(); };
     m.nightTimeForVideo = [this] { return nightTimeForVideo(); };
     m.getMovieVideoFrame = [this] { getMovieVideoFrame(); };
-    m.movieReady = [this](const QString& path) { movieReady(path); };
-    m.dailyMovieReady = [this](const QString& path) { dailyMovieReady(path); };
+    // The newest paths reach the web pages through the main thread; the movie
+    // thread never waits for it.
+    m.movieReady = [this](const QString& path) {
+        QMetaObject::invokeMethod(this, [this, path] { movieReady(path); }, Qt::QueuedConnection);
+    };
+    m.dailyMovieReady = [this](const QString& path) {
+        QMetaObject::invokeMethod(this, [this, path] { dailyMovieReady(path); }, Qt::QueuedConnection);
+    };
     m.log = [](const QString& text) { UserLog::post(text); };
     m_dailyMovie = std::make_shared<DailyMovieController>(std::move(m));
     m_dailyMovie->initWithController();

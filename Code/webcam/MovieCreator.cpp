@@ -30,6 +30,8 @@ struct FrameFile
 
     bool read()
     {
+        if (picture && !picture->isNull())
+            return true;
         if (!data) {
             QByteArray bytes;
             data = WebcamFiles::readRegularFile(path, &bytes) == WebcamFiles::ReadResult::Read ? bytes : QByteArray();
@@ -40,8 +42,12 @@ struct FrameFile
     {
         if (!picture)
             picture = read() ? WebcamFiles::decodeBounded(*data) : QImage();
-        data.reset();  // the bytes are not needed once decoded
         return *picture;
+    }
+    void release()
+    {
+        data.reset();
+        picture.reset();
     }
 };
 
@@ -232,25 +238,42 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
         // nothing and do not move the time.
         int64_t skipped = 0;
         int lastCurrent = -1;
+        const bool blends = t.dissolvePercent > 0 && t.blendFrames > 0;
         bool currentGood = false;
         for (const Step& s : steps) {
             if (encoder.failed())
                 break;
             FrameFile& current = frames[size_t(start + s.current)];
             FrameFile& next = frames[size_t(start + s.current + 1)];
+            const int64_t frameTime = (t.dissolvePercent < 100 ? t.plain : 0) + int64_t(t.blendFrames) * t.blend;
             if (s.current != lastCurrent) {
                 lastCurrent = s.current;
-                currentGood = next.read() && !current.decode().isNull();
+                if (s.current > 0)
+                    frames[size_t(start + s.current - 1)].release();  // before the next entry
+                // Blends need the pictures; plain frames go to the encoder
+                // as the file's bytes.
+                currentGood = next.read() && current.read() && (!blends || !current.decode().isNull());
                 if (!currentGood)
-                    skipped += (t.dissolvePercent < 100 ? t.plain : 0) + int64_t(t.blendFrames) * t.blend;
-                else if (s.current > 0)
-                    frames[size_t(start + s.current - 1)].picture.reset();  // released before the next entry
+                    skipped += frameTime;
             }
             if (!currentGood)
                 continue;
             const int64_t pts = offset + s.pts - skipped;
             if (s.next < 0) {
-                encoder.append(current.decode(), pts, s.duration);
+                if (current.picture) {
+                    encoder.append(*current.picture, pts, s.duration);
+                } else if (!encoder.appendJpeg(*current.data, pts, s.duration) && !encoder.failed()) {
+                    // Not a JPEG the encoder's decoder takes: the picture
+                    // decoder's turn; a frame that does not decode at all
+                    // contributes nothing and does not move the time.
+                    const QImage& picture = current.decode();
+                    if (picture.isNull()) {
+                        currentGood = false;
+                        skipped += frameTime;
+                        continue;
+                    }
+                    encoder.append(picture, pts, s.duration);
+                }
                 continue;
             }
             const QImage& a = current.decode();
@@ -270,7 +293,7 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
             offset += int64_t(count - 1) * ((t.dissolvePercent < 100 ? t.plain : 0) + t.blendFrames * t.blend) -
                       skipped;
         for (int i = start; i < end; ++i)
-            frames[size_t(i)].picture.reset();
+            frames[size_t(i)].release();
         start = end;
     }
 

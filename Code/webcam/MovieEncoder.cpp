@@ -28,7 +28,16 @@ QString avError(int code)
 
 MovieEncoder::MovieEncoder() : MovieEncoder(Options()) {}
 
-MovieEncoder::MovieEncoder(Options options) : m_options(std::move(options)) {}
+MovieEncoder::MovieEncoder(Options options) : m_options(std::move(options))
+{
+    // The libraries' own chatter (the encoder's statistics) stays out of the
+    // program's output; failures come back as error texts.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    Q_UNUSED(quiet);
+}
 
 MovieEncoder::~MovieEncoder()
 {
@@ -123,11 +132,12 @@ bool MovieEncoder::append(const QImage& source, int64_t pts, int64_t duration)
     const QImage picture = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
                                ? source
                                : source.convertToFormat(QImage::Format_RGB32);
-    if (!m_sws || m_swsSource != picture.size()) {
+    if (!m_sws || m_swsSource != picture.size() || m_swsFormat != AV_PIX_FMT_BGRA) {
         sws_freeContext(m_sws);
         m_sws = sws_getContext(picture.width(), picture.height(), AV_PIX_FMT_BGRA, m_width, m_height,
                                AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
         m_swsSource = picture.size();
+        m_swsFormat = AV_PIX_FMT_BGRA;
         if (!m_sws)
             return fail(QStringLiteral("Cannot convert a %1 x %2 picture").arg(picture.width()).arg(picture.height()));
     }
@@ -137,10 +147,62 @@ bool MovieEncoder::append(const QImage& source, int64_t pts, int64_t duration)
     const uint8_t* planes[1] = {picture.constBits()};
     const int strides[1] = {int(picture.bytesPerLine())};
     sws_scale(m_sws, planes, strides, 0, picture.height(), m_frame->data, m_frame->linesize);
+    return encode(pts, duration);
+}
+
+bool MovieEncoder::appendJpeg(const QByteArray& jpeg, int64_t pts, int64_t duration)
+{
+    if (!m_format || m_failed || jpeg.isEmpty() || pts < 0 || duration <= 0)
+        return false;
+    if (!m_jpegDecoder) {
+        const AVCodec* mjpeg = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+        m_jpegDecoder = mjpeg ? avcodec_alloc_context3(mjpeg) : nullptr;
+        if (!m_jpegDecoder || avcodec_open2(m_jpegDecoder, mjpeg, nullptr) < 0) {
+            avcodec_free_context(&m_jpegDecoder);
+            return false;
+        }
+        m_decoded = av_frame_alloc();
+    }
+    AVPacket* packet = av_packet_alloc();
+    if (!packet || !m_decoded)
+        return false;
+    packet->data = reinterpret_cast<uint8_t*>(const_cast<char*>(jpeg.constData()));
+    packet->size = int(jpeg.size());
+    int rc = avcodec_send_packet(m_jpegDecoder, packet);
+    av_packet_free(&packet);
+    if (rc >= 0)
+        rc = avcodec_receive_frame(m_jpegDecoder, m_decoded);
+    if (rc < 0) {
+        avcodec_flush_buffers(m_jpegDecoder);
+        return false;
+    }
+    const QSize size(m_decoded->width, m_decoded->height);
+    const int format = m_decoded->format;
+    bool ok = size.width() > 0 && size.height() > 0 && size.width() <= 16384 && size.height() <= 16384;
+    if (ok && (!m_sws || m_swsSource != size || m_swsFormat != format)) {
+        sws_freeContext(m_sws);
+        m_sws = sws_getContext(size.width(), size.height(), AVPixelFormat(format), m_width, m_height,
+                               AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        m_swsSource = size;
+        m_swsFormat = format;
+        ok = m_sws != nullptr;
+    }
+    if (ok && av_frame_make_writable(m_frame) < 0)
+        ok = false;
+    if (ok)
+        sws_scale(m_sws, m_decoded->data, m_decoded->linesize, 0, size.height(), m_frame->data, m_frame->linesize);
+    av_frame_unref(m_decoded);
+    if (!ok)
+        return false;
+    return encode(pts, duration);
+}
+
+bool MovieEncoder::encode(int64_t pts, int64_t duration)
+{
     m_frame->pts = pts;
     m_frame->pkt_duration = duration;
     m_durations.insert(pts, duration);
-    rc = avcodec_send_frame(m_codec, m_frame);
+    const int rc = avcodec_send_frame(m_codec, m_frame);
     if (rc < 0)
         return fail(QStringLiteral("The encoder refused a frame"), rc);
     ++m_frames;
@@ -219,5 +281,8 @@ void MovieEncoder::close()
     sws_freeContext(m_sws);
     m_sws = nullptr;
     m_swsSource = QSize();
+    m_swsFormat = -1;
+    avcodec_free_context(&m_jpegDecoder);
+    av_frame_free(&m_decoded);
     m_stream = nullptr;
 }

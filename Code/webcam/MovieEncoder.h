@@ -45,6 +45,11 @@ public:
     // Appends a picture of any size (scaled to the movie's) shown from `pts`
     // for `duration` units. False when the encoder has failed.
     bool append(const QImage& picture, int64_t pts, int64_t duration);
+    // The same for a JPEG file's bytes, decoded straight into the encoder's
+    // colour format. Returns false, with nothing appended, when the bytes do
+    // not decode (the caller may try another decoder); failed() tells an
+    // encoder failure apart.
+    bool appendJpeg(const QByteArray& jpeg, int64_t pts, int64_t duration);
     // Finishes the file and renames it into place; true when completed. A
     // movie without frames is a failure and leaves no file.
     bool finish();
@@ -61,6 +66,7 @@ public:
 private:
     bool fail(const QString& text, int code = 0);
     bool drain(bool flushing);
+    bool encode(int64_t pts, int64_t duration);
     void close();
 
     Options m_options;
@@ -78,5 +84,8 @@ private:
     AVPacket* m_packet = nullptr;
     SwsContext* m_sws = nullptr;
     QSize m_swsSource;
+    int m_swsFormat = -1;
+    AVCodecContext* m_jpegDecoder = nullptr;
+    AVFrame* m_decoded = nullptr;
     QHash<int64_t, int64_t> m_durations;  // pts -> duration of frames in the encoder
 };
