@@ -1,6 +1,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QMediaDevices>
+#include <QMutex>
 #include <QVideoFrame>
 
 #include <sys/stat.h>
@@ -314,4 +317,37 @@ TEST_F(WebcamTest, MovieRequestFromAnotherThreadIsHandedToTheMainThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(controller->pendingRequests(), int(SkyloomVideoController::Movie));
     EXPECT_EQ(controller->waitFrames(), 12);
+}
+
+// With a real camera only: SKYLOOM_TEST_CAMERA names its id ("first" for the
+// first one listed).
+TEST(WebcamRealCamera, DeliversFrames)
+{
+    QString id = qEnvironmentVariable("SKYLOOM_TEST_CAMERA");
+    if (id.isEmpty())
+        GTEST_SKIP() << "SKYLOOM_TEST_CAMERA not set";
+    if (id == QLatin1String("first")) {
+        const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
+        if (inputs.isEmpty())
+            GTEST_SKIP() << "no camera listed";
+        id = QString::fromUtf8(inputs.front().id());
+    }
+    std::unique_ptr<CameraSource> camera = QtCameraSource::open(id);
+    ASSERT_NE(camera, nullptr);
+    std::atomic<int> frames{0};
+    QSize size;
+    QMutex lock;
+    camera->setFrameHandler([&](const QImage& f) {
+        QMutexLocker l(&lock);
+        size = f.size();
+        ++frames;
+    });
+    camera->start();
+    QDeadlineTimer deadline(10000);
+    while (frames < 5 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    camera->stop();
+    EXPECT_GE(frames.load(), 5);
+    QMutexLocker l(&lock);
+    EXPECT_FALSE(size.isEmpty());
 }
