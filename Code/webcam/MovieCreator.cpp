@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <future>
 #include <optional>
 
 #include "platform/Clock.h"
@@ -231,6 +232,9 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
     // that the last frame of a run is left out; the time runs on across runs.
     int64_t offset = 0;
     int start = 0;
+    JpegConverter prefetcher;
+    std::future<AVFrame*> pending;
+    int pendingFor = -1;
     for (int end : runEnds) {
         const int count = end - start;
         std::vector<Step> steps = plan(count, t);
@@ -260,7 +264,24 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
                 continue;
             const int64_t pts = offset + s.pts - skipped;
             if (s.next < 0) {
-                if (current.picture) {
+                // The next frame is converted on a helper thread while this
+                // one goes to the encoder.
+                const int index = start + s.current;
+                AVFrame* converted = nullptr;
+                if (pendingFor == index) {
+                    converted = pending.get();
+                    pendingFor = -1;
+                }
+                if (!blends && s.current + 1 < count - 1 && frames[size_t(index + 1)].read()) {
+                    pending = std::async(std::launch::async,
+                                         [&prefetcher, bytes = *frames[size_t(index + 1)].data, w = encoder.width(),
+                                          h = encoder.height()] { return prefetcher.convert(bytes, w, h); });
+                    pendingFor = index + 1;
+                }
+                if (converted) {
+                    encoder.appendFrame(converted, pts, s.duration);
+                    JpegConverter::release(converted);
+                } else if (current.picture) {
                     encoder.append(*current.picture, pts, s.duration);
                 } else if (!encoder.appendJpeg(*current.data, pts, s.duration) && !encoder.failed()) {
                     // Not a JPEG the encoder's decoder takes: the picture
@@ -288,6 +309,10 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
                 painter.drawImage(QRect(QPoint(0, 0), a.size()), b);
             }
             encoder.append(blend, pts, s.duration);
+        }
+        if (pendingFor >= 0) {
+            JpegConverter::release(pending.get());
+            pendingFor = -1;
         }
         if (count > 1)
             offset += int64_t(count - 1) * ((t.dissolvePercent < 100 ? t.plain : 0) + t.blendFrames * t.blend) -

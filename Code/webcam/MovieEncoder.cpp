@@ -83,7 +83,7 @@ bool MovieEncoder::open(const QString& path, int width, int height)
     m_codec->height = m_height;
     m_codec->pix_fmt = AV_PIX_FMT_YUV420P;
     m_codec->time_base = AVRational{1, kTimeScale};
-    m_codec->framerate = AVRational{0, 1};
+    m_codec->framerate = m_options.frameRate;
     m_codec->thread_count = std::clamp(m_options.threads, 1, 4);
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -150,51 +150,91 @@ bool MovieEncoder::append(const QImage& source, int64_t pts, int64_t duration)
     return encode(pts, duration);
 }
 
-bool MovieEncoder::appendJpeg(const QByteArray& jpeg, int64_t pts, int64_t duration)
+JpegConverter::~JpegConverter()
 {
-    if (!m_format || m_failed || jpeg.isEmpty() || pts < 0 || duration <= 0)
-        return false;
-    if (!m_jpegDecoder) {
+    avcodec_free_context(&m_decoder);
+    av_frame_free(&m_decoded);
+    sws_freeContext(m_sws);
+}
+
+AVFrame* JpegConverter::convert(const QByteArray& jpeg, int width, int height)
+{
+    if (jpeg.isEmpty() || width < 2 || height < 2)
+        return nullptr;
+    if (!m_decoder) {
         const AVCodec* mjpeg = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-        m_jpegDecoder = mjpeg ? avcodec_alloc_context3(mjpeg) : nullptr;
-        if (!m_jpegDecoder || avcodec_open2(m_jpegDecoder, mjpeg, nullptr) < 0) {
-            avcodec_free_context(&m_jpegDecoder);
-            return false;
+        m_decoder = mjpeg ? avcodec_alloc_context3(mjpeg) : nullptr;
+        if (!m_decoder || avcodec_open2(m_decoder, mjpeg, nullptr) < 0) {
+            avcodec_free_context(&m_decoder);
+            return nullptr;
         }
         m_decoded = av_frame_alloc();
     }
     AVPacket* packet = av_packet_alloc();
-    if (!packet || !m_decoded)
-        return false;
+    if (!packet || !m_decoded) {
+        av_packet_free(&packet);
+        return nullptr;
+    }
     packet->data = reinterpret_cast<uint8_t*>(const_cast<char*>(jpeg.constData()));
     packet->size = int(jpeg.size());
-    int rc = avcodec_send_packet(m_jpegDecoder, packet);
+    int rc = avcodec_send_packet(m_decoder, packet);
     av_packet_free(&packet);
     if (rc >= 0)
-        rc = avcodec_receive_frame(m_jpegDecoder, m_decoded);
+        rc = avcodec_receive_frame(m_decoder, m_decoded);
     if (rc < 0) {
-        avcodec_flush_buffers(m_jpegDecoder);
-        return false;
+        avcodec_flush_buffers(m_decoder);
+        return nullptr;
     }
-    const QSize size(m_decoded->width, m_decoded->height);
-    const int format = m_decoded->format;
-    bool ok = size.width() > 0 && size.height() > 0 && size.width() <= 16384 && size.height() <= 16384;
-    if (ok && (!m_sws || m_swsSource != size || m_swsFormat != format)) {
-        sws_freeContext(m_sws);
-        m_sws = sws_getContext(size.width(), size.height(), AVPixelFormat(format), m_width, m_height,
-                               AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        m_swsSource = size;
-        m_swsFormat = format;
-        ok = m_sws != nullptr;
+    const int w = m_decoded->width;
+    const int h = m_decoded->height;
+    AVFrame* out = nullptr;
+    if (w > 0 && h > 0 && w <= 16384 && h <= 16384) {
+        m_sws = sws_getCachedContext(m_sws, w, h, AVPixelFormat(m_decoded->format), width, height,
+                                     AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        out = m_sws ? av_frame_alloc() : nullptr;
+        if (out) {
+            out->format = AV_PIX_FMT_YUV420P;
+            out->width = width;
+            out->height = height;
+            if (av_frame_get_buffer(out, 0) < 0)
+                av_frame_free(&out);
+            else
+                sws_scale(m_sws, m_decoded->data, m_decoded->linesize, 0, h, out->data, out->linesize);
+        }
     }
-    if (ok && av_frame_make_writable(m_frame) < 0)
-        ok = false;
-    if (ok)
-        sws_scale(m_sws, m_decoded->data, m_decoded->linesize, 0, size.height(), m_frame->data, m_frame->linesize);
     av_frame_unref(m_decoded);
-    if (!ok)
+    return out;
+}
+
+void JpegConverter::release(AVFrame* frame)
+{
+    av_frame_free(&frame);
+}
+
+bool MovieEncoder::appendJpeg(const QByteArray& jpeg, int64_t pts, int64_t duration)
+{
+    if (!m_format || m_failed || pts < 0 || duration <= 0)
         return false;
-    return encode(pts, duration);
+    AVFrame* frame = m_converter.convert(jpeg, m_width, m_height);
+    if (!frame)
+        return false;
+    appendFrame(frame, pts, duration);
+    JpegConverter::release(frame);
+    return true;
+}
+
+bool MovieEncoder::appendFrame(AVFrame* frame, int64_t pts, int64_t duration)
+{
+    if (!m_format || m_failed || !frame || frame->width != m_width || frame->height != m_height)
+        return false;
+    frame->pts = pts;
+    frame->pkt_duration = duration;
+    m_durations.insert(pts, duration);
+    const int rc = avcodec_send_frame(m_codec, frame);
+    if (rc < 0)
+        return fail(QStringLiteral("The encoder refused a frame"), rc);
+    ++m_frames;
+    return drain(false);
 }
 
 bool MovieEncoder::encode(int64_t pts, int64_t duration)
@@ -282,7 +322,5 @@ void MovieEncoder::close()
     m_sws = nullptr;
     m_swsSource = QSize();
     m_swsFormat = -1;
-    avcodec_free_context(&m_jpegDecoder);
-    av_frame_free(&m_decoded);
     m_stream = nullptr;
 }

@@ -5,12 +5,36 @@
 
 #include <cstdint>
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
 struct SwsContext;
+
+// Decodes JPEG bytes straight into a frame of the encoder's colour format
+// and a given size. One conversion at a time per object; any thread.
+class JpegConverter
+{
+public:
+    JpegConverter() = default;
+    ~JpegConverter();
+    JpegConverter(const JpegConverter&) = delete;
+    JpegConverter& operator=(const JpegConverter&) = delete;
+    // A new frame (free it with release()), or null when the bytes do not
+    // decode as a JPEG picture.
+    AVFrame* convert(const QByteArray& jpeg, int width, int height);
+    static void release(AVFrame* frame);
+
+private:
+    AVCodecContext* m_decoder = nullptr;
+    AVFrame* m_decoded = nullptr;
+    SwsContext* m_sws = nullptr;
+};
 
 // Writes an H.264 movie (libx264, yuv420p, preset veryfast, crf 23, at most
 // four threads) into a real MP4 file with its index before the data
@@ -31,6 +55,9 @@ public:
         QString preset = QStringLiteral("veryfast");
         int crf = 23;
         int threads = 4;
+        // The nominal frame rate the encoder plans with (key frame spacing,
+        // rate control); the frames keep their own times.
+        AVRational frameRate{8, 1};
     };
 
     MovieEncoder();
@@ -50,6 +77,8 @@ public:
     // not decode (the caller may try another decoder); failed() tells an
     // encoder failure apart.
     bool appendJpeg(const QByteArray& jpeg, int64_t pts, int64_t duration);
+    // A frame made by JpegConverter for this movie's size (not taken over).
+    bool appendFrame(AVFrame* frame, int64_t pts, int64_t duration);
     // Finishes the file and renames it into place; true when completed. A
     // movie without frames is a failure and leaves no file.
     bool finish();
@@ -85,7 +114,6 @@ private:
     SwsContext* m_sws = nullptr;
     QSize m_swsSource;
     int m_swsFormat = -1;
-    AVCodecContext* m_jpegDecoder = nullptr;
-    AVFrame* m_decoded = nullptr;
+    JpegConverter m_converter;
     QHash<int64_t, int64_t> m_durations;  // pts -> duration of frames in the encoder
 };
