@@ -8,11 +8,18 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <random>
 
 #include "support/FullWeatherRecord.h"
 #include "app/SettingsRegistry.h"
+#include "gauges/CurrentConditionsWindow.h"
 #include "gauges/currentConditionsView.h"
 #include "platform/Defaults.h"
 #include "store/HWWeatherRecord.h"
@@ -88,6 +95,56 @@ void BM_All18Pictures(benchmark::State& state)
             benchmark::DoNotOptimize((view.get()->*take)());
 }
 BENCHMARK(BM_All18Pictures)->Unit(benchmark::kMillisecond);
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The panel's window open on the desktop for 30 seconds while a station
+// sends a record every 2.5 seconds whose wind wanders a little, as a live
+// station does: the share of one core the process uses meanwhile.
+void BM_WindowPanelIdleCpu(benchmark::State& state)
+{
+    CurrentConditionsSource s;
+    s.currentPressureConverted = [] { return 1013.2; };
+    s.dailyMaxWindSpeedConverted = [] { return 31.0; };
+    View view;
+    view.register_controller(s, false);
+    CurrentConditionsWindow window(view);
+    window.show();
+    view.setOpen(true);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> jitter(-1.0, 1.0);
+    HWWeatherRecord r = record();
+    view.takeRecord(r);
+    // Settle first, as a panel that has been open for a while has.
+    for (int i = 0; i < 40000 && view.isAnimating(); ++i)
+        view.integrationTick();
+    QTimer station;
+    station.setInterval(2500);
+    QObject::connect(&station, &QTimer::timeout, [&] {
+        r.winddirection_in_degrees = std::fmod(r.winddirection_in_degrees + 360.0 + 3.0 * jitter(random), 360.0);
+        r.windspeed_in_KMH = std::max(0.0, r.windspeed_in_KMH + 0.3 * jitter(random));
+        view.updateData(r);
+    });
+    const int seconds = int(state.range(0));
+    for (auto _ : state) {
+        const double cpu0 = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        station.start();
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        station.stop();
+        state.counters["cpu_percent"] = 100.0 * (processCpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0);
+    }
+    state.counters["painted_passes"] = double(view.paintedPasses());
+}
+BENCHMARK(BM_WindowPanelIdleCpu)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -152,6 +152,25 @@ void BM_HubRedrawGraphsOnly(benchmark::State& state)
 }
 BENCHMARK(BM_HubRedrawGraphsOnly)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// One press of the big back button with the fifteen graphs open: the span
+// moves back by its step (480 minutes at 50 days, 20 at one day) and every
+// graph draws again.
+void BM_ScrollStepFifteenGraphs(benchmark::State& state)
+{
+    Displays& d = displays();
+    const int64_t days = state.range(0);
+    Defaults::sharedInstance().setInteger(days, QStringLiteral("Scale"));
+    const int64_t step = days == 1 ? 20 : 480;
+    int64_t index = 0;
+    for (auto _ : state) {
+        index = (index + step) % (5 * 1440);
+        d.position = FixedHistoryPosition(days, index);
+        d.windows->forceRedrawAll();
+    }
+    state.SetLabel(std::to_string(days) + " days");
+}
+BENCHMARK(BM_ScrollStepFifteenGraphs)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 void BM_HubRedrawControlPanelOnly(benchmark::State& state)
 {
     Displays& d = displays();

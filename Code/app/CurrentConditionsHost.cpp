@@ -1,6 +1,9 @@
 #include "app/CurrentConditionsHost.h"
 
+#include "app/FrameKeeper.h"
+
 #include <QAction>
+#include <QSignalBlocker>
 
 #include "app/SkyloomController.h"
 #include "gauges/CurrentConditionsWindow.h"
@@ -89,11 +92,19 @@ CurrentConditionsSource CurrentConditionsHost::source()
 
 void CurrentConditionsHost::launchCC()
 {
+    // The tick was made before the factory settings were read: it follows
+    // the setting the panel is drawn with.
+    {
+        const QSignalBlocker quiet(m_solarAction);
+        m_solarAction->setChecked(Defaults::sharedInstance().boolForKey(QStringLiteral("ShowSolar")));
+    }
     if (!m_view) {
         m_view = std::make_unique<currentConditionsView>();
         m_view->register_controller(source(), false);
         m_window = std::make_unique<CurrentConditionsWindow>(*m_view);
         m_window->setCloseHandler([this] { hideCC(); });
+        m_window->fitToView();
+        m_controller.frameKeeper().keep(m_window.get(), QStringLiteral("CurrentConditionsFrame"));
     }
     m_window->fitToView();
     m_window->show();

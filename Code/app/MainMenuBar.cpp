@@ -94,7 +94,8 @@ void MainMenuBar::update(Entry& e)
         QMenu* menu = e.submenu();
         if (menu && e.action->menu() != menu)
             e.action->setMenu(menu);
-        e.action->setEnabled(menu != nullptr);
+        // An empty submenu (the tools before any plug-in adds one) is off.
+        e.action->setEnabled(menu != nullptr && !menu->isEmpty());
     } else if (e.available) {
         e.action->setEnabled(e.available());
     }

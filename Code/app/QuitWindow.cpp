@@ -24,6 +24,12 @@ QuitWindow::QuitWindow(QWidget* parent)
 void QuitWindow::setText(const QString& text)
 {
     m_text->setText(text);
+    // A longer text while shown: the window grows to hold it, staying centred.
+    if (isVisible()) {
+        const QPoint centre = geometry().center();
+        adjustSize();
+        move(centre - rect().center());
+    }
 }
 
 QString QuitWindow::text() const

@@ -1,4 +1,6 @@
 #include "app/SkyloomController.h"
+
+#include "app/FrameKeeper.h"
 #include "app/StatsService.h"
 #include "prefs/MyPrefsController.h"
 
@@ -20,6 +22,7 @@
 #include "app/DailyProcessing.h"
 #include "app/CurrentConditionsHost.h"
 #include "app/CustomGaugesHost.h"
+#include "app/CustomTextWindowsHost.h"
 #include "customgraphs/CustomGraphManager.h"
 #include "app/CustomGraphsHost.h"
 #include "app/ControllerRemote.h"
@@ -135,6 +138,7 @@ SkyloomController::SkyloomController(QObject* parent)
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
     m_customGraphs = std::make_unique<CustomGraphsHost>(*this);
+    m_customTextWindows = std::make_unique<CustomTextWindowsHost>(*this);
     installGraphHooks();
     installMenuHooks();
     installWebPagesHooks();
@@ -1029,6 +1033,8 @@ SkyloomController::TerminateReply SkyloomController::applicationShouldTerminate(
     }
 
     shutting_down = true;
+    if (m_frameKeeper)
+        m_frameKeeper->saveAll();
     showQuitWindow();
     do_log_entry(keyText("Skyloom is shutting down - please wait..."));
     runHook(m_hooks.saveDataSet);
@@ -1129,6 +1135,8 @@ void SkyloomController::shutdownWaitForBackupToComplete()
 void SkyloomController::quitNoSave()
 {
     shutting_down = true;
+    if (m_frameKeeper)
+        m_frameKeeper->saveAll();
     showQuitWindow();
     stopAll(true);
     do_log_entry(keyText("Skyloom is shutting down - please wait..."));

@@ -30,6 +30,7 @@ class BootWindow;
 class CommsSetupWindow;
 class CurrentConditionsHost;
 class CustomGaugesHost;
+class CustomTextWindowsHost;
 class CustomGraphManager;
 class CustomGraphsHost;
 class CustomWebPagesThread;
@@ -43,6 +44,7 @@ class WebGraphPictures;
 class QWidget;
 class SkyloomControlPanel;
 class LogWindow;
+class FrameKeeper;
 class MainMenuBar;
 class QMenu;
 class QSystemTrayIcon;
@@ -334,6 +336,10 @@ struct SampleSource
     std::function<double()> getAndResetHighestRainRate;
     std::function<double()> getAndResetHighestWindSpeed;
     std::function<bool()> getCommsFlag;
+    // The driver's time of its last good update (0: none yet) and the
+    // host's stale notice.
+    std::function<double()> timeOfLastUpdate;
+    std::function<bool()> isDataStale;
 };
 
 // The one application controller: boots the program in a fixed order, owns
@@ -360,6 +366,7 @@ public:
     CurrentConditionsHost* currentConditions() const { return m_currentConditions.get(); }
     // The custom gauges (manager, menu) and the desktop floater.
     CustomGaugesHost* customGauges() const { return m_customGauges.get(); }
+    CustomTextWindowsHost* customTextWindows() const { return m_customTextWindows.get(); }
     // The web picture (PNG) of the custom gauge whose web tag is `tag`
     // exactly; empty when none has it. Main thread only.
     QByteArray getCustomGaugeAsPNG(const QString& tag) const;
@@ -559,6 +566,11 @@ public:
     MainMenuBar* mainMenuBar() const;
     // The tray icon; null where the desktop has no tray.
     QSystemTrayIcon* trayIcon() const;
+    // Keeps the frames of the single windows across starts.
+    FrameKeeper& frameKeeper();
+    // The tray icon's menu (the control panel, the windows' menu, quit),
+    // made on first use whether or not the desktop has a tray.
+    QMenu* trayMenu();
     void showLog();
     void showAboutBox();
     void displayManual();
@@ -892,6 +904,10 @@ private:
     bool giveUp(const LatestWeatherRecord& record);
     void sendSensorFailureMail();
     bool storeReading(const LatestWeatherRecord& record);
+    // True when the driver has had no news for long enough that this
+    // minute's reading repeats the last one.
+    bool readingIsRepeat() const;
+    void showStaleStatus();
     void logSample(const char* key);
     void afterSample();
     bool backupRunning() const { return m_hooks.backupRunning && m_hooks.backupRunning(); }
@@ -900,6 +916,7 @@ private:
     SkyloomHooks m_hooks;
     std::unique_ptr<CurrentConditionsHost> m_currentConditions;  // fills in the panels' hooks
     std::unique_ptr<CustomGaugesHost> m_customGauges;            // the gauges' and floater's hooks
+    std::unique_ptr<CustomTextWindowsHost> m_customTextWindows;  // the custom text windows' hooks
     std::unique_ptr<CustomGraphsHost> m_customGraphs;            // the custom graphs' manager and hooks
     std::unique_ptr<RCPRequestLog> m_rcpLog;                     // remote-control requests of the last hour
     std::unique_ptr<ControllerRemote> m_remote;                  // what the remote servers read
@@ -988,6 +1005,7 @@ private:
     void showIconPicture(const QImage& picture);
     void showDocument(const QString& name, const QString& titleKey, const QString& file);
     MenuState* m_menus = nullptr;  // a child of the controller
+    FrameKeeper* m_frameKeeper = nullptr;  // a child of the controller
 
     // Value services.
     mutable QMutex m_valuesLock;  // the conditions texts and the date text cache

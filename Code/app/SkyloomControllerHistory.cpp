@@ -4,6 +4,8 @@
 // and night background, and the status line.
 #include "app/SkyloomController.h"
 
+#include "app/FrameKeeper.h"
+
 #include <QDateTimeEdit>
 
 #include <algorithm>
@@ -71,6 +73,9 @@ void SkyloomController::installHistoryHooks()
     h.setUpGraphsAndDock = [this, previous = h.setUpGraphsAndDock] {
         GraphControl::Context c;
         c.oldestIndex = [this] { return int64_t(getOldestindex()); };
+        c.firstHeldIndex = [this] {
+            return getOldestindex() > 0 && SLDataManager1 ? SLDataManager1->firstHeldIndex() : int64_t(0);
+        };
         c.lastSampleDate = [this] {
             return SLDataManager1 ? SLDataManager1->get_date_of_last_sample() : QDateTime();
         };
@@ -123,6 +128,7 @@ void SkyloomController::launchVControlPanel()
     a.scrollAction = [this](int tag, bool control) { scrollAction(tag, control); };
     a.dateAction = [this](const QDateTime& date) { dateAction(date); };
     VControlPanel->setMyController(std::move(a), QString::fromLatin1(kControlPanelFrame));
+    frameKeeper().watch(VControlPanel, QString::fromLatin1(kControlPanelFrame));
 }
 
 void SkyloomController::showVControlPanel()

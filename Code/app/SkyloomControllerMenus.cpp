@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +27,7 @@
 
 #include <map>
 
+#include "app/FrameKeeper.h"
 #include "app/LogWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/SettingsRegistry.h"
@@ -33,6 +35,9 @@
 #include "app/CurrentConditionsHost.h"
 #include "gauges/CustomGaugeManager.h"
 #include "app/CustomGaugesHost.h"
+#include "app/CustomTextWindowsHost.h"
+#include "textwindows/CustomTextWindowManager.h"
+#include "textwindows/CustomTextWindowsMenu.h"
 #include "gauges/CustomGaugesMenu.h"
 #include "history/Aux_UI.h"
 #include "history/SkyloomControlPanel.h"
@@ -104,6 +109,7 @@ struct SkyloomController::MenuState : public QObject
     explicit MenuState(SkyloomController& controller) : QObject(&controller), c(controller) {}
     ~MenuState() override
     {
+        delete trayMenu.data();
         // The renderer must not call into a controller that is gone.
         Aux_UI::register_controller({});
         for (auto& [name, window] : documents)
@@ -112,17 +118,43 @@ struct SkyloomController::MenuState : public QObject
     }
 
     // The log window's close button records that the window is closed.
+    // While the control panel (and so the menu bar) is hidden, the keys of
+    // the bar's items still work from every other window of the program.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Close && watched == c.logWindow())
             Defaults::sharedInstance().setBool(false, QStringLiteral("logWinOpen"));
+        if (event->type() == QEvent::KeyPress && bar && !bar->isVisible() && watched->isWidgetType())
+            return runShortcut(static_cast<QKeyEvent*>(event));
         return QObject::eventFilter(watched, event);
+    }
+
+    bool runShortcut(const QKeyEvent* key)
+    {
+        if (key->isAutoRepeat() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+            return false;
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction* a : bar->items()) {
+            if (a->shortcut().isEmpty() || a->shortcut() != pressed)
+                continue;
+            // The bar refreshes its items when its menus open; a hidden bar
+            // is asked here.
+            bar->refresh();
+            if (!a->isEnabled())
+                return false;
+            // Run once the key event is done with, as a menu item would.
+            QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+            return true;
+        }
+        return false;
     }
 
     SkyloomController& c;
     QPointer<MainMenuBar> bar;
     QSystemTrayIcon* tray = nullptr;
+    QPointer<QMenu> trayMenu;
     bool trayChecked = false;
+    bool keysWatched = false;
     bool logWatched = false;
     QPointer<CalibrationWindow> calibrationWindow;
     std::map<QString, QPointer<QWidget>> documents;
@@ -166,7 +198,13 @@ void SkyloomController::installMenuHooks()
             return SLDataManager1 ? SLDataManager1->getHourDelta(selector) : 10000000.0;
         };
         s.units = [this](int selector) { return SLDataManager1 ? SLDataManager1->get_units(selector) : 0; };
-        s.currentValidity = [this] { return SLDataManager1 ? SLDataManager1->isCurrentEntryValid() : 0; };
+        // While the station host says the data are stale the icon shows them
+        // as not valid, whatever the last stored minute was.
+        s.currentValidity = [this] {
+            if (m_sampleSource.isDataStale && m_sampleSource.isDataStale())
+                return 1;
+            return SLDataManager1 ? SLDataManager1->isCurrentEntryValid() : 0;
+        };
         s.lastSampleDate = [this] {
             return SLDataManager1 ? SLDataManager1->get_date_of_last_sample() : QDateTime();
         };
@@ -208,7 +246,8 @@ void SkyloomController::buildMainMenuBar()
     app->addSeparator();
     QAction* quit =
         bar->addItem(app, QStringLiteral("SkyloomQuit"), QStringLiteral("Quit Skyloom"), [this] { SkyloomQuit(); });
-    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q, also where the platform's key scheme names no quit key.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* file = bar->addMenuByKey("File");
     bar->addItem(file, QStringLiteral("showPrintDialog"), QStringLiteral("Print..."), hook(m_hooks.showPrintDialog),
@@ -219,12 +258,21 @@ void SkyloomController::buildMainMenuBar()
     bar->addItem(file, QStringLiteral("backUp"), QStringLiteral("Backup and Restore..."), hook(m_hooks.backUp),
                  filled(m_hooks.backUp));
     file->addSeparator();
-    bar->addItem(file, QStringLiteral("createCustomTextWindow"), QStringLiteral("New Custom Text Window"), notYet);
+    auto textWindows = [this](void (CustomTextWindowManager::*action)()) {
+        return [this, action] {
+            if (m_customTextWindows)
+                (m_customTextWindows->manager()->*action)();
+        };
+    };
+    auto textWindowsActive = [this] { return m_customTextWindows && m_customTextWindows->manager()->isActive(); };
+    bar->addItem(file, QStringLiteral("createCustomTextWindow"), QStringLiteral("New Custom Text Window"),
+                 textWindows(&CustomTextWindowManager::createCustomTextWindow), textWindowsActive);
     bar->addItem(file, QStringLiteral("loadCustomTextWindowSet"), QStringLiteral("Load Custom Text Window Set..."),
-                 notYet);
-    bar->addItem(file, QStringLiteral("loadCustomTextWindow"), QStringLiteral("Load Custom Text Window..."), notYet);
+                 textWindows(&CustomTextWindowManager::loadSet), textWindowsActive);
+    bar->addItem(file, QStringLiteral("loadCustomTextWindow"), QStringLiteral("Load Custom Text Window..."),
+                 textWindows(&CustomTextWindowManager::load), textWindowsActive);
     bar->addItem(file, QStringLiteral("saveCustomTextWindowSet"), QStringLiteral("Save Custom Text Window Set..."),
-                 notYet);
+                 textWindows(&CustomTextWindowManager::saveSet), textWindowsActive);
 
     QMenu* station = bar->addMenuByKey("Station");
     bar->addItem(station, QStringLiteral("menuUpdateNow"), QStringLiteral("Update Now"), [this] { menuUpdateNow(); },
@@ -281,6 +329,8 @@ void SkyloomController::buildMainMenuBar()
     bar->addItem(window, QStringLiteral("showLiveVideo"), QStringLiteral("Webcam"), [this] { showLiveVideo(); });
     bar->addItem(window, QStringLiteral("showStatus"), QStringLiteral("Status"), notYet);
     bar->addItem(window, QStringLiteral("showImageViewer"), QStringLiteral("Imagery Viewer"), notYet);
+    bar->addSubmenuItem(window, QStringLiteral("customTextWindowsMenu"), QStringLiteral("Custom Text Windows"),
+                        [this]() -> QMenu* { return m_customTextWindows ? m_customTextWindows->menu() : nullptr; });
     window->addSeparator();
     QMenu* layouts = bar->addMenuByKey("Window Layouts", window);
     for (int n = 1; n <= 5; ++n)
@@ -325,6 +375,10 @@ void SkyloomController::buildMainMenuBar()
             a->setShortcutContext(Qt::ApplicationShortcut);
     }
     VControlPanel->setMainMenuBar(bar);
+    if (!m_menus->keysWatched) {
+        qApp->installEventFilter(m_menus);
+        m_menus->keysWatched = true;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -614,6 +668,45 @@ void SkyloomController::debugGenArchive()
 }
 
 // ---------------------------------------------------------------------------
+// Window frames
+
+FrameKeeper& SkyloomController::frameKeeper()
+{
+    if (!m_frameKeeper)
+        m_frameKeeper = new FrameKeeper(this);
+    return *m_frameKeeper;
+}
+
+// ---------------------------------------------------------------------------
+// The tray icon's menu
+
+QMenu* SkyloomController::trayMenu()
+{
+    if (!m_menus)
+        return nullptr;
+    if (!m_menus->trayMenu) {
+        auto* menu = new QMenu;
+        menu->setObjectName(QStringLiteral("TrayMenu"));
+        QAction* panel = menu->addAction(keyText("Control Panel"), [this] { showVControlPanel(); });
+        panel->setObjectName(QStringLiteral("trayShowControlPanel"));
+        QAction* windows = menu->addAction(keyText("Window"));
+        windows->setObjectName(QStringLiteral("trayWindowMenu"));
+        menu->addSeparator();
+        QAction* quit = menu->addAction(keyText("Quit Skyloom"), [this] { SkyloomQuit(); });
+        quit->setObjectName(QStringLiteral("trayQuit"));
+        // The windows' menu is the menu bar's own, whose items follow what
+        // is open; until the bar is made the item stays off.
+        QObject::connect(menu, &QMenu::aboutToShow, m_menus, [this, windows] {
+            QMenu* barWindows = m_menus->bar ? m_menus->bar->findChild<QMenu*>(QStringLiteral("Window")) : nullptr;
+            windows->setMenu(barWindows);
+            windows->setEnabled(barWindows != nullptr);
+        });
+        m_menus->trayMenu = menu;
+    }
+    return m_menus->trayMenu;
+}
+
+// ---------------------------------------------------------------------------
 // The live icon
 
 QSystemTrayIcon* SkyloomController::trayIcon() const
@@ -631,6 +724,12 @@ void SkyloomController::showIconPicture(const QImage& picture)
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             m_menus->tray = new QSystemTrayIcon(icon, m_menus);
             m_menus->tray->setToolTip(keyText("Skyloom"));
+            m_menus->tray->setContextMenu(trayMenu());
+            QObject::connect(m_menus->tray, &QSystemTrayIcon::activated, m_menus,
+                             [this](QSystemTrayIcon::ActivationReason reason) {
+                                 if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                                     showVControlPanel();
+                             });
             m_menus->tray->show();
         } else {
             SL_DIAG(QStringLiteral("This desktop has no system tray: the live icon is shown on the windows only."));

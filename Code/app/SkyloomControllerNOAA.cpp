@@ -3,6 +3,8 @@
 // rebuild and rewrite them after each sample.
 #include "app/SkyloomController.h"
 
+#include "app/FrameKeeper.h"
+
 #include "platform/ThreadMessageId.h"
 #include "platform/Defaults.h"
 #include "platform/WorkerThread.h"
@@ -45,8 +47,10 @@ void SkyloomController::showNOAAWindow()
 {
     getNOAAManager();
     Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("NOAAWinOpen"));
-    if (!m_noaaWindow)
+    if (!m_noaaWindow) {
         m_noaaWindow = std::make_shared<NOAAWindow>(m_noaa);
+        frameKeeper().keep(m_noaaWindow.get(), QStringLiteral("NOAAWindowFrame"));
+    }
     m_noaaWindow->show();
     m_noaaWindow->raise();
     m_noaaWindow->activateWindow();

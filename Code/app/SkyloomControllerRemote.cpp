@@ -11,6 +11,7 @@
 #include "app/ControllerRemote.h"
 
 #include "alerts/SkyloomRulesController.h"
+#include "app/CustomTextWindowsHost.h"
 #include "app/SkyloomController.h"
 #include "customgraphs/CustomGraphManager.h"
 #include "platform/Diagnostics.h"
@@ -23,6 +24,7 @@
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
 #include "synthetic/SyntheticChannelManager.h"
+#include "textwindows/CustomTextWindowManager.h"
 
 namespace {
 
@@ -111,8 +113,16 @@ std::optional<QList<RemoteNamedItem>> ControllerRemote::customGraphList()
 
 std::optional<QList<RemoteNamedItem>> ControllerRemote::customTextWindowsList()
 {
-    // The custom text windows are not part of this program yet.
-    return std::nullopt;
+    // The manager answers on the main thread, within its time limit.
+    CustomTextWindowsHost* host = m_controller.customTextWindows();
+    if (!host)
+        return std::nullopt;
+    CustomTextWindowManager* manager = host->manager();
+    QList<RemoteNamedItem> windows;
+    const int n = manager->getNumberOfCTWs();
+    for (int i = 0; i < n; ++i)
+        windows.append({manager->getCTWName(i), manager->getCTWID(i)});
+    return windows;
 }
 
 std::optional<QList<RemoteAlertRule>> ControllerRemote::alertsList()

@@ -20,6 +20,7 @@
 #include "weather/UnitsLabels.h"
 #include "weather/WeatherAlgorithms.h"
 #include "platform/Clock.h"
+#include "platform/DateFormat.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Strings.h"
@@ -35,6 +36,7 @@ constexpr int kTriesAfterFirstSample = 5;
 constexpr qint64 kRetrySeconds = 30;
 constexpr double kSensorMailInterval = 86400.0;
 constexpr int kValidationReal = 4;
+constexpr int kValidationRepeat = 1;  // the store's repeat of the last good values
 
 // The sample's log lines: the string table's "data1", "data2" and "data3"
 // when their placeholders match these.
@@ -229,6 +231,7 @@ bool SkyloomController::giveUp(const LatestWeatherRecord& r)
         m_hooks.lookupProgress(false);
     do_log_entry(keyText("Not entering data - station comms failure, please check station and reboot Skyloom."));
     fetching_weather = false;
+    showStaleStatus();
     return false;
 }
 
@@ -351,16 +354,41 @@ void SkyloomController::process_weather(const LatestWeatherRecord& r)
     runHook(m_hooks.manageScheduledExport);
 }
 
+// A reading whose driver has had no news for longer than this is a repeat of
+// the last one, stored as such (and shown as such) rather than as a reading.
+constexpr double kRepeatAfterSeconds = 150;
+
+bool SkyloomController::readingIsRepeat() const
+{
+    const double updated = m_sampleSource.timeOfLastUpdate ? m_sampleSource.timeOfLastUpdate() : 0.0;
+    return updated > 0 && Clock::current().now() - updated > kRepeatAfterSeconds;
+}
+
+// The status line says so while the station sends nothing new.
+void SkyloomController::showStaleStatus()
+{
+    const double updated = m_sampleSource.timeOfLastUpdate ? m_sampleSource.timeOfLastUpdate() : 0.0;
+    const bool stale = (m_sampleSource.isDataStale && m_sampleSource.isDataStale()) || readingIsRepeat();
+    if (!stale || !m_hooks.setStatusBarText)
+        return;
+    const QString since = updated > 0 ? DateFormat::format(QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000)),
+                                                           QStringLiteral("HH:mm"))
+                                       : QStringLiteral("-");
+    m_hooks.setStatusBarText(Strings::format(keyText("No new data from the station since %@"), since), 3600);
+}
+
 bool SkyloomController::storeReading(const LatestWeatherRecord& r)
 {
     SkyloomDataManager* store = SLDataManager1.get();
     if (!store)
         return false;
+    const int validation = readingIsRepeat() ? kValidationRepeat : kValidationReal;
     store->insert_reading(current_temperature, current_dewpoint, current_windchill, current_rh, current_pressure,
                           current_windspeed, current_winddirection, current_precipitation, current_total_rain_in_mm,
                           current_gust_15mins, current_internal_temperature, current_internal_humidity,
-                          current_solar_radiation, current_uv_index, get_current_str(0), kValidationReal, QVariant(),
+                          current_solar_radiation, current_uv_index, get_current_str(0), validation, QVariant(),
                           true, &r);
+    showStaleStatus();
     return true;
 }
 

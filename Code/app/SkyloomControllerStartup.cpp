@@ -3,6 +3,8 @@
 // is the second stage. Both read top to bottom in the order the program
 // starts; the steps that belong to other subsystems are hooks.
 #include "app/SkyloomController.h"
+
+#include "app/FrameKeeper.h"
 #include "app/StatsService.h"
 
 #include <QAbstractEventDispatcher>
@@ -337,6 +339,7 @@ void SkyloomController::setUpLogging()
     Diagnostics::setUp(Paths::logFolder());
 
     m_logWindow = std::make_unique<LogWindow>();
+    frameKeeper().keep(m_logWindow.get(), QStringLiteral("LogWindowFrame"));
     m_bootWindow = std::make_unique<BootWindow>();
     LogManager& log = LogManager::sharedInstance();
     log.init(m_logWindow->textView(), m_bootWindow.get(), m_bootWindow->progressBar(),
@@ -393,7 +396,10 @@ void SkyloomController::drainRunLoop()
 
 void SkyloomController::reopenWindowIfOpen(const char* key)
 {
-    if (!Defaults::sharedInstance().boolForKey(QString::fromLatin1(key)))
+    // Without a tray icon the control panel, which carries the menu bar, is
+    // the only way back to the program's windows: it always opens.
+    const bool onlyWayBack = qstrcmp(key, "controllerWinOpen") == 0 && !trayIcon();
+    if (!onlyWayBack && !Defaults::sharedInstance().boolForKey(QString::fromLatin1(key)))
         return;
     if (m_hooks.reopenWindow)
         m_hooks.reopenWindow(QString::fromLatin1(key));
@@ -594,6 +600,8 @@ void SkyloomController::launchStationDriverManager()
         m_sampleSource.getAndResetHighestRainRate = [host] { return host->getAndResetHighestRainRate(); };
         m_sampleSource.getAndResetHighestWindSpeed = [host] { return host->getAndResetHighestWindSpeed(); };
         m_sampleSource.getCommsFlag = [host] { return host->getCommsFlag(); };
+        m_sampleSource.timeOfLastUpdate = [host] { return host->timeOfLastUpdate(); };
+        m_sampleSource.isDataStale = [host] { return host->isDataStale(); };
     }
 }
 

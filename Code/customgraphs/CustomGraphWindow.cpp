@@ -1,4 +1,5 @@
 #include "customgraphs/CustomGraphWindow.h"
+#include "platform/WindowPlacement.h"
 
 #include "customgraphs/CustomGraphPlotter.h"
 #include "customgraphs/CustomGraphView.h"
@@ -490,6 +491,10 @@ void CustomGraphWindow::setupFromDictionary(const CustomGraphDefinition& d, bool
         setMinimumSize(300, 200);
     if (open)
         frame.setSize(frame.size().expandedTo(minimumSize()));
+    // A graph made or cloned by the user opens beside the windows already
+    // there rather than on top of one of them.
+    if (!myManager.isLoadingWindows())
+        frame = WindowPlacement::cascaded(frame, this);
     setGeometry(frame);
     m_settingUp = false;
     if (visible)

@@ -23,9 +23,26 @@ void CurrentConditionsWindow::fitToView()
 
 void CurrentConditionsWindow::showEvent(QShowEvent* event)
 {
-    if (m_view)
+    if (m_view) {
         m_view->setDevicePixelRatio(devicePixelRatioF());
+        m_view->setShown(!isMinimized());
+    }
     QWidget::showEvent(event);
+}
+
+// The panel draws nothing while it cannot be seen.
+void CurrentConditionsWindow::hideEvent(QHideEvent* event)
+{
+    if (m_view)
+        m_view->setShown(false);
+    QWidget::hideEvent(event);
+}
+
+void CurrentConditionsWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && m_view)
+        m_view->setShown(isVisible() && !isMinimized());
+    QWidget::changeEvent(event);
 }
 
 void CurrentConditionsWindow::paintEvent(QPaintEvent* event)

@@ -88,7 +88,10 @@ Layout layout(const Settings& s)
     out.cx = s.width / 2.0;
     out.cy = s.height / 2.0;
     out.radius = std::min(s.width, s.height) / 2.0;
-    out.k = s.width / 300.0;
+    // Everything scales with the dial, the circle that fits the view: a view
+    // wider than it is tall (the settings panel open) keeps its numerals on
+    // the dial's rim.
+    out.k = 2.0 * out.radius / 300.0;
     const double R = out.radius;
     const double k = out.k;
     const double inset = s.tickInset * k;

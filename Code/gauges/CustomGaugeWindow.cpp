@@ -1,4 +1,5 @@
 #include "gauges/CustomGaugeWindow.h"
+#include "platform/WindowPlacement.h"
 
 #include "gauges/CustomGaugeArtwork.h"
 #include "gauges/CustomGaugeDefinition.h"
@@ -512,6 +513,10 @@ void CustomGaugeWindow::setupFromDictionary(const QVariantMap& d, bool)
         setMinimumSize(kPanelWidth, kPanelHeightAtOpen);
         frame.setSize(frame.size().expandedTo(QSize(kPanelWidth, kPanelHeightAtOpen)));
     }
+    // A gauge made or cloned by the user opens beside the windows already
+    // there rather than on top of one of them.
+    if (!myManager.isLoadingWindows())
+        frame = WindowPlacement::cascaded(frame, this);
     setGeometry(frame);
 
     // 7, 8. Both views; the twin at its web size.

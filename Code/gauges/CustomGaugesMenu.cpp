@@ -36,5 +36,8 @@ void CustomGaugesMenu::setupCustomGaugesMenu()
         QAction* remove = m_deleteMenu->addAction(names[i]);
         connect(remove, &QAction::triggered, &m_manager, [this, i] { m_manager.deleteCustomGauge(i); });
     }
+    // The submenu itself is switched off too: enabling this menu after the
+    // gauges have opened would otherwise switch its item back on.
+    m_deleteMenu->setEnabled(!m_deleteMenu->isEmpty());
     m_deleteItem->setEnabled(!m_deleteMenu->isEmpty());
 }

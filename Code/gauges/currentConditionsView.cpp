@@ -103,6 +103,12 @@ double bearingGap(double shown, double target)
     return std::fabs(WeatherAlgorithms::GetAngularDiff(shown, target));
 }
 
+// The smallest pointer moves worth a redraw: about a third of a pixel at
+// the tip of a dial's pointer.
+constexpr double kBearingStep = 0.5;  // degrees
+constexpr double kSpeedStep = 0.05;   // in the user's wind speed unit
+constexpr double kSolarStep = 1.0;    // W/m2
+
 // The arc dials: fraction 0 at the lower left, 1 at the lower right, turning
 // clockwise through 270 degrees over the top.
 double arcAngle(double fraction)
@@ -180,6 +186,7 @@ void currentConditionsView::setShowSolar(bool show)
     thermos_x_pos = show ? 45 : 18;
     need_to_erase_flag = true;
     erase_flag = true;
+    wake();
 }
 
 void currentConditionsView::setOpen(bool open)
@@ -187,6 +194,38 @@ void currentConditionsView::setOpen(bool open)
     is_open = open;
     if (open)
         erase_flag = true;  // the canvas may be stale while closed
+    wake();
+}
+
+void currentConditionsView::setShown(bool shown)
+{
+    if (shown == is_shown)
+        return;
+    is_shown = shown;
+    if (shown)
+        erase_flag = true;
+    wake();
+}
+
+void currentConditionsView::wake()
+{
+    idle_ticks = 0;
+    if (!isWebGauges && !(is_open && is_shown)) {
+        display_update_timer.stop();
+        return;
+    }
+    if (!display_update_timer.isActive() && display_update_timer.interval() > 0)
+        display_update_timer.start();
+}
+
+// Every pointer is within a visible step of where its value says.
+bool currentConditionsView::settled() const
+{
+    return bearingGap(external_winddirection_display, external_winddirection) < kBearingStep
+        && bearingGap(external_winddirection_average_display, external_winddirection_average) < kBearingStep
+        && std::fabs(external_windspeed_display - external_windspeed) < kSpeedStep
+        && std::fabs(external_windspeed_average_display - external_windspeed_average) < kSpeedStep
+        && std::fabs(solar_display - solar) < kSolarStep && std::fabs(solar_average_display - solar) < kSolarStep;
 }
 
 void currentConditionsView::setDevicePixelRatio(qreal ratio)
@@ -220,6 +259,8 @@ void currentConditionsView::updateData(const HWWeatherRecord& record)
 void currentConditionsView::takeRecord(const HWWeatherRecord& r)
 {
     ++comms_count;
+    record_arrived = true;
+    wake();
     // A value that is not a number is taken as missing.
     auto take = [](bool flag, double value, double& target) {
         if (flag && std::isfinite(value))
@@ -326,6 +367,7 @@ void currentConditionsView::setMinMax(const MinMaxRecord& m)
     reset_baro = true;
     erase_flag = true;
     baro_running = false;
+    wake();
 
     auto thermo = [this](Instrument which) -> SLThermometer& {
         return *m_thermometers[which - OutsideTemperature];
@@ -404,16 +446,29 @@ void currentConditionsView::integrationTick()
     else
         approach(external_precipitation_24h_display, external_precipitation_24h, k);
 
+    if (!isWebGauges && !(is_open && is_shown)) {
+        display_update_timer.stop();  // started again when shown
+        return;
+    }
     if (!gauges_can_run)
         return;
     display_in_progress = true;
+    const qint64 paintedBefore = painted_passes;
     try {
-        if (isWebGauges || is_open)
-            draw_content();
+        draw_content();
     } catch (const std::exception& e) {
         SL_DIAG(QStringLiteral("***Caught redraw exception: %1***").arg(QString::fromUtf8(e.what())));
     }
     display_in_progress = false;
+    // The window copy rests once nothing has been drawn for a second and
+    // every pointer has arrived; a record, a setting or showing the window
+    // wakes it.
+    if (isWebGauges)
+        return;
+    if (painted_passes != paintedBefore)
+        idle_ticks = 0;
+    else if (++idle_ticks >= 30 && settled())
+        display_update_timer.stop();
 }
 
 void currentConditionsView::force_redraw()
@@ -421,6 +476,7 @@ void currentConditionsView::force_redraw()
     draw_count = 0;
     erase_flag = true;
     baro_units = Units::get_units(kSelPressure);
+    wake();
     if (!(isWebGauges || is_open))
         return;  // the window copy draws again when it opens
     try {
@@ -495,10 +551,12 @@ void currentConditionsView::draw_content()
         drawInstrumentIfDue(painter, Instrument(i), all);
     ++draw_count;
     erase_flag = false;
-    if (draw_count % 40 == 0 || draw_count < 3 || web_draw)
+    if (draw_count % 40 == 0 || draw_count < 3 || web_draw || record_arrived)
         drawCommsLine(painter);
+    record_arrived = false;
     painter.end();
     if (!m_dirty.isEmpty()) {
+        ++painted_passes;
         Q_EMIT canvasChanged(m_dirty);
         m_dirty = QRect();
     }
@@ -508,18 +566,33 @@ bool currentConditionsView::drawInstrumentIfDue(QPainter& painter, Instrument wh
 {
     bool due = all;
     switch (which) {
+    // The dials are drawn again once a pointer has moved by a visible step
+    // since it was last drawn.
     case WindDirectionDial:
-        due = due || bearingGap(external_winddirection_display, external_winddirection) > 0.03 ||
-              bearingGap(external_winddirection_average_display, external_winddirection_average) > 0.03;
+        due = due || bearingGap(external_winddirection_display, drawn_direction) >= kBearingStep ||
+              bearingGap(external_winddirection_average_display, drawn_direction_average) >= kBearingStep;
+        if (due) {
+            drawn_direction = external_winddirection_display;
+            drawn_direction_average = external_winddirection_average_display;
+        }
         break;
     case WindSpeedDial:
-        due = due || std::fabs(external_windspeed_display - external_windspeed) > 0.04 ||
-              std::fabs(external_windspeed_average_display - external_windspeed_average) > 0.04;
+        due = due || std::fabs(external_windspeed_display - drawn_speed) >= kSpeedStep ||
+              std::fabs(external_windspeed_average_display - drawn_speed_average) >= kSpeedStep;
+        if (due) {
+            drawn_speed = external_windspeed_display;
+            drawn_speed_average = external_windspeed_average_display;
+        }
         break;
     case SolarDial:
         if (!show_solar)
             return false;
-        due = due || std::fabs(solar_display - solar) > 0.04 || std::fabs(solar_average_display - solar) > 0.04;
+        due = due || std::fabs(solar_display - drawn_solar) >= kSolarStep ||
+              std::fabs(solar_average_display - drawn_solar_average) >= kSolarStep;
+        if (due) {
+            drawn_solar = solar_display;
+            drawn_solar_average = solar_average_display;
+        }
         break;
     case BarometerDial:
         if (relative_pressure != old_pressure) {
@@ -527,7 +600,7 @@ bool currentConditionsView::drawInstrumentIfDue(QPainter& painter, Instrument wh
             due = true;
         }
         break;
-    case WindRunDial: due = due || draw_count % 60 == 0; break;
+    case WindRunDial: due = due || draw_count % 60 == 0 || record_arrived; break;
     case CloudBaseDial: due = due || std::fabs(cloud_base_display - cloud_base) > 1.0; break;
     case OutsideTemperature: due = due || std::fabs(external_temperature_display - external_temperature) > 0.003; break;
     case Dewpoint: due = due || std::fabs(external_dewpoint_display - external_dewpoint) > 0.003; break;

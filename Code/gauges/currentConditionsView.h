@@ -64,9 +64,16 @@ public:
     // 860 or 720 points wide; the next pass erases everything.
     void setShowSolar(bool show);
     bool showSolar() const { return show_solar; }
-    // The window copy draws only while open.
+    // The window copy draws only while open, and only while its window is on
+    // screen (not hidden or minimised).
     void setOpen(bool open);
     bool isOpen() const { return is_open; }
+    void setShown(bool shown);
+    // True while the display timer runs: the window copy stops it once every
+    // pointer has settled and starts it again when something changes.
+    bool isAnimating() const { return display_update_timer.isActive(); }
+    // Drawing passes that painted something (for tests of the idle panel).
+    qint64 paintedPasses() const { return painted_passes; }
 
     // Any thread: copies the record and applies it on the panel's thread.
     void updateData(const HWWeatherRecord& record);
@@ -183,6 +190,19 @@ private:
     CurrentConditionsSource m_source;
     bool isWebGauges = false;
     bool is_open = false;
+    bool is_shown = true;
+    // A record arrived since the last pass: the wind run and the comms line
+    // are drawn with it.
+    bool record_arrived = true;
+    int idle_ticks = 0;
+    qint64 painted_passes = 0;
+    // Where the dials' pointers were last drawn: a pointer is drawn again
+    // once it has moved by a visible step.
+    double drawn_direction = -1000, drawn_direction_average = -1000, drawn_speed = -1000,
+           drawn_speed_average = -1000, drawn_solar = -1000, drawn_solar_average = -1000;
+    // Starts the display timer if the copy may draw.
+    void wake();
+    bool settled() const;
 
     double external_temperature = 0, internal_temperature = 0, external_dewpoint = 0, external_windchill = 0,
            heat_index = 0;

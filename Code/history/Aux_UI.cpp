@@ -289,9 +289,35 @@ QImage Aux_UI::addGoodHueToImage(const QImage& picture) const
     auto component = [&d](const char* key) {
         return std::clamp(d.doubleForKey(QString::fromLatin1(key)), 0.0, 1.0);
     };
-    return tint(picture, QColor::fromRgbF(float(component("dockTextRed")), float(component("dockTextGreen")),
-                                          float(component("dockTextBlue")), 1.0f),
-                1.0);
+    const double r = component("dockTextRed"), g = component("dockTextGreen"), b = component("dockTextBlue");
+    // The factory grey reads on neither a dark nor a light panel: the text
+    // takes the contrast of the desktop's own colours instead. A colour the
+    // user chose is kept.
+    constexpr double kFactoryGrey = 0.6;
+    auto isFactory = [](double v) { return std::fabs(v - kFactoryGrey) < 1e-6; };
+    if (isFactory(r) && isFactory(g) && isFactory(b))
+        return haloed(picture);
+    return tint(picture, QColor::fromRgbF(float(r), float(g), float(b), 1.0f), 1.0);
+}
+
+// Near-white text inside a dark rim: it reads on a tray of any colour, which
+// the program cannot ask the desktop for.
+QImage Aux_UI::haloed(const QImage& picture) const
+{
+    const QImage rim = tint(picture, QColor(20, 20, 20), 1.0);
+    const QImage face = tint(picture, QColor(248, 248, 248), 1.0);
+    QImage result(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(picture.devicePixelRatio());
+    result.fill(Qt::transparent);
+    QPainter p(&result);
+    // A rim about 1/40 of the icon wide, drawn as shifted copies.
+    const qreal w = std::max<qreal>(1.0, qreal(picture.width()) / picture.devicePixelRatio() / 40.0);
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (dx != 0 || dy != 0)
+                p.drawImage(QPointF(dx * w, dy * w), rim);
+    p.drawImage(QPointF(0, 0), face);
+    return result;
 }
 
 QImage Aux_UI::addRedHueToImage(const QImage& picture) const

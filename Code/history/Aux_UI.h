@@ -8,6 +8,7 @@
 // goes to whatever the controller registered (the tray and the window icon).
 #include <QDateTime>
 #include <QFont>
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -89,6 +90,8 @@ public:
     // The picture with every drawn pixel recoloured in the calibrated icon
     // colour (`dockTextRed`, `dockTextGreen`, `dockTextBlue`), or in red.
     QImage addGoodHueToImage(const QImage& picture) const;
+    // The factory text colour: near white with a dark rim.
+    QImage haloed(const QImage& picture) const;
     QImage addRedHueToImage(const QImage& picture) const;
 
     // The number of the item shown last (1 at start).

@@ -81,14 +81,19 @@ void GraphControl::do_scroll(int tag, bool control)
 
     const int64_t last = oldest();
     int64_t index = scroll_index;
-    if (tag == Oldest)
-        index = last - 1;
-    else if (tag == Newest)
+    if (tag == Oldest) {
+        // The span opens on the first minute holding a reading, so that the
+        // graphs and the key panel show data rather than the empty start of
+        // the oldest month.
+        const int64_t first = my_controller.firstHeldIndex ? my_controller.firstHeldIndex() : last;
+        index = std::min(first, last) - get_display_length();
+    } else if (tag == Newest) {
         index = 0;
-    if (tag <= Oldest)
+    } else if (tag < Oldest) {
         index += scroll_val;
-    else
+    } else {
         index -= scroll_val;
+    }
     scroll_index = std::clamp<int64_t>(index, 0, last);
 
     updateButtons();

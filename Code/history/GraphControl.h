@@ -23,6 +23,9 @@ public:
     {
         // The sample index of the oldest stored minute (0 when none).
         std::function<int64_t()> oldestIndex;
+        // The sample index of the oldest minute holding a reading (empty:
+        // the oldest stored minute). The oldest button shows it.
+        std::function<int64_t()> firstHeldIndex;
         // The date of the newest stored sample, invalid when none.
         std::function<QDateTime()> lastSampleDate;
         // The sample index of a date's minute.

@@ -10,6 +10,8 @@
 #include "weather/UnitsLabels.h"
 
 #include <QFontMetricsF>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -290,6 +292,7 @@ void HistoryGraphDrawing::draw_time_labels(QPainter& p, int64_t scale)
     if (!m_scrolledDate.isValid())
         return;
     const double w = m_g.w;
+    std::vector<std::pair<QString, double>> labels;
     if (scale <= 1) {
         const double spacing = (w - 26) / 24;
         const int step = w < 300 ? 8 : w < 700 ? 4 : w < 1200 ? 2 : 1;
@@ -308,8 +311,9 @@ void HistoryGraphDrawing::draw_time_labels(QPainter& p, int64_t scale)
                 x -= wide ? 18 : 12;
             }
             // The newest label stays inside the picture.
-            text(p, s, std::min(x, w - textWidth(s) - 2), 0);
+            labels.push_back({s, std::min(x, w - textWidth(s) - 2)});
         }
+        drawLabelsApart(p, labels);
         return;
     }
     if (m_dayLines.size() < 2 || w < 5.0 * double(scale))
@@ -331,7 +335,25 @@ void HistoryGraphDrawing::draw_time_labels(QPainter& p, int64_t scale)
             s = scale == 7 ? weekday.format(d) : dayMonth.format(d);
         else
             s = dayDateMonth.format(d);
-        text(p, s, m_dayLines[size_t(i - 1)], 0);
+        labels.push_back({s, m_dayLines[size_t(i - 1)]});
+    }
+    drawLabelsApart(p, labels);
+}
+
+// Draws the time labels from the newest (rightmost) back, leaving out any
+// that would run into the one drawn after it.
+void HistoryGraphDrawing::drawLabelsApart(QPainter& p, std::vector<std::pair<QString, double>>& labels)
+{
+    constexpr double kGap = 6;
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    double free = std::numeric_limits<double>::infinity();
+    for (const auto& [s, at] : labels) {
+        // The newest label stays inside the picture.
+        const double x = std::min(at, m_g.w - textWidth(s) - 2);
+        if (x + textWidth(s) + kGap > free)
+            continue;
+        text(p, s, x, 0);
+        free = x;
     }
 }
 

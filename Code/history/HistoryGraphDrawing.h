@@ -68,6 +68,8 @@ public:
         QPointF at;
     };
     const std::vector<DrawnText>& texts() const { return m_texts; }
+    // The width of a text in the graph's font.
+    double textWidth(const QString& s) const;
 
     // The sample step of a plot: every minute for the one-day span, for rain
     // rate, for the web and with high-resolution graphs; otherwise one in
@@ -113,6 +115,7 @@ private:
     void draw_vlines(QPainter& p);
     void draw_day_lines(QPainter& p, int64_t n);
     void draw_time_labels(QPainter& p, int64_t scale);
+    void drawLabelsApart(QPainter& p, std::vector<std::pair<QString, double>>& labels);
     void plot_graph(QPainter& p, int selector, int64_t location, bool forWeb);
     void plot_graph_precip_cum(QPainter& p, int64_t location);
     void draw_key(QPainter& p, bool showValues, int selector, bool forWeb);
@@ -127,7 +130,6 @@ private:
     QPointF at(double x, double y) const { return {x, m_g.h - y}; }
     double yOf(double v, const HistoryGraphLimits& l) const;
     void text(QPainter& p, const QString& s, double x, double y);
-    double textWidth(const QString& s) const;
 
     HistoryGraphSource& m_source;
     HistoryGraphSettings m_settings;

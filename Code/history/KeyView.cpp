@@ -114,14 +114,21 @@ QString KeyView::fill_delta_str(double change, int selector, bool scrolled)
     if (change > 1000000)
         return QStringLiteral("(Cal)");
     const char* format = "(%.1f)";
+    int decimals = 1;
     if (selector == kSelRainRate || selector == kSelRainTotal) {
         const int rainUnits = Units::get_units(kSelRainRate);
         format = rainUnits != 0 ? "(%.2f)" : "(%.1f)";
+        decimals = rainUnits != 0 ? 2 : 1;
     } else if (selector == kSelPressure) {
         format = "(%.2f)";
+        decimals = 2;
     } else if (selector == kSelHumidity || selector == kSelSolarRadiation) {
         format = "(%.0f)";
+        decimals = 0;
     }
+    // A change that rounds to nothing shows no sign: "(0.0)", never "(-0.0)".
+    if (std::round(change * std::pow(10.0, decimals)) == 0.0)
+        change = 0.0;
     return Strings::fill(QString::fromLatin1(format), {change});
 }
 

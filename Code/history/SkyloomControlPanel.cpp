@@ -1,4 +1,5 @@
 #include "history/SkyloomControlPanel.h"
+#include "history/WindowFrame.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -107,19 +108,17 @@ void SkyloomControlPanel::setMyController(Actions actions, const QString& autosa
 {
     m_actions = std::move(actions);
     m_autosaveName = autosaveName;
-    const QStringList frame = Defaults::sharedInstance().stringForKey(autosaveName).split(u' ');
     adjustSize();
-    if (frame.size() == 4) {
-        bool ok[4];
-        const int v[4] = {frame[0].toInt(&ok[0]), frame[1].toInt(&ok[1]), frame[2].toInt(&ok[2]),
-                          frame[3].toInt(&ok[3])};
-        // A saved frame only counts within sane bounds.
-        if (ok[0] && ok[1] && ok[2] && ok[3] && v[2] >= minimumSizeHint().width() && v[3] >= minimumSizeHint().height()
-            && v[2] <= 4 * kKeyWidth && v[3] <= 4 * kKeyHeight) {
-            move(v[0], v[1]);
-            resize(v[2], v[3]);
-        }
-    }
+    const QString saved = Defaults::sharedInstance().stringForKey(autosaveName);
+    const QRect frame = WindowFrame::parse(saved);
+    // A saved frame only counts within sane bounds; it comes back wholly on
+    // a screen. Frames are content rectangles both ways, so the window does
+    // not creep down by a title bar at each start.
+    if (frame.isValid() && frame.width() >= minimumSizeHint().width() && frame.height() >= minimumSizeHint().height()
+        && frame.width() <= 4 * kKeyWidth && frame.height() <= 4 * kKeyHeight)
+        WindowFrame::setFrameFromString(*this, saved);
+    else
+        setGeometry(WindowFrame::placedOnScreen(*this));
     m_aspect = width() > 0 ? double(height()) / double(width()) : 0;
 }
 
@@ -227,9 +226,7 @@ void SkyloomControlPanel::saveFrame()
 {
     if (m_autosaveName.isEmpty())
         return;
-    const QRect g = geometry();
-    Defaults::sharedInstance().setObject(
-        QStringLiteral("%1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()), m_autosaveName);
+    Defaults::sharedInstance().setObject(WindowFrame::savedFrameString(*this), m_autosaveName);
 }
 
 void SkyloomControlPanel::closeEvent(QCloseEvent* event)

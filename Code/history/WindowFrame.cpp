@@ -10,8 +10,8 @@ namespace {
 
 // Coordinates beyond this are not a frame of any real desktop.
 constexpr int kLimit = 100000;
-// Enough of a window to grab its title bar.
-constexpr int kVisibleCorner = 40;
+// Room kept above a window's content for the title bar of usual desktops.
+constexpr int kTitleBar = 28;
 
 QList<QRect> currentScreens()
 {
@@ -68,15 +68,32 @@ QRect parse(const QString& text)
 
 QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QRect& primary)
 {
+    // The screen showing most of the frame; none showing any of it: the
+    // primary screen.
+    QRect area = primary;
+    qint64 best = 0;
     for (const QRect& screen : screens) {
         const QRect shown = frame & screen;
-        if (shown.width() >= std::min(kVisibleCorner, frame.width())
-            && shown.height() >= std::min(kVisibleCorner, frame.height()))
-            return frame;
+        const qint64 size = shown.isEmpty() ? 0 : qint64(shown.width()) * shown.height();
+        if (size > best) {
+            best = size;
+            area = screen;
+        }
     }
-    const QSize size(std::min(frame.width(), std::max(primary.width(), 1)),
-                     std::min(frame.height(), std::max(primary.height(), 1)));
-    return QRect(primary.topLeft(), size);
+    if (area.width() < 1 || area.height() < 1)
+        return frame;
+    // The whole window on that screen, its title bar too (the frame is the
+    // window's content, below the title bar), cut to the screen when larger.
+    const int top = area.top() + std::min(kTitleBar, std::max(area.height() - frame.height(), 0));
+    const QSize size(std::min(frame.width(), area.width()), std::min(frame.height(), area.bottom() + 1 - top));
+    const int x = std::clamp(frame.x(), area.left(), area.right() + 1 - size.width());
+    const int y = std::clamp(frame.y(), top, area.bottom() + 1 - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
+QRect placedOnScreen(const QWidget& window)
+{
+    return fitOnScreens(window.geometry(), currentScreens(), primaryArea());
 }
 
 bool setFrameFromString(QWidget& window, const QString& text)

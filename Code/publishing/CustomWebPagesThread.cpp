@@ -9,7 +9,7 @@
 #include "platform/Timers.h"
 #include "platform/UserLog.h"
 #include "publishing/HtmlText.h"
-#include "publishing/MainThreadHop.h"
+#include "platform/MainThreadHop.h"
 #include "publishing/OutputFolder.h"
 #include "publishing/TemplateFolder.h"
 

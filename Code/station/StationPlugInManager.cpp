@@ -903,6 +903,12 @@ bool StationPlugInManager::getCommsFlag() const
     return m_hwWeather.got_comms;
 }
 
+double StationPlugInManager::timeOfLastUpdate() const
+{
+    QMutexLocker locker(&m_snapshotLock);
+    return m_snapshot.timeOfLastUpdate;
+}
+
 bool StationPlugInManager::getCommsStale() const
 {
     return m_commsFail->getCommsStale();

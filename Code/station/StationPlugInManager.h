@@ -104,6 +104,9 @@ public:
     void getImmediateHWWeather(HWWeatherRecord* record) const;
     bool getCommsFlag() const;
     bool isDataStale() const { return m_dataStale.load(); }
+    // The driver's time of its last good update (seconds since 1970), 0 when
+    // none yet.
+    double timeOfLastUpdate() const;
     // Once per sample, main thread: stale / stale-cleared mails, then the record.
     const LatestWeatherRecord& getLatestWeather();
     double getAndResetHighestWindSpeed();

@@ -266,7 +266,8 @@ void NOAAManager::doHeaderString(StatsReportText& text, const QDateTime& wanted,
         text.append(QString::number(p.year));
     text.append(QStringLiteral("\n\n"));
     Defaults& d = Defaults::sharedInstance();
-    text.add(QStringLiteral("NAME: %@\n"), d.stringForKey(QStringLiteral("Location1search")));
+    // The station's name, as the statistics show it (not the place searched for).
+    text.add(QStringLiteral("NAME: %@\n"), d.stringForKey(QStringLiteral("Location1")));
     double elevation = d.doubleForKey(QStringLiteral("locElevation"));
     if (Units::get_units(kSelCloudBase) == 1)
         elevation *= 3.2808399;

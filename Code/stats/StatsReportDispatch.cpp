@@ -38,6 +38,10 @@ void StatsManager::getStatsString(StatsReportText& text, int64_t wanted_stats_ty
     const QString header = Strings::get(QStringLiteral("Statistics as of ")) + reportHeaderTime(Clock::current().now());
     refreshUnitsLabels();
     text.appendHeading(header);
+    // The overviews carry no location heading of their own: a blank line
+    // keeps their first sentence off the header.
+    if (wanted_stats_type >= 7)
+        text.appendHeading(QStringLiteral("\n\n"));
     doLocation(0, text, wanted_stats_type);
     text.flush();
 }

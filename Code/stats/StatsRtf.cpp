@@ -1,5 +1,7 @@
 #include "stats/StatsRtf.h"
 
+#include "platform/RtfText.h"
+
 #include <QHash>
 #include <QList>
 #include <QTextBlock>
@@ -17,49 +19,6 @@ namespace {
 // Tab positions of a document are in its layout's pixels (96 per inch);
 // RTF counts twips (1440 per inch).
 constexpr double kTwipsPerPixel = 1440.0 / 96.0;
-
-void escapeInto(QByteArray& out, const QString& text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        switch (u) {
-        case '\\': out += "\\\\"; break;
-        case '{': out += "\\{"; break;
-        case '}': out += "\\}"; break;
-        case '\t': out += "\\tab "; break;
-        case '\n':
-        case 0x2028: out += "\\line "; break;
-        case 0x2029: out += "\\par\n"; break;
-        case 0x00A0: out += "\\~"; break;
-        default:
-            if (u >= 0x20 && u < 0x80) {
-                out += char(u);
-            } else if (u < 0x20) {
-                // Other control characters have no place in a report.
-            } else {
-                out += "\\u";
-                out += QByteArray::number(int(qint16(u)));
-                out += '?';
-            }
-        }
-    }
-}
-
-QString familyOf(const QTextCharFormat& format)
-{
-    const QStringList families = format.fontFamilies().toStringList();
-    return families.isEmpty() ? format.font().family() : families.first();
-}
-
-double pointSizeOf(const QTextCharFormat& format)
-{
-    const QFont font = format.font();
-    if (font.pointSizeF() > 0)
-        return font.pointSizeF();
-    if (font.pixelSize() > 0)
-        return font.pixelSize() * 0.75;
-    return 12.0;
-}
 
 } // namespace
 
@@ -97,15 +56,15 @@ QByteArray StatsRtf::fromDocument(const QTextDocument& document)
                 continue;
             const QTextCharFormat format = fragment.charFormat();
             body += "\\plain\\f";
-            body += QByteArray::number(indexOf(familyOf(format)));
+            body += QByteArray::number(indexOf(RtfText::familyOf(format)));
             body += "\\fs";
-            body += QByteArray::number(qRound(pointSizeOf(format) * 2));
+            body += QByteArray::number(qRound(RtfText::pointSizeOf(format) * 2));
             if (format.fontWeight() >= QFont::Bold)
                 body += "\\b";
             if (format.fontItalic())
                 body += "\\i";
             body += ' ';
-            escapeInto(body, fragment.text());
+            RtfText::escapeInto(body, fragment.text());
         }
     }
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl";
@@ -115,7 +74,7 @@ QByteArray StatsRtf::fromDocument(const QTextDocument& document)
         out += "\\fnil ";
         QString name = fonts.at(i);
         name.remove(QLatin1Char(';'));
-        escapeInto(out, name);
+        RtfText::escapeInto(out, name);
         out += ";}";
     }
     out += "}\n";

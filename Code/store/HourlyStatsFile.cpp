@@ -122,6 +122,7 @@ std::string HourlyStatsFile::compose(const MonthData& month)
 
     const int64_t n = std::min<int64_t>(month.number_of_samples, int64_t(month.sampleArray.size()));
     const int per = n < 3000 ? 15 : 1;
+    constexpr int kLongestFilledGap = 10;  // minutes
 
     HourlyStatsItem items[kItems];
     int day = 0, hour = 0, minuteOfDay = 0, minuteOfHour = 0;
@@ -203,13 +204,18 @@ std::string HourlyStatsFile::compose(const MonthData& month)
                 lastRain = rain;
                 firstRain = false;
 
-                const float wind = finiteValue(s, SampleKey::Windspeed) * float(gap);
+                // A minute stands in for the missed minutes before it only
+                // across a short gap (a station that samples every few
+                // minutes); after a long one (a station that was off, the
+                // first minute ever stored) it counts for itself alone.
+                const int weight = gap <= kLongestFilledGap ? gap : 1;
+                const float wind = finiteValue(s, SampleKey::Windspeed) * float(weight);
                 if (wind > 0)
                     items[WindRunOfHour].max += wind / 60;
 
                 if (WeatherAlgorithms::isBrightSunshine(double(finiteValue(s, SampleKey::Solar)),
                                                     double(finiteValue(s, SampleKey::RH))))
-                    items[SunshineOfHour].max += float(gap) / 60;
+                    items[SunshineOfHour].max += float(weight) / 60;
                 gap = 1;
             }
             ++minuteOfDay;

@@ -1112,6 +1112,16 @@ int64_t SkyloomDataManager::sampleRunByIndex(int64_t k, const MinuteSample** fir
     return b + 1;
 }
 
+int64_t SkyloomDataManager::firstHeldIndex()
+{
+    QMutexLocker locker(&m_lock);
+    for (int64_t k = m_oldestIndex == kOldestIndexUnset ? 0 : m_oldestIndex; k > 0; --k) {
+        if (SampleValidation::isValid(getSampleByIndex(k).validation))
+            return k;
+    }
+    return 0;
+}
+
 int SkyloomDataManager::isEntryValid(int64_t k)
 {
     QMutexLocker locker(&m_lock);

@@ -177,6 +177,9 @@ public:
     void updateDataSet(int64_t first, int64_t last);
     void loadCurrentMonthData();
     int64_t getOldestIndex() const { return m_oldestIndex; }
+    // The index of the oldest minute that holds a reading (real or a
+    // repeat), searching from getOldestIndex() towards now; 0 when none.
+    int64_t firstHeldIndex();
     static int getDaysInMonth(const QDateTime& date);
     static int getDaysInMonthYear(int month, int year);
     static int64_t getNumberOfSamplesInMonth(int month, int year);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QTextBrowser>
@@ -13,9 +14,13 @@
 
 #include "app/LogWindow.h"
 #include "app/MainMenuBar.h"
+#include "app/CustomTextWindowsHost.h"
 #include "app/boot/BootTestSupport.h"
+#include "textwindows/CustomTextWindowManager.h"
+#include "textwindows/CustomTextWindowsMenu.h"
 #include "app/CurrentConditionsHost.h"
 #include "gauges/CurrentConditionsWindow.h"
+#include "gauges/currentConditionsView.h"
 #include "app/CustomGaugesHost.h"
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
@@ -97,6 +102,12 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         Steps steps;
     };
     auto set = [](const char* k, bool on) { Defaults::sharedInstance().setBool(on, QString::fromLatin1(k)); };
+    // The custom text windows' file panels answer "cancelled".
+    QStringList panels;
+    c.customTextWindows()->filePanel = [&panels](bool save, const QString& extension, const QString&) {
+        panels << (save ? QStringLiteral("save ") : QStringLiteral("open ")) + extension;
+        return QString();
+    };
     const Check checks[] = {
         {"showAboutBox", {{}, [&] { return visible(c.documentWindow(QStringLiteral("About"))); }}},
         {"SkyloomQuit", {}},  // run below, last
@@ -123,6 +134,13 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
           },
           [&] { return visible(c.customGauges()->floater()); }}},
         {"customGaugesMenu", {{}, [&] { return item("customGaugesMenu")->menu() == c.customGauges()->menu(); }}},
+        {"createCustomTextWindow",
+         {{}, [&] { return c.customTextWindows()->manager()->definitions().size() == 1; }}},
+        {"loadCustomTextWindowSet", {[&] { panels.clear(); }, [&] { return panels == QStringList{"open ctws"}; }}},
+        {"loadCustomTextWindow", {[&] { panels.clear(); }, [&] { return panels == QStringList{"open ctw"}; }}},
+        {"saveCustomTextWindowSet", {[&] { panels.clear(); }, [&] { return panels == QStringList{"save ctws"}; }}},
+        {"customTextWindowsMenu",
+         {{}, [&] { return item("customTextWindowsMenu")->menu() == c.customTextWindows()->menu(); }}},
         {"toolMenu", {{}, [&] { return item("toolMenu")->menu() == c.getToolMenu()->toolMenu(); }}},
         {"showVController",
          {[&] { c.controlPanel()->close(); }, [&] { return visible(c.controlPanel()) && key("controllerWinOpen"); }}},
@@ -184,9 +202,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     EXPECT_EQ(webPages.size(), 5);
 
     // Windows made elsewhere and not part of the program yet stay disabled.
-    for (const char* name : {"showDataExport", "createCustomTextWindow", "loadCustomTextWindowSet",
-                             "loadCustomTextWindow", "saveCustomTextWindowSet", "showDataViewer",
-                             "journal", "showStatus", "showImageViewer"})
+    for (const char* name : {"showDataExport", "showDataViewer", "journal", "showStatus", "showImageViewer"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.
@@ -241,6 +257,7 @@ TEST_F(MenuBarFixture, FillingASlotEnablesItsItemWhichThenCallsIt)
     }
     // The custom graphs' own menu hangs under its item once the manager has one.
     EXPECT_FALSE(bar->item("customGraphsMenu")->isEnabled());
+    customGraphs.addAction(QStringLiteral("New Custom Graph"));
     h.customGraphsMenu = [&customGraphs] { return &customGraphs; };
     bar->refresh();
     EXPECT_TRUE(bar->item("customGraphsMenu")->isEnabled());
@@ -293,4 +310,85 @@ TEST_F(MenuBarFixture, TheLiveIconReachesTheWindowsWithoutATray)
     EXPECT_EQ(Aux_UI::sharedInstance().measurement(), 2);
     EXPECT_NE(QApplication::windowIcon().cacheKey(), before);
     EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(128, 128));
+}
+
+TEST_F(MenuBarFixture, TheTrayMenuLeadsBackToAClosedControlPanel)
+{
+    boot();
+    SkyloomController& c = *controller;
+    c.showVControlPanel();
+    c.controlPanel()->close();
+    ASSERT_FALSE(visible(c.controlPanel()));
+    QMenu* menu = c.trayMenu();
+    ASSERT_TRUE(menu);
+    // The windows' menu is the bar's own, reachable while the panel is closed.
+    emit menu->aboutToShow();
+    QAction* windows = menu->findChild<QAction*>(QStringLiteral("trayWindowMenu"));
+    ASSERT_TRUE(windows && windows->menu());
+    EXPECT_TRUE(windows->isEnabled());
+    EXPECT_TRUE(windows->menu()->actions().contains(item("showLog")));
+    menu->findChild<QAction*>(QStringLiteral("trayShowControlPanel"))->trigger();
+    EXPECT_TRUE(visible(c.controlPanel()));
+    EXPECT_TRUE(key("controllerWinOpen"));
+}
+
+TEST_F(MenuBarFixture, TheTrayMenuQuits)
+{
+    boot();
+    controller->OK_to_shutdown = true;
+    controller->trayMenu()->findChild<QAction*>(QStringLiteral("trayQuit"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->shuttingDown());
+}
+
+TEST_F(MenuBarFixture, TheBarsKeysWorkWhileTheControlPanelIsClosed)
+{
+    boot();
+    SkyloomController& c = *controller;
+    c.showVControlPanel();
+    c.controlPanel()->close();
+    c.showLog();
+    QWidget* other = c.logWindow();
+    ASSERT_TRUE(visible(other));
+    c.OK_to_shutdown = true;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+    QApplication::sendEvent(other, &press);
+    // A plain key after it: the program takes a modifier still held at the
+    // next start as a request for safe mode.
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(other, &plain);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.shuttingDown());
+}
+
+TEST_F(BootFixture, WithoutATrayTheControlPanelAlwaysReopens)
+{
+    installDrivers();
+    setStation(BootTest::kScripted, station(true));
+    Defaults::sharedInstance().setBool(true, QStringLiteral("SkyloomImportComplete"));
+    Defaults::sharedInstance().setBool(false, QStringLiteral("controllerWinOpen"));
+    ASSERT_TRUE(controller->start({}));
+    ASSERT_EQ(controller->trayIcon(), nullptr);  // the offscreen desktop has none
+    ASSERT_TRUE(controller->controlPanel());
+    EXPECT_TRUE(controller->controlPanel()->isVisible());
+}
+
+TEST_F(MenuBarFixture, FirstStartTicksAndEmptyMenus)
+{
+    boot();
+    SkyloomController& c = *controller;
+    // The solar dial is shown at first start, and its tick says so.
+    ASSERT_TRUE(c.currentConditions()->CCview());
+    EXPECT_TRUE(c.currentConditions()->CCview()->showSolar());
+    EXPECT_TRUE(c.currentConditions()->solarAction()->isChecked());
+    // The Tools item is off while no plug-in has put a tool in its menu.
+    c.mainMenuBar()->refresh();
+    QMenu* tools = c.getToolMenu()->toolMenu();
+    ASSERT_TRUE(tools);
+    tools->clear();
+    c.mainMenuBar()->refresh();
+    EXPECT_FALSE(item("toolMenu")->isEnabled());
+    tools->addAction(QStringLiteral("A tool"));
+    c.mainMenuBar()->refresh();
+    EXPECT_TRUE(item("toolMenu")->isEnabled());
 }

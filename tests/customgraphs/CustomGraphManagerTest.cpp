@@ -257,7 +257,7 @@ TEST_F(CustomGraphManagerTest, ListsMenuAndWindowStateFollowTheDefinitions)
     answer = 0;
     m.deleteCustomGraph(0);
     EXPECT_EQ(m.getNumberOfGraphs(), 2);
-    EXPECT_EQ(alerts, QStringList{"Delete Custom Graph Alert Title"});
+    EXPECT_EQ(alerts, QStringList{"Delete Custom Graph"});  // a title, not its key
 
     // A window closed by the user stays closed; the ones open at quit reopen.
     ASSERT_TRUE(m.updateWindowOpen(false, first));

@@ -1,4 +1,5 @@
 #pragma once
+#include "weather/UnitsLabels.h"
 // Generated minutes and a fixed window for the custom graph tests: a source
 // whose quantities are functions of the sample index, with chosen minutes
 // empty, fixed axis bounds and a fixed clock, and an owner whose series
@@ -60,7 +61,11 @@ public:
     void initMinMaxOverPeriodInHours(double, int64_t, bool, bool) override {}
     double get_min_item_converted_for_hw(int selector) override { return bounds(selector).first; }
     double get_max_item_converted_for_hw(int selector) override { return bounds(selector).second; }
-    QString getUnitsString(int) override { return m_units; }
+    // One label for every series, or with none set each series' own.
+    QString getUnitsString(int selector) override
+    {
+        return m_units.isEmpty() ? UnitsLabels::getUnitsString(selector) : m_units;
+    }
     int get_units(int) override { return 0; }
     double filter1() const override { return 0; }
     bool twentyFourHour() const override { return true; }

@@ -211,7 +211,10 @@ class ScreenshotsCustomGraphs : public CustomGraphWindowTest
 TEST_F(ScreenshotsCustomGraphs, EveryGraphType)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    for (int64_t type = 0; type <= 10; ++type) {
+    source.setUnitsString(QString());  // each series its own units
+    // The real-time types; the statistics types, which need a statistics
+    // service with data, have their own pictures (ScreenshotsStatsGraphs).
+    for (int64_t type : {0, 4}) {
         CustomGraphWindow* w = newWindow();
         ASSERT_NE(w, nullptr);
         w->handleGraphType(int(type));

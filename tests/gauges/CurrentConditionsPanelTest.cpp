@@ -328,3 +328,53 @@ TEST_F(CurrentConditionsPanelTest, TodaysExtremesReloadAfterTheLocalDateChanges)
     }
     Clock::setCurrent(nullptr);
 }
+
+// The window copy costs nothing while idle: once every pointer has arrived it
+// stops its timer, a record wakes it for a short pass, and it never runs
+// while its window cannot be seen.
+TEST_F(CurrentConditionsPanelTest, WindowCopyRestsOnceThePointersHaveArrived)
+{
+    auto view = windowCopy();
+    view->takeRecord(fullRecord());
+    ASSERT_TRUE(view->isAnimating());
+    int ticks = 0;
+    while (view->isAnimating() && ticks < 100000) {
+        view->integrationTick();
+        ++ticks;
+    }
+    EXPECT_FALSE(view->isAnimating()) << "still drawing after " << ticks << " ticks";
+    // The slow average pointers crawl for minutes; they are drawn only when
+    // they have moved by a visible step, not on every tick.
+    EXPECT_LT(view->paintedPasses(), ticks / 10);
+
+    // The same record again: a few short passes (wind run, comms line), then rest.
+    const qint64 painted = view->paintedPasses();
+    view->takeRecord(fullRecord());
+    ASSERT_TRUE(view->isAnimating());
+    int more = 0;
+    while (view->isAnimating() && more < 1000) {
+        view->integrationTick();
+        ++more;
+    }
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_LE(view->paintedPasses() - painted, 3);
+    EXPECT_LE(more, 100);
+}
+
+TEST_F(CurrentConditionsPanelTest, HiddenOrClosedWindowCopyNeverRuns)
+{
+    auto view = windowCopy();
+    view->setShown(false);  // minimised
+    view->takeRecord(fullRecord());
+    EXPECT_FALSE(view->isAnimating());
+    view->setShown(true);
+    EXPECT_TRUE(view->isAnimating());
+    view->setOpen(false);
+    EXPECT_FALSE(view->isAnimating());
+    view->takeRecord(fullRecord());
+    EXPECT_FALSE(view->isAnimating());
+    // The web copy keeps its one-second tick: the web pictures need it.
+    auto web = webCopy();
+    web->setShown(false);
+    EXPECT_TRUE(web->isAnimating());
+}

@@ -212,6 +212,16 @@ TEST_F(GaugeManagerTest, TheMenuListsTheGaugesAndItsDeleteSubmenuAsks)
     EXPECT_FALSE(menu.deleteAction()->isEnabled());
 }
 
+TEST_F(GaugeManagerTest, WithNoGaugesTheDeleteItemStaysOffAfterTheGaugesHaveOpened)
+{
+    CustomGaugeManager& m = makeManager();
+    CustomGaugesMenu menu(m);
+    m.initWithController();  // opening the (no) gauges switches the menu off and on again
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu.isEnabled());
+    EXPECT_FALSE(menu.deleteAction()->isEnabled());
+}
+
 TEST_F(GaugeManagerTest, ATransparencySwitchRebuildsTheGaugeLastInListAndFile)
 {
     writeFile({gauge(1, QStringLiteral("A"), QStringLiteral("CUSTOMGAUGE$1$")),

@@ -76,6 +76,32 @@ TEST(CustomGaugeScale, TicksAndNumeralsOfARange)
     }
 }
 
+// A view wider or taller than it is square (the settings panel open below
+// the dial) lays its scale out for the dial it shows: the numerals stay on
+// the rim, inside the ticks, and apart from each other.
+TEST(CustomGaugeScale, TheScaleFollowsTheDialNotTheView)
+{
+    const Layout square = layout(dial(0, 40, 360));
+    for (const auto& [w, h] : {std::pair{700.0, 360.0}, std::pair{360.0, 700.0}}) {
+        SCOPED_TRACE(w);
+        Settings s = dial(0, 40, 360);
+        s.width = w;
+        s.height = h;
+        const Layout l = layout(s);
+        ASSERT_EQ(l.numerals.size(), square.numerals.size());
+        ASSERT_FALSE(l.numerals.isEmpty());
+        EXPECT_DOUBLE_EQ(l.numerals[0].radius, square.numerals[0].radius);
+        EXPECT_DOUBLE_EQ(l.fontSize, square.fontSize);
+        EXPECT_GT(l.numerals[0].radius, 0.5 * l.radius);
+        EXPECT_LT(l.numerals[0].radius, l.ticks[0].inner);
+        // Neighbouring numerals stand more than a numeral's height apart.
+        for (int i = 1; i < l.numerals.size(); ++i) {
+            const double gap = l.numerals[i].radius * std::fabs(l.numerals[i].angle - l.numerals[i - 1].angle);
+            EXPECT_GT(gap, l.fontSize) << i;
+        }
+    }
+}
+
 TEST(CustomGaugeScale, DirectionDialHasNumeralsEvery20DegreesWithNorthOnTop)
 {
     const Layout l = layout(directionDial(300));

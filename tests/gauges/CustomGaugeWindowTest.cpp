@@ -81,6 +81,23 @@ TEST_F(GaugeWindowTest, ANewGaugeOpensCentredWithItsPanelAndWritesTheFactoryColo
         EXPECT_EQ(v->pointerColour(1), QColor::fromRgbF(1.0f, 0.4f, 0.0f));
 }
 
+// A second new gauge and a clone open beside the windows already shown, not
+// on top of them.
+TEST_F(GaugeWindowTest, NewAndClonedGaugesDoNotOpenOnTopOfAnother)
+{
+    CustomGaugeManager& m = makeWindowManager();
+    m.initWithController();
+    create(m);
+    create(m);
+    const QPoint first = windowOf(m, idAt(m, 0))->geometry().topLeft();
+    const QPoint second = windowOf(m, idAt(m, 1))->geometry().topLeft();
+    EXPECT_NE(first, second);
+    m.cloneMe(idAt(m, 0));
+    const QPoint clone = windowOf(m, idAt(m, 2))->geometry().topLeft();
+    EXPECT_NE(clone, first);
+    EXPECT_NE(clone, second);
+}
+
 TEST_F(GaugeWindowTest, ThePanelOpensAndClosesWithTheWindowSizesItNeeds)
 {
     QVariantMap d = coloured(5, QStringLiteral("Small"), QStringLiteral("CUSTOMGAUGE$1$"));

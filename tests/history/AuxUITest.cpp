@@ -191,14 +191,16 @@ TEST_F(DockIconTest, ConditionsAndTimeItems)
 
 TEST_F(DockIconTest, TextIsTheIconColourWhileTheNewestDataAreValidElseRed)
 {
-    const QRgb grey = qRgb(153, 153, 153) & 0xffffff;
     // The platform's red at 0.95 over black text.
     const QRgb red = qRgb(242, 0, 0) & 0xffffff;
+    // A chosen colour (the factory grey is drawn with a rim, below).
+    Defaults::sharedInstance().setDouble(1.0, QStringLiteral("dockTextBlue"));
+    const QRgb chosen = qRgb(153, 153, 255) & 0xffffff;
     const struct
     {
         int validity;
         QRgb colour;
-    } cases[] = {{4, grey}, {16, grey}, {1, red}, {0, red}, {8, red}};
+    } cases[] = {{4, chosen}, {16, chosen}, {1, red}, {0, red}, {8, red}};
     for (const auto& c : cases) {
         validity = c.validity;
         const Aux_UI::Picture p = ui.drawItem(Aux_UI::OutsideTemperature);
@@ -206,10 +208,29 @@ TEST_F(DockIconTest, TextIsTheIconColourWhileTheNewestDataAreValidElseRed)
         // Where nothing is drawn the picture stays transparent.
         EXPECT_EQ(qAlpha(p.tinted.pixel(0, 0)), 0);
     }
-    // The calibrated colour is read at the moment of drawing.
+}
+
+// The factory colour reads on a dark and on a light tray alike: near-white
+// text in a dark rim, whatever the desktop's panel is.
+TEST_F(DockIconTest, TheFactoryTextReadsOnDarkAndLightTrays)
+{
     validity = 4;
-    Defaults::sharedInstance().setDouble(1.0, QStringLiteral("dockTextBlue"));
-    EXPECT_EQ(drawnColours(ui.drawItem(1).tinted), QSet<QRgb>{qRgb(153, 153, 255) & 0xffffff});
+    const QImage icon = ui.drawItem(Aux_UI::OutsideTemperature).tinted;
+    for (const QColor& panel : {QColor(40, 40, 44), QColor(236, 236, 236), QColor(128, 128, 128)}) {
+        QImage shown(icon.size(), QImage::Format_RGB32);
+        shown.fill(panel);
+        QPainter(&shown).drawImage(0, 0, icon);
+        int light = 0, dark = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const int l = QColor(shown.pixel(x, y)).lightness();
+                light += l > 235 ? 1 : 0;
+                dark += l < 40 ? 1 : 0;
+            }
+        // Both the face and the rim are there to read against the panel.
+        EXPECT_GT(light, 50) << panel.name().toStdString();
+        EXPECT_GT(dark, 50) << panel.name().toStdString();
+    }
 }
 
 TEST_F(DockIconTest, ApplicationPictureOrNothingWhenThereIsNothingToShow)

@@ -108,7 +108,7 @@ TEST_F(GraphWindowsTest, AFrameIsWrittenOnceTheMoveHasSettled)
     EXPECT_TRUE(waitUntil([] { return WindowFrame::parse(setting("tempWinPos")) == QRect(150, 115, 405, 250); }));
 }
 
-TEST(WindowFrame, AFrameNoScreenShowsMovesOntoThePrimaryScreen)
+TEST(WindowFrame, ASavedFrameComesBackWhollyOnAScreen)
 {
     const QRect primary(0, 0, 1920, 1050);
     const QList<QRect> screens{primary, QRect(1920, 0, 1280, 1024)};
@@ -120,9 +120,11 @@ TEST(WindowFrame, AFrameNoScreenShowsMovesOntoThePrimaryScreen)
     const Case cases[] = {
         {{100, 100, 500, 300}, {100, 100, 500, 300}},      // on the first screen
         {{2500, 200, 500, 300}, {2500, 200, 500, 300}},    // on the second
-        {{3170, 200, 500, 300}, {0, 0, 500, 300}},         // 30 of its width on the second: too little
-        {{-5000, 40, 500, 300}, {0, 0, 500, 300}},         // a screen that is gone
-        {{100, 3000, 500, 300}, {0, 0, 500, 300}},
+        {{3170, 200, 500, 300}, {2700, 200, 500, 300}},    // partly off the second: pulled back onto it
+        {{1500, 200, 500, 300}, {1420, 200, 500, 300}},    // mostly on the first, across the seam
+        {{-5000, 40, 500, 300}, {0, 40, 500, 300}},        // a screen that is gone
+        {{100, 3000, 500, 300}, {100, 750, 500, 300}},     // below the bottom
+        {{100, 0, 500, 300}, {100, 28, 500, 300}},         // its title bar above the top
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowFrame::fitOnScreens(c.frame, screens, primary), c.expected) << c.frame.x();
@@ -138,7 +140,7 @@ TEST(WindowFrame, AFrameNoScreenShowsMovesOntoThePrimaryScreen)
     window.setGeometry(10, 20, 300, 200);
     ASSERT_TRUE(WindowFrame::setFrameFromString(window, QStringLiteral("30000 30000 400 250 0 0 40000 40000")));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(area.contains(window.geometry().topLeft())) << window.geometry().x();
+    EXPECT_TRUE(area.contains(window.geometry())) << window.geometry().x();
     EXPECT_EQ(window.geometry().size(), QSize(400, 250));
     EXPECT_FALSE(WindowFrame::setFrameFromString(window, QStringLiteral("not a frame")));
     EXPECT_EQ(window.geometry().size(), QSize(400, 250));
@@ -275,6 +277,7 @@ TEST_F(GraphWindowsRestart, TheSameSettingsReopenTheSameWindowsAtTheSameFrames)
 #include "weather/DataSelector.h"
 
 #include <cmath>
+#include <tuple>
 
 TEST(Screenshots, GraphWindows)
 {
@@ -330,4 +333,26 @@ TEST(Screenshots, GraphWindows)
     });
     const QImage web = QImage::fromData(pictures.webGraphViewDraw(kSelTemperature, 0), "JPEG");
     EXPECT_FALSE(Screenshots::saveImage(web, QStringLiteral("WebGraph-Temperature")).isEmpty());
+}
+
+// A wide one-day graph (hour labels) and a 50-day graph (date labels): no
+// label runs into another.
+TEST(Screenshots, GraphLabelsWideAndLong)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    TestEnvironment::setTimeZone("Europe/London");
+    auto minutes = std::make_shared<GeneratedMinutes>(51 * 1440, QDateTime(QDate(2026, 6, 15), QTime(16, 40)));
+    minutes->set(kSelTemperature, [](int64_t k) { return 14 + 6 * std::cos(2 * M_PI * (double(k) - 200) / 1440.0); });
+    for (const auto& [days, width, name] : {std::tuple{1, 1250, "GraphWindow-Wide1Day"},
+                                            std::tuple{50, 900, "GraphWindow-50Days"}}) {
+        Defaults::sharedInstance().setInteger(days, QStringLiteral("Scale"));
+        Defaults::sharedInstance().setInteger(0, QStringLiteral("timeUnitsMenu"));  // 12-hour labels, the widest
+        FixedHistoryPosition position(days, 0);
+        BasicGraph view;
+        view.setSource(minutes);
+        view.setDataType(kSelTemperature);
+        view.setHistoryPosition(&position);
+        view.resize(width, 300);
+        EXPECT_FALSE(Screenshots::saveWidget(view, QString::fromLatin1(name)).isEmpty());
+    }
 }

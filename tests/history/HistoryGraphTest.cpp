@@ -1,6 +1,7 @@
 // History graphs drawn from generated minutes: a day of temperature, two
 // rain showers with a counter reset and a jump, the wind backing through
 // north, and minutes without data. Pictures are checked by probing pixels.
+#include <algorithm>
 #include <QImage>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -322,7 +323,34 @@ TEST_F(HistoryGraphTest, DayLabelsThinOutOnNarrowGraphs)
     };
     EXPECT_EQ(dayLabels(28, 500), 7); // days 1, 5, 9 ... 25
     EXPECT_EQ(dayLabels(7, 30), 0);
-    EXPECT_EQ(dayLabels(7, 600), 7);
+    EXPECT_EQ(dayLabels(7, 800), 7);
+}
+
+// Hour labels on a wide one-day graph and date labels on a 50-day graph are
+// left out where they would run into their neighbour.
+TEST_F(HistoryGraphTest, TimeLabelsNeverRunTogether)
+{
+    struct Case
+    {
+        int days, width, timeUnits;
+    };
+    const Case cases[] = {{1, 1250, 0}, {1, 1250, 1}, {1, 690, 0}, {50, 900, 0}, {50, 1400, 0}, {28, 500, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.days << " days, " << c.width << " wide");
+        Defaults::sharedInstance().setInteger(c.days, QStringLiteral("Scale"));
+        Defaults::sharedInstance().setInteger(c.timeUnits, QStringLiteral("timeUnitsMenu"));
+        render(kSelTemperature, fixture(), {c.width, 200});
+        const HistoryGraphDrawing& d = *graph.lastDrawing();
+        std::vector<std::pair<double, double>> spans;
+        for (const auto& t : d.texts())
+            if (t.at.y() == 0)
+                spans.push_back({t.at.x(), t.at.x() + d.textWidth(t.text)});
+        ASSERT_GE(spans.size(), 2u);
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 1; i < spans.size(); ++i)
+            EXPECT_LT(spans[i - 1].second, spans[i].first) << i;
+        EXPECT_LE(spans.back().second, c.width);  // the newest label is not cut off
+    }
 }
 
 TEST_F(HistoryGraphTest, WebGraphOfALocationNotInUseShowsTheMessageAndNoKey)

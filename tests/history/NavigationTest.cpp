@@ -69,9 +69,11 @@ TEST_F(NavigationTest, ButtonsMoveByTheirStepsAndStopAtTheEnds)
         {"fifty days", 50, 99999, {}, 2, false, 480, true, true},
         {"forward at the newest stays there", 1, 4999, {}, 4, false, 0, true, false},
         {"forward a step past now stops at now", 1, 4999, {1, 1, 1}, 5, false, 0, true, false},
-        {"oldest as the first press", 1, 4999, {}, 3, false, 4998, true, true},
-        {"oldest after a step", 1, 4999, {1}, 3, false, 4999, false, true},
-        {"back past the oldest stops at it", 1, 4999, {3, 1}, 2, false, 4999, false, true},
+        // The oldest button puts the oldest minute at the left edge of a one-day span.
+        {"oldest as the first press", 1, 4999, {}, 3, false, 4999 - 1439, true, true},
+        {"oldest after a step", 1, 4999, {1}, 3, false, 4999 - 1439, true, true},
+        {"oldest with less than a span stored is now", 1, 1000, {2}, 3, false, 0, true, false},
+        {"back past the oldest stops at it", 1, 150, {2, 2, 2, 2, 2, 2, 2}, 2, false, 150, false, true},
         {"back past the oldest with Control", 50, 300, {}, 2, true, 300, false, true},
         {"newest from anywhere", 1, 4999, {2, 2}, 6, false, 0, true, false},
         {"nothing stored: every move ends at 0", 1, 0, {1}, 3, false, 0, true, false},
@@ -94,6 +96,23 @@ TEST_F(NavigationTest, ButtonsMoveByTheirStepsAndStopAtTheEnds)
         EXPECT_EQ(backEnabled, c.back);
         EXPECT_EQ(fwdEnabled, c.fwd);
         EXPECT_EQ(calendarUpdates, updates + 1);
+    }
+}
+
+// A store whose oldest month starts before the first reading: the oldest
+// button opens on the first minute that holds one, not on the empty days.
+TEST_F(NavigationTest, OldestButtonOpensOnTheFirstMinuteHoldingData)
+{
+    GraphControl::Context c;
+    c.oldestIndex = [] { return int64_t(199999); };
+    c.firstHeldIndex = [] { return int64_t(160000); };
+    control.set_controller(std::move(c));
+    for (int days : {1, 50}) {
+        setScale(days);
+        control.do_scroll(GraphControl::Oldest, false);
+        // The left edge of the span (display length minutes before the
+        // scroll index) is the first held minute.
+        EXPECT_EQ(control.getScrollIndex() + control.get_display_length(), 160000) << days;
     }
 }
 
@@ -142,7 +161,7 @@ TEST_F(NavigationTest, ThePanelsButtonsAndCalendarDriveTheCursor)
     a.dateAction = [this](const QDateTime& d) { control.viewDate(d.toString(QStringLiteral("yyyy-MM-dd HH:mm"))); };
     panel.setMyController(std::move(a), QString());
 
-    const std::pair<int, int64_t> presses[] = {{2, 20}, {1, 21}, {5, 1}, {4, 0}, {3, 4999}, {2, 4999}, {6, 0}};
+    const std::pair<int, int64_t> presses[] = {{2, 20}, {1, 21}, {5, 1}, {4, 0}, {3, 3560}, {2, 3580}, {6, 0}};
     for (const auto& [tag, index] : presses) {
         panel.historyButton(tag)->setEnabled(true);
         panel.historyButton(tag)->click();

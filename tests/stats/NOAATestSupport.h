@@ -29,7 +29,8 @@ protected:
     {
         StatsTest::SetUp();
         SettingsRegistry::registerFactoryDefaults();
-        set(QStringLiteral("Location1search"), QStringLiteral("Testbury Hill"));
+        set(QStringLiteral("Location1"), QStringLiteral("Testbury Hill"));
+        set(QStringLiteral("Location1search"), QStringLiteral("Local"));  // the place searched for: not shown
         set(QStringLiteral("locElevation"), 52.5);
         // 51 degrees 28.38 minutes north, 0.08 minute west.
         set(QStringLiteral("locLatitude"), 51 * 6000 + 2838);

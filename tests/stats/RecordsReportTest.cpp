@@ -202,6 +202,11 @@ TEST_F(MonthOverviewTest, ComparesTheMonthWithEarlierYears)
     expectGolden(thisMonth.plainText() + QStringLiteral("\n--\n") + lastMonth.plainText(), "month_overview.txt");
     EXPECT_TRUE(thisMonth.plainText().contains(QStringLiteral("Wetter than average (5.0 mm versus an average total of 3.0)")))
         << thisMonth.plainText().toStdString();
+    // In the statistics window the header stands on a line of its own.
+    StatsReportText window = StatsReportText::plain();
+    manager->getStatsString(window, 7);
+    EXPECT_TRUE(window.plainText().contains(QStringLiteral("\n\nMarch so far has been")))
+        << window.plainText().toStdString();
 
     // A store that begins after March 2024 has no earlier March to compare with.
     QDir(Paths::dataFolder()).removeRecursively();

@@ -126,6 +126,24 @@ TEST_F(HourlyStats, HourFigures)
     EXPECT_NEAR(hourOf(lines, 2, 1).items[HourlyStatsFile::WindRunOfHour].max, 12.0, 1e-3);
     EXPECT_NEAR(hourOf(lines, 2, 1).items[HourlyStatsFile::SunshineOfHour].max, 1.0, 1e-4);
 
+    // The first minute after hours without data counts for itself, not for
+    // the hours before it.
+    {
+        MonthData fresh = threeDays();
+        const int64_t first = 11 * 60 + 12;
+        for (int64_t i = 0; i < first; ++i)
+            fresh.sampleArray[size_t(i)].validation = 0;
+        fresh.sampleArray[size_t(first)].validation = 4;
+        fresh.sampleArray[size_t(first)].set(SampleKey::Windspeed, 22.5f);
+        std::vector<HourlyStatsLine> freshLines;
+        ASSERT_TRUE(HourlyStatsFile::parse(HourlyStatsFile::compose(fresh), freshLines));
+        const float run = hourOf(freshLines, 1, 11).items[HourlyStatsFile::WindRunOfHour].max;
+        EXPECT_GE(run, 22.5f / 60 - 1e-4f);
+        EXPECT_LT(run, 22.5f * 49 / 60);  // at most the 48 minutes of the hour after 11:12 and this one
+        for (int h = 0; h < 11; ++h)
+            EXPECT_EQ(hourOf(freshLines, 1, h).items[HourlyStatsFile::WindRunOfHour].max, 0) << h;
+    }
+
     const auto& hot = hourOf(lines, 3, 12);
     EXPECT_GT(hot.items[HourlyStatsFile::HeatIndex].max, hot.items[HourlyStatsFile::Temperature].max);
     EXPECT_FLOAT_EQ(hot.items[HourlyStatsFile::T1].max, 20);

@@ -70,6 +70,9 @@ TEST_F(SampleStore, WorkedExampleOfTheSampleIndex)
     EXPECT_EQ(&dm.getSampleByIndex(decStart + 1), &dm.voidSample());
     EXPECT_EQ(&dm.getSampleByIndex(-1), &dm.voidSample());
     EXPECT_EQ(dm.getSampleByIndex(decStart).time_of_sample, 0); // minute 0 of December, never sampled
+    // The oldest minute holding a reading is the last of December, not the
+    // empty days before it that the oldest month file spans.
+    EXPECT_EQ(dm.firstHeldIndex(), 88448);
 }
 
 TEST_F(SampleStore, IndexAndDateAcrossDaylightSaving)

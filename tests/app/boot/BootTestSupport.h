@@ -63,6 +63,7 @@ struct BootFixture : FreshSettingsTest, ControllerFixture
 {
     QStringList alerts;         // the titles of the modal alerts shown
     int alertAnswer = 0;        // the button every modal alert answers
+    QStringList handedToDesktop;  // documents and addresses the program would open
 
     void SetUp() override
     {
@@ -77,6 +78,16 @@ struct BootFixture : FreshSettingsTest, ControllerFixture
         controller->hooks().alert = [this](const QString& title, const QString&, const QStringList&) {
             alerts << title;
             return alertAnswer;
+        };
+        // No desktop program is started by a test: documents and addresses
+        // the program would open are only recorded.
+        controller->hooks().openDocument = [this](const QString& path) {
+            handedToDesktop << path;
+            return true;
+        };
+        controller->hooks().openURL = [this](const QString& url) {
+            handedToDesktop << url;
+            return true;
         };
     }
 

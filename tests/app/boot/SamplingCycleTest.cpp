@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "app/boot/BootTestSupport.h"
+#include "platform/Clock.h"
 #include "station/StationPlugInManager.h"
 #include "weather/WeatherAlgorithms.h"
 #include "store/SkyloomDataManager.h"
@@ -19,6 +20,8 @@ struct SamplingFixture : BootFixture
     double highestRain = 0;
     double highestWind = 0;
     bool comms = true;
+    double updated = -1;  // the driver's time of last update; -1: always just now
+    bool stale = false;
     int fetches = 0;
 
     // Boots with a connected station whose records the test gives, and runs
@@ -36,7 +39,9 @@ struct SamplingFixture : BootFixture
                                                      return record;
                                                  },
                                                  [this] { return highestRain; }, [this] { return highestWind; },
-                                                 [this] { return comms; }});
+                                                 [this] { return comms; },
+                                                 [this] { return updated < 0 ? Clock::current().now() : updated; },
+                                                 [this] { return stale; }});
         ASSERT_TRUE(controller->start({}));
         ASSERT_TRUE(controller->get_have_hw_wx());
         ASSERT_TRUE(StationTest::waitFor([] {
@@ -103,6 +108,30 @@ TEST_F(SamplingFixture, FifteenTriesBeforeTheFirstSampleAndFiveAfter)
     EXPECT_EQ(count("Precipitation rate not ready..."), 5);
     EXPECT_EQ(count(kGaveUp), 1);
     EXPECT_EQ(fetches - before, 6);
+}
+
+// A station that has gone silent without the host noticing yet: the minutes
+// stored from its last reading are repeats, not readings, and the status line
+// and the tray say so.
+TEST_F(SamplingFixture, ReadingsWithoutNewsFromTheDriverAreStoredAsRepeats)
+{
+    boot();
+    QStringList status;
+    controller->hooks().setStatusBarText = [&](const QString& text, qint64) { status << text; };
+    nextFetch();
+    ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+    EXPECT_EQ(stored().validation, 4);
+    EXPECT_FALSE(status.join(u'|').contains("No new data from the station"));
+
+    updated = Clock::current().now() - 600;  // nothing new for ten minutes
+    nextFetch();
+    EXPECT_EQ(stored().validation, 1);
+    EXPECT_EQ(controller->get_SLdatamanager()->isCurrentEntryValid(), 1);  // the tray's red tint
+    EXPECT_TRUE(status.join(u'|').contains("No new data from the station since")) << status.join(u'|').toStdString();
+
+    updated = -1;  // news again
+    nextFetch();
+    EXPECT_EQ(stored().validation, 4);
 }
 
 TEST_F(SamplingFixture, StaleStationDataAreNotStored)

@@ -1,4 +1,4 @@
-#include "publishing/MainThreadHop.h"
+#include "platform/MainThreadHop.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,0 +1,39 @@
+#pragma once
+// Keeps the frames of the program's single windows (the control panel, the
+// current-conditions panel, the log, the climate reports) in the settings:
+// each comes back where it was, wholly on a screen, and is saved when it
+// closes or hides and when the program quits.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class QWidget;
+
+class FrameKeeper : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Puts `window` at its frame saved under `key` (or, with none, where it
+    // is now, moved onto a screen) and saves it from then on.
+    void keep(QWidget* window, const QString& key);
+    // Only saves `window`'s frame under `key` (the window restores its own).
+    void watch(QWidget* window, const QString& key);
+    // Saves every kept window that is still there (at quit).
+    void saveAll() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Kept
+    {
+        QPointer<QWidget> window;
+        QString key;
+    };
+    static void save(const Kept& kept);
+    std::vector<Kept> m_kept;
+};
