@@ -51,6 +51,10 @@ struct AlertRule
     bool alertIsTriggered2 = false;
     bool alertIsTriggered3 = false;
     QVariantMap extra;               // keys of the rule the program does not know
+    // Which rule of the array this is, for the editor to find it again after
+    // other rules were deleted or moved; given by the rules controller, never
+    // saved (0: none).
+    quint64 uid = 0;
 
     static constexpr qint64 kDefaultClearMinutes = 120;
     // The clear time in minutes, never below 0.

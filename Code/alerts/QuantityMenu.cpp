@@ -1,6 +1,7 @@
 #include "alerts/QuantityMenu.h"
 
 #include "alerts/AlertLiveData.h"
+#include "station/ChannelInterface.h"
 #include "platform/Strings.h"
 
 namespace QuantityMenu {
@@ -69,6 +70,20 @@ int convertOlderRow(int oldRow, const QVector<QuantityRow>& rows, const AlertCha
         if (rows[i].selector == selector)
             return i;
     return -1;
+}
+
+int dataSelectorOf(qint64 selector, const AlertChannels& channels)
+{
+    ChannelType type;
+    if (selector == kDailyRain)
+        type = 10;
+    else if (selector >= 0 && selector < channels.numberOfChannels())
+        type = channels.channelType(selector);
+    else if (selector == 500 || selector == 501)
+        type = ChannelType(selector);
+    else
+        return -1;
+    return ChannelInterface::convertFromChannelTypeToDataSel(type);
 }
 
 } // namespace QuantityMenu

@@ -21,5 +21,10 @@ QVector<QuantityRow> build(const AlertChannels& channels);
 // The row that an older rules file's fixed menu row (1-12) now is; -1 when
 // the quantity has no row (or the old row is not one of those).
 int convertOlderRow(int oldRow, const QVector<QuantityRow>& rows, const AlertChannels& channels);
+// The DataSelector whose units a clause selector's values have; -1 for the
+// conditions text and for a selector that is no channel of `channels`. The
+// fallback rows "Heat Index" and "Cloud Base" (selector 501, 500, shown only
+// without such a channel) take their ChannelType from the selector itself.
+int dataSelectorOf(qint64 selector, const AlertChannels& channels);
 
 } // namespace QuantityMenu

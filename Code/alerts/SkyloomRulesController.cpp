@@ -50,6 +50,8 @@ void SkyloomRulesController::initRulesArray()
     {
         std::lock_guard<std::mutex> lock(m_rulesLock);
         m_rules = loaded ? std::move(*loaded) : QVector<AlertRule>();
+        for (AlertRule& rule : m_rules)
+            rule.uid = m_nextUid++;
         ++m_generation;
     }
     if (!loaded && !saveRulesArrayNoCountChange())
@@ -214,6 +216,7 @@ void SkyloomRulesController::appendRule(const AlertRule& rule)
 {
     std::lock_guard<std::mutex> lock(m_rulesLock);
     m_rules.append(rule);
+    m_rules.last().uid = m_nextUid++;
     ++m_generation;
 }
 
@@ -222,9 +225,38 @@ bool SkyloomRulesController::replaceRule(int position, const AlertRule& rule)
     std::lock_guard<std::mutex> lock(m_rulesLock);
     if (position < 0 || position >= m_rules.size())
         return false;
+    const quint64 uid = m_rules[position].uid;
     m_rules[position] = rule;
+    m_rules[position].uid = uid;
     ++m_generation;
     return true;
+}
+
+int SkyloomRulesController::replaceEditedRule(quint64 uid, AlertRule rule)
+{
+    std::lock_guard<std::mutex> lock(m_rulesLock);
+    for (qsizetype i = 0; uid != 0 && i < m_rules.size(); ++i) {
+        const AlertRule& old = m_rules[i];
+        if (old.uid != uid)
+            continue;
+        rule.alertIsTriggered1 = old.alertIsTriggered1;
+        rule.alertIsTriggered2 = old.alertIsTriggered2;
+        rule.alertIsTriggered3 = old.alertIsTriggered3;
+        rule.uid = uid;
+        m_rules[i] = std::move(rule);
+        ++m_generation;
+        return int(i);
+    }
+    return -1;
+}
+
+int SkyloomRulesController::positionOf(quint64 uid) const
+{
+    std::lock_guard<std::mutex> lock(m_rulesLock);
+    for (qsizetype i = 0; uid != 0 && i < m_rules.size(); ++i)
+        if (m_rules[i].uid == uid)
+            return int(i);
+    return -1;
 }
 
 bool SkyloomRulesController::removeRule(int position)
@@ -266,4 +298,22 @@ bool SkyloomRulesController::withRules(
         return false;
     work(m_rules, m_menu);
     return true;
+}
+
+void SkyloomRulesController::newRule()
+{
+    if (m_editor.newRule)
+        m_editor.newRule();
+}
+
+void SkyloomRulesController::editSelectedRule(int position)
+{
+    if (m_editor.editSelectedRule)
+        m_editor.editSelectedRule(position);
+}
+
+void SkyloomRulesController::ruleDeletedCheckWindow(int position)
+{
+    if (m_editor.ruleDeletedCheckWindow)
+        m_editor.ruleDeletedCheckWindow(position);
 }

@@ -75,15 +75,38 @@ public:
     // False when the position is outside the array.
     bool replaceRule(int position, const AlertRule& rule);
     bool removeRule(int position);
+    // Replaces the rule whose uid is `uid` (wherever it is now) by `rule`,
+    // which keeps that rule's uid and its three triggered flags; its
+    // position, or -1 (nothing changed) when no rule has that uid any more.
+    int replaceEditedRule(quint64 uid, AlertRule rule);
+    // The position of the rule with that uid, -1 when none.
+    int positionOf(quint64 uid) const;
     // The rule being edited: its position, -1 for none or a new rule.
     int ruleBeingEdited() const { return m_ruleBeingEdited.load(); }
     void setRuleBeingEdited(int position) { m_ruleBeingEdited.store(position); }
+
+    // ---- The editor ----------------------------------------------------
+    // The rule editor window, made by the program (a model without one,
+    // as in tests, ignores these calls).
+    struct EditorHooks
+    {
+        std::function<void()> newRule;
+        std::function<void(int position)> editSelectedRule;
+        std::function<void(int position)> ruleDeletedCheckWindow;
+    };
+    void setEditor(EditorHooks editor) { m_editor = std::move(editor); }
+    void newRule();
+    void editSelectedRule(int position);
+    // Rule `position` was deleted (the preferences window, after removeRule).
+    void ruleDeletedCheckWindow(int position);
 
     // ---- The quantity menu ---------------------------------------------
     // Rebuilds the menu table from the channels (a complete new table,
     // swapped in under the lock).
     void initChannelMenus();
     QVector<QuantityRow> quantityMenu() const;
+    // The station's channels the menu is built from (null: none).
+    const AlertChannels* channels() const { return m_hooks.channels ? m_hooks.channels() : nullptr; }
 
     // Runs `work` under the rules lock with the array and the menu table,
     // when the array still has the change count `generation`; false (and
@@ -109,10 +132,12 @@ private:
     void tellCount();
 
     Hooks m_hooks;
+    EditorHooks m_editor;
     mutable std::mutex m_rulesLock;   // the rules lock
     QVector<AlertRule> m_rules;
     QVector<QuantityRow> m_menu;
     std::atomic<quint64> m_generation{0};
+    quint64 m_nextUid = 1;            // under the rules lock
     std::atomic<int> m_ruleBeingEdited{-1};
     std::mutex m_saveLock;            // one write at a time, in the order the copies were taken
 };

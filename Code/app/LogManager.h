@@ -25,7 +25,8 @@ public:
         std::function<bool()> canSkyloomSpeakNow; // start-up finished and speech allowed
         std::function<bool()> areWeBooted;        // start-up finished
     };
-    // Stops whatever is being said and starts saying the text.
+    // Speaks the text without waiting (the program's SpeechOutput, which lets
+    // what is being said finish first).
     using Speaker = std::function<void(const QString&)>;
 
     // The log window's text is kept below this many characters: an entry that

@@ -26,6 +26,7 @@
 #include "platform/Diagnostics.h"
 #include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
+#include "publishing/JournalWindow.h"
 #include "station/CalibrationWindow.h"
 #include "station/CommsSetupWindow.h"
 #include "stats/NOAAWindow.h"
@@ -134,6 +135,7 @@ const Stop kStops[] = {
     {"GraphWindow-UVIndex", [](SkyloomController& c) { return graphWindow(c, 15); }},
     {"Backup", [](SkyloomController& c) { c.showBackupWindow(); return c.backupWindow(); }},
     {"WeatherFacts", [](SkyloomController& c) { c.showWeatherFactsEditor(); return c.weatherFactsEditor(); }},
+    {"Journal", [](SkyloomController& c) -> QWidget* { c.journal(); return c.journalWindow(); }},
     {"About", [](SkyloomController& c) { c.showAboutBox(); return c.documentWindow(QStringLiteral("About")); }},
     {"ReleaseNotes",
      [](SkyloomController& c) {

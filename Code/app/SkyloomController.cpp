@@ -142,6 +142,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installGraphHooks();
     installMenuHooks();
     installWebPagesHooks();
+    installQueriesHooks();
     installWebcamHooks();
     connectMenuSlots();
 }

@@ -55,6 +55,9 @@ class BackupThread;
 class PeriodicMaintenancePane;
 class WeatherFacts;
 class WeatherFactsManager;
+class Journal;
+class JournalWindow;
+class StatQueryService;
 class QMessageBox;
 class SkyloomDataManager;
 class StatsService;
@@ -1018,6 +1021,22 @@ private:
 
     // Custom web pages.
     void installWebPagesHooks();
+
+public:
+    // Statistics queries (STAT$ tags) and the weather journal.
+    std::shared_ptr<const StatQueryService> statQueries();
+    Journal* getJournal();
+    void journal();  // the menu's Journal...: shows the journal window
+    JournalWindow* journalWindow() const { return m_journalWindow.get(); }
+
+private:
+    void installQueriesHooks();
+    void fillQueryHost(WebPagesHost& h);
+    std::shared_ptr<const StatQueryService> m_statQueries;
+    std::shared_ptr<Journal> journalNow() const;  // any thread
+    mutable QMutex m_journalLock;                 // m_journal, read by the page and remote threads
+    std::shared_ptr<Journal> m_journal;
+    std::shared_ptr<JournalWindow> m_journalWindow;
 
     // Custom alerts: the rules, the rule engine, the alerts thread's factory.
     void installAlertsHooks();

@@ -11,13 +11,23 @@
 
 #include "alerts/AlertsThread.h"
 #include "alerts/ChannelLiveData.h"
+#include "alerts/RuleEditor.h"
 #include "alerts/SkyloomRulesController.h"
+#include "alerts/SpeechManager.h"
+#include "alerts/TestRuleController.h"
+#include "alerts/clearSkyAlert.h"
 #include "alerts/customAlert.h"
+#include "alerts/iceAlert.h"
+#include "alerts/rainAlert.h"
+#include "alerts/rainBucketAlert.h"
+#include "app/LogManager.h"
 #include "app/SkyloomControllerPrivate.h"
+#include "app/TimeBaseManager.h"
 #include "mail/MailManager.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/ItemOpener.h"
 #include "platform/Paths.h"
+#include "platform/SpeechOutput.h"
 #include "plugins/AppPlugInManager.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
@@ -29,9 +39,92 @@ struct AlertsState
     std::unique_ptr<SkyloomRulesController> rules;
     // The same, for the remote servers' threads.
     std::atomic<SkyloomRulesController*> published{nullptr};
+    // The built-in alerts of location 0 (alerts thread only).
+    std::unique_ptr<iceAlert> ice;
+    std::unique_ptr<rainAlert> rain;
+    std::unique_ptr<clearSkyAlert> clearSky;
+    std::unique_ptr<rainBucketAlert> rainBucket;
     std::once_flag notifierMade;
     std::unique_ptr<DesktopNotifier> notifier;
+    // The rule editor and tester, made when the editor is first opened.
+    std::unique_ptr<RuleEditor> editor;
+    std::unique_ptr<TestRuleController> tester;
+    // The spoken weather and log entries; made at the first text (main thread).
+    std::shared_ptr<SpeechOutput> speech;
 };
+
+namespace {
+
+// Speaks through the state's speech output while the state lives.
+std::function<void(const QString&)> speakerOf(const std::shared_ptr<AlertsState>& state)
+{
+    return [weak = std::weak_ptr<AlertsState>(state)](const QString& text) {
+        const std::shared_ptr<AlertsState> s = weak.lock();
+        if (!s)
+            return;
+        if (!s->speech)
+            s->speech = std::make_shared<SpeechOutput>();
+        s->speech->say(text);
+    };
+}
+
+// The spoken weather after each sample and the spoken log entries.
+void installSpeech(SkyloomController& c, const std::shared_ptr<AlertsState>& shared)
+{
+    // The store's readings of the four spoken quantities.
+    using Reading = double (SkyloomDataManager::*)();
+    struct Readings
+    {
+        Reading temperature, dewpoint, pressure, windspeed;
+    };
+    auto from = [&c](Readings r) {
+        return [&c, r](SpeechManager::Quantity q) -> double {
+            SkyloomDataManager* store = c.get_SLdatamanager(0);
+            if (!store)
+                return 0;
+            switch (q) {
+            case SpeechManager::Temperature: return (store->*r.temperature)();
+            case SpeechManager::Dewpoint: return (store->*r.dewpoint)();
+            case SpeechManager::Pressure: return (store->*r.pressure)();
+            case SpeechManager::Windspeed: return (store->*r.windspeed)();
+            }
+            return 0;
+        };
+    };
+    SpeechManager::Source source;
+    source.current = from({&SkyloomDataManager::get_current_temperature_converted,
+                           &SkyloomDataManager::get_current_dewpoint_converted,
+                           &SkyloomDataManager::get_current_pressure_converted,
+                           &SkyloomDataManager::get_current_windspeed_converted});
+    source.oneMinuteAgo = [&c](SpeechManager::Quantity q) -> double {
+        SkyloomDataManager* store = c.get_SLdatamanager(0);
+        if (!store)
+            return 0;
+        switch (q) {
+        case SpeechManager::Temperature: return store->getTemperatureAtIndexConverted(1);
+        case SpeechManager::Dewpoint: return store->getDewpointAtIndexConverted(1);
+        case SpeechManager::Pressure: return store->getPressureAtIndexConverted(1);
+        case SpeechManager::Windspeed: return store->getWindspeedAtIndexConverted(1);
+        }
+        return 0;
+    };
+    source.oneHourAgo = from({&SkyloomDataManager::getTemperature1HourAgoConverted,
+                              &SkyloomDataManager::getDewpoint1HourAgoConverted,
+                              &SkyloomDataManager::getPressure1HourAgoConverted,
+                              &SkyloomDataManager::getWindspeed1HourAgoConverted});
+    source.conditionsText = [&c] { return c.get_current_str(0); };
+    source.now = [] { return TimeBaseManager::sharedInstance().getCurrentTimeAsDate().toMSecsSinceEpoch() / 1000.0; };
+    source.speechSettingsChanged = [weak = std::weak_ptr<AlertsState>(shared)] {
+        if (const std::shared_ptr<AlertsState> s = weak.lock(); s && s->speech)
+            s->speech->probeAgain();
+    };
+    SpeechManager::register_controller(std::move(source), speakerOf(shared));
+    LogManager::sharedInstance().setSpeaker(speakerOf(shared));
+    if (!c.hooks().speak_weather)
+        c.hooks().speak_weather = [](int location) { SpeechManager::sharedInstance().speak_weather(location); };
+}
+
+} // namespace
 
 SkyloomRulesController* SkyloomController::getRulesController() const
 {
@@ -85,6 +178,31 @@ void SkyloomController::installAlertsHooks()
         e.mailCustomAlertsClear = [](int location, const QString& text, const QString& name) {
             MailManager::sharedInstance().mailCustomAlertsClear(location, text, name, false);
         };
+        BuiltInAlertServices b;
+        b.mail = [](BuiltInMail kind, const QString& address, int where, bool logFailure) {
+            MailManager& m = MailManager::sharedInstance();
+            switch (kind) {
+            case BuiltInMail::IceWarning: return m.ice_email_warning(address, where, logFailure);
+            case BuiltInMail::IceAlert: return m.ice_email_alert(address, where, logFailure);
+            case BuiltInMail::Rain: return m.rain_email_alert(address, where);
+            case BuiltInMail::ClearSky: return m.clear_sky_email_alert(address, where);
+            }
+            return false;
+        };
+        b.sendEmail = [](const QString& subject, const QString& content, const QString& address) {
+            return MailManager::sharedInstance().sendEmail(subject, content, address);
+        };
+        b.openItem = [this](const QString& path) {
+            if (m_hooks.openDocument)
+                m_hooks.openDocument(path);
+            else
+                ItemOpener::open(path);
+        };
+        b.hasFirstSampleBeenTaken = [this] { return hasFirstSampleBeenTaken(); };
+        state->ice = std::make_unique<iceAlert>(0, b);
+        state->rain = std::make_unique<rainAlert>(0, b);
+        state->clearSky = std::make_unique<clearSkyAlert>(0, b);
+        state->rainBucket = std::make_unique<rainBucketAlert>(b);
         state->engine = std::make_unique<customAlert>(0);
         state->engine->setHooks(std::move(e));
         state->engine->setLiveData(state->live.get());
@@ -116,7 +234,31 @@ void SkyloomController::installAlertsHooks()
             state->engine->setRulesController(state->rules.get());
         state->rules->initWithController();
         state->published.store(state->rules.get());
+        auto editor = [this, state]() -> RuleEditor& {
+            if (!state->editor) {
+                RuleEditor::Hooks e;
+                e.lockOutCustomAlertsProcessingTemporarily = [this] { lockOutCustomAlertsProcessingTemporarily(); };
+                state->editor = std::make_unique<RuleEditor>(*state->rules, std::move(e));
+                TestRuleController::Hooks t;
+                t.requestUpdateCurrentRuleSettingsForTest = [state] {
+                    state->editor->requestUpdateCurrentRuleSettingsForTest();
+                };
+                state->tester = std::make_unique<TestRuleController>(*state->rules, std::move(t));
+                state->editor->setTester(state->tester.get());
+            }
+            return *state->editor;
+        };
+        SkyloomRulesController::EditorHooks editorHooks;
+        editorHooks.newRule = [editor] { editor().newRule(); };
+        editorHooks.editSelectedRule = [editor](int position) { editor().editSelectedRule(position); };
+        editorHooks.ruleDeletedCheckWindow = [state](int position) {
+            if (state->editor)
+                state->editor->ruleDeletedCheckWindow(position);
+        };
+        state->rules->setEditor(std::move(editorHooks));
     };
+    installSpeech(*this, m_alerts);
+
     if (!h.getRulesArrayCount)
         h.getRulesArrayCount = [state] { return state->rules ? state->rules->getRulesArrayCount() : 0; };
     if (!h.alertsSetNumberOfRules)
@@ -153,6 +295,19 @@ void SkyloomController::installAlertsHooks()
                     host->getImmediateHWWeather(record);
             };
             a.conditionsText = [&c] { return c.get_current_str(0); };
+            a.builtInChecks = [state, &c](const HWWeatherRecord& record, const QString& conditions) {
+                if (!state->ice)
+                    return;
+                SkyloomDataManager* store = c.get_SLdatamanager(0);
+                if (store)
+                    state->ice->check_temperature(store->get_current_temperature());
+                state->clearSky->check_clear_sky(conditions);
+                state->rain->check_rain(record.precipitation_in_mm_per_hour);
+            };
+            a.rainBucket = [state](const HWWeatherRecord& record) {
+                if (state->rainBucket)
+                    state->rainBucket->run(record.precipitation_in_mm_24hour, record.precipitation_in_mm_per_hour);
+            };
             a.checkRules = [state](const QString& conditions) {
                 if (state->engine)
                     state->engine->checkRules(conditions);

@@ -295,7 +295,7 @@ void SkyloomController::buildMainMenuBar()
     bar->addItem(station, QStringLiteral("showWeatherFacts"), QStringLiteral("Weather Facts..."),
                  [this] { showWeatherFactsEditor(); }, always);
     bar->addItem(station, QStringLiteral("showDataViewer"), QStringLiteral("Data Viewer..."), notYet);
-    bar->addItem(station, QStringLiteral("journal"), QStringLiteral("Journal..."), notYet);
+    bar->addItem(station, QStringLiteral("journal"), QStringLiteral("Journal..."), [this] { journal(); }, always);
 
     QMenu* graphs = bar->addMenuByKey("Graphs");
     for (int g = 1; g <= 15; ++g) {

@@ -218,6 +218,7 @@ WebPagesHost SkyloomController::makeWebPagesHost()
     h.journalHTML = [this](int location) {
         return m_hooks.generateJournalHTML ? m_hooks.generateJournalHTML(location) : QString();
     };
+    fillQueryHost(h);
 
     h.dumpGauges = [this](const QString& folder) { dumpGauges(folder); };
     h.webGraphViewDraw = [this](int selector, int location) { return webGraphViewDraw(selector, location); };

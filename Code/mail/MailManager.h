@@ -133,8 +133,10 @@ public:
     void send_data(const QString& address, const QString& text);
     void send_24_hour_test(const QString& address);
     void send_forecast(const QString& address);
-    bool ice_email_warning(const QString& address, int where);
-    bool ice_email_alert(const QString& address, int where);
+    // With `logFailure` false a refused mail leaves no user-log line (the
+    // ice alert retries every pass and logs a refusal once).
+    bool ice_email_warning(const QString& address, int where, bool logFailure = true);
+    bool ice_email_alert(const QString& address, int where, bool logFailure = true);
     bool rain_email_alert(const QString& address, int where);
     bool clear_sky_email_alert(const QString& address, int where);
     void mailCustomAlerts(int location, const QString& text, const QString& alert_name, bool test);

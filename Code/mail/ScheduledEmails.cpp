@@ -244,7 +244,7 @@ static bool sendIceMail(MailManager& m, const IceTexts& t, const QString& addres
     return ok;
 }
 
-bool MailManager::ice_email_warning(const QString& address, int where)
+bool MailManager::ice_email_warning(const QString& address, int where, bool logFailure)
 {
     static const IceTexts t{"ice1", "ice2",
                             "Message from Skyloom.\n\n***Ice Warning for %@***\n\nThe outside temperature is %.1f {unit}: "
@@ -252,11 +252,12 @@ bool MailManager::ice_email_warning(const QString& address, int where)
                             "Skyloom ***Ice Warning***", "***Ice Warning*** Email sent to %@ with no error.",
                             "***Email: Couldn't send Ice Warning to %@***. Mail failure."};
     const bool ok = sendIceMail(*this, t, address, locationName(where));
-    log(line(QString::fromLatin1(ok ? t.sentLine : t.failedLine), {address}));
+    if (ok || logFailure)
+        log(line(QString::fromLatin1(ok ? t.sentLine : t.failedLine), {address}));
     return ok;
 }
 
-bool MailManager::ice_email_alert(const QString& address, int where)
+bool MailManager::ice_email_alert(const QString& address, int where, bool logFailure)
 {
     static const IceTexts t{"ice3", "ice4",
                             "Message from Skyloom.\n\n***Ice Alert for %@***\n\nThe outside temperature is %.1f {unit}: "
@@ -264,7 +265,8 @@ bool MailManager::ice_email_alert(const QString& address, int where)
                             "Skyloom ***ICE ALERT***", "***Ice Alert*** Email sent to %@ with no error.",
                             "***Email: Couldn't send Ice Alert to %@***. Mail failure."};
     const bool ok = sendIceMail(*this, t, address, locationName(where));
-    log(line(QString::fromLatin1(ok ? t.sentLine : t.failedLine), {address}));
+    if (ok || logFailure)
+        log(line(QString::fromLatin1(ok ? t.sentLine : t.failedLine), {address}));
     return ok;
 }
 

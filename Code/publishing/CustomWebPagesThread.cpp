@@ -11,6 +11,7 @@
 #include "publishing/HtmlText.h"
 #include "platform/MainThreadHop.h"
 #include "publishing/OutputFolder.h"
+#include "publishing/PageQueryStages.h"
 #include "publishing/TemplateFolder.h"
 
 #include <QDeadlineTimer>
@@ -65,6 +66,14 @@ const GraphPicture kGraphPictures[] = {
 CustomWebPagesThread::CustomWebPagesThread() : m_engine(std::make_unique<WebTagEngine>(m_host))
 {
     m_engine->addToUploadList = [this](const QString& name) { addToUploadList(name); };
+    PageStagesHooks hooks;
+    hooks.hop = [this](const std::function<void()>& work) { return hop(work); };
+    hooks.saveFile = [this](const QByteArray& data, const QString& name) { return saveFile(data, name); };
+    hooks.addToUploadList = [this](const QString& name) { addToUploadList(name); };
+    hooks.log = [](const QString& text) { UserLog::post(QStringLiteral("CustomWeb: ") + text); };
+    hooks.fail = [this] { fail(); };
+    m_stages = std::make_unique<PageQueryStages>(m_host, *m_engine, std::move(hooks));
+    m_engine->setExtensions(m_stages.get());
 }
 
 CustomWebPagesThread::~CustomWebPagesThread() = default;
@@ -298,6 +307,7 @@ void CustomWebPagesThread::processCustomWebPages()
         return;
     }
     m_runFailed = false;
+    m_stages->beginRun();
     const QString templates = defaults().stringForKey(QStringLiteral("CustomWebPageHTMLPath"));
     m_engine->clearWebcamRequests();
     if (doingAuxFile) {
@@ -455,7 +465,7 @@ void CustomWebPagesThread::expandAndSave(const QByteArray& data, const QString& 
 // ---------------------------------------------------------------------------
 // Output files
 
-void CustomWebPagesThread::saveFile(const QByteArray& data, const QString& name)
+bool CustomWebPagesThread::saveFile(const QByteArray& data, const QString& name)
 {
     QElapsedTimer timer;
     timer.start();
@@ -466,7 +476,7 @@ void CustomWebPagesThread::saveFile(const QByteArray& data, const QString& name)
         SL_DIAG(QStringLiteral("****SLOW FILE WRITE - %1 SECS****").arg(seconds, 0, 'f', 1));
     switch (result) {
     case OutputFolder::SaveResult::Saved:
-        return;
+        return true;
     case OutputFolder::SaveResult::FolderFailed:
         sendLogMessage(QStringLiteral("***Error*** Couldn't make directory for temporary custom web files. Path was: %@"),
                        folder);
@@ -478,6 +488,7 @@ void CustomWebPagesThread::saveFile(const QByteArray& data, const QString& name)
         break;
     }
     fail();
+    return false;
 }
 
 void CustomWebPagesThread::addToUploadList(const QString& name)

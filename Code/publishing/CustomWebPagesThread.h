@@ -19,6 +19,7 @@
 #include "publishing/WebPagesHost.h"
 #include "publishing/WebTagEngine.h"
 
+class PageQueryStages;
 class TimeBaseTimer;
 
 // The thread's state, shown by the status and preferences windows.
@@ -89,7 +90,7 @@ public:
     // writes it under `destName` in the output folder.
     void copyToTemp(const QString& source, const QString& destName, bool expand);
     void copyToTempBinary(const QString& source, const QString& name);
-    void saveFile(const QByteArray& data, const QString& name);
+    bool saveFile(const QByteArray& data, const QString& name);
     void addToUploadList(const QString& name);
     void genGraphs();
     bool sendGenWebCamMessage();
@@ -133,6 +134,7 @@ private:
 
     WebPagesHost m_host;
     std::unique_ptr<WebTagEngine> m_engine;
+    std::unique_ptr<PageQueryStages> m_stages;
     std::unique_ptr<TimeBaseTimer> RunTimer;
     std::unique_ptr<TimeBaseTimer> checkPrefsTestTimer;
     std::function<void(double)> m_sleep;

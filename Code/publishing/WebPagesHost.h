@@ -13,7 +13,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+
+#include "publishing/QueryPeriods.h"
+#include "store/StatsRecords.h"
+
+class StatQueryService;
 
 struct WebPagesHost
 {
@@ -68,6 +74,15 @@ struct WebPagesHost
     std::function<QString(int type, const QDateTime& date)> noaaReport;
     // The journal's HTML of every entry of a location. Empty: none.
     std::function<QString(int location)> journalHTML;
+
+    // ---- Statistics queries and period tags (any thread).
+    std::shared_ptr<const StatQueryService> queries;  // the STAT$ answers; none: the tags stay
+    PeriodStore periods;
+    std::function<std::optional<StatsQueryReply>(const StatsQuery& query)> handleQuery;  // none: no service
+    std::function<QString(int sectors, int64_t older, int64_t newer)> getWindRoseDataFromTo;
+    std::function<int(int64_t older, int64_t newer)> getDomWindDirectionDegrees;
+    // The journal's HTML of its first `count` entries; none: no journal.
+    std::function<std::optional<QString>(int location, int count)> journalHTMLCount;
 
     // ---- Pictures (main thread).
     // Writes the current-conditions pictures into `folder` (ending in "/").

@@ -19,6 +19,8 @@ class WebTagExtensions
 {
 public:
     virtual ~WebTagExtensions() = default;
+    // A run of pages begins (pictures are rendered once per run).
+    virtual void beginRun() {}
     virtual void processJournalTags(WebPage& page, int location) { Q_UNUSED(page); Q_UNUSED(location); }
     virtual void processMiscTags(WebPage& page) { Q_UNUSED(page); }
     virtual void processQueryTags(WebPage& page) { Q_UNUSED(page); }

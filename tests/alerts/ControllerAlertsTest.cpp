@@ -2,9 +2,12 @@
 // remote alertsList query reads them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 
 #include "AlertsTestSupport.h"
+#include "alerts/RuleEditor.h"
 #include "alerts/SkyloomRulesController.h"
 #include "app/ControllerRemote.h"
 #include "app/SkyloomController.h"
@@ -32,4 +35,31 @@ TEST(ControllerAlerts, RemoteAlertsListReadsTheRules)
     EXPECT_EQ((*list)[0].name, QStringLiteral("Frost"));
     EXPECT_TRUE((*list)[0].triggered);
     EXPECT_FALSE((*list)[1].triggered);
+}
+
+TEST(ControllerAlerts, TheRulesOpenTheEditorAndANewRuleHoldsTheChecksOff)
+{
+    QDir(Paths::dataFolder()).removeRecursively();
+    SkyloomController controller;
+    int lockOuts = 0;
+    controller.hooks().lockOutForSomeTime = [&lockOuts] { ++lockOuts; };
+    controller.hooks().launchRules();
+    SkyloomRulesController* rules = controller.getRulesController();
+    ASSERT_NE(rules, nullptr);
+    rules->newRule();
+    RuleEditor* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<RuleEditor*>(w); e && e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit*>(QStringLiteral("var1ConditionVariable"))->setText(QStringLiteral("snow"));
+    editor->ruleOK();
+    EXPECT_EQ(rules->getRulesArrayCount(), 1);
+    EXPECT_EQ(lockOuts, 1);
+
+    rules->editSelectedRule(0);
+    EXPECT_TRUE(editor->isVisible());
+    rules->removeRule(0);
+    rules->ruleDeletedCheckWindow(0);
+    EXPECT_FALSE(editor->isVisible());
 }

@@ -32,6 +32,7 @@
 #include "station/CalibrationWindow.h"
 #include "stats/NOAAWindow.h"
 #include "stats/StatsListWindows.h"
+#include "publishing/JournalWindow.h"
 #include "stats/StatsWindow.h"
 #include "app/StatsService.h"
 #include "synthetic/SynthChannelWindow.h"
@@ -121,6 +122,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         {"showDailySnowEditor", {{}, [&] { return visible(c.statsService()->snowEditController()); }}},
         {"showDayTypesEditor", {{}, [&] { return visible(c.statsService()->dayTypeController()); }}},
         {"showWeatherFacts", {{}, [&] { return visible(c.weatherFactsEditor()); }}},
+        {"journal", {{}, [&] { return visible(c.journalWindow()); }}},
         {"showCC",
          {[&] { c.currentConditions()->hideCC(); },
           [&] { return visible(c.currentConditions()->CCWin()) && key("CCWinOpen"); }}},
@@ -202,7 +204,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     EXPECT_EQ(webPages.size(), 5);
 
     // Windows made elsewhere and not part of the program yet stay disabled.
-    for (const char* name : {"showDataExport", "showDataViewer", "journal", "showStatus", "showImageViewer"})
+    for (const char* name : {"showDataExport", "showDataViewer", "showStatus", "showImageViewer"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.

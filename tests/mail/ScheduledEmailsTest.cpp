@@ -167,6 +167,19 @@ TEST_F(ScheduledEmailsTest, AlertMailsGoToTheValidAddresses)
     EXPECT_EQ(recorder.entries().last(), QStringLiteral("***Email: Couldn't send Ice Alert to ***. Mail failure."));
 }
 
+TEST_F(ScheduledEmailsTest, IceMailRetriesCanBeRefusedQuietly)
+{
+    Defaults::sharedInstance().setObject(QString(), QStringLiteral("emailSMTPServer"));
+    MailManager& mail = MailManager::sharedInstance();
+    const qsizetype before = recorder.entries().size();
+    EXPECT_FALSE(mail.ice_email_warning(QStringLiteral("one@example.test"), 0, false));
+    EXPECT_FALSE(mail.ice_email_alert(QStringLiteral("one@example.test"), 0, false));
+    EXPECT_EQ(recorder.entries().size(), before);
+    EXPECT_FALSE(mail.ice_email_alert(QStringLiteral("one@example.test"), 0, true));
+    EXPECT_EQ(recorder.entries().mid(before),
+              QStringList{QStringLiteral("***Email: Couldn't send Ice Alert to one@example.test***. Mail failure.")});
+}
+
 TEST_F(ScheduledEmailsTest, TestMailShowsItsResult)
 {
     MailManager& mail = MailManager::sharedInstance();

@@ -10,6 +10,7 @@
 
 #include "app/SkyloomController.h"
 #include "publishing/CustomWebPagesThread.h"
+#include "publishing/StatQuery.h"
 #include "publishing/PublishingTestSupport.h"
 
 using ControllerWebPagesTest = PublishingTest;
@@ -38,4 +39,21 @@ TEST_F(ControllerWebPagesTest, UploadsFromThePageThreadReachFtpThisOnTheMainThre
     EXPECT_EQ(kinds, (QList<int>{1, 4}));
     EXPECT_TRUE(onMain);
     EXPECT_EQ(host.journalHTML(0), QStringLiteral("<p>0</p>"));
+}
+
+// One STAT$ evaluator answers the pages and the plug-ins; with no station and
+// no statistics yet, every value is "N/A" rather than a made-up number.
+TEST_F(ControllerWebPagesTest, PagesAndPlugInsShareOneQueryEvaluator)
+{
+    SkyloomController controller;
+    const WebPagesHost host = controller.makeWebPagesHost();
+    ASSERT_TRUE(host.queries);
+    EXPECT_EQ(host.queries, controller.statQueries());
+    const auto& plugIns = controller.hooks().plugInWeather.getQueryResult;
+    ASSERT_TRUE(plugIns);
+    EXPECT_EQ(plugIns(QStringLiteral("TEMPERATURE:CURRENT")), QStringLiteral("N/A"));
+    EXPECT_EQ(plugIns(QStringLiteral("TEMPERATURE:MAX:TODAY")), QStringLiteral("N/A"));
+    EXPECT_EQ(plugIns(QStringLiteral("TEMPERATURE:BLAH")), QStringLiteral("Syntax Error"));
+    EXPECT_TRUE(log.isEmpty());  // only the page thread logs a bad tag
+    EXPECT_EQ(host.journalHTMLCount(0, 2), std::nullopt);  // no journal before the store
 }

@@ -1,0 +1,70 @@
+#pragma once
+// Speaks the weather after each stored sample: the current values, their
+// trends over the last hour, the time, or a combination, optionally only on
+// the first sample of each hour or only when something changed; and a
+// one-sentence summary when the speech settings change. Main thread only.
+//
+// The values come from the sample store through the source the controller
+// registers; the sentences go to the speaker (the program's SpeechOutput).
+#include <QString>
+
+#include <functional>
+
+class SpeechManager
+{
+public:
+    // DataSelectors of the four spoken quantities.
+    enum Quantity { Temperature = 1, Dewpoint = 2, Pressure = 4, Windspeed = 5 };
+
+    struct Source
+    {
+        // The store's current value, the stored value one minute earlier
+        // (sample index 1) and the value 60 minutes ago, in user units.
+        std::function<double(Quantity q)> current;
+        std::function<double(Quantity q)> oneMinuteAgo;
+        std::function<double(Quantity q)> oneHourAgo;
+        // The controller's current conditions text.
+        std::function<QString()> conditionsText;
+        // The spoken units of a DataSelector. Missing: UnitsLabels.
+        std::function<QString(int selector)> unitsSpeech;
+        // The time base's current time, seconds since 1970. Missing: Clock.
+        std::function<double()> now;
+        // A speech setting changed: an engine that could not speak is tried again.
+        std::function<void()> speechSettingsChanged;
+    };
+    using Speaker = std::function<void(const QString& text)>;
+
+    static SpeechManager& sharedInstance();
+    // Tells the shared instance where the values come from and where the
+    // sentences go.
+    static void register_controller(Source source, Speaker speaker);
+
+    // The preferences window, before it writes the four check boxes.
+    void speak_speech_prefs_changes(bool speech, bool speechDeltas, bool speechTime, bool onTheHour);
+    // After every stored sample (location 0).
+    void speak_weather(int location);
+    void speak_time();
+    void speak_combined(int location, const QString& city);
+    void speak_current(int location, const QString& city);
+    void speak_deltas(int location, const QString& city);
+    void Speak(const QString& text);
+
+    // The sentences without speaking them (the speak_ operations speak these).
+    QString combinedText(const QString& city) const;
+    QString currentText(const QString& city) const;
+    QString deltasText(const QString& city) const;
+    QString timeText() const;
+    static QString prefsSummary(bool speech, bool speechDeltas, bool speechTime, bool onTheHour);
+
+private:
+    SpeechManager();
+    double now() const;
+    double value(Quantity q) const;
+    QString units(int selector) const;
+    QString timeForTemplates() const;
+    QString trend(Quantity q, bool calmIsSteady) const;
+
+    Source m_source;
+    Speaker m_speaker;
+    int m_hour;   // the remembered local hour
+};

@@ -1,0 +1,49 @@
+#include "alerts/clearSkyAlert.h"
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+
+clearSkyAlert::clearSkyAlert(int location, BuiltInAlertServices services)
+    : my_location(location), m_services(std::move(services))
+{
+}
+
+bool clearSkyAlert::check_trigger(const QString& c) const
+{
+    const auto has = [&c](const char* word) { return c.contains(QLatin1String(word), Qt::CaseInsensitive); };
+    switch (Defaults::sharedInstance().integerForKey(QStringLiteral("skyAlertTriggerMenu"))) {
+    case 0: return has("clear") || has("sunny") || has("fair");
+    case 1: return has("partly cloudy") || has("clear") || has("sunny") || has("fair");
+    default:
+        SL_DIAG(QStringLiteral(
+            "clear_sky:check_trigger - hit default in switch - internal error, please report this to Ostrel"));
+        return false;
+    }
+}
+
+void clearSkyAlert::check_clear_sky(const QString& conditions)
+{
+    const int h = Clock::current().nowAsDate().toLocalTime().time().hour();
+    bool inWindow = false;
+    switch (Defaults::sharedInstance().integerForKey(QStringLiteral("skyAlertTriggerTimeMenu"))) {
+    case 0: inWindow = h >= 6 && h <= 18; break;
+    case 1: inWindow = h >= 19 || h < 6; break;
+    case 2: inWindow = true; break;
+    default: break;
+    }
+    const bool triggered = check_trigger(conditions);
+    if (inWindow && triggered) {
+        if (not_in_alert_count >= kQuietPasses) {
+            send_email();
+            run_script();
+        }
+        not_in_alert_count = 0;
+    } else {
+        ++not_in_alert_count;
+    }
+}
+
+void clearSkyAlert::send_email() { BuiltInAlerts::mailEach(m_services, BuiltInMail::ClearSky, "skyAlertEmail", my_location); }
+
+void clearSkyAlert::run_script() { BuiltInAlerts::openWhen(m_services, "skyAlertLaunch", "skyAlertLaunchPath"); }

@@ -1,0 +1,38 @@
+#include "alerts/rainAlert.h"
+
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+
+rainAlert::rainAlert(int location, BuiltInAlertServices services) : my_location(location), m_services(std::move(services))
+{
+}
+
+bool rainAlert::check_trigger(double r) const
+{
+    switch (Defaults::sharedInstance().integerForKey(QStringLiteral("rainAlertTriggerMenu"))) {
+    case 0: return r > 0.2;
+    case 1: return r > 4;
+    case 2: return r > 10;
+    default:
+        SL_DIAG(QStringLiteral(
+            "rainAlert:check_trigger - hit default in switch - internal error, please report this to Ostrel"));
+        return false;
+    }
+}
+
+void rainAlert::check_rain(double rate)
+{
+    if (!check_trigger(rate)) {
+        ++not_in_alert_count;
+        return;
+    }
+    if (not_in_alert_count >= kQuietPasses) {
+        send_email();
+        run_script();
+    }
+    not_in_alert_count = 0;
+}
+
+void rainAlert::send_email() { BuiltInAlerts::mailEach(m_services, BuiltInMail::Rain, "rainAlertEmail", my_location); }
+
+void rainAlert::run_script() { BuiltInAlerts::openWhen(m_services, "rainAlertLaunch", "rainAlertLaunchPath"); }

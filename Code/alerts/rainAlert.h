@@ -1,0 +1,26 @@
+#pragma once
+// The built-in rain-rate alert: fires at the first pass with the rain rate
+// above the chosen threshold (0.2, 4 or 10 mm/h by rainAlertTriggerMenu) and
+// again only after 720 passes in a row without; mails are not retried.
+// Used by the alerts thread only.
+#include "alerts/BuiltInAlertServices.h"
+
+class rainAlert
+{
+public:
+    static constexpr qint64 kQuietPasses = 720;
+
+    rainAlert(int location, BuiltInAlertServices services);
+
+    // One pass with the rain rate in mm/h.
+    void check_rain(double rate);
+    // Whether the rate is above the chosen threshold.
+    bool check_trigger(double rate) const;
+    void send_email();
+    void run_script();
+
+private:
+    int my_location;
+    BuiltInAlertServices m_services;
+    qint64 not_in_alert_count = kQuietPasses;
+};

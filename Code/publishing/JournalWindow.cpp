@@ -1,0 +1,186 @@
+#include "publishing/JournalWindow.h"
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+JournalWindow::JournalWindow(std::shared_ptr<Journal> journal, const QString& locationName, QWidget* parent)
+    : QWidget(parent), m_journal(std::move(journal))
+{
+    setWindowTitle(Strings::get(QStringLiteral("Weather Journal")));
+    setObjectName(QStringLiteral("SkyloomJournal"));
+    journalTitle = new QLabel(Strings::fill(Strings::get(QStringLiteral("Journal For %@")), {locationName}));
+    QFont heading = journalTitle->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.3);
+    journalTitle->setFont(heading);
+
+    entryBrowser = new QListWidget;
+    entryBrowser->setMinimumWidth(200);
+    journalText = new QPlainTextEdit;
+    newEntryButton = new QPushButton(Strings::get(QStringLiteral("New Entry")));
+    retroEntryButton = new QPushButton(Strings::get(QStringLiteral("Earlier Entry...")));
+    deleteButton = new QPushButton(Strings::get(QStringLiteral("Delete")));
+    showEntryButton = new QPushButton(Strings::get(QStringLiteral("Show in Graphs")));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(newEntryButton);
+    buttons->addWidget(retroEntryButton);
+    buttons->addStretch();
+    buttons->addWidget(showEntryButton);
+    buttons->addWidget(deleteButton);
+    auto* panes = new QHBoxLayout;
+    panes->addWidget(entryBrowser, 1);
+    panes->addWidget(journalText, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(journalTitle);
+    layout->addLayout(panes, 1);
+    layout->addLayout(buttons);
+    resize(720, 460);
+
+    now = [] { return Clock::current().nowAsDate(); };
+    twentyFourHour = [] {
+        return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+    };
+    confirmDelete = [this](const QString& time) {
+        QMessageBox box(QMessageBox::Critical, Strings::get(QStringLiteral("Delete Journal Entry Check")),
+                        Strings::fill(Strings::get(QStringLiteral("Sure you want to delete the journal entry for "
+                                                                  "'%@'?")),
+                                      {time}),
+                        QMessageBox::NoButton, this);
+        QPushButton* yes = box.addButton(Strings::get(QStringLiteral("Yes")), QMessageBox::YesRole);
+        box.addButton(Strings::get(QStringLiteral("No")), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+
+    connect(newEntryButton, &QPushButton::clicked, this, &JournalWindow::newEntry);
+    connect(retroEntryButton, &QPushButton::clicked, this, &JournalWindow::retroEntry);
+    connect(deleteButton, &QPushButton::clicked, this, &JournalWindow::deleteEntry);
+    connect(showEntryButton, &QPushButton::clicked, this, &JournalWindow::showEntry);
+    connect(entryBrowser, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { editJournal(entryBrowser->row(item)); });
+    connect(journalText, &QPlainTextEdit::textChanged, this, &JournalWindow::textDidChange);
+
+    enableEntryButtons(false);
+    kickBrowser();
+}
+
+void JournalWindow::enableEntryButtons(bool on)
+{
+    deleteButton->setEnabled(on);
+    showEntryButton->setEnabled(on);
+}
+
+void JournalWindow::kickBrowser()
+{
+    entryBrowser->clear();
+    for (const Journal::Entry& e : m_journal->entries())
+        entryBrowser->addItem(e.time);
+    if (theEntry >= 0)
+        entryBrowser->setCurrentRow(theEntry);
+}
+
+void JournalWindow::setEditorText(const QString& text)
+{
+    m_settingText = true;
+    journalText->setPlainText(text);
+    m_settingText = false;
+}
+
+void JournalWindow::newEntry()
+{
+    m_journal->save();
+    theEntry = m_journal->newEntry(now(), twentyFourHour());
+    setEditorText(QString());
+    kickBrowser();
+}
+
+void JournalWindow::textDidChange()
+{
+    if (m_settingText)
+        return;
+    if (theEntry < 0) {
+        // Typing with no entry open starts one now, keeping what was typed.
+        theEntry = m_journal->newEntry(now(), twentyFourHour());
+        kickBrowser();
+    }
+    m_journal->setText(theEntry, journalText->toPlainText());
+}
+
+void JournalWindow::retroEntry()
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(this, Strings::get(QStringLiteral("Earlier Entry")),
+                                                Strings::get(QStringLiteral("Date and time of the entry "
+                                                                            "(yyyy-mm-dd hh:mm):")),
+                                                QLineEdit::Normal, QString(), &ok);
+    if (ok)
+        retroDate(typed);
+}
+
+bool JournalWindow::retroDate(const QString& typed)
+{
+    const QDateTime when = Journal::readTime(typed);
+    if (!when.isValid())
+        return false;
+    m_journal->save();
+    theEntry = m_journal->retroEntry(when);
+    setEditorText(QString());
+    kickBrowser();
+    return true;
+}
+
+void JournalWindow::deleteEntry()
+{
+    if (theEntry < 0)
+        return;
+    const QVector<Journal::Entry> entries = m_journal->entries();
+    if (theEntry >= entries.size())
+        return;
+    if (confirmDelete && !confirmDelete(entries[theEntry].time))
+        return;
+    m_journal->remove(theEntry);
+    m_journal->save();
+    theEntry = -1;
+    setEditorText(QString());
+    kickBrowser();
+    enableEntryButtons(false);
+}
+
+void JournalWindow::showEntry()
+{
+    const QVector<Journal::Entry> entries = m_journal->entries();
+    if (theEntry >= 0 && theEntry < entries.size() && viewDate)
+        viewDate(entries[theEntry].time);
+}
+
+void JournalWindow::editJournal(int row)
+{
+    const QVector<Journal::Entry> entries = m_journal->entries();
+    if (row < 0 || row >= entries.size())
+        return;
+    m_journal->save();
+    theEntry = row;
+    setEditorText(entries[row].text.value_or(QString()));
+    entryBrowser->setCurrentRow(row);
+    enableEntryButtons(true);
+}
+
+void JournalWindow::closeEvent(QCloseEvent* event)
+{
+    Defaults::sharedInstance().setObject(QStringLiteral("NO"), QStringLiteral("JournalWinOpen"));
+    m_journal->save();
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The journal window: the entries newest first, the editor of the current
+// entry, and buttons to add an entry now or for an earlier date, delete one
+// and show its day in the history graphs. Every change of the editor's text
+// goes straight into the Journal, which the autosave and the web pages write.
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "publishing/Journal.h"
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+class JournalWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    JournalWindow(std::shared_ptr<Journal> journal, const QString& locationName, QWidget* parent = nullptr);
+
+    // Asks before an entry is deleted (default: a Yes/No alert).
+    std::function<bool(const QString& entryTime)> confirmDelete;
+    // Scrolls the history graphs to the day of an entry's time text.
+    std::function<void(const QString& entryTime)> viewDate;
+    // The clock of new entries (default: the program's clock) and its form.
+    std::function<QDateTime()> now;
+    std::function<bool()> twentyFourHour;
+
+    // The buttons and the date sheet.
+    void newEntry();
+    void retroEntry();                     // asks for the date
+    bool retroDate(const QString& typed);  // false when the text is no date
+    void deleteEntry();
+    void showEntry();
+    void editJournal(int row);  // opens an entry (double click)
+
+    int currentEntry() const { return theEntry; }
+    QPlainTextEdit* editor() const { return journalText; }
+    QListWidget* browser() const { return entryBrowser; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void textDidChange();
+    void kickBrowser();
+    void setEditorText(const QString& text);
+    void enableEntryButtons(bool on);
+
+    std::shared_ptr<Journal> m_journal;
+    QLabel* journalTitle = nullptr;
+    QListWidget* entryBrowser = nullptr;
+    QPlainTextEdit* journalText = nullptr;
+    QPushButton* newEntryButton = nullptr;
+    QPushButton* retroEntryButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QPushButton* showEntryButton = nullptr;
+    int theEntry = -1;
+    bool m_settingText = false;
+};

@@ -1,0 +1,123 @@
+// Speaking through Qt's speech-dispatcher engine to the fake daemon on
+// loopback: the exact text arrives, texts queue instead of cutting each
+// other off, and without an engine there is one log line.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+
+#include <mutex>
+
+#include "platform/SpeechOutput.h"
+#include "platform/UserLog.h"
+#include "support/FakeSpeechDaemon.h"
+
+namespace {
+
+class LogLines
+{
+public:
+    LogLines()
+    {
+        UserLog::setSink([this](const QString& text, bool noSpeech) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_lines << text;
+            m_noSpeech = m_noSpeech && noSpeech;
+        });
+    }
+    ~LogLines() { UserLog::setSink({}); }
+    QStringList lines()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_lines;
+    }
+    bool allNoSpeech()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_noSpeech;
+    }
+
+private:
+    std::mutex m_lock;
+    QStringList m_lines;
+    bool m_noSpeech = true;
+};
+
+void spin(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+TEST(SpeechOutput, TheDaemonReceivesTheExactText)
+{
+    FakeSpeechDaemon daemon(0.05);
+    ASSERT_TRUE(daemon.ok());
+    SpeechOutput speech({QStringLiteral("speechd")});
+    QSignalSpy chosen(&speech, &SpeechOutput::engineChosen);
+    const QString text = QStringLiteral("12:05 PM. Weather at Fen End: light rain, 3.5 degrees.\n.dot line");
+    speech.say(text);
+    EXPECT_EQ(daemon.waitFor(1), QStringList{text});
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0][0].toString(), QStringLiteral("speechd"));
+}
+
+TEST(SpeechOutput, TextsWaitForTheOneSpokenInsteadOfCuttingItOff)
+{
+    FakeSpeechDaemon daemon(0.3);
+    ASSERT_TRUE(daemon.ok());
+    SpeechOutput speech({QStringLiteral("speechd")});
+    speech.say(QStringLiteral("weather"));
+    speech.say(QStringLiteral("log entry one"));
+    speech.say(QStringLiteral("log entry two"));
+    EXPECT_EQ(daemon.waitFor(3),
+              (QStringList{QStringLiteral("weather"), QStringLiteral("log entry one"), QStringLiteral("log entry two")}));
+    spin(400);
+    EXPECT_EQ(daemon.texts().size(), 3) << "nothing was cut off";
+}
+
+TEST(SpeechOutput, AFullQueueDropsTheOldestWaitingText)
+{
+    FakeSpeechDaemon daemon(0.5);
+    ASSERT_TRUE(daemon.ok());
+    SpeechOutput speech({QStringLiteral("speechd")});
+    speech.say(QStringLiteral("first"));
+    ASSERT_EQ(daemon.waitFor(1).size(), 1);   // being spoken
+    for (const char* t : {"a", "b", "c", "d", "e", "f"})
+        speech.say(QString::fromLatin1(t));
+    EXPECT_EQ(daemon.waitFor(5, 15000),
+              (QStringList{QStringLiteral("first"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
+                           QStringLiteral("f")}));
+}
+
+TEST(SpeechOutput, WithNoEngineOneLogLineUntilProbedAgain)
+{
+    LogLines log;
+    qputenv("SPEECHD_ADDRESS", "inet_socket:127.0.0.1:1");
+    qputenv("SPEECHD_CMD", "/bin/false");
+    {
+        SpeechOutput speech({QStringLiteral("speechd"), QStringLiteral("no-such-engine")});
+        QSignalSpy chosen(&speech, &SpeechOutput::engineChosen);
+        speech.say(QStringLiteral("one"));
+        ASSERT_TRUE(chosen.wait(10000));
+        EXPECT_EQ(chosen[0][0].toString(), QString());
+        EXPECT_FALSE(speech.available());
+        for (int i = 0; i < 5; ++i)
+            speech.say(QStringLiteral("sample"));
+        spin(200);
+        EXPECT_EQ(chosen.size(), 1) << "no engine is tried again per sample";
+        EXPECT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.allNoSpeech());
+
+        speech.probeAgain();
+        speech.say(QStringLiteral("after a settings change"));
+        ASSERT_TRUE(chosen.wait(10000));
+        EXPECT_EQ(log.lines().size(), 2);
+    }
+    qunsetenv("SPEECHD_ADDRESS");
+    qunsetenv("SPEECHD_CMD");
+}
