@@ -2,6 +2,7 @@
 // 1200 x 400 pictures from the sample store: one graph, and the fifteen
 // built-in graphs that one press of a history button redraws.
 #include "BenchSupport.h"
+#include "FiftyDays.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -30,43 +31,6 @@ namespace {
 const int kGraphs[] = {kSelTemperature, kSelWindchill, kSelHeatIndex, kSelCloudBase, kSelSolarRadiation,
                        kSelUVIndex, kSelDewpoint, kSelPressure, kSelWindspeed, kSelWindDirection,
                        kSelRainRate, kSelRainTotal, kSelHumidity, kSelInsideHumidity, kSelInsideTemperature};
-
-// A store over three generated months, at 31 December 2025 23:59, so that
-// 50 days back every minute is held.
-class FiftyDays
-{
-public:
-    FiftyDays() : clock(LocalTime::join(2025, 12, 31, 23, 59, 30))
-    {
-        Clock::setCurrent(&clock);
-        Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("Location1InUse"));
-        Defaults::sharedInstance().setInteger(50, QStringLiteral("Scale"));
-        {
-            SkyloomDataManager writer;
-            for (int m = 10; m <= 12; ++m) {
-                writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(2025, m, 1, 0, 0, 1))),
-                                       true);
-                writer.saveDataSet();
-            }
-        }
-        store = std::make_unique<SkyloomDataManager>();
-        store->init(0);
-        for (int64_t k = 0; k < 72000 + 2880; k += 20000)
-            store->getSampleByIndex(k);
-        source = std::make_shared<StoreHistoryGraphSource>(store.get());
-    }
-    ~FiftyDays() { Clock::setCurrent(nullptr); }
-
-    FakeClock clock;
-    std::unique_ptr<SkyloomDataManager> store;
-    std::shared_ptr<StoreHistoryGraphSource> source;
-};
-
-FiftyDays& data()
-{
-    static FiftyDays d;
-    return d;
-}
 
 struct Window
 {

@@ -3,14 +3,20 @@
 // asked on the servers' threads: values that belong to the main thread are
 // fetched there, and a main thread that does not answer within a second
 // counts as a missing source.
+#include <memory>
+
 #include "remote/RemoteController.h"
+#include "remote/ScriptingKeys.h"
 
 class SkyloomController;
+class WebTagEngine;
+struct WebPagesHost;
 
 class ControllerRemote : public RemoteController
 {
 public:
-    explicit ControllerRemote(SkyloomController& controller) : m_controller(controller) {}
+    explicit ControllerRemote(SkyloomController& controller);
+    ~ControllerRemote() override;
 
     void logRCPRequest() override;
     std::optional<QList<RemoteChannel>> channelList() override;
@@ -21,9 +27,24 @@ public:
     HWWeatherRecord immediateWeather() override;
     qint64 uptime() override;
     std::optional<LegacyExtras> legacyExtras() override;
+    std::optional<RemoteChannelReading> channelReading(qint64 index) override;
+    std::optional<bool> channelExists(int channelType) override;
+    std::optional<std::vector<float>> channelSeries(int channelType, const std::vector<qint64>& indexes) override;
+    std::optional<QByteArray> basicGraph(int selector) override;
+    std::optional<QByteArray> customGraphPicture(qint64 uid, int width, int height) override;
+    std::optional<QByteArray> customTextWindowPicture(qint64 uid, int width, int height) override;
+    int webCamStatus() override;
+    bool nightTimeForVideo() override;
+    std::optional<QString> webTagValue(const QString& tag) override;
+    std::optional<QString> statQueryResult(const QString& query) override;
 
     static constexpr int kMainThreadWaitMs = 1000;
+    // Pictures and data series are made on the main thread within this time.
+    static constexpr int kRenderWaitMs = 10000;
 
 private:
     SkyloomController& m_controller;
+    // The web tags of remote requests (the server's queue only).
+    std::unique_ptr<WebPagesHost> m_tagHost;
+    std::unique_ptr<WebTagEngine> m_tagEngine;
 };

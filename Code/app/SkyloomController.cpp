@@ -134,6 +134,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installNOAAHooks();
     installPrefsHooks();
     installBackupHooks();
+    installImageryHooks();
     installAlertsHooks();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
@@ -143,6 +144,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installMenuHooks();
     installWebPagesHooks();
     installQueriesHooks();
+    installFTPHooks();
     installWebcamHooks();
     connectMenuSlots();
 }

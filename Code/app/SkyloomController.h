@@ -24,6 +24,10 @@
 #include "platform/MessagePort.h"
 
 class AdaptiveSampling;
+class ImageryDataManager;
+struct ImageryHost;
+class SkyloomImageViewer;
+class SkyloomImagery;
 class AppPlugInManager;
 class AppPlugInToolMenu;
 class BootWindow;
@@ -34,7 +38,15 @@ class CustomTextWindowsHost;
 class CustomGraphManager;
 class CustomGraphsHost;
 class CustomWebPagesThread;
+class CWOPDetailsController;
+class ScriptingKeys;
+struct ScriptingHost;
 struct WebPagesHost;
+class FTPThread;
+class FTPDetailsController;
+class AuxCustomWebController;
+class webDirectoryDialog;
+struct PublishingWindows;
 class QMenu;
 class DailyProcessing;
 class GraphControl;
@@ -201,6 +213,7 @@ struct SkyloomHooks
     // ---- Values that other subsystems answer for the controller's services.
     std::function<bool()> nightTime;                  // the webcam's night flag
     std::function<bool()> nightTimeForVideo;          // too dark for the camera
+    std::function<int()> getWebCamStatus;             // 0 failed, 1 disabled, 2 running
     std::function<QString()> currentWeatherFact;
     std::function<double(double rainMM, const QDateTime& start, const QDateTime& end)> updateRainWithEdits;
     std::function<double(double snow, const QDateTime& start, const QDateTime& end)> updateSnowWithEdits;
@@ -277,8 +290,11 @@ struct SkyloomHooks
     // The preferences window's custom web status: 0 generating, 1 done (main thread).
     std::function<void(int status)> updateCustomWebStatus;
     std::function<void()> quitLiveVideo;
-    // The remote webcam fetcher starts its next pass at once (forceUpdate).
-    std::function<void()> forceRemoteWebcamUpdate;
+    // The webcam side of the remote webcam fetcher (any thread): whether the
+    // webcam window is shown, and news of each fetch (true: a new
+    // RemoteWebcamImage.tif; false: the file was removed).
+    std::function<bool()> getWebCamVisible;
+    std::function<void(bool written)> remoteWebcamPictureReady;
     // A scripting change getter ("ExternalTempDelta1" ...), in user units.
     std::function<double(const QString& key)> scriptingDelta;
     std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
@@ -397,6 +413,32 @@ public:
     QByteArray getDALL();
     // What the page thread is given.
     WebPagesHost makeWebPagesHost();
+
+    // ---- FTP uploads, simple web site, extra web files, web directory
+    // (SkyloomControllerFTP.cpp). Queues one file for upload (any thread):
+    // kind 4 goes to the second worker as kind 1, every other kind to the first.
+    void ftpThis(const QString& path, int kind);
+    int ftpThreadStatus(int n) const;  // 9 when there is no such worker
+    int ftpQueueSize(int n) const;
+    quint64 ftpBytesSent(int n) const;
+    bool ftpOverdriven(int n) const;
+    FTPThread* getFTPThread(int n) const;
+    void setFTPFail(bool failed) { m_ftpFail = failed; }
+    bool getFTPFail() const { return m_ftpFail; }
+    int simpleWebState() const;
+    QDateTime simpleWebLastRunDate() const;
+    // The preferences' simple web buttons: generate to view (false) or a
+    // forced run with upload (true), on the simple web pages thread.
+    void simpleWebGenerateNow(bool upload);
+    FTPDetailsController* getFTPDetailsController();
+    AuxCustomWebController* getAuxCustomWebController() const;
+    QWidget* showAuxCustomWebList();
+    webDirectoryDialog* getWebDirectoryDialog();
+private:
+    void installFTPHooks();
+    std::atomic<bool> m_ftpFail{false};
+    std::shared_ptr<PublishingWindows> m_publishingWindows;
+public:
 
     // ---- Start-up (SkyloomControllerStartup.cpp) ------------------------
     // The start-up sequence, every step in its order: the controller's own
@@ -682,6 +724,8 @@ public:
     std::atomic<qint64> myCustomCGIState{0};
     // What the upload workers use of the controller.
     UploadHost uploadHost();
+    // The CWOP settings sheet over `parent` (made on first use).
+    void showCWOPDetails(QWidget* parent);
     void setUpdateMinMaxAfterHistorical();
     void updateMinMaxAll();
     void requestStatsString(int displayType);  // 0-7
@@ -798,6 +842,8 @@ public:
     QString getUptimeStringWithSeconds() const;
     bool nightTime() const;
     bool nightTimeForVideo() const;
+    // The webcam's state (WebcamStatus): 0 failed, 1 disabled, 2 running.
+    int getWebCamStatus() const;
     QString currentWeatherFact() const;
     double updateRainWithEdits(double rainMM, const QDateTime& start, const QDateTime& end) const;
     double updateSnowWithEdits(double snow, const QDateTime& start, const QDateTime& end) const;
@@ -880,6 +926,7 @@ private:
     // the gate of a replacement worker, which opens when the weather
     // processes run.
     void installUploadHooks();
+    QPointer<CWOPDetailsController> m_cwopDetails;
     void openGateOfReplacement(WorkerRole role);
     void stopUploadWorkers();
     std::atomic<bool> m_weatherProcessesRunning{false};
@@ -923,6 +970,8 @@ private:
     std::unique_ptr<CustomGraphsHost> m_customGraphs;            // the custom graphs' manager and hooks
     std::unique_ptr<RCPRequestLog> m_rcpLog;                     // remote-control requests of the last hour
     std::unique_ptr<ControllerRemote> m_remote;                  // what the remote servers read
+    std::unique_ptr<ScriptingKeys> m_scripting;                  // the scripting keys on D-Bus
+    ScriptingHost scriptingHost();
     std::unique_ptr<RemoteControlServer> m_rcpServer;
     void stopRemoteServers();
     std::unique_ptr<LogWindow> m_logWindow;
@@ -1078,6 +1127,23 @@ private:
     std::shared_ptr<WeatherFacts> m_weatherFacts;
     std::shared_ptr<WeatherFactsManager> m_factsEditor;
     std::shared_ptr<PeriodicMaintenancePane> m_maintenancePane;
+
+    // ---- Imagery and the remote webcam fetcher (SkyloomControllerImagery.cpp)
+public:
+    // The imagery service (fetch schedule, arrival, desktop picture).
+    SkyloomImagery* getImagery() const;
+    // A channel's archive (0-2), null for other numbers or before start-up made it.
+    ImageryDataManager* getImageryDataManager(int location) const;
+    // The viewer, null until first shown.
+    SkyloomImageViewer* getImageViewer() const;
+    void showImageViewer();
+    void stopImagerySpinner();
+    // The webcam window was shown with the remote source: fetch now.
+    void forceRemoteWebcamUpdate();
+
+private:
+    void installImageryHooks();
+    std::shared_ptr<ImageryHost> m_imagery;
 
     // ---- Webcam and time-lapse movies (SkyloomControllerWebcam.cpp)
 public:

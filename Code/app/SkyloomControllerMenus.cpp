@@ -3,6 +3,7 @@
 // about box and the documents, the maker's web pages, the debugging items,
 // and the live icon in the tray and on every window.
 #include "app/SkyloomController.h"
+#include "publishing/webDirectoryDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -296,6 +297,10 @@ void SkyloomController::buildMainMenuBar()
                  [this] { showWeatherFactsEditor(); }, always);
     bar->addItem(station, QStringLiteral("showDataViewer"), QStringLiteral("Data Viewer..."), notYet);
     bar->addItem(station, QStringLiteral("journal"), QStringLiteral("Journal..."), [this] { journal(); }, always);
+    bar->addItem(station, QStringLiteral("showAuxCustomWebList"), QStringLiteral("Extra Web Files..."),
+                 [this] { showAuxCustomWebList(); }, [this] { return getAuxCustomWebController() != nullptr; });
+    bar->addItem(station, QStringLiteral("showWebDirectory"), QStringLiteral("Web Directory..."),
+                 [this] { getWebDirectoryDialog()->showForm(nullptr); }, always);
 
     QMenu* graphs = bar->addMenuByKey("Graphs");
     for (int g = 1; g <= 15; ++g) {
@@ -328,7 +333,8 @@ void SkyloomController::buildMainMenuBar()
                  hook(m_hooks.showNOAAWindow), filled(m_hooks.showNOAAWindow));
     bar->addItem(window, QStringLiteral("showLiveVideo"), QStringLiteral("Webcam"), [this] { showLiveVideo(); });
     bar->addItem(window, QStringLiteral("showStatus"), QStringLiteral("Status"), notYet);
-    bar->addItem(window, QStringLiteral("showImageViewer"), QStringLiteral("Imagery Viewer"), notYet);
+    bar->addItem(window, QStringLiteral("showImageViewer"), QStringLiteral("Imagery Viewer"),
+                 [this] { showImageViewer(); });
     bar->addSubmenuItem(window, QStringLiteral("customTextWindowsMenu"), QStringLiteral("Custom Text Windows"),
                         [this]() -> QMenu* { return m_customTextWindows ? m_customTextWindows->menu() : nullptr; });
     window->addSeparator();

@@ -49,6 +49,7 @@ void SkyloomController::launchPrefs()
         if (m_hooks.showFTPDetails)
             m_hooks.showFTPDetails(customWeb, parent);
     };
+    host.showCWOPDetails = [this](QWidget* parent) { showCWOPDetails(parent); };
     m_prefs = std::make_unique<MyPrefsController>(std::move(host));
 }
 

@@ -18,7 +18,18 @@
 #include "platform/Paths.h"
 #include "plugins/AppPlugInManager.h"
 #include "remote/BonjourSharingController.h"
+#include "platform/Clock.h"
+#include "publishing/WebPagesHost.h"
+#include "publishing/WebTagEngine.h"
+#include "remote/CustomWebTagProcessor.h"
+#include "remote/DataProcessor.h"
 #include "remote/DiscoveryProcessor.h"
+#include "remote/ImageProcessor.h"
+#include "remote/ScriptingKeys.h"
+#include "app/StatsService.h"
+#include "publishing/CustomWebPagesThread.h"
+#include "stats/StatsManager.h"
+#include "weather/Units.h"
 #include "remote/RCPRequestLog.h"
 #include "remote/RemoteControlServer.h"
 #include "station/StationPlugInManager.h"
@@ -44,6 +55,10 @@ std::optional<T> fromMainThread(QObject* context, std::function<T()> work, int m
 }
 
 } // namespace
+
+ControllerRemote::ControllerRemote(SkyloomController& controller) : m_controller(controller) {}
+
+ControllerRemote::~ControllerRemote() = default;
 
 void ControllerRemote::logRCPRequest()
 {
@@ -171,6 +186,137 @@ std::optional<LegacyExtras> ControllerRemote::legacyExtras()
         kMainThreadWaitMs);
 }
 
+std::optional<RemoteChannelReading> ControllerRemote::channelReading(qint64 index)
+{
+    SkyloomController& c = m_controller;
+    return fromMainThread<std::optional<RemoteChannelReading>>(
+               &c,
+               [&c, index]() -> std::optional<RemoteChannelReading> {
+                   StationPlugInManager* host = c.getStationPlugInManager();
+                   if (!host)
+                       return std::nullopt;
+                   RemoteChannelReading reading;
+                   if (index < 0 || index >= host->getNumberOfChannels())
+                       return reading;
+                   reading.type = int(host->getChannelType(index));
+                   reading.value = host->getCurrentChannelData(index);
+                   return reading;
+               },
+               kMainThreadWaitMs)
+        .value_or(std::nullopt);
+}
+
+std::optional<bool> ControllerRemote::channelExists(int channelType)
+{
+    SkyloomController& c = m_controller;
+    return fromMainThread<std::optional<bool>>(
+               &c,
+               [&c, channelType]() -> std::optional<bool> {
+                   StationPlugInManager* host = c.getStationPlugInManager();
+                   if (!host)
+                       return std::nullopt;
+                   return host->channelExists(ChannelType(channelType));
+               },
+               kMainThreadWaitMs)
+        .value_or(std::nullopt);
+}
+
+std::optional<std::vector<float>> ControllerRemote::channelSeries(int channelType, const std::vector<qint64>& indexes)
+{
+    SkyloomController& c = m_controller;
+    return fromMainThread<std::optional<std::vector<float>>>(
+               &c,
+               [&c, channelType, indexes]() -> std::optional<std::vector<float>> {
+                   StationPlugInManager* host = c.getStationPlugInManager();
+                   if (!host)
+                       return std::nullopt;
+                   std::vector<float> values;
+                   values.reserve(indexes.size());
+                   for (qint64 k : indexes) {
+                       const double v = host->getChannelData(ChannelType(channelType), k);
+                       if (v < -90000.0)
+                           break;
+                       values.push_back(float(v));
+                   }
+                   return values;
+               },
+               kRenderWaitMs)
+        .value_or(std::nullopt);
+}
+
+std::optional<QByteArray> ControllerRemote::basicGraph(int selector)
+{
+    // The graph pictures make their own hop to the main thread, within the limit.
+    const QByteArray jpeg = m_controller.webGraphViewDraw(selector, 0, kRenderWaitMs);
+    return jpeg.isEmpty() ? std::nullopt : std::optional<QByteArray>(jpeg);
+}
+
+std::optional<QByteArray> ControllerRemote::customGraphPicture(qint64 uid, int width, int height)
+{
+    SkyloomController& c = m_controller;
+    const std::optional<QByteArray> picture = fromMainThread<QByteArray>(
+        &c,
+        [&c, uid, width, height] {
+            CustomGraphManager* manager = c.getCustomGraphManager();
+            if (!manager)
+                return QByteArray();
+            return width == 0 && height == 0 ? manager->getAsData(uid) : manager->getAsData(uid, width, height);
+        },
+        kRenderWaitMs);
+    return picture && !picture->isEmpty() ? picture : std::nullopt;
+}
+
+std::optional<QByteArray> ControllerRemote::customTextWindowPicture(qint64 uid, int width, int height)
+{
+    // The manager draws on the main thread itself, with its own time limit.
+    CustomTextWindowsHost* host = m_controller.customTextWindows();
+    CustomTextWindowManager* manager = host ? host->manager() : nullptr;
+    if (!manager)
+        return std::nullopt;
+    const QByteArray picture =
+        width == 0 && height == 0 ? manager->getAsData(uid) : manager->getAsDataWidthHeight(uid, width, height);
+    return picture.isEmpty() ? std::nullopt : std::optional<QByteArray>(picture);
+}
+
+int ControllerRemote::webCamStatus()
+{
+    return m_controller.getWebCamStatus();
+}
+
+bool ControllerRemote::nightTimeForVideo()
+{
+    SkyloomController& c = m_controller;
+    return fromMainThread<bool>(&c, [&c] { return c.nightTimeForVideo(); }, kMainThreadWaitMs).value_or(false);
+}
+
+std::optional<QString> ControllerRemote::webTagValue(const QString& tag)
+{
+    // One engine for the server's queue, made on first use; it reads the
+    // same sources as the web pages.
+    if (!m_tagEngine) {
+        m_tagHost = std::make_unique<WebPagesHost>(m_controller.makeWebPagesHost());
+        m_tagEngine = std::make_unique<WebTagEngine>(*m_tagHost);
+    }
+    const QString value = m_tagEngine->expand(tag, false, Clock::current().now());
+    if (value.isEmpty() || value == tag)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> ControllerRemote::statQueryResult(const QString& query)
+{
+    AppPlugInManager* plugIns = m_controller.getAppPlugInManager();
+    if (!plugIns)
+        return std::nullopt;
+    return plugIns->weatherData().processStatStringQuery(QStringLiteral("STAT$") + query + QStringLiteral("$"));
+}
+
+int SkyloomController::getWebCamStatus() const
+{
+    // Until the webcam room answers, there is no camera: disabled.
+    return m_hooks.getWebCamStatus ? m_hooks.getWebCamStatus() : 1;
+}
+
 void SkyloomController::logRCPRequest()
 {
     m_rcpLog->logRCPRequest();
@@ -186,14 +332,137 @@ qsizetype SkyloomController::getNumberOFRCPAccesses() const
     return m_rcpLog->getNumberOFRCPAccesses();
 }
 
+namespace {
+
+// The store's past values that the scripting keys name.
+using StoreValue = double (SkyloomDataManager::*)();
+const QHash<QString, StoreValue>& storeValues()
+{
+    static const QHash<QString, StoreValue> table = {
+        {"getTemperature1HourAgoConverted", &SkyloomDataManager::getTemperature1HourAgoConverted},
+        {"getDewpoint1HourAgoConverted", &SkyloomDataManager::getDewpoint1HourAgoConverted},
+        {"getPressure1HourAgoConverted", &SkyloomDataManager::getPressure1HourAgoConverted},
+        {"getPressure3HoursAgoConverted", &SkyloomDataManager::getPressure3HoursAgoConverted},
+        {"getWindspeed1HourAgoConverted", &SkyloomDataManager::getWindspeed1HourAgoConverted},
+        {"getWindGust1HourAgoConverted", &SkyloomDataManager::getWindGust1HourAgoConverted},
+        {"getWindDirection1HourAgoConverted", &SkyloomDataManager::getWindDirection1HourAgoConverted},
+        {"getPrecipitation1HourAgoConverted", &SkyloomDataManager::getPrecipitation1HourAgoConverted},
+        {"getDailyPrecipitation1HourAgoConverted", &SkyloomDataManager::getDailyPrecipitation1HourAgoConverted},
+        {"getWindchill1HourAgoConverted", &SkyloomDataManager::getWindchill1HourAgoConverted},
+        {"getRH1HourAgoConverted", &SkyloomDataManager::getRH1HourAgoConverted},
+        {"getInternalTemperature1HourAgoConverted", &SkyloomDataManager::getInternalTemperature1HourAgoConverted},
+        {"getInternalRH1HourAgoConverted", &SkyloomDataManager::getInternalRH1HourAgoConverted},
+        {"getSolarRadiation1HourAgoConverted", &SkyloomDataManager::getSolarRadiation1HourAgoConverted},
+        {"getUV1HourAgoConverted", &SkyloomDataManager::getUV1HourAgoConverted},
+        {"getTemperature1HourAgo", &SkyloomDataManager::getTemperature1HourAgo},
+        {"getDewpoint1HourAgo", &SkyloomDataManager::getDewpoint1HourAgo},
+        {"getPressure1HourAgo", &SkyloomDataManager::getPressure1HourAgo},
+        {"getPressure3HoursAgo", &SkyloomDataManager::getPressure3HoursAgo},
+        {"getWindspeed1HourAgo", &SkyloomDataManager::getWindspeed1HourAgo},
+        {"getWindGust1HourAgo", &SkyloomDataManager::getWindGust1HourAgo},
+        {"getPrecipitation1HourAgo", &SkyloomDataManager::getPrecipitation1HourAgo},
+        {"getDailyPrecipitation1HourAgo", &SkyloomDataManager::getDailyPrecipitation1HourAgo},
+        {"getWindchill1HourAgo", &SkyloomDataManager::getWindchill1HourAgo},
+        {"getInternalTemperature1HourAgo", &SkyloomDataManager::getInternalTemperature1HourAgo},
+    };
+    return table;
+}
+
+} // namespace
+
+ScriptingHost SkyloomController::scriptingHost()
+{
+    ScriptingHost h;
+    h.currentConverted = [this](int type, int selector) {
+        StationPlugInManager* host = getStationPlugInManager();
+        return host ? host->getCurrentChannelDataConverted(host->findChannelOfType(ChannelType(type)), selector) : 0.0;
+    };
+    h.currentMetric = [this](int type) {
+        StationPlugInManager* host = getStationPlugInManager();
+        return host ? host->getCurrentChannelData(host->findChannelOfType(ChannelType(type))) : 0.0;
+    };
+    h.storeValue = [this](const QString& operation) {
+        SkyloomDataManager* store = get_SLdatamanager(0);
+        const StoreValue f = storeValues().value(operation, nullptr);
+        return store && f ? (store->*f)() : 0.0;
+    };
+    h.channelName = [this](int type) {
+        StationPlugInManager* host = getStationPlugInManager();
+        const qint64 i = host ? host->findChannelOfType(ChannelType(type)) : -1;
+        return i < 0 ? QString() : host->getChannelName(i);
+    };
+    h.channelValid = [this](int type) {
+        StationPlugInManager* host = getStationPlugInManager();
+        const qint64 i = host ? host->findChannelOfType(ChannelType(type)) : -1;
+        return i >= 0 && host->getCurrentChannelStatus(i);
+    };
+    h.numberOfChannels = [this] {
+        StationPlugInManager* host = getStationPlugInManager();
+        return host ? host->getNumberOfChannels() : qint64(0);
+    };
+    h.commsFlag = [this] {
+        StationPlugInManager* host = getStationPlugInManager();
+        return host && host->getCommsFlag();
+    };
+    h.uploadState = [this](int service) {
+        return service == 0 ? myCWOPState.load() : service == 1 ? myWundergroundState.load() : myCustomCGIState.load();
+    };
+    h.mailFailed = [this] { return email_fail.load(); };
+    h.bootTime = [this] { return Clock::current().now() - double(getUptime()); };
+    h.unitsCode = [](int selector) { return Units::get_units(selector); };
+    h.pluginConditions = [this] {
+        AppPlugInManager* plugIns = getAppPlugInManager();
+        return plugIns ? plugIns->getCurrentConditionsString() : QString();
+    };
+    h.setPluginConditions = [this](const QString& text) {
+        setASCurrentConditions(text);
+        if (AppPlugInManager* plugIns = getAppPlugInManager())
+            plugIns->setCurrentConditionsString(text);
+    };
+    h.processStatStringQuery = [this](const QString& text) {
+        AppPlugInManager* plugIns = getAppPlugInManager();
+        return plugIns ? plugIns->weatherData().processStatStringQuery(text)
+                       : QString::fromLatin1(PlugInWeatherData::kSyntaxError);
+    };
+    // Either upload worker in trouble counts.
+    h.ftpFailed = [this] { return getFTPFail(); };
+    h.ftpOverdriven = [this] { return ftpOverdriven(1) || ftpOverdriven(2); };
+    h.runCustomWeb = [this] {
+        if (CustomWebPagesThread* pages = getCustomWebPagesThread())
+            pages->handleExternalRunRequest();
+    };
+    h.monthlyRainMM = [this] {
+        StatsService* stats = statsService();
+        SkyloomDataManager* store = get_SLdatamanager(0);
+        if (!stats || !store)
+            return 0.0;
+        StatsQuery q;
+        q.query_type = 4;
+        q.data_selector = 7;
+        q.older_index = stats->getStatsManager().getMonthlyStartIndex();
+        q.newer_index = 0;
+        const StatsQueryReply r = stats->getStatsManager().handleQuery(q);
+        if (r.value == 1000000.0 || r.value == -1000000.0)
+            return 0.0;
+        return store->reverseConvert(r.value, 7);
+    };
+    return h;
+}
+
 void SkyloomController::installRemoteServers()
 {
     m_remote = std::make_unique<ControllerRemote>(*this);
+    // The scripting keys, on the name the single-instance code owns.
+    m_scripting = std::make_unique<ScriptingKeys>(scriptingHost());
+    m_scripting->registerOn(QDBusConnection::sessionBus());
     m_hooks.startRemoteControlServer = [this] {
         if (m_rcpServer)
             return;
         RemoteProcessors processors;
         processors.discovery = &DiscoveryProcessor::sharedInstance();
+        processors.webtag = &CustomWebTagProcessor::sharedInstance();
+        processors.data = &DataProcessor::sharedInstance();
+        processors.image = &ImageProcessor::sharedInstance();
         m_rcpServer = std::make_unique<RemoteControlServer>(
             [] { return BonjourSharingController::sharedInstance().getSLController(); },
             Paths::resource(QStringLiteral("Web")), processors);

@@ -6,11 +6,17 @@
 #include <QPointer>
 
 #include "platform/WorkerThread.h"
+#include "app/StatsService.h"
+#include "remote/CWOPDetailsController.h"
+#include "remote/CWOPUpdateThread.h"
+#include "remote/CustomCGIThread.h"
 #include "remote/UploadHost.h"
 #include "remote/UploadWorker.h"
 #include "remote/WundergroundUpdateThread.h"
+#include "stats/StatsManager.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
+#include "weather/Units.h"
 
 namespace {
 
@@ -28,6 +34,19 @@ void SkyloomController::installUploadHooks()
             return std::make_unique<WundergroundUpdateThread>(c.uploadHost(),
                                                               WundergroundUpdateThread::endpointsFromEnvironment());
         });
+    if (!hasWorkerFactory(WorkerRole::CWOP))
+        registerWorker(WorkerRole::CWOP, [](SkyloomController& c) -> std::unique_ptr<Worker> {
+            return std::make_unique<CWOPUpdateThread>(c.uploadHost());
+        });
+    if (!hasWorkerFactory(WorkerRole::CustomCGI))
+        registerWorker(WorkerRole::CustomCGI, [](SkyloomController& c) -> std::unique_ptr<Worker> {
+            return std::make_unique<CustomCGIThread>(c.uploadHost(), UploadWorker::extraCaCertificatesFromEnvironment());
+        });
+    if (!m_hooks.updateDailyHiLows)
+        m_hooks.updateDailyHiLows = [this] {
+            if (auto* w = qobject_cast<CustomCGIThread*>(worker(WorkerRole::CustomCGI)))
+                w->updateDailyHiLows();
+        };
 }
 
 UploadHost SkyloomController::uploadHost()
@@ -54,6 +73,31 @@ UploadHost SkyloomController::uploadHost()
     h.checkDataDirectory = [this] {
         if (SkyloomDataManager* store = get_SLdatamanager(0))
             store->check_Skyloom_data_directory();
+    };
+    h.isHistoricalDLInProgress = [this] {
+        StationPlugInManager* host = getStationPlugInManager();
+        return host && host->isHistoricalDLInProgress();
+    };
+    h.getWDHardwareCode = [this] {
+        StationPlugInManager* host = getStationPlugInManager();
+        return host ? qint64(host->getWDHardwareCode()) : qint64(0);
+    };
+    h.get24HrRainInches = [this] {
+        SkyloomDataManager* store = get_SLdatamanager(0);
+        if (!store)
+            return 0.0;
+        const double rain = store->get24HrRain();
+        // The total comes in the user's rain unit.
+        return Units::current().precipitation_units_type == 0 ? rain / 25.4 : rain;
+    };
+    h.pressureDelta3Unconverted = [this] { return myPressureDelta3Unconverted(); };
+    h.getIndexFromDate = [this](const QDateTime& date) -> int64_t {
+        SkyloomDataManager* store = get_SLdatamanager(0);
+        return store ? store->getIndexFromDate(date) : 0;
+    };
+    h.handleQuery = [this](const StatsQuery& query) {
+        StatsService* stats = statsService();
+        return stats ? stats->getStatsManager().handleQuery(query) : StatsQueryReply{};
     };
     h.report = [this](const UploadReport& r) {
         switch (r.service) {
@@ -175,4 +219,11 @@ void SkyloomController::stopUploadWorkers()
     for (WorkerRole role : {WorkerRole::Wunderground, WorkerRole::CWOP, WorkerRole::CustomCGI})
         if (const std::shared_ptr<WorkerThread> thread = slotThread(role))
             thread->quitAndJoin();
+}
+
+void SkyloomController::showCWOPDetails(QWidget* parent)
+{
+    if (!m_cwopDetails)
+        m_cwopDetails = new CWOPDetailsController(parent);
+    m_cwopDetails->showDetails(parent);
 }

@@ -53,6 +53,7 @@ void SkyloomController::installWebcamHooks()
             liveVideoController->removeCaptureDevice();
     };
     h.quitLiveVideo = [this] { quitLiveVideo(); };
+    h.getWebCamVisible = [this] { return getWebCamVisible(); };  // any thread: an atomic flag
     h.makeDailyMovieController = [this] { makeDailyMovieController(); };
     h.tidyDailyMovies = [this] {
         if (m_dailyMovie)
@@ -172,8 +173,8 @@ void SkyloomController::showLiveVideo()
         d.setObject(QStringLiteral("NO"), QStringLiteral("webcamWinOpen"));
         return;
     }
-    if (liveVideoController->getWebCamSource() == 2 && m_hooks.forceRemoteWebcamUpdate)
-        m_hooks.forceRemoteWebcamUpdate();
+    if (liveVideoController->getWebCamSource() == 2)
+        forceRemoteWebcamUpdate();
     m_webcamWindow->show();
     m_webcamWindow->raise();
     showing_video_preview = true;

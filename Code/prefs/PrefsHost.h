@@ -22,6 +22,8 @@ struct PrefsHost
     std::function<void(const QUrl& url)> openUrl;
     // Opens the FTP account sheet of one account over `parent`.
     std::function<void(bool customWeb, QWidget* parent)> showFTPDetails;
+    // Opens the CWOP settings sheet over `parent`.
+    std::function<void(QWidget* parent)> showCWOPDetails;
     // Runs the application plug-in of that name (a communications tool).
     std::function<void(const QString& name)> runPlugIn;
     // Reloads the custom web pages controls after their FTP account changed.

@@ -1,5 +1,7 @@
 #include "remote/MyHTTPConnection.h"
 
+#include <string_view>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -63,29 +65,62 @@ MyHTTPConnection::MyHTTPConnection(const RemotePages& pages, const RemoteProcess
 {
 }
 
+namespace {
+
+// The entity that stands for a character in a reply, or none.
+std::u16string_view entityOf(char16_t u, char16_t (&numeric)[6])
+{
+    switch (u) {
+    case u'<': return u"&#60;";
+    case u'>': return u"&#62;";
+    case 0x2191:
+    case 0x2197: return u"&uArr;";
+    case 0x2192: return u"&rArr;";
+    case 0x2198:
+    case 0x2193: return u"&dArr;";
+    case 0x2013: return u"&#150;";
+    case 0x2014: return u"&#151;";
+    default: break;
+    }
+    if (u >= 0xA1 && u <= 0xFF && u != 0xAD && u != 0xD7) {
+        // "&#161;" to "&#255;": always three digits.
+        numeric[0] = u'&';
+        numeric[1] = u'#';
+        numeric[2] = char16_t(u'0' + u / 100);
+        numeric[3] = char16_t(u'0' + u / 10 % 10);
+        numeric[4] = char16_t(u'0' + u % 10);
+        numeric[5] = u';';
+        return std::u16string_view(numeric, 6);
+    }
+    return {};
+}
+
+} // namespace
+
 void MyHTTPConnection::processInternationalCharacters(QString& text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 4);
-    for (const QChar c : std::as_const(text)) {
-        const char16_t u = c.unicode();
-        switch (u) {
-        case u'<': out.append(u"&#60;"); continue;
-        case u'>': out.append(u"&#62;"); continue;
-        case 0x2191:
-        case 0x2197: out.append(u"&uArr;"); continue;
-        case 0x2192: out.append(u"&rArr;"); continue;
-        case 0x2198:
-        case 0x2193: out.append(u"&dArr;"); continue;
-        case 0x2013: out.append(u"&#150;"); continue;
-        case 0x2014: out.append(u"&#151;"); continue;
-        default: break;
+    // The length first, so the result is written in one allocation; plain
+    // text (the common case) is left as it is.
+    char16_t numeric[6];
+    const char16_t* begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = begin + text.size();
+    qsizetype length = 0;
+    for (const char16_t* p = begin; p != end; ++p) {
+        const std::u16string_view e = entityOf(*p, numeric);
+        length += e.empty() ? 1 : qsizetype(e.size());
+    }
+    if (length == text.size())
+        return;
+    QString out(length, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (const char16_t* p = begin; p != end; ++p) {
+        const std::u16string_view e = entityOf(*p, numeric);
+        if (e.empty()) {
+            *o++ = *p;
+        } else {
+            std::copy(e.begin(), e.end(), o);
+            o += e.size();
         }
-        if (u >= 0xA1 && u <= 0xFF && u != 0xAD && u != 0xD7) {
-            out.append(QStringLiteral("&#%1;").arg(int(u)));
-            continue;
-        }
-        out.append(c);
     }
     text = out;
 }

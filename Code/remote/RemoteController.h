@@ -5,10 +5,13 @@
 // thread), so each answer is a copy taken under its owner's rules: an
 // implementation that reads main-thread state hops there and gives up after a
 // bounded wait, answering as if the source were missing.
+#include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "store/HWWeatherRecord.h"
 #include "store/WindRunData.h"
@@ -35,6 +38,14 @@ struct RemoteAlertRule
 {
     QString name;
     bool triggered = false;
+};
+
+// One channel of the station driver host: its type (0: no such channel) and
+// its current value in metric units.
+struct RemoteChannelReading
+{
+    int type = 0;
+    double value = 0;
 };
 
 // The values of the legacy record that come from the store and the
@@ -71,4 +82,69 @@ public:
 
     // The legacy record's extras; nullopt when they could not be had.
     virtual std::optional<LegacyExtras> legacyExtras() = 0;
+
+    // Data queries. nullopt: there is no station driver host.
+    // The channel at a host index (type 0 when there is none).
+    virtual std::optional<RemoteChannelReading> channelReading(qint64 index)
+    {
+        Q_UNUSED(index);
+        return std::nullopt;
+    }
+    // The station has a valid channel of this type.
+    virtual std::optional<bool> channelExists(int channelType)
+    {
+        Q_UNUSED(channelType);
+        return std::nullopt;
+    }
+    // The stored metric values of the channel type at these sample indexes
+    // (0 is the newest minute), -10000 before the first stored sample; the
+    // series ends early at a value below -90000 (no such channel).
+    virtual std::optional<std::vector<float>> channelSeries(int channelType, const std::vector<qint64>& indexes)
+    {
+        Q_UNUSED(channelType);
+        Q_UNUSED(indexes);
+        return std::nullopt;
+    }
+
+    // Pictures, rendered on the main thread; nullopt when there is no such
+    // picture (or it did not come within the time limit).
+    // The built-in history graph of that DataSelector at the web size, JPEG.
+    virtual std::optional<QByteArray> basicGraph(int selector)
+    {
+        Q_UNUSED(selector);
+        return std::nullopt;
+    }
+    // A custom graph or custom text window by unique id, as JPEG bytes; a
+    // size of 0 x 0 is the item's own size.
+    virtual std::optional<QByteArray> customGraphPicture(qint64 uid, int width, int height)
+    {
+        Q_UNUSED(uid);
+        Q_UNUSED(width);
+        Q_UNUSED(height);
+        return std::nullopt;
+    }
+    virtual std::optional<QByteArray> customTextWindowPicture(qint64 uid, int width, int height)
+    {
+        Q_UNUSED(uid);
+        Q_UNUSED(width);
+        Q_UNUSED(height);
+        return std::nullopt;
+    }
+    // The webcam: 0 failed, 1 disabled, 2 running; and its night switch.
+    virtual int webCamStatus() { return 1; }
+    virtual bool nightTimeForVideo() { return false; }
+
+    // Web tags: the value of a tag of the web tag language as the web pages
+    // show it, and the result of a statistics query (the text between
+    // "STAT$" and the next "$"). nullopt: no value.
+    virtual std::optional<QString> webTagValue(const QString& tag)
+    {
+        Q_UNUSED(tag);
+        return std::nullopt;
+    }
+    virtual std::optional<QString> statQueryResult(const QString& query)
+    {
+        Q_UNUSED(query);
+        return std::nullopt;
+    }
 };

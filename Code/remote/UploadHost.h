@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "store/HWWeatherRecord.h"
+#include "store/StatsRecords.h"
 
 // The state of an upload service, shown by the preferences and status
 // windows and the scripting keys. A code's meaning depends on the service
@@ -69,4 +70,18 @@ struct UploadHost
     std::function<void()> checkDataDirectory;
     // Returns at once; the controller keeps the state and passes it on.
     std::function<void(const UploadReport& report)> report;
+
+    // CWOP: a historical download from the station is running (missing:
+    // false); the connected driver's station code (missing: 0); the store's
+    // rain of the last 24 hours in inches (missing: 0).
+    std::function<bool()> isHistoricalDLInProgress;
+    std::function<qint64()> getWDHardwareCode;
+    std::function<double()> get24HrRainInches;
+    // Custom HTTP: the pressure change over the last 3 hours, mb (missing: 0).
+    std::function<double()> pressureDelta3Unconverted;
+    // Custom HTTP, main thread (the day's highs and lows): the sample index of
+    // a date, and the statistics service's answer; a missing service gives
+    // an all-zero reply.
+    std::function<int64_t(const QDateTime& date)> getIndexFromDate;
+    std::function<StatsQueryReply(const StatsQuery& query)> handleQuery;
 };

@@ -108,6 +108,9 @@ bool UploadWorker::enabled() const
 
 void UploadWorker::armNextPass(double seconds)
 {
+    // One pass is pending at a time: a new one replaces the first pass too.
+    if (StartTimer)
+        StartTimer->stop();
     if (RunTimer)
         RunTimer->start(seconds, false, [this] { doProcessing(); });
 }

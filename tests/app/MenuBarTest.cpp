@@ -6,12 +6,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QTextBrowser>
 
 
+#include "app/ControllerRemote.h"
 #include "app/LogWindow.h"
 #include "app/MainMenuBar.h"
 #include "app/CustomTextWindowsHost.h"
@@ -28,6 +30,8 @@
 #include "history/GraphWindow.h"
 #include "history/GraphWindows.h"
 #include "history/SkyloomControlPanel.h"
+#include "publishing/webDirectoryDialog.h"
+#include "imagery/SkyloomImageViewer.h"
 #include "plugins/AppPlugInToolMenu.h"
 #include "station/CalibrationWindow.h"
 #include "stats/NOAAWindow.h"
@@ -123,6 +127,8 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         {"showDayTypesEditor", {{}, [&] { return visible(c.statsService()->dayTypeController()); }}},
         {"showWeatherFacts", {{}, [&] { return visible(c.weatherFactsEditor()); }}},
         {"journal", {{}, [&] { return visible(c.journalWindow()); }}},
+        {"showAuxCustomWebList", {{}, [&] { return visible(c.showAuxCustomWebList()); }}},
+        {"showWebDirectory", {{}, [&] { return visible(c.getWebDirectoryDialog()); }}},
         {"showCC",
          {[&] { c.currentConditions()->hideCC(); },
           [&] { return visible(c.currentConditions()->CCWin()) && key("CCWinOpen"); }}},
@@ -148,6 +154,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
          {[&] { c.controlPanel()->close(); }, [&] { return visible(c.controlPanel()) && key("controllerWinOpen"); }}},
         {"showLog",
          {[&] { c.logWindow()->close(); }, [&] { return visible(c.logWindow()) && key("logWinOpen"); }}},
+        {"showImageViewer", {{}, [&] { return visible(c.getImageViewer()) && key("ImageViewerWinOpen"); }}},
         {"displayManual", {{}, [&] { return opened.size() == 1 && opened[0].endsWith("docs/SkyloomUserManual.html"); }}},
         {"displayTechManual", {{}, [&] { return alerts == QStringList{"Skyloom Technical Manual"}; }}},
         {"displayReleaseNotes",
@@ -204,7 +211,7 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
     EXPECT_EQ(webPages.size(), 5);
 
     // Windows made elsewhere and not part of the program yet stay disabled.
-    for (const char* name : {"showDataExport", "showDataViewer", "showStatus", "showImageViewer"})
+    for (const char* name : {"showDataExport", "showDataViewer", "showStatus"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
 
     // Quit ends the program through the quit sequence.
@@ -393,4 +400,23 @@ TEST_F(MenuBarFixture, FirstStartTicksAndEmptyMenus)
     tools->addAction(QStringLiteral("A tool"));
     c.mainMenuBar()->refresh();
     EXPECT_TRUE(item("toolMenu")->isEnabled());
+}
+
+// The remote-control service's picture of a custom text window comes from
+// the window's manager, within the size bounds.
+TEST_F(MenuBarFixture, RemotePicturesOfCustomTextWindows)
+{
+    boot();
+    SkyloomController& c = *controller;
+    c.customTextWindows()->manager()->createCustomTextWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(c.customTextWindows()->manager()->definitions().size(), 1);
+    const qint64 id = c.customTextWindows()->manager()->getCTWID(0);
+    ControllerRemote remote(c);
+    const std::optional<QByteArray> sized = remote.customTextWindowPicture(id, 200, 100);
+    ASSERT_TRUE(sized.has_value());
+    EXPECT_EQ(QImage::fromData(*sized).size(), QSize(200, 100));
+    EXPECT_TRUE(remote.customTextWindowPicture(id, 0, 0).has_value());  // its own size
+    EXPECT_FALSE(remote.customTextWindowPicture(id, 5000, 100).has_value());
+    EXPECT_FALSE(remote.customTextWindowPicture(id + 1, 200, 100).has_value());
 }

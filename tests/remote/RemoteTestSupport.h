@@ -2,6 +2,7 @@
 // Fakes shared by the remote-control tests: a controller with fixed answers
 // and a processor that records what it was asked.
 #include <QRegularExpression>
+#include <QSize>
 #include <QStringList>
 
 #include "remote/RemoteController.h"
@@ -32,6 +33,66 @@ public:
         ++extrasAsked;
         return extras;
     }
+
+    // Data, pictures and web tags.
+    std::optional<RemoteChannelReading> channelReading(qint64 index) override
+    {
+        if (!hasHost)
+            return std::nullopt;
+        return index < readings.size() ? readings.at(index) : RemoteChannelReading{};
+    }
+    std::optional<bool> channelExists(int type) override
+    {
+        if (!hasHost)
+            return std::nullopt;
+        return existingTypes.contains(type);
+    }
+    std::optional<std::vector<float>> channelSeries(int, const std::vector<qint64>& indexes) override
+    {
+        ++seriesAsked;
+        // The value of each index is the index.
+        std::vector<float> values;
+        for (qint64 k : indexes)
+            values.push_back(float(k));
+        return values;
+    }
+    std::optional<QByteArray> basicGraph(int selector) override
+    {
+        askedSelector = selector;
+        return graphPicture;
+    }
+    std::optional<QByteArray> customGraphPicture(qint64 uid, int width, int height) override
+    {
+        askedUid = uid;
+        askedSize = QSize(width, height);
+        return customPicture;
+    }
+    int webCamStatus() override { return webcamStatus; }
+    bool nightTimeForVideo() override { return night; }
+    std::optional<QString> webTagValue(const QString& tag) override
+    {
+        askedTag = tag;
+        return tagValue;
+    }
+    std::optional<QString> statQueryResult(const QString& query) override
+    {
+        askedQuery = query;
+        return QStringLiteral("result of ") + query;
+    }
+
+    bool hasHost = true;
+    QList<RemoteChannelReading> readings;
+    QList<int> existingTypes;
+    int seriesAsked = 0;
+    int askedSelector = -1;
+    qint64 askedUid = -1;
+    QSize askedSize;
+    std::optional<QByteArray> graphPicture;
+    std::optional<QByteArray> customPicture;
+    int webcamStatus = 2;
+    bool night = false;
+    QString askedTag, askedQuery;
+    std::optional<QString> tagValue;
 
     int requests = 0;
     int askedType = -12345;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
@@ -25,7 +26,10 @@
 #include "TestPaths.h"
 #include "support/PortPeer.h"
 #include "platform/Diagnostics.h"
+#include "platform/MessagePort.h"
 #include "platform/Timers.h"
+#include "platform/WorkerThread.h"
+#include "remote/UploadHost.h"
 #include "platform/UserLog.h"
 #include "support/TestCertificate.h"
 
@@ -45,17 +49,29 @@ inline bool waitFor(const std::function<bool()>& done, int limitMs = 20000)
     return true;
 }
 
+// A loopback port with nothing listening on it.
+inline int closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
 // tests/peers/upload_peer.py over HTTPS with a certificate for 127.0.0.1.
 class UploadPeer
 {
 public:
-    bool start()
+    // Over HTTPS, or plain HTTP when `tls` is false.
+    bool start(bool tls = true)
     {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        const QString script = QStringLiteral(SKYLOOM_TEST_PEERS "/upload_peer.py");
+        if (!tls)
+            return m_peer.start(program, {script});
         if (!m_certificate.make())
             return false;
-        return m_peer.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
-                            {QStringLiteral(SKYLOOM_TEST_PEERS "/upload_peer.py"), QStringLiteral("--tls"),
-                             m_certificate.certificatePath(), m_certificate.keyPath()});
+        return m_peer.start(program, {script, QStringLiteral("--tls"), m_certificate.certificatePath(),
+                                      m_certificate.keyPath()});
     }
     int port() const { return m_peer.port(); }
     QString certificatePath() const { return m_certificate.certificatePath(); }
@@ -131,9 +147,14 @@ public:
         bool repeats;
     };
 
-    explicit ScaledTimers(double scale) : m_state(std::make_shared<State>())
+    // Intervals of `longFrom` seconds or more run `longScale` times as long
+    // (an alive message every 120 s, say, while a 10 s limit runs in full).
+    explicit ScaledTimers(double scale, double longScale = 0, double longFrom = 0)
+        : m_state(std::make_shared<State>())
     {
         m_state->scale = scale;
+        m_state->longScale = longScale > 0 ? longScale : scale;
+        m_state->longFrom = longFrom > 0 ? longFrom : 1e300;
         std::shared_ptr<State> state = m_state;
         Timers::setFactory([state]() -> std::unique_ptr<TimeBaseTimer> {
             QMutexLocker lock(&state->mutex);
@@ -175,6 +196,8 @@ private:
     {
         QMutex mutex;
         double scale = 1;
+        double longScale = 1;
+        double longFrom = 1e300;
         int made = 0;
         std::vector<Arm> arms;
     };
@@ -196,7 +219,8 @@ private:
             m_timer->setTimerType(Qt::PreciseTimer);
             m_timer->setSingleShot(!repeats);
             QObject::connect(m_timer, &QTimer::timeout, m_timer, [fire = std::move(fire)] { fire(); });
-            m_timer->start(int(seconds * m_state->scale * 1000.0));
+            const double scale = seconds >= m_state->longFrom ? m_state->longScale : m_state->scale;
+            m_timer->start(int(seconds * scale * 1000.0));
         }
         void stop() override { release(); }
         bool isActive() const override { return m_timer && m_timer->isActive(); }
@@ -220,6 +244,185 @@ private:
         bool m_repeats = false;
     };
     std::shared_ptr<State> m_state;
+};
+
+// tests/peers/aprs_peer.py: an APRS-IS stand-in that records what it is
+// sent, and a port whose full listen backlog leaves connections hanging.
+class AprsPeer
+{
+public:
+    bool start()
+    {
+        if (!m_peer.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
+                          {QStringLiteral(SKYLOOM_TEST_PEERS "/aprs_peer.py")}))
+            return false;
+        QProcess& p = m_peer.process();
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(10000))
+                return false;
+        const QByteArray line = p.readLine().trimmed();
+        m_blackHole = line.startsWith("BLACKHOLE ") ? line.mid(10).toInt() : 0;
+        return m_blackHole > 0;
+    }
+    int port() const { return m_peer.port(); }
+    int blackHolePort() const { return m_blackHole; }
+    // The lines received so far (without CR LF), and the connections made.
+    QStringList lines()
+    {
+        poll();
+        return m_lines;
+    }
+    int connections()
+    {
+        poll();
+        return m_connections;
+    }
+    void forget()
+    {
+        poll();
+        m_lines.clear();
+        m_connections = 0;
+    }
+
+private:
+    void poll()
+    {
+        while (m_peer.process().canReadLine()) {
+            const QJsonObject e = QJsonDocument::fromJson(m_peer.process().readLine()).object();
+            const QString kind = e.value(QStringLiteral("event")).toString();
+            if (kind == QLatin1String("line"))
+                m_lines << e.value(QStringLiteral("text")).toString();
+            else if (kind == QLatin1String("connect"))
+                ++m_connections;
+        }
+    }
+    PortPeer m_peer;
+    int m_blackHole = 0;
+    QStringList m_lines;
+    int m_connections = 0;
+};
+
+// Runs one upload worker on its own thread and keeps what it reports and
+// the messages it sends to the controller's port (with when they came).
+class WorkerHarness
+{
+public:
+    ~WorkerHarness() { stop(); }
+
+    // Starts the worker and waits for its hello.
+    template <class W>
+    W* start(std::unique_ptr<W> worker, int helloId)
+    {
+        m_hello = false;
+        m_port = std::make_unique<MessagePort>([this, helloId](const PortMessage& m) {
+            if (m.msgid == helloId)
+                m_hello = true;
+            QMutexLocker lock(&m_mutex);
+            m_messages.push_back({m.msgid, m_clock.elapsed()});
+        });
+        m_clock.start();
+        W* w = worker.get();
+        m_thread = std::make_unique<WorkerThread>(std::move(worker), QStringLiteral("upload"));
+        m_thread->start(m_port->ref());
+        EXPECT_TRUE(waitFor([this] { return m_hello.load(); }));
+        return w;
+    }
+    // Uploads at the first pass: started by the user, gate open.
+    template <class W>
+    W* startRunning(std::unique_ptr<W> worker, int helloId)
+    {
+        W* w = start(std::move(worker), helloId);
+        w->SetRunState(1);
+        w->setRunState(true);
+        return w;
+    }
+    void stop()
+    {
+        if (m_thread)
+            m_thread->quitAndJoin();
+        m_thread.reset();
+        m_port.reset();
+    }
+
+    std::function<void(const UploadReport&)> reporter()
+    {
+        return [this](const UploadReport& r) {
+            QMutexLocker lock(&m_mutex);
+            m_reports.push_back(r);
+            m_reportTimes.push_back(m_clock.elapsed());
+        };
+    }
+    std::vector<UploadReport> reports()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_reports;
+    }
+    std::vector<UploadRunState> states()
+    {
+        std::vector<UploadRunState> out;
+        for (const UploadReport& r : reports())
+            out.push_back(r.state);
+        return out;
+    }
+    bool sawState(UploadRunState state)
+    {
+        for (UploadRunState s : states())
+            if (s == state)
+                return true;
+        return false;
+    }
+    // Waits for the first report of a state in `finals`; -1 when none came.
+    UploadRunState waitForState(const std::vector<UploadRunState>& finals, int limitMs = 20000)
+    {
+        UploadRunState found = -1;
+        waitFor(
+            [&] {
+                for (UploadRunState s : states())
+                    if (std::find(finals.begin(), finals.end(), s) != finals.end()) {
+                        found = s;
+                        return true;
+                    }
+                return false;
+            },
+            limitMs);
+        return found;
+    }
+    // When (ms after the start) `state` was first reported; -1: never.
+    qint64 firstReportOf(UploadRunState state)
+    {
+        QMutexLocker lock(&m_mutex);
+        for (size_t i = 0; i < m_reports.size(); ++i)
+            if (m_reports[i].state == state)
+                return m_reportTimes[i];
+        return -1;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_reports.clear();
+        m_reportTimes.clear();
+        m_messages.clear();
+    }
+    // When (ms after the start) each message with `msgid` came.
+    std::vector<qint64> arrivals(int msgid)
+    {
+        QMutexLocker lock(&m_mutex);
+        std::vector<qint64> out;
+        for (const auto& m : m_messages)
+            if (m.first == msgid)
+                out.push_back(m.second);
+        return out;
+    }
+
+private:
+    std::unique_ptr<MessagePort> m_port;
+    std::unique_ptr<WorkerThread> m_thread;
+    std::atomic<bool> m_hello{false};
+    QElapsedTimer m_clock;
+    QMutex m_mutex;
+    std::vector<UploadReport> m_reports;
+    std::vector<qint64> m_reportTimes;
+    std::vector<std::pair<int, qint64>> m_messages;
 };
 
 // Every user log entry and diagnostics line written while it lives.

@@ -194,12 +194,6 @@ protected:
 
 UploadPeer* WundergroundUploadTest::peer = nullptr;
 
-int closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
@@ -36,12 +37,21 @@ public:
     class Timer : public TimeBaseTimer
     {
     public:
-        explicit Timer(ManualTimers& owner) : m_owner(owner) { m_owner.m_live.insert(this); }
-        ~Timer() override { m_owner.m_live.erase(this); }
+        explicit Timer(ManualTimers& owner) : m_owner(owner)
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_owner.m_lock);
+            m_owner.m_live.insert(this);
+        }
+        ~Timer() override
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_owner.m_lock);
+            m_owner.m_live.erase(this);
+        }
         void start(double seconds, bool repeats, std::function<void()> fire) override
         {
             if (repeats && seconds <= 0)
                 throw std::logic_error("a repeating timer without an interval");
+            std::lock_guard<std::recursive_mutex> lock(m_owner.m_lock);
             m_interval = seconds;
             m_repeats = repeats;
             m_fire = std::move(fire);
@@ -72,6 +82,7 @@ public:
     // Fires the earliest timer due at or before `limit`; false when none.
     bool fireNext(double limit)
     {
+        std::unique_lock<std::recursive_mutex> lock(m_lock);
         Timer* next = nullptr;
         for (Timer* t : m_live)
             if (t->m_active && t->m_due <= limit
@@ -85,6 +96,7 @@ public:
         else
             next->m_active = false;
         std::function<void()> fire = next->m_fire;  // the timer may be destroyed by its own callback
+        lock.unlock();
         fire();
         return true;
     }
@@ -93,6 +105,7 @@ public:
     // (they count elapsed time, as real timers do).
     void setWallClock(double t)
     {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
         const double shift = t - m_clock.now();
         for (Timer* timer : m_live)
             timer->m_due += shift;
@@ -108,6 +121,7 @@ public:
     void advance(double seconds) { advanceTo(m_clock.now() + seconds); }
     int activeCount() const
     {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
         int n = 0;
         for (Timer* t : m_live)
             n += t->m_active ? 1 : 0;
@@ -116,6 +130,8 @@ public:
 
 private:
     FakeClock& m_clock;
+    // Workers make their timers on their own threads.
+    mutable std::recursive_mutex m_lock;
     std::set<Timer*> m_live;
     unsigned long m_seq = 0;
 };

@@ -31,7 +31,7 @@ struct TimeBaseFixture : ::testing::Test, ControllerFixture
                                                      fetches << hms(clock.now());
                                                      return completeRecord();
                                                  },
-                                                 {}, {}, {}});
+                                                 {}, {}, {}, {}, {}});
         Defaults::sharedInstance().setInteger(120, QStringLiteral("SampleTime"));
         Defaults::sharedInstance().setInteger(9, QStringLiteral("docsVersion"));
         Defaults::sharedInstance().setBool(true, QStringLiteral("locationSet"));

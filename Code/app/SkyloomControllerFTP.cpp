@@ -1,0 +1,205 @@
+// The controller's FTP uploads: the two upload workers and the queue call
+// every producer uses, the FTP account sheet, the simple web site and its
+// worker, the extra web files and the web directory sheet.
+#include "app/SkyloomController.h"
+
+#include "app/SkyloomControllerPrivate.h"
+#include "platform/WorkerThread.h"
+#include "prefs/MyPrefsController.h"
+#include "publishing/AuxCustomWebController.h"
+#include "publishing/AuxCustomWebDetails.h"
+#include "publishing/CustomWebPagesThread.h"
+#include "publishing/FTPDetailsController.h"
+#include "publishing/FTPThread.h"
+#include "publishing/SimpleWebGen.h"
+#include "publishing/SimpleWebPagesThread.h"
+#include "publishing/webDirectoryDialog.h"
+
+using ControllerText::keyText;
+
+struct PublishingWindows
+{
+    std::unique_ptr<FTPDetailsController> ftpDetails;
+    std::unique_ptr<AuxCustomWebController> aux;
+    std::unique_ptr<AuxCustomWebListWindow> auxList;
+    std::unique_ptr<webDirectoryDialog> webDirectory;
+};
+
+namespace {
+
+std::optional<QString> ftpPassword(bool customWeb)
+{
+    return customWeb ? MyPrefsController::CustomWebGetFTPPasswordString() : MyPrefsController::getFTPPasswordString();
+}
+
+SkyloomController::WorkerFactory ftpWorker(int which)
+{
+    return [which](SkyloomController& c) -> std::unique_ptr<Worker> {
+        FTPHost host;
+        host.password = [](int kind) { return ftpPassword(kind == 1); };
+        host.simpleWebPath = [] { return SimpleWebGen::getWebPath(); };
+        host.setFTPFail = [&c](bool failed) { c.setFTPFail(failed); };
+        host.sendEmail = [&c](const QString& subject, const QString& body, const QString& address) {
+            return c.sendEmail(subject, body, address);
+        };
+        auto thread = std::make_unique<FTPThread>();
+        thread->setup(std::move(host), which);
+        return thread;
+    };
+}
+
+} // namespace
+
+void SkyloomController::installFTPHooks()
+{
+    m_publishingWindows = std::make_shared<PublishingWindows>();
+    registerWorker(WorkerRole::FTP1, ftpWorker(0));
+    registerWorker(WorkerRole::FTP2, ftpWorker(1));
+    m_hooks.ftpThis = [this](const QString& path, int kind) { ftpThis(path, kind); };
+    m_hooks.showFTPDetails = [this](bool customWeb, QWidget* parent) {
+        getFTPDetailsController()->showDetails(parent, customWeb);
+    };
+
+    // The simple web site: the generator gets what the pages need, its
+    // worker runs the periodic check.
+    m_hooks.setUpSimpleWebGen = [this, previous = m_hooks.setUpSimpleWebGen] {
+        if (previous)
+            previous();
+        SimpleWebHost host;
+        host.pages = makeWebPagesHost();
+        host.getDALL = [this] { return getDALL(); };
+        SimpleWebGen::sharedInstance().setHost(std::move(host));
+    };
+    registerWorker(WorkerRole::SimpleWebPages, [](SkyloomController& c) -> std::unique_ptr<Worker> {
+        return std::make_unique<SimpleWebPagesThread>(
+            SimpleWebGen::sharedInstance(), [&c] { return c.get_have_hw_wx(); }, [&c] { return c.IsSkyloomReady(); });
+    });
+    m_hooks.doWebGenAndUpload = [] { SimpleWebGen::sharedInstance().doWebGenAndUpload(); };
+
+    m_hooks.launchAuxCustomWebController = [this, previous = m_hooks.launchAuxCustomWebController] {
+        if (previous)
+            previous();
+        auto aux = std::make_unique<AuxCustomWebController>([this](const QString& path, bool ftp) {
+            CustomWebPagesThread* pages = getCustomWebPagesThread();
+            return pages && pages->addAuxFile(path, ftp);
+        });
+        aux->start();
+        m_publishingWindows->aux = std::move(aux);
+    };
+}
+
+// ---------------------------------------------------------------------------
+// The upload workers
+
+FTPThread* SkyloomController::getFTPThread(int n) const
+{
+    if (n != 0 && n != 1)
+        return nullptr;
+    return qobject_cast<FTPThread*>(worker(n == 0 ? WorkerRole::FTP1 : WorkerRole::FTP2));
+}
+
+void SkyloomController::ftpThis(const QString& path, int kind)
+{
+    if (kind == kFTPUploadCustomWebThread2) {
+        if (FTPThread* second = getFTPThread(1))
+            second->add(path, kFTPUploadCustomWeb);
+        return;
+    }
+    if (FTPThread* first = getFTPThread(0))
+        first->add(path, kind);
+}
+
+int SkyloomController::ftpThreadStatus(int n) const
+{
+    const FTPThread* t = getFTPThread(n);
+    return t ? t->status() : kFTPNoSuchWorker;
+}
+
+int SkyloomController::ftpQueueSize(int n) const
+{
+    const FTPThread* t = getFTPThread(n);
+    return t ? t->queueSize() : 0;
+}
+
+quint64 SkyloomController::ftpBytesSent(int n) const
+{
+    const FTPThread* t = getFTPThread(n);
+    return t ? t->bytesSent() : 0;
+}
+
+bool SkyloomController::ftpOverdriven(int n) const
+{
+    const FTPThread* t = getFTPThread(n);
+    return t && t->overdriven();
+}
+
+// ---------------------------------------------------------------------------
+// The simple web site
+
+int SkyloomController::simpleWebState() const { return SimpleWebGen::sharedInstance().currentState(); }
+
+QDateTime SkyloomController::simpleWebLastRunDate() const { return SimpleWebGen::sharedInstance().lastRunDate(); }
+
+void SkyloomController::simpleWebGenerateNow(bool upload)
+{
+    // On the simple web pages thread, so it never overlaps a periodic run
+    // while the main thread is needed for the pictures.
+    auto run = [upload] {
+        SimpleWebGen& gen = SimpleWebGen::sharedInstance();
+        if (upload)
+            gen.uploadNow();
+        else
+            gen.checkForWebUpload(false);
+    };
+    if (auto* thread = qobject_cast<SimpleWebPagesThread*>(worker(WorkerRole::SimpleWebPages)))
+        thread->post(run);
+    else
+        run();
+}
+
+// ---------------------------------------------------------------------------
+// Sheets and windows
+
+FTPDetailsController* SkyloomController::getFTPDetailsController()
+{
+    if (!m_publishingWindows->ftpDetails) {
+        FTPAccountHost host;
+        host.password = ftpPassword;
+        host.setFTPPrefs = [this](const QString& user, const QString& password, const QString& url, QWidget* sheet) {
+            if (m_prefs)
+                m_prefs->setFTPPrefs(user, password, url, sheet);
+        };
+        m_publishingWindows->ftpDetails = std::make_unique<FTPDetailsController>(std::move(host));
+    }
+    return m_publishingWindows->ftpDetails.get();
+}
+
+AuxCustomWebController* SkyloomController::getAuxCustomWebController() const
+{
+    return m_publishingWindows->aux.get();
+}
+
+QWidget* SkyloomController::showAuxCustomWebList()
+{
+    PublishingWindows& w = *m_publishingWindows;
+    if (!w.aux)
+        return nullptr;
+    if (!w.auxList)
+        w.auxList = std::make_unique<AuxCustomWebListWindow>(*w.aux);
+    w.auxList->kickCustomWebAuxBrowser();
+    w.auxList->show();
+    w.auxList->raise();
+    return w.auxList.get();
+}
+
+webDirectoryDialog* SkyloomController::getWebDirectoryDialog()
+{
+    if (!m_publishingWindows->webDirectory) {
+        do_log_entry(keyText("Loading Web Directory Dialog"));
+        m_publishingWindows->webDirectory = std::make_unique<webDirectoryDialog>(
+            [this](const QString& subject, const QString& body, const QString& address) {
+                return sendEmail(subject, body, address);
+            });
+    }
+    return m_publishingWindows->webDirectory.get();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The imagery viewer window: one channel's archived picture for the moment
+// the history graphs point at, or an animation of a channel's pictures over a
+// span of the past. Decoded pictures are kept in a cache, so an animation
+// decodes each picture once. Main thread only.
+#include <QCache>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+#include "imagery/ImageryAnimation.h"
+#include "imagery/ImageryDataManager.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QSlider;
+
+// Paints one picture scaled to fit, centred on black.
+class ImageryPictureView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ImageryPictureView(QWidget* parent = nullptr);
+    void setImage(const QImage& image);
+    const QImage& image() const { return m_image; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_image;
+};
+
+class SkyloomImageViewer : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Hooks
+    {
+        std::function<qint64()> getScrollIndex;                  // history cursor, 0 = newest minute
+        std::function<QString(qint64 index)> getDateAtIndexAsString;
+        std::function<ImageryDataManager*(int location)> getImageryDataManager;
+        // The time base's animation timer (calls animationUpdate()).
+        std::function<void(double seconds)> setImageryAnimationTimer;
+        std::function<void()> stopImageryAnimationTimer;
+    };
+
+    // The speed control runs from 1.0 to 5.0 in hundredths.
+    static constexpr int kSpeedScale = 100;
+    // Decoded pictures kept, in KiB.
+    static constexpr int kCacheKiB = 256 * 1024;
+
+    explicit SkyloomImageViewer(Hooks hooks, QWidget* parent = nullptr);
+    ~SkyloomImageViewer() override;
+
+    void stopSpinner();
+    void startAnimationOnWindowOpen();
+    void setAnimationLength();
+    void setAnimationSpeed();
+    void startAnimation(int lengthIndex);
+    void stopAnimation();
+    void animationUpdate();
+    void changeImage(int location);
+    void forceRedraw();
+    void setLocation(int location);
+    void showLocationDetail(int location, qint64 index);
+    void showColourBarsIfAllowed();
+
+    // For the window's own controls and the tests.
+    const ImageryAnimation& animation() const { return m_animation; }
+    bool animating() const { return m_animating; }
+    bool showingColourBars() const { return m_showingColourBars; }
+    QImage shownImage() const;
+    QString caption() const;
+    int selectedLocation() const;
+    QComboBox* animationLengthMenu() const { return m_lengthMenu; }
+    QSlider* animationSpeedControl() const { return m_speedControl; }
+    bool spinnerRunning() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Shows the channel's picture `minutesBack`; false when it has none.
+    bool showPictureAt(int location, qint64 minutesBack);
+    void changeViewerImage(const QImage& image, bool isFileImage);
+
+    Hooks m_hooks;
+    ImageryAnimation m_animation;
+    bool m_animating = false;
+    bool m_showingColourBars = false;
+    QCache<QString, QImage> m_cache;
+    ImageryPictureView* m_view = nullptr;
+    QButtonGroup* m_locations = nullptr;
+    QProgressBar* m_spinner = nullptr;
+    QLabel* m_locationDetails = nullptr;
+    QComboBox* m_lengthMenu = nullptr;
+    QSlider* m_speedControl = nullptr;
+};

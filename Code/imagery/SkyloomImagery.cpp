@@ -1,0 +1,193 @@
+#include "imagery/SkyloomImagery.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <cstring>
+
+#include "imagery/ColourBars.h"
+#include "imagery/ImageryDataManager.h"
+#include "imagery/PictureDownload.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/ThreadMessageId.h"
+#include "platform/Timers.h"
+#include "platform/UserLog.h"
+
+namespace {
+
+Defaults& defaults()
+{
+    return Defaults::sharedInstance();
+}
+
+QString channelKey(const char* key, int location)
+{
+    return QString::fromLatin1(key) + QString::number(location + 1);
+}
+
+// The file suffix of a picture's format ("jpg" when unknown).
+QString pictureSuffix(const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
+    if (format.isEmpty() || format == "jpeg")
+        return QStringLiteral("jpg");
+    return QString::fromLatin1(format);
+}
+
+} // namespace
+
+SkyloomImagery::SkyloomImagery(Hooks hooks) : m_hooks(std::move(hooks)) {}
+
+SkyloomImagery::~SkyloomImagery() = default;
+
+int SkyloomImagery::updateRateIndex(int location)
+{
+    if (location < 0 || location > 2)
+        return 0;
+    const qint64 index = defaults().integerForKey(channelKey("imageryUpdateMenu", location));
+    return int(std::clamp<qint64>(index, 0, qint64(kUpdateRates.size()) - 1));
+}
+
+int SkyloomImagery::getImageryUpdateRateInSeconds(int location)
+{
+    return kUpdateRates[size_t(updateRateIndex(location))];
+}
+
+int SkyloomImagery::imageryLocation()
+{
+    const qint64 location = defaults().integerForKey(QStringLiteral("imageryLocation"));
+    return location >= 0 && location <= 2 ? int(location) : 0;
+}
+
+int SkyloomImagery::animationLength()
+{
+    const qint64 length = defaults().integerForKey(QStringLiteral("animationlength"));
+    return length >= 0 && length <= 15 ? int(length) : 0;
+}
+
+void SkyloomImagery::initImageryTimers()
+{
+    for (int location = 0; location < 3; ++location) {
+        m_timers[size_t(location)] = Timers::make();
+        m_timers[size_t(location)]->start(kFirstFetchSeconds, false, [this, location] { updateImagery(location); });
+    }
+}
+
+void SkyloomImagery::updateImagery(int location)
+{
+    if (location < 0 || location > 2)
+        return;
+    std::unique_ptr<TimeBaseTimer>& timer = m_timers[size_t(location)];
+    if (!timer)
+        timer = Timers::make();
+    timer->stop();
+    timer->start(getImageryUpdateRateInSeconds(location), false, [this, location] { updateImagery(location); });
+    fetchImageryForLocation(location);
+}
+
+void SkyloomImagery::fetchImageryForLocation(int location)
+{
+    if (location < 0 || location > 2)
+        return;
+    fetchAndStoreImage(defaults().stringForKey(channelKey("imageryURL", location)), location);
+}
+
+void SkyloomImagery::fetchAndStoreImage(const QString& address, int location)
+{
+    if (location < 0 || location > 2 || !defaults().boolForKey(channelKey("imageryOn", location)))
+        return;
+    if (!PictureDownload::allowedAddress(QUrl(address.trimmed())))
+        return;
+    const PortRef port = m_hooks.getIFThreadPort ? m_hooks.getIFThreadPort(location) : PortRef();
+    if (port.isNull())
+        return;
+    const qint64 channel = location;
+    QByteArray channelBytes(sizeof(channel), Qt::Uninitialized);
+    std::memcpy(channelBytes.data(), &channel, sizeof(channel));
+    const PortRef reply = m_hooks.getMainThreadPort ? m_hooks.getMainThreadPort() : PortRef();
+    port.send(kIFThreadFetchImage, {address.trimmed().toUtf8(), channelBytes}, reply);
+}
+
+void SkyloomImagery::imageryIsReady(const QByteArray& data, int location)
+{
+    if (data.isEmpty() || location < 0 || location > 2)
+        return;
+    if (!PictureDownload::isPicture(data))
+        return;
+    if (ImageryDataManager* manager = m_hooks.getImageryDataManager ? m_hooks.getImageryDataManager(location) : nullptr)
+        manager->insertImage(data);
+    if (defaults().integerForKey(QStringLiteral("desktopImageMenu")) == location + 1)
+        setDesktopPicture(data);
+    if (m_hooks.forceRedraw)
+        m_hooks.forceRedraw();
+}
+
+QString SkyloomImagery::desktopPictureFolder()
+{
+    return Paths::expand(defaults().stringForKey(QStringLiteral("webPath"))) + QStringLiteral("/SkyloomTemp/");
+}
+
+void SkyloomImagery::deleteAllFilesAt(const QString& folder)
+{
+    const QDir dir(folder);
+    const QFileInfoList items =
+        dir.entryInfoList({QString::fromLatin1(kDesktopPictureName) + u'*'},
+                          QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& item : items) {
+        // A link is removed itself, whatever it points at; a real folder stays.
+        if (item.isSymLink() || (item.isFile() && !item.isDir()))
+            QFile::remove(item.absoluteFilePath());
+    }
+}
+
+bool SkyloomImagery::setDesktopPicture(const QByteArray& data)
+{
+    const QString folder = desktopPictureFolder();
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+        UserLog::post(QStringLiteral("***Error*** Couldn't make directory for temporary picture files. Path was: %1")
+                          .arg(folder));
+        return false;
+    }
+    deleteAllFilesAt(folder);
+    const QString file = folder + QString::fromLatin1(kDesktopPictureName)
+                         + Clock::current().nowAsDate().toLocalTime().toString(QStringLiteral("HHmmss")) + u'.'
+                         + pictureSuffix(data);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+        UserLog::post(QStringLiteral("***Error*** Couldn't write temporary picture file. File was: %1").arg(file));
+        return false;
+    }
+    if (m_hooks.SetDesktopPicture)
+        m_hooks.SetDesktopPicture(file);
+    return true;
+}
+
+void SkyloomImagery::directSetDesktopImage(int location)
+{
+    ImageryDataManager* manager =
+        m_hooks.getImageryDataManager && location >= 0 && location <= 2 ? m_hooks.getImageryDataManager(location)
+                                                                         : nullptr;
+    if (manager) {
+        if (!manager->initted())
+            manager->initLocation();
+        if (const std::optional<QDateTime> last = manager->getLastImageDate()) {
+            const QByteArray data = manager->getPictureDataByDate(*last);
+            if (!data.isEmpty()) {
+                setDesktopPicture(data);
+                return;
+            }
+        }
+    }
+    setDesktopPicture(ColourBars::jpeg());
+}

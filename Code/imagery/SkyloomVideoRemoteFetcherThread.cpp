@@ -1,0 +1,95 @@
+#include "imagery/SkyloomVideoRemoteFetcherThread.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/Timers.h"
+
+SkyloomVideoRemoteFetcherThread::SkyloomVideoRemoteFetcherThread(Hooks hooks, PictureDownload::Limits limits)
+    : m_hooks(std::move(hooks)), m_limits(limits)
+{
+}
+
+SkyloomVideoRemoteFetcherThread::~SkyloomVideoRemoteFetcherThread() = default;
+
+PictureDownload::Limits SkyloomVideoRemoteFetcherThread::webcamLimits()
+{
+    PictureDownload::Limits limits;
+    limits.cap = PictureDownload::kWebcamCap;
+    return limits;
+}
+
+QString SkyloomVideoRemoteFetcherThread::path()
+{
+    return Paths::expand(Defaults::sharedInstance().stringForKey(QStringLiteral("webPath"))) + QStringLiteral("/SLWeb/");
+}
+
+int SkyloomVideoRemoteFetcherThread::waitSeconds(bool windowShown)
+{
+    int seconds = 2;
+    if (!windowShown) {
+        const qint64 rate = Defaults::sharedInstance().integerForKey(QStringLiteral("MovieCaptureRateInSeconds"));
+        seconds = rate == 0 ? 30 : int(std::min<qint64>(rate, 300));
+    }
+    return std::max(seconds, 5);
+}
+
+void SkyloomVideoRemoteFetcherThread::SkyloomVideoRemoteFetcherThreadMethod()
+{
+    QDir().mkdir(path());
+    m_download = std::make_unique<PictureDownload>(m_limits);
+    m_timer = Timers::make();
+    m_timer->start(kFirstPassSeconds, false, [this] {
+        run();
+        m_timer->start(1.0, true, [this] { step(); });
+    });
+}
+
+void SkyloomVideoRemoteFetcherThread::step()
+{
+    if (wakeup.exchange(false) || --sleep_time <= 0)
+        run();
+}
+
+void SkyloomVideoRemoteFetcherThread::run()
+{
+    const Defaults& defaults = Defaults::sharedInstance();
+    const QString address = defaults.stringForKey(QStringLiteral("webcamRemoteFileURL")).trimmed();
+    if (defaults.integerForKey(QStringLiteral("webCamSource")) == 2
+        && defaults.boolForKey(QStringLiteral("WebCamGlobalEnabled")) && !address.isEmpty()) {
+        if (!m_download)
+            m_download = std::make_unique<PictureDownload>(m_limits);
+        const PictureDownload::Result result = m_download->download(address);
+        QImage picture;
+        if (result.ok()) {
+            QBuffer buffer;
+            buffer.setData(result.data);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            reader.setAllocationLimit(PictureDownload::kDecodeLimitMiB);
+            picture = reader.read();
+        }
+        const QString file = path() + kFileName;
+        bool written = false;
+        if (!picture.isNull()) {
+            QSaveFile out(file);
+            written = out.open(QIODevice::WriteOnly) && QImageWriter(&out, "tiff").write(picture) && out.commit();
+        }
+        if (!written) {
+            QFile::remove(file);
+            SL_DIAG(QStringLiteral("***Remote webcam image did not load*** %1").arg(result.error));
+        }
+        if (m_hooks.pictureReady)
+            m_hooks.pictureReady(written);
+    }
+    sleep_time = waitSeconds(m_hooks.getWebCamVisible && m_hooks.getWebCamVisible());
+}

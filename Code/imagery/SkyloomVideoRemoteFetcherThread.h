@@ -1,0 +1,68 @@
+#pragma once
+// The remote webcam fetcher: while the webcam's source is the remote address
+// (webCamSource 2, WebCamGlobalEnabled on, webcamRemoteFileURL set), it
+// downloads the address and keeps the picture as "RemoteWebcamImage.tif" in
+// the web work folder (replaced whole), or removes that file when the
+// download or the picture fails, so the webcam shows its placeholder.
+//
+// It waits 5 seconds between passes while the webcam window is shown, else
+// MovieCaptureRateInSeconds (0 read as 30, at most 300, at least 5), in steps
+// of one second; forceUpdate() (any thread) starts the next pass within a
+// step.
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "imagery/PictureDownload.h"
+#include "platform/WorkerThread.h"
+
+class TimeBaseTimer;
+
+class SkyloomVideoRemoteFetcherThread : public Worker
+{
+    Q_OBJECT
+public:
+    // What the webcam side gives the fetcher (any thread).
+    struct Hooks
+    {
+        // getWebCamVisible: the user has the webcam window shown.
+        std::function<bool()> getWebCamVisible;
+        // After each pass: true when a new picture was written, false when
+        // the file was removed.
+        std::function<void(bool written)> pictureReady;
+    };
+
+    static constexpr double kFirstPassSeconds = 8.0;
+    static inline const QString kFileName = QStringLiteral("RemoteWebcamImage.tif");
+
+    explicit SkyloomVideoRemoteFetcherThread(Hooks hooks, PictureDownload::Limits limits = webcamLimits());
+    ~SkyloomVideoRemoteFetcherThread() override;
+
+    static PictureDownload::Limits webcamLimits();
+    // The seconds to wait after a pass.
+    static int waitSeconds(bool windowShown);
+
+    // The thread body: makes the web work folder, runs the first pass after
+    // kFirstPassSeconds, then waits and passes for ever (on its own timers).
+    void SkyloomVideoRemoteFetcherThreadMethod();
+    // One pass of the fetch loop.
+    void run() override;
+    void forceUpdate() { wakeup.store(true); }
+    // The web work folder, ending in "/".
+    static QString path();
+
+protected:
+    void threadMethod() override { SkyloomVideoRemoteFetcherThreadMethod(); }
+
+private:
+    void step();
+
+    Hooks m_hooks;
+    PictureDownload::Limits m_limits;
+    std::unique_ptr<PictureDownload> m_download;
+    std::unique_ptr<TimeBaseTimer> m_timer;
+    std::atomic<bool> wakeup{false};
+    int sleep_time = 0;
+};

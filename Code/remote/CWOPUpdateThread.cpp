@@ -1,0 +1,398 @@
+#include "remote/CWOPUpdateThread.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Keychain.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+#include "platform/ThreadMessageId.h"
+#include "platform/UserLog.h"
+
+namespace {
+
+const QString kPlainPasscodeKey = QStringLiteral("CWOPPassword");
+
+UploadWorkerConfig cwopConfig()
+{
+    UploadWorkerConfig c;
+    c.service = UploadService::CWOP;
+    c.enableKey = QStringLiteral("CWOPEnabled");
+    c.countdownLimit = CWOPUpdateThread::kCountdownLimit;
+    c.helloId = kCWOPThreadHello;
+    c.aliveId = kCWOPThreadAlive;
+    c.aliveSeconds = 120;
+    c.freshSeconds = 720;
+    return c;
+}
+
+Defaults& settings() { return Defaults::sharedInstance(); }
+
+QString text(const char* key) { return Strings::get(QString::fromLatin1(key)); }
+QString format(const char* key, const QString& arg) { return Strings::format(QString::fromLatin1(key), arg); }
+
+bool isAscii(const QString& s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
+} // namespace
+
+CWOPUpdateThread::CWOPUpdateThread(UploadHost host)
+    : UploadWorker(cwopConfig(), std::move(host)), m_random(std::random_device{}() ^ unsigned(Clock::current().now()))
+{
+    HW_weather = emptyHWWeatherRecord();
+}
+
+CWOPUpdateThread::~CWOPUpdateThread()
+{
+    if (sockfd)
+        sockfd->disconnect(this);
+}
+
+void CWOPUpdateThread::movePasscodeToKeychain()
+{
+    Defaults& defaults = settings();
+    // Only a passcode the user stored: the factory "-1" is no secret.
+    if (!defaults.userValues().contains(kPlainPasscodeKey))
+        return;
+    const QString plain = defaults.stringForKey(kPlainPasscodeKey);
+    const Keychain::Status status =
+        Keychain::sharedInstance().writePassword(QString::fromLatin1(kPasscodeAccount), plain);
+    if (status != Keychain::Status::Success) {
+        SL_DIAG(QStringLiteral("CWOP: the passcode could not be moved to the keychain (status %1)").arg(int(status)));
+        return;
+    }
+    defaults.removeObjectForKey(kPlainPasscodeKey);
+    SL_DIAG(QStringLiteral("CWOP: the passcode was moved from the settings to the keychain"));
+}
+
+QString CWOPUpdateThread::readPasscode()
+{
+    QString passcode;
+    if (Keychain::sharedInstance().readPassword(QString::fromLatin1(kPasscodeAccount), &passcode) ==
+        Keychain::Status::Success)
+        return passcode;
+    // Not moved yet, or never set: the setting (the factory "-1").
+    return settings().stringForKey(kPlainPasscodeKey);
+}
+
+bool CWOPUpdateThread::writePasscode(const QString& passcode)
+{
+    const bool stored = Keychain::sharedInstance().writePassword(QString::fromLatin1(kPasscodeAccount), passcode) ==
+                        Keychain::Status::Success;
+    if (stored)
+        settings().removeObjectForKey(kPlainPasscodeKey);
+    return stored;
+}
+
+QString CWOPUpdateThread::wxnowFile()
+{
+    return Paths::expand(settings().stringForKey(QStringLiteral("webPath"))) + QStringLiteral("/SLWeb/WXNOW.txt");
+}
+
+void CWOPUpdateThread::threadMethod()
+{
+    movePasscodeToKeychain();
+    StepTimer = Timers::make();
+    PauseTimer = Timers::make();
+    CheckTimer = Timers::make();
+    CheckTimer->start(0.5, true, [this] { checkIfRun(); });
+    UploadWorker::threadMethod();
+}
+
+void CWOPUpdateThread::runStateChanged(int state)
+{
+    if (state == 1 || state == 2)
+        run_now.store(true);
+}
+
+void CWOPUpdateThread::checkIfRun()
+{
+    if (run_now.exchange(false))
+        armNextPass(0.2);
+}
+
+double CWOPUpdateThread::jitteredInterval()
+{
+    const double minutes = std::max(double(settings().integerForKey(QStringLiteral("CWOPUpdateTime"))), kMinimumMinutes);
+    const double b = boundedInterval(minutes * 60.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double j = b / 20.0 * unit(m_random);
+    return unit(m_random) > 0.5 ? b + j : b - j;
+}
+
+bool CWOPUpdateThread::runPass()
+{
+    Defaults& defaults = settings();
+    if (!enabled()) {
+        setState(UploadState::Disabled);
+        finishPass();
+        return true;
+    }
+    thread_wait = jitteredInterval();
+    // An ID or passcode that is not of their form would change the APRS-IS
+    // session (a line break ends the login early): nothing is sent.
+    if (!CWOPPacket::isValidStationID(defaults.stringForKey(QStringLiteral("CWOPStationID"))) ||
+        !CWOPPacket::isValidPasscode(readPasscode()))
+        setState(UploadState::IdentityMissing);
+    if (!defaults.boolForKey(QStringLiteral("locationSet")))
+        setState(UploadState::Rejected);
+
+    const bool mayUpload = !blocksUploads(current_state.load()) &&
+                           (m_host.hasFirstSampleBeenTaken && m_host.hasFirstSampleBeenTaken()) &&
+                           !(m_host.isHistoricalDLInProgress && m_host.isHistoricalDLInProgress());
+    if (mayUpload) {
+        HW_weather = emptyHWWeatherRecord();
+        if (m_host.getImmediateHWWeather)
+            HW_weather = m_host.getImmediateHWWeather();
+        if (recordIsFresh(HW_weather)) {
+            setState(UploadState::Running);
+            if (doUpload())
+                return true;  // the exchange ends the pass
+        } else {
+            SL_DIAG(QStringLiteral("CWOP - no weather from main thread (may be busy) - not sending just now."));
+        }
+    }
+    finishPass();
+    return true;
+}
+
+void CWOPUpdateThread::finishPass()
+{
+    if (current_state.load() == UploadState::AllServersFailed)
+        thread_wait = kRetryAfterFailure;
+    if (enabled()) {
+        const int total = int(thread_wait);
+        const int m = total / 60, s = total % 60;
+        if (m == 0)
+            sendLogMessage(Strings::format(text("Next transmission in %i seconds."), s));
+        else if (m == 1)
+            sendLogMessage(Strings::format(text("Next transmission in %i minute, %i seconds."), m, s));
+        else
+            sendLogMessage(Strings::format(text("Next transmission in %i minutes and %i seconds."), m, s));
+    }
+    report(SentTime.load(), 0);
+    armNextPass(thread_wait);
+}
+
+bool CWOPUpdateThread::doUpload()
+{
+    Defaults& defaults = settings();
+    CWOPPacket::Input in;
+    in.stationID = defaults.stringForKey(QStringLiteral("CWOPStationID"));
+    in.latitude = defaults.doubleForKey(QStringLiteral("locLatitude"));
+    in.longitude = defaults.doubleForKey(QStringLiteral("locLongitude"));
+    in.rain24hInches = m_host.get24HrRainInches ? m_host.get24HrRainInches() : 0.0;
+    in.hardwareCode = m_host.getWDHardwareCode ? m_host.getWDHardwareCode() : 0;
+    in.nowUtc = Clock::current().now();
+    in.omit.temperature = defaults.boolForKey(QStringLiteral("CWOPDontSendTemperature"));
+    in.omit.wind = defaults.boolForKey(QStringLiteral("CWOPDontSendWind"));
+    in.omit.rain = defaults.boolForKey(QStringLiteral("CWOPDontSendRain"));
+    in.omit.pressure = defaults.boolForKey(QStringLiteral("CWOPDontSendPressure"));
+    in.omit.humidity = defaults.boolForKey(QStringLiteral("CWOPDontSendHumidity"));
+    const CWOPPacket::Report packet = CWOPPacket::build(in, HW_weather);
+    for (const QString& line : packet.omissionLogLines)
+        sendLogMessage(line);
+
+    sent_packets.fetch_add(1);
+    setState(UploadState::Transmitting);
+    report(SentTime.load(), 0);
+    saveTextFile(packet.text);
+    if (packet.missing) {
+        sendLogMessage(text("Not sending due to missing data. Check Skyloom Status from Tools menu."));
+        sendLogMessage(text("Sensor data error - data not sent, will retry later..."));
+        setState(UploadState::DataError);
+        report(SentTime.load(), 0);
+        return false;
+    }
+    sendCWOP(CWOPPacket::loginLine(in.stationID, readPasscode()), packet.text);
+    return true;
+}
+
+void CWOPUpdateThread::saveTextFile(const QByteArray& report)
+{
+    if (!settings().boolForKey(QStringLiteral("CWOPSaveWXNOW")))
+        return;
+    const QString file = wxnowFile();
+    const QString folder = QFileInfo(file).path();
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder)) {
+        sendLogMessage(format("***Error*** Couldn't make directory for CWOP file. Path was: %@", folder));
+        return;
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(report) != report.size() || !out.commit())
+        sendLogMessage(format("***Error*** Couldn't write CWOP file. File was: %@", file));
+}
+
+bool CWOPUpdateThread::sendLogMessage(const QString& line)
+{
+    if (settings().boolForKey(QStringLiteral("CWOPLogOperationCheckBox")))
+        UserLog::post(Strings::format(QStringLiteral("CWOP: %@"), line));
+    return true;
+}
+
+// ---- the exchange with the servers ----
+
+void CWOPUpdateThread::sendCWOP(const QByteArray& login, const QByteArray& report)
+{
+    sendLogMessage(text("Starting connection..."));
+    m_exchange = Exchange{};
+    m_exchange.active = true;
+    m_exchange.login = login;
+    m_exchange.report = report;
+    tryNextServer();
+}
+
+void CWOPUpdateThread::tryNextServer()
+{
+    dropSocket();
+    if (++m_exchange.server > kServers) {
+        sendLogMessage(text(" ***FAILED***"));
+        exchangeEnded(UploadState::AllServersFailed);
+        return;
+    }
+    const int k = m_exchange.server;
+    Defaults& defaults = settings();
+    m_exchange.host = defaults.stringForKey(QStringLiteral("CWOPURL%1").arg(k)).trimmed();
+    const qint64 port = defaults.integerForKey(QStringLiteral("CWOPURL%1Port").arg(k));
+    sendLogMessage(format("Trying to connect to %@.", m_exchange.host));
+    if (m_exchange.host.isEmpty() || m_exchange.host.size() > kMaxHostLength || !isAscii(m_exchange.host) ||
+        port < 1 || port > 65535) {
+        serverFailed(format("DNS lookup failed. Host %@ is not known.", m_exchange.host));
+        return;
+    }
+    QTcpSocket* socket = new QTcpSocket(this);
+    sockfd = socket;
+    // Nothing the server says is needed: it is read and dropped.
+    socket->setReadBufferSize(4096);
+    connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->skip(socket->bytesAvailable()); });
+    connect(socket, &QTcpSocket::connected, this, &CWOPUpdateThread::socketConnected);
+    connect(socket, &QTcpSocket::errorOccurred, this, &CWOPUpdateThread::socketError);
+    connect(socket, &QTcpSocket::bytesWritten, this, &CWOPUpdateThread::bytesWritten);
+    m_exchange.step = Step::Connecting;
+    // The limit covers the host look-up and the connection.
+    StepTimer->start(kStepLimit, false, [this] { stepTimedOut(); });
+    socket->connectToHost(m_exchange.host, quint16(port), QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+}
+
+void CWOPUpdateThread::serverFailed(const QString& logLine)
+{
+    StepTimer->stop();
+    PauseTimer->stop();
+    sendLogMessage(logLine);
+    QMetaObject::invokeMethod(this, [this] { tryNextServer(); }, Qt::QueuedConnection);
+}
+
+void CWOPUpdateThread::stepTimedOut()
+{
+    if (!m_exchange.active)
+        return;
+    if (m_exchange.step == Step::Connecting)
+        serverFailed(format("Cannot connect to host: %@.", m_exchange.host));
+    else
+        serverFailed(format("Sending data to %@ failed.", m_exchange.host));
+    dropSocket();
+}
+
+void CWOPUpdateThread::socketConnected()
+{
+    if (sender() != sockfd.data() || m_exchange.step != Step::Connecting)
+        return;
+    StepTimer->stop();
+    sendLogMessage(format("Connecting to %@.", m_exchange.host));
+    m_exchange.step = Step::PauseBeforeLogin;
+    PauseTimer->start(kPauseBeforeLogin, false, [this] { writeLine(m_exchange.login, Step::Login); });
+}
+
+void CWOPUpdateThread::socketError()
+{
+    QTcpSocket* socket = sockfd.data();
+    if (!socket || sender() != socket || !m_exchange.active)
+        return;
+    const QAbstractSocket::SocketError error = socket->error();
+    // The server may close once the report is in.
+    if (m_exchange.step == Step::PauseAfterReport && error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    SL_DIAG(QStringLiteral("CWOPThread: %1 (%2)").arg(socket->errorString(), m_exchange.host));
+    if (m_exchange.step == Step::Connecting)
+        serverFailed(error == QAbstractSocket::HostNotFoundError
+                         ? format("DNS lookup failed. Host %@ is not known.", m_exchange.host)
+                         : format("Cannot connect to host: %@.", m_exchange.host));
+    else
+        serverFailed(format("Sending data to %@ failed.", m_exchange.host));
+    socket->disconnect(this);
+}
+
+void CWOPUpdateThread::writeLine(const QByteArray& line, Step step)
+{
+    QTcpSocket* socket = sockfd.data();
+    if (!socket)
+        return;
+    m_exchange.step = step;
+    if (line.isEmpty() || socket->state() != QAbstractSocket::ConnectedState ||
+        socket->write(line) != line.size()) {
+        serverFailed(format("Sending data to %@ failed.", m_exchange.host));
+        socket->disconnect(this);
+        return;
+    }
+    StepTimer->start(kStepLimit, false, [this] { stepTimedOut(); });
+}
+
+void CWOPUpdateThread::bytesWritten()
+{
+    QTcpSocket* socket = sockfd.data();
+    if (!socket || sender() != socket || socket->bytesToWrite() > 0)
+        return;
+    if (m_exchange.step == Step::Login) {
+        StepTimer->stop();
+        m_exchange.step = Step::PauseAfterLogin;
+        PauseTimer->start(kPauseAfterLogin, false, [this] { writeLine(m_exchange.report, Step::Report); });
+    } else if (m_exchange.step == Step::Report) {
+        StepTimer->stop();
+        sendLogMessage(format("Sending data to %@. Success.", m_exchange.host));
+        m_exchange.step = Step::PauseAfterReport;
+        PauseTimer->start(kPauseAfterReport, false, [this] {
+            if (QTcpSocket* s = sockfd.data())
+                s->disconnectFromHost();
+            sendLogMessage(text("Finished."));
+            exchangeEnded(UploadState::RunningServer1 + m_exchange.server - 1);
+        });
+    }
+}
+
+void CWOPUpdateThread::dropSocket()
+{
+    if (QTcpSocket* socket = sockfd.data()) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    sockfd = nullptr;
+}
+
+void CWOPUpdateThread::exchangeEnded(UploadRunState state)
+{
+    StepTimer->stop();
+    PauseTimer->stop();
+    if (QTcpSocket* socket = sockfd.data()) {
+        socket->disconnect(this);
+        socket->deleteLater();
+    }
+    sockfd = nullptr;
+    m_exchange.active = false;
+    m_exchange.step = Step::Idle;
+    setState(state);
+    if (state >= UploadState::Running && state <= 255)
+        bad_packets.fetch_add(1);
+    report(SentTime.load(), 0);
+    finishPass();
+}

@@ -1,0 +1,162 @@
+#include "remote/CustomCGIRequest.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace CustomCGIRequest {
+
+namespace {
+
+constexpr double kKmhToMph = 0.6214;
+constexpr double kMbPerInHg = 33.8639;
+constexpr double kMmPerInch = 25.4;
+
+double toFahrenheit(double celsius) { return celsius * 9.0 / 5.0 + 32.0; }
+
+void appendWhole(fmt::memory_buffer& out, const char* key, double value)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    constexpr double lo = double(std::numeric_limits<int>::min());
+    constexpr double hi = double(std::numeric_limits<int>::max());
+    fmt::format_to(std::back_inserter(out), "&{}={}", key, int(std::clamp(std::trunc(value), lo, hi)));
+}
+
+void appendFixed(fmt::memory_buffer& out, const char* key, double value, int decimals)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    fmt::format_to(std::back_inserter(out), "&{}={:.{}f}", key, value, decimals);
+}
+
+void appendDate(fmt::memory_buffer& out, double now, bool localTime)
+{
+    const std::time_t seconds = std::isfinite(now) ? std::time_t(std::floor(now)) : 0;
+    std::tm t{};
+    if (localTime)
+        localtime_r(&seconds, &t);
+    else
+        gmtime_r(&seconds, &t);
+    fmt::format_to(std::back_inserter(out), "&{}={:04}-{:02}-{:02}+{:02}%3A{:02}%3A{:02}",
+                   localTime ? "date" : "dateutc", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                   t.tm_sec);
+}
+
+} // namespace
+
+const DailyRow kDailyRows[11] = {
+    {"hitemp", "hitempt", 1, 1, DailyRow::Unit::Fahrenheit, 1},
+    {"lotemp", "lotempt", 2, 1, DailyRow::Unit::Fahrenheit, 1},
+    {"hidewptf", "hidewptt", 1, 2, DailyRow::Unit::Fahrenheit, 1},
+    {"lodewptf", "lodewptt", 2, 2, DailyRow::Unit::Fahrenheit, 1},
+    {"hihum", "hihumt", 1, 9, DailyRow::Unit::Percent, 0},
+    {"lohum", "lohumt", 2, 9, DailyRow::Unit::Percent, 0},
+    {"hibaroinch", "hibarot", 1, 4, DailyRow::Unit::InchesOfMercury, 3},
+    {"lobaroinch", "lobarot", 2, 4, DailyRow::Unit::InchesOfMercury, 3},
+    {"hiwindspeedmph", "hiwindspeedt", 1, 12, DailyRow::Unit::Mph, 0},
+    {"hisolar", "hisolart", 1, 17, DailyRow::Unit::Plain, 0},
+    {"hiuv", "hiuvt", 1, 18, DailyRow::Unit::Plain, 1},
+};
+
+bool isUsableAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+QByteArray buildPieces(const HWWeatherRecord& r, double now, bool localTime, double pressureDelta3mb,
+                       const QByteArray& dailyPieces)
+{
+    fmt::memory_buffer out;
+    appendDate(out, now, localTime);
+    if (r.got_winddirection)
+        appendWhole(out, "winddir", r.winddirection_in_degrees);
+    if (r.got_windspeed) {
+        appendFixed(out, "windspeedmph", r.windspeed_in_KMH * kKmhToMph, 0);
+        appendFixed(out, "windspeedmphav_10m", r.average_windspeed_in_KMH * kKmhToMph, 0);
+    }
+    appendFixed(out, "windgustmph", r.windgust_in_KMH_1_mins * kKmhToMph, 0);
+    appendWhole(out, "windgustdir", r.wind_gust_dir1minute);
+    appendFixed(out, "windgustmph_10m", r.windgust_in_KMH_10_mins * kKmhToMph, 0);
+    appendWhole(out, "windgustdir_10m", r.wind_gust_dir10minute);
+    if (r.got_ext_hum)
+        appendWhole(out, "humidity", double(r.ext_humidity));
+    if (r.got_dewpoint)
+        appendFixed(out, "dewptf", toFahrenheit(r.dewpoint_in_C), 1);
+    if (r.got_ext_temperature)
+        appendFixed(out, "tempf", toFahrenheit(r.ext_temperature_in_C), 1);
+    if (r.got_precipitation_per_hour)
+        appendFixed(out, "raininch", r.precipitation_in_mm_per_hour / kMmPerInch, 2);
+    if (r.got_precipitation_per_24hour)
+        appendFixed(out, "rain24hinch", r.precipitation_in_mm_24hour / kMmPerInch, 2);
+    if (r.got_rel_pressure)
+        appendFixed(out, "baroinch", r.rel_pressure_in_MB / kMbPerInHg, 3);
+    if (r.got_int_temperature)
+        appendFixed(out, "itempf", toFahrenheit(r.int_temperature_in_C), 1);
+    if (r.got_int_hum)
+        appendWhole(out, "ihumidity", double(r.int_humidity));
+    if (r.got_solar_radiation)
+        appendFixed(out, "solarradiation", r.solar_radiation_WM2, 0);
+    if (r.got_uv_index)
+        appendFixed(out, "UV", r.uv_index, 1);
+    if (r.got_rel_pressure)
+        appendFixed(out, "baro3hrinch", pressureDelta3mb / kMbPerInHg, 3);
+    out.append(std::string_view(dailyPieces.constData(), size_t(dailyPieces.size())));
+    out.append(std::string_view("&action=update"));
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+double toRowUnit(const DailyRow& row, double value, const UserUnits& units)
+{
+    switch (row.unit) {
+    case DailyRow::Unit::Fahrenheit:
+        return units.temperature == 0 ? value * 9.0 / 5.0 + 32.0 : value;
+    case DailyRow::Unit::InchesOfMercury:
+        return units.pressure != 1 ? value * 0.02953 : value;
+    case DailyRow::Unit::Mph:
+        switch (units.windspeed) {
+        case 0: return value * 0.621371;
+        case 2: return value * 1.150779;
+        case 3: return value * 2.236936;
+        default: return value;
+        }
+    case DailyRow::Unit::Percent:
+    case DailyRow::Unit::Plain:
+        break;
+    }
+    return value;
+}
+
+QByteArray dailyPiece(const DailyRow& row, double value, double timeSince1970, const UserUnits& units)
+{
+    double converted = toRowUnit(row, value, units);
+    if (!std::isfinite(converted))
+        converted = 0;
+    const std::time_t seconds = std::isfinite(timeSince1970) ? std::time_t(std::floor(timeSince1970)) : 0;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return QByteArray::fromStdString(fmt::format("&{}={:.{}f}&{}={:02}%3A{:02}", row.valueKey, converted,
+                                                 row.decimals, row.timeKey, local.tm_hour, local.tm_min));
+}
+
+UploadRunState classifyReply(const QByteArray& body)
+{
+    if (body.size() >= kMaxReplyBytes)
+        return UploadState::ReplyTooLong;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return UploadState::UnreadableReply;
+    // "OK" as a word of its own: "Status: OK" is accepted, "BROKEN" is not.
+    static const QRegularExpression ok(QStringLiteral("(?<![\\p{L}\\p{N}_])OK(?![\\p{L}\\p{N}_])"));
+    return ok.match(text).hasMatch() ? UploadState::Running : UploadState::OtherError;
+}
+
+} // namespace CustomCGIRequest

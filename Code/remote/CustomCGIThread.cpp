@@ -1,0 +1,280 @@
+#include "remote/CustomCGIThread.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/ThreadMessageId.h"
+
+namespace {
+
+UploadWorkerConfig customCGIConfig()
+{
+    UploadWorkerConfig c;
+    c.service = UploadService::CustomCGI;
+    c.enableKey = QStringLiteral("CustomCGIEnabled");
+    c.countdownLimit = CustomCGIThread::kCountdownLimit;
+    c.helloId = kCustomCGIThreadHello;
+    c.aliveId = 0;
+    c.freshSeconds = 120;
+    return c;
+}
+
+// A reply that carries an HTTP response (whatever its status), as opposed to
+// a request that failed before or while talking to the server.
+bool isHttpResponse(QNetworkReply::NetworkError error)
+{
+    const int e = int(error);
+    return e == 0 || (e >= 201 && e <= 299) || (e >= 401 && e <= 499);
+}
+
+} // namespace
+
+CustomCGIThread::CustomCGIThread(UploadHost host, QList<QSslCertificate> extraCaCertificates)
+    : UploadWorker(customCGIConfig(), std::move(host)), m_extraCaCertificates(std::move(extraCaCertificates))
+{
+    HW_weather = emptyHWWeatherRecord();
+}
+
+CustomCGIThread::~CustomCGIThread()
+{
+    if (myConnection)
+        myConnection->disconnect(this);
+}
+
+void CustomCGIThread::threadMethod()
+{
+    m_network = new QNetworkAccessManager(this);
+    m_network->setCache(nullptr);
+    DownloadTimer = Timers::make();
+    RequestTimer = Timers::make();
+    UploadWorker::threadMethod();
+}
+
+void CustomCGIThread::updateDailyHiLows()
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(Clock::current().now() * 1000.0));
+    // The day's start: the time less its hours and minutes.
+    const QDateTime dayStart = now.date().startOfDay().addSecs(now.time().second());
+    int64_t older = m_host.getIndexFromDate ? m_host.getIndexFromDate(dayStart) : 0;
+    if (older < 0)
+        older = 0;
+    Defaults& d = Defaults::sharedInstance();
+    CustomCGIRequest::UserUnits units;
+    units.temperature = d.integerForKey(QStringLiteral("temperatureUnitsMenu"));
+    units.pressure = d.integerForKey(QStringLiteral("pressureUnitsMenu"));
+    units.windspeed = d.integerForKey(QStringLiteral("windspeedUnitsMenu"));
+
+    auto pieces = std::make_shared<QByteArray>();
+    for (const CustomCGIRequest::DailyRow& row : CustomCGIRequest::kDailyRows) {
+        StatsQuery q;
+        q.query_type = row.queryType;
+        q.data_selector = row.dataSelector;
+        q.older_index = older;
+        q.newer_index = 0;
+        q.location = 0;
+        const StatsQueryReply reply = m_host.handleQuery ? m_host.handleQuery(q) : StatsQueryReply{};
+        *pieces += CustomCGIRequest::dailyPiece(row, reply.value, reply.time, units);
+    }
+    QMutexLocker lock(&m_dailyLock);
+    m_daily = std::move(pieces);
+}
+
+QByteArray CustomCGIThread::dailyHiLows() const
+{
+    QMutexLocker lock(&m_dailyLock);
+    return m_daily ? *m_daily : QByteArray();
+}
+
+bool CustomCGIThread::runPass()
+{
+    Defaults& defaults = Defaults::sharedInstance();
+    if (!enabled()) {
+        setState(UploadState::Disabled);
+        return false;
+    }
+    thread_wait = boundedInterval(defaults.doubleForKey(QStringLiteral("CustomCGIUpdateRate")));
+    // The address is checked afresh at every pass: filling it in makes the
+    // next pass upload.
+    if (defaults.stringForKey(QStringLiteral("CustomCGIURL")).trimmed().isEmpty()) {
+        setState(UploadState::IdentityMissing);
+        report(SentTime.load(), 0);
+        return false;
+    }
+    HW_weather = emptyHWWeatherRecord();
+    if (m_host.getImmediateHWWeather)
+        HW_weather = m_host.getImmediateHWWeather();
+    if (recordIsFresh(HW_weather))
+        doUpload();
+    return false;
+}
+
+void CustomCGIThread::doUpload()
+{
+    Defaults& defaults = Defaults::sharedInstance();
+    const QString address = defaults.stringForKey(QStringLiteral("CustomCGIURL")).trimmed();
+    std::shared_ptr<const QByteArray> daily;
+    {
+        QMutexLocker lock(&m_dailyLock);
+        daily = m_daily;
+    }
+    const double delta3 = m_host.pressureDelta3Unconverted ? m_host.pressureDelta3Unconverted() : 0.0;
+    const QByteArray pieces =
+        CustomCGIRequest::buildPieces(HW_weather, Clock::current().now(), defaults.boolForKey(QStringLiteral("send_local_CB")),
+                                      delta3, daily ? *daily : QByteArray());
+    const QString text = address + QString::fromLatin1(pieces);
+
+    setState(UploadState::Running);
+    report(0, AverageTime.load(), text);
+
+    // As typed: the tolerant reading mends stray spaces of a typed address.
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!m_network || !CustomCGIRequest::isUsableAddress(url)) {
+        // Only http and https: a file: address or another scheme is not opened.
+        setState(UploadState::BadAddress);
+        report(0, AverageTime.load());
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (!m_extraCaCertificates.isEmpty() && url.scheme().toLower() == QLatin1String("https")) {
+        QSslConfiguration ssl = request.sslConfiguration();
+        ssl.addCaCertificates(m_extraCaCertificates);
+        request.setSslConfiguration(ssl);
+    }
+    receivedData.clear();
+    QNetworkReply* reply = m_network->get(request);
+    if (!reply) {
+        setState(UploadState::NoConnection);
+        report(0, AverageTime.load());
+        return;
+    }
+    reply->setReadBufferSize(128);
+    myConnection = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &CustomCGIThread::replyReadyRead);
+    connect(reply, &QNetworkReply::metaDataChanged, this,
+            [this] { RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); }); });
+    connect(reply, &QNetworkReply::finished, this, &CustomCGIThread::replyFinished);
+    DownloadTimer->start(kServiceTimeout, false, [this] { downloadTimedOut(); });
+    RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); });
+    SentTime.store(Clock::current().now());
+    download_in_progress = true;
+    sent_packets.fetch_add(1);
+    data_sent_length = uint64_t(text.size());
+    bytes_sent.fetch_add(data_sent_length);
+    report(0, AverageTime.load());
+}
+
+UploadRunState CustomCGIThread::connectionErrorState(QNetworkReply::NetworkError error, bool* takeBackLength)
+{
+    UploadRunState state = UploadState::ConnectionFailed;
+    switch (error) {
+    case QNetworkReply::HostNotFoundError: state = UploadState::ServerNotFound; break;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError: state = UploadState::BadAddress; break;
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError: state = UploadState::NoInternet; break;
+    default: break;
+    }
+    // Only the failures that never reached the server take the request's
+    // length off the bytes sent.
+    if (takeBackLength)
+        *takeBackLength = state != UploadState::ConnectionFailed;
+    return state;
+}
+
+void CustomCGIThread::replyReadyRead()
+{
+    QNetworkReply* reply = myConnection.data();
+    if (!reply || sender() != reply)
+        return;
+    RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); });
+    while (receivedData.size() < CustomCGIRequest::kMaxReplyBytes && reply->bytesAvailable() > 0)
+        receivedData += reply->read(CustomCGIRequest::kMaxReplyBytes - receivedData.size());
+    if (receivedData.size() >= CustomCGIRequest::kMaxReplyBytes)
+        finishWithReply(UploadState::ReplyTooLong);
+}
+
+void CustomCGIThread::replyFinished()
+{
+    QNetworkReply* reply = myConnection.data();
+    if (!reply || sender() != reply)
+        return;
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!isHttpResponse(error)) {
+        // The error's text holds the whole address: only its code is logged.
+        SL_DIAG(QStringLiteral("CustomCGI: request failed with network error %1").arg(int(error)));
+        bool takeBack = false;
+        const UploadRunState state = connectionErrorState(error, &takeBack);
+        finishWithConnectionError(state, takeBack);
+        return;
+    }
+    while (receivedData.size() < CustomCGIRequest::kMaxReplyBytes && reply->bytesAvailable() > 0)
+        receivedData += reply->read(CustomCGIRequest::kMaxReplyBytes - receivedData.size());
+    finishWithReply(CustomCGIRequest::classifyReply(receivedData));
+}
+
+void CustomCGIThread::dropRequest()
+{
+    DownloadTimer->stop();
+    RequestTimer->stop();
+    if (QNetworkReply* reply = myConnection.data()) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    myConnection = nullptr;
+    receivedData.clear();
+}
+
+void CustomCGIThread::finishWithReply(UploadRunState state)
+{
+    setState(state);
+    if (state == UploadState::Running)
+        bad_packets.fetch_add(1);
+    else
+        bytes_sent.fetch_sub(std::min<uint64_t>(data_sent_length, bytes_sent.load()));
+    dropRequest();
+    download_in_progress = false;
+    addFlightTime();
+    report(SentTime.load(), AverageTime.load());
+}
+
+void CustomCGIThread::finishWithConnectionError(UploadRunState state, bool takeBackLength)
+{
+    dropRequest();
+    download_in_progress = false;
+    setState(state);
+    if (takeBackLength)
+        bytes_sent.fetch_sub(std::min<uint64_t>(data_sent_length, bytes_sent.load()));
+    report(0, AverageTime.load());
+}
+
+void CustomCGIThread::downloadTimedOut()
+{
+    if (!download_in_progress)
+        return;
+    dropRequest();
+    download_in_progress = false;
+    setState(UploadState::NoReply);
+    addFlightTime();
+    bytes_sent.fetch_sub(std::min<uint64_t>(data_sent_length, bytes_sent.load()));
+    report(SentTime.load(), AverageTime.load());
+}
+
+void CustomCGIThread::requestIdleTimedOut()
+{
+    if (!download_in_progress)
+        return;
+    SL_DIAG(QStringLiteral("CustomCGI: request timed out"));
+    finishWithConnectionError(UploadState::ConnectionFailed, false);
+}

@@ -1,0 +1,114 @@
+#include "remote/DataProcessor.h"
+
+#include <QVariantList>
+
+#include <fmt/format.h>
+
+#include "platform/PropertyList.h"
+#include "remote/DiscoveryProcessor.h"
+#include "remote/RemoteController.h"
+#include "remote/RemoteLog.h"
+#include "remote/RequestPath.h"
+
+namespace {
+
+constexpr int kCloudBaseType = 500;
+constexpr double kFeetToMetres = 0.3048;
+
+void log(const char* text) { RemoteLog::shared().write(QString::fromUtf8(text)); }
+
+} // namespace
+
+DataProcessor& DataProcessor::sharedInstance()
+{
+    static DataProcessor processor;
+    return processor;
+}
+
+OptionalText DataProcessor::serialiseSeries(const std::vector<float>& values)
+{
+    if (values.empty())
+        return QStringLiteral("<array/>");
+    QVariantList list;
+    list.reserve(qsizetype(values.size()));
+    for (float v : values)
+        list.append(double(v));
+    const QByteArray xml = PropertyList::serialise(list);
+    if (xml.isEmpty())
+        return std::nullopt;
+    const QString cut = DiscoveryProcessor::removePlistStuff(QString::fromUtf8(xml));
+    return cut.isEmpty() ? std::nullopt : OptionalText(cut);
+}
+
+OptionalText DataProcessor::processQuery(RemoteController& controller, const QString& command, const OptionalText& p1,
+                                         const OptionalText& p2, const OptionalText& p3, int& error)
+{
+    error = 0;
+    if (command == u"getChannelValue") {
+        log("RCP: Processing getChannelValue");
+        const int index = scanInteger(p1);
+        // An index outside the host's channels is no channel; the host is
+        // not asked about it.
+        const std::optional<RemoteChannelReading> reading =
+            index < 0 ? std::optional<RemoteChannelReading>(RemoteChannelReading{}) : controller.channelReading(index);
+        if (!reading) {
+            error = -2;
+            return std::nullopt;
+        }
+        if (reading->type == 0) {
+            error = -3;
+            return QStringLiteral("<real>0</real>");
+        }
+        float value = float(reading->value);
+        if (reading->type == kCloudBaseType)
+            value = float(double(value) * kFeetToMetres);
+        return QString::fromStdString(fmt::format("<real>{:.4f}</real>", double(value)));
+    }
+    if (command == u"getData") {
+        log("RCP: Processing getData");
+        if (!p1 || !p2 || !p3) {
+            error = -4;
+            return QString();
+        }
+        const int type = scanInteger(p1);
+        const qint64 n = scanInteger(p2);
+        const qint64 step = scanInteger(p3);
+        if (n <= 0) {
+            error = -6;
+            return QString();
+        }
+        if (step <= 0) {
+            error = -7;
+            return QString();
+        }
+        const std::optional<bool> exists = controller.channelExists(type);
+        if (!exists) {
+            error = -2;
+            return std::nullopt;
+        }
+        if (!*exists) {
+            error = -3;
+            return QString();
+        }
+        if (n / step > kMaxValues) {
+            error = -5;
+            return QString();
+        }
+        std::vector<qint64> indexes;
+        indexes.reserve(size_t(n / step + 1));
+        for (qint64 k = 0; k < n; k += step)
+            indexes.push_back(k);
+        const std::optional<std::vector<float>> series = controller.channelSeries(type, indexes);
+        if (!series) {
+            error = -2;
+            return std::nullopt;
+        }
+        const OptionalText reply = serialiseSeries(*series);
+        if (!reply)
+            error = -2;
+        return reply;
+    }
+    log("RCP: Data - invalid request");
+    error = -1;
+    return QString();
+}

@@ -1,0 +1,460 @@
+#include "remote/ScriptingKeys.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QHash>
+#include <QLocale>
+#include <QMetaObject>
+#include <QThread>
+
+#include <fmt/format.h>
+
+#include "platform/Clock.h"
+#include "platform/Diagnostics.h"
+#include "weather/WeatherAlgorithms.h"
+
+namespace {
+
+using Access = ScriptingKeys::Access;
+using Getter = std::function<QVariant(ScriptingKeys&)>;
+using Setter = std::function<void(ScriptingKeys&, const QVariant&)>;
+
+struct Key
+{
+    QString name;
+    char type;  // 'd', 'i', 'b', 's'
+    Access access;
+    Getter get;
+    Setter set;
+};
+
+template <typename F, typename... A>
+auto call(const F& f, auto fallback, A... args)
+{
+    return f ? f(args...) : fallback;
+}
+
+// The DataSelector a working channel's value is converted with; 0: none (metric).
+int workingSelector(int type)
+{
+    if (type == 1 || type == 2 || type == 3 || type == 14 || (type >= 25 && type <= 32) || (type >= 49 && type <= 56))
+        return 1;
+    if (type == 4)
+        return 4;
+    if (type == 5 || type == 6 || (type >= 15 && type <= 18))
+        return 5;
+    if (type >= 9 && type <= 11)
+        return 7;
+    if (type == 12 || type == 13)
+        return 9;
+    if (type == 23)
+        return 17;
+    if (type == 24)
+        return 18;
+    if (type >= 62 && type <= 65)
+        return 45;
+    return 0;
+}
+
+// Control characters (line breaks among them) become spaces; the text is cut.
+QString cleaned(QString text, int limit)
+{
+    text.truncate(limit);
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return text;
+}
+
+std::vector<Key> makeKeys()
+{
+    std::vector<Key> keys;
+    auto readD = [&](const QString& name, Getter get) { keys.push_back({name, 'd', Access::Read, std::move(get), {}}); };
+
+    // Current channel values, converted.
+    struct Channel
+    {
+        const char* name;
+        int type, selector;
+    };
+    const Channel channels[] = {
+        {"ExternalTemp", 1, 1},        {"DewPoint", 2, 2},
+        {"WindChill", 3, 1},           {"Pressure", 4, 4},
+        {"WindSpeed", 5, 5},           {"AverageWindSpeed", 6, 5},
+        {"WindDirection", 7, 6},       {"AverageWindDirection", 8, 6},
+        {"PrecipitationPerHour", 9, 7}, {"PrecipitationDaily", 10, 7},
+        {"Precipitation", 11, 7},      {"ExternalRH", 12, 9},
+        {"InternalRH", 13, 9},         {"InternalTemp", 14, 1},
+        {"WindGust", 17, 5},           {"SolarRadiation", 23, 17},
+        {"UVIndex", 24, 18},
+    };
+    for (const Channel& c : channels)
+        readD(QString::fromLatin1(c.name), [c](ScriptingKeys& k) {
+            return QVariant(call(k.host().currentConverted, 0.0, c.type, c.selector));
+        });
+    struct Series
+    {
+        const char* prefix;
+        int count, firstType, selector;
+    };
+    const Series series[] = {{"T", 8, 25, 1},   {"H", 8, 33, 9},   {"LW", 4, 41, 19}, {"SM", 4, 45, 20},
+                             {"LT", 4, 49, 1},  {"ST", 4, 53, 1},  {"CO2", 4, 62, 45}};
+    for (const Series& s : series)
+        for (int i = 0; i < s.count; ++i) {
+            const int type = s.firstType + i, selector = s.selector;
+            readD(QString::fromLatin1(s.prefix) + QString::number(i + 1), [type, selector](ScriptingKeys& k) {
+                return QVariant(call(k.host().currentConverted, 0.0, type, selector));
+            });
+        }
+
+    // One-hour changes, converted and metric.
+    struct Delta
+    {
+        const char* name;
+        int type, selector;
+        const char* past;
+        bool notBelowZero;
+    };
+    const Delta converted[] = {
+        {"ExternalTempDelta1", 1, 1, "getTemperature1HourAgoConverted", false},
+        {"DewPointDelta1", 2, 1, "getDewpoint1HourAgoConverted", false},
+        {"PressureDelta1", 4, 4, "getPressure1HourAgoConverted", false},
+        {"PressureDelta3", 4, 4, "getPressure3HoursAgoConverted", false},
+        {"WindSpeedDelta1", 5, 5, "getWindspeed1HourAgoConverted", false},
+        {"AverageWindSpeedDelta1", 6, 5, "getWindspeed1HourAgoConverted", false},
+        {"WindGustDelta1", 17, 5, "getWindGust1HourAgoConverted", false},
+        {"WindDirectionDelta1", 7, 6, "getWindDirection1HourAgoConverted", false},
+        {"PrecipitationPerHourDelta1", 9, 7, "getPrecipitation1HourAgoConverted", false},
+        {"PrecipitationDelta1", 10, 7, "getDailyPrecipitation1HourAgoConverted", true},
+        {"WindChillDelta1", 3, 1, "getWindchill1HourAgoConverted", false},
+        {"ExternalRHDelta1", 12, 9, "getRH1HourAgoConverted", false},
+        {"InternalTempDelta1", 14, 1, "getInternalTemperature1HourAgoConverted", false},
+        {"InternalRHDelta1", 13, 10, "getInternalRH1HourAgoConverted", false},
+        {"SolarRadiationDelta1", 23, 17, "getSolarRadiation1HourAgoConverted", false},
+        {"UVIndexDelta1", 24, 18, "getUV1HourAgoConverted", false},
+    };
+    for (const Delta& d : converted)
+        readD(QString::fromLatin1(d.name), [d](ScriptingKeys& k) {
+            const double now = call(k.host().currentConverted, 0.0, d.type, d.selector);
+            const double change = now - call(k.host().storeValue, 0.0, QString::fromLatin1(d.past));
+            return QVariant(d.notBelowZero && change < 0 ? 0.0 : change);
+        });
+    // Claimed by the interface, with no value of their own.
+    readD(QStringLiteral("PrecipitationDailyDelta1"), [](ScriptingKeys&) { return QVariant(0.0); });
+    const Delta metric[] = {
+        {"ExternalTempDelta1Unconverted", 1, 0, "getTemperature1HourAgo", false},
+        {"DewPointDelta1Unconverted", 2, 0, "getDewpoint1HourAgo", false},
+        {"PressureDelta1Unconverted", 4, 0, "getPressure1HourAgo", false},
+        {"PressureDelta3Unconverted", 4, 0, "getPressure3HoursAgo", false},
+        {"WindSpeedDelta1Unconverted", 5, 0, "getWindspeed1HourAgo", false},
+        {"AverageWindSpeedDelta1Unconverted", 6, 0, "getWindspeed1HourAgo", false},
+        {"WindGustDelta1Unconverted", 17, 0, "getWindGust1HourAgo", false},
+        {"PrecipitationPerHourDelta1Unconverted", 9, 0, "getPrecipitation1HourAgo", false},
+        {"PrecipitationDelta1Unconverted", 10, 0, "getDailyPrecipitation1HourAgo", true},
+        {"WindChillDelta1Unconverted", 3, 0, "getWindchill1HourAgo", false},
+        {"InternalTempDelta1Unconverted", 14, 0, "getInternalTemperature1HourAgo", false},
+    };
+    for (const Delta& d : metric)
+        readD(QString::fromLatin1(d.name), [d](ScriptingKeys& k) {
+            const double change = call(k.host().currentMetric, 0.0, d.type) -
+                                  call(k.host().storeValue, 0.0, QString::fromLatin1(d.past));
+            return QVariant(d.notBelowZero && change < 0 ? 0.0 : change);
+        });
+    readD(QStringLiteral("PrecipitationDailyDelta1Unconverted"), [](ScriptingKeys&) { return QVariant(0.0); });
+
+    // The working channel.
+    keys.push_back({QStringLiteral("WorkingChannel"), 'i', Access::ReadWrite,
+                    [](ScriptingKeys& k) { return QVariant(k.AEWorkingChannel); },
+                    [](ScriptingKeys& k, const QVariant& v) { k.AEWorkingChannel = v.toInt(); }});
+    readD(QStringLiteral("WorkingChannelValue"), [](ScriptingKeys& k) {
+        const int type = k.AEWorkingChannel, selector = workingSelector(type);
+        return QVariant(selector ? call(k.host().currentConverted, 0.0, type, selector)
+                                 : call(k.host().currentMetric, 0.0, type));
+    });
+    readD(QStringLiteral("WorkingChannelValueUnconverted"),
+          [](ScriptingKeys& k) { return QVariant(call(k.host().currentMetric, 0.0, k.AEWorkingChannel)); });
+    readD(QStringLiteral("WorkingChannelStatus"), [](ScriptingKeys& k) {
+        return QVariant(call(k.host().channelValid, false, k.AEWorkingChannel) ? 1.0 : 0.0);
+    });
+    keys.push_back({QStringLiteral("WorkingChannelName"), 's', Access::Read,
+                    [](ScriptingKeys& k) { return QVariant(call(k.host().channelName, QString(), k.AEWorkingChannel)); },
+                    {}});
+
+    // States and counters.
+    auto readB = [&](const char* name, std::function<bool(const ScriptingHost&)> get) {
+        keys.push_back({QString::fromLatin1(name), 'b', Access::Read,
+                        [get](ScriptingKeys& k) { return QVariant(get(k.host())); }, {}});
+    };
+    readB("StationDriverStatus", [](const ScriptingHost& h) { return call(h.commsFlag, false); });
+    const char* states[] = {"CWOPState", "WundergroundState", "CustomCGIState"};
+    for (int service = 0; service < 3; ++service)
+        readD(QString::fromLatin1(states[service]), [service](ScriptingKeys& k) {
+            return QVariant(double(call(k.host().uploadState, qint64(0), service)));
+        });
+    readB("MailFailed", [](const ScriptingHost& h) { return call(h.mailFailed, false); });
+    readB("FTPFailed", [](const ScriptingHost& h) { return call(h.ftpFailed, false); });
+    readB("FTPOverdriven", [](const ScriptingHost& h) { return call(h.ftpOverdriven, false); });
+    keys.push_back({QStringLiteral("NumberOfChannels"), 'i', Access::Read,
+                    [](ScriptingKeys& k) { return QVariant(int(call(k.host().numberOfChannels, qint64(0)))); }, {}});
+    const std::pair<const char*, int> counters[] = {
+        {"CommsCount", 1000}, {"CommsErrorsTO", 1001}, {"CommsErrorsVA", 1002}, {"SensorErrors", 1003}};
+    for (const auto& [name, type] : counters)
+        readD(QString::fromLatin1(name),
+              [type = type](ScriptingKeys& k) { return QVariant(call(k.host().currentMetric, 0.0, type)); });
+
+    // Times, versions and units.
+    readD(QStringLiteral("SkyloomASIFVers"), [](ScriptingKeys&) { return QVariant(6.0); });
+    keys.push_back({QStringLiteral("SLIdentifier"), 's', Access::Read,
+                    [](ScriptingKeys&) { return QVariant(QString::fromStdString(fmt::format("SkyloomV{:.2f}B{}", 3.3, 255))); },
+                    {}});
+    readD(QStringLiteral("UnixBootTime"), [](ScriptingKeys& k) { return QVariant(call(k.host().bootTime, 0.0)); });
+    readD(QStringLiteral("UpTime"),
+          [](ScriptingKeys& k) { return QVariant(Clock::current().now() - call(k.host().bootTime, 0.0)); });
+    auto readS = [&](const char* name, std::function<QString(ScriptingKeys&)> get) {
+        keys.push_back({QString::fromLatin1(name), 's', Access::Read,
+                        [get](ScriptingKeys& k) { return QVariant(get(k)); }, {}});
+    };
+    readS("SunriseTime", [](ScriptingKeys&) { return WeatherAlgorithms::sharedInstance().getSunRiseLocalString(); });
+    readS("SunsetTime", [](ScriptingKeys&) { return WeatherAlgorithms::sharedInstance().getSunSetLocalString(); });
+    readS("DaylightTime", [](ScriptingKeys&) { return WeatherAlgorithms::sharedInstance().getDaylightHoursString(); });
+    const std::pair<const char*, int> units[] = {
+        {"PrecipUnits", 7}, {"TemperatureUnits", 1}, {"WindSpeedUnits", 5}, {"PressureUnits", 4}};
+    for (const auto& [name, selector] : units)
+        keys.push_back({QString::fromLatin1(name), 'i', Access::Read,
+                        [selector = selector](ScriptingKeys& k) { return QVariant(call(k.host().unitsCode, 0, selector)); },
+                        {}});
+
+    // Conditions, query and actions.
+    keys.push_back({QStringLiteral("CurrentConditions"), 's', Access::ReadWrite, {}, {}});
+    keys.push_back({QStringLiteral("Query"), 's', Access::Write, {}, {}});
+    readD(QStringLiteral("QueryResult"), [](ScriptingKeys& k) { return QVariant(k.queryResult); });
+    readS("QueryResultString", [](ScriptingKeys& k) { return k.queryResultString; });
+    keys.push_back({QStringLiteral("RunCustomWeb"), 'b', Access::Write, {},
+                    [](ScriptingKeys& k, const QVariant& v) {
+                        if (v.toBool() && k.host().runCustomWeb)
+                            k.host().runCustomWeb();
+                    }});
+    readD(QStringLiteral("MonthlyRainUnconverted"),
+          [](ScriptingKeys& k) { return QVariant(call(k.host().monthlyRainMM, 0.0)); });
+    return keys;
+}
+
+const std::vector<Key>& table()
+{
+    static const std::vector<Key> keys = makeKeys();
+    return keys;
+}
+
+const Key* find(const QString& name)
+{
+    static const QHash<QString, const Key*> index = [] {
+        QHash<QString, const Key*> h;
+        for (const Key& k : table())
+            h.insert(k.name, &k);
+        return h;
+    }();
+    return index.value(name, nullptr);
+}
+
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kIntrospectable = QStringLiteral("org.freedesktop.DBus.Introspectable");
+
+// A D-Bus value of the key's type from what a caller sent; invalid when it
+// does not fit.
+QVariant valueOfType(char type, const QVariant& v)
+{
+    switch (type) {
+    case 'd': return v.typeId() == QMetaType::Double ? v : QVariant();
+    case 'i': return v.typeId() == QMetaType::Int ? v : QVariant();
+    case 'b': return v.typeId() == QMetaType::Bool ? v : QVariant();
+    case 's': return v.typeId() == QMetaType::QString ? v : QVariant();
+    default: return {};
+    }
+}
+
+} // namespace
+
+ScriptingKeys::ScriptingKeys(ScriptingHost host, QObject* parent) : QDBusVirtualObject(parent), m_host(std::move(host))
+{
+}
+
+ScriptingKeys::~ScriptingKeys()
+{
+    if (m_registered)
+        m_bus.unregisterObject(QString::fromLatin1(kPath));
+}
+
+QStringList ScriptingKeys::keys()
+{
+    QStringList names;
+    for (const Key& k : table())
+        names << k.name;
+    return names;
+}
+
+bool ScriptingKeys::delegateHandlesKey(const QString& key) { return find(key) != nullptr; }
+
+bool ScriptingKeys::describe(const QString& key, QString* type, Access* access)
+{
+    const Key* k = find(key);
+    if (!k)
+        return false;
+    if (type)
+        *type = QString(QLatin1Char(k->type));
+    if (access)
+        *access = k->access;
+    return true;
+}
+
+QString ScriptingKeys::currentConditions() const
+{
+    if (!ASCurrentConditionsString.isEmpty() &&
+        Clock::current().now() - ASCurrentConditionsTimeStamp <= kConditionsLifetime)
+        return ASCurrentConditionsString;
+    return call(m_host.pluginConditions, QString());
+}
+
+void ScriptingKeys::setQuery(const QString& text)
+{
+    const QString result = call(m_host.processStatStringQuery, QStringLiteral("Syntax error"), text);
+    if (result.compare(QLatin1String("Syntax Error"), Qt::CaseInsensitive) == 0) {
+        queryResult = -1000000;
+        queryResultString = QStringLiteral("N/A");
+        return;
+    }
+    queryResultString = result;
+    bool ok = false;
+    const double number = QLocale().toDouble(result.trimmed(), &ok);
+    queryResult = ok ? number : 0;
+}
+
+QVariant ScriptingKeys::read(const QString& key, QString* error)
+{
+    const Key* k = find(key);
+    if (!k) {
+        if (error)
+            *error = QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty");
+        return {};
+    }
+    if (k->access == Access::Write) {
+        if (error)
+            *error = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
+        return {};
+    }
+    if (k->name == u"CurrentConditions")
+        return currentConditions();
+    return k->get(*this);
+}
+
+bool ScriptingKeys::write(const QString& key, const QVariant& value, QString* error)
+{
+    const Key* k = find(key);
+    auto refuse = [error](const char* name) {
+        if (error)
+            *error = QString::fromLatin1(name);
+        return false;
+    };
+    if (!k)
+        return refuse("org.freedesktop.DBus.Error.UnknownProperty");
+    if (k->access == Access::Read)
+        return refuse("org.freedesktop.DBus.Error.PropertyReadOnly");
+    const QVariant typed = valueOfType(k->type, value);
+    if (!typed.isValid())
+        return refuse("org.freedesktop.DBus.Error.InvalidArgs");
+    if (k->name == u"CurrentConditions") {
+        ASCurrentConditionsString = cleaned(typed.toString(), kMaxConditionsLength);
+        ASCurrentConditionsTimeStamp = Clock::current().now();
+        if (m_host.setPluginConditions)
+            m_host.setPluginConditions(ASCurrentConditionsString);
+        return true;
+    }
+    if (k->name == u"Query") {
+        setQuery(cleaned(typed.toString(), kMaxQueryLength));
+        return true;
+    }
+    k->set(*this, typed);
+    return true;
+}
+
+bool ScriptingKeys::registerOn(QDBusConnection bus)
+{
+    if (!bus.isConnected() || !bus.registerVirtualObject(QString::fromLatin1(kPath), this)) {
+        SL_DIAG(QStringLiteral("The scripting keys could not be offered on D-Bus: %1").arg(bus.lastError().message()));
+        return false;
+    }
+    m_bus = bus;
+    m_registered = true;
+    return true;
+}
+
+QString ScriptingKeys::introspect(const QString& path) const
+{
+    Q_UNUSED(path);
+    QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(QString::fromLatin1(kInterface));
+    for (const Key& k : table()) {
+        const char* access = k.access == Access::Read ? "read" : k.access == Access::Write ? "write" : "readwrite";
+        xml += QStringLiteral("    <property name=\"%1\" type=\"%2\" access=\"%3\"/>\n")
+                   .arg(k.name, QString(QLatin1Char(k.type)), QString::fromLatin1(access));
+    }
+    xml += QStringLiteral("  </interface>\n");
+    xml += QStringLiteral(
+        "  <interface name=\"org.freedesktop.DBus.Properties\">\n"
+        "    <method name=\"Get\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"property_name\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"out\"/></method>\n"
+        "    <method name=\"Set\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"property_name\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"in\"/></method>\n"
+        "    <method name=\"GetAll\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"properties\" type=\"a{sv}\" direction=\"out\"/></method>\n"
+        "  </interface>\n");
+    return xml;
+}
+
+bool ScriptingKeys::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    if (message.interface() != kPropertiesInterface)
+        return false;
+    // Keys belong to the object's thread: the answer is made there.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, message, connection] { QDBusConnection(connection).send(answer(message)); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    QDBusConnection(connection).send(answer(message));
+    return true;
+}
+
+QDBusMessage ScriptingKeys::answer(const QDBusMessage& message)
+{
+    const QList<QVariant> args = message.arguments();
+    const QString member = message.member();
+    const QString interface = args.value(0).toString();
+    if (interface != QLatin1String(kInterface) && !interface.isEmpty())
+        return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                                        QStringLiteral("No such interface: %1").arg(interface));
+    if (member == u"Get" && args.size() == 2) {
+        QString error;
+        const QVariant value = read(args.at(1).toString(), &error);
+        if (!error.isEmpty())
+            return message.createErrorReply(error, QStringLiteral("Cannot read %1").arg(args.at(1).toString()));
+        return message.createReply(QVariant::fromValue(QDBusVariant(value)));
+    }
+    if (member == u"Set" && args.size() == 3) {
+        QString error;
+        const QVariant value = qvariant_cast<QDBusVariant>(args.at(2)).variant();
+        if (!write(args.at(1).toString(), value, &error))
+            return message.createErrorReply(error, QStringLiteral("Cannot write %1").arg(args.at(1).toString()));
+        return message.createReply();
+    }
+    if (member == u"GetAll" && args.size() == 1) {
+        QVariantMap all;
+        for (const Key& k : table())
+            if (k.access != Access::Write)
+                all.insert(k.name, read(k.name));
+        return message.createReply(QVariant::fromValue(all));
+    }
+    return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                    QStringLiteral("No such method: %1").arg(member));
+}

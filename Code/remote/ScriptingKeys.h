@@ -1,0 +1,109 @@
+#pragma once
+// The program's scripting keys on D-Bus: one property per key of the
+// interface com.ostrel.skyloom.Scripting at the object /Skyloom, on the bus
+// name the single-instance code owns. Numbers are "d" (the working channel,
+// the number of channels and the unit codes "i"), flags "b", texts "s" (empty
+// for none). `Query` and `RunCustomWeb` can only be written;
+// `CurrentConditions` and `WorkingChannel` can be read and written; every
+// other key is read-only.
+//
+//   busctl --user get-property com.ostrel.skyloom /Skyloom com.ostrel.skyloom.Scripting ExternalTemp
+//
+// Keys are read and written on the object's thread (the main thread); a call
+// that arrives on the bus's thread is answered from there.
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+// What the keys read and write of the program. The controller fills it; a
+// missing entry answers 0, false or an empty text.
+struct ScriptingHost
+{
+    // The current value of the station's first channel of a ChannelType,
+    // converted with a DataSelector (the host's answer for an absent channel
+    // when there is none), and its metric value.
+    std::function<double(int channelType, int selector)> currentConverted;
+    std::function<double(int channelType)> currentMetric;
+    // A value of the store named by its operation ("getTemperature1HourAgo").
+    std::function<double(const QString& operation)> storeValue;
+    // The first channel of a type: its name and whether its reading is valid.
+    std::function<QString(int channelType)> channelName;
+    std::function<bool(int channelType)> channelValid;
+    std::function<qint64()> numberOfChannels;
+    std::function<bool()> commsFlag;
+    // The upload states the controller keeps: 0 CWOP, 1 Weather Underground,
+    // 2 custom HTTP.
+    std::function<qint64(int service)> uploadState;
+    std::function<bool()> mailFailed;
+    std::function<bool()> ftpFailed;
+    std::function<bool()> ftpOverdriven;
+    std::function<double()> bootTime;  // seconds since 1970
+    std::function<int(int selector)> unitsCode;
+    // The current conditions text of the plug-in "Current Conditions
+    // Calculator" ("" when none), and handing it a script's text.
+    std::function<QString()> pluginConditions;
+    std::function<void(const QString& text)> setPluginConditions;
+    // The first STAT$ tag of a text, evaluated ("Syntax error" when faulty).
+    std::function<QString(const QString& text)> processStatStringQuery;
+    std::function<void()> runCustomWeb;
+    // This month's rain, mm; 0 when there is no value.
+    std::function<double()> monthlyRainMM;
+};
+
+class ScriptingKeys : public QDBusVirtualObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kPath = "/Skyloom";
+    static constexpr const char* kInterface = "com.ostrel.skyloom.Scripting";
+    // A script's conditions text is used for this long.
+    static constexpr double kConditionsLifetime = 600;
+    // Texts a script writes are cut to these lengths.
+    static constexpr int kMaxConditionsLength = 600;
+    static constexpr int kMaxQueryLength = 4096;
+
+    enum class Access { Read, ReadWrite, Write };
+
+    explicit ScriptingKeys(ScriptingHost host, QObject* parent = nullptr);
+    ~ScriptingKeys() override;
+
+    // The 116 keys, in the order of the table.
+    static QStringList keys();
+    // application:delegateHandlesKey: exactly the keys above.
+    static bool delegateHandlesKey(const QString& key);
+    // The key's D-Bus type ("d", "i", "b", "s") and access; false for no key.
+    static bool describe(const QString& key, QString* type, Access* access);
+
+    // Reads or writes a key; on refusal the D-Bus error name goes to `error`.
+    QVariant read(const QString& key, QString* error = nullptr);
+    bool write(const QString& key, const QVariant& value, QString* error = nullptr);
+
+    // Registers the object at kPath; false (and logged) when that fails.
+    bool registerOn(QDBusConnection bus);
+
+    // QDBusVirtualObject
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+    const ScriptingHost& host() const { return m_host; }
+
+    // The state kept for the keys.
+    int AEWorkingChannel = 0;
+    QString ASCurrentConditionsString;
+    double ASCurrentConditionsTimeStamp = 0;
+    double queryResult = 0;
+    QString queryResultString;
+
+private:
+    QDBusMessage answer(const QDBusMessage& message);
+    QString currentConditions() const;
+    void setQuery(const QString& text);
+
+    ScriptingHost m_host;
+    QDBusConnection m_bus{QString()};
+    bool m_registered = false;
+};

@@ -1,0 +1,112 @@
+// The web directory sheet, through the real mail service to an SMTP sink on
+// 127.0.0.1; and pictures of this room's sheets for scripts/screenshots.sh.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "PublishingTestSupport.h"
+#include "mail/MailManager.h"
+#include "mail/MailTestSupport.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "publishing/AuxCustomWebController.h"
+#include "publishing/AuxCustomWebDetails.h"
+#include "publishing/FTPDetailsController.h"
+#include "publishing/webDirectoryDialog.h"
+#include "support/Screenshots.h"
+
+namespace {
+
+class WebDirectoryTest : public PublishingTest
+{
+protected:
+    void SetUp() override
+    {
+        PublishingTest::SetUp();
+        MailManager::reset();
+        ASSERT_TRUE(sink.start());
+        mailtest::setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
+        set(webDirectoryDialog::kAddressKey, QStringLiteral("directory@example.test"));
+    }
+    void TearDown() override
+    {
+        MailManager::sharedInstance().waitForIdle();
+        PublishingTest::TearDown();
+    }
+    QString send(const QString& url, const QString& notes = QString())
+    {
+        webDirectoryDialog sheet([](const QString& s, const QString& b, const QString& a) {
+            return MailManager::sharedInstance().sendEmail(s, b, a);
+        });
+        sheet.showForm(nullptr);
+        sheet.urlText->setText(url);
+        sheet.notesTextField->setPlainText(notes);
+        sheet.webDirectoryOK();
+        MailManager::sharedInstance().waitForIdle();
+        return sheet.lastResultTitle();
+    }
+    mailtest::SmtpSink sink;
+};
+
+TEST_F(WebDirectoryTest, ShortAddressIsRefusedLongerOneIsMailed)
+{
+    EXPECT_EQ(send(QStringLiteral("http://")), QStringLiteral("Invalid URL"));
+    EXPECT_TRUE(sink.messages().isEmpty());
+    EXPECT_EQ(send(QStringLiteral("http://x"), QStringLiteral("Hilltop station")), QStringLiteral("Data Sent"));
+    ASSERT_EQ(sink.messages().size(), 1);
+    const QByteArray mail = sink.messages()[0];
+    EXPECT_TRUE(mail.contains("X-Envelope-To: directory@example.test"));
+    EXPECT_TRUE(mail.contains("webDirectory entry"));
+    EXPECT_TRUE(mail.contains("http://x"));
+    EXPECT_TRUE(mail.contains("Hilltop station"));
+}
+
+TEST_F(WebDirectoryTest, NoServerOrNoDirectoryAddressIsAFailureAndSendsNothing)
+{
+    set("emailSMTPServer", QString());
+    EXPECT_EQ(send(QStringLiteral("https://station.example.test/")), QStringLiteral("Email failure"));
+    mailtest::setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
+    set(webDirectoryDialog::kAddressKey, QString());
+    EXPECT_EQ(send(QStringLiteral("https://station.example.test/")), QStringLiteral("Email failure"));
+    EXPECT_TRUE(sink.messages().isEmpty());
+}
+
+using ScreenshotsPublishing = PublishingTest;
+
+TEST_F(ScreenshotsPublishing, AccountSheetExtraWebFilesAndWebDirectory)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    FTPDetailsController account{FTPAccountHost{}};
+    account.FTPUserText->setText(QStringLiteral("station"));
+    account.FTPPasswordText->setText(QStringLiteral("secret"));
+    account.FTPURLText->setText(QStringLiteral("ftp://ftp.example.com/www/"));
+    account.FTPDetailsTest();
+    account.testFTP();
+    account.testFTP();
+    EXPECT_FALSE(Screenshots::saveWidget(account, QStringLiteral("FTPAccountSheet")).isEmpty());
+
+    QDir().mkpath(Paths::dataFolder());
+    PropertyList::writeFile(AuxCustomWebController::filePath(),
+                            QVariantList{QVariantMap{{QStringLiteral("path"), QStringLiteral("/home/me/web/now.htm")},
+                                                     {QStringLiteral("enabled"), true},
+                                                     {QStringLiteral("FTP"), true},
+                                                     {QStringLiteral("periodMins"), 1.5}},
+                                         QVariantMap{{QStringLiteral("path"), QStringLiteral("/home/me/web/daily.htm")},
+                                                     {QStringLiteral("enabled"), false},
+                                                     {QStringLiteral("FTP"), false},
+                                                     {QStringLiteral("periodMins"), 60}}});
+    AuxCustomWebController aux({});
+    aux.start(false);
+    AuxCustomWebListWindow list(aux);
+    EXPECT_FALSE(Screenshots::saveWidget(list, QStringLiteral("ExtraWebFiles")).isEmpty());
+    list.editSelectedRule(0);
+    EXPECT_FALSE(Screenshots::saveWidget(*list.details(), QStringLiteral("ExtraWebFileDetails")).isEmpty());
+
+    webDirectoryDialog directory({});
+    directory.urlText->setText(QStringLiteral("https://weather.example.com/"));
+    directory.notesTextField->setPlainText(QStringLiteral("Hilltop farm, 180 m above sea level."));
+    EXPECT_FALSE(Screenshots::saveWidget(directory, QStringLiteral("WebDirectory")).isEmpty());
+}
+
+} // namespace

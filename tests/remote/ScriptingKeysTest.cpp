@@ -1,0 +1,228 @@
+// The scripting keys on a private D-Bus, and their values.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "platform/Clock.h"
+#include "platform/SingleInstance.h"
+#include "remote/ScriptingKeys.h"
+#include "support/PrivateBus.h"
+
+namespace {
+
+const QString kService = QString::fromLatin1(SingleInstance::kService);
+const QString kPath = QString::fromLatin1(ScriptingKeys::kPath);
+const QString kInterface = QString::fromLatin1(ScriptingKeys::kInterface);
+
+struct HostLog
+{
+    std::vector<std::pair<int, int>> converted;  // (type, selector) asked
+    QString pluginText = QStringLiteral("From the plug-in");
+    QString handedToPlugin;
+    int webRuns = 0;
+};
+
+ScriptingHost fakeHost(HostLog& log)
+{
+    ScriptingHost h;
+    h.currentConverted = [&log](int type, int selector) {
+        log.converted.push_back({type, selector});
+        return type * 10.0 + selector / 100.0;
+    };
+    h.currentMetric = [](int type) { return type * 10.0; };
+    h.storeValue = [](const QString& operation) {
+        // Less rain today than an hour ago (just after midnight).
+        if (operation.startsWith(QLatin1String("getDailyPrecipitation")))
+            return 500.0;
+        return 1.5;
+    };
+    h.channelName = [](int type) { return type == 24 ? QStringLiteral("UV") : QStringLiteral("other"); };
+    h.channelValid = [](int type) { return type == 24; };
+    h.numberOfChannels = [] { return qint64(63); };
+    h.commsFlag = [] { return true; };
+    h.uploadState = [](int service) { return qint64(250 + service); };
+    h.unitsCode = [](int selector) { return selector == 7 ? 1 : 0; };
+    h.pluginConditions = [&log] { return log.pluginText; };
+    h.setPluginConditions = [&log](const QString& text) { log.handedToPlugin = text; };
+    h.processStatStringQuery = [](const QString& text) {
+        const qsizetype at = text.indexOf(QLatin1String("STAT$"));
+        if (at < 0 || text.indexOf(QLatin1Char('$'), at + 5) < 0)
+            return QStringLiteral("Syntax error");
+        return QStringLiteral("1,012.5");
+    };
+    h.runCustomWeb = [&log] { ++log.webRuns; };
+    return h;
+}
+
+class ScriptingBus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_bus = std::make_unique<PrivateBus>();
+        if (!m_bus->isUp())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        m_server = m_bus->connect(QStringLiteral("program"));
+        m_client = m_bus->connect(QStringLiteral("script"));
+        // The name and the window object of the single-instance code come first.
+        ASSERT_TRUE(m_instance.publish([] {}, m_server));
+        m_keys = std::make_unique<ScriptingKeys>(fakeHost(m_log));
+        ASSERT_TRUE(m_keys->registerOn(m_server));
+        m_clock.set(1.7e9);
+        Clock::setCurrent(&m_clock);
+    }
+    void TearDown() override
+    {
+        Clock::setCurrent(nullptr);
+        m_keys.reset();
+    }
+
+    // A call from the script's side, answered while the main thread runs.
+    QDBusMessage call(const QString& interface, const QString& member, const QVariantList& args)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, interface, member);
+        m.setArguments(args);
+        QDBusPendingCall pending = m_client.asyncCall(m, 5000);
+        QElapsedTimer t;
+        t.start();
+        while (!pending.isFinished() && t.elapsed() < 6000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return pending.reply();
+    }
+    QDBusMessage get(const QString& key)
+    {
+        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {kInterface, key});
+    }
+    QVariant value(const QString& key)
+    {
+        const QDBusMessage reply = get(key);
+        return reply.type() == QDBusMessage::ReplyMessage
+                   ? qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant()
+                   : QVariant();
+    }
+    QDBusMessage set(const QString& key, const QVariant& v)
+    {
+        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {kInterface, key, QVariant::fromValue(QDBusVariant(v))});
+    }
+
+    std::unique_ptr<PrivateBus> m_bus;
+    QDBusConnection m_server{QString()}, m_client{QString()};
+    SingleInstance m_instance{QDir::tempPath() + "/scripting-test.lock"};
+    HostLog m_log;
+    std::unique_ptr<ScriptingKeys> m_keys;
+    FakeClock m_clock;
+};
+
+TEST_F(ScriptingBus, IntrospectionDeclaresEveryKey)
+{
+    const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString xml = reply.arguments().value(0).toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"com.ostrel.skyloom.Scripting\">")));
+    EXPECT_EQ(xml.count(QStringLiteral("<property ")), 116);
+    EXPECT_EQ(ScriptingKeys::keys().size(), 116);
+    EXPECT_EQ(ScriptingKeys::keys().removeDuplicates(), 0);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"Query\" type=\"s\" access=\"write\"/>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"RunCustomWeb\" type=\"b\" access=\"write\"/>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"CurrentConditions\" type=\"s\" access=\"readwrite\"/>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"WorkingChannel\" type=\"i\" access=\"readwrite\"/>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"ExternalTemp\" type=\"d\" access=\"read\"/>")));
+    EXPECT_EQ(xml.count(QStringLiteral("access=\"write\"")), 2);
+    EXPECT_EQ(xml.count(QStringLiteral("access=\"readwrite\"")), 2);
+}
+
+TEST_F(ScriptingBus, ReadsWritesAndRefusals)
+{
+    EXPECT_EQ(value("SLIdentifier"), QVariant(QStringLiteral("SkyloomV3.30B255")));
+    EXPECT_EQ(value("ExternalTemp"), QVariant(10.01));
+    EXPECT_EQ(value("NumberOfChannels"), QVariant(63));
+    EXPECT_EQ(value("PrecipUnits"), QVariant(1));
+    EXPECT_EQ(value("StationDriverStatus"), QVariant(true));
+    EXPECT_EQ(value("CWOPState"), QVariant(250.0));
+    EXPECT_EQ(get("Query").errorName(), "org.freedesktop.DBus.Error.AccessDenied");
+    EXPECT_EQ(get("RunCustomWeb").errorName(), "org.freedesktop.DBus.Error.AccessDenied");
+    EXPECT_EQ(get("externaltemp").errorName(), "org.freedesktop.DBus.Error.UnknownProperty");
+    EXPECT_EQ(set("ExternalTemp", 3.0).errorName(), "org.freedesktop.DBus.Error.PropertyReadOnly");
+    EXPECT_EQ(set("WorkingChannel", QStringLiteral("24")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+
+    // A query without a complete STAT$ tag.
+    EXPECT_EQ(set("Query", QStringLiteral("MAX,TEMP")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(value("QueryResult"), QVariant(-1000000.0));
+    EXPECT_EQ(value("QueryResultString"), QVariant(QStringLiteral("N/A")));
+
+    EXPECT_EQ(set("RunCustomWeb", false).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(set("RunCustomWeb", true).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(m_log.webRuns, 1);
+}
+
+// The README's way of reading a key.
+TEST_F(ScriptingBus, BusctlReadsAKey)
+{
+    const QString busctl = QStandardPaths::findExecutable(QStringLiteral("busctl"));
+    if (busctl.isEmpty())
+        GTEST_SKIP() << "busctl is not available";
+    QProcess p;
+    p.start(busctl, {QStringLiteral("--address=") + m_bus->address(), QStringLiteral("get-property"), kService, kPath,
+                     kInterface, QStringLiteral("SLIdentifier")});
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        p.waitForFinished(5);
+    }
+    EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("s \"SkyloomV3.30B255\"")) << p.readAllStandardError().constData();
+}
+
+// A script's conditions text is the answer for 600 s, then the plug-in's.
+TEST_F(ScriptingBus, ConditionsTextExpires)
+{
+    EXPECT_EQ(value("CurrentConditions"), QVariant(QStringLiteral("From the plug-in")));
+    ASSERT_EQ(set("CurrentConditions", QStringLiteral("Sunny\r\nwarm\tand dry")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(value("CurrentConditions"), QVariant(QStringLiteral("Sunny  warm and dry")));
+    EXPECT_EQ(m_log.handedToPlugin, QStringLiteral("Sunny  warm and dry"));
+    m_clock.set(1.7e9 + 600);
+    EXPECT_EQ(value("CurrentConditions"), QVariant(QStringLiteral("Sunny  warm and dry")));
+    m_clock.set(1.7e9 + 601);
+    EXPECT_EQ(value("CurrentConditions"), QVariant(QStringLiteral("From the plug-in")));
+    // Texts are held to their caps.
+    ASSERT_EQ(set("CurrentConditions", QString(5000, QLatin1Char('x'))).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(value("CurrentConditions").toString().size(), ScriptingKeys::kMaxConditionsLength);
+}
+
+TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)
+{
+    HostLog log;
+    ScriptingKeys keys(fakeHost(log));
+    EXPECT_TRUE(keys.write("Query", QStringLiteral("STAT$MAX,TEMP,TODAY$")));
+    EXPECT_EQ(keys.read("QueryResultString"), QVariant(QStringLiteral("1,012.5")));
+    EXPECT_EQ(keys.read("QueryResult"), QVariant(QLocale().toDouble(QStringLiteral("1,012.5"))));
+
+    EXPECT_TRUE(keys.write("WorkingChannel", 24));
+    EXPECT_EQ(keys.read("WorkingChannel"), QVariant(24));
+    EXPECT_EQ(keys.read("WorkingChannelValue"), QVariant(240.18));  // UV, converted with selector 18
+    EXPECT_EQ(keys.read("WorkingChannelName"), QVariant(QStringLiteral("UV")));
+    EXPECT_EQ(keys.read("WorkingChannelStatus"), QVariant(1.0));
+    EXPECT_TRUE(keys.write("WorkingChannel", 7));
+    EXPECT_EQ(keys.read("WorkingChannelValue"), QVariant(70.0));  // wind direction: metric
+
+    // Less rain today than an hour ago gives no change, never a negative one.
+    EXPECT_EQ(keys.read("PrecipitationDelta1"), QVariant(0.0));
+    EXPECT_EQ(keys.read("PrecipitationDelta1Unconverted"), QVariant(0.0));
+    EXPECT_EQ(keys.read("PressureDelta3Unconverted"), QVariant(40.0 - 1.5));
+    EXPECT_EQ(keys.read("InternalRHDelta1"), QVariant(130.1 - 1.5));
+    EXPECT_TRUE(ScriptingKeys::delegateHandlesKey("CO24"));
+    EXPECT_FALSE(ScriptingKeys::delegateHandlesKey("CO25"));
+}
+
+} // namespace
