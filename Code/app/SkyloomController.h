@@ -1147,7 +1147,7 @@ private:
 
     // ---- Webcam and time-lapse movies (SkyloomControllerWebcam.cpp)
 public:
-    int getWebCamStatus() const { return m_webCamStatus.load(); }
+    // getWebCamStatus() reads m_webCamStatus through the hook of that name.
     void setWebCamStatus(int status) { m_webCamStatus = status; }
     SkyloomVideoController* getVideoController() const { return liveVideoController.get(); }
     WebcamWindow* webcamWindow() const { return m_webcamWindow.get(); }

@@ -35,6 +35,7 @@ Defaults& defaults()
 void SkyloomController::installWebcamHooks()
 {
     SkyloomHooks& h = m_hooks;
+    h.getWebCamStatus = [this] { return m_webCamStatus.load(); };  // any thread
     h.runVideo = [this] { runVideo(); };
     h.getWebVideoFrame = [this] { getWebVideoFrame(); };
     h.saveWebcamForCustomWeb = [this] { handleCustomWebVideoFrame(); };
