@@ -34,6 +34,8 @@ PACKAGES=(
   # opening the alerts' items: xdg-open, and gio for .desktop files
   xdg-utils libglib2.0-bin
   openssl
+  # the camera back end of Qt Multimedia, and ffprobe for the movie tests
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good ffmpeg
   # screenshots
   xvfb xauth fonts-dejavu-core
 )

@@ -148,6 +148,7 @@ SkyloomController::SkyloomController(QObject* parent)
     installWebPagesHooks();
     installQueriesHooks();
     installFTPHooks();
+    installWebcamHooks();
     connectMenuSlots();
 }
 

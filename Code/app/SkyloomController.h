@@ -84,6 +84,9 @@ class StationPlugInManager;
 class SynthChannelWindow;
 class SyntheticChannelManager;
 class autoUpdate;
+class SkyloomVideoController;
+class DailyMovieController;
+class WebcamWindow;
 class customAlert;
 class SkyloomRulesController;
 struct AlertsState;
@@ -295,6 +298,8 @@ struct SkyloomHooks
     // RemoteWebcamImage.tif; false: the file was removed).
     std::function<bool()> getWebCamVisible;
     std::function<void(bool written)> remoteWebcamPictureReady;
+    // A scripting change getter ("ExternalTempDelta1" ...), in user units.
+    std::function<double(const QString& key)> scriptingDelta;
     std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
     std::function<void()> resetMinMaxGauges;          // main thread
     // What the status window reads. The controller fills its own entries; the
@@ -1162,4 +1167,35 @@ public:
 private:
     void installImageryHooks();
     std::shared_ptr<ImageryHost> m_imagery;
+
+    // ---- Webcam and time-lapse movies (SkyloomControllerWebcam.cpp)
+public:
+    // getWebCamStatus() reads m_webCamStatus through the hook of that name.
+    void setWebCamStatus(int status) { m_webCamStatus = status; }
+    SkyloomVideoController* getVideoController() const { return liveVideoController.get(); }
+    WebcamWindow* webcamWindow() const { return m_webcamWindow.get(); }
+    void runVideo();
+    void launchLiveVideo();
+    void showLiveVideo();
+    void quitLiveVideo();
+    void videoClosing();
+    void closeWebcamWindow();
+    bool getWebCamVisible() const { return showing_video_preview.load(); }
+    bool useOldWebCamCode() const { return false; }
+    void getWebVideoFrame();
+    // Any thread: handed to the main thread, never waited for.
+    void getMovieVideoFrame();
+    void handleCustomWebVideoFrame();
+    // Time-lapse frames captured since start.
+    int getWebCamFrameCount() const;
+    DailyMovieController* dailyMovieController() const { return m_dailyMovie.get(); }
+
+private:
+    void installWebcamHooks();
+    void makeDailyMovieController();
+    std::shared_ptr<DailyMovieController> m_dailyMovie;
+    std::shared_ptr<SkyloomVideoController> liveVideoController;
+    std::shared_ptr<WebcamWindow> m_webcamWindow;
+    std::atomic<int> m_webCamStatus{0};
+    std::atomic<bool> showing_video_preview{false};
 };

@@ -333,6 +333,7 @@ void SkyloomController::buildMainMenuBar()
                  hook(m_hooks.showStatsWindow), filled(m_hooks.showStatsWindow));
     bar->addItem(window, QStringLiteral("showNOAAWindow"), QStringLiteral("NOAA Reports"),
                  hook(m_hooks.showNOAAWindow), filled(m_hooks.showNOAAWindow));
+    bar->addItem(window, QStringLiteral("showLiveVideo"), QStringLiteral("Webcam"), [this] { showLiveVideo(); });
     bar->addItem(window, QStringLiteral("showStatus"), QStringLiteral("Status"), [this] { showStatus(); });
     bar->addItem(window, QStringLiteral("showImageViewer"), QStringLiteral("Imagery Viewer"),
                  [this] { showImageViewer(); });

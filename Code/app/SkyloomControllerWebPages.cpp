@@ -142,6 +142,7 @@ WebPagesHost SkyloomController::makeWebPagesHost()
     h.isReady = [this] { return IsSkyloomReady(); };
     h.historicalDownloadInProgress = [this] { return historicalDownloadInProgress; };
     h.nightTimeForVideo = [this] { return nightTimeForVideo(); };
+    h.webCamStatus = [this] { return getWebCamStatus(); };
     h.showSolarGauge = [this] { return getShowSolarGauge(); };
     h.commsFresh = [this] { return !m_stationHost || m_stationHost->getCommsFlag(); };
     h.commsStale = [this] { return m_stationHost && m_stationHost->getCommsStale(); };
@@ -226,6 +227,7 @@ WebPagesHost SkyloomController::makeWebPagesHost()
         return graphs ? graphs->getAsJpeg(tag) : QByteArray();
     };
     h.customGaugePng = [this](const QString& tag) { return getCustomGaugeAsPNG(tag); };
+    h.closeWebcamWindow = [this] { closeWebcamWindow(); };
 
     // Handed to the main thread, never waited for.
     h.ftpThis = [this](const QString& path, int kind) {

@@ -173,6 +173,13 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
               auto* w = qobject_cast<QTextBrowser*>(c.documentWindow(QStringLiteral("Licence")));
               return visible(w) && w->toPlainText().contains("is not present");
           }}},
+        // The webcam is off by default: the window is not shown, an alert says why.
+        {"showLiveVideo",
+         {{},
+          [&] {
+              return alerts == QStringList{"Can't display video preview window as the web-cam is disabled in "
+                                           "Skyloom's preferences."};
+          }}},
         {"debugDoReport", {{}, [&] { return opened.size() == 1 && opened[0].startsWith("mailto:"); }}},
         {"debugGenArchive",
          {[&] { alertAnswer = 1; }, [&] { return log.contains("User cancelled test archive creation."); }}},

@@ -1,0 +1,417 @@
+#include "webcam/DailyMovieController.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/Clock.h"
+#include "platform/DateFormat.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+#include "platform/Timers.h"
+#include "webcam/MovieCreator.h"
+#include "webcam/WebcamFiles.h"
+
+namespace {
+
+Defaults& defaults()
+{
+    return Defaults::sharedInstance();
+}
+
+QDateTime localNow()
+{
+    return Clock::current().nowAsDate().toLocalTime();
+}
+
+qint64 ageMs(const QFileInfo& info)
+{
+    return qint64(Clock::current().now() * 1000.0) - info.lastModified().toMSecsSinceEpoch();
+}
+
+bool renameOver(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+DailyMovieController::DailyMovieController(MovieHooks hooks) : m_hooks(std::move(hooks)) {}
+
+void DailyMovieController::initWithController()
+{
+    old_hour = localNow().time().hour();
+}
+
+void DailyMovieController::log(const QString& text) const
+{
+    if (m_hooks.log)
+        m_hooks.log(text);
+}
+
+QString DailyMovieController::mediaPath()
+{
+    return Paths::expand(defaults().stringForKey(QStringLiteral("MediaPath")));
+}
+
+QString DailyMovieController::picturesFolder() { return mediaPath() + QStringLiteral("Pictures/"); }
+QString DailyMovieController::moviesFolder() { return mediaPath() + QStringLiteral("Movies/"); }
+QString DailyMovieController::todayFolder() { return mediaPath() + QStringLiteral("Movies/Today/"); }
+
+QString DailyMovieController::customWebFolder()
+{
+    return Paths::expand(defaults().stringForKey(QStringLiteral("CustomWebPageSavePath1"))) + QLatin1Char('/');
+}
+
+bool DailyMovieController::copyWhole(const QString& source, const QString& destination)
+{
+    const QFileInfo target(destination);
+    const QString temporary = target.dir().filePath(
+        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    if (!QFile::copy(source, temporary)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    if (!renameOver(temporary, destination)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+QDate DailyMovieController::dayFolderDate(const QString& folder)
+{
+    QFile marker(QDir(folder).filePath(QStringLiteral(".day")));
+    if (!marker.open(QIODevice::ReadOnly))
+        return {};
+    return QDate::fromString(QString::fromLatin1(marker.read(32)).trimmed(), Qt::ISODate);
+}
+
+bool DailyMovieController::writeDayMarker(const QString& folder, const QDate& date)
+{
+    QSaveFile marker(QDir(folder).filePath(QStringLiteral(".day")));
+    return marker.open(QIODevice::WriteOnly) && marker.write(date.toString(Qt::ISODate).toLatin1() + '\n') > 0 &&
+           marker.commit();
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+bool DailyMovieController::saveFile(const QByteArray& data, const QString& name)
+{
+    const QString folder = mediaPath() + QStringLiteral("/Pictures/");
+    if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
+        log(Strings::format(
+            QStringLiteral("***Error*** Couldn't make directory for temporary custom web files. Path was: %@"), folder));
+        return false;
+    }
+    QSaveFile file(folder + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        log(Strings::format(QStringLiteral("***Error*** Couldn't write temporary custom web file. File was: %@"),
+                            folder + name));
+        return false;
+    }
+    return true;
+}
+
+bool DailyMovieController::copyToTempBinary(const QString& source, const QString& name)
+{
+    QByteArray data;
+    if (WebcamFiles::readRegularFile(source, &data) != WebcamFiles::ReadResult::Read || data.isEmpty())
+        return false;
+    return saveFile(data, name);
+}
+
+void DailyMovieController::doFrameCapture()
+{
+    if (!defaults().boolForKey(QStringLiteral("WebCamGlobalEnabled")) ||
+        (m_hooks.nightTimeForVideo && m_hooks.nightTimeForVideo()))
+        return;
+    if (m_hooks.getMovieVideoFrame)
+        m_hooks.getMovieVideoFrame();
+    ++frame_count;
+    const QString web = WebcamFiles::webWorkFolder() + QLatin1Char('/');
+    if (!QDir(web).exists() && !QDir().mkdir(web)) {
+        log(Strings::format(
+            QStringLiteral("DailyMovieController: ***Error*** Couldn't make directory for web-cam file. Path was: %@"),
+            web));
+        return;
+    }
+    const QString picture = web + QStringLiteral("webcamForPicture.jpg");
+    const QString staging = QStringLiteral("webcamForPicture.jpg");
+    if (copyToTempBinary(picture, staging)) {
+        const QString frames = picturesFolder();
+        if (!QDir(frames).exists() && !QDir().mkdir(frames)) {
+            log(Strings::format(QStringLiteral("***Error*** Couldn't make directory for media pictures. Disk full or "
+                                               "write protected? Path was: %@"),
+                                frames));
+            return;
+        }
+        const QTime t = localNow().time();
+        const QString frame = frames + QStringLiteral("webcam") +
+                              Strings::format(QStringLiteral("_%.2d_%.2d_%.2d.jpg"), t.hour(), t.minute(), t.second());
+        if (renameOver(frames + staging, frame)) {
+            // Stamped with the program's clock, which the movie periods and
+            // the pruning read.
+            QFile stored(frame);
+            if (stored.open(QIODevice::ReadWrite))
+                stored.setFileTime(Clock::current().nowAsDate(), QFileDevice::FileModificationTime);
+        } else {
+            SL_DIAG(QStringLiteral("***Error***: Failed to move %1 to %2. Error = %3 ")
+                        .arg(frames + staging, frame, QString::fromLocal8Bit(strerror(errno))));
+        }
+    }
+    if (!copyToTempBinary(picture, staging))
+        SL_DIAG(QStringLiteral("DailyMovieController: ***Error*** Couldn't read picture file. Path was: %1").arg(picture));
+    if (defaults().boolForKey(QStringLiteral("EnableMovie")))
+        processMovie();
+}
+
+// ---------------------------------------------------------------------------
+// Pruning
+
+void DailyMovieController::deleteOldPictures()
+{
+    SL_DIAG(QStringLiteral("Deleting old historical images"));
+    QDir dir(picturesFolder());
+    if (!dir.exists())
+        return;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QFileInfo& f : entries)
+        if (f.fileName().contains(QStringLiteral("webcam_")) && ageMs(f) >= 86340LL * 1000)
+            QFile::remove(f.filePath());
+}
+
+void DailyMovieController::deleteOldMovies()
+{
+    QDir dir(moviesFolder());
+    if (!dir.exists())
+        return;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& f : entries) {
+        if (!f.fileName().contains(QStringLiteral("SkyloomMovies")) || ageMs(f) <= 604800LL * 1000)
+            continue;
+        // A symbolic link is only unlinked: its target is not ours to remove.
+        if (f.isSymLink() || !f.isDir())
+            QFile::remove(f.filePath());
+        else
+            QDir(f.filePath()).removeRecursively();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The day folder and the hourly movie
+
+bool DailyMovieController::processMovie()
+{
+    const QDateTime now = localNow();
+    deleteOldMovies();
+    const QString movies = mediaPath() + QStringLiteral("Movies");
+    const QString today = movies + QStringLiteral("/Today");
+    for (const QString& folder : {movies, today}) {
+        if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
+            log(Strings::format(QStringLiteral("***Error*** Couldn't make directory for daily movies. Disk full or "
+                                               "write protected? Path was: %@"),
+                                folder));
+            return false;
+        }
+    }
+    const QDate started = dayFolderDate(today);
+    if (!started.isValid()) {
+        writeDayMarker(today, now.date());
+    } else if (started != now.date()) {
+        qInfo("DailyMovieController: New day.");
+        // The hour that ends at midnight gets no hourly movie; an hourly
+        // movie still standing is published once more.
+        if (QFileInfo::exists(today + QStringLiteral("/Skyloom1hrMovie.mp4")))
+            copyToCustomWeb();
+        old_hour = now.time().hour();
+        const QString dated = movies + QStringLiteral("/SkyloomMovies") +
+                              Strings::format(QStringLiteral("_%i_%.2d_%.2d"), started.year(), started.month(),
+                                              started.day());
+        const QString oldPath = today + QLatin1Char('/');
+        if (renameOver(today, dated)) {
+            if (defaults().boolForKey(QStringLiteral("WebCamLog")))
+                log(Strings::format(QStringLiteral("DailyMovieController: Renamed directory %@ to %@"), oldPath,
+                                    dated));
+            if (!QDir().mkdir(today)) {
+                log(Strings::format(QStringLiteral("***Error*** Couldn't make directory for daily movies. Disk full "
+                                                   "or write protected? Path was: %@"),
+                                    today));
+                return false;
+            }
+            writeDayMarker(today, now.date());
+        } else {
+            log(Strings::format(QStringLiteral("DailyMovieController: Failed to rename directory %@ to %@. Error=%@"),
+                                oldPath, dated, QString::fromLocal8Bit(strerror(errno))));
+            QFile::remove(today + QStringLiteral("/Skyloom1hrMovie.mp4"));
+        }
+    }
+    const int hour = now.time().hour();
+    if (hour != old_hour) {
+        if (m_hooks.create1HrMovie)
+            m_hooks.create1HrMovie();
+        else
+            MovieCreator::sharedInstance().create1HrMovie();
+        old_hour = hour;
+        copyToCustomWeb();
+        const QString from = today + QStringLiteral("/Skyloom1hrMovie.mp4");
+        const QString to = todayFolder() + QStringLiteral("Skyloom1hrMovie") +
+                           Strings::format(QStringLiteral("_%.2d_%.2d.mp4"), hour == 0 ? 23 : hour - 1, 0);
+        QFile::remove(to);
+        if (renameOver(from, to)) {
+            if (defaults().boolForKey(QStringLiteral("WebCamLog")))
+                log(Strings::format(QStringLiteral("DailyMovieController: Renamed movie %@ to %@"), from, to));
+            if (m_hooks.movieReady)
+                m_hooks.movieReady(to);
+        } else {
+            log(Strings::format(QStringLiteral("DailyMovieController: Couldn't rename movie %@ to %@"), from, to));
+        }
+    }
+    return true;
+}
+
+void DailyMovieController::copyToCustomWeb()
+{
+    const QString source = todayFolder() + QStringLiteral("Skyloom1hrMovie.mp4");
+    const QString folder = customWebFolder();
+    if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
+        log(Strings::format(
+            QStringLiteral("***Error*** Couldn't make directory for temporary custom web files. Path was: %@"), folder));
+        return;
+    }
+    const QString destination = folder + QStringLiteral("Skyloom1hrMovie.mp4");
+    if (!copyWhole(source, destination)) {
+        QFile::remove(destination);
+        log(Strings::format(QStringLiteral("DailyMovieController: Couldn't copy %@ to %@"), source, destination));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The movie worker
+
+DailyMovieControllerThread::DailyMovieControllerThread(std::shared_ptr<DailyMovieController> controller)
+    : m_controller(std::move(controller))
+{
+}
+
+DailyMovieControllerThread::~DailyMovieControllerThread()
+{
+    if (movieCaptureTimer)
+        movieCaptureTimer->stop();
+}
+
+int DailyMovieControllerThread::captureSeconds()
+{
+    const qint64 rate = defaults().integerForKey(QStringLiteral("MovieCaptureRateInSeconds"));
+    return int(std::clamp<qint64>(rate <= 0 ? 30 : rate, 5, 3600));
+}
+
+void DailyMovieControllerThread::startSchedule()
+{
+    if (!movieCaptureTimer)
+        movieCaptureTimer = Timers::make();
+    movieCaptureTimer->start(60.0, false, [this] { run(); });
+    old_hour = localNow().time().hour();
+}
+
+double DailyMovieControllerThread::nextTickIn() const
+{
+    return movieCaptureTimer && movieCaptureTimer->isActive() ? movieCaptureTimer->interval() : -1;
+}
+
+void DailyMovieControllerThread::run()
+{
+    if (!movieCaptureTimer)
+        movieCaptureTimer = Timers::make();
+    movieCaptureTimer->stop();
+    movieCaptureTimer->start(captureSeconds(), false, [this] { run(); });
+    const MovieHooks& h = m_controller->hooks();
+    if (!h.getWebCamStatus || h.getWebCamStatus() != 2)
+        return;
+    const bool enable = defaults().boolForKey(QStringLiteral("EnableMovie"));
+    const int hour = localNow().time().hour();
+    const bool allFrames = hour == 0 && old_hour == 23;
+    if (hour != old_hour) {
+        m_controller->deleteOldPictures();
+        if (enable) {
+            auto log = [&h](const char* text) {
+                if (h.log)
+                    h.log(Strings::get(QString::fromLatin1(text)));
+            };
+            log("Creating daily timelapse movie.");
+            const bool made = h.create24HrMovie ? h.create24HrMovie(allFrames)
+                                                : MovieCreator::sharedInstance().create24HrMovie(allFrames);
+            if (made) {
+                log("Daily movie created with no errors.");
+                copyToCustomWeb();
+                saveMovieFileAtDate();
+            } else {
+                log("Failed to create daily movie.");
+            }
+        }
+    }
+    old_hour = hour;
+    m_controller->doFrameCapture();
+}
+
+void DailyMovieControllerThread::copyToCustomWeb()
+{
+    const MovieHooks& h = m_controller->hooks();
+    const QString source = DailyMovieController::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4");
+    const QString folder = DailyMovieController::customWebFolder();
+    if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
+        if (h.log)
+            h.log(Strings::format(
+                QStringLiteral("***Error*** Couldn't make directory for temporary custom web files. Path was: %@"),
+                folder));
+        return;
+    }
+    const QString destination = folder + QStringLiteral("SkyloomDailyMovie.mp4");
+    if (!DailyMovieController::copyWhole(source, destination)) {
+        if (h.log)
+            h.log(Strings::format(QStringLiteral("DailyMovieController: Couldn't copy %@ to %@"), source, destination));
+        return;
+    }
+    if (h.dailyMovieReady)
+        h.dailyMovieReady(destination);
+}
+
+bool DailyMovieControllerThread::saveMovieFileAtDate()
+{
+    if (!defaults().boolForKey(QStringLiteral("ArchiveMovies")))
+        return false;
+    const MovieHooks& h = m_controller->hooks();
+    const QDateTime d = Clock::current().nowAsDate().addSecs(-600).toLocalTime();
+    const QString folder = Paths::expand(defaults().stringForKey(QStringLiteral("SkyloomMoviesPath"))) +
+                           QLatin1Char('/') + DateFormat::format(d, QStringLiteral("y")) + QLatin1Char('/') +
+                           DateFormat::format(d, QStringLiteral("MMM"));
+    if (!QDir().mkpath(folder)) {
+        if (h.log)
+            h.log(Strings::format(QStringLiteral("***Error*** Couldn't make directory for movie archives. Disk full "
+                                                 "or write protected? Path was: %@"),
+                                  folder));
+        return false;
+    }
+    const QDate date = d.date();
+    const QString file = folder + Strings::format(QStringLiteral("/SkyloomDailyMovie_%i_%.2d_%.2d.mp4"), date.year(),
+                                                  date.month(), date.day());
+    if (!DailyMovieController::copyWhole(DailyMovieController::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"),
+                                         file)) {
+        if (h.log)
+            h.log(Strings::format(QStringLiteral("***Error*** Couldn't write archive movie file. Disk full or write "
+                                                 "protected? Path was: %@"),
+                                  file));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,101 @@
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "platform/WorkerThread.h"
+
+class TimeBaseTimer;
+
+// What the time-lapse schedule needs of the rest of the program. Called on
+// the movie thread; every entry must be safe there and never wait for the
+// main thread.
+struct MovieHooks
+{
+    std::function<int()> getWebCamStatus;              // 2: running
+    std::function<bool()> nightTimeForVideo;
+    std::function<void()> getMovieVideoFrame;          // handed to the main thread
+    std::function<void(const QString& path)> movieReady;
+    std::function<void(const QString& path)> dailyMovieReady;
+    std::function<void(const QString& text)> log;      // the user log, without waiting
+    // The movie writer's builds; empty: MovieCreator's shared instance.
+    std::function<bool()> create1HrMovie;
+    std::function<bool(bool allFrames)> create24HrMovie;
+};
+
+// The time-lapse frames, the day folder and the hourly movies.
+class DailyMovieController
+{
+public:
+    explicit DailyMovieController(MovieHooks hooks);
+    // initWithController: the current local hour is remembered.
+    void initWithController();
+
+    int getWebCamFrameCount() const { return frame_count.load(); }
+    void doFrameCapture();
+    void deleteOldPictures();
+    void deleteOldMovies();
+    bool processMovie();
+    void copyToCustomWeb();
+    void tidyUpTempFiles() {}
+    bool copyToTempBinary(const QString& source, const QString& name);
+    bool saveFile(const QByteArray& data, const QString& name);
+
+    const MovieHooks& hooks() const { return m_hooks; }
+    int oldHour() const { return old_hour; }
+
+    // Folders (MediaPath + ...).
+    static QString mediaPath();
+    static QString picturesFolder();
+    static QString moviesFolder();
+    static QString todayFolder();
+    static QString customWebFolder();
+    // Copies `source` to `destination` through a temporary file and a rename.
+    static bool copyWhole(const QString& source, const QString& destination);
+    // The date the day folder was started, from its ".day" marker (written
+    // with the program's clock); invalid when it has none.
+    static QDate dayFolderDate(const QString& folder);
+    static bool writeDayMarker(const QString& folder, const QDate& date);
+
+private:
+    void log(const QString& text) const;
+
+    MovieHooks m_hooks;
+    int old_hour = 0;
+    std::atomic<qint32> frame_count{0};
+};
+
+// The movie worker: every capture period a tick that takes a frame and, at
+// each change of hour, rebuilds, copies and archives the daily movie.
+class DailyMovieControllerThread : public Worker
+{
+    Q_OBJECT
+public:
+    explicit DailyMovieControllerThread(std::shared_ptr<DailyMovieController> controller);
+    ~DailyMovieControllerThread() override;
+
+    // The first tick 60 seconds on; the current hour remembered.
+    void startSchedule();
+    // One tick.
+    void run() override;
+    void copyToCustomWeb();
+    bool saveMovieFileAtDate();
+
+    // The capture period: MovieCaptureRateInSeconds, 0 or less: 30, at most
+    // 3600 and at least 5 seconds.
+    static int captureSeconds();
+    int oldHour() const { return old_hour; }
+    double nextTickIn() const;
+
+protected:
+    void threadMethod() override { startSchedule(); }
+
+private:
+    std::shared_ptr<DailyMovieController> m_controller;
+    std::unique_ptr<TimeBaseTimer> movieCaptureTimer;
+    int old_hour = 0;
+};

@@ -1,0 +1,334 @@
+#include "webcam/MovieCreator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <algorithm>
+#include <future>
+#include <optional>
+
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "webcam/WebcamFiles.h"
+
+namespace {
+
+int64_t clampSeconds(int64_t s)
+{
+    return std::clamp<int64_t>(s, 5, 3600);
+}
+
+// One frame file: decoded at most once, and only when it is used.
+struct FrameFile
+{
+    QString path;
+    std::optional<QByteArray> data;
+    std::optional<QImage> picture;
+
+    bool read()
+    {
+        if (picture && !picture->isNull())
+            return true;
+        if (!data) {
+            QByteArray bytes;
+            data = WebcamFiles::readRegularFile(path, &bytes) == WebcamFiles::ReadResult::Read ? bytes : QByteArray();
+        }
+        return !data->isEmpty();
+    }
+    const QImage& decode()
+    {
+        if (!picture)
+            picture = read() ? WebcamFiles::decodeBounded(*data) : QImage();
+        return *picture;
+    }
+    void release()
+    {
+        data.reset();
+        picture.reset();
+    }
+};
+
+} // namespace
+
+QSize MovieCreator::movieSize(int index)
+{
+    static const QSize sizes[] = {{320, 240},  {640, 480},   {768, 576},  {800, 600},
+                                  {1280, 960}, {1280, 1024}, {1600, 1200}};
+    if (index < 0 || index >= int(std::size(sizes)))
+        return {640, 480};
+    return sizes[index];
+}
+
+QSize MovieCreator::fitToAspect(QSize movie, QSize picture)
+{
+    if (picture.isEmpty() || int64_t(picture.width()) * movie.height() == int64_t(picture.height()) * movie.width())
+        return movie;
+    // An odd height makes every encoder refuse the movie: round down to even.
+    int64_t h = int64_t(picture.height()) * movie.width() / picture.width();
+    h = std::clamp<int64_t>(h & ~int64_t(1), 2, 8192);
+    return {movie.width(), int(h)};
+}
+
+MovieCreator::Timing MovieCreator::timing(int sizeMenu, int64_t rate, int64_t hourSeconds, int dissolvePercent)
+{
+    Timing t;
+    t.size = movieSize(sizeMenu);
+    t.rate = clampSeconds(rate <= 0 ? 30 : rate);
+    t.hourSeconds = clampSeconds(hourSeconds);
+    t.dissolvePercent = dissolvePercent < 0 || dissolvePercent > 100 ? 0 : dissolvePercent;
+    // F = r x s / 3600 hours of movie, in 1/600 s: r x s / 6.
+    t.slot = t.rate * t.hourSeconds / 6;
+    const int64_t dissolve = t.slot * t.dissolvePercent;  // hundredths of a unit
+    t.plain = t.slot * (100 - t.dissolvePercent) / 100;
+    t.blendFrames = int(dissolve / (100 * 25));
+    t.blend = t.blendFrames > 0 ? dissolve / (100 * int64_t(t.blendFrames)) : 0;
+    return t;
+}
+
+MovieCreator::Timing MovieCreator::timingFromSettings()
+{
+    const Defaults& d = Defaults::sharedInstance();
+    return timing(int(d.integerForKey(QStringLiteral("WebCamMovieSizeMenu"))),
+                  d.integerForKey(QStringLiteral("MovieCaptureRateInSeconds")),
+                  d.integerForKey(QStringLiteral("MovieOneHourSecs")),
+                  int(std::clamp<qint64>(d.integerForKey(QStringLiteral("MovieDissolvePart")), -1, 101)));
+}
+
+std::vector<MovieCreator::Step> MovieCreator::plan(int frames, const Timing& t)
+{
+    std::vector<Step> steps;
+    int64_t pts = 0;
+    for (int i = 0; i + 1 < frames; ++i) {
+        if (t.dissolvePercent < 100) {
+            if (t.plain > 0)
+                steps.push_back({i, -1, 1.0, 0.0, pts, t.plain});
+            pts += t.plain;
+        }
+        if (t.dissolvePercent > 0) {
+            double a = 0.9, b = 0.1;
+            for (int k = 0; k < t.blendFrames; ++k) {
+                if (t.blend > 0)
+                    steps.push_back({i, i + 1, a, b, pts, t.blend});
+                pts += t.blend;
+                a -= 0.9 / t.blendFrames;
+                b += 0.9 / t.blendFrames;
+            }
+        }
+    }
+    return steps;
+}
+
+MovieCreator& MovieCreator::sharedInstance()
+{
+    static MovieCreator creator;
+    return creator;
+}
+
+QString MovieCreator::framesFolder()
+{
+    return Paths::expand(Defaults::sharedInstance().stringForKey(QStringLiteral("MediaPath"))) +
+           QStringLiteral("Pictures/");
+}
+
+QString MovieCreator::todayFolder()
+{
+    return Paths::expand(Defaults::sharedInstance().stringForKey(QStringLiteral("MediaPath"))) +
+           QStringLiteral("Movies/Today/");
+}
+
+void MovieCreator::diag(const QString& text) const
+{
+    if (m_diag)
+        m_diag(text);
+    else
+        SL_DIAG(text);
+}
+
+bool MovieCreator::create1HrMovie()
+{
+    return writeMovie(Period::Hour, framesFolder(), todayFolder() + QStringLiteral("Skyloom1hrMovie.mp4"),
+                      Clock::current().nowAsDate());
+}
+
+bool MovieCreator::create24HrMovie(bool allFrames)
+{
+    return writeMovie(allFrames ? Period::AllFrames : Period::Day, framesFolder(),
+                      todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"), Clock::current().nowAsDate());
+}
+
+MovieCreator::Selection MovieCreator::selectFrames(Period period, const QString& folder, const QDateTime& now) const
+{
+    Selection out;
+    QDir dir(folder);
+    QStringList names = dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString& n) { return !n.contains(QStringLiteral("webcam_")); }),
+                names.end());
+    if (names.isEmpty())
+        return out;
+    // The movie's size follows the aspect of the first frame, whatever its time.
+    FrameFile first{dir.filePath(names.front()), {}, {}};
+    out.firstPicture = first.decode().size();
+
+    const QDate today = now.toLocalTime().date();
+    auto inPeriod = [&](const QString& name) {
+        if (period == Period::AllFrames)
+            return true;
+        const QDateTime modified = QFileInfo(dir.filePath(name)).lastModified();
+        if (period == Period::Hour)
+            return modified.msecsTo(now) < 3600 * 1000LL;
+        return modified.toLocalTime().date() == today;
+    };
+    bool previousIn = false;
+    for (const QString& name : names) {
+        const bool in = inPeriod(name);
+        if (!in) {
+            if (previousIn) {
+                out.runEnds.push_back(int(out.paths.size()));
+                if (period == Period::Day)
+                    diag(QStringLiteral("DEBUG: Create daily movie - File %1 not now day").arg(name));
+            }
+        } else {
+            out.paths << dir.filePath(name);
+        }
+        previousIn = in;
+    }
+    if (out.runEnds.empty() || out.runEnds.back() != int(out.paths.size()))
+        out.runEnds.push_back(int(out.paths.size()));
+    return out;
+}
+
+bool MovieCreator::writeMovie(Period period, const QString& folder, const QString& output, const QDateTime& now)
+{
+    const bool hourly = period == Period::Hour;
+    diag(hourly ? QStringLiteral("Creating hourly timelapse movie...") : QStringLiteral("Creating daily movie"));
+    const Timing t = timingFromSettings();
+
+    QDir dir(folder);
+    if (!dir.exists())
+        return false;
+    const Selection chosen = selectFrames(period, folder, now);
+    const QSize size = fitToAspect(t.size, chosen.firstPicture);
+    std::vector<FrameFile> frames;
+    for (const QString& path : chosen.paths)
+        frames.push_back({path, {}, {}});
+    const std::vector<int>& runEnds = chosen.runEnds;
+
+    QFile::remove(output);
+    MovieEncoder encoder(m_encoderOptions);
+    if (!encoder.open(output, size.width(), size.height())) {
+        diag(QStringLiteral("Video writing failed: %1").arg(encoder.error()));
+        diag(QStringLiteral("Video writing done"));
+        encoder.abort();
+        return false;
+    }
+
+    // Each run of consecutive frames of the period is planned on its own, so
+    // that the last frame of a run is left out; the time runs on across runs.
+    int64_t offset = 0;
+    int start = 0;
+    JpegConverter prefetcher;
+    std::future<AVFrame*> pending;
+    int pendingFor = -1;
+    for (int end : runEnds) {
+        const int count = end - start;
+        std::vector<Step> steps = plan(count, t);
+        // Frames that cannot be read, or that do not decode, contribute
+        // nothing and do not move the time.
+        int64_t skipped = 0;
+        int lastCurrent = -1;
+        const bool blends = t.dissolvePercent > 0 && t.blendFrames > 0;
+        bool currentGood = false;
+        for (const Step& s : steps) {
+            if (encoder.failed())
+                break;
+            FrameFile& current = frames[size_t(start + s.current)];
+            FrameFile& next = frames[size_t(start + s.current + 1)];
+            const int64_t frameTime = (t.dissolvePercent < 100 ? t.plain : 0) + int64_t(t.blendFrames) * t.blend;
+            if (s.current != lastCurrent) {
+                lastCurrent = s.current;
+                if (s.current > 0)
+                    frames[size_t(start + s.current - 1)].release();  // before the next entry
+                // Blends need the pictures; plain frames go to the encoder
+                // as the file's bytes.
+                currentGood = next.read() && current.read() && (!blends || !current.decode().isNull());
+                if (!currentGood)
+                    skipped += frameTime;
+            }
+            if (!currentGood)
+                continue;
+            const int64_t pts = offset + s.pts - skipped;
+            if (s.next < 0) {
+                // The next frame is converted on a helper thread while this
+                // one goes to the encoder.
+                const int index = start + s.current;
+                AVFrame* converted = nullptr;
+                if (pendingFor == index) {
+                    converted = pending.get();
+                    pendingFor = -1;
+                }
+                if (!blends && s.current + 1 < count - 1 && frames[size_t(index + 1)].read()) {
+                    pending = std::async(std::launch::async,
+                                         [&prefetcher, bytes = *frames[size_t(index + 1)].data, w = encoder.width(),
+                                          h = encoder.height()] { return prefetcher.convert(bytes, w, h); });
+                    pendingFor = index + 1;
+                }
+                if (converted) {
+                    encoder.appendFrame(converted, pts, s.duration);
+                    JpegConverter::release(converted);
+                } else if (current.picture) {
+                    encoder.append(*current.picture, pts, s.duration);
+                } else if (!encoder.appendJpeg(*current.data, pts, s.duration) && !encoder.failed()) {
+                    // Not a JPEG the encoder's decoder takes: the picture
+                    // decoder's turn; a frame that does not decode at all
+                    // contributes nothing and does not move the time.
+                    const QImage& picture = current.decode();
+                    if (picture.isNull()) {
+                        currentGood = false;
+                        skipped += frameTime;
+                        continue;
+                    }
+                    encoder.append(picture, pts, s.duration);
+                }
+                continue;
+            }
+            const QImage& a = current.decode();
+            const QImage& b = next.decode();
+            QImage blend(a.size(), QImage::Format_RGB32);
+            blend.fill(Qt::black);
+            {
+                QPainter painter(&blend);
+                painter.setOpacity(s.a);
+                painter.drawImage(0, 0, a);
+                painter.setOpacity(s.b);
+                painter.drawImage(QRect(QPoint(0, 0), a.size()), b);
+            }
+            encoder.append(blend, pts, s.duration);
+        }
+        if (pendingFor >= 0) {
+            JpegConverter::release(pending.get());
+            pendingFor = -1;
+        }
+        if (count > 1)
+            offset += int64_t(count - 1) * ((t.dissolvePercent < 100 ? t.plain : 0) + t.blendFrames * t.blend) -
+                      skipped;
+        for (int i = start; i < end; ++i)
+            frames[size_t(i)].release();
+        start = end;
+    }
+
+    const bool ok = encoder.finish();
+    diag(hourly ? QStringLiteral("Finished writing hourly timelapse movie...checking completion status...")
+                : QStringLiteral("Finished writing daily timelapse movie...checking completion status..."));
+    if (ok)
+        diag(QStringLiteral("Video writing succeeded."));
+    else
+        diag(QStringLiteral("Video writing failed: %1").arg(encoder.error()));
+    diag(QStringLiteral("Video writing done"));
+    return ok;
+}

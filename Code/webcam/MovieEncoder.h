@@ -1,0 +1,119 @@
+#pragma once
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+// Decodes JPEG bytes straight into a frame of the encoder's colour format
+// and a given size. One conversion at a time per object; any thread.
+class JpegConverter
+{
+public:
+    JpegConverter() = default;
+    ~JpegConverter();
+    JpegConverter(const JpegConverter&) = delete;
+    JpegConverter& operator=(const JpegConverter&) = delete;
+    // A new frame (free it with release()), or null when the bytes do not
+    // decode as a JPEG picture.
+    AVFrame* convert(const QByteArray& jpeg, int width, int height);
+    static void release(AVFrame* frame);
+
+private:
+    AVCodecContext* m_decoder = nullptr;
+    AVFrame* m_decoded = nullptr;
+    SwsContext* m_sws = nullptr;
+};
+
+// Writes an H.264 movie (libx264, yuv420p, preset veryfast, crf 23, at most
+// four threads) into a real MP4 file with its index before the data
+// (+faststart) and a track time scale of 600. Frames carry explicit 64-bit
+// times and durations in units of 1/600 second.
+//
+// The movie is written into a temporary file beside the output and renamed
+// over it only when finished, so a reader never sees half a movie and a
+// failed build leaves no file.
+class MovieEncoder
+{
+public:
+    static constexpr int kTimeScale = 600;
+
+    struct Options
+    {
+        QString encoder = QStringLiteral("libx264");
+        QString preset = QStringLiteral("veryfast");
+        int crf = 23;
+        int threads = 4;
+        // The nominal frame rate the encoder plans with (key frame spacing,
+        // rate control); the frames keep their own times.
+        AVRational frameRate{8, 1};
+    };
+
+    MovieEncoder();
+    explicit MovieEncoder(Options options);
+    ~MovieEncoder();
+    MovieEncoder(const MovieEncoder&) = delete;
+    MovieEncoder& operator=(const MovieEncoder&) = delete;
+
+    // Opens the encoder for a movie of width x height (rounded down to even
+    // sizes, at least 2 x 2) to be written at `path`. False with error().
+    bool open(const QString& path, int width, int height);
+    // Appends a picture of any size (scaled to the movie's) shown from `pts`
+    // for `duration` units. False when the encoder has failed.
+    bool append(const QImage& picture, int64_t pts, int64_t duration);
+    // The same for a JPEG file's bytes, decoded straight into the encoder's
+    // colour format. Returns false, with nothing appended, when the bytes do
+    // not decode (the caller may try another decoder); failed() tells an
+    // encoder failure apart.
+    bool appendJpeg(const QByteArray& jpeg, int64_t pts, int64_t duration);
+    // A frame made by JpegConverter for this movie's size (not taken over).
+    bool appendFrame(AVFrame* frame, int64_t pts, int64_t duration);
+    // Finishes the file and renames it into place; true when completed. A
+    // movie without frames is a failure and leaves no file.
+    bool finish();
+    // Drops everything written so far (no file is left).
+    void abort();
+
+    bool isOpen() const { return m_format != nullptr; }
+    bool failed() const { return m_failed; }
+    QString error() const { return m_error; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int framesWritten() const { return m_frames; }
+
+private:
+    bool fail(const QString& text, int code = 0);
+    bool drain(bool flushing);
+    bool encode(int64_t pts, int64_t duration);
+    void close();
+
+    Options m_options;
+    QString m_path;
+    QString m_temporary;
+    int m_width = 0;
+    int m_height = 0;
+    int m_frames = 0;
+    bool m_failed = false;
+    QString m_error;
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    AVStream* m_stream = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_sws = nullptr;
+    QSize m_swsSource;
+    int m_swsFormat = -1;
+    JpegConverter m_converter;
+    QHash<int64_t, int64_t> m_durations;  // pts -> duration of frames in the encoder
+};

@@ -1,0 +1,189 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "app/threads/ThreadsTestSupport.h"
+#include "platform/Defaults.h"
+#include "platform/Timers.h"
+#include "support/FreshSettingsTest.h"
+#include "webcam/DailyMovieController.h"
+#include "webcam/MovieTestSupport.h"
+
+using namespace movietest;
+
+namespace {
+
+bool setModified(const QString& path, qint64 secondsSince1970)
+{
+    struct timespec times[2] = {{secondsSince1970, 0}, {secondsSince1970, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+class DailyMovieTest : public FreshSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshSettingsTest::SetUp();
+        Clock::setCurrent(&clock);
+        Timers::setFactory(timers.factory());
+        ASSERT_TRUE(work.isValid());
+        root = work.path();
+        set("MediaPath", root + "/Media/");
+        set("SkyloomMoviesPath", root + "/Archive");
+        set("CustomWebPageSavePath1", root + "/web");
+        set("webPath", root);
+        for (const char* key : {"WebCamGlobalEnabled", "EnableMovie", "ArchiveMovies", "WebCamLog"})
+            set(key, "1");
+        set("MovieCaptureRateInSeconds", "30");
+        set("MovieOneHourSecs", "15");
+        set("MovieDissolvePart", "0");
+        set("WebCamMovieSizeMenu", "0");
+        // The webcam's movie picture, as the webcam leaves it.
+        QDir().mkpath(root + "/SLWeb");
+        QDir().mkpath(root + "/Media");  // made at start-up with the other folders
+        ASSERT_TRUE(writeFrame(root + "/SLWeb/webcamForPicture.jpg", QDateTime::currentDateTime()));
+    }
+    void TearDown() override
+    {
+        worker.reset();
+        movies.reset();
+        Timers::setFactory({});
+        Clock::setCurrent(nullptr);
+        FreshSettingsTest::TearDown();
+    }
+    static void set(const char* key, const QVariant& value)
+    {
+        Defaults::sharedInstance().setObject(value, QString::fromLatin1(key));
+    }
+    static qint64 at(int month, int day, int h, int m, int s = 0)
+    {
+        return QDateTime(QDate(2024, month, day), QTime(h, m, s)).toSecsSinceEpoch();
+    }
+    void startAt(qint64 t)
+    {
+        clock.set(double(t));
+        MovieHooks h;
+        h.getWebCamStatus = [] { return 2; };
+        h.nightTimeForVideo = [] { return false; };
+        h.getMovieVideoFrame = [this] { ++pictureRequests; };
+        h.movieReady = [this](const QString& p) { movieReady << p; };
+        h.dailyMovieReady = [this](const QString& p) { dailyMovieReady << p; };
+        h.log = [this](const QString& t) { log << t; };
+        movies = std::make_shared<DailyMovieController>(std::move(h));
+        movies->initWithController();
+        worker = std::make_unique<DailyMovieControllerThread>(movies);
+        worker->startSchedule();
+    }
+    QString media(const QString& rel) const { return root + "/Media/" + rel; }
+    bool exists(const QString& path) const { return QFileInfo::exists(path); }
+
+    FakeClock clock{0};
+    ManualTimers timers{clock};
+    QTemporaryDir work;
+    QString root;
+    std::shared_ptr<DailyMovieController> movies;
+    std::unique_ptr<DailyMovieControllerThread> worker;
+    int pictureRequests = 0;
+    QStringList movieReady, dailyMovieReady, log;
+};
+
+} // namespace
+
+TEST_F(DailyMovieTest, FirstFrameAtSixtySecondsAndTheHourlyMovieAfterTheHour)
+{
+    startAt(at(6, 16, 13, 58, 0));
+    EXPECT_EQ(worker->nextTickIn(), 60.0);
+    timers.advance(59.5);
+    EXPECT_FALSE(exists(media("Pictures/webcam_13_59_00.jpg")));
+    timers.advance(0.5);
+    EXPECT_TRUE(exists(media("Pictures/webcam_13_59_00.jpg")));
+    EXPECT_EQ(pictureRequests, 1);
+    EXPECT_EQ(worker->nextTickIn(), 30.0);
+
+    timers.advanceTo(double(at(6, 16, 14, 0, 0)));  // ticks at 13:59:30 and 14:00:00
+    EXPECT_EQ(movies->getWebCamFrameCount(), 3);
+    const QString hourly = media("Movies/Today/Skyloom1hrMovie_13_00.mp4");
+    EXPECT_TRUE(exists(hourly)) << log.join('\n').toStdString();
+    EXPECT_EQ(probe(hourly).packets, 2);  // 13:59:00, 13:59:30 (14:00:00 ends the run)
+    EXPECT_TRUE(exists(root + "/web/Skyloom1hrMovie.mp4"));
+    EXPECT_TRUE(exists(root + "/web/SkyloomDailyMovie.mp4"));
+    EXPECT_TRUE(exists(root + "/Archive/2024/Jun/SkyloomDailyMovie_2024_06_16.mp4"));
+    EXPECT_EQ(movieReady, QStringList{hourly});
+    EXPECT_EQ(dailyMovieReady, QStringList{root + "/web/SkyloomDailyMovie.mp4"});
+    EXPECT_TRUE(log.contains("Daily movie created with no errors."));
+}
+
+TEST_F(DailyMovieTest, MidnightArchivesYesterdayAndRollsTheDayFolder)
+{
+    set("MovieCaptureRateInSeconds", "60");
+    startAt(at(6, 16, 23, 56, 30));
+    timers.advanceTo(double(at(6, 17, 0, 0, 30)));  // ticks 23:57:30 ... 00:00:30
+    EXPECT_TRUE(exists(root + "/Archive/2024/Jun/SkyloomDailyMovie_2024_06_16.mp4"))
+        << log.join('\n').toStdString();
+    const QString dated = media("Movies/SkyloomMovies_2024_06_16");
+    EXPECT_TRUE(exists(dated + "/SkyloomDailyMovie.mp4"));
+    EXPECT_EQ(probe(dated + "/SkyloomDailyMovie.mp4").packets, 2);  // all three frames of the 16th
+    EXPECT_TRUE(exists(media("Movies/Today")));
+    EXPECT_EQ(DailyMovieController::dayFolderDate(media("Movies/Today")), QDate(2024, 6, 17));
+    // No movie of the hour from 23:00, and no hourly copy published.
+    EXPECT_TRUE(QDir(dated).entryList({"Skyloom1hrMovie*"}).isEmpty());
+    EXPECT_TRUE(QDir(media("Movies/Today")).entryList({"*.mp4"}).isEmpty());
+    EXPECT_FALSE(exists(root + "/web/Skyloom1hrMovie.mp4"));
+    EXPECT_TRUE(movieReady.isEmpty());
+}
+
+TEST_F(DailyMovieTest, StartedAtTwentyPastTheFirstHourlyMovieIsNamedForThatHour)
+{
+    set("MovieCaptureRateInSeconds", "600");
+    startAt(at(6, 16, 10, 20, 0));
+    timers.advanceTo(double(at(6, 16, 11, 1, 0)));  // 10:21, 10:31, ... 11:01
+    EXPECT_TRUE(exists(media("Movies/Today/Skyloom1hrMovie_10_00.mp4"))) << log.join('\n').toStdString();
+    EXPECT_EQ(QDir(media("Movies/Today")).entryList({"Skyloom1hrMovie_*"}).size(), 1);
+}
+
+TEST_F(DailyMovieTest, PruningAtTheLimitsAndLinksOnlyUnlinked)
+{
+    const qint64 t = at(6, 16, 12, 0, 0);
+    startAt(t);
+    QDir().mkpath(media("Pictures"));
+    ASSERT_TRUE(writeFrame(media("Pictures/webcam_12_00_00.jpg"), QDateTime::fromSecsSinceEpoch(t - 86340)));
+    ASSERT_TRUE(writeFrame(media("Pictures/webcam_12_00_30.jpg"), QDateTime::fromSecsSinceEpoch(t - 86339)));
+    movies->deleteOldPictures();
+    EXPECT_FALSE(exists(media("Pictures/webcam_12_00_00.jpg")));  // exactly 86340 s old
+    EXPECT_TRUE(exists(media("Pictures/webcam_12_00_30.jpg")));
+
+    const QString moviesDir = media("Movies/");
+    QDir().mkpath(moviesDir + "SkyloomMovies_2024_06_09");
+    QDir().mkpath(moviesDir + "SkyloomMovies_2024_06_08");
+    ASSERT_TRUE(writeFrame(moviesDir + "SkyloomMovies_2024_06_08/a.jpg", QDateTime::currentDateTime()));
+    // A link named like a day folder, to a folder that is not ours.
+    const QString elsewhere = root + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(writeFrame(elsewhere + "/keep.jpg", QDateTime::currentDateTime()));
+    ASSERT_TRUE(QFile::link(elsewhere, moviesDir + "SkyloomMovies_x"));
+    ASSERT_TRUE(setModified(moviesDir + "SkyloomMovies_2024_06_09", t - 604800));
+    ASSERT_TRUE(setModified(moviesDir + "SkyloomMovies_2024_06_08", t - 604801));
+    ASSERT_TRUE(setModified(elsewhere, t - 700000));
+    movies->deleteOldMovies();
+    EXPECT_TRUE(exists(moviesDir + "SkyloomMovies_2024_06_09"));   // exactly 604800 s old: kept
+    EXPECT_FALSE(exists(moviesDir + "SkyloomMovies_2024_06_08"));
+    EXPECT_FALSE(QFileInfo(moviesDir + "SkyloomMovies_x").isSymLink());
+    EXPECT_TRUE(exists(elsewhere + "/keep.jpg"));
+}
+
+TEST_F(DailyMovieTest, DayFolderOfAMonthAgoRollsOnTheSameDayOfMonth)
+{
+    startAt(at(6, 17, 12, 0, 0));
+    const QString today = media("Movies/Today");
+    QDir().mkpath(today);
+    ASSERT_TRUE(DailyMovieController::writeDayMarker(today, QDate(2024, 5, 17)));
+    ASSERT_TRUE(movies->processMovie());
+    EXPECT_TRUE(exists(media("Movies/SkyloomMovies_2024_05_17/.day")));
+    EXPECT_EQ(DailyMovieController::dayFolderDate(today), QDate(2024, 6, 17));
+    EXPECT_TRUE(log.contains(QStringLiteral("DailyMovieController: Renamed directory %1/ to %2")
+                                 .arg(today, media("Movies/SkyloomMovies_2024_05_17"))));
+}

@@ -1,0 +1,251 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/Defaults.h"
+#include "support/FreshSettingsTest.h"
+#include "webcam/MovieCreator.h"
+#include "webcam/MovieEncoder.h"
+#include "webcam/MovieTestSupport.h"
+
+using namespace movietest;
+
+namespace {
+
+class MovieWriterTest : public FreshSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshSettingsTest::SetUp();
+        ASSERT_TRUE(work.isValid());
+        frames = work.path() + QStringLiteral("/Pictures/");
+        QDir().mkpath(frames);
+        output = work.path() + QStringLiteral("/movie.mp4");
+        set("MovieCaptureRateInSeconds", "30");
+        set("MovieOneHourSecs", "15");
+        set("MovieDissolvePart", "0");
+        set("WebCamMovieSizeMenu", "0");
+        creator.setDiagnostics([this](const QString& t) { diag << t; });
+    }
+    static void set(const char* key, const QVariant& value)
+    {
+        Defaults::sharedInstance().setObject(value, QString::fromLatin1(key));
+    }
+    // `count` frames 30 s apart ending at `last`, modified when taken.
+    void writeFrames(int count, const QDateTime& last, QSize size = QSize(320, 240))
+    {
+        for (int i = 0; i < count; ++i) {
+            const QDateTime t = last.addSecs(-30LL * (count - 1 - i));
+            ASSERT_TRUE(writeFrame(frames + frameName(t.time()), t, QColor(20 + i % 200, 100, 180), size));
+        }
+    }
+    bool build(MovieCreator::Period period, const QDateTime& now)
+    {
+        return creator.writeMovie(period, frames, output, now);
+    }
+
+    QTemporaryDir work;
+    QString frames;
+    QString output;
+    MovieCreator creator;
+    QStringList diag;
+};
+
+const QDateTime kNoon(QDate(2024, 6, 16), QTime(12, 0, 0));
+
+} // namespace
+
+TEST(MovieTiming, SettingsGiveTheFrameTimes)
+{
+    struct Case
+    {
+        int64_t rate, hourSecs;
+        int dissolve;
+        int64_t slot, plain;
+        int blends;
+        int64_t blend;
+        int dissolveUsed;
+    };
+    const Case cases[] = {
+        {30, 15, 0, 75, 75, 0, 0, 0},      // the defaults: an eighth of a second
+        {30, 15, 50, 75, 37, 1, 37, 50},   // 37 + one blend of 37
+        {30, 15, 100, 75, 0, 3, 25, 100},  // three blends of 25
+        {30, 15, 20, 75, 60, 0, 0, 20},    // 15 units is less than one blend
+        {30, 2, 0, 25, 25, 0, 0, 0},       // below 5 seconds an hour: 5
+        {30, 15, 150, 75, 75, 0, 0, 0},    // outside 0-100: no dissolve
+        {30, 15, -10, 75, 75, 0, 0, 0},
+        {0, 15, 0, 75, 75, 0, 0, 0},       // a rate of 0 or less: 30
+        {-20, 15, 0, 75, 75, 0, 0, 0},
+        {100000, 100000, 0, 2160000, 2160000, 0, 0, 0},  // both at most 3600: no overflow
+    };
+    for (const Case& c : cases) {
+        const MovieCreator::Timing t = MovieCreator::timing(0, c.rate, c.hourSecs, c.dissolve);
+        EXPECT_EQ(t.slot, c.slot) << c.rate << " " << c.hourSecs << " " << c.dissolve;
+        EXPECT_EQ(t.plain, c.plain) << c.dissolve;
+        EXPECT_EQ(t.blendFrames, c.blends) << c.dissolve;
+        EXPECT_EQ(t.blend, c.blend) << c.dissolve;
+        EXPECT_EQ(t.dissolvePercent, c.dissolveUsed);
+    }
+    EXPECT_EQ(MovieCreator::timing(0, 30, 2, 0).hourSeconds, 5);
+
+    // Opacities of the blends of a full dissolve.
+    const auto steps = MovieCreator::plan(2, MovieCreator::timing(0, 30, 15, 100));
+    ASSERT_EQ(steps.size(), 3u);
+    const double a[] = {0.9, 0.6, 0.3}, b[] = {0.1, 0.4, 0.7};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(steps[k].a, a[k], 1e-9);
+        EXPECT_NEAR(steps[k].b, b[k], 1e-9);
+        EXPECT_EQ(steps[k].pts, int64_t(25 * k));
+        EXPECT_EQ(steps[k].next, 1);
+    }
+    const auto half = MovieCreator::plan(2, MovieCreator::timing(0, 30, 15, 50));
+    ASSERT_EQ(half.size(), 2u);
+    EXPECT_EQ(half[0].next, -1);
+    EXPECT_NEAR(half[1].a, 0.9, 1e-9);
+    EXPECT_NEAR(half[1].b, 0.1, 1e-9);
+}
+
+TEST(MovieTiming, SizesFollowTheMenuAndTheFirstFrame)
+{
+    EXPECT_EQ(MovieCreator::movieSize(7), QSize(640, 480));
+    EXPECT_EQ(MovieCreator::movieSize(-1), QSize(640, 480));
+    EXPECT_EQ(MovieCreator::movieSize(6), QSize(1600, 1200));
+    EXPECT_EQ(MovieCreator::fitToAspect({640, 480}, {1280, 720}), QSize(640, 360));
+    EXPECT_EQ(MovieCreator::fitToAspect({320, 240}, {1280, 727}), QSize(320, 180));  // 181.75: even
+    EXPECT_EQ(MovieCreator::fitToAspect({320, 240}, {640, 480}), QSize(320, 240));
+}
+
+TEST_F(MovieWriterTest, HourOfFramesReadBackWithFfprobe)
+{
+    writeFrames(120, kNoon);
+    ASSERT_TRUE(build(MovieCreator::Period::Hour, kNoon.addSecs(10)));
+    const Probe p = probe(output);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.codec, QStringLiteral("h264"));
+    EXPECT_EQ(p.timeBase, QStringLiteral("1/600"));
+    EXPECT_TRUE(p.format.contains(QStringLiteral("mp4")));
+    EXPECT_EQ(p.packets, 119);
+    EXPECT_DOUBLE_EQ(p.duration, 14.875);
+    for (qint64 d : p.packetDurations)
+        ASSERT_EQ(d, 75);
+    EXPECT_EQ(QSize(p.width, p.height), QSize(320, 240));
+    // The index comes before the data.
+    const QStringList boxes = topBoxes(output);
+    ASSERT_TRUE(boxes.contains(QStringLiteral("moov")) && boxes.contains(QStringLiteral("mdat"))) << boxes.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(boxes.indexOf(QStringLiteral("moov")), boxes.indexOf(QStringLiteral("mdat")));
+    EXPECT_TRUE(diag.contains(QStringLiteral("Video writing succeeded.")));
+    // Nothing but the movie is left beside it.
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"movie.mp4"});
+}
+
+TEST_F(MovieWriterTest, DissolvesReadBackWithFfprobe)
+{
+    struct Case
+    {
+        int dissolve;
+        QList<qint64> durations;  // for three frames (two written)
+    };
+    const Case cases[] = {
+        {50, {37, 37, 37, 37}},
+        {100, {25, 25, 25, 25, 25, 25}},
+        {20, {60, 60}},
+    };
+    writeFrames(3, kNoon);
+    for (const Case& c : cases) {
+        set("MovieDissolvePart", c.dissolve);
+        ASSERT_TRUE(build(MovieCreator::Period::Hour, kNoon.addSecs(10))) << c.dissolve;
+        const Probe p = probe(output);
+        EXPECT_EQ(p.packetDurations, c.durations) << c.dissolve;
+    }
+}
+
+TEST_F(MovieWriterTest, OddHeightFromTheFirstFrameIsRoundedDown)
+{
+    writeFrames(3, kNoon, QSize(1280, 727));
+    ASSERT_TRUE(build(MovieCreator::Period::Hour, kNoon.addSecs(10)));
+    const Probe p = probe(output);
+    EXPECT_EQ(QSize(p.width, p.height), QSize(320, 180));
+}
+
+TEST_F(MovieWriterTest, FramesOfThePeriodInTimeOfDayOrder)
+{
+    // Today until 14:00:30, and two frames of yesterday.
+    const QDate today(2024, 6, 16);
+    const QDateTime now(today, QTime(14, 0, 30));
+    const QTime todays[] = {QTime(13, 10), QTime(13, 20), QTime(13, 30), QTime(14, 0, 30)};
+    for (QTime t : todays)
+        ASSERT_TRUE(writeFrame(frames + frameName(t), QDateTime(today, t)));
+    const QTime yesterdays[] = {QTime(9, 0), QTime(14, 1)};
+    for (QTime t : yesterdays)
+        ASSERT_TRUE(writeFrame(frames + frameName(t), QDateTime(today.addDays(-1), t)));
+    ASSERT_TRUE(writeFrame(frames + QStringLiteral("webcamForPicture.jpg"), now));  // not a frame
+
+    auto names = [](const MovieCreator::Selection& s) {
+        QStringList out;
+        for (const QString& p : s.paths)
+            out << QFileInfo(p).fileName();
+        return out;
+    };
+    const MovieCreator::Selection hour = creator.selectFrames(MovieCreator::Period::Hour, frames, now);
+    EXPECT_EQ(names(hour), (QStringList{"webcam_13_10_00.jpg", "webcam_13_20_00.jpg", "webcam_13_30_00.jpg",
+                                        "webcam_14_00_30.jpg"}));
+    EXPECT_EQ(hour.runEnds, std::vector<int>{4});  // 14:00:30 ends the run: not written
+    const MovieCreator::Selection all = creator.selectFrames(MovieCreator::Period::AllFrames, frames, now);
+    EXPECT_EQ(names(all), (QStringList{"webcam_09_00_00.jpg", "webcam_13_10_00.jpg", "webcam_13_20_00.jpg",
+                                       "webcam_13_30_00.jpg", "webcam_14_00_30.jpg", "webcam_14_01_00.jpg"}));
+    const MovieCreator::Selection day = creator.selectFrames(MovieCreator::Period::Day, frames, now);
+    EXPECT_EQ(names(day), names(hour));
+
+    ASSERT_TRUE(build(MovieCreator::Period::Hour, now));
+    EXPECT_EQ(probe(output).packets, 3);
+}
+
+TEST_F(MovieWriterTest, SingleFrameGivesNoMovie)
+{
+    ASSERT_TRUE(writeFrame(output, kNoon));  // an older movie at the path
+    writeFrames(1, kNoon);
+    EXPECT_FALSE(build(MovieCreator::Period::Hour, kNoon.addSecs(10)));
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+TEST_F(MovieWriterTest, MissingEncoderFailsAndKeepsTheFrames)
+{
+    writeFrames(5, kNoon);
+    MovieEncoder::Options options;
+    options.encoder = QStringLiteral("no-such-encoder");
+    creator.setEncoderOptions(options);
+    EXPECT_FALSE(build(MovieCreator::Period::Hour, kNoon.addSecs(10)));
+    ASSERT_FALSE(diag.filter(QStringLiteral("Video writing failed: ")).isEmpty());
+    EXPECT_TRUE(diag.filter(QStringLiteral("Video writing failed: ")).front().contains("no-such-encoder"));
+    EXPECT_EQ(QDir(frames).entryList(QDir::Files).size(), 5);
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+TEST_F(MovieWriterTest, PollingReaderNeverSeesAPartialMovie)
+{
+    writeFrames(40, kNoon, QSize(640, 480));
+    std::atomic<bool> done{false};
+    QList<qint64> seen;
+    std::thread reader([&] {
+        while (!done) {
+            const QFileInfo info(output);
+            if (info.exists())
+                seen << info.size();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const bool built = build(MovieCreator::Period::Hour, kNoon.addSecs(10));
+    done = true;
+    reader.join();
+    ASSERT_TRUE(built);
+    const qint64 final = QFileInfo(output).size();
+    for (qint64 s : seen)
+        ASSERT_EQ(s, final);
+}

@@ -1,0 +1,353 @@
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QMediaDevices>
+#include <QMutex>
+#include <QVideoFrame>
+
+#include <sys/stat.h>
+
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include "webcam/QtCameraSource.h"
+#include "webcam/WebcamFiles.h"
+#include "webcam/WebcamTestSupport.h"
+
+namespace {
+
+// The centre pixel of a saved picture, close enough to `colour` after JPEG.
+bool centreIs(const QImage& picture, QColor colour)
+{
+    if (picture.isNull())
+        return false;
+    const QColor c = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    return std::abs(c.red() - colour.red()) < 12 && std::abs(c.green() - colour.green()) < 12 &&
+           std::abs(c.blue() - colour.blue()) < 12;
+}
+
+const QColor kColours[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow, Qt::darkRed,
+                           Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta, Qt::darkYellow,
+                           Qt::gray, Qt::white};
+
+} // namespace
+
+TEST_F(WebcamTest, AcceptsAtMostTenFramesASecond)
+{
+    makeController();
+    ASSERT_EQ(status, 2);
+    controller->saveToDiskForSimpleWeb();
+    ASSERT_EQ(controller->waitFrames(), 12);
+    // Thirty frames a second for one second.
+    for (int i = 0; i < 30; ++i)
+        push(solid(Qt::red), 0.0334);
+    EXPECT_EQ(controller->waitFrames(), 2);
+}
+
+TEST_F(WebcamTest, ThreeKindsOfRequestInOneCountdownGiveOneSaveFromOneFrame)
+{
+    sizes = {true, true, true, true};
+    makeController();
+    controller->saveToDiskForSimpleWeb();
+    EXPECT_TRUE(camera->active);  // the hidden window's capture starts for the request
+    for (int i = 0; i < 11; ++i) {
+        if (i == 3)
+            controller->saveToDiskForCustomWeb();
+        if (i == 6)
+            controller->saveToDiskForMovie();
+        push(solid(kColours[i]));
+        controller->saveTimerExpired();
+    }
+    EXPECT_FALSE(QFileInfo::exists(webFile("webcam.jpg")));
+    push(solid(kColours[11]));  // the twelfth frame
+    EXPECT_TRUE(controller->saveRequested());
+    push(solid(kColours[12]));  // arrives while the save waits: dropped
+    controller->saveTimerExpired();
+
+    const char* files[] = {"webcam.jpg", "webcamForPicture.jpg", "webcam320.jpg", "webcam640.jpg",
+                           "webcam800.jpg", "webcam1280.jpg"};
+    for (const char* f : files)
+        EXPECT_TRUE(centreIs(readWebFile(f), kColours[11])) << f;
+    EXPECT_FALSE(camera->active);  // stopped after the save, the window being hidden
+
+    // One save: nothing is written again without a new request.
+    for (const char* f : files)
+        QFile::remove(webFile(f));
+    for (int i = 0; i < 14; ++i) {
+        push(solid(Qt::white));
+        controller->saveTimerExpired();
+    }
+    for (const char* f : files)
+        EXPECT_FALSE(QFileInfo::exists(webFile(f))) << f;
+}
+
+TEST_F(WebcamTest, PicturesAreFittedInTheirBoxes)
+{
+    struct Case
+    {
+        QSize frame;
+        int sizeMenu;
+        const char* file;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{640, 480}, 0, "webcam1280.jpg", {1280, 960}},  // 4:3 in the 1280 x 1024 box
+        {{640, 480}, 0, "webcam.jpg", {320, 240}},
+        {{320, 240}, 6, "webcam.jpg", {1600, 1200}},     // enlarged five times
+        {{1280, 720}, 1, "webcam.jpg", {640, 360}},
+    };
+    sizes = {false, false, false, true};
+    for (const Case& c : cases) {
+        set("webCamSizeMenu", c.sizeMenu);
+        makeController();
+        controller->saveToDiskForCustomWeb();
+        for (int i = 0; i < 12; ++i)
+            push(solid(Qt::darkCyan, c.frame.width(), c.frame.height()));
+        controller->saveTimerExpired();
+        EXPECT_EQ(readWebFile(c.file).size(), c.expected) << c.file << " menu " << c.sizeMenu;
+    }
+}
+
+TEST_F(WebcamTest, TheSameFrameForMoreThan200PicturesGivesNoVideo)
+{
+    makeController();
+    push(solid(Qt::green));
+    for (int i = 0; i <= 200; ++i) {
+        ASSERT_TRUE(centreIs(controller->getImage(), Qt::green)) << i;
+        ASSERT_EQ(controller->sourceError(), 0);
+    }
+    const QImage stale = controller->getImage();  // the 202nd picture of one frame
+    EXPECT_EQ(controller->sourceError(), 1);
+    EXPECT_EQ(WebcamOverlay::errorText(controller->overlaySettings()), QStringLiteral("No Video From Camera"));
+    EXPECT_EQ(stale.size(), WebcamFiles::placeholder().size());
+    push(solid(Qt::blue));  // a new frame clears it
+    EXPECT_TRUE(centreIs(controller->getImage(), Qt::blue));
+    EXPECT_EQ(controller->sourceError(), 0);
+}
+
+TEST_F(WebcamTest, AnUnlistedCameraMakesNoSession)
+{
+    cameraPresent = false;
+    makeController();
+    EXPECT_EQ(openedIds, QStringList{QStringLiteral("fake-camera")});
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(controller->hasCaptureSession());
+    EXPECT_TRUE(log.contains(QStringLiteral("Camera not found")));
+    // Qt's own look-up: an id that QMediaDevices does not list gives no source.
+    EXPECT_EQ(QtCameraSource::open(QStringLiteral("no-such-camera-id")), nullptr);
+}
+
+TEST_F(WebcamTest, QtAdapterHandsSinkFramesToTheHandler)
+{
+    QtCameraSource source{QCameraDevice()};
+    QList<QImage> frames;
+    source.setFrameHandler([&](const QImage& f) { frames << f; });
+    QVideoFrame frame(QVideoFrameFormat(QSize(64, 48), QVideoFrameFormat::Format_BGRA8888));
+    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < 48; ++y) {
+        auto* row = reinterpret_cast<quint32*>(frame.bits(0) + y * frame.bytesPerLine(0));
+        for (int x = 0; x < 64; ++x)
+            row[x] = 0xff2040c0;  // BGRA in memory: blue c0, green 40, red 20
+    }
+    frame.unmap();
+    source.videoSink()->setVideoFrame(frame);
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0].size(), QSize(64, 48));
+    EXPECT_TRUE(frames[0].format() == QImage::Format_RGB32 || frames[0].format() == QImage::Format_ARGB32);
+    const QColor c = frames[0].pixelColor(10, 10);
+    EXPECT_EQ(c.red(), 0x20);
+    EXPECT_EQ(c.green(), 0x40);
+    EXPECT_EQ(c.blue(), 0xc0);
+}
+
+// ---------------------------------------------------------------------------
+// The local picture file
+
+class LocalFileTest : public WebcamTest
+{
+protected:
+    void SetUp() override
+    {
+        WebcamTest::SetUp();
+        picture = work.path() + QStringLiteral("/sky.jpg");
+        set("webCamSource", 1);
+        set("webcamLocalFilePath", picture);
+    }
+    void writePicture(QColor colour, const QDateTime& modified)
+    {
+        ASSERT_TRUE(solid(colour, 400, 300).save(picture, "JPEG"));
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    QString picture;
+};
+
+TEST_F(LocalFileTest, SavedAfterTwelvePreviewTicksOfTwoSeconds)
+{
+    writePicture(Qt::darkGreen, QDateTime::currentDateTime().addSecs(-60));
+    makeController();
+    ASSERT_EQ(status, 2);
+    controller->saveToDiskForSimpleWeb();
+    for (int tick = 1; tick <= 11; ++tick) {
+        controller->updatePreview();
+        controller->saveTimerExpired();
+    }
+    EXPECT_FALSE(QFileInfo::exists(webFile("webcam.jpg")));  // 22 s
+    controller->updatePreview();                             // 24 s
+    controller->saveTimerExpired();
+    EXPECT_TRUE(centreIs(readWebFile("webcam.jpg"), Qt::darkGreen));
+}
+
+TEST_F(LocalFileTest, AnUnchangedModificationTimeIsNotReadAgain)
+{
+    const QDateTime first = QDateTime::currentDateTime().addSecs(-600);
+    writePicture(Qt::red, first);
+    makeController();
+    EXPECT_TRUE(centreIs(controller->getImage(), Qt::red));
+    writePicture(Qt::blue, first);  // new content, the same time
+    EXPECT_TRUE(centreIs(controller->getImage(), Qt::red));
+    writePicture(Qt::blue, first.addSecs(30));
+    EXPECT_TRUE(centreIs(controller->getImage(), Qt::blue));
+}
+
+TEST_F(LocalFileTest, MissingFileGivesThePlaceholderAndItsText)
+{
+    makeController();
+    const QImage none = controller->getImage();
+    EXPECT_EQ(none.size(), WebcamFiles::placeholder().size());
+    EXPECT_EQ(WebcamOverlay::errorText(controller->overlaySettings()), QStringLiteral("Couldn't Read Local File"));
+    status = 1;  // the webcam disabled
+    controller->getImage();
+    EXPECT_EQ(WebcamOverlay::errorText(controller->overlaySettings()), QStringLiteral("Webcam is disabled"));
+}
+
+TEST_F(LocalFileTest, FifoAndHugeFileGiveThePlaceholderWithoutBlocking)
+{
+    // A FIFO with no writer would block an ordinary open for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+    makeController();
+    auto read = std::async(std::launch::async, [this] { return controller->getImage().size(); });
+    if (read.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        // Let the blocked reader go: a writer opens and closes the FIFO.
+        const int fd = ::open(QFile::encodeName(picture).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        FAIL() << "reading the FIFO blocked";
+    }
+    EXPECT_EQ(read.get(), WebcamFiles::placeholder().size());
+    EXPECT_EQ(controller->sourceError(), 2);
+
+    ASSERT_TRUE(QFile::remove(picture));
+    {
+        QFile big(picture);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(100LL * 1000 * 1000));  // sparse: no 100 MB written
+    }
+    EXPECT_EQ(controller->getImage().size(), WebcamFiles::placeholder().size());
+    EXPECT_EQ(controller->sourceError(), 2);
+    QByteArray data;
+    EXPECT_EQ(WebcamFiles::readRegularFile(picture, &data), WebcamFiles::ReadResult::Rejected);
+    EXPECT_TRUE(data.isEmpty());
+}
+
+TEST_F(WebcamTest, PictureWhoseDecodedSizeIsTooLargeIsRefused)
+{
+    // A small file that claims a 40000 x 40000 picture (6.4 GB decoded).
+    QImage tiny(1, 1, QImage::Format_RGB32);
+    tiny.fill(Qt::black);
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(tiny.save(&b, "PNG"));
+    }
+    // The IHDR width and height, then its CRC recomputed.
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+    };
+    put32(16, 40000);
+    put32(20, 40000);
+    quint32 crc = 0xffffffffu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    EXPECT_TRUE(WebcamFiles::decodeBounded(png).isNull());
+    QByteArray good;
+    {
+        QBuffer b(&good);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(tiny.save(&b, "PNG"));
+    }
+    EXPECT_FALSE(WebcamFiles::decodeBounded(good).isNull());
+}
+
+TEST_F(WebcamTest, SavedPictureReplacesTheFileWhole)
+{
+    makeController();
+    ASSERT_TRUE(controller->saveFile(QByteArray("first picture"), QStringLiteral("webcam.jpg")));
+    // A reader (an upload) that has the file open keeps reading the whole old
+    // picture while the next one is saved.
+    QFile reader(webFile("webcam.jpg"));
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(controller->saveFile(QByteArray("second, longer picture"), QStringLiteral("webcam.jpg")));
+    EXPECT_EQ(reader.readAll(), QByteArray("first picture"));
+    QFile now(webFile("webcam.jpg"));
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    EXPECT_EQ(now.readAll(), QByteArray("second, longer picture"));
+    EXPECT_EQ(QDir(work.path() + QStringLiteral("/SLWeb")).entryList(QDir::Files), QStringList{"webcam.jpg"});
+}
+
+TEST_F(WebcamTest, MovieRequestFromAnotherThreadIsHandedToTheMainThread)
+{
+    makeController();
+    std::thread movie([this] { controller->saveToDiskForMovie(); });
+    movie.join();  // returned without the main thread running
+    EXPECT_EQ(controller->pendingRequests(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->pendingRequests(), int(SkyloomVideoController::Movie));
+    EXPECT_EQ(controller->waitFrames(), 12);
+}
+
+// With a real camera only: SKYLOOM_TEST_CAMERA names its id ("first" for the
+// first one listed).
+TEST(WebcamRealCamera, DeliversFrames)
+{
+    QString id = qEnvironmentVariable("SKYLOOM_TEST_CAMERA");
+    if (id.isEmpty())
+        GTEST_SKIP() << "SKYLOOM_TEST_CAMERA not set";
+    if (id == QLatin1String("first")) {
+        const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
+        if (inputs.isEmpty())
+            GTEST_SKIP() << "no camera listed";
+        id = QString::fromUtf8(inputs.front().id());
+    }
+    std::unique_ptr<CameraSource> camera = QtCameraSource::open(id);
+    ASSERT_NE(camera, nullptr);
+    std::atomic<int> frames{0};
+    QSize size;
+    QMutex lock;
+    camera->setFrameHandler([&](const QImage& f) {
+        QMutexLocker l(&lock);
+        size = f.size();
+        ++frames;
+    });
+    camera->start();
+    QDeadlineTimer deadline(10000);
+    while (frames < 5 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    camera->stop();
+    EXPECT_GE(frames.load(), 5);
+    QMutexLocker l(&lock);
+    EXPECT_FALSE(size.isEmpty());
+}
