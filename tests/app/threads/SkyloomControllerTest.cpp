@@ -132,10 +132,20 @@ TEST_F(WorkersFixture, SilentCWOPThreadIsRelaunchedThenReported)
          4},
     };
     int round = 0;
+    // What the health check says (the start-up chain, which goes on beside
+    // it, may finish meanwhile and say so too).
+    auto healthLines = [&] {
+        QStringList out;
+        for (const QString& line : log)
+            if (!line.startsWith(QStringLiteral("Initialisation complete"))
+                && !line.startsWith(QStringLiteral("***WARNING*** Was not able to prevent")))
+                out << line;
+        return out;
+    };
     for (const Check& check : checks) {
         log.clear();
         timers.advance(900.0);
-        EXPECT_EQ(log, check.logged) << "check " << round;
+        EXPECT_EQ(healthLines(), check.logged) << "check " << round;
         EXPECT_EQ(controller->CWOP_restart_count, check.restartCount) << "check " << round;
         ASSERT_TRUE(waitFor([&]() { return !controller->workerPort(WorkerRole::CWOP).isNull(); }));
         ++round;
