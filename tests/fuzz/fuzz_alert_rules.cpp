@@ -3,8 +3,13 @@
 // filled, as a pass and the rule tester would.
 #include "alerts/RuleEvaluator.h"
 #include "alerts/SkyloomRulesController.h"
+#include "station/ChannelInterface.h"
 
 #include <cstdint>
+
+// The quantity menu asks the channel interface for a row's units only in the
+// rule editor, which this target never opens.
+int ChannelInterface::convertFromChannelTypeToDataSel(ChannelType) { return 1; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
