@@ -161,7 +161,7 @@ TEST_F(WorkersFixture, SilentCWOPThreadIsRelaunchedThenReported)
     log.clear();
     standIn(WorkerRole::CWOP)->sendFromOwnThread(kCWOPThreadAlive);
     ASSERT_TRUE(waitFor([&]() { return controller->CWOP_ok; }));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("CWOP restarted."), QStringLiteral("Admin alert sent to email address 1."),
+    EXPECT_EQ(healthLines(), (QStringList{QStringLiteral("CWOP restarted."), QStringLiteral("Admin alert sent to email address 1."),
                                 QStringLiteral("***************************")}));
     EXPECT_EQ(controller->CWOP_restart_count, 0);
 }
