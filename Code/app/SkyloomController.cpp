@@ -182,6 +182,7 @@ QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const
 
 SkyloomController::~SkyloomController()
 {
+    stopWatchingMenuKeys();
     stopRemoteServers();
     TimeBaseManager& timeBase = TimeBaseManager::sharedInstance();
     if (timeBase.controller() == this)

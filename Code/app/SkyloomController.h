@@ -1066,6 +1066,7 @@ private:
     void installMenuHooks();
     void connectMenuSlots();
     void buildMainMenuBar();
+    void stopWatchingMenuKeys();
     void showIconPicture(const QImage& picture);
     void showDocument(const QString& name, const QString& titleKey, const QString& file);
     MenuState* m_menus = nullptr;  // a child of the controller

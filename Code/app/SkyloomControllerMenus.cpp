@@ -161,6 +161,20 @@ struct SkyloomController::MenuState : public QObject
     std::map<QString, QPointer<QWidget>> documents;
 };
 
+// The application-wide filter still sees events (a window closing) while
+// the controller is being taken apart: it goes first.
+void SkyloomController::stopWatchingMenuKeys()
+{
+    if (!m_menus)
+        return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(m_menus);
+    if (m_logWindow)
+        m_logWindow->removeEventFilter(m_menus);
+    m_menus->keysWatched = false;
+    m_menus->logWatched = false;
+}
+
 // ---------------------------------------------------------------------------
 // Hooks
 
