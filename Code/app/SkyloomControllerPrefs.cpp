@@ -9,6 +9,7 @@
 #include "app/TimeBaseManager.h"
 #include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
+#include "webcam/SkyloomVideoController.h"
 #include "store/SkyloomDataManager.h"
 
 #include <QDesktopServices>
@@ -87,6 +88,10 @@ void SkyloomController::launchPrefs()
             SkyloomToolManager::sharedInstance().quitKicker();
     };
     host.processCustomWebPagesNow = [this] { processCustomWebPagesNow(); };
+    host.forceReloadFromDiskForLocalFile = [this] {
+        if (SkyloomVideoController* video = getVideoController())
+            video->forceReloadFromDiskForLocalFile();
+    };
     host.speak_speech_prefs_changes = [](bool current, bool deltas, bool time, bool onTheHour) {
         SpeechManager::sharedInstance().speak_speech_prefs_changes(current, deltas, time, onTheHour);
     };

@@ -115,6 +115,14 @@ public:
     static constexpr int kPreviewTimeoutMs = 20000;
     static constexpr qint64 kPreviewMaxBytes = 20 * 1024 * 1024;
 
+    // ---- Alerts.
+    // The end of the file panel of a built-in alert's item (tag 1 ice, 2 rain,
+    // 3 clear sky) or of the webcam's local picture (tag 4); an empty path is
+    // a cancelled panel. The webcam reads its local picture again either way.
+    void openPanelDidEnd(int tag, const QString& path);
+    // Asks for a file and ends as openPanelDidEnd with the tag.
+    void fixedRuleSelectPathToLaunch(int tag);
+
     // ---- Speech and scripts.
     void speech_pref_changed();
     // Writes the delay; tag 1 chooses the start-up script, any other but 0

@@ -66,25 +66,26 @@ QWidget* MyPrefsController::makeAlertsPane()
                                                          {"shutDownScriptPath", "At quit:"}};
     for (int i = 0; i < 2; ++i) {
         const int tag = i + 1;
-        auto* f = new QLineEdit;
-        f->setObjectName(QString::fromLatin1(paths[i].first));
-        f->setReadOnly(true);
-        f->setMinimumWidth(200);
-        QPushButton* choose = button(QStringLiteral("scriptChoose%1").arg(tag).toLatin1().constData(), "Choose...", tag);
-        QPushButton* clear = button(QStringLiteral("scriptClear%1").arg(tag).toLatin1().constData(), "Clear", tag);
+        QPushButton* clear = nullptr;
+        QPushButton* choose = pathRow(form, paths[i].first, paths[i].second,
+                                      QStringLiteral("scriptChoose%1").arg(tag).toLatin1().constData(), tag, &clear);
         connect(choose, &QPushButton::clicked, this, [this, tag] { handleStartupShutdownScripts(tag); });
         connect(clear, &QPushButton::clicked, this, [this, tag] { handleClearStartupShutdownScripts(tag); });
-        auto* row = new QWidget;
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(f, 1);
-        h->addWidget(choose);
-        h->addWidget(clear);
-        form->addRow(Strings::get(QString::fromLatin1(paths[i].second)), row);
     }
     field(form, "shutDownScriptDelay", "Wait at quit (seconds):", true);
     grid->addWidget(scripts, 1, 1);
-    grid->setRowStretch(2, 1);
+    QGroupBox* items = group("Alert Items", &form);
+    const std::pair<const char*, const char*> alertItems[] = {{"iceAlertLaunchPath", "Ice alert opens:"},
+                                                              {"rainAlertLaunchPath", "Rain alert opens:"},
+                                                              {"skyAlertLaunchPath", "Clear-sky alert opens:"}};
+    for (int i = 0; i < 3; ++i) {
+        const int tag = i + 1;
+        QPushButton* choose = pathRow(form, alertItems[i].first, alertItems[i].second,
+                                      QStringLiteral("fixedRuleChoose%1").arg(tag).toLatin1().constData(), tag);
+        connect(choose, &QPushButton::clicked, this, [this, tag] { fixedRuleSelectPathToLaunch(tag); });
+    }
+    grid->addWidget(items, 2, 1);
+    grid->setRowStretch(3, 1);
     return pane;
 }
 
@@ -99,6 +100,21 @@ void MyPrefsController::speech_pref_changed()
         if (!any)
             box->setChecked(false);
     }
+}
+
+void MyPrefsController::fixedRuleSelectPathToLaunch(int tag)
+{
+    openPanelDidEnd(tag, m_host.chooseFile ? m_host.chooseFile(this) : QFileDialog::getOpenFileName(this));
+}
+
+void MyPrefsController::openPanelDidEnd(int tag, const QString& path)
+{
+    static const char* const keys[] = {"iceAlertLaunchPath", "rainAlertLaunchPath", "skyAlertLaunchPath",
+                                       "webcamLocalFilePath"};
+    if (!path.isEmpty() && tag >= 1 && tag <= 4)
+        m_binder->choosePath(QString::fromLatin1(keys[tag - 1]), path);
+    if (m_host.forceReloadFromDiskForLocalFile)
+        m_host.forceReloadFromDiskForLocalFile();
 }
 
 void MyPrefsController::handleStartupShutdownScripts(int tag)

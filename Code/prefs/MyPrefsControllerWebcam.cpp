@@ -10,6 +10,7 @@
 #include <QCameraDevice>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -80,6 +81,12 @@ QWidget* MyPrefsController::makeWebcamPane()
     check(form, "WebCamEnabledCB", "Use a webcam");
     popUp(form, "webCamSource", "Picture from:", {"USB camera", "Local picture file", "Remote address"});
     popUp(form, "WebCamCameraSelectorMenu", "Camera:", {});
+    QPushButton* localFile = pathRow(form, "webcamLocalFilePath", "Picture file:", "webcamLocalFileButton", 4);
+    connect(localFile, &QPushButton::clicked, this, [this] {
+        openPanelDidEnd(4, m_host.chooseFile ? m_host.chooseFile(this)
+                                             : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                                            QStringLiteral("Pictures (*.jpg *.tiff *.tif)")));
+    });
     field(form, "sourceRemoteFileURL", "Remote address:");
     popUp(form, "webCamSizeMenu", "Picture size:", {"320 x 240", "640 x 480", "800 x 600", "1280 x 720"});
     field(form, "overlayHeaderText", "Header:");
@@ -235,6 +242,8 @@ void MyPrefsController::setupWebCamOptions()
     enable("SLoverlayDeltasCB", on && d.boolForKey(QStringLiteral("WebCamOverlayWeather")));
     enable("WebCamCameraSelectorMenu", on && source == 0);
     enable("sourceRemoteFileURL", on && source == 2);
+    enable("webcamLocalFilePath", on && source == 1);
+    enable("webcamLocalFileButton", on && source == 1);
     const bool movie = d.boolForKey(QStringLiteral("EnableMovie"));
     enable("MovieOneHourSecs", movie);
     enable("MovieDissolvePart", movie);

@@ -8,6 +8,7 @@
 #include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -82,6 +83,27 @@ QLineEdit* field(QFormLayout* form, const char* name, const char* label, bool nu
     }
     form->addRow(text(label), f);
     return f;
+}
+
+QPushButton* pathRow(QFormLayout* form, const char* name, const char* label, const char* chooser, int tag,
+                     QPushButton** clearer)
+{
+    auto* f = new QLineEdit;
+    f->setObjectName(QString::fromLatin1(name));
+    f->setReadOnly(true);
+    f->setMinimumWidth(200);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(f, 1);
+    QPushButton* choose = button(chooser, "Choose...", tag);
+    h->addWidget(choose);
+    if (clearer) {
+        *clearer = button((QByteArray(chooser) + "Clear").constData(), "Clear", tag);
+        h->addWidget(*clearer);
+    }
+    form->addRow(text(label), row);
+    return choose;
 }
 
 QPushButton* button(const char* name, const char* title, int tag)

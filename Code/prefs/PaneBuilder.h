@@ -31,6 +31,10 @@ QDoubleSpinBox* stepper(QFormLayout* form, const char* name, const char* label, 
                         double step, int decimals);
 // A text field; `number` gives it a number format.
 QLineEdit* field(QFormLayout* form, const char* name, const char* label, bool number = false);
+// A read-only path field `name` with a "Choose..." button `chooser` that
+// carries `tag`; `clearer` (when given) adds a "Clear" button with the tag.
+QPushButton* pathRow(QFormLayout* form, const char* name, const char* label, const char* chooser, int tag,
+                     QPushButton** clearer = nullptr);
 // A button that carries `tag` (its "tag" property).
 QPushButton* button(const char* name, const char* title, int tag);
 int tagOf(const QObject* sender);

@@ -59,6 +59,7 @@ struct PrefsHost
     std::function<void()> reconfigureCapture;      // the source changed
     std::function<void()> releaseCamera;           // off: release it, status disabled
     std::function<void()> setOverlayAttributes;
+    std::function<void()> forceReloadFromDiskForLocalFile;  // the local picture file
     std::function<void(int channel)> fetchImageryForLocation;   // 0-2
     std::function<void(int channel)> directSetDesktopImage;     // 0-2
 

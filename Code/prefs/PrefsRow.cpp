@@ -173,6 +173,11 @@ const std::vector<PrefsRow>& prefsTable()
         {"emailPressure", "emailPressure", F::State, "general"},
         {"emailWindspeed", "emailWindspeed", F::State, "general"},
 
+        // The items the built-in alerts open (chosen by openPanelDidEnd).
+        {"iceAlertLaunchPath", "iceAlertLaunchPath", F::Path, "general"},
+        {"rainAlertLaunchPath", "rainAlertLaunchPath", F::Path, "general"},
+        {"skyAlertLaunchPath", "skyAlertLaunchPath", F::Path, "general"},
+
         // Speech and notifications.
         {"Speech", "speechCurrent", F::State, "general"},
         {"SpeechDeltas", "SpeechDeltas", F::State, "general"},
@@ -193,6 +198,7 @@ const std::vector<PrefsRow>& prefsTable()
         {"WebCamMovieSizeMenu", "WebCamMovieSizeMenu", F::Index, "webcam"},
         {"overlayHeaderText", "overlayHeaderText", F::Text, "webcam"},
         {"webcamRemoteFileURL", "sourceRemoteFileURL", F::Text, "webcam"},
+        {"webcamLocalFilePath", "webcamLocalFilePath", F::Path, "webcam"},
         {"MovieCaptureRateInSeconds", "CaptureRateMenu", F::Tag, "webcam"},
         {"EnableMovie", "enableMovieCB", F::State, "webcam"},
         {"WebCamOverlayWeather", "SLoverlayWeatherCB", F::State, "webcam"},

@@ -118,3 +118,35 @@ TEST_F(SpeechScriptsPane, TheMailPasswordGoesToTheKeychainOnly)
 }
 
 } // namespace
+
+TEST_F(SpeechScriptsPane, AlertItemPanelsWriteByTagAndTheWebcamRereadsItsPictureEvenWhenCancelled)
+{
+    PrefsHost host;
+    QString next;
+    int rereads = 0;
+    host.chooseFile = [&next](QWidget*) { return next; };
+    host.forceReloadFromDiskForLocalFile = [&rereads] { ++rereads; };
+    MyPrefsController window{host};
+    const char* keys[] = {"iceAlertLaunchPath", "rainAlertLaunchPath", "skyAlertLaunchPath", "webcamLocalFilePath"};
+    for (int tag = 1; tag <= 4; ++tag) {
+        next = QStringLiteral("/items/%1").arg(tag);
+        const char* button = tag == 4 ? "webcamLocalFileButton" : nullptr;
+        const QString name = button ? QString::fromLatin1(button) : QStringLiteral("fixedRuleChoose%1").arg(tag);
+        auto* choose = window.findChild<QPushButton*>(name);
+        ASSERT_NE(choose, nullptr) << name.toStdString();
+        choose->setEnabled(true);
+        choose->click();
+        EXPECT_EQ(d.stringForKey(QString::fromLatin1(keys[tag - 1])), next);
+        EXPECT_EQ(window.findChild<QLineEdit*>(QString::fromLatin1(keys[tag - 1]))->text(), next);
+    }
+    EXPECT_EQ(rereads, 4);
+    // A cancelled panel keeps the path; the picture is read again all the same.
+    next.clear();
+    window.fixedRuleSelectPathToLaunch(2);
+    EXPECT_EQ(d.stringForKey(QStringLiteral("rainAlertLaunchPath")), QStringLiteral("/items/2"));
+    // Any other tag writes nothing.
+    window.openPanelDidEnd(5, QStringLiteral("/elsewhere"));
+    EXPECT_EQ(rereads, 6);
+    for (const char* key : keys)
+        EXPECT_NE(d.stringForKey(QString::fromLatin1(key)), QStringLiteral("/elsewhere"));
+}
