@@ -204,7 +204,7 @@ TEST(Screenshots, PreferencesWindowTabs)
     d.setObject(52.5, "locElevation");
     MyPrefsController window{PrefsHost{}};
     window.resize(640, 420);
-    const QStringList names = {"General", "Location", "Display", "Web", "Uploads", "EmailSpeech", "Webcam"};
+    const QStringList names = {"General", "Location", "Display", "Web", "Uploads", "EmailSpeech", "Webcam", "Alerts"};
     ASSERT_EQ(window.theTabView()->count(), names.size());
     for (int i = 0; i < names.size(); ++i) {
         window.theTabView()->setCurrentIndex(i);
