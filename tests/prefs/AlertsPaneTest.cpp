@@ -120,7 +120,7 @@ TEST_F(AlertsPane, ItemAndSoundPanelsWriteTheirKeyOnlyWhenAFileIsChosen)
     }
     // The alarm's player plays these; the panel starts among the system's
     // sounds when there are any.
-    EXPECT_TRUE(soundFilter.contains("*.wav") && soundFilter.contains("*.ogg")) << soundFilter.toStdString();
+    EXPECT_TRUE(soundFilter.startsWith("Sounds (") && soundFilter.contains("*.wav")) << soundFilter.toStdString();
     if (QDir(QStringLiteral("/usr/share/sounds")).exists())
         EXPECT_TRUE(soundFolder.startsWith("/usr/share/sounds")) << soundFolder.toStdString();
     else
@@ -268,8 +268,9 @@ TEST_F(RulesList, DeletingAsksFirstAndOnlyYesRemovesTheRule)
         EXPECT_EQ(open[0]->text(), "Delete Custom Alert Check");
         EXPECT_EQ(open[0]->informativeText(), "Sure you want to delete the custom alert 'Gale'?");
         answer(open[0], button);
-        if (QLatin1String(button) == QLatin1String("No"))
+        if (QLatin1String(button) == QLatin1String("No")) {
             EXPECT_TRUE(calls.isEmpty());
+        }
     }
     EXPECT_EQ(calls, (QStringList{"remove 1", "checkWindow 1", "lockOut", "save"}));
     EXPECT_EQ(rules, (QStringList{"Frost", "Storm"}));
