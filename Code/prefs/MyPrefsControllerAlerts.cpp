@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMediaFormat>
@@ -123,20 +124,32 @@ QWidget* MyPrefsController::makeAlertRulesPane()
                                       QStringLiteral("fixedRuleChoose%1").arg(tag).toLatin1().constData(), tag);
         connect(choose, &QPushButton::clicked, this, [this, tag] { fixedRuleSelectPathToLaunch(tag); });
     };
+    // Two check boxes side by side on one row.
+    auto pair = [](QFormLayout* f, std::pair<const char*, const char*> first,
+                   std::pair<const char*, const char*> second) {
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [name, label] : {first, second}) {
+            auto* box = new QCheckBox(Strings::get(QString::fromUtf8(label)));
+            box->setObjectName(QString::fromLatin1(name));
+            h->addWidget(box);
+        }
+        h->addStretch(1);
+        f->addRow(QString(), row);
+    };
     auto* builtIn = new QWidget;
     auto* builtInColumn = new QVBoxLayout(builtIn);
     builtInColumn->setContentsMargins(0, 0, 0, 0);
     QGroupBox* ice = group("Ice Alert", &form);
-    check(form, "iceAlertEmail", "Send an e-mail");
-    check(form, "iceAlertLaunch", "Open an item");
+    pair(form, {"iceAlertEmail", "Send an e-mail"}, {"iceAlertLaunch", "Open an item"});
     itemRow(form, "iceAlertLaunchPath", 1);
     builtInColumn->addWidget(ice);
     QGroupBox* rain = group("Rain Alert", &form);
     popUp(form, "rainAlertTriggerMenu", "Rain rate:",
           {QStringLiteral("Over 0.2 mm/h (light rain)"), QStringLiteral("Over 4 mm/h (moderate rain)"),
            QStringLiteral("Over 10 mm/h (heavy rain)")});
-    check(form, "rainAlertEmail", "Send an e-mail");
-    check(form, "rainAlertLaunch", "Open an item");
+    pair(form, {"rainAlertEmail", "Send an e-mail"}, {"rainAlertLaunch", "Open an item"});
     itemRow(form, "rainAlertLaunchPath", 2);
     builtInColumn->addWidget(rain);
     QGroupBox* sky = group("Clear Sky Alert", &form);
@@ -145,15 +158,14 @@ QWidget* MyPrefsController::makeAlertRulesPane()
     popUp(form, "skyAlertTriggerTimeMenu", "Hours:",
           {QStringLiteral("By day (6:00 to 18:59)"), QStringLiteral("By night (19:00 to 5:59)"),
            QStringLiteral("At any hour")});
-    check(form, "skyAlertEmail", "Send an e-mail");
-    check(form, "skyAlertLaunch", "Open an item");
+    pair(form, {"skyAlertEmail", "Send an e-mail"}, {"skyAlertLaunch", "Open an item"});
     itemRow(form, "skyAlertLaunchPath", 3);
     builtInColumn->addWidget(sky);
     grid->addWidget(builtIn, 0, 0, 2, 1);
 
     QGroupBox* bucket = group("Rain Bucket Alert", &form);
-    check(form, "RBEmailWhenTriggeredCB", "Send an e-mail when it triggers");
-    check(form, "RBUserItemWhenTriggeredCB", "Open an item when it triggers");
+    form->addRow(new QLabel(Strings::get(QStringLiteral("When it triggers:"))));
+    pair(form, {"RBEmailWhenTriggeredCB", "Send an e-mail"}, {"RBUserItemWhenTriggeredCB", "Open an item"});
     connect(pathRow(form, "RBUserItemWhenTriggeredPath", "Item:", "RBTriggeredChoose", 0), &QPushButton::clicked,
             this, &MyPrefsController::handleRainBucketTriggeredPath);
     auto* quiet = new QSpinBox;
@@ -161,17 +173,16 @@ QWidget* MyPrefsController::makeAlertRulesPane()
     quiet->setRange(0, 7 * 24 * 3600);
     form->addRow(Strings::get(QStringLiteral("Clear after no tips for (seconds):")), quiet);
     check(form, "RBClearRainRateCB", "Also clear when the station reports a rain rate");
-    check(form, "RBEmailWhenClearedCB", "Send an e-mail when it clears");
-    check(form, "RBUserItemWhenClearedCB", "Open an item when it clears");
+    form->addRow(new QLabel(Strings::get(QStringLiteral("When it clears:"))));
+    pair(form, {"RBEmailWhenClearedCB", "Send an e-mail"}, {"RBUserItemWhenClearedCB", "Open an item"});
     connect(pathRow(form, "RBUserItemWhenClearedPath", "Item:", "RBClearedChoose", 0), &QPushButton::clicked, this,
             &MyPrefsController::handleRainBucketClearedPath);
     grid->addWidget(bucket, 0, 1);
 
     QGroupBox* stale = group("Stale Station Data", &form);
-    check(form, "CFUserItemCB", "Open an item");
+    pair(form, {"CFUserItemCB", "Open an item"}, {"CFPlaySoundCB", "Play a sound"});
     connect(pathRow(form, "CFUserItemPath", "Item:", "CFUserItemChoose", 0), &QPushButton::clicked, this,
             &MyPrefsController::handleCFUserItemPath);
-    check(form, "CFPlaySoundCB", "Play a sound");
     connect(pathRow(form, "CFSoundFilePath", "Sound:", "CFSoundChoose", 0), &QPushButton::clicked, this,
             &MyPrefsController::handleCFSoundPath);
     auto* repeat = new QSpinBox;
