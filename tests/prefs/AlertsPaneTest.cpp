@@ -15,9 +15,12 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 
+#include "alerts/RuleEditor.h"
+#include "alerts/SkyloomRulesController.h"
 #include "alerts/clearSkyAlert.h"
 #include "alerts/rainAlert.h"
 #include "app/SettingsRegistry.h"
+#include "app/SkyloomController.h"
 #include "platform/Defaults.h"
 #include "prefs/MyPrefsController.h"
 #include "support/FreshSettingsTest.h"
@@ -302,6 +305,48 @@ TEST_F(RulesList, AnEmptyListHasNothingToEditOrDelete)
     child<QPushButton>(window, "deleteRuleButton")->click();
     EXPECT_TRUE(questions(window).isEmpty());
     EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(AlertsPane, TheControllerBindsTheRulesListToTheRulesAndADeleteReachesTheRulesFile)
+{
+    SkyloomController controller;
+    int lockOuts = 0;
+    controller.hooks().lockOutForSomeTime = [&lockOuts] { ++lockOuts; };
+    controller.hooks().launchPrefs();
+    controller.hooks().launchRules();
+    MyPrefsController* prefs = controller.prefsController();
+    SkyloomRulesController* rules = controller.getRulesController();
+    ASSERT_TRUE(prefs && rules);
+    auto* list = child<QListWidget>(*prefs, "alertBrowserOutlet");
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(list->count(), 0);
+
+    // A rule saved by the editor shows in the list at once.
+    child<QPushButton>(*prefs, "addRuleButton")->click();
+    RuleEditor* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<RuleEditor*>(w); e && e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit*>(QStringLiteral("var1ConditionVariable"))->setText(QStringLiteral("snow"));
+    editor->ruleOK();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), rules->getRulesArray().at(0).ruleName);
+
+    prefs->deleteRule();
+    QApplication::processEvents();
+    QMessageBox* question = prefs->findChild<QMessageBox*>();
+    ASSERT_NE(question, nullptr);
+    for (QAbstractButton* b : question->buttons())
+        if (b->text() == QLatin1String("Yes"))
+            b->click();
+    QApplication::processEvents();
+    EXPECT_EQ(rules->getRulesArrayCount(), 0);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(lockOuts, 2);  // the editor's save, then the delete
+    const std::optional<QVector<AlertRule>> saved = rules->loadRulesArray();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->isEmpty());
 }
 
 } // namespace
