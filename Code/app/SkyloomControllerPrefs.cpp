@@ -12,9 +12,13 @@
 #include "platform/AlertBox.h"
 #include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
+#include "publishing/SimpleWebGen.h"
+#include "publishing/SimpleWebPagesThread.h"
+#include "publishing/webDirectoryDialog.h"
 #include "webcam/SkyloomVideoController.h"
 #include "store/SkyloomDataManager.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 
 void SkyloomController::installPrefsHooks()
@@ -91,6 +95,23 @@ void SkyloomController::launchPrefs()
             SkyloomToolManager::sharedInstance().quitKicker();
     };
     host.processCustomWebPagesNow = [this] { processCustomWebPagesNow(); };
+    // The simple web site: its run is queued on the simple web pages thread,
+    // and so is `done` after it; done itself goes back to the main thread.
+    host.getWebPath = [] { return SimpleWebGen::getWebPath(); };
+    host.makeWebPagesLocally = [this](std::function<void()> done) {
+        simpleWebGenerateNow(false);
+        auto* thread = qobject_cast<SimpleWebPagesThread*>(worker(WorkerRole::SimpleWebPages));
+        if (!thread) {
+            done();
+            return;
+        }
+        thread->post([done = std::move(done)] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), done, Qt::QueuedConnection);
+        });
+    };
+    host.uploadWebPagesNow = [this] { simpleWebGenerateNow(true); };
+    host.showAuxCustomWebList = [this] { showAuxCustomWebList(); };
+    host.showWebDirectory = [this](QWidget* parent) { getWebDirectoryDialog()->showForm(parent); };
     host.forceReloadFromDiskForLocalFile = [this] {
         if (SkyloomVideoController* video = getVideoController())
             video->forceReloadFromDiskForLocalFile();

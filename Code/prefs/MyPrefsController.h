@@ -90,7 +90,21 @@ public:
     void customPathChosen(int tag, const QString& path);
     // The custom web pages run: 0 started, 1 ended.
     void updateWithCustomWebStatus(int status);
+    // The simple web site's folder and background picture: the panels, and
+    // their ends (an empty path is a cancelled panel and changes nothing).
+    void setWebPagesPath();
+    void setBGImagePath();
+    void pathPanelDidEnd(const QString& folder);
+    void bgImagePanelDidEnd(const QString& file);
+    // Makes the simple web pages without upload and, once made, opens their
+    // index page; the test button says "Creating..." meanwhile.
     void viewWebPages();
+    void updateSimpleWebPagesNow();
+    void setGeneratingPages();
+    void clearGeneratingPages();
+    // The CWOP settings sheet and the web tag help window.
+    void handleCWOPDetails();
+    void displayWebTags();
     // The station pages of the two services for a station ID.
     static QUrl wundergroundStationPage(const QString& id);
     static QUrl CWOPStationPage(const QString& id);

@@ -48,9 +48,14 @@ struct PrefsHost
     std::function<void(bool run)> runKicker;
     // The simple web site's output folder (where its index page is made).
     std::function<QString()> getWebPath;
-    // Makes the simple web pages now, without upload; with upload.
-    std::function<void()> makeWebPagesLocally;
+    // Makes the simple web pages now without upload; `done` runs on the main
+    // thread once they are made.
+    std::function<void(std::function<void()> done)> makeWebPagesLocally;
+    // Makes the simple web pages now and uploads them.
     std::function<void()> uploadWebPagesNow;
+    // The extra custom web files window; the web directory form over `parent`.
+    std::function<void()> showAuxCustomWebList;
+    std::function<void(QWidget* parent)> showWebDirectory;
     std::function<void()> processCustomWebPagesNow;
 
     // ---- Webcam and imagery; each missing entry is a webcam or imagery not
