@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -73,4 +74,24 @@ struct PrefsHost
     std::function<void(bool current, bool deltas, bool time, bool onTheHour)> speak_speech_prefs_changes;
     // Asks the user for one file; empty when cancelled (missing: the file dialog).
     std::function<QString(QWidget* parent)> chooseFile;
+
+    // ---- Alerts and e-mail.
+    // Sends a test mail to `address` and shows the result over `window`;
+    // true when the mail service answers that it was sent.
+    std::function<bool(const QString& address, QWidget* window)> test_email;
+    // Asks for one sound file, starting in `folder`, offering the file
+    // patterns of `filter`; empty when cancelled (missing: the file dialog).
+    std::function<QString(QWidget* parent, const QString& folder, const QString& filter)> chooseSoundFile;
+    // The custom alert rules, in the rules controller's order: their names,
+    // a new rule and the editor on a row, and deleting a row (false when
+    // there is no rule at that row).
+    std::function<QStringList()> customAlertNames;
+    std::function<void()> newRule;
+    std::function<void(int row)> editSelectedRule;
+    std::function<bool(int row)> removeRule;
+    // After a rule was removed: the rule editor closes when it showed that
+    // row; the rule checks pause for a while; the rules are saved.
+    std::function<void(int row)> ruleDeletedCheckWindow;
+    std::function<void()> lockOutCustomAlertsProcessingTemporarily;
+    std::function<void()> saveRulesArray;
 };
