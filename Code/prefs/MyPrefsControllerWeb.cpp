@@ -33,6 +33,19 @@ using namespace PaneBuilder;
 
 namespace {
 
+// A busy bar that is shown only while something runs; hidden, it keeps its
+// place so the buttons beside it do not move.
+void busyWhileShown(QProgressBar* bar)
+{
+    bar->setRange(0, 0);
+    bar->setMaximumWidth(80);
+    bar->setTextVisible(false);
+    QSizePolicy policy = bar->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(policy);
+    bar->hide();
+}
+
 // The services' web sites; only the paths and queries after them are fixed.
 constexpr const char* kWundergroundSite = "https://www.wunderground.com";
 constexpr const char* kCWOPSite = "https://www.wxqa.com";
@@ -141,9 +154,7 @@ QWidget* MyPrefsController::makeWebPane()
     QPushButton* directory = button("webDirectoryButton", "Web Directory...", 0);
     auto* webSpinner = new QProgressBar;
     webSpinner->setObjectName(QStringLiteral("webGenProgressIndicator"));
-    webSpinner->setRange(0, 1);
-    webSpinner->setMaximumWidth(80);
-    webSpinner->setTextVisible(false);
+    busyWhileShown(webSpinner);
     form->addRow(QString(), buttonRow({saveText, test, uploadNow}));
     form->addRow(QString(), buttonRow({account, directory}));
     form->addRow(QString(), webSpinner);
@@ -172,9 +183,7 @@ QWidget* MyPrefsController::makeWebPane()
     QPushButton* customTest = button("CustomWebPagesTestButton", "Test Web Pages Locally", 0);
     auto* spinner = new QProgressBar;
     spinner->setObjectName(QStringLiteral("customWebGenProgressIndicator"));
-    spinner->setRange(0, 1);
-    spinner->setMaximumWidth(80);
-    spinner->setTextVisible(false);
+    busyWhileShown(spinner);
     QPushButton* customAccount = button("customWebAccountButton", "FTP Account...", 0);
     QPushButton* auxFiles = button("auxCustomWebButton", "Extra Web Files...", 0);
     form->addRow(QString(), buttonRow({customTest, customAccount}));
@@ -393,14 +402,14 @@ void MyPrefsController::updateWithCustomWebStatus(int status)
     auto* test = findChild<QPushButton*>(QStringLiteral("CustomWebPagesTestButton"));
     if (status == 0) {
         if (spinner)
-            spinner->setRange(0, 0);
+            spinner->show();
         if (test) {
             test->setEnabled(false);
             test->setText(Strings::get(QStringLiteral("Creating...")));
         }
     } else if (status == 1) {
         if (spinner)
-            spinner->setRange(0, 1);
+            spinner->hide();
         if (test) {
             test->setEnabled(true);
             test->setText(Strings::get(QStringLiteral("Test Web Pages Locally")));
@@ -471,7 +480,7 @@ void MyPrefsController::updateSimpleWebPagesNow()
 void MyPrefsController::setGeneratingPages()
 {
     if (auto* spinner = findChild<QProgressBar*>(QStringLiteral("webGenProgressIndicator")))
-        spinner->setRange(0, 0);
+        spinner->show();
     if (auto* test = findChild<QPushButton*>(QStringLiteral("webTestButton"))) {
         test->setEnabled(false);
         test->setText(Strings::get(QStringLiteral("Creating...")));
@@ -481,7 +490,7 @@ void MyPrefsController::setGeneratingPages()
 void MyPrefsController::clearGeneratingPages()
 {
     if (auto* spinner = findChild<QProgressBar*>(QStringLiteral("webGenProgressIndicator")))
-        spinner->setRange(0, 1);
+        spinner->hide();
     if (auto* test = findChild<QPushButton*>(QStringLiteral("webTestButton"))) {
         test->setText(Strings::get(QStringLiteral("Test Web Pages Locally")));
         test->setEnabled(Defaults::sharedInstance().boolForKey(QStringLiteral("webPageMasterSwitch")));
