@@ -77,22 +77,6 @@ QWidget* buttonRow(std::initializer_list<QPushButton*> buttons)
     return row;
 }
 
-// A read-only field that shows a chosen path, with its choose button.
-QWidget* pathRow(QFormLayout* form, const char* name, const char* label, QPushButton* choose)
-{
-    auto* f = new QLineEdit;
-    f->setObjectName(QString::fromLatin1(name));
-    f->setReadOnly(true);
-    f->setMinimumWidth(260);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(f, 1);
-    h->addWidget(choose);
-    form->addRow(Strings::get(QString::fromUtf8(label)), row);
-    return row;
-}
-
 bool stationIDUsable(const QWidget* window, const char* field)
 {
     const auto* f = window->findChild<const QLineEdit*>(QString::fromLatin1(field));
@@ -138,10 +122,8 @@ QWidget* MyPrefsController::makeWebPane()
     field(form, "remoteWebCamURL", "Remote picture:");
     check(form, "wpAddJournal", "Add the weather journal");
     check(form, "enableBGCheckbox", "Background picture");
-    QPushButton* chooseBG = button("bgImageButton", "Choose...", 0);
-    pathRow(form, "bgPathText", "Picture:", chooseBG);
-    QPushButton* chooseWeb = button("webPathButton", "Choose...", 0);
-    pathRow(form, "webPathText", "Output folder:", chooseWeb);
+    QPushButton* chooseBG = pathRow(form, "bgPathText", "Picture:", "bgImageButton", 0);
+    QPushButton* chooseWeb = pathRow(form, "webPathText", "Output folder:", "webPathButton", 0);
     field(form, "wpTitleText", "Title:");
     auto* notes = new QPlainTextEdit;
     notes->setObjectName(QStringLiteral("wpLoc1Notes"));
@@ -171,9 +153,8 @@ QWidget* MyPrefsController::makeWebPane()
                  {"1 hour", 3600}});
     const char* pathLabels[] = {"Templates:", "Pictures:", "Output:"};
     for (int tag = 0; tag < 3; ++tag) {
-        QPushButton* choose = button(QStringLiteral("customPathButton%1").arg(tag).toLatin1().constData(),
-                                     "Choose...", tag);
-        pathRow(form, kCustomWebPaths[tag], pathLabels[tag], choose);
+        QPushButton* choose = pathRow(form, kCustomWebPaths[tag], pathLabels[tag],
+                                      QStringLiteral("customPathButton%1").arg(tag).toLatin1().constData(), tag);
         connect(choose, &QPushButton::clicked, this, [this, tag] {
             const QString dir = QFileDialog::getExistingDirectory(this);
             if (!dir.isEmpty())
