@@ -3,6 +3,7 @@
 // and the addresses and limits of the imagery preview.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -168,6 +169,11 @@ struct OptionsCase
     const char* savedCamera;
 };
 
+void PrintTo(const OptionsCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class WebcamOptions : public WebcamPane, public ::testing::WithParamInterface<OptionsCase>
 {
 };
@@ -211,6 +217,11 @@ struct SourceCase
     QStringList calls;
     bool camera, localFile, remote;
 };
+
+void PrintTo(const SourceCase& c, std::ostream* os)
+{
+    *os << "row " << c.row << (c.previewOpen ? ", preview open" : "");
+}
 
 class WebcamSource : public WebcamPane, public ::testing::WithParamInterface<SourceCase>
 {
@@ -298,14 +309,24 @@ TEST_F(WebcamPane, ThePreviewFetchesOnlyHttpAndHttps)
     EXPECT_FALSE(view->pixmap().isNull());
 }
 
-// A loopback picture server: a good picture, a body past the size limit
-// (with and without a declared length), and servers that never finish.
+// A loopback picture server: a good picture, a picture past the size limit
+// (its length declared), an endless body, and servers that never finish.
 TEST_F(WebcamPane, ThePreviewShowsAGoodPictureAndGivesUpOnTooBigOrSilentServers)
 {
     QTemporaryDir folder;
     QImage good(32, 24, QImage::Format_RGB32);
     good.fill(Qt::red);
     ASSERT_TRUE(good.save(folder.filePath(QStringLiteral("good.png"))));
+    // The same picture with padding after its end, just past the limit.
+    QFile big(folder.filePath(QStringLiteral("big.png")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(good.save(&buffer, "PNG"));
+    bytes.append(QByteArray(MyPrefsController::kPreviewMaxBytes + 1 - bytes.size(), '\0'));
+    ASSERT_TRUE(QImage::fromData(bytes).size() == good.size());
+    ASSERT_EQ(big.write(bytes), bytes.size());
+    big.close();
     PortPeer server;
     ASSERT_TRUE(server.start(QStringLiteral("python3"),
                              {QStringLiteral(SKYLOOM_TEST_PEERS "/picture_server.py"), folder.path()}));
@@ -327,7 +348,7 @@ TEST_F(WebcamPane, ThePreviewShowsAGoodPictureAndGivesUpOnTooBigOrSilentServers)
     EXPECT_EQ(shown.size(), good.size());
     EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::red));
 
-    for (const char* path : {"/endless", "/huge", "/silent", "/slow"})
+    for (const char* path : {"/files/big.png", "/endless", "/silent", "/slow"})
         EXPECT_EQ(preview(QStringLiteral("http://127.0.0.1:%1%2").arg(server.port()).arg(QLatin1String(path))),
                   noPicture)
             << path;
