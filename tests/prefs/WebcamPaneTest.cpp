@@ -38,6 +38,12 @@ T* child(const QWidget& w, const QString& name)
     return c;
 }
 
+// The calls a host noted, readable in a failure.
+std::string text(const QStringList& calls)
+{
+    return calls.join(QStringLiteral(" | ")).toStdString();
+}
+
 // A pop-up item chosen, a field's text finished, as the user does them.
 void choose(const QWidget& w, const QString& name, int index)
 {
@@ -189,7 +195,7 @@ TEST_P(WebcamOptions, RestartReleaseOrLeaveTheCapture)
         child<QComboBox>(window, "WebCamCameraSelectorMenu")->setCurrentIndex(c.cameraSelected);
     calls.clear();
     c.edit(window);
-    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(text(calls), text(c.calls));
     EXPECT_EQ(d.stringForKey(QStringLiteral("mySavedCamID")), QString::fromLatin1(c.savedCamera));
 }
 
@@ -238,7 +244,7 @@ TEST_P(WebcamSource, WritesTheSourceAndEnablesItsWidgets)
     child<QComboBox>(window, "WebCamCameraSelectorMenu")->setCurrentIndex(1);
     calls.clear();
     choose(window, "webCamSource", c.row);
-    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(text(calls), text(c.calls));
     EXPECT_EQ(d.integerForKey(QStringLiteral("webCamSource")), c.row);
     // The USB camera takes the one the pop-up shows; the others leave it.
     EXPECT_EQ(d.stringForKey(QStringLiteral("mySavedCamID")), c.row == 0 ? "cam-b" : "cam-a");
@@ -260,12 +266,12 @@ TEST_F(WebcamPane, ConnectRunsTheWebcamAndPreviewWritesTheGroupFirst)
 {
     MyPrefsController window{recordingHost()};
     child<QPushButton>(window, "connectWebCam")->click();
-    EXPECT_EQ(calls, QStringList{"runVideo"});
+    EXPECT_EQ(text(calls), "runVideo");
     calls.clear();
     // A header typed but not yet finished is written before the window shows.
     child<QLineEdit>(window, "overlayHeaderText")->setText(QStringLiteral("Hilltop"));
     child<QPushButton>(window, "webcamPreview")->click();
-    EXPECT_EQ(calls, (QStringList{"setOverlayAttributes", "showLiveVideo Hilltop"}));
+    EXPECT_EQ(text(calls), "setOverlayAttributes | showLiveVideo Hilltop");
 }
 
 TEST_F(WebcamPane, EachImageryControlWritesItsOwnKeysAndActsOnItsChannel)
@@ -283,14 +289,14 @@ TEST_F(WebcamPane, EachImageryControlWritesItsOwnKeysAndActsOnItsChannel)
 
     // The new address is stored before its channel is fetched.
     type(window, "imageryURL2", QStringLiteral("http://127.0.0.1:9/radar.png"));
-    EXPECT_EQ(calls, QStringList{"fetch 1 http://127.0.0.1:9/radar.png"});
+    EXPECT_EQ(text(calls), "fetch 1 http://127.0.0.1:9/radar.png");
 
     calls.clear();
     choose(window, "desktopImageMenu", 3);
-    EXPECT_EQ(calls, QStringList{"desktop 2"});
+    EXPECT_EQ(text(calls), "desktop 2");
     calls.clear();
     choose(window, "desktopImageMenu", 0);
-    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(text(calls), "");
     EXPECT_EQ(d.integerForKey(QStringLiteral("desktopImageMenu")), 0);
 
     EXPECT_FALSE(d.boolForKey(QStringLiteral("imageryOn1")));
