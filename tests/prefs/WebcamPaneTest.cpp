@@ -100,9 +100,10 @@ protected:
 
 TEST_F(WebcamPane, StoredValuesAsTheControlsShowThem)
 {
-    d.setObjects({{"MovieCaptureRateInSeconds", qint64(0)}, {"MovieDissolvePart", 12.7}});
+    d.setObjects({{"MovieCaptureRateInSeconds", qint64(0)}, {"MovieDissolvePart", 12.7}, {"MovieOneHourSecs", "20"}});
     MyPrefsController window{PrefsHost{}};
     EXPECT_EQ(window.findChild<QComboBox*>("CaptureRateMenu")->currentData().toInt(), 30);
+    EXPECT_EQ(window.findChild<QLabel*>("MovieOneHourSecsLabel")->text(), "20 Secs.");
     EXPECT_EQ(window.findChild<QLabel*>("MovieDissolvePartLabel")->text(), "12%");
     EXPECT_EQ(MyPrefsController::dissolveText(0), "Off");
 }
@@ -213,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"restartCapture cam-a", "setOverlayAttributes"}, "cam-a"},
         OptionsCase{"OnWithNoCameraKeepsTheStoredOne", false, -1,
                     [](const QWidget& w) { w.findChild<QCheckBox*>("WebCamEnabledCB")->click(); },
-                    {"restartCapture cam-b", "setOverlayAttributes"}, "cam-b"}),
+                    {"restartCapture cam-b", "setOverlayAttributes"}, "cam-b"},
+        OptionsCase{"CameraChosen", true, 1, [](const QWidget& w) { choose(w, "WebCamCameraSelectorMenu", 0); },
+                    {"restartCapture cam-a"}, "cam-a"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct SourceCase
