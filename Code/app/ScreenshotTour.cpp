@@ -175,6 +175,7 @@ const Stop kStops[] = {
     {"Preferences-Uploads", [](SkyloomController& c) { return prefsTab(c, 4); }},
     {"Preferences-EmailSpeech", [](SkyloomController& c) { return prefsTab(c, 5); }},
     {"Preferences-Webcam", [](SkyloomController& c) { return prefsTab(c, 6); }},
+    {"Preferences-Alerts", [](SkyloomController& c) { return prefsTab(c, 7); }},
     {"Status", [](SkyloomController& c) -> QWidget* { c.showStatus(); return c.statusWindow(); }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {

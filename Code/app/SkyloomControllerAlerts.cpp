@@ -28,6 +28,7 @@
 #include "platform/ItemOpener.h"
 #include "platform/Paths.h"
 #include "platform/SpeechOutput.h"
+#include "prefs/MyPrefsController.h"
 #include "plugins/AppPlugInManager.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
@@ -238,6 +239,10 @@ void SkyloomController::installAlertsHooks()
             if (!state->editor) {
                 RuleEditor::Hooks e;
                 e.lockOutCustomAlertsProcessingTemporarily = [this] { lockOutCustomAlertsProcessingTemporarily(); };
+                e.kickBrowser = [this] {
+                    if (m_prefs)
+                        m_prefs->kickBrowser();
+                };
                 state->editor = std::make_unique<RuleEditor>(*state->rules, std::move(e));
                 TestRuleController::Hooks t;
                 t.requestUpdateCurrentRuleSettingsForTest = [state] {
@@ -256,6 +261,8 @@ void SkyloomController::installAlertsHooks()
                 state->editor->ruleDeletedCheckWindow(position);
         };
         state->rules->setEditor(std::move(editorHooks));
+        if (m_prefs)
+            m_prefs->bindToRulesBrowser();
     };
     installSpeech(*this, m_alerts);
 

@@ -68,6 +68,20 @@ void SkyloomController::installFTPHooks()
         SimpleWebHost host;
         host.pages = makeWebPagesHost();
         host.getDALL = [this] { return getDALL(); };
+        // From the simple web pages thread: the preferences window's spinner.
+        host.prefsGenerating = [this](bool generating) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generating] {
+                    if (!m_prefs)
+                        return;
+                    if (generating)
+                        m_prefs->setGeneratingPages();
+                    else
+                        m_prefs->clearGeneratingPages();
+                },
+                Qt::QueuedConnection);
+        };
         SimpleWebGen::sharedInstance().setHost(std::move(host));
     };
     registerWorker(WorkerRole::SimpleWebPages, [](SkyloomController& c) -> std::unique_ptr<Worker> {

@@ -2,18 +2,25 @@
 // stage, shown from the menu, and the reach of the FTP passwords.
 #include "app/SkyloomController.h"
 
+#include "alerts/SkyloomRulesController.h"
 #include "alerts/SpeechManager.h"
 
 #include "app/CurrentConditionsHost.h"
 #include "app/SkyloomToolManager.h"
 #include "app/TimeBaseManager.h"
+#include "mail/MailManager.h"
+#include "platform/AlertBox.h"
 #include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
 #include "imagery/SkyloomImagery.h"
+#include "publishing/SimpleWebGen.h"
+#include "publishing/SimpleWebPagesThread.h"
+#include "publishing/webDirectoryDialog.h"
 #include "webcam/SkyloomVideoController.h"
 #include "webcam/WebcamWindow.h"
 #include "store/SkyloomDataManager.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 
 void SkyloomController::installPrefsHooks()
@@ -90,6 +97,23 @@ void SkyloomController::launchPrefs()
             SkyloomToolManager::sharedInstance().quitKicker();
     };
     host.processCustomWebPagesNow = [this] { processCustomWebPagesNow(); };
+    // The simple web site: its run is queued on the simple web pages thread,
+    // and so is `done` after it; done itself goes back to the main thread.
+    host.getWebPath = [] { return SimpleWebGen::getWebPath(); };
+    host.makeWebPagesLocally = [this](std::function<void()> done) {
+        simpleWebGenerateNow(false);
+        auto* thread = qobject_cast<SimpleWebPagesThread*>(worker(WorkerRole::SimpleWebPages));
+        if (!thread) {
+            done();
+            return;
+        }
+        thread->post([done = std::move(done)] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), done, Qt::QueuedConnection);
+        });
+    };
+    host.uploadWebPagesNow = [this] { simpleWebGenerateNow(true); };
+    host.showAuxCustomWebList = [this] { showAuxCustomWebList(); };
+    host.showWebDirectory = [this](QWidget* parent) { getWebDirectoryDialog()->showForm(parent); };
     host.forceReloadFromDiskForLocalFile = [this] {
         if (SkyloomVideoController* video = getVideoController())
             video->forceReloadFromDiskForLocalFile();
@@ -139,7 +163,45 @@ void SkyloomController::launchPrefs()
     host.speak_speech_prefs_changes = [](bool current, bool deltas, bool time, bool onTheHour) {
         SpeechManager::sharedInstance().speak_speech_prefs_changes(current, deltas, time, onTheHour);
     };
+    // ---- Alerts and e-mail: the test mails and the custom alert rules list.
+    host.test_email = [](const QString& address, QWidget* window) {
+        return MailManager::sharedInstance().test_email(address, [window](const QString& title, const QString& text) {
+            AlertBox::show(AlertBox::Style::Informational, title, text, {QStringLiteral("OK")}, {}, -1, window);
+        });
+    };
+    host.customAlertNames = [this] {
+        QStringList names;
+        if (SkyloomRulesController* rules = getRulesController())
+            for (const AlertRule& rule : rules->getRulesArray())
+                names << rule.ruleName;
+        return names;
+    };
+    host.newRule = [this] {
+        if (SkyloomRulesController* rules = getRulesController())
+            rules->newRule();
+    };
+    host.editSelectedRule = [this](int row) {
+        if (SkyloomRulesController* rules = getRulesController())
+            rules->editSelectedRule(row);
+    };
+    host.removeRule = [this](int row) {
+        SkyloomRulesController* rules = getRulesController();
+        return rules && rules->removeRule(row);
+    };
+    host.ruleDeletedCheckWindow = [this](int row) {
+        if (SkyloomRulesController* rules = getRulesController())
+            rules->ruleDeletedCheckWindow(row);
+    };
+    host.lockOutCustomAlertsProcessingTemporarily = [this] { lockOutCustomAlertsProcessingTemporarily(); };
+    host.saveRulesArray = [this] {
+        if (SkyloomRulesController* rules = getRulesController())
+            rules->saveRulesArray();
+    };
     m_prefs = std::make_unique<MyPrefsController>(std::move(host));
+    // The rules list is bound when the rules are loaded; a window made after
+    // them is bound at once.
+    if (getRulesController())
+        m_prefs->bindToRulesBrowser();
 }
 
 void SkyloomController::showPrefs()

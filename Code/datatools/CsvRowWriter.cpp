@@ -8,7 +8,7 @@ CsvRowWriter::CsvRowWriter(char separator, const QLocale& locale) : m_separator(
     if (separator == '\t')
         m_decimal = locale.decimalPoint().toStdString();
     if (m_decimal.empty())
-        m_decimal = ".";
+        m_decimal.push_back('.');
     m_buffer.reserve(1 << 16);
 }
 

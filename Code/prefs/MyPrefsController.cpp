@@ -39,6 +39,7 @@ MyPrefsController::MyPrefsController(PrefsHost host, QWidget* parent)
     m_tabs->addTab(makeUploadsPane(), Strings::get(QStringLiteral("Uploads")));
     m_tabs->addTab(makeAlertsPane(), Strings::get(QStringLiteral("E-mail and Speech")));
     m_tabs->addTab(makeWebcamPane(), Strings::get(QStringLiteral("Webcam and Imagery")));
+    m_tabs->addTab(makeAlertRulesPane(), Strings::get(QStringLiteral("Alerts")));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
 

@@ -90,7 +90,21 @@ public:
     void customPathChosen(int tag, const QString& path);
     // The custom web pages run: 0 started, 1 ended.
     void updateWithCustomWebStatus(int status);
+    // The simple web site's folder and background picture: the panels, and
+    // their ends (an empty path is a cancelled panel and changes nothing).
+    void setWebPagesPath();
+    void setBGImagePath();
+    void pathPanelDidEnd(const QString& folder);
+    void bgImagePanelDidEnd(const QString& file);
+    // Makes the simple web pages without upload and, once made, opens their
+    // index page; the test button says "Creating..." meanwhile.
     void viewWebPages();
+    void updateSimpleWebPagesNow();
+    void setGeneratingPages();
+    void clearGeneratingPages();
+    // The CWOP settings sheet and the web tag help window.
+    void handleCWOPDetails();
+    void displayWebTags();
     // The station pages of the two services for a station ID.
     static QUrl wundergroundStationPage(const QString& id);
     static QUrl CWOPStationPage(const QString& id);
@@ -138,6 +152,36 @@ public:
     void openPanelDidEnd(int tag, const QString& path);
     // Asks for a file and ends as openPanelDidEnd with the tag.
     void fixedRuleSelectPathToLaunch(int tag);
+    // The rain-bucket alert's group: written from its controls, and shown.
+    void handleRainBucketAlert();
+    void setupRainBucketAlert();
+    // The items opened when the rain-bucket alert triggers and clears, and
+    // when the station's data go stale, and the stale data's sound file; a
+    // cancelled panel writes nothing.
+    void handleRainBucketTriggeredPath();
+    void handleRainBucketClearedPath();
+    void handleCFUserItemPath();
+    void handleCFSoundPath();
+    // Where the sound file panel starts (empty: the dialog's own choice), and
+    // the sound file types the stale-data alarm's player can play.
+    static QString soundFolder();
+    static QString soundFileFilter();
+    // Test mails to the first and second address: the general group is
+    // written first; an address the mail service sent to is written again.
+    void testEmail1();
+    void testEmail2();
+    void sendTestEmail(const char* field, const char* key);
+
+    // ---- The custom alert rules list. Bound once the rules are loaded
+    // (after the window); until then the list and its buttons are disabled.
+    void bindToRulesBrowser();
+    // Shows the rules again and selects the first.
+    void kickBrowser();
+    void addRule();
+    void editRule();
+    // Asks first; only on Yes the selected rule is removed.
+    void deleteRule();
+    void clickRule() {}
 
     // ---- Speech and scripts.
     void speech_pref_changed();
@@ -157,6 +201,7 @@ private:
     QWidget* makeWebPane();
     QWidget* makeUploadsPane();
     QWidget* makeAlertsPane();
+    QWidget* makeAlertRulesPane();
     QWidget* makeWebcamPane();
     void installWebcamGroups();
     void showPreview(const QImage& image);

@@ -8,6 +8,7 @@
 #include "platform/Strings.h"
 #include "prefs/PaneBuilder.h"
 #include "prefs/PrefsBinder.h"
+#include "prefs/WebTagHelp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrlQuery>
@@ -114,8 +116,9 @@ QWidget* MyPrefsController::makeWebPane()
     QGroupBox* simple = group("Simple Web Site", &form);
     check(form, "webPageMasterSwitch", "Make the web site");
     check(form, "FTPEnabled", "Upload it by FTP");
+    // By position in the generator's table of upload intervals.
     popUp(form, "FTPUploadRateMenu", "Upload every:",
-          {"5 minutes", "10 minutes", "15 minutes", "30 minutes", "1 hour"});
+          {"15 minutes", "1 hour", "2 hours", "4 hours", "6 hours", "12 hours", "24 hours"});
     check(form, "FTPLog", "Log FTP transfers");
     check(form, "webCamEnabled", "Add the webcam picture");
     check(form, "remoteWebCam", "Take the picture from a remote address");
@@ -135,7 +138,15 @@ QWidget* MyPrefsController::makeWebPane()
     QPushButton* test = button("webTestButton", "Test Web Pages Locally", 0);
     QPushButton* uploadNow = button("uploadNowButton", "Upload Now", 0);
     QPushButton* account = button("webAccountButton", "FTP Account...", 0);
-    form->addRow(QString(), buttonRow({saveText, test, uploadNow, account}));
+    QPushButton* directory = button("webDirectoryButton", "Web Directory...", 0);
+    auto* webSpinner = new QProgressBar;
+    webSpinner->setObjectName(QStringLiteral("webGenProgressIndicator"));
+    webSpinner->setRange(0, 1);
+    webSpinner->setMaximumWidth(80);
+    webSpinner->setTextVisible(false);
+    form->addRow(QString(), buttonRow({saveText, test, uploadNow}));
+    form->addRow(QString(), buttonRow({account, directory}));
+    form->addRow(QString(), webSpinner);
     check(form, "kicker", "Watchdog: restart the program if it stops");
     check(form, "checkUpdates", "Check for updates");
     grid->addWidget(simple, 0, 0, 2, 1);
@@ -165,7 +176,9 @@ QWidget* MyPrefsController::makeWebPane()
     spinner->setMaximumWidth(80);
     spinner->setTextVisible(false);
     QPushButton* customAccount = button("customWebAccountButton", "FTP Account...", 0);
+    QPushButton* auxFiles = button("auxCustomWebButton", "Extra Web Files...", 0);
     form->addRow(QString(), buttonRow({customTest, customAccount}));
+    form->addRow(QString(), buttonRow({auxFiles}));
     form->addRow(QString(), spinner);
     grid->addWidget(custom, 0, 1);
 
@@ -174,26 +187,24 @@ QWidget* MyPrefsController::makeWebPane()
     check(form, "ftpsSkipCert", "Do not check the server's certificate");
     grid->addWidget(ftps, 1, 1);
 
-    connect(chooseBG, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("JPEG (*.jpg *.jpeg)"));
-        if (!file.isEmpty())
-            m_binder->choosePath(QStringLiteral("bgPathText"), file);
-    });
-    connect(chooseWeb, &QPushButton::clicked, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this);
-        if (dir.isEmpty())
-            return;
-        Defaults::sharedInstance().setObject(dir, QStringLiteral("webPath"));
-        enableWebControls();
-    });
+    QPushButton* webTags = button("webTagsButton", "Web Tags Help...", 0);
+    grid->addWidget(buttonRow({webTags}), 2, 0, 1, 2);
+
+    connect(chooseBG, &QPushButton::clicked, this, [this] { setBGImagePath(); });
+    connect(chooseWeb, &QPushButton::clicked, this, [this] { setWebPagesPath(); });
     connect(saveText, &QPushButton::clicked, this, [this] { m_binder->writeGroup(QStringLiteral("webText")); });
     connect(test, &QPushButton::clicked, this, [this] { viewWebPages(); });
-    connect(uploadNow, &QPushButton::clicked, this, [this] {
-        if (m_host.uploadWebPagesNow)
-            m_host.uploadWebPagesNow();
-    });
+    connect(uploadNow, &QPushButton::clicked, this, [this] { updateSimpleWebPagesNow(); });
     connect(account, &QPushButton::clicked, this, [this] { handleWebAccount(); });
+    connect(directory, &QPushButton::clicked, this, [this] {
+        if (m_host.showWebDirectory)
+            m_host.showWebDirectory(this);
+    });
+    connect(auxFiles, &QPushButton::clicked, this, [this] {
+        if (m_host.showAuxCustomWebList)
+            m_host.showAuxCustomWebList();
+    });
+    connect(webTags, &QPushButton::clicked, this, [this] { displayWebTags(); });
     connect(customAccount, &QPushButton::clicked, this, [this] { customWebHandleWebAccount(); });
     connect(customTest, &QPushButton::clicked, this, [this] {
         if (m_host.processCustomWebPagesNow)
@@ -251,6 +262,9 @@ QWidget* MyPrefsController::makeUploadsPane()
                                               &MyPrefsController::handle_CWOP),
                                        tagged(button("CWOPPageButton", "Station Page...", 500),
                                               &MyPrefsController::handle_CWOP)}));
+    QPushButton* cwopDetails = button("CWOPDetailsButton", "CWOP Settings...", 0);
+    connect(cwopDetails, &QPushButton::clicked, this, [this] { handleCWOPDetails(); });
+    form->addRow(QString(), buttonRow({cwopDetails}));
     statusLabel(form, "CWOPUploadState", "State:");
     statusLabel(form, "CWOPGoodTx", "Sent:");
     statusLabel(form, "CWOPAcksTx", "Acknowledged:");
@@ -399,14 +413,93 @@ void MyPrefsController::updateWithCustomWebStatus(int status)
     }
 }
 
+void MyPrefsController::setWebPagesPath()
+{
+    pathPanelDidEnd(QFileDialog::getExistingDirectory(this));
+}
+
+void MyPrefsController::setBGImagePath()
+{
+    bgImagePanelDidEnd(
+        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("JPEG (*.jpg *.jpeg)")));
+}
+
+void MyPrefsController::pathPanelDidEnd(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    Defaults& d = Defaults::sharedInstance();
+    d.setObject(folder, QStringLiteral("webPath"));
+    d.synchronize();
+    // The field shows the generator's output folder inside the chosen one.
+    enableWebControls();
+}
+
+void MyPrefsController::bgImagePanelDidEnd(const QString& file)
+{
+    if (!file.isEmpty())
+        m_binder->choosePath(QStringLiteral("bgPathText"), file);
+}
+
 void MyPrefsController::viewWebPages()
 {
-    m_binder->writeGroup(QStringLiteral("webText"));
-    if (m_host.makeWebPagesLocally)
-        m_host.makeWebPagesLocally();
     const QString folder = m_host.getWebPath ? m_host.getWebPath() : QString();
-    if (!folder.isEmpty() && m_host.openUrl)
-        m_host.openUrl(QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("index.html"))));
+    m_binder->writeGroup(QStringLiteral("webText"));
+    QPointer<MyPrefsController> self(this);
+    auto open = [self, folder] {
+        if (!self)
+            return;
+        self->clearGeneratingPages();
+        if (!folder.isEmpty() && self->m_host.openUrl)
+            self->m_host.openUrl(QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("index.html"))));
+    };
+    // The pages are made on the generator's own thread: the index page is
+    // opened once they are there, not before.
+    setGeneratingPages();
+    if (m_host.makeWebPagesLocally)
+        m_host.makeWebPagesLocally(open);
+    else
+        open();
+}
+
+void MyPrefsController::updateSimpleWebPagesNow()
+{
+    if (m_host.uploadWebPagesNow)
+        m_host.uploadWebPagesNow();
+}
+
+void MyPrefsController::setGeneratingPages()
+{
+    if (auto* spinner = findChild<QProgressBar*>(QStringLiteral("webGenProgressIndicator")))
+        spinner->setRange(0, 0);
+    if (auto* test = findChild<QPushButton*>(QStringLiteral("webTestButton"))) {
+        test->setEnabled(false);
+        test->setText(Strings::get(QStringLiteral("Creating...")));
+    }
+}
+
+void MyPrefsController::clearGeneratingPages()
+{
+    if (auto* spinner = findChild<QProgressBar*>(QStringLiteral("webGenProgressIndicator")))
+        spinner->setRange(0, 1);
+    if (auto* test = findChild<QPushButton*>(QStringLiteral("webTestButton"))) {
+        test->setText(Strings::get(QStringLiteral("Test Web Pages Locally")));
+        test->setEnabled(Defaults::sharedInstance().boolForKey(QStringLiteral("webPageMasterSwitch")));
+    }
+}
+
+void MyPrefsController::handleCWOPDetails()
+{
+    if (m_host.showCWOPDetails)
+        m_host.showCWOPDetails(this);
+}
+
+void MyPrefsController::displayWebTags()
+{
+    auto* help = findChild<WebTagHelp*>();
+    if (!help)
+        help = new WebTagHelp(this);
+    help->showHelp();
 }
 
 void MyPrefsController::enableWebControls()
@@ -419,7 +512,8 @@ void MyPrefsController::enableWebControls()
     const bool master = d.boolForKey(QStringLiteral("webPageMasterSwitch"));
     const bool ftp = d.boolForKey(QStringLiteral("FTPEnabled"));
     for (const char* name : {"FTPEnabled", "FTPUploadRateMenu", "webPathText", "webCamEnabled", "webPathButton",
-                             "enableBGCheckbox", "webTextSaveButton", "webTestButton", "wpAddJournal"})
+                             "enableBGCheckbox", "webTextSaveButton", "webTestButton", "wpAddJournal",
+                             "webDirectoryButton"})
         enable(name, master);
     enable("bgImageButton", master && d.boolForKey(QStringLiteral("enableBGCheckbox")));
     const bool remote = master && d.boolForKey(QStringLiteral("webCamEnabled"));

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -47,9 +48,14 @@ struct PrefsHost
     std::function<void(bool run)> runKicker;
     // The simple web site's output folder (where its index page is made).
     std::function<QString()> getWebPath;
-    // Makes the simple web pages now, without upload; with upload.
-    std::function<void()> makeWebPagesLocally;
+    // Makes the simple web pages now without upload; `done` runs on the main
+    // thread once they are made.
+    std::function<void(std::function<void()> done)> makeWebPagesLocally;
+    // Makes the simple web pages now and uploads them.
     std::function<void()> uploadWebPagesNow;
+    // The extra custom web files window; the web directory form over `parent`.
+    std::function<void()> showAuxCustomWebList;
+    std::function<void(QWidget* parent)> showWebDirectory;
     std::function<void()> processCustomWebPagesNow;
 
     // ---- Webcam and imagery; each missing entry is a webcam or imagery not
@@ -77,4 +83,24 @@ struct PrefsHost
     std::function<void(bool current, bool deltas, bool time, bool onTheHour)> speak_speech_prefs_changes;
     // Asks the user for one file; empty when cancelled (missing: the file dialog).
     std::function<QString(QWidget* parent)> chooseFile;
+
+    // ---- Alerts and e-mail.
+    // Sends a test mail to `address` and shows the result over `window`;
+    // true when the mail service answers that it was sent.
+    std::function<bool(const QString& address, QWidget* window)> test_email;
+    // Asks for one sound file, starting in `folder`, offering the file
+    // patterns of `filter`; empty when cancelled (missing: the file dialog).
+    std::function<QString(QWidget* parent, const QString& folder, const QString& filter)> chooseSoundFile;
+    // The custom alert rules, in the rules controller's order: their names,
+    // a new rule and the editor on a row, and deleting a row (false when
+    // there is no rule at that row).
+    std::function<QStringList()> customAlertNames;
+    std::function<void()> newRule;
+    std::function<void(int row)> editSelectedRule;
+    std::function<bool(int row)> removeRule;
+    // After a rule was removed: the rule editor closes when it showed that
+    // row; the rule checks pause for a while; the rules are saved.
+    std::function<void(int row)> ruleDeletedCheckWindow;
+    std::function<void()> lockOutCustomAlertsProcessingTemporarily;
+    std::function<void()> saveRulesArray;
 };

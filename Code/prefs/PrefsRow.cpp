@@ -173,10 +173,36 @@ const std::vector<PrefsRow>& prefsTable()
         {"emailPressure", "emailPressure", F::State, "general"},
         {"emailWindspeed", "emailWindspeed", F::State, "general"},
 
-        // The items the built-in alerts open (chosen by openPanelDidEnd).
+        // The built-in alerts; the items they open are chosen by openPanelDidEnd.
+        {"iceAlertEmail", "iceAlertEmail", F::State, "general"},
+        {"iceAlertLaunch", "iceAlertLaunch", F::State, "general"},
+        {"rainAlertEmail", "rainAlertEmail", F::State, "general"},
+        {"rainAlertLaunch", "rainAlertLaunch", F::State, "general"},
+        {"rainAlertTriggerMenu", "rainAlertTriggerMenu", F::Index, "general"},
+        {"skyAlertEmail", "skyAlertEmail", F::State, "general"},
+        {"skyAlertLaunch", "skyAlertLaunch", F::State, "general"},
+        {"skyAlertTriggerMenu", "skyAlertTriggerMenu", F::Index, "general"},
+        {"skyAlertTriggerTimeMenu", "skyAlertTriggerTimeMenu", F::Index, "general"},
         {"iceAlertLaunchPath", "iceAlertLaunchPath", F::Path, "general"},
         {"rainAlertLaunchPath", "rainAlertLaunchPath", F::Path, "general"},
         {"skyAlertLaunchPath", "skyAlertLaunchPath", F::Path, "general"},
+
+        // The rain-bucket alert (read when it next runs).
+        {"RBEmailWhenTriggeredCB", "RBEmailWhenTriggeredCB", F::State, "rainBucket"},
+        {"RBUserItemWhenTriggeredCB", "RBUserItemWhenTriggeredCB", F::State, "rainBucket"},
+        {"RBUserItemWhenTriggeredPath", "RBUserItemWhenTriggeredPath", F::Path, "rainBucket"},
+        {"RBClearInSecs", "RBClearInSecs", F::Value, "rainBucket"},
+        {"RBClearRainRateCB", "RBClearRainRateCB", F::State, "rainBucket"},
+        {"RBEmailWhenClearedCB", "RBEmailWhenClearedCB", F::State, "rainBucket"},
+        {"RBUserItemWhenClearedCB", "RBUserItemWhenClearedCB", F::State, "rainBucket"},
+        {"RBUserItemWhenClearedPath", "RBUserItemWhenClearedPath", F::Path, "rainBucket"},
+
+        // When the station's data go stale: an item to open, a sound to repeat.
+        {"CFUserItemCB", "CFUserItemCB", F::State, "general"},
+        {"CFUserItemPath", "CFUserItemPath", F::Path, "general"},
+        {"CFPlaySoundCB", "CFPlaySoundCB", F::State, "general"},
+        {"CFSoundFilePath", "CFSoundFilePath", F::Path, "general"},
+        {"CFSoundRepeatInSecs", "CFSoundRepeatInSecs", F::Value, "general"},
 
         // Speech and notifications.
         {"Speech", "speechCurrent", F::State, "general"},

@@ -156,8 +156,11 @@ void AuxCustomWebListWindow::deleteCustomWebFile()
     const int row = m_list->currentRow();
     if (row < 0)
         return;
-    AlertBox::show(AlertBox::Style::Informational, Strings::get(QStringLiteral("Delete extra web file?")),
-                   m_list->item(row)->text(), {QStringLiteral("Delete"), QStringLiteral("Cancel")},
+    const QVariantList& rules = m_controller.getRulesArray();
+    const QString path = row < rules.size() ? rules.at(row).toMap().value(QStringLiteral("path")).toString() : QString();
+    AlertBox::show(AlertBox::Style::Critical, Strings::get(QStringLiteral("Delete Custom Web File Check")),
+                   Strings::get(QStringLiteral("Sure you want to delete the custom web file '%@'?")).replace(QStringLiteral("%@"), path),
+                   {QStringLiteral("Yes"), QStringLiteral("No")},
                    [this, row](int button) {
                        if (button == 0)
                            deleteRow(row);

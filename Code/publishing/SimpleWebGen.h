@@ -49,6 +49,7 @@ public:
     SimpleWebGen();
     static SimpleWebGen& sharedInstance();
     void setHost(SimpleWebHost host);
+    const SimpleWebHost& host() const { return m_host; }
 
     // The simple web site folder: the webPath setting followed by "/SLWeb".
     static QString getWebPath();

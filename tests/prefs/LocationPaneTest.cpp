@@ -202,9 +202,12 @@ TEST(Screenshots, PreferencesWindowTabs)
     d.setObject(309025, "locLatitude");
     d.setObject(-730, "locLongitude");
     d.setObject(52.5, "locElevation");
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost host;
+    host.customAlertNames = [] { return QStringList{"Frost warning", "Gale", "Low battery"}; };
+    MyPrefsController window{host};
+    window.bindToRulesBrowser();
     window.resize(640, 420);
-    const QStringList names = {"General", "Location", "Display", "Web", "Uploads", "EmailSpeech", "Webcam"};
+    const QStringList names = {"General", "Location", "Display", "Web", "Uploads", "EmailSpeech", "Webcam", "Alerts"};
     ASSERT_EQ(window.theTabView()->count(), names.size());
     for (int i = 0; i < names.size(); ++i) {
         window.theTabView()->setCurrentIndex(i);

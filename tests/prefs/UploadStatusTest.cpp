@@ -94,6 +94,8 @@ TEST_F(UploadStatusFields, AReportFillsItsFieldsAndLeavesThoseItHasNoValueFor)
 
     m_window.updatePrefsWithWundergroundState(200, 8, 2, 2048, 1000000.0 - 12.5, 0.25);
     EXPECT_EQ(bad->text(), "2 (25.00%)");
+    m_window.updatePrefsWithWundergroundState(200, 10, 1, 2048, 1000000.0 - 12.5, 0.25);
+    EXPECT_EQ(bad->text(), "1 (10.00%)");
     EXPECT_EQ(time->text(), "12.50 (Av: 0.250)");
     EXPECT_EQ(bytes->text(), "2.00 KB");
     EXPECT_EQ(state->text(), "Running");

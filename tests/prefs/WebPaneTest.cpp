@@ -1,20 +1,27 @@
 // The web and uploads tabs: the Weather Underground password in the keychain
 // only, the start checks, the station page buttons and links, the custom web
-// pages folders and their test run.
+// pages folders and their test run, the simple web site's enabling and local
+// test, the launchers and the web tag help.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QUrlQuery>
 
 #include "app/SettingsRegistry.h"
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
 #include "prefs/MyPrefsController.h"
+#include "prefs/WebTagHelp.h"
+#include "publishing/SimpleWebGen.h"
 #include "support/FreshSettingsTest.h"
+#include "support/Screenshots.h"
 
 namespace {
 
@@ -31,6 +38,13 @@ protected:
         m_host.SetWundregroundRunState = [this](int s) { m_runStates << QStringLiteral("WU %1").arg(s); };
         m_host.SetCustomCGIRunState = [this](int s) { m_runStates << QStringLiteral("CGI %1").arg(s); };
         m_host.openUrl = [this](const QUrl& url) { m_opened << url; };
+        m_host.showCWOPDetails = [this](QWidget* parent) { m_sheets << qMakePair(QStringLiteral("CWOP"), parent); };
+        m_host.showWebDirectory = [this](QWidget* parent) {
+            m_sheets << qMakePair(QStringLiteral("directory"), parent);
+        };
+        m_host.showAuxCustomWebList = [this] { m_sheets << qMakePair(QStringLiteral("extra files"), nullptr); };
+        m_host.getWebPath = [this] { return m_webPath; };
+        m_host.makeWebPagesLocally = [this](std::function<void()> done) { m_pagesMade = std::move(done); };
         m_window = std::make_unique<MyPrefsController>(m_host);
     }
     void TearDown() override
@@ -48,10 +62,14 @@ protected:
         Q_EMIT field->editingFinished();
     }
     QPushButton* button(const char* name) { return m_window->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    bool enabled(const char* name) { return m_window->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled(); }
 
     PrefsHost m_host;
     QStringList m_runStates;
     QList<QUrl> m_opened;
+    QList<QPair<QString, QWidget*>> m_sheets;
+    QString m_webPath = QStringLiteral("/srv/site/SLWeb");
+    std::function<void()> m_pagesMade;
     std::unique_ptr<MyPrefsController> m_window;
 };
 
@@ -136,6 +154,137 @@ TEST_F(WebPane, TheEndOfATestRunOpensTheIndexPageOnly)
     EXPECT_TRUE(button("CustomWebPagesTestButton")->isEnabled());
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_EQ(m_opened.first(), QUrl::fromLocalFile(QDir(out.path()).filePath("index.html")));
+}
+
+TEST_F(WebPane, TheSimpleSiteControlsFollowTheMasterSwitchAndTheirBoxes)
+{
+    struct Case
+    {
+        bool master, background, ftp, webcam;
+        bool bgButton, uploadNow, account, remote, others;
+    };
+    const Case cases[] = {
+        {false, true, true, true, false, false, false, false, false},
+        {true, false, false, false, false, false, false, false, true},
+        {true, true, false, false, true, false, false, false, true},
+        {true, false, true, true, false, true, true, true, true},
+    };
+    Defaults& d = Defaults::sharedInstance();
+    for (const Case& c : cases) {
+        d.setObject(c.master, "webPageMasterSwitch");
+        d.setObject(c.background, "enableBGCheckbox");
+        d.setObject(c.ftp, "FTPEnabled");
+        d.setObject(c.webcam, "webCamEnabled");
+        m_window->set_location_in_prefs_dialog();
+        const QString at = QStringLiteral("master %1 bg %2 ftp %3 cam %4").arg(c.master).arg(c.background).arg(c.ftp).arg(c.webcam);
+        EXPECT_EQ(enabled("bgImageButton"), c.bgButton) << at.toStdString();
+        EXPECT_EQ(enabled("uploadNowButton"), c.uploadNow) << at.toStdString();
+        EXPECT_EQ(enabled("webAccountButton"), c.account) << at.toStdString();
+        EXPECT_EQ(enabled("remoteWebCam"), c.remote) << at.toStdString();
+        for (const char* name : {"FTPEnabled", "enableBGCheckbox", "webTestButton", "webPathButton", "webDirectoryButton"})
+            EXPECT_EQ(enabled(name), c.others) << name << " " << at.toStdString();
+        EXPECT_TRUE(enabled("webPageMasterSwitch"));
+    }
+}
+
+TEST_F(WebPane, SwitchingTheSiteOffWritesTheWholeGroupAndOnGivesBackOnlyWhatItsBoxesAllow)
+{
+    auto* master = m_window->findChild<QCheckBox*>("webPageMasterSwitch");
+    m_window->findChild<QCheckBox*>("enableBGCheckbox")->setChecked(true);
+    master->click();
+    ASSERT_TRUE(master->isChecked());
+    EXPECT_TRUE(enabled("bgImageButton"));
+    EXPECT_FALSE(enabled("uploadNowButton"));  // no FTP upload
+
+    master->click();
+    const QVariantMap stored = Defaults::sharedInstance().userValues();
+    for (const char* key : {"webPageMasterSwitch", "FTPEnabled", "FTPUploadRateMenu", "FTPLog", "webCamEnabled",
+                            "remoteWebCam", "remoteWebCamURL", "wpAddJournal", "enableBGCheckbox", "kicker",
+                            "checkUpdatesAllowed"})
+        EXPECT_TRUE(stored.contains(key)) << key;
+    EXPECT_FALSE(stored.value("webPageMasterSwitch").toBool());
+    for (const char* name : {"FTPEnabled", "bgImageButton", "webTestButton", "webDirectoryButton"})
+        EXPECT_FALSE(enabled(name)) << name;
+}
+
+TEST_F(WebPane, TheUploadIntervalsAreTheGeneratorsByPosition)
+{
+    auto* rates = m_window->findChild<QComboBox*>("FTPUploadRateMenu");
+    ASSERT_GE(std::size(SimpleWebGen::kUploadFrequencyTable), size_t(rates->count()));
+    for (int i = 0; i < rates->count(); ++i) {
+        const int minutes = SimpleWebGen::kUploadFrequencyTable[i];
+        const QString text = minutes < 60     ? QStringLiteral("%1 minutes").arg(minutes)
+                             : minutes == 60 ? QStringLiteral("1 hour")
+                                             : QStringLiteral("%1 hours").arg(minutes / 60);
+        EXPECT_EQ(rates->itemText(i), text) << i;
+    }
+}
+
+TEST_F(WebPane, TheLocalTestOpensTheIndexPageOnlyOnceThePagesAreMade)
+{
+    Defaults::sharedInstance().setObject(true, "webPageMasterSwitch");
+    m_window->set_location_in_prefs_dialog();
+    m_window->findChild<QLineEdit*>("wpTitleText")->setText("Hilltop");
+    button("webTestButton")->click();
+    EXPECT_EQ(Defaults::sharedInstance().stringForKey("wpTitleText"), "Hilltop");
+    ASSERT_TRUE(m_pagesMade);
+    EXPECT_TRUE(m_opened.isEmpty());
+    EXPECT_FALSE(button("webTestButton")->isEnabled());
+    EXPECT_EQ(button("webTestButton")->text(), "Creating...");
+
+    m_pagesMade();
+    EXPECT_EQ(m_opened, QList<QUrl>{QUrl::fromLocalFile("/srv/site/SLWeb/index.html")});
+    EXPECT_TRUE(button("webTestButton")->isEnabled());
+    EXPECT_EQ(button("webTestButton")->text(), "Test Web Pages Locally");
+}
+
+TEST_F(WebPane, ACancelledPanelChangesNothingAndAChosenOneIsWritten)
+{
+    const Defaults& d = Defaults::sharedInstance();
+    m_window->pathPanelDidEnd(QString());
+    m_window->bgImagePanelDidEnd(QString());
+    EXPECT_FALSE(d.userValues().contains("webPath"));
+    EXPECT_FALSE(d.userValues().contains("bgPathText"));
+
+    m_window->pathPanelDidEnd("/srv/site");
+    m_window->bgImagePanelDidEnd("/pics/sky.jpg");
+    EXPECT_EQ(d.stringForKey("webPath"), "/srv/site");
+    EXPECT_EQ(d.stringForKey("bgPathText"), "/pics/sky.jpg");
+    // The field shows where the generator makes the pages, not the choice.
+    EXPECT_EQ(m_window->findChild<QLineEdit*>("webPathText")->text(), m_webPath);
+    EXPECT_EQ(m_window->findChild<QLineEdit*>("bgPathText")->text(), "/pics/sky.jpg");
+}
+
+TEST_F(WebPane, TheLaunchersOpenTheirSheetsOverThisWindow)
+{
+    Defaults::sharedInstance().setObject(true, "webPageMasterSwitch");
+    m_window->set_location_in_prefs_dialog();
+    for (const char* name : {"CWOPDetailsButton", "webDirectoryButton", "auxCustomWebButton"})
+        button(name)->click();
+    const QList<QPair<QString, QWidget*>> expected = {
+        {"CWOP", m_window.get()}, {"directory", m_window.get()}, {"extra files", nullptr}};
+    EXPECT_EQ(m_sheets, expected);
+}
+
+TEST_F(WebPane, TheWebTagsButtonShowsBothHelpDocumentsInOneWindow)
+{
+    button("webTagsButton")->click();
+    auto* help = m_window->findChild<WebTagHelp*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->simpleTags()->isReadOnly());
+    EXPECT_TRUE(help->simpleTags()->toPlainText().contains("CWC$"));
+    EXPECT_TRUE(help->customHelp()->toPlainText().contains("STAT$TEMPERATURE:MAX:TODAY:TIME$"));
+    button("webTagsButton")->click();
+    EXPECT_EQ(m_window->findChildren<WebTagHelp*>().size(), 1);
+}
+
+TEST(Screenshots, WebTagHelp)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    WebTagHelp help;
+    help.showHelp();
+    EXPECT_FALSE(Screenshots::saveWidget(help, "WebTagHelp").isEmpty());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include "PublishingTestSupport.h"
 #include "platform/Paths.h"
@@ -116,6 +118,32 @@ TEST_F(AuxCustomWebTest, DetailsSheetStoresTheEditAtItsPlaceAndDropsShortPaths)
     sheet.handleOK();
     EXPECT_EQ(PropertyList::readFile(AuxCustomWebController::filePath()).toList().size(), 3);
     EXPECT_EQ(list.list()->count(), 3);
+}
+
+TEST_F(AuxCustomWebTest, DeleteAsksWithTheFilesPathAndOnlyYesRemovesIt)
+{
+    PropertyList::writeFile(AuxCustomWebController::filePath(),
+                            QVariantList{entry(QStringLiteral("/t/a.htm"), true, true, 10),
+                                         entry(QStringLiteral("/t/b.htm"), true, true, 10)});
+    auto aux = make();
+    AuxCustomWebListWindow list(*aux);
+    list.deleteCustomWebFile();  // no row chosen: nothing asked
+    EXPECT_EQ(list.findChild<QMessageBox*>(), nullptr);
+    for (const char* answer : {"No", "Yes"}) {
+        list.list()->setCurrentRow(1);
+        list.deleteCustomWebFile();
+        auto* box = list.findChild<QMessageBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text() + box->informativeText(),
+                  QStringLiteral("Delete Custom Web File CheckSure you want to delete the custom web file '/t/b.htm'?"));
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QLatin1String(answer))
+                b->click();
+        delete box;
+    }
+    const QVariantList saved = PropertyList::readFile(AuxCustomWebController::filePath()).toList();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].toMap().value(QStringLiteral("path")), QStringLiteral("/t/a.htm"));
 }
 
 } // namespace
