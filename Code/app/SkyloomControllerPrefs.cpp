@@ -12,10 +12,12 @@
 #include "platform/AlertBox.h"
 #include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
+#include "imagery/SkyloomImagery.h"
 #include "publishing/SimpleWebGen.h"
 #include "publishing/SimpleWebPagesThread.h"
 #include "publishing/webDirectoryDialog.h"
 #include "webcam/SkyloomVideoController.h"
+#include "webcam/WebcamWindow.h"
 #include "store/SkyloomDataManager.h"
 
 #include <QCoreApplication>
@@ -115,6 +117,48 @@ void SkyloomController::launchPrefs()
     host.forceReloadFromDiskForLocalFile = [this] {
         if (SkyloomVideoController* video = getVideoController())
             video->forceReloadFromDiskForLocalFile();
+    };
+    // The webcam's and the imagery's entries do nothing while they are not made.
+    host.restartCapture = [this] {
+        if (SkyloomVideoController* video = getVideoController()) {
+            video->doStop();
+            video->run(false);
+            video->reconfigure(false);
+            if (getWebCamVisible())
+                video->doPlay();
+        }
+    };
+    host.reconfigureCapture = [this] {
+        if (SkyloomVideoController* video = getVideoController())
+            video->reconfigure(false);
+    };
+    host.releaseCamera = [this] {
+        if (SkyloomVideoController* video = getVideoController())
+            video->removeCaptureDevice();
+        setWebCamStatus(1);
+    };
+    host.setOverlayAttributes = [this] {
+        if (SkyloomVideoController* video = getVideoController())
+            video->setOverlayAttributes();
+    };
+    host.setPreviewVisible = [this](bool visible) {
+        if (SkyloomVideoController* video = getVideoController())
+            video->setPreviewVisible(visible);
+    };
+    host.enableCameraSettingsButton = [this](bool enabled) {
+        if (WebcamWindow* window = webcamWindow())
+            window->enableCameraSettingsButton(enabled);
+    };
+    host.getWebCamVisible = [this] { return getWebCamVisible(); };
+    host.runVideo = [this] { runVideo(); };
+    host.showLiveVideo = [this] { showLiveVideo(); };
+    host.fetchImageryForLocation = [this](int channel) {
+        if (SkyloomImagery* imagery = getImagery())
+            imagery->fetchImageryForLocation(channel);
+    };
+    host.directSetDesktopImage = [this](int channel) {
+        if (SkyloomImagery* imagery = getImagery())
+            imagery->directSetDesktopImage(channel);
     };
     host.speak_speech_prefs_changes = [](bool current, bool deltas, bool time, bool onTheHour) {
         SpeechManager::sharedInstance().speak_speech_prefs_changes(current, deltas, time, onTheHour);

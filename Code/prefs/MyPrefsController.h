@@ -118,16 +118,32 @@ public:
     // Fills the camera pop-up from `devices` (the system's list when not
     // given) and selects the saved camera when it is there.
     void setupWebCamSelectMenu(const std::optional<QList<VideoDevice>>& devices = std::nullopt);
+    // Fills the webcam and movie controls and enables them by the stored
+    // switches; then the imagery controls.
     void setupWebCamOptions();
+    // The source widgets by the stored webCamSource (the camera list is
+    // refilled for the USB camera).
+    void updateWebCamSourceWidgets();
+    // A row of the source chooser: 0 USB camera, 1 local file, 2 remote address.
+    void handleWebCamSource(int row);
     void handleWebCamSelect();
+    // Writes the webcam group as an edit of `sender` would, and tells the webcam.
+    void handleWebCamOptions(const QString& sender = QString());
+    // "Connect": starts the webcam as at start-up and reloads the controls.
+    void connectWebCam();
+    // "Preview": writes the webcam group, then shows the webcam window.
+    void webcamPreview();
     // The movie sliders' labels.
     static QString dissolveText(double part);
+    void loadImageryPrefs();
     // Loads the picture at the address field of `channel` (0-2) into the
     // preview, in the background: http and https only, at most 20 s and
     // 20 MB; anything else shows the no-picture image.
     void imageryPreview(int channel);
     static constexpr int kPreviewTimeoutMs = 20000;
     static constexpr qint64 kPreviewMaxBytes = 20 * 1024 * 1024;
+    // How long the preview waits for a byte (kPreviewTimeoutMs unless set).
+    void setPreviewTimeout(int ms) { m_previewTimeoutMs = ms; }
 
     // ---- Alerts.
     // The end of the file panel of a built-in alert's item (tag 1 ice, 2 rain,
@@ -189,6 +205,8 @@ private:
     QWidget* makeWebcamPane();
     void installWebcamGroups();
     void showPreview(const QImage& image);
+    // The unique ID of the camera the pop-up selects; empty when none.
+    QString selectedCameraID() const;
     void installDisplayGroups();
     void installWebGroups();
     void enableDisplayControls();
@@ -210,6 +228,7 @@ private:
     qint64 custom_cgiState = 0, custom_cgiGoodTxCount = 0, custom_cgiBadTxCount = 0;
     QList<VideoDevice> videoDevices;
     class QNetworkAccessManager* m_previewNet = nullptr;
+    int m_previewTimeoutMs = kPreviewTimeoutMs;
     QStringList m_commsToolList;
     qint64 m_toolAddCount = 0;
 };

@@ -63,6 +63,32 @@ QImage noImage()
     return image;
 }
 
+void enable(const QWidget* root, const char* name, bool yes)
+{
+    if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(name)))
+        w->setEnabled(yes);
+}
+
+void call(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
+// The channel (0-2) of a control named <prefix>1 to <prefix>3; -1 for others.
+int channelOf(const QString& sender, const char* prefix)
+{
+    for (int channel = 0; channel < 3; ++channel)
+        if (sender == QString::fromLatin1(prefix) + QString::number(channel + 1))
+            return channel;
+    return -1;
+}
+
+// The picture boxes of the webcam and the movie sizes, in the order the
+// webcam and the movie writer read them.
+const QStringList kPictureSizes = {"320 x 240",   "640 x 480",   "768 x 576",  "800 x 600",
+                                   "1280 x 960", "1280 x 1024", "1600 x 1200"};
+
 } // namespace
 
 QString MyPrefsController::dissolveText(double part)
@@ -79,8 +105,11 @@ QWidget* MyPrefsController::makeWebcamPane()
 
     QGroupBox* cam = group("Webcam", &form);
     check(form, "WebCamEnabledCB", "Use a webcam");
-    popUp(form, "webCamSource", "Picture from:", {"USB camera", "Local picture file", "Remote address"});
-    popUp(form, "WebCamCameraSelectorMenu", "Camera:", {});
+    QComboBox* source = popUp(form, "webCamSource", "Picture from:",
+                              {"USB camera", "Local picture file", "Remote address"});
+    connect(source, &QComboBox::activated, this, [this](int row) { handleWebCamSource(row); });
+    QComboBox* camera = popUp(form, "WebCamCameraSelectorMenu", "Camera:", {});
+    connect(camera, &QComboBox::activated, this, [this] { handleWebCamSelect(); });
     QPushButton* localFile = pathRow(form, "webcamLocalFilePath", "Picture file:", "webcamLocalFileButton", 4);
     connect(localFile, &QPushButton::clicked, this, [this] {
         openPanelDidEnd(4, m_host.chooseFile ? m_host.chooseFile(this)
@@ -88,7 +117,7 @@ QWidget* MyPrefsController::makeWebcamPane()
                                                                             QStringLiteral("Pictures (*.jpg *.tiff *.tif)")));
     });
     field(form, "sourceRemoteFileURL", "Remote address:");
-    popUp(form, "webCamSizeMenu", "Picture size:", {"320 x 240", "640 x 480", "800 x 600", "1280 x 720"});
+    popUp(form, "webCamSizeMenu", "Picture size:", kPictureSizes);
     field(form, "overlayHeaderText", "Header:");
     check(form, "SLoverlayWeatherCB", "Draw the weather over the picture");
     check(form, "SLoverlayDeltasCB", "Draw the changes too");
@@ -96,17 +125,29 @@ QWidget* MyPrefsController::makeWebcamPane()
     check(form, "WebCamDisableAtNight", "Off at night");
     check(form, "WebCamLog", "Log webcam events");
     check(form, "WebCamStopsLaunch", "Ask at start when the camera is missing");
+    auto* buttons = new QWidget;
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    QPushButton* connectButton = button("connectWebCam", "Connect", 0);
+    QPushButton* previewButton = button("webcamPreview", "Preview", 0);
+    buttonRow->addWidget(connectButton);
+    buttonRow->addWidget(previewButton);
+    buttonRow->addStretch(1);
+    form->addRow(QString(), buttons);
+    connect(connectButton, &QPushButton::clicked, this, [this] { connectWebCam(); });
+    connect(previewButton, &QPushButton::clicked, this, [this] { webcamPreview(); });
     grid->addWidget(cam, 0, 0, 2, 1);
 
     QGroupBox* movies = group("Time-Lapse Movies", &form);
     check(form, "enableMovieCB", "Make movies");
     taggedPopUp(form, "CaptureRateMenu", "A frame every:",
                 {{"10 seconds", 10}, {"30 seconds", 30}, {"1 minute", 60}, {"2 minutes", 120}, {"5 minutes", 300}});
-    popUp(form, "WebCamMovieSizeMenu", "Movie size:", {"320 x 240", "640 x 480", "800 x 600"});
+    popUp(form, "WebCamMovieSizeMenu", "Movie size:", kPictureSizes);
     QLabel* secsLabel = nullptr;
     QLabel* dissolveLabel = nullptr;
     QSlider* secs = slider(form, "MovieOneHourSecs", "One hour lasts:", 60, &secsLabel);
     QSlider* dissolve = slider(form, "MovieDissolvePart", "Dissolve:", 50, &dissolveLabel);
+    // The labels follow a dragged knob before the value is written.
     for (QSlider* s : {secs, dissolve})
         connect(s, &QSlider::valueChanged, this, [secs, dissolve, secsLabel, dissolveLabel] {
             secsLabel->setText(QString::asprintf("%i Secs.", secs->value()));
@@ -118,16 +159,13 @@ QWidget* MyPrefsController::makeWebcamPane()
     for (int channel = 0; channel < 3; ++channel) {
         const QByteArray n = QByteArray::number(channel + 1);
         check(form, ("imageryOn" + n).constData(), ("Fetch channel " + n).constData());
-        QLineEdit* url = field(form, ("imageryURL" + n).constData(), "Address:");
+        field(form, ("imageryURL" + n).constData(), "Address:");
+        // The positions of the imagery's update-rate table.
         popUp(form, ("imageryUpdateMenu" + n).constData(), "Every:",
-              {"5 minutes", "10 minutes", "15 minutes", "30 minutes", "1 hour", "2 hours", "3 hours", "6 hours"});
+              {"15 minutes", "30 minutes", "1 hour", "2 hours", "4 hours", "8 hours", "12 hours", "24 hours"});
         QPushButton* preview = button(("imageryPreview" + n).constData(), "Preview", channel);
         form->addRow(QString(), preview);
         connect(preview, &QPushButton::clicked, this, [this, channel] { imageryPreview(channel); });
-        connect(url, &QLineEdit::editingFinished, this, [this, url, channel] {
-            if (url->isModified() && m_host.fetchImageryForLocation)
-                m_host.fetchImageryForLocation(channel);
-        });
     }
     popUp(form, "desktopImageMenu", "Desktop picture:", {"None", "Channel 1", "Channel 2", "Channel 3"});
     auto* previewImage = new QLabel;
@@ -137,52 +175,43 @@ QWidget* MyPrefsController::makeWebcamPane()
     form->addRow(QString(), previewImage);
     grid->addWidget(imagery, 1, 1);
 
-    auto* camera = qobject_cast<QComboBox*>(cam->findChild<QComboBox*>(QStringLiteral("WebCamCameraSelectorMenu")));
-    connect(camera, &QComboBox::activated, this, [this] { handleWebCamSelect(); });
-    auto* source = cam->findChild<QComboBox*>(QStringLiteral("webCamSource"));
-    connect(source, &QComboBox::activated, this, [this](int row) {
-        Defaults::sharedInstance().setObject(QString::number(row), QStringLiteral("webCamSource"));
-        if (row == 0)
-            handleWebCamSelect();
-        else if (m_host.reconfigureCapture)
-            m_host.reconfigureCapture();
-        setupWebCamOptions();
-    });
-
     return scrolled(pane);
 }
 
 void MyPrefsController::installWebcamGroups()
 {
     m_binder->addGroup(QStringLiteral("webcam"), [this](const PrefsEdit& edit) {
-        auto changed = [&edit](const char* key) {
-            const QString k = QString::fromLatin1(key);
-            return edit.previous.value(k) != edit.written.value(k);
-        };
-        const bool on = Defaults::toBool(edit.written.value(QStringLiteral("WebCamGlobalEnabled")));
-        if (changed("WebCamGlobalEnabled")) {
+        const QString sizeKey = QStringLiteral("webCamSizeMenu");
+        const QString onKey = QStringLiteral("WebCamGlobalEnabled");
+        // A new picture size rebuilds the capture; any other size leaves it running.
+        if (edit.written.contains(sizeKey) &&
+            Defaults::toInteger(edit.previous.value(sizeKey)) != Defaults::toInteger(edit.written.value(sizeKey)))
+            call(m_host.restartCapture);
+        const bool on = Defaults::toBool(edit.written.value(onKey));
+        if (edit.written.contains(onKey) && Defaults::toBool(edit.previous.value(onKey)) != on) {
             if (on) {
-                auto* camera = findChild<QComboBox*>(QStringLiteral("WebCamCameraSelectorMenu"));
-                const int at = camera ? camera->currentIndex() : -1;
-                if (at >= 0 && at < videoDevices.size())
-                    Defaults::sharedInstance().setObject(videoDevices.at(at).id, QStringLiteral("mySavedCamID"));
-                if (m_host.restartCapture)
-                    m_host.restartCapture();
-            } else if (m_host.releaseCamera) {
-                m_host.releaseCamera();
+                // With no camera chosen the stored one is used.
+                if (const QString id = selectedCameraID(); !id.isEmpty())
+                    Defaults::sharedInstance().setObject(id, QStringLiteral("mySavedCamID"));
+                call(m_host.restartCapture);
+            } else {
+                call(m_host.releaseCamera);
             }
-        } else if (on && changed("webCamSizeMenu") && m_host.restartCapture) {
-            m_host.restartCapture();
         }
-        if (m_host.setOverlayAttributes)
-            m_host.setOverlayAttributes();
+        call(m_host.setOverlayAttributes);
         setupWebCamOptions();
+    });
+    m_binder->addGroup(QStringLiteral("imageryOn"), {});
+    m_binder->addGroup(QStringLiteral("imageryURL"), [this](const PrefsEdit& edit) {
+        const int channel = channelOf(edit.sender, "imageryURL");
+        if (channel >= 0 && m_host.fetchImageryForLocation)
+            m_host.fetchImageryForLocation(channel);
     });
     m_binder->addGroup(QStringLiteral("imagery"), [this](const PrefsEdit& edit) {
         if (edit.sender != QLatin1String("desktopImageMenu"))
             return;
         const qint64 n = Defaults::toInteger(edit.written.value(QStringLiteral("desktopImageMenu")));
-        if (n > 0 && m_host.directSetDesktopImage)
+        if (n > 0 && n <= 3 && m_host.directSetDesktopImage)
             m_host.directSetDesktopImage(int(n - 1));
     });
 }
@@ -213,52 +242,117 @@ void MyPrefsController::setupWebCamSelectMenu(const std::optional<QList<VideoDev
     camera->setCurrentIndex(at >= 0 ? at : std::min(selected, camera->count() - 1));
 }
 
+QString MyPrefsController::selectedCameraID() const
+{
+    auto* camera = findChild<QComboBox*>(QStringLiteral("WebCamCameraSelectorMenu"));
+    const int at = camera ? camera->currentIndex() : -1;
+    return at >= 0 && at < videoDevices.size() ? videoDevices.at(at).id : QString();
+}
+
 void MyPrefsController::setupWebCamOptions()
 {
     const Defaults& d = Defaults::sharedInstance();
-    const qint64 source = d.integerForKey(QStringLiteral("webCamSource"));
-    if (source == 0)
+    const bool on = d.boolForKey(QStringLiteral("WebCamGlobalEnabled"));
+    // With the webcam on, the source widgets refill the camera list below.
+    if (!on && d.integerForKey(QStringLiteral("webCamSource")) == 0)
         setupWebCamSelectMenu();
     m_binder->fillGroup(QStringLiteral("webcam"));
     // A stored frame interval of 0 shows the 30-second item.
     if (auto* rate = findChild<QComboBox*>(QStringLiteral("CaptureRateMenu"));
         rate && d.integerForKey(QStringLiteral("MovieCaptureRateInSeconds")) == 0)
         rate->setCurrentIndex(rate->findData(30));
-    if (auto* s = findChild<QComboBox*>(QStringLiteral("webCamSource")); s && source >= 0 && source <= 2)
-        s->setCurrentIndex(int(source));
     if (auto* l = findChild<QLabel*>(QStringLiteral("MovieOneHourSecsLabel")))
         l->setText(QString::asprintf("%i Secs.", int(d.integerForKey(QStringLiteral("MovieOneHourSecs")))));
     if (auto* l = findChild<QLabel*>(QStringLiteral("MovieDissolvePartLabel")))
         l->setText(dissolveText(d.doubleForKey(QStringLiteral("MovieDissolvePart"))));
 
-    const bool on = d.boolForKey(QStringLiteral("WebCamGlobalEnabled"));
-    auto enable = [this](const char* name, bool yes) {
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
-            w->setEnabled(yes);
-    };
-    for (const char* name : {"overlayHeaderText", "CaptureRateMenu", "WebCamMovieSizeMenu", "SLoverlayWeatherCB",
+    for (const char* name : {"overlayHeaderText", "WebCamCameraSelectorMenu", "CaptureRateMenu", "SLoverlayWeatherCB",
                              "SLoverlayTimeCB", "enableMovieCB", "WebCamLog", "webCamSizeMenu", "webCamSource"})
-        enable(name, on);
-    enable("SLoverlayDeltasCB", on && d.boolForKey(QStringLiteral("WebCamOverlayWeather")));
-    enable("WebCamCameraSelectorMenu", on && source == 0);
-    enable("sourceRemoteFileURL", on && source == 2);
-    enable("webcamLocalFilePath", on && source == 1);
-    enable("webcamLocalFileButton", on && source == 1);
+        enable(this, name, on);
+    enable(this, "SLoverlayDeltasCB", on && d.boolForKey(QStringLiteral("WebCamOverlayWeather")));
     const bool movie = d.boolForKey(QStringLiteral("EnableMovie"));
-    enable("MovieOneHourSecs", movie);
-    enable("MovieDissolvePart", movie);
-    m_binder->fillGroup(QStringLiteral("imagery"));
+    for (const char* name : {"MovieOneHourSecs", "MovieDissolvePart", "MovieOneHourSecsLabel", "MovieDissolvePartLabel"})
+        enable(this, name, movie);
+    enable(this, "WebCamMovieSizeMenu", on && movie);
+    if (on) {
+        updateWebCamSourceWidgets();
+    } else {
+        for (const char* name : {"sourceRemoteFileURL", "webcamLocalFilePath", "webcamLocalFileButton"})
+            enable(this, name, false);
+    }
+    loadImageryPrefs();
+}
+
+void MyPrefsController::updateWebCamSourceWidgets()
+{
+    const qint64 source = Defaults::sharedInstance().integerForKey(QStringLiteral("webCamSource"));
+    if (auto* matrix = findChild<QComboBox*>(QStringLiteral("webCamSource")); matrix && source >= 0 && source <= 2) {
+        const QSignalBlocker quiet(matrix);
+        matrix->setCurrentIndex(int(source));
+    }
+    if (source == 0)
+        setupWebCamSelectMenu();
+    enable(this, "WebCamCameraSelectorMenu", source == 0);
+    enable(this, "webcamLocalFileButton", source == 1);
+    enable(this, "webcamLocalFilePath", source == 1);
+    enable(this, "sourceRemoteFileURL", source == 2);
+    enable(this, "webCamSizeMenu", true);
+}
+
+void MyPrefsController::handleWebCamSource(int row)
+{
+    Defaults& d = Defaults::sharedInstance();
+    if (row == 0) {
+        d.setObject(QStringLiteral("0"), QStringLiteral("webCamSource"));
+        // No camera in the pop-up keeps the stored one.
+        if (const QString id = selectedCameraID(); !id.isEmpty())
+            d.setObject(id, QStringLiteral("mySavedCamID"));
+        if (m_host.enableCameraSettingsButton)
+            m_host.enableCameraSettingsButton(true);
+    } else if (row == 1 || row == 2) {
+        if (m_host.enableCameraSettingsButton)
+            m_host.enableCameraSettingsButton(false);
+        d.setObject(QString::number(row), QStringLiteral("webCamSource"));
+    } else {
+        updateWebCamSourceWidgets();
+        return;
+    }
+    call(m_host.reconfigureCapture);
+    if (m_host.getWebCamVisible && m_host.getWebCamVisible() && m_host.setPreviewVisible)
+        m_host.setPreviewVisible(row == 0);
+    updateWebCamSourceWidgets();
 }
 
 void MyPrefsController::handleWebCamSelect()
 {
-    auto* camera = findChild<QComboBox*>(QStringLiteral("WebCamCameraSelectorMenu"));
-    const int at = camera ? camera->currentIndex() : -1;
-    if (at < 0 || at >= videoDevices.size())
+    const QString id = selectedCameraID();
+    if (id.isEmpty())
         return;
-    Defaults::sharedInstance().setObject(videoDevices.at(at).id, QStringLiteral("mySavedCamID"));
-    if (m_host.restartCapture)
-        m_host.restartCapture();
+    Defaults::sharedInstance().setObject(id, QStringLiteral("mySavedCamID"));
+    call(m_host.restartCapture);
+}
+
+void MyPrefsController::handleWebCamOptions(const QString& sender)
+{
+    m_binder->writeGroup(QStringLiteral("webcam"), sender);
+}
+
+void MyPrefsController::connectWebCam()
+{
+    call(m_host.runVideo);
+    setupWebCamOptions();
+}
+
+void MyPrefsController::webcamPreview()
+{
+    handleWebCamOptions(QStringLiteral("webcamPreview"));
+    call(m_host.showLiveVideo);
+}
+
+void MyPrefsController::loadImageryPrefs()
+{
+    for (const char* group : {"imageryOn", "imageryURL", "imagery"})
+        m_binder->fillGroup(QString::fromLatin1(group));
 }
 
 void MyPrefsController::showPreview(const QImage& image)
@@ -279,7 +373,7 @@ void MyPrefsController::imageryPreview(int channel)
     if (!m_previewNet)
         m_previewNet = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
-    request.setTransferTimeout(kPreviewTimeoutMs);
+    request.setTransferTimeout(m_previewTimeoutMs);
     // Redirects may not leave http and https.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = m_previewNet->get(request);

@@ -68,6 +68,15 @@ struct PrefsHost
     std::function<void()> forceReloadFromDiskForLocalFile;  // the local picture file
     std::function<void(int channel)> fetchImageryForLocation;   // 0-2
     std::function<void(int channel)> directSetDesktopImage;     // 0-2
+    // Starts the webcam as at start-up; shows the webcam window.
+    std::function<void()> runVideo;
+    std::function<void()> showLiveVideo;
+    // The webcam window is open (missing: it is not).
+    std::function<bool()> getWebCamVisible;
+    // The preview of the webcam window plays (true) or stops.
+    std::function<void(bool visible)> setPreviewVisible;
+    // The webcam window's camera settings button.
+    std::function<void(bool enabled)> enableCameraSettingsButton;
 
     // ---- Speech and scripts.
     // Speaks a summary of new speech settings.

@@ -236,13 +236,13 @@ const std::vector<PrefsRow>& prefsTable()
         {"MovieOneHourSecs", "MovieOneHourSecs", F::Value, "webcam"},
         {"MovieDissolvePart", "MovieDissolvePart", F::Value, "webcam"},
 
-        // Imagery.
-        {"imageryOn1", "imageryOn1", F::State, "imagery"},
-        {"imageryOn2", "imageryOn2", F::State, "imagery"},
-        {"imageryOn3", "imageryOn3", F::State, "imagery"},
-        {"imageryURL1", "imageryURL1", F::Text, "imagery", nullptr, PrefsRow::OnlyFromSender},
-        {"imageryURL2", "imageryURL2", F::Text, "imagery", nullptr, PrefsRow::OnlyFromSender},
-        {"imageryURL3", "imageryURL3", F::Text, "imagery", nullptr, PrefsRow::OnlyFromSender},
+        // Imagery: a channel's box and its address are each written alone.
+        {"imageryOn1", "imageryOn1", F::State, "imageryOn", nullptr, PrefsRow::OnlyFromSender},
+        {"imageryOn2", "imageryOn2", F::State, "imageryOn", nullptr, PrefsRow::OnlyFromSender},
+        {"imageryOn3", "imageryOn3", F::State, "imageryOn", nullptr, PrefsRow::OnlyFromSender},
+        {"imageryURL1", "imageryURL1", F::Text, "imageryURL", nullptr, PrefsRow::OnlyFromSender},
+        {"imageryURL2", "imageryURL2", F::Text, "imageryURL", nullptr, PrefsRow::OnlyFromSender},
+        {"imageryURL3", "imageryURL3", F::Text, "imageryURL", nullptr, PrefsRow::OnlyFromSender},
         {"imageryUpdateMenu1", "imageryUpdateMenu1", F::Index, "imagery"},
         {"imageryUpdateMenu2", "imageryUpdateMenu2", F::Index, "imagery"},
         {"imageryUpdateMenu3", "imageryUpdateMenu3", F::Index, "imagery"},

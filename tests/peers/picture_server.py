@@ -7,6 +7,7 @@ Prints "PORT <n>" once it listens and ends when its standard input closes.
   /files/<name>      the file <name> of <folder>
   /notpicture        a short HTML page
   /slow              headers, then nothing
+  /silent            nothing at all (the connection stays open)
   /trickle           one byte every 0.1 s, for ever
   /endless           a body without a length that never ends
   /huge              a declared length of 1 GiB (nothing follows)
@@ -70,6 +71,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif path == "/slow":
                 self.head(200, 1000)
                 self.wfile.flush()
+                time.sleep(60)
+            elif path == "/silent":
                 time.sleep(60)
             elif path == "/trickle":
                 self.head(200, 100000)
