@@ -188,6 +188,9 @@ void MyPrefsController::installDisplayGroups()
         }
         if (m_host.force_redraw)
             m_host.force_redraw(stats, false);
+        // Closing the window writes this group: the webcam controls show the
+        // settings as they stand then.
+        setupWebCamOptions();
     });
 }
 

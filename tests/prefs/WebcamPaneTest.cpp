@@ -19,6 +19,7 @@
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "prefs/MyPrefsController.h"
+#include "prefs/PrefsBinder.h"
 #include "support/FreshSettingsTest.h"
 #include "support/PortPeer.h"
 #include "TestPaths.h"
@@ -164,6 +165,18 @@ TEST_F(WebcamPane, SwitchedOffOnlyTheSwitchTheNightAndTheMissingCameraBoxesStayE
     EXPECT_TRUE(child<QWidget>(window, "SLoverlayTimeCB")->isEnabled());
     EXPECT_FALSE(child<QWidget>(window, "SLoverlayDeltasCB")->isEnabled());
     EXPECT_TRUE(child<QWidget>(window, "sourceRemoteFileURL")->isEnabled());
+}
+
+TEST_F(WebcamPane, WritingTheGeneralGroupShowsTheWebcamSettingsAsTheyStand)
+{
+    d.setObject(qint64(0), QStringLiteral("WebCamGlobalEnabled"));
+    MyPrefsController window{PrefsHost{}};
+    ASSERT_FALSE(child<QWidget>(window, "overlayHeaderText")->isEnabled());
+    // Switched on elsewhere (the webcam window, a script) while the window is open.
+    d.setObjects({{"WebCamGlobalEnabled", qint64(1)}, {"overlayHeaderText", "Hilltop"}});
+    window.binder().writeGroup(QStringLiteral("general"));
+    EXPECT_TRUE(child<QWidget>(window, "overlayHeaderText")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(window, "overlayHeaderText")->text(), QStringLiteral("Hilltop"));
 }
 
 struct OptionsCase
