@@ -42,6 +42,7 @@ class CustomWebPagesThread;
 class CWOPDetailsController;
 class ScriptingKeys;
 struct ScriptingHost;
+struct OverlayWeather;
 struct WebPagesHost;
 class FTPThread;
 class FTPDetailsController;
@@ -298,8 +299,6 @@ struct SkyloomHooks
     // RemoteWebcamImage.tif; false: the file was removed).
     std::function<bool()> getWebCamVisible;
     std::function<void(bool written)> remoteWebcamPictureReady;
-    // A scripting change getter ("ExternalTempDelta1" ...), in user units.
-    std::function<double(const QString& key)> scriptingDelta;
     std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
     std::function<void()> resetMinMaxGauges;          // main thread
     // What the status window reads. The controller fills its own entries; the
@@ -558,6 +557,10 @@ public:
     // Minutes of the cursor's time of day before sunrise or after sunset, 0
     // in daylight, at most 100.
     static int nightValue(int minuteOfDay, int sunrise, int sunset);
+    // The weather lines of the webcam overlay: the current values (`current`,
+    // by DataSelector, in the user's units) and their changes over the hour
+    // (three hours for pressure) from the scripting keys' getters.
+    static OverlayWeather overlayWeatherFrom(const ScriptingHost& host, const std::function<double(int selector)>& current);
     // `Scale` to the history position.
     void set_graph_scale();
     void setStatusBarText(const QString& text, qint64 seconds);

@@ -20,6 +20,7 @@
 #include "webcam/SkyloomVideoController.h"
 #include "webcam/WebcamStartupCheck.h"
 #include "webcam/WebcamWindow.h"
+#include "remote/ScriptingKeys.h"
 
 using ControllerText::keyText;
 
@@ -72,6 +73,30 @@ void SkyloomController::installWebcamHooks()
     };
 }
 
+OverlayWeather SkyloomController::overlayWeatherFrom(const ScriptingHost& host,
+                                                     const std::function<double(int selector)>& current)
+{
+    // Outside temperature, dew point, humidity, pressure, average wind speed,
+    // gust, average direction, rain rate, daily rain, solar radiation.
+    static const int selectors[10] = {1, 2, 9, 4, 22, 12, 21, 7, 14, 17};
+    // The average direction has no key of its own: its change is counted
+    // from the direction an hour ago.
+    static const char* const deltas[10] = {
+        "ExternalTempDelta1",     "DewPointDelta1", "ExternalRHDelta1", "PressureDelta3", "AverageWindSpeedDelta1",
+        "WindGustDelta1",         nullptr,          "PrecipitationPerHourDelta1", "PrecipitationDelta1",
+        "SolarRadiationDelta1"};
+    ScriptingKeys keys(host);
+    OverlayWeather weather;
+    for (size_t i = 0; i < 10; ++i) {
+        weather.values[i] = current ? current(selectors[i]) : -10000.0;
+        if (deltas[i])
+            weather.deltas[i] = keys.read(QString::fromLatin1(deltas[i])).toDouble();
+        else if (host.storeValue)
+            weather.deltas[i] = weather.values[i] - host.storeValue(QStringLiteral("getWindDirection1HourAgoConverted"));
+    }
+    return weather;
+}
+
 void SkyloomController::launchLiveVideo()
 {
     if (liveVideoController) {
@@ -92,18 +117,9 @@ void SkyloomController::launchLiveVideo()
         return {pages->needWebCam320(), pages->needWebCam640(), pages->needWebCam800(), pages->needWebCam1280()};
     };
     w.overlayWeather = [this](int windUnits) {
-        OverlayWeather weather;
-        // Outside temperature, dew point, humidity, pressure, average wind
-        // speed, gust, average direction, rain rate, daily rain, solar.
-        static const int selectors[10] = {1, 2, 9, 4, 22, 12, 21, 7, 14, 17};
-        static const char* const deltas[10] = {
-            "ExternalTempDelta1",       "DewPointDelta1",      "ExternalRHDelta1",      "PressureDelta3",
-            "AverageWindSpeedDelta1",   "WindGustDelta1",      "AverageWindDirectionDelta1",
-            "PrecipitationPerHourDelta1", "PrecipitationDelta1", "SolarRadiationDelta1"};
-        for (size_t i = 0; i < 10; ++i) {
-            weather.values[i] = m_stationHost ? m_stationHost->getRealTimeDataConverted(selectors[i]) : -10000.0;
-            weather.deltas[i] = m_hooks.scriptingDelta ? m_hooks.scriptingDelta(QString::fromLatin1(deltas[i])) : 0.0;
-        }
+        OverlayWeather weather = overlayWeatherFrom(scriptingHost(), [this](int selector) {
+            return m_stationHost ? m_stationHost->getRealTimeDataConverted(selector) : -10000.0;
+        });
         weather.hasSolar = channelExists(23);
         if (windUnits != 0)
             weather.compass = SkyloomDataManager::getDirectionAsCompassFullyExpanded(weather.values[6], windUnits);

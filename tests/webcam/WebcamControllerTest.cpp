@@ -6,6 +6,8 @@
 #include "platform/Defaults.h"
 #include "platform/ThreadMessageId.h"
 #include "webcam/SkyloomVideoController.h"
+#include "webcam/WebcamOverlay.h"
+#include "remote/ScriptingKeys.h"
 
 namespace {
 
@@ -60,4 +62,26 @@ TEST_F(WebcamControllerTest, RequestWithoutARunningWebcamWritesNothingButIsAnswe
     controller->handlePortMessage(PortMessage{kCustomWebWebcamRequest, {}, PortRef()});
     EXPECT_EQ(controller->getVideoController()->pendingRequests(), int(SkyloomVideoController::CustomWeb));
     EXPECT_FALSE(QFileInfo::exists(web.path() + QStringLiteral("/SLWeb/webcam.jpg")));
+}
+
+// The overlay's changes come from the scripting getters: now (first channel
+// of each type) less the stored value of an hour (pressure: three hours) ago.
+TEST(WebcamOverlayWeather, ChangesAreTheScriptingGettersOfEachLine)
+{
+    ScriptingHost host;
+    host.currentConverted = [](int channelType, int) { return 100.0 + channelType; };
+    const QHash<QString, double> past = {
+        {"getTemperature1HourAgoConverted", 98.0},       {"getDewpoint1HourAgoConverted", 100.0},
+        {"getRH1HourAgoConverted", 120.0},               {"getPressure3HoursAgoConverted", 103.5},
+        {"getWindspeed1HourAgoConverted", 100.0},        {"getWindGust1HourAgoConverted", 110.0},
+        {"getWindDirection1HourAgoConverted", 200.0},    {"getPrecipitation1HourAgoConverted", 109.0},
+        {"getDailyPrecipitation1HourAgoConverted", 115.0}, {"getSolarRadiation1HourAgoConverted", 23.0}};
+    host.storeValue = [&past](const QString& operation) { return past.value(operation, -1.0); };
+    const OverlayWeather weather =
+        SkyloomController::overlayWeatherFrom(host, [](int selector) { return selector == 21 ? 250.0 : 0.5 * selector; });
+    const std::array<double, 10> values = {0.5, 1, 4.5, 2, 11, 6, 250, 3.5, 7, 8.5};
+    // Daily rain never falls: its change is held at 0.
+    const std::array<double, 10> changes = {3, 2, -8, 0.5, 6, 7, 50, 0, 0, 100};
+    EXPECT_EQ(weather.values, values);
+    EXPECT_EQ(weather.deltas, changes);
 }
