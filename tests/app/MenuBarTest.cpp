@@ -160,7 +160,9 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
         {"showImageViewer", {{}, [&] { return visible(c.getImageViewer()) && key("ImageViewerWinOpen"); }}},
         {"showStatus", {{}, [&] { return visible(c.statusWindow()) && key("StatusWinOpen"); }}},
         {"displayManual", {{}, [&] { return opened.size() == 1 && opened[0].endsWith("docs/SkyloomUserManual.html"); }}},
-        {"displayTechManual", {{}, [&] { return alerts == QStringList{"Skyloom Technical Manual"}; }}},
+        // Both manuals are handed to the desktop only when the file is there.
+        {"displayTechManual",
+         {{}, [&] { return opened.size() == 1 && opened[0].endsWith("docs/SkyloomTechnicalManual.html"); }}},
         {"displayReleaseNotes",
          {{},
           [&] {
