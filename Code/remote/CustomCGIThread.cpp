@@ -26,14 +26,6 @@ UploadWorkerConfig customCGIConfig()
     return c;
 }
 
-// A reply that carries an HTTP response (whatever its status), as opposed to
-// a request that failed before or while talking to the server.
-bool isHttpResponse(QNetworkReply::NetworkError error)
-{
-    const int e = int(error);
-    return e == 0 || (e >= 201 && e <= 299) || (e >= 401 && e <= 499);
-}
-
 } // namespace
 
 CustomCGIThread::CustomCGIThread(UploadHost host, QList<QSslCertificate> extraCaCertificates)
@@ -198,8 +190,7 @@ void CustomCGIThread::replyReadyRead()
     if (!reply || sender() != reply)
         return;
     RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); });
-    while (receivedData.size() < CustomCGIRequest::kMaxReplyBytes && reply->bytesAvailable() > 0)
-        receivedData += reply->read(CustomCGIRequest::kMaxReplyBytes - receivedData.size());
+    readBounded(*reply, receivedData, CustomCGIRequest::kMaxReplyBytes);
     if (receivedData.size() >= CustomCGIRequest::kMaxReplyBytes)
         finishWithReply(UploadState::ReplyTooLong);
 }
@@ -218,8 +209,7 @@ void CustomCGIThread::replyFinished()
         finishWithConnectionError(state, takeBack);
         return;
     }
-    while (receivedData.size() < CustomCGIRequest::kMaxReplyBytes && reply->bytesAvailable() > 0)
-        receivedData += reply->read(CustomCGIRequest::kMaxReplyBytes - receivedData.size());
+    readBounded(*reply, receivedData, CustomCGIRequest::kMaxReplyBytes);
     finishWithReply(CustomCGIRequest::classifyReply(receivedData));
 }
 
@@ -227,12 +217,7 @@ void CustomCGIThread::dropRequest()
 {
     DownloadTimer->stop();
     RequestTimer->stop();
-    if (QNetworkReply* reply = myConnection.data()) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-    myConnection = nullptr;
+    abandon(myConnection);
     receivedData.clear();
 }
 

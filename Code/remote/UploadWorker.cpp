@@ -172,3 +172,25 @@ bool UploadWorker::blocksUploads(UploadRunState state)
     return state == UploadState::IdentityMissing || state == UploadState::PasswordMissing ||
            state == UploadState::Rejected;
 }
+
+bool UploadWorker::isHttpResponse(QNetworkReply::NetworkError error)
+{
+    const int e = int(error);
+    return e == 0 || (e >= 201 && e <= 299) || (e >= 401 && e <= 499);
+}
+
+void UploadWorker::readBounded(QNetworkReply& reply, QByteArray& into, qint64 maxBytes)
+{
+    while (into.size() < maxBytes && reply.bytesAvailable() > 0)
+        into += reply.read(maxBytes - into.size());
+}
+
+void UploadWorker::abandon(QPointer<QNetworkReply>& reply)
+{
+    if (QNetworkReply* r = reply.data()) {
+        r->disconnect(this);
+        r->abort();
+        r->deleteLater();
+    }
+    reply = nullptr;
+}

@@ -1,5 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 
@@ -91,6 +94,14 @@ protected:
     static bool blocksUploads(UploadRunState state);
     void sendHelloMessage();
     void sendThreadAliveMessage();
+
+    // A reply that carries an HTTP response (whatever its status), as
+    // opposed to a request that failed before or while talking to the server.
+    static bool isHttpResponse(QNetworkReply::NetworkError error);
+    // Reads what the reply holds into `into`, never beyond `maxBytes` in all.
+    static void readBounded(QNetworkReply& reply, QByteArray& into, qint64 maxBytes);
+    // Stops listening to the request on its way, aborts it and lets it go.
+    void abandon(QPointer<QNetworkReply>& reply);
 
     const UploadWorkerConfig m_config;
     const UploadHost m_host;

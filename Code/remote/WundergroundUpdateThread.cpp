@@ -65,14 +65,6 @@ QString logDate(double secondsSince1970)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
 }
 
-// A reply that carries an HTTP response (whatever its status), as opposed to
-// a request that failed before or while talking to the server.
-bool isHttpResponse(QNetworkReply::NetworkError error)
-{
-    const int e = int(error);
-    return e == 0 || (e >= 201 && e <= 299) || (e >= 401 && e <= 499);
-}
-
 } // namespace
 
 WundergroundUpdateThread::WundergroundUpdateThread(UploadHost host, Endpoints endpoints)
@@ -330,8 +322,7 @@ void WundergroundUpdateThread::replyReadyRead()
     if (!reply || sender() != reply)
         return;
     RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); });
-    while (receivedData.size() < WundergroundRequest::kMaxReplyBytes && reply->bytesAvailable() > 0)
-        receivedData += reply->read(WundergroundRequest::kMaxReplyBytes - receivedData.size());
+    readBounded(*reply, receivedData, WundergroundRequest::kMaxReplyBytes);
     if (receivedData.size() >= WundergroundRequest::kMaxReplyBytes)
         finishWithReply(UploadState::OtherError);
 }
@@ -350,8 +341,7 @@ void WundergroundUpdateThread::replyFinished()
         finishWithConnectionError(offline ? UploadState::NoInternet : UploadState::ConnectionFailed);
         return;
     }
-    while (receivedData.size() < WundergroundRequest::kMaxReplyBytes && reply->bytesAvailable() > 0)
-        receivedData += reply->read(WundergroundRequest::kMaxReplyBytes - receivedData.size());
+    readBounded(*reply, receivedData, WundergroundRequest::kMaxReplyBytes);
     finishWithReply(WundergroundRequest::classifyReply(receivedData));
 }
 
@@ -359,12 +349,7 @@ void WundergroundUpdateThread::dropRequest()
 {
     DownloadTimer->stop();
     RequestTimer->stop();
-    if (QNetworkReply* reply = myConnection.data()) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-    myConnection = nullptr;
+    abandon(myConnection);
     receivedData.clear();
 }
 
