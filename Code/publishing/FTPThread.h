@@ -145,6 +145,6 @@ private:
     std::atomic<int> m_status{kFTPIdle};
     std::atomic<quint64> bytes_sent{0};
     qint64 average_Bps = 0;
-    bool m_oneConnection = false;  // a run failed: no second connection
     std::atomic<bool> m_stop{false};
+    bool m_oneConnection = false;  // a run failed: no second connection
 };
