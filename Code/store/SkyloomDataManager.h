@@ -230,6 +230,26 @@ public:
     // the cache does not hold `index` (getSampleByIndex answers it then).
     // Use under lock(); the records stay in place until the hold ends.
     int64_t sampleRunByIndex(int64_t index, const MinuteSample** first);
+    // A month array of its own for a reader that passes over each month once
+    // (the export): a month the cache does not hold is read into it rather
+    // than into the cache, so that a walk over the years leaves the cache,
+    // and the memory it takes, as it was.
+    struct OwnMonth
+    {
+        std::unique_ptr<MinuteSample[]> records; // kMonthRecords records once used
+        int year = 0;
+        int month = 0;
+        int64_t generation = -1;                 // the store's state it was read in
+    };
+    // sampleRunByIndex for such a reader: the current month and the months
+    // the cache holds are answered from the cache, any other from `own`
+    // (read from the month's file unless `own` holds it already). Use under
+    // lock(); the records stay in place until the hold ends and `own` is
+    // next used.
+    int64_t sampleRunPassingBy(int64_t index, const MinuteSample** first, OwnMonth& own);
+    // Whether `index` is the extra index at the start of an older month,
+    // which reads that month's first minute a second time.
+    bool repeatsFirstMinute(int64_t index);
     int isEntryValid(int64_t index);
     int isCurrentEntryValid() const { return m_currentValidity; }
     void setCurrentEntryValidity(int validity) { m_currentValidity = validity; }
@@ -534,9 +554,16 @@ private:
     void resetVoidSample();
     void refreshCurrentMonth();
 
+    // Fills a month array from a month: a record for each of its minutes and
+    // empty records after them (all empty without a month).
+    static void fillMonthRecords(const MonthData* month, MinuteSample* records);
     std::unique_ptr<MinuteSample[]> newMonthArray();
     std::unique_ptr<MinuteSample[]> releaseLeastRecentMonth(bool sparingThisHold);
     void trimMonthArrays();
+    // The records of the older month in a year and month slot that the cache
+    // does not hold, read into `own` unless it holds them already; the cache
+    // is left as it is. Nullptr when no array can be had.
+    const MinuteSample* passingMonth(int yearSlot, int monthSlot, OwnMonth& own);
 
     mutable StoreLock m_lock;
     StoreHooks m_hooks;
