@@ -50,10 +50,9 @@ exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
 env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
            XDG_CACHE_HOME=home + "/.cache")
 now = time.localtime()
-months = sorted(glob.glob(f"{home}/**/{now.tm_year}/{now.tm_mon}_SkyloomData.slm", recursive=True))
-if not months:
+month = f"{home}/.local/share/SkyloomData/Location1/{now.tm_year}/{now.tm_mon}_SkyloomData.slm"
+if not os.path.exists(month):
     sys.exit("no month data file of the current month in the generated home")
-month = months[0]
 size0 = os.path.getsize(month)
 tick = os.sysconf("SC_CLK_TCK")
 

@@ -290,6 +290,8 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
             lastOldest += shift;
             k += shift;
             end += shift;
+            const MinuteSample* month = nullptr;
+            int ownMonth = 0;
             for (int64_t n = 0; k > end && n < kStepsPerHold; ++n) {
                 // Months the cache does not hold are read into the writer's
                 // own array: a pass over the years leaves the cache alone.
@@ -304,6 +306,13 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                 }
                 const MinuteSample* record = run > 0 ? first : &m_store.getSampleByIndex(k);
                 const MinuteSample* base = run > 0 ? first - (run - 1) : nullptr;
+                if (base) {
+                    const int own = base == m_ownMonth->records.get() ? m_ownMonth->year * 12 + m_ownMonth->month : 0;
+                    if (month && (base != month || own != ownMonth))
+                        break;  // the next month: a hold of its own
+                    month = base;
+                    ownMonth = own;
+                }
                 LocalTime::Parts when;
                 if (!skipped(record->validation) && minuteOf(*record, base, k, &when)) {
                     if (m_spec.rowLimit >= 0 && m_rows >= m_spec.rowLimit) {
@@ -315,9 +324,7 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                 }
                 k -= step;
                 ++done;
-                // The month's last minute was the last of this hold: the
-                // next month gets a hold of its own.
-                if (out.size() >= kDrainBytes || (run > 0 && run <= step))
+                if (out.size() >= kDrainBytes)
                     break;
             }
             lock.unlock();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -232,7 +233,10 @@ HourlyStatsFile::Check HourlyStatsFile::check(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Check::Missing;
-    const QByteArray head = file.read(kCheckLimit);
+    // The version is at the start: a few bytes tell it, with no buffer of
+    // the whole limit for each month's file.
+    constexpr qint64 kHead = 64;
+    const QByteArray head = file.read(std::min<qint64>(kHead, kCheckLimit));
     if (head.size() <= 4 || !head.startsWith("V:"))
         return Check::OtherVersion;
     int version = 0;
