@@ -36,7 +36,21 @@ OptionalText DataProcessor::serialiseSeries(const std::vector<double>& values)
     const QByteArray xml = PropertyList::serialise(list);
     if (xml.isEmpty())
         return std::nullopt;
-    const QString cut = DiscoveryProcessor::removePlistStuff(QString::fromUtf8(xml));
+    QString cut = DiscoveryProcessor::removePlistStuff(QString::fromUtf8(xml));
+    // The property-list writer gives every real seventeen digits (1024.006
+    // becomes 1024.0060000000001): each value is written again in its
+    // shortest form, so the answer carries the digits the store holds.
+    static const QLatin1String open("<real>"), close("</real>");
+    qsizetype at = 0;
+    for (double v : values) {
+        const qsizetype start = cut.indexOf(open, at);
+        const qsizetype end = start < 0 ? -1 : cut.indexOf(close, start);
+        if (end < 0)
+            return std::nullopt;
+        const QString text = QString::fromStdString(fmt::format("{}", v));
+        cut.replace(start + open.size(), end - start - open.size(), text);
+        at = start + open.size() + text.size() + close.size();
+    }
     return cut.isEmpty() ? std::nullopt : OptionalText(cut);
 }
 

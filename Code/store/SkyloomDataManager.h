@@ -331,8 +331,8 @@ public:
     // The stored metric value of a station ChannelType at a sample index, with
     // the digits the month file holds (cloud base 500 in feet and heat index
     // 501 derived from the stored minute). Nothing when the minute holds no
-    // reading, or for a type the minute does not hold as such (daily rain,
-    // wind run).
+    // reading (empty, or filled in memory from a neighbour), or for a type
+    // the minute does not hold as such (daily rain, wind run).
     std::optional<double> getStoredChannelValue(int channelType, int64_t index);
     double getDataAtIndexConverted(int selector, int64_t index);
     QString get_conditions_at_index(int64_t index);

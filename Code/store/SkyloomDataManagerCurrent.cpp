@@ -465,8 +465,9 @@ float keyValue(const MinuteSample& s, int key)
 
 std::optional<double> SkyloomDataManager::getStoredChannelValue(int channelType, int64_t index)
 {
+    // A minute filled in memory from its neighbour holds no reading of its own.
     const MinuteSample s = copyAt(index);
-    if (!usable(s))
+    if (!SampleValidation::isValid(s.validation))
         return std::nullopt;
     using namespace SampleKey;
     if (channelType == 500)
