@@ -151,9 +151,8 @@ std::string HourlyStatsFile::compose(const MonthData& month)
 
             float heatIndex = 0;
             if (valid) {
-                const double tF = double(s.value(SampleKey::Temperature, 0)) * 9.0 / 5.0 + 32.0;
-                heatIndex = float((WeatherAlgorithms::calcHeatIndex(tF, double(s.value(SampleKey::RH, 0))) - 32.0)
-                                  * 0.5555555555555556);
+                heatIndex = float(WeatherAlgorithms::calcHeatIndexInC(double(s.value(SampleKey::Temperature, 0)),
+                                                                      double(s.value(SampleKey::RH, 0))));
             } else {
                 ++gap;
             }
