@@ -86,6 +86,8 @@ void HttpSession::reply(int status, const QByteArray& type, const QByteArray& bo
     if (!m_answering)
         return;
     m_answering = false;
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
     const bool keepAlive = m_keepAlive && m_age.elapsed() < m_listener.limits().connectionLifeMs;
     const QByteArray length = QByteArray::number(body.size());
     const QByteArray reason = HttpRequestReader::reason(status);

@@ -155,8 +155,10 @@ void RemoteControlServer::handle(HttpSession& session, const HttpRequestReader::
 void RemoteControlServer::retryWaiting()
 {
     RemoteController* controller = m_controller ? m_controller() : nullptr;
-    if (!controller)
+    if (!controller) {
+        m_waiting.removeIf([](const Waiting& w) { return w.session.isNull(); });
         return;
+    }
     m_retry->stop();
     const QList<Waiting> waiting = std::exchange(m_waiting, {});
     for (const Waiting& w : waiting)
