@@ -29,6 +29,14 @@
 
 namespace {
 
+// The sanitizers keep freed memory in quarantine: there the memory a test
+// sees is the server's own count of buffered bytes, not the process's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 qint64 residentBytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -391,7 +399,8 @@ TEST_F(RcpServer, ClientsThatPipelineAndNeverReadHoldBoundedMemoryThatReturns)
     }
     EXPECT_LT(counting.counted, 800);
     EXPECT_LT(peakBuffered, 8 * 2 * 1024 * 1024);  // each: 1 MB and the answer over it
-    EXPECT_LT(peakResident - before, 50 * 1024 * 1024);
+    if (!kSanitized)
+        EXPECT_LT(peakResident - before, 50 * 1024 * 1024);
 
     // Still not reading, they are closed after the idle limit; what they
     // held is given back.
@@ -400,7 +409,8 @@ TEST_F(RcpServer, ClientsThatPipelineAndNeverReadHoldBoundedMemoryThatReturns)
         QThread::msleep(20);
     EXPECT_EQ(server->openSockets(), 0);
     EXPECT_EQ(server->bufferedBytes(), 0);
-    EXPECT_LT(residentBytes() - before, 50 * 1024 * 1024);
+    if (!kSanitized)
+        EXPECT_LT(residentBytes() - before, 50 * 1024 * 1024);
     for (int fd : clients)
         ::close(fd);
 }
