@@ -399,8 +399,9 @@ TEST_F(RcpServer, ClientsThatPipelineAndNeverReadHoldBoundedMemoryThatReturns)
     }
     EXPECT_LT(counting.counted, 800);
     EXPECT_LT(peakBuffered, 8 * 2 * 1024 * 1024);  // each: 1 MB and the answer over it
-    if (!kSanitized)
+    if (!kSanitized) {
         EXPECT_LT(peakResident - before, 50 * 1024 * 1024);
+    }
 
     // Still not reading, they are closed after the idle limit; what they
     // held is given back.
@@ -409,8 +410,9 @@ TEST_F(RcpServer, ClientsThatPipelineAndNeverReadHoldBoundedMemoryThatReturns)
         QThread::msleep(20);
     EXPECT_EQ(server->openSockets(), 0);
     EXPECT_EQ(server->bufferedBytes(), 0);
-    if (!kSanitized)
+    if (!kSanitized) {
         EXPECT_LT(residentBytes() - before, 50 * 1024 * 1024);
+    }
     for (int fd : clients)
         ::close(fd);
 }
@@ -441,8 +443,9 @@ TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay
         EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(200).constData();
         EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.left(200).constData();
         EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
-        if (QByteArray(c.status).contains(" 200 "))
+        if (QByteArray(c.status).contains(" 200 ")) {
             EXPECT_TRUE(answer.endsWith("</html>\n") || answer.endsWith("</html>")) << answer.right(50).constData();
+        }
     }
 }
 
