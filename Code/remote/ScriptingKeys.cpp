@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include "StationDriver.h"
+
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "weather/WeatherAlgorithms.h"
@@ -385,6 +387,9 @@ bool ScriptingKeys::write(const QString& key, const QVariant& value, QString* er
         setQuery(cleaned(typed.toString(), kMaxQueryLength));
         return true;
     }
+    // A working channel is one of the host's channel codes (0: none).
+    if (k->name == u"WorkingChannel" && (typed.toInt() < kChannelNone || typed.toInt() > kChannelImplausible))
+        return refuse("org.freedesktop.DBus.Error.InvalidArgs");
     k->set(*this, typed);
     return true;
 }

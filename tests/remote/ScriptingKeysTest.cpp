@@ -157,6 +157,14 @@ TEST_F(ScriptingBus, ReadsWritesAndRefusals)
     EXPECT_EQ(get("externaltemp").errorName(), "org.freedesktop.DBus.Error.UnknownProperty");
     EXPECT_EQ(set("ExternalTemp", 3.0).errorName(), "org.freedesktop.DBus.Error.PropertyReadOnly");
     EXPECT_EQ(set("WorkingChannel", QStringLiteral("24")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    // Channel numbers are the host's channel codes, 0 (none) to 1003.
+    ASSERT_EQ(set("WorkingChannel", 1003).type(), QDBusMessage::ReplyMessage);
+    for (const int outside : {-2147483647 - 1, -1, 1004, 2147483647}) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(set("WorkingChannel", outside).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+        EXPECT_EQ(value("WorkingChannel"), QVariant(1003));
+    }
+    EXPECT_EQ(set("WorkingChannel", 0).type(), QDBusMessage::ReplyMessage);
 
     // A query without a complete STAT$ tag.
     EXPECT_EQ(set("Query", QStringLiteral("MAX,TEMP")).type(), QDBusMessage::ReplyMessage);
