@@ -1,7 +1,12 @@
 #include "remote/RequestPath.h"
 
-RequestPath RequestPath::split(const QString& target)
+#include <QUrl>
+
+RequestPath RequestPath::split(const QString& sent)
 {
+    // Clients write "$" as "%24": the escapes are undone once, before the
+    // split, so an escaped "/" separates components too.
+    const QString target = QUrl::fromPercentEncoding(sent.toUtf8());
     RequestPath path;
     qsizetype start = 0;
     while (path.components.size() < 6) {

@@ -95,7 +95,7 @@ public:
     int AEWorkingChannel = 0;
     QString ASCurrentConditionsString;
     double ASCurrentConditionsTimeStamp = 0;
-    double queryResult = 0;
+    double queryResult = -1000000;  // no query yet: no value
     QString queryResultString;
 
 private:
