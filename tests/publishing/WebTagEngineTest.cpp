@@ -120,7 +120,8 @@ TEST_F(WebTagEngineTest, DotSeparatorsReachTheCurrentValues)
         ~DefaultLocale() { QLocale::setDefault(QLocale::c()); }
     } restore;
     host.getDataAsString = [](int n) -> QString {
-        const QLocale l;
+        QLocale l;
+        l.setNumberOptions(QLocale::OmitGroupSeparator);  // as the store writes them
         const QString t = l.toString(-3.0, 'f', 1) + QStringLiteral("\u00b0C (") + l.toString(0.5, 'f', 1) + u')';
         switch (n) {
         case 2: return l.toString(12.0, 'f', 0) + QStringLiteral(" km/h (") + l.toString(-2.0, 'f', 0) + u')';
@@ -136,8 +137,9 @@ TEST_F(WebTagEngineTest, DotSeparatorsReachTheCurrentValues)
         QLocale::setDefault(QLocale(language));
         SCOPED_TRACE(QLocale().name().toStdString());
         EXPECT_EQ(expand(QStringLiteral("DOTSEPARATORS$") + QString::fromLatin1(page)), dotted);
-        if (language != QLocale::English)  // without the switch: the language's own numbers
+        if (language != QLocale::English) {  // without the switch: the language's own numbers
             EXPECT_NE(expand(QString::fromLatin1(page)), dotted);
+        }
     }
 }
 

@@ -110,6 +110,7 @@ TEST_F(Routing, DecodesTheTargetOnceAndLeavesEmptyImageParametersOut)
         {"/webtag/A%2524", "A%24"},  // once only
         {"/webtag/%C3%9Cn%C3%AF", "\u00dcn\u00ef"},
         {"/webtag/a%2Fb", "a"},  // an escaped "/" separates too
+        {"/webtag/100%$%4", "100%$%4"},  // not an escape: kept
     };
     for (const auto& [target, command] : commands) {
         get(QString::fromUtf8(target));
