@@ -331,7 +331,7 @@ void ScriptingKeys::setQuery(const QString& text)
 {
     const QString result = call(m_host.processStatStringQuery, QStringLiteral("Syntax error"), text);
     if (result.compare(QLatin1String("Syntax Error"), Qt::CaseInsensitive) == 0) {
-        queryResult = -1000000;
+        queryResult = kNoValue;
         queryResultString = QStringLiteral("N/A");
         return;
     }
@@ -340,7 +340,7 @@ void ScriptingKeys::setQuery(const QString& text)
     // leaves the failed query's value.
     bool ok = false;
     const double number = QLocale().toDouble(result.trimmed(), &ok);
-    queryResult = ok && std::isfinite(number) ? number : -1000000;
+    queryResult = ok && std::isfinite(number) ? number : kNoValue;
 }
 
 QVariant ScriptingKeys::read(const QString& key, QString* error)

@@ -99,7 +99,7 @@ public:
     int AEWorkingChannel = 0;
     QString ASCurrentConditionsString;
     double ASCurrentConditionsTimeStamp = 0;
-    double queryResult = -1000000;  // no query yet: no value
+    double queryResult = kNoValue;  // no query yet: no value
     QString queryResultString;
 
 private:
