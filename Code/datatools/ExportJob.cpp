@@ -109,17 +109,28 @@ ExportWriter::ExportWriter(SkyloomDataManager& store, ExportSpec spec)
         m_spec.period = 10;
 }
 
-void ExportWriter::preamble(std::string& out) const
+void ExportWriter::preamble(CsvRowWriter& w) const
 {
     const QDateTime created = QDateTime::fromMSecsSinceEpoch(qint64(m_spec.createdAt * 1000.0)).toLocalTime();
     QString text = Strings::get(QStringLiteral("Skyloom Data Export created at "))
         + QLocale::c().toString(created, QStringLiteral("HH:mm:ss dd-MMM-yy")) + QStringLiteral("\n\n");
-    if (m_spec.locationInUse) {
-        QString name = m_spec.locationName;
-        name.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-        text += Strings::get(QStringLiteral("\n\nData for ")) + Strings::format(QStringLiteral("%@ follows.\n\n"), name);
-    }
-    out += text.toStdString();
+    w.literal(text.toStdString());
+    if (!m_spec.locationInUse)
+        return;
+    QString name = m_spec.locationName;
+    name.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    // The line with the station's name is one field for a CSV reader: quoted
+    // when the name holds the separator or a quote; its blank lines stay outside.
+    const QString line =
+        Strings::get(QStringLiteral("\n\nData for ")) + Strings::format(QStringLiteral("%@ follows.\n\n"), name);
+    qsizetype first = 0, last = line.size();
+    while (first < last && line.at(first) == QLatin1Char('\n'))
+        ++first;
+    while (last > first && line.at(last - 1) == QLatin1Char('\n'))
+        --last;
+    w.literal(std::string(size_t(first), '\n'));
+    w.text(line.mid(first, last - first));
+    w.literal(std::string(size_t(line.size() - last), '\n'));
 }
 
 void ExportWriter::header(CsvRowWriter& w) const
@@ -257,7 +268,7 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
 
     UserLog::post(Strings::get(m_spec.raw ? QStringLiteral("Processing weather data export.")
                                           : QStringLiteral("Processing hourly data export.")));
-    preamble(out);
+    preamble(w);
     auto drain = [&] {
         if (out.empty())
             return true;

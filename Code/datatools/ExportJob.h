@@ -67,7 +67,7 @@ public:
 
 private:
     struct HourLookup;
-    void preamble(std::string& out) const;
+    void preamble(CsvRowWriter& w) const;
     void header(CsvRowWriter& w) const;
     void hourlyRow(CsvRowWriter& w, const MinuteSample& s, const LocalTime::Parts& when);
     // The local time of the minute a record stands for; false for a minute

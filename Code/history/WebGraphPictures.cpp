@@ -1,6 +1,7 @@
 #include "history/WebGraphPictures.h"
 
 #include "history/BasicGraph.h"
+#include "history/GraphWindowTable.h"
 
 #include <QThread>
 #include <QVBoxLayout>
@@ -69,8 +70,20 @@ QByteArray WebGraphPictures::draw(int selector, int location)
     return view->getAsJPEG();
 }
 
+bool WebGraphPictures::isBuiltInGraph(int selector)
+{
+    for (const GraphWindowRow& row : kGraphWindowRows)
+        if (row.selector == selector)
+            return true;
+    return false;
+}
+
 QByteArray WebGraphPictures::webGraphViewDraw(int selector, int location, int limitMs)
 {
+    // Only the quantities of the built-in graphs have one; any other number
+    // would draw an empty frame.
+    if (!isBuiltInGraph(selector))
+        return {};
     if (QThread::currentThread() == thread())
         return isShutDown() ? QByteArray() : draw(selector, location);
 

@@ -32,9 +32,12 @@ public:
     explicit WebGraphPictures(Configure configure, QObject* parent = nullptr);
     ~WebGraphPictures() override;
 
-    // The JPEG of one graph ending at the newest sample; empty when none.
+    // The JPEG of one graph ending at the newest sample; empty when none (a
+    // selector that is not one of the built-in graphs' has none).
     // Any thread: from another thread it waits at most `limitMs`.
     QByteArray webGraphViewDraw(int selector, int location, int limitMs = kDefaultLimitMs);
+    // The DataSelector is the quantity of one of the fifteen built-in graphs.
+    static bool isBuiltInGraph(int selector);
 
     // From now on every request, waiting or new, gets no picture at once.
     void shutDown();

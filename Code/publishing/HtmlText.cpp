@@ -7,10 +7,10 @@ namespace {
 void appendCodePoint(QString& out, char32_t c)
 {
     switch (c) {
-    case 0x2191:
-    case 0x2197: out += QLatin1String("&#8657;"); return;
+    case 0x2191: out += QLatin1String("&#8657;"); return;
+    case 0x2197: out += QLatin1String("&#8663;"); return;
     case 0x2192: out += QLatin1String("&#8658;"); return;
-    case 0x2198:
+    case 0x2198: out += QLatin1String("&#8664;"); return;
     case 0x2193: out += QLatin1String("&#8659;"); return;
     default: break;
     }

@@ -6,10 +6,11 @@
 
 namespace HtmlText {
 
-// The trend arrows of the statistics answers become the double arrows
-// (U+2191 and U+2197 "&#8657;", U+2192 "&#8658;", U+2198 and U+2193
-// "&#8659;"); every other character outside ASCII becomes "&#N;" with its
-// code point, so the page is plain ASCII and nothing is lost.
+// The five trend arrows of the statistics answers become five distinct
+// double arrows (U+2191 "&#8657;", U+2197 "&#8663;", U+2192 "&#8658;",
+// U+2198 "&#8664;", U+2193 "&#8659;"); every other character outside ASCII
+// becomes "&#N;" with its code point, so the page is plain ASCII and nothing
+// is lost.
 QString processInternationalCharacters(const QString& text);
 
 // The page as bytes: ASCII after processInternationalCharacters.

@@ -6,6 +6,7 @@
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 #include "platform/MainThreadHop.h"
+#include "publishing/HtmlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,7 +208,9 @@ void SimpleWebGen::copyToTemp(const QString& source, const QString& destName, bo
 QString SimpleWebGen::replaceMacros(QString text, int location)
 {
     const WebPagesHost& h = m_host.pages;
-    const QString name = setting("Location1");
+    // The user's texts are shown, never read as HTML (the notes are the
+    // user's own page text and stay as written).
+    const QString name = HtmlText::escape(setting("Location1"));
     const bool journal = journal_location != -1 && location >= 0 && location < 3 &&
                          (journal_location & kIntToBin[location]) != 0;
 
@@ -234,7 +237,7 @@ QString SimpleWebGen::replaceMacros(QString text, int location)
                          : QString());
     text.replace(QStringLiteral("JOURNT$"), journal && h.journalHTML ? h.journalHTML(location) : QString());
     if (!currentStatsString.isEmpty())
-        text.replace(QStringLiteral("ST$"), currentStatsString);
+        text.replace(QStringLiteral("ST$"), HtmlText::escape(currentStatsString));
 
     // Longer macros before the shorter ones their text holds: CWC$ before CW$.
     const struct
@@ -246,7 +249,7 @@ QString SimpleWebGen::replaceMacros(QString text, int location)
     for (const auto& k : keys) {
         const QString value = h.getDataAsString ? h.getDataAsString(k.key) : QString();
         if (!value.isNull())
-            text.replace(QString::fromLatin1(k.macro), value);
+            text.replace(QString::fromLatin1(k.macro), HtmlText::escape(value));
     }
     text.replace(QStringLiteral("BD$"), Strings::fill(QStringLiteral("Version %-2.2f, Build %i "), {h.version, h.build}));
     text.replace(QStringLiteral("VL1$"), on("Location1InUse") ? QStringLiteral("View %1").arg(name) : name);
@@ -255,7 +258,7 @@ QString SimpleWebGen::replaceMacros(QString text, int location)
     text.replace(QStringLiteral("GN$"), QStringLiteral("%1.jpg").arg(location + 1));
     text.replace(QStringLiteral("D$"),
                  QLocale::c().toString(Clock::current().nowAsDate().toLocalTime(), QStringLiteral("HH:mm:ss dd-MMM-yy")));
-    text.replace(QStringLiteral("TITLE$"), setting("wpTitleText"));
+    text.replace(QStringLiteral("TITLE$"), HtmlText::escape(setting("wpTitleText")));
     return text;
 }
 

@@ -38,6 +38,46 @@ Value nonEmpty(const F& hook)
     return v;
 }
 
+// A text the store wrote with the user's locale, with its numbers in the
+// C form: ASCII digits, "-" and "." for the locale's own digits, minus sign
+// and decimal separator (the separator only between two digits).
+QString withPointSeparators(const QString& text)
+{
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    const QString minus = locale.negativeSign();
+    const QString zeroText = locale.zeroDigit();
+    const char16_t zero = zeroText.size() == 1 ? zeroText.at(0).unicode() : u'0';
+    auto digitAt = [&](qsizetype i) -> int {
+        if (i >= text.size())
+            return -1;
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= zero && c <= zero + 9)
+            return c - zero;
+        return -1;
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (const int d = digitAt(i); d >= 0) {
+            out += QLatin1Char(char('0' + d));
+            ++i;
+        } else if (!minus.isEmpty() && QStringView(text).sliced(i).startsWith(minus) && digitAt(i + minus.size()) >= 0) {
+            out += QLatin1Char('-');
+            i += minus.size();
+        } else if (!point.isEmpty() && i > 0 && digitAt(i - 1) >= 0 && QStringView(text).sliced(i).startsWith(point) &&
+                   digitAt(i + point.size()) >= 0) {
+            out += QLatin1Char('.');
+            i += point.size();
+        } else {
+            out += text.at(i++);
+        }
+    }
+    return out;
+}
+
 QDateTime localTime(double seconds)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0))).toLocalTime();
@@ -286,7 +326,8 @@ void WebTagEngine::sunAndReports(WebPage& page)
                 report = m_host.statsReport(r.type);
             if (report.isEmpty())
                 return std::nullopt;
-            return report;
+            // Plain text holding the station's name: shown, never read as HTML.
+            return HtmlText::escape(report);
         });
     }
 }
@@ -335,24 +376,29 @@ void WebTagEngine::windAndCurrentValues(WebPage& page)
             return std::nullopt;
         return h.getWindRoseData(sectors);
     };
-    page.replaceWith(u"CT$", [&] { return key(0); });
+    // The current values, with "." on a page that asks for it.
+    auto value = [&](int n) -> Value {
+        const Value v = key(n);
+        return v && decimalSeparatorsFlag ? Value(withPointSeparators(*v)) : v;
+    };
+    page.replaceWith(u"CT$", [&] { return value(0); });
     page.replaceWith(u"AT_Aus$", [&] { return derived(&WeatherAlgorithms::calcApparentTemperatureAus); });
     page.replaceWith(u"AT_US$", [&] { return derived(&WeatherAlgorithms::calcApparentTemperatureUS); });
     page.replaceWith(u"HUMIDEX$", [&] { return derived(&WeatherAlgorithms::calcHumidex); });
     page.replaceWith(u"WINDROSE8$", [&] { return rose(8); });
     page.replaceWith(u"WINDROSE45$", [&] { return rose(45); });
-    page.replaceWith(u"CD$", [&] { return key(1); });
-    page.replaceWith(u"CWC$", [&] { return key(8); });
-    page.replaceWith(u"CW$", [&] { return key(2); });
-    page.replaceWith(u"CG$", [&] { return key(10); });
-    page.replaceWith(u"CX$", [&] { return key(3); });
+    page.replaceWith(u"CD$", [&] { return value(1); });
+    page.replaceWith(u"CWC$", [&] { return value(8); });
+    page.replaceWith(u"CW$", [&] { return value(2); });
+    page.replaceWith(u"CG$", [&] { return value(10); });
+    page.replaceWith(u"CX$", [&] { return value(3); });
     page.replaceWith(u"CPS$", [&]() -> Value {
         if (!h.getCurrentPotentialSolar)
             return std::nullopt;
         return NumberFormat::formatFixed(h.getCurrentPotentialSolar(), 0);
     });
-    page.replaceWith(u"CP$", [&] { return key(4); });
-    page.replaceWith(u"CR$", [&] { return key(5); });
+    page.replaceWith(u"CP$", [&] { return value(4); });
+    page.replaceWith(u"CR$", [&] { return value(5); });
     page.replaceWith(u"CC$", [&]() -> Value { return HtmlText::escape(key(6).value_or(QStringLiteral("N/A"))); });
     page.replaceWith(u"CF$", [&]() -> Value {
         const Value v = nonEmpty(h.getCurrentForecast);
@@ -443,7 +489,7 @@ void WebTagEngine::locationAndUnits(WebPage& page, double now)
     const double elevation = d.doubleForKey(QStringLiteral("locElevation"));
     page.replaceWith(u"Lelevf$", [&]() -> Value { return localNumber(elevation * 3.2808399, 0); });
     page.replaceWith(u"Lelevm$", [&]() -> Value { return localNumber(elevation, 1); });
-    page.replaceWith(u"L$", [&]() -> Value { return setting("Location1"); });
+    page.replaceWith(u"L$", [&]() -> Value { return HtmlText::escape(setting("Location1")); });
     page.replaceWith(u"GN$", [&]() -> Value { return QStringLiteral("1.jpg"); });
     page.replaceWith(u"DUTC$", [&]() -> Value {
         const QDateTime utc = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(now * 1000.0))).toUTC();

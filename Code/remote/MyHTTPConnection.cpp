@@ -73,10 +73,11 @@ std::u16string_view entityOf(char16_t u, char16_t (&numeric)[6])
     switch (u) {
     case u'<': return u"&#60;";
     case u'>': return u"&#62;";
-    case 0x2191:
-    case 0x2197: return u"&uArr;";
+    // The five trends of the statistics answers, each its own arrow.
+    case 0x2191: return u"&uArr;";
+    case 0x2197: return u"&#8663;";
     case 0x2192: return u"&rArr;";
-    case 0x2198:
+    case 0x2198: return u"&#8664;";
     case 0x2193: return u"&dArr;";
     case 0x2013: return u"&#150;";
     case 0x2014: return u"&#151;";
@@ -238,7 +239,8 @@ std::optional<RemoteReply> MyHTTPConnection::httpResponseForMethod(const QString
         log(QStringLiteral("RCP: Invalid request received"));
         result = QStringLiteral("0");
         code = -1;
-        description = QStringLiteral("Invalid domain - %1 not recognised").arg(domain);
+        // The domain is the client's own text: shown, never read as HTML.
+        description = QStringLiteral("Invalid domain - %1 not recognised").arg(escapeHtml(domain));
     }
 
     values[size_t(ReplyKey::ERROR)] = QString::number(code);

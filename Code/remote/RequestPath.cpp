@@ -1,7 +1,45 @@
 #include "remote/RequestPath.h"
 
-RequestPath RequestPath::split(const QString& target)
+namespace {
+
+int hexValue(char c)
 {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Every "%" and two hexadecimal digits becomes its byte, once; a "%" not
+// followed by two such digits stays as it is. The bytes are read as UTF-8.
+QString percentDecoded(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const int high = utf8[i] == '%' && i + 2 < utf8.size() ? hexValue(utf8[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(utf8[i + 2]) : -1;
+        if (low >= 0) {
+            out.append(char(high * 16 + low));
+            i += 2;
+        } else {
+            out.append(utf8[i]);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+RequestPath RequestPath::split(const QString& sent)
+{
+    // Clients write "$" as "%24": the escapes are undone once, before the
+    // split, so an escaped "/" separates components too.
+    const QString target = percentDecoded(sent);
     RequestPath path;
     qsizetype start = 0;
     while (path.components.size() < 6) {

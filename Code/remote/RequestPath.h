@@ -7,9 +7,10 @@
 
 struct RequestPath
 {
-    // Splits the target at every "/" (nothing decoded): component 0 is the text
-    // before the leading "/", 1 the domain, 2 the command, 3 to 5 the
-    // parameters; later components are ignored.
+    // Decodes the target's percent escapes once (as UTF-8) and splits it at
+    // every "/": component 0 is the text before the leading "/", 1 the
+    // domain, 2 the command, 3 to 5 the parameters; later components are
+    // ignored.
     static RequestPath split(const QString& target);
 
     // The number of components, at most 6.

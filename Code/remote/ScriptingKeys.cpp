@@ -333,14 +333,16 @@ void ScriptingKeys::setQuery(const QString& text)
 {
     const QString result = call(m_host.processStatStringQuery, QStringLiteral("Syntax error"), text);
     if (result.compare(QLatin1String("Syntax Error"), Qt::CaseInsensitive) == 0) {
-        queryResult = -1000000;
+        queryResult = kNoValue;
         queryResultString = QStringLiteral("N/A");
         return;
     }
     queryResultString = result;
+    // Only a number is a value: an error text, "N/A", a time or an arrow
+    // leaves the failed query's value.
     bool ok = false;
     const double number = QLocale().toDouble(result.trimmed(), &ok);
-    queryResult = ok ? number : 0;
+    queryResult = ok && std::isfinite(number) ? number : kNoValue;
 }
 
 QVariant ScriptingKeys::read(const QString& key, QString* error)
@@ -408,6 +410,9 @@ bool ScriptingKeys::registerOn(QDBusConnection bus)
 QString ScriptingKeys::introspect(const QString& path) const
 {
     Q_UNUSED(path);
+    // Only our own interface: the connection itself describes the standard
+    // ones (Properties, Introspectable, Peer), and an interface described
+    // twice makes strict clients refuse the whole object.
     QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(QString::fromLatin1(kInterface));
     for (const Key& k : table()) {
         const char* access = k.access == Access::Read ? "read" : k.access == Access::Write ? "write" : "readwrite";
@@ -415,15 +420,6 @@ QString ScriptingKeys::introspect(const QString& path) const
                    .arg(k.name, QString(QLatin1Char(k.type)), QString::fromLatin1(access));
     }
     xml += QStringLiteral("  </interface>\n");
-    xml += QStringLiteral(
-        "  <interface name=\"org.freedesktop.DBus.Properties\">\n"
-        "    <method name=\"Get\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
-        "<arg name=\"property_name\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"out\"/></method>\n"
-        "    <method name=\"Set\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
-        "<arg name=\"property_name\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"in\"/></method>\n"
-        "    <method name=\"GetAll\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
-        "<arg name=\"properties\" type=\"a{sv}\" direction=\"out\"/></method>\n"
-        "  </interface>\n");
     return xml;
 }
 

@@ -99,7 +99,7 @@ public:
     int AEWorkingChannel = 0;
     QString ASCurrentConditionsString;
     double ASCurrentConditionsTimeStamp = 0;
-    double queryResult = 0;
+    double queryResult = kNoValue;  // no query yet: no value
     QString queryResultString;
 
 private:

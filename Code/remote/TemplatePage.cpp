@@ -17,19 +17,18 @@ int keyIndex(QByteArrayView key)
 
 } // namespace
 
-QByteArray escapeHtml(const QString& text)
+QString escapeHtml(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size() + utf8.size() / 8);
-    for (const char c : utf8) {
-        switch (c) {
-        case '&': out.append("&amp;"); break;
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        case '"': out.append("&quot;"); break;
-        case '\'': out.append("&#39;"); break;
-        default: out.append(c);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\'': out += QLatin1String("&#39;"); break;
+        default: out += c;
         }
     }
     return out;
@@ -79,16 +78,16 @@ void TemplatePage::setText(const QByteArray& page)
 
 QByteArray TemplatePage::fill(const ReplyValues& values) const
 {
-    std::array<QByteArray, 5> escaped;
+    std::array<QByteArray, 5> utf8;
     qsizetype size = m_literalSize;
     for (size_t i = 0; i < values.size(); ++i)
-        escaped[i] = escapeHtml(values[i]);
+        utf8[i] = values[i].toUtf8();
     for (const Segment& s : m_segments)
         if (s.key >= 0)
-            size += escaped[size_t(s.key)].size();
+            size += utf8[size_t(s.key)].size();
     QByteArray out;
     out.reserve(size);
     for (const Segment& s : m_segments)
-        out.append(s.key >= 0 ? escaped[size_t(s.key)] : s.literal);
+        out.append(s.key >= 0 ? utf8[size_t(s.key)] : s.literal);
     return out;
 }

@@ -21,9 +21,10 @@ public:
     void setText(const QByteArray& page);
     bool isLoaded() const { return m_loaded; }
 
-    // The page with every placeholder of a known key replaced by its value,
-    // escaped for HTML, in one pass: a value is never searched for
-    // placeholders again. A placeholder with any other key stays as it is.
+    // The page with every placeholder of a known key replaced by its value
+    // as UTF-8, in one pass: a value is never searched for placeholders
+    // again. A placeholder with any other key stays as it is. Values go in
+    // as they are: each is made fit for the page by whoever builds it.
     QByteArray fill(const ReplyValues& values) const;
 
 private:
@@ -38,4 +39,4 @@ private:
 };
 
 // The text escaped for HTML element content and attribute values.
-QByteArray escapeHtml(const QString& text);
+QString escapeHtml(const QString& text);

@@ -208,6 +208,32 @@ TEST_F(Export, NoLocationInUseGivesThePreambleAlone)
     EXPECT_EQ(run(dm, s), "Skyloom Data Export created at 10:00:00 15-Jun-24\n\n");
 }
 
+// The station's name is the user's text: the preamble's line with it reads
+// as one field, whatever the name holds.
+TEST_F(Export, TheStationNameLineIsOneCsvField)
+{
+    const struct
+    {
+        const char* name;
+        bool comma;
+        const char* line;
+    } cases[] = {
+        {"\u00dcn\u00ef <b>& Station", true, "Data for \u00dcn\u00ef <b>& Station follows."},
+        {"Hill, \"Top\" farm", true, "\"Data for Hill, \"\"Top\"\" farm follows.\""},
+        {"Hill, farm", false, "Data for Hill, farm follows."},
+        {"Hill\tfarm", false, "\"Data for Hill\tfarm follows.\""},
+        {"Two\nlines", true, "Data for Two lines follows."},
+    };
+    for (const auto& c : cases) {
+        ExportSpec s = yesterday(true);
+        s.locationName = QString::fromUtf8(c.name);
+        s.comma = c.comma;
+        s.toIndex = s.fromIndex;  // no rows
+        const std::string text = run(dm, s);
+        EXPECT_NE(text.find(std::string("\n\n\n\n") + c.line + "\n\n"), std::string::npos) << text;
+    }
+}
+
 TEST(ExportColumns, OnlyValidExportedChannelsGetColumnsInChannelTypeOrder)
 {
     // 12 (humidity) has a channel but an invalid reading; 5 and 7 are never exported.

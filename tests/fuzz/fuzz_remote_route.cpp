@@ -1,5 +1,5 @@
-// The remote-control routing with any request target: splitting, numbers,
-// the discovery commands, escaping and the page fill.
+// The remote-control routing with any request target: decoding, splitting,
+// numbers, the discovery commands, escaping and the page fill.
 #include <QCoreApplication>
 #include <QString>
 
@@ -10,6 +10,7 @@
 #include "remote/MyHTTPConnection.h"
 #include "remote/RemoteController.h"
 #include "remote/RemoteLog.h"
+#include "remote/RequestPath.h"
 
 namespace {
 
@@ -71,8 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MyHTTPConnection connection(pages, processors);
     connection.setController(&controller);
     const std::optional<RemoteReply> reply = connection.httpResponseForMethod(QStringLiteral("GET"), target);
-    // Nothing the client sent may come back as markup.
-    if (!reply || reply->body.count('<') != 2)
+    if (!reply)
+        __builtin_trap();
+    // Nothing the client sent may come back as markup: what follows the
+    // result (the codes, their texts, the times) holds none, and a web tag
+    // reply is escaped. Discovery, data and image replies are the
+    // processors' own markup.
+    const QByteArray& body = reply->body;
+    const qsizetype end = body.lastIndexOf("</span>");
+    if (end < 0 || body.indexOf('<', end + 7) >= 0)
+        __builtin_trap();
+    if (RequestPath::split(target).domain() == u"webtag" && body.count('<') != 2)
         __builtin_trap();
     return 0;
 }

@@ -14,9 +14,12 @@
 #include <thread>
 
 #include "GeneratedMinutes.h"
+#include "app/ControllerRemote.h"
 #include "app/threads/ThreadsTestSupport.h"
 #include "history/BasicGraph.h"
 #include "history/WebGraphPictures.h"
+#include "remote/ImageProcessor.h"
+#include "remote/MyHTTPConnection.h"
 #include "support/FreshSettingsTest.h"
 #include "weather/DataSelector.h"
 
@@ -135,4 +138,39 @@ TEST_F(WebGraphPicturesAtQuit, ARequestWaitingWhenTheQuitBeginsReturnsAtOnceWith
     std::thread late([&] { picture = controller->webGraphViewDraw(kSelTemperature, 0, 60000); });
     late.join();
     EXPECT_TRUE(picture.isEmpty());
+}
+
+namespace {
+struct RemotePictures : FreshSettingsTest, ControllerFixture
+{
+};
+} // namespace
+
+// A remote request for a built-in graph gets a picture for the quantity of
+// one of the fifteen graphs and "Basic graph not found." for any other
+// number; an unknown custom graph or text window is not found either.
+TEST_F(RemotePictures, OnlyTheBuiltInGraphsAndKnownItemsArePictures)
+{
+    ControllerRemote remote(*controller);
+    const struct
+    {
+        const char* command;
+        const char* p1;
+        int code;  // 0: a picture
+    } cases[] = {
+        {"getBasicGraph", "1", 0},   {"getBasicGraph", "18", 0},  {"getBasicGraph", "999", -8},
+        {"getBasicGraph", "12", -8}, {"getBasicGraph", "0", -8},  {"getBasicGraph", "-1", -8},
+        {"getCustomGraph", "424242", -5}, {"getCustomTextWindow", "424242", -5},
+    };
+    for (const auto& c : cases) {
+        int code = 99;
+        const OptionalText reply = ImageProcessor::sharedInstance().processQuery(
+            remote, QString::fromLatin1(c.command), QString::fromLatin1(c.p1), std::nullopt, std::nullopt, code);
+        EXPECT_EQ(reply.has_value(), c.code == 0) << c.command << " " << c.p1;
+        EXPECT_EQ(code, c.code) << c.command << " " << c.p1;
+    }
+    EXPECT_EQ(MyHTTPConnection::errorDescription(QStringLiteral("image"), -8, false),
+              QStringLiteral("Basic graph not found."));
+    EXPECT_EQ(MyHTTPConnection::errorDescription(QStringLiteral("image"), -5, false),
+              QStringLiteral("Custom graph not found - check UID."));
 }

@@ -11,9 +11,8 @@ TEST(HtmlText, EveryCharacterOutsideAsciiBecomesItsCodePoint)
         const char* out;
     } cases[] = {
         {QStringLiteral("caf\u00e9"), "caf&#233;"},
-        {QStringLiteral("\u2191\u2197"), "&#8657;&#8657;"},  // trend up
-        {QStringLiteral("\u2192"), "&#8658;"},
-        {QStringLiteral("\u2198\u2193"), "&#8659;&#8659;"},
+        // the five trends, each its own double arrow
+        {QStringLiteral("\u2191\u2197\u2192\u2198\u2193"), "&#8657;&#8663;&#8658;&#8664;&#8659;"},
         {QStringLiteral("a\u2013b\u2014c"), "a&#8211;b&#8212;c"},  // not the C1 codes 150 and 151
         {QStringLiteral("3\u00d74 soft\u00ad"), "3&#215;4 soft&#173;"},
         {QStringLiteral("\u00a1\u00ff"), "&#161;&#255;"},

@@ -87,6 +87,17 @@ TEST_F(SimpleWebGenTest, MacrosReplaceInTheirOrder)
     EXPECT_TRUE(withJournal.endsWith(QStringLiteral("<P>Frost at dawn</P>")));
 }
 
+TEST_F(SimpleWebGenTest, OutsideTextsAreShownNotRead)
+{
+    set("Location1", QStringLiteral("\u00dcn\u00ef <b>& Station"));
+    set("wpTitleText", QStringLiteral("<i>Top</i> \"weather\""));
+    host.pages.getDataAsString = [](int) { return QStringLiteral("Fair & <dry>"); };
+    gen.setHost(host);
+    EXPECT_EQ(gen.replaceMacros(QStringLiteral("VL1$|L1$|TITLE$|CC$"), 0),
+              QStringLiteral("View \u00dcn\u00ef &lt;b&gt;&amp; Station|\u00dcn\u00ef &lt;b&gt;&amp; Station|"
+                             "&lt;i&gt;Top&lt;/i&gt; &quot;weather&quot;|Fair &amp; &lt;dry&gt;"));
+}
+
 TEST_F(SimpleWebGenTest, InternationalCharactersBecomeReferences)
 {
     QString text = QStringLiteral("caf\u00e9 \u2013 21\u00b0 \u2014 3\u00d74 \u00ad");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "publishing/PublishingTestSupport.h"
+#include "publishing/HtmlText.h"
 #include "publishing/WebTagEngine.h"
 
 namespace {
@@ -92,6 +93,54 @@ TEST_F(WebTagEngineTest, LiteralTags)
     };
     for (const auto& c : cases)
         EXPECT_EQ(expand(QString::fromUtf8(c.tag)), QString::fromUtf8(c.value)) << c.tag;
+}
+
+// Texts the user or the station wrote are shown as text in the finished
+// page, never read as HTML.
+TEST_F(WebTagEngineTest, OutsideTextsAreEscapedInTheFinishedPage)
+{
+    set("Location1", QStringLiteral("\u00dcn\u00ef <b>& Station"));
+    host.statsReport = [](int) { return QStringLiteral("Records for \u00dcn\u00ef <b>& Station"); };
+    host.noaaReport = [](int, const QDateTime&) { return QStringLiteral("NAME: <i>x</i>"); };
+    const std::pair<const char*, const char*> cases[] = {
+        {"L$", "&#220;n&#239; &lt;b&gt;&amp; Station"},
+        {"ST$", "Records for &#220;n&#239; &lt;b&gt;&amp; Station"},
+        {"STNOAAMO$", "NAME: &lt;i&gt;x&lt;/i&gt;"},
+    };
+    for (const auto& [tag, page] : cases)
+        EXPECT_EQ(HtmlText::toAscii(expand(QString::fromLatin1(tag))), QByteArray(page)) << tag;
+}
+
+// The current values follow DOTSEPARATORS$ like every other number of the
+// page: a point, ASCII digits and "-", whatever the language.
+TEST_F(WebTagEngineTest, DotSeparatorsReachTheCurrentValues)
+{
+    struct DefaultLocale
+    {
+        ~DefaultLocale() { QLocale::setDefault(QLocale::c()); }
+    } restore;
+    host.getDataAsString = [](int n) -> QString {
+        QLocale l;
+        l.setNumberOptions(QLocale::OmitGroupSeparator);  // as the store writes them
+        const QString t = l.toString(-3.0, 'f', 1) + QStringLiteral("\u00b0C (") + l.toString(0.5, 'f', 1) + u')';
+        switch (n) {
+        case 2: return l.toString(12.0, 'f', 0) + QStringLiteral(" km/h (") + l.toString(-2.0, 'f', 0) + u')';
+        case 4: return l.toString(1013.2, 'f', 1) + QStringLiteral(" mb (") + l.toString(-0.4, 'f', 1) + u')';
+        case 5: return l.toString(1.25, 'f', 2) + QStringLiteral(" in/h (0") + l.decimalPoint() + QStringLiteral("00)");
+        default: return t;
+        }
+    };
+    const char* page = "CT$|CD$|CWC$|CW$|CP$|CR$";
+    const QString dotted = QStringLiteral("-3.0\u00b0C (0.5)|-3.0\u00b0C (0.5)|-3.0\u00b0C (0.5)|12 km/h (-2)|"
+                                          "1013.2 mb (-0.4)|1.25 in/h (0.00)");
+    for (const QLocale::Language language : {QLocale::German, QLocale::Swedish, QLocale::Arabic, QLocale::English}) {
+        QLocale::setDefault(QLocale(language));
+        SCOPED_TRACE(QLocale().name().toStdString());
+        EXPECT_EQ(expand(QStringLiteral("DOTSEPARATORS$") + QString::fromLatin1(page)), dotted);
+        if (language != QLocale::English) {  // without the switch: the language's own numbers
+            EXPECT_NE(expand(QString::fromLatin1(page)), dotted);
+        }
+    }
 }
 
 TEST_F(WebTagEngineTest, LongerTagsComeBeforeTheShorterTagsTheyContain)

@@ -101,10 +101,21 @@ TEST_F(Routing, FillsTimeAndProcessingTime)
     EXPECT_FALSE(body.contains("%%"));
 }
 
-TEST_F(Routing, PassesParametersAsSentAndLeavesEmptyImageParametersOut)
+TEST_F(Routing, DecodesTheTargetOnceAndLeavesEmptyImageParametersOut)
 {
-    get(QStringLiteral("/webtag/TEMP%24"));
-    EXPECT_EQ(webtag.asked.command, QStringLiteral("TEMP%24"));
+    const std::pair<const char*, const char*> commands[] = {
+        {"/webtag/TEMP%24", "TEMP$"},
+        {"/webtag/STAT%24TEMPERATURE:CURRENT%24", "STAT$TEMPERATURE:CURRENT$"},
+        {"/webtag/CT$", "CT$"},
+        {"/webtag/A%2524", "A%24"},  // once only
+        {"/webtag/%C3%9Cn%C3%AF", "\u00dcn\u00ef"},
+        {"/webtag/a%2Fb", "a"},  // an escaped "/" separates too
+        {"/webtag/100%$%4", "100%$%4"},  // not an escape: kept
+    };
+    for (const auto& [target, command] : commands) {
+        get(QString::fromUtf8(target));
+        EXPECT_EQ(webtag.asked.command, QString::fromUtf8(command)) << target;
+    }
 
     get(QStringLiteral("/image/x/1//"));
     EXPECT_EQ(image.asked.command, QStringLiteral("x"));
@@ -117,6 +128,40 @@ TEST_F(Routing, PassesParametersAsSentAndLeavesEmptyImageParametersOut)
 
     get(QStringLiteral("/discovery/getChannelOfType/abc"));
     EXPECT_EQ(controller.askedType, 0);
+}
+
+// What a reply holds reaches the page byte for byte: a web tag reply after
+// its own escaping step, the property-list fragments and pictures as their
+// serialisation wrote them.
+TEST_F(Routing, RepliesGoIntoThePageAsTheirProcessorsBuiltThem)
+{
+    RecordingProcessor discovery, data;
+    processors.discovery = &discovery;
+    processors.data = &data;
+    const QString fragment = QStringLiteral("<array>\n\t<string>Outside &amp; &lt;T&gt;</string>\n</array>");
+    struct Case
+    {
+        const char* target;
+        RecordingProcessor* processor;
+        QString reply;
+        QString inPage;
+    };
+    const Case cases[] = {
+        {"/webtag/CT$", &webtag, QStringLiteral("26.6\u00b0F"), QStringLiteral("26.6&#176;F")},
+        {"/webtag/CC$", &webtag, QStringLiteral("Fair & <dry>"), QStringLiteral("Fair & &#60;dry&#62;")},
+        {"/webtag/STAT$PRESSURE:DELTACHAR$", &webtag, QStringLiteral("\u2191\u2197\u2192\u2198\u2193"),
+         QStringLiteral("&uArr;&#8663;&rArr;&#8664;&dArr;")},
+        {"/discovery/channelList", &discovery, fragment, fragment},
+        {"/data/getData/1/1/1", &data, QStringLiteral("<array>\n\t<real>1.5</real>\n</array>"),
+         QStringLiteral("<array>\n\t<real>1.5</real>\n</array>")},
+        {"/image/getBasicGraph/1", &image, QStringLiteral("<string>ffd8</string>"), QStringLiteral("<string>ffd8</string>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        c.processor->reply = c.reply;
+        const QByteArray body = get(QString::fromUtf8(c.target)).body;
+        EXPECT_TRUE(body.contains("<span id=\"RESULT\">" + c.inPage.toUtf8() + "</span>")) << body.constData();
+    }
 }
 
 TEST_F(Routing, ImageRepliesAreOKWhateverTheCodeAndFailuresTakeTheImageTexts)
@@ -159,9 +204,12 @@ TEST_F(Routing, ValuesAreEscapedAndNeverFilledAgain)
     const QByteArray page = get(QStringLiteral("/webtag/T$")).body;
     EXPECT_TRUE(page.contains(">%%ERROR%% %%RESULT%%</span>")) << page.constData();
 
-    const QByteArray script = get(QStringLiteral("/<script>alert(1)</script>")).body;
-    EXPECT_FALSE(script.contains("<script>"));
-    EXPECT_TRUE(script.contains("Invalid domain - &lt;script&gt;alert(1)&lt;"));
+    // The client's own domain text is shown, never read as HTML.
+    for (const char* target : {"/<script>alert(1)</script>", "/%3Cscript%3Ealert(1)%3C%2Fscript%3E"}) {
+        const QByteArray script = get(QString::fromUtf8(target)).body;
+        EXPECT_FALSE(script.contains("<script>")) << target;
+        EXPECT_TRUE(script.contains("Invalid domain - &lt;script&gt;alert(1)&lt; not recognised")) << target;
+    }
 }
 
 TEST_F(Routing, WithoutAnIndexPageNothingIsAnswered)
@@ -180,7 +228,7 @@ TEST(TemplatePage, KeepsUnknownPlaceholdersAndFillsInOnePass)
     ReplyValues values;
     values[size_t(ReplyKey::RESULT)] = QStringLiteral("<%%ERROR%%>");
     values[size_t(ReplyKey::ERROR)] = QStringLiteral("-1");
-    EXPECT_EQ(page.fill(values), QByteArray("a %%FOO&lt;%%ERROR%%&gt; b -1%% c %%TIME"));
+    EXPECT_EQ(page.fill(values), QByteArray("a %%FOO<%%ERROR%%> b -1%% c %%TIME"));
 }
 
 TEST(RequestPath, ScansIntegersLikeATextScanner)

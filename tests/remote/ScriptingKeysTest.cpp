@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -14,6 +15,7 @@
 #include <limits>
 
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "remote/ScriptingKeys.h"
 #include "support/PrivateBus.h"
@@ -132,6 +134,9 @@ TEST_F(ScriptingBus, IntrospectionDeclaresEveryKey)
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     const QString xml = reply.arguments().value(0).toString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"com.ostrel.skyloom.Scripting\">")));
+    for (const char* standard : {"Properties", "Introspectable", "Peer"})
+        EXPECT_EQ(xml.count(QStringLiteral("<interface name=\"org.freedesktop.DBus.%1\">").arg(QLatin1String(standard))), 1)
+            << standard;
     EXPECT_EQ(xml.count(QStringLiteral("<property ")), 116);
     EXPECT_EQ(ScriptingKeys::keys().size(), 116);
     EXPECT_EQ(ScriptingKeys::keys().removeDuplicates(), 0);
@@ -194,6 +199,53 @@ TEST_F(ScriptingBus, BusctlReadsAKey)
     EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("s \"SkyloomV3.30B255\"")) << p.readAllStandardError().constData();
 }
 
+// The examples of the README's scripting section, run as written (through a
+// shell, with the session bus being the private one).
+TEST_F(ScriptingBus, TheReadmeExamplesRunAsWritten)
+{
+    QFile readme(Paths::resources() + QStringLiteral("/../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype from = text.indexOf(QStringLiteral("\n## Scripting keys"));
+    const qsizetype to = text.indexOf(QStringLiteral("\n## "), from + 1);
+    ASSERT_GE(from, 0);
+    QStringList examples;
+    for (const QString& line : text.mid(from, to - from).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("    busctl ")) || line.startsWith(QLatin1String("    gdbus ")))
+            examples << line.trimmed();
+    ASSERT_FALSE(examples.isEmpty());
+    for (const char* tool : {"busctl", "gdbus"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not available";
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());
+    for (const QString& example : examples) {
+        SCOPED_TRACE(example.toStdString());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), example});
+        QElapsedTimer t;
+        t.start();
+        while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            p.waitForFinished(5);
+        }
+        const QByteArray out = p.readAllStandardOutput();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+        EXPECT_FALSE(out.isEmpty() && !example.contains(QLatin1String("set-property")));
+        if (example.contains(QLatin1String(" introspect "))) {
+            EXPECT_EQ(out.count(" property "), 116) << out.constData();
+        }
+        if (example.contains(QLatin1String("QueryResultString"))) {
+            EXPECT_TRUE(out.startsWith("d ")) << out.constData();
+            EXPECT_TRUE(out.endsWith("\ns \"1,012.5\"\n")) << out.constData();
+        }
+    }
+    EXPECT_EQ(m_keys->AEWorkingChannel, 24);
+}
+
 // A script's conditions text is the answer for 600 s, then the plug-in's.
 TEST_F(ScriptingBus, ConditionsTextExpires)
 {
@@ -208,6 +260,40 @@ TEST_F(ScriptingBus, ConditionsTextExpires)
     // Texts are held to their caps.
     ASSERT_EQ(set("CurrentConditions", QString(5000, QLatin1Char('x'))).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(value("CurrentConditions").toString().size(), ScriptingKeys::kMaxConditionsLength);
+}
+
+// Only an answer that is a number gives QueryResult a value; any other
+// answer leaves -1000000, as a failed query does, beside its text.
+TEST(ScriptingKeyValues, QueryResultIsANumberOnlyForANumber)
+{
+    QString answer;
+    ScriptingHost host;
+    host.processStatStringQuery = [&answer](const QString&) { return answer; };
+    ScriptingKeys keys(std::move(host));
+    EXPECT_EQ(keys.read("QueryResult"), QVariant(-1000000.0));  // nothing asked yet
+    const struct
+    {
+        QString answer;
+        double value;
+        QString text;
+    } cases[] = {
+        {QStringLiteral("12.5"), 12.5, QStringLiteral("12.5")},
+        {QStringLiteral(" -3.0 "), -3.0, QStringLiteral(" -3.0 ")},
+        {QStringLiteral("***Syntax Error - bad STAT$ tag."), -1000000, QStringLiteral("***Syntax Error - bad STAT$ tag.")},
+        {QStringLiteral("Syntax error"), -1000000, QStringLiteral("N/A")},
+        {QStringLiteral("N/A"), -1000000, QStringLiteral("N/A")},
+        {QStringLiteral("14:32"), -1000000, QStringLiteral("14:32")},
+        {QStringLiteral("\u2197"), -1000000, QStringLiteral("\u2197")},
+        {QStringLiteral("nan"), -1000000, QStringLiteral("nan")},
+        {QStringLiteral("inf"), -1000000, QStringLiteral("inf")},
+        {QString(), -1000000, QString()},
+    };
+    for (const auto& c : cases) {
+        answer = c.answer;
+        EXPECT_TRUE(keys.write("Query", QStringLiteral("STAT$MAX,TEMP,TODAY$")));
+        EXPECT_EQ(keys.read("QueryResult"), QVariant(c.value)) << c.answer.toStdString();
+        EXPECT_EQ(keys.read("QueryResultString"), QVariant(c.text)) << c.answer.toStdString();
+    }
 }
 
 TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)

@@ -169,7 +169,7 @@ TEST_F(RcpServer, AnswersPipelinedRequestsInOrder)
                                         3);
     const qsizetype help = replies.indexOf("id=\"ERRORDESCRIPTION\">OK<");
     const qsizetype invalid = replies.indexOf("Invalid domain - nothing not recognised");
-    const qsizetype channel = replies.indexOf("&lt;integer&gt;-1&lt;/integer&gt;");
+    const qsizetype channel = replies.indexOf("<integer>-1</integer>");
     EXPECT_GE(help, 0);
     EXPECT_GT(invalid, help);
     EXPECT_GT(channel, invalid) << replies.constData();
@@ -179,7 +179,7 @@ TEST_F(RcpServer, HandsOverTheTargetAsSentWhereTheServerKeepsIt)
 {
     start();
     exchange(port, "GET /webtag/TEMP%24 HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(webtag.asked.command, QStringLiteral("TEMP%24"));
+    EXPECT_EQ(webtag.asked.command, QStringLiteral("TEMP$"));
     const QByteArray page = exchange(port, "GET /<script>x HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_FALSE(page.contains("<script>")) << page.constData();
     EXPECT_TRUE(page.contains("Invalid domain - ")) << page.constData();
