@@ -549,6 +549,8 @@ bool SkyloomDataManager::create_pv2_file_from_dict(const QString& path)
                              "set. Skyloom will quit."));
         return false;
     }
+    m_writtenPath = path;
+    m_writtenFrom = 0;
     calcStats(path + QStringLiteral(".hrs"));
     if (created && m_hooks.reinitStats)
         m_hooks.reinitStats(m_location);
@@ -564,6 +566,18 @@ bool SkyloomDataManager::update_pv2_file_from_dict(const QString& path, int64_t 
         SL_DIAG(QStringLiteral("Not writing %1: this run could not read it.").arg(path));
         return false;
     }
+    // A minute the file already holds is never appended again, so that the
+    // file keeps one line per minute. When this run wrote it (two samples in
+    // one minute) the file keeps the line it has; a line of an earlier run (a
+    // restart within the minute) is replaced by a whole rewrite.
+    const int64_t inFile = MonthFile::newestMinuteInFile(path);
+    if (fromSample <= inFile) {
+        if (path != m_writtenPath || fromSample < m_writtenFrom)
+            return create_pv2_file_from_dict(path);
+        fromSample = inFile + 1;
+        if (fromSample > toSample)
+            return true;
+    }
     bool created = false;
     QString error;
     if (!MonthFile::appendToFile(path, *m_month, fromSample, toSample, now(), &created, &error)) {
@@ -573,6 +587,10 @@ bool SkyloomDataManager::update_pv2_file_from_dict(const QString& path, int64_t 
               QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
                              "set. Skyloom will quit."));
         return false;
+    }
+    if (path != m_writtenPath) {
+        m_writtenPath = path;
+        m_writtenFrom = created ? 0 : fromSample;
     }
     calcStats(path + QStringLiteral(".hrs"));
     if (created && m_hooks.reinitStats)
