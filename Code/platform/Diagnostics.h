@@ -3,8 +3,7 @@
 
 // The diagnostics log: every line goes to spdlog at debug level with its source
 // file, function and line. setUp() adds the console, syslog and daily rolling
-// file sinks; each line is written and flushed on the thread that logs it, so
-// it is in the file when write() returns. Before it, lines go to a plain
+// file sinks and makes the logger asynchronous; before it, lines go to a plain
 // console logger at debug level.
 namespace Diagnostics {
 
@@ -18,7 +17,7 @@ namespace Diagnostics {
 QString setUp(const QString& folder = QString(), bool verboseConsole = true);
 // The folder of the log files ("" before setUp).
 QString logFolder();
-// Writes one line and flushes it (thread-safe).
+// Writes one line (thread-safe, asynchronous once set up).
 void write(const char* file, int line, const char* function, const QString& text);
 // Waits until every line written before the call has reached the sinks, then
 // flushes them. Also runs at normal process exit.

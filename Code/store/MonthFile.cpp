@@ -1,4 +1,5 @@
 #include "store/MonthFile.h"
+#include "store/MonthFileTail.h"
 
 #include "platform/Diagnostics.h"
 
@@ -724,7 +725,7 @@ int64_t MonthFile::countEntriesInFile(const QString& path)
     return countEntries(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
-int64_t MonthFile::newestMinuteOfTail(std::string_view tail)
+int64_t MonthFileTail::newestMinute(std::string_view tail)
 {
     // Each line the writer makes starts with its slot column and then
     // "t:DDHHMM"; the reader takes the minute from the "t:". The tail may
@@ -755,7 +756,7 @@ int64_t MonthFile::newestMinuteOfTail(std::string_view tail)
     return newest;
 }
 
-int64_t MonthFile::newestMinuteInFile(const QString& path)
+int64_t MonthFileTail::newestMinuteInFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -766,7 +767,7 @@ int64_t MonthFile::newestMinuteInFile(const QString& path)
     // From the start of the file the first line counts too.
     QByteArray bytes = from == 0 ? QByteArray("\n") : QByteArray();
     bytes += file.read(size - from);
-    return newestMinuteOfTail(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return newestMinute(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 bool MonthFile::writeSample(std::string& out, const SampleSlot& slot, int64_t slotColumn, double now,

@@ -84,13 +84,6 @@ public:
     // no file before.
     static bool replaceFile(const QString& path, std::string_view bytes, bool* created = nullptr,
                             QString* error = nullptr);
-    // The minute of the month (slot index) of the newest data line in the
-    // last bytes of a month file, -1 when they hold none. Lines are appended
-    // in time order, so no minute after it is in the file.
-    static int64_t newestMinuteOfTail(std::string_view tail);
-    static int64_t newestMinuteInFile(const QString& path);
-    static constexpr int64_t kTailBytes = 8192;   // more than two longest lines
-
     // Appends the lines of first..last to the file; a missing file is created
     // whole (with header and version) so that it stays readable.
     static bool appendToFile(const QString& path, const MonthData& month, int64_t first, int64_t last,

@@ -483,7 +483,6 @@ private:
     MinMaxRecord presentMinMax(MinMaxRecord raw, bool convert);
     double currentExtreme(int selector, bool highest);
     void publishAnnual(const MinMaxRecord& raw);
-    static double rainBetween(double earlierTotal, double laterTotal);
     double rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid);
     double dailyStatsItem(int item, double& cache, bool& valid, uint64_t& unitsWord);
     void repairRain(double now, double given, double* total);
@@ -546,11 +545,6 @@ private:
 
     std::unique_ptr<MonthData> m_month;
     bool m_dirty = false;
-    // The month file this run has written, and the first minute of it that
-    // this run wrote (0 after a whole rewrite): the minutes the file holds
-    // from there on are this run's own.
-    QString m_writtenPath;
-    int64_t m_writtenFrom = 0;
     int m_loadedMonth = 0;
     int m_loadedYear = 0;
     int64_t m_lastEditElement = 0;

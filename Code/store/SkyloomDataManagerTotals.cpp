@@ -27,16 +27,16 @@ double todaysMidnight()
     return std::floor(t) - (p.hour * 3600 + p.minute * 60 + p.second);
 }
 
-} // namespace
-
 // The rain between two readings of the station's counter, in mm. The counter
 // only grows; a fall is a reset and adds nothing, and so does a jump of 50 mm
 // or more.
-double SkyloomDataManager::rainBetween(double earlierTotal, double laterTotal)
+double rainBetween(double earlierTotal, double laterTotal)
 {
     const double d = laterTotal - earlierTotal;
     return d > 0 && d < 50 ? d : 0.0;
 }
+
+} // namespace
 
 // The rain of the minutes newest..oldest, in mm, by rainBetween.
 double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid)

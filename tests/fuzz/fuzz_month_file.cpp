@@ -4,6 +4,7 @@
 // the rest.
 #include "store/HourlyStatsFile.h"
 #include "store/MonthFile.h"
+#include "store/MonthFileTail.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     text.append(reinterpret_cast<const char*>(data + 1), size - 1);
     // The writer's look at the file's last lines: a minute of a month or none.
-    const int64_t newest = MonthFile::newestMinuteOfTail(text);
+    const int64_t newest = MonthFileTail::newestMinute(text);
     if (newest < -1 || newest >= 31 * 1440)
         std::abort();
     MonthData m;

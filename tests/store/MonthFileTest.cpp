@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "store/MonthFile.h"
+#include "store/MonthFileTail.h"
 #include "store/SkyloomDataManager.h"
 
 #include <random>
@@ -490,13 +491,13 @@ TEST_F(MonthFileWriter, NewestMinuteOfTheFilesLastLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         put(c.text);
-        EXPECT_EQ(MonthFile::newestMinuteInFile(path), c.newest);
+        EXPECT_EQ(MonthFileTail::newestMinuteInFile(path), c.newest);
     }
     // Only the tail is read, and a tail that starts inside a line skips it.
     std::string lines;
     for (int m = 0; m < 300; ++m)
         lines += line(2, m / 60, m % 60, "T:1.00 C:\"Overcast with a little light drizzle now and then\" ");
     put(versioned(lines));
-    EXPECT_EQ(MonthFile::newestMinuteInFile(path), slotOf(2, 4, 59));
-    EXPECT_EQ(MonthFile::newestMinuteInFile(monthPath(2025, 2)), -1);  // no file
+    EXPECT_EQ(MonthFileTail::newestMinuteInFile(path), slotOf(2, 4, 59));
+    EXPECT_EQ(MonthFileTail::newestMinuteInFile(monthPath(2025, 2)), -1);  // no file
 }
