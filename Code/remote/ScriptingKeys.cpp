@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "weather/WeatherAlgorithms.h"
@@ -71,7 +73,16 @@ QString cleaned(QString text, int limit)
 std::vector<Key> makeKeys()
 {
     std::vector<Key> keys;
-    auto readD = [&](const QString& name, Getter get) { keys.push_back({name, 'd', Access::Read, std::move(get), {}}); };
+    // A value the program does not have reads as the scripting interface's
+    // number for no value.
+    auto readD = [&](const QString& name, Getter get) {
+        keys.push_back({name, 'd', Access::Read,
+                        [get = std::move(get)](ScriptingKeys& k) {
+                            const QVariant v = get(k);
+                            return std::isfinite(v.toDouble()) ? v : QVariant(ScriptingKeys::kNoValue);
+                        },
+                        {}});
+    };
 
     // Current channel values, converted.
     struct Channel

@@ -160,6 +160,31 @@ TEST(LegacyRecord, ControlCharactersInTheConditionsBecomeSpacesAndLongTextsAreCu
     EXPECT_EQ(QString::fromUtf8(cut.data(), qsizetype(cut.size())), QString(256, QChar(0x00E9)));
 }
 
+// The change field has no flag: without a stored reading three hours ago, or
+// without a pressure now, it holds the program's number for no value rather
+// than the whole pressure.
+TEST(LegacyRecord, AThreeHourChangeWithoutBothEndsIsTheNoValueNumber)
+{
+    const struct
+    {
+        bool pastStored, pressureNow;
+        const char* field;
+    } cases[] = {
+        {true, true, ",-1.800000,123.456789,"},
+        {false, true, ",-1000000.000000,123.456789,"},
+        {true, false, ",-1000000.000000,123.456789,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Sample s;
+        if (!c.pastStored)
+            s.x.pressure3HoursAgo = LegacyExtras{}.pressure3HoursAgo;
+        s.r.got_rel_pressure = c.pressureNow;
+        const std::string record = LegacyRecord::build(s.r, s.m, s.x);
+        EXPECT_NE(record.find(c.field), std::string::npos) << record.substr(record.size() - 60);
+    }
+}
+
 TEST(LegacyRecord, ARecordThatWouldPassEightThousandBytesIsNotSent)
 {
     Sample s;
