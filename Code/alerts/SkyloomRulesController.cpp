@@ -46,12 +46,17 @@ void SkyloomRulesController::tellCount()
 
 void SkyloomRulesController::initRulesArray()
 {
+    convertWaitingOlderRules();
     std::optional<QVector<AlertRule>> loaded = loadRulesArray();
     {
         std::lock_guard<std::mutex> lock(m_rulesLock);
-        m_rules = loaded ? std::move(*loaded) : QVector<AlertRule>();
-        for (AlertRule& rule : m_rules)
-            rule.uid = m_nextUid++;
+        // While the older rules wait, the rules in memory are those made
+        // since the start; nothing on disk holds them yet.
+        if (!m_olderWaiting.load()) {
+            m_rules = loaded ? std::move(*loaded) : QVector<AlertRule>();
+            for (AlertRule& rule : m_rules)
+                rule.uid = m_nextUid++;
+        }
         ++m_generation;
     }
     if (!loaded && !saveRulesArrayNoCountChange())
@@ -133,10 +138,55 @@ std::optional<QVector<AlertRule>> SkyloomRulesController::loadRulesArray()
     std::optional<QVector<AlertRule>> older = readFile(olderRulesFilePath(), false);
     if (!older)
         return std::nullopt;
+    if (!older->isEmpty() && !channelsKnown()) {
+        // The older rows name quantities that only the station's channels
+        // place in the new menu: the older rules wait for them, and run with
+        // none meanwhile. Nothing is written over the older file's place.
+        if (!m_olderWaiting.exchange(true))
+            SL_DIAG(QStringLiteral("The older custom alert rules are converted once the station's channels are "
+                                   "known."));
+        return QVector<AlertRule>();
+    }
+    m_olderWaiting = false;
     convertOlder(*older, quantityMenu());
     if (!older->isEmpty() && m_hooks.showCustomAlertUpgrade)
         m_hooks.showCustomAlertUpgrade();
     return older;
+}
+
+bool SkyloomRulesController::channelsKnown() const
+{
+    const AlertChannels* c = channels();
+    return c && c->numberOfChannels() > 0;
+}
+
+void SkyloomRulesController::channelsChanged()
+{
+    initChannelMenus();
+    convertWaitingOlderRules();
+}
+
+void SkyloomRulesController::convertWaitingOlderRules()
+{
+    if (!m_olderWaiting.load() || !channelsKnown())
+        return;
+    initChannelMenus();
+    std::optional<QVector<AlertRule>> older = readFile(olderRulesFilePath(), false);
+    m_olderWaiting = false;
+    if (!older || older->isEmpty())
+        return;
+    convertOlder(*older, quantityMenu());
+    {
+        std::lock_guard<std::mutex> lock(m_rulesLock);
+        for (AlertRule& rule : *older)
+            rule.uid = m_nextUid++;
+        m_rules = *older + m_rules;   // then the rules made while they waited
+        ++m_generation;
+    }
+    if (m_hooks.showCustomAlertUpgrade)
+        m_hooks.showCustomAlertUpgrade();
+    // Written at once: the rules made meanwhile were never saved.
+    saveRulesArray();
 }
 
 void SkyloomRulesController::convertOlder(QVector<AlertRule>& rules, const QVector<QuantityRow>& menu) const
@@ -158,6 +208,16 @@ bool SkyloomRulesController::saveRulesArrayNoCountChange() { return save(false);
 
 bool SkyloomRulesController::save(bool restartCounters)
 {
+    if (m_olderWaiting.load()) {
+        convertWaitingOlderRules();
+        if (m_olderWaiting.load()) {
+            // A rules file now would hide the older one for good.
+            SL_DIAG(QStringLiteral("Custom alert rules not saved: the older rules wait for the station's channels."));
+            if (restartCounters)
+                tellCount();
+            return false;
+        }
+    }
     if (restartCounters)
         tellCount();
     checkDataDirectory();

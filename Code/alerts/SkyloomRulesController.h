@@ -54,7 +54,8 @@ public:
     // is moved aside as "<name>.bad", byte for byte, and logged.
     std::optional<QVector<AlertRule>> loadRulesArray();
     // Writes the rules atomically; saveRulesArray first restarts the rule
-    // engine's counters.
+    // engine's counters. While older rules wait for the station's channels
+    // nothing is written (false).
     bool saveRulesArray();
     bool saveRulesArrayNoCountChange();
     // Every rule not triggered (no clear actions), then saveRulesArray.
@@ -107,6 +108,11 @@ public:
     QVector<QuantityRow> quantityMenu() const;
     // The station's channels the menu is built from (null: none).
     const AlertChannels* channels() const { return m_hooks.channels ? m_hooks.channels() : nullptr; }
+    // The station's channels became known or changed (its driver started):
+    // rebuilds the menu, and converts older rules that waited for them.
+    void channelsChanged();
+    // Whether older rules wait for the station's channels to be converted.
+    bool olderRulesWaiting() const { return m_olderWaiting.load(); }
 
     // Runs `work` under the rules lock with the array and the menu table,
     // when the array still has the change count `generation`; false (and
@@ -128,6 +134,8 @@ private:
     QVector<AlertRule> copyLocked() const;
     std::optional<QVector<AlertRule>> readFile(const QString& path, bool moveAsideWhenBad);
     void convertOlder(QVector<AlertRule>& rules, const QVector<QuantityRow>& menu) const;
+    bool channelsKnown() const;
+    void convertWaitingOlderRules();
     void checkDataDirectory();
     void tellCount();
 
@@ -140,4 +148,6 @@ private:
     quint64 m_nextUid = 1;            // under the rules lock
     std::atomic<int> m_ruleBeingEdited{-1};
     std::mutex m_saveLock;            // one write at a time, in the order the copies were taken
+    // The older rules file could not be converted yet: no station channels.
+    std::atomic<bool> m_olderWaiting{false};
 };

@@ -6,6 +6,7 @@
 
 #include "app/FrameKeeper.h"
 #include "app/StatsService.h"
+#include "alerts/SkyloomRulesController.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDBusConnection>
@@ -210,6 +211,9 @@ bool SkyloomController::start(const QStringList& arguments)
         m_safeMode = true;
         m_bootWindow->close();
         do_log_entry(keyText("Safe mode active."));
+        // The weather facts list is made at every start, the safe one too
+        // (without a store nothing else makes it on a first start).
+        makeWeatherFactsEditor();
         runHook(m_hooks.backUp);
         return true;
     }
@@ -728,6 +732,9 @@ void SkyloomController::startStationPolling()
     if (!m_stationHost || m_stationHost->isPolling())
         return;
     m_stationHost->startThread(setting("stationDriverName1"), setting("stationCommsPort1"));
+    // A station that answers only now brings its channels with it.
+    if (SkyloomRulesController* rules = getRulesController())
+        rules->channelsChanged();
 }
 
 // The station did not answer at start. Its settings stay: the program goes on

@@ -151,10 +151,11 @@ void ExportWriter::header(CsvRowWriter& w) const
     w.literal(Strings::get(comma ? QStringLiteral("Date, ") : QStringLiteral("Date\t")).toStdString());
     if (m_spec.raw) {
         w.literal(Strings::get(comma ? QStringLiteral("Conditions, ") : QStringLiteral("Conditions\t")).toStdString());
+        // Every name is followed by the separator, as every field of a row
+        // is: the header has as many fields as the rows.
         for (qsizetype c = 0; c < m_spec.columns.size(); ++c) {
-            if (c > 0)
-                w.literal(comma ? ',' : '\t');
             name(m_spec.columns[c].name);
+            w.literal(comma ? ',' : '\t');
         }
     } else {
         const std::string gap = comma ? ", " : "\t";

@@ -107,8 +107,17 @@ void SkyloomImagery::fetchAndStoreImage(const QString& address, int location)
 {
     if (location < 0 || location > 2 || !defaults().boolForKey(channelKey("imageryOn", location)))
         return;
-    if (!PictureDownload::allowedAddress(QUrl(address.trimmed())))
+    const QUrl url(address.trimmed());
+    if (!PictureDownload::allowedAddress(url)) {
+        // Said once for each address the channel is given.
+        if (!address.trimmed().isEmpty() && m_refusedAddress[size_t(location)] != address) {
+            m_refusedAddress[size_t(location)] = address;
+            UserLog::post(QStringLiteral("Imagery channel %1: only http and https addresses are fetched; %2 is not.")
+                              .arg(location + 1)
+                              .arg(PictureDownload::forLog(url)));
+        }
         return;
+    }
     const PortRef port = m_hooks.getIFThreadPort ? m_hooks.getIFThreadPort(location) : PortRef();
     if (port.isNull())
         return;

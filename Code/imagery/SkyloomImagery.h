@@ -77,4 +77,6 @@ public:
 private:
     Hooks m_hooks;
     std::array<std::unique_ptr<TimeBaseTimer>, 3> m_timers;
+    // The address of each channel last refused (not http or https), logged once.
+    std::array<QString, 3> m_refusedAddress;
 };

@@ -2,8 +2,6 @@
 
 #include "platform/Paths.h"
 
-#include <spdlog/async.h>
-#include <spdlog/async_logger.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/daily_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -25,10 +23,9 @@ namespace {
 constexpr const char* kPattern = "%Y-%m-%d %H:%M:%S.%e [%l] %s:%# %!: %v";
 constexpr uint16_t kMaxLogFiles = 7;
 
-// The last sink of the async logger: it counts the lines the worker has
-// handed to every sink. flush() waits until every line submitted before it has
-// passed, then flushes the sinks itself, so what was written is on disk when
-// flush() returns, even though the logger writes asynchronously.
+// The last sink of the logger: it counts the lines handed to every sink.
+// flush() waits until every line submitted before it has passed, then flushes
+// the sinks itself.
 class LineCounterSink : public spdlog::sinks::base_sink<std::mutex>
 {
 public:
@@ -55,9 +52,9 @@ private:
     quint64 m_passed = 0;
 };
 
-// Lines submitted to the async logger (lines of the early logger don't count).
+// Lines submitted to the logger (lines of the early logger don't count).
 std::atomic<quint64> g_submitted{0};
-std::atomic<spdlog::logger*> g_asyncLogger{nullptr};
+std::atomic<spdlog::logger*> g_logger{nullptr};
 
 struct State
 {
@@ -108,8 +105,6 @@ QString setUp(const QString& folder, bool verboseConsole)
     const QString dir = folder.isEmpty() ? Paths::logFolder() : folder;
     QDir().mkpath(dir);
 
-    spdlog::init_thread_pool(8192, 1);
-
     std::vector<spdlog::sink_ptr> sinks;
     auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
     console->set_level(verboseConsole ? spdlog::level::debug : spdlog::level::warn);
@@ -132,16 +127,16 @@ QString setUp(const QString& folder, bool verboseConsole)
     s.counter = std::make_shared<LineCounterSink>();
     sinks.push_back(s.counter);
 
-    auto logger = std::make_shared<spdlog::async_logger>("skyloom", sinks.begin(), sinks.end(),
-                                                         spdlog::thread_pool(),
-                                                         spdlog::async_overflow_policy::block);
+    // Each line is written and flushed by the thread that logs it, so a line
+    // is in the file once SL_DIAG returns: a process killed the moment after
+    // keeps every line it wrote.
+    auto logger = std::make_shared<spdlog::logger>("skyloom", sinks.begin(), sinks.end());
     logger->set_pattern(kPattern);
     logger->set_level(spdlog::level::debug);
-    logger->flush_on(spdlog::level::err);
+    logger->flush_on(spdlog::level::debug);
     s.logger = logger;
-    g_asyncLogger = logger.get();
+    g_logger = logger.get();
     spdlog::set_default_logger(logger);
-    spdlog::flush_every(std::chrono::seconds(2));
 
     s.folder = dir;
     s.filePath = file ? QString::fromStdString(file->filename()) : QString();
@@ -165,7 +160,7 @@ void write(const char* file, int line, const char* function, const QString& text
     ensureEarlyLogger();
     const QByteArray utf8 = text.toUtf8();
     spdlog::logger* logger = spdlog::default_logger_raw();
-    if (logger == g_asyncLogger.load())
+    if (logger == g_logger.load())
         ++g_submitted;
     logger->log(spdlog::source_loc{file, line, function}, spdlog::level::debug, "{}",
                 std::string_view(utf8.constData(), size_t(utf8.size())));

@@ -66,6 +66,7 @@ public:
     explicit FileBackend(QString path) : m_path(std::move(path)) {}
 
     bool exists() const { return QFileInfo::exists(m_path); }
+    bool keepsSecretsInFile() const override { return true; }
 
     Status read(const QString& account, QByteArray* secret) override
     {
@@ -134,6 +135,8 @@ class SystemBackend final : public Keychain::Backend
 public:
     SystemBackend() : m_file(Paths::secretsFile()) {}
     ~SystemBackend() override { shutDown(); }
+
+    bool keepsSecretsInFile() const override { return m_fileOnly.load(); }
 
     Status read(const QString& account, QByteArray* secret) override
     {
@@ -430,6 +433,11 @@ Status Keychain::removePassword(const QString& account)
     if (account.isEmpty())
         return Status::Failed;
     return backend()->remove(account);
+}
+
+bool Keychain::keepsSecretsInFile()
+{
+    return backend()->keepsSecretsInFile();
 }
 
 void Keychain::setBackend(std::unique_ptr<Backend> backend)

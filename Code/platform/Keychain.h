@@ -41,6 +41,8 @@ public:
         virtual Status write(const QString& account, const QByteArray& secret) = 0;
         virtual Status remove(const QString& account) = 0;
         virtual void shutDown() {}
+        // Whether the secrets go to the owner-only secrets file (no keyring).
+        virtual bool keepsSecretsInFile() const { return false; }
     };
 
     static Keychain& sharedInstance();
@@ -51,6 +53,9 @@ public:
     Status writePassword(const QString& account, const QString& password);
     // Deletes the item; ItemNotFound when there was none.
     Status removePassword(const QString& account);
+    // Whether the secrets are kept in the owner-only secrets file because no
+    // keyring service answered (known once a call has tried the keyring).
+    bool keepsSecretsInFile();
 
     // Replaces the store for the rest of the process; nullptr returns to the
     // system keyring with its file fallback.

@@ -139,11 +139,11 @@ void showValue(QWidget* w, PrefsForm form, const QString& key)
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setChecked(d.boolForKey(key));
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-        // A stored value no item carries leaves the selection as it is.
+        // A stored value no item carries selects nothing: the control never
+        // shows an item that is not the setting (choosing one stores it).
         const qint64 v = d.integerForKey(key);
         const int index = form == PrefsForm::Tag ? c->findData(v) : (v >= 0 && v < c->count() ? int(v) : -1);
-        if (index >= 0)
-            c->setCurrentIndex(index);
+        c->setCurrentIndex(index);
     } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
         s->setValue(int(std::clamp<qint64>(d.integerForKey(key), s->minimum(), s->maximum())));
     } else if (auto* ds = qobject_cast<QDoubleSpinBox*>(w)) {

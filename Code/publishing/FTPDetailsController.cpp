@@ -1,6 +1,7 @@
 #include "publishing/FTPDetailsController.h"
 
 #include "platform/Defaults.h"
+#include "platform/Keychain.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "publishing/Sheet.h"
@@ -42,6 +43,12 @@ FTPDetailsController::FTPDetailsController(FTPAccountHost host, QWidget* parent)
     form->addRow(Strings::get(QStringLiteral("User name:")), FTPUserText);
     form->addRow(Strings::get(QStringLiteral("Password:")), FTPPasswordText);
     form->addRow(Strings::get(QStringLiteral("FTP URL:")), FTPURLText);
+    // Said here, where the password is typed: without a keyring service the
+    // password goes to a file.
+    m_secretsNote = new QLabel(this);
+    m_secretsNote->setObjectName(QStringLiteral("secretsNote"));
+    m_secretsNote->setWordWrap(true);
+    m_secretsNote->hide();
 
     FTTestText = new QLabel(this);
     FTTestText->setWordWrap(true);
@@ -65,6 +72,7 @@ FTPDetailsController::FTPDetailsController(FTPAccountHost host, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(m_secretsNote);
     layout->addWidget(FTTestText);
     layout->addLayout(testRow);
     layout->addWidget(buttons);
@@ -107,6 +115,16 @@ void FTPDetailsController::showDetails(QWidget* window, bool customWeb)
     FTPURLText->setText(d.stringForKey(customWeb ? key("CustomWebFTPURL") : key("FTPURL")));
     const std::optional<QString> password = m_host.password ? m_host.password(customWeb) : std::nullopt;
     FTPPasswordText->setText(password.value_or(QString()));
+    // The read above has asked the keyring, so where the password goes is known.
+    if (Keychain::sharedInstance().keepsSecretsInFile()) {
+        m_secretsNote->setText(Strings::format(
+            QStringLiteral("No keyring service is running: the password is kept in the file %@, which only you "
+                           "can read."),
+            Paths::secretsFile()));
+        m_secretsNote->show();
+    } else {
+        m_secretsNote->hide();
+    }
     open();
 }
 

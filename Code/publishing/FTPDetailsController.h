@@ -66,6 +66,7 @@ private:
 
     FTPAccountHost m_host;
     QLabel* FTTestText = nullptr;
+    QLabel* m_secretsNote = nullptr;   // shown when the password goes to the secrets file
     QProgressBar* FTPTestProgress = nullptr;
     QPushButton* m_testButton = nullptr;
     QPushButton* m_stopButton = nullptr;

@@ -1,4 +1,5 @@
 #include "store/MonthFile.h"
+#include "store/MonthFileTail.h"
 
 #include "platform/Diagnostics.h"
 
@@ -722,6 +723,51 @@ int64_t MonthFile::countEntriesInFile(const QString& path)
     // Only what the file holds is allocated, not the whole limit.
     const QByteArray bytes = file.read(std::min<qint64>(file.size(), kReadLimit));
     return countEntries(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+int64_t MonthFileTail::newestMinute(std::string_view tail)
+{
+    // Each line the writer makes starts with its slot column and then
+    // "t:DDHHMM"; the reader takes the minute from the "t:". The tail may
+    // begin in the middle of a line, which is passed over.
+    const char* const begin = tail.data();
+    const char* const end = begin + tail.size();
+    const char* p = static_cast<const char*>(std::memchr(begin, '\n', tail.size()));
+    int64_t newest = -1;
+    while (p && p < end) {
+        const char* line = p + 1;
+        const char* nl = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
+        const char* const le = nl ? nl : end;
+        const char* q = line;
+        while (q < le && isBlank(*q))
+            ++q;
+        while (q < le && isDigit(*q))
+            ++q;
+        while (q < le && isBlank(*q))
+            ++q;
+        int64_t stamp = 0;
+        if (le - q > 2 && q[0] == 't' && q[1] == ':' && parseUnsigned(q + 2, tokenEnd(q + 2, le), &stamp)) {
+            const int64_t day = stamp / 10000, hour = (stamp % 10000) / 100, minute = stamp % 100;
+            if (day >= 1 && day <= 31 && hour <= 23 && minute <= 59)
+                newest = std::max(newest, (day - 1) * 1440 + hour * 60 + minute);
+        }
+        p = nl;
+    }
+    return newest;
+}
+
+int64_t MonthFileTail::newestMinuteInFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 size = file.size();
+    const qint64 from = std::max<qint64>(0, size - kTailBytes);
+    file.seek(from);
+    // From the start of the file the first line counts too.
+    QByteArray bytes = from == 0 ? QByteArray("\n") : QByteArray();
+    bytes += file.read(size - from);
+    return newestMinute(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 bool MonthFile::writeSample(std::string& out, const SampleSlot& slot, int64_t slotColumn, double now,

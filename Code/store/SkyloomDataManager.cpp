@@ -3,6 +3,7 @@
 #include "store/HourlyStatsFile.h"
 #include "store/LocalTime.h"
 #include "store/MonthFile.h"
+#include "store/MonthFileTail.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
@@ -18,7 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -32,6 +35,38 @@ QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(s
 
 int64_t minuteOfMonth(const LocalTime::Parts& p) { return int64_t(p.day - 1) * 1440 + p.hour * 60 + p.minute; }
 
+// For each store, the month file this run has written and the first minute of
+// it that this run wrote (0 after a whole rewrite): the minutes the file holds
+// from there on are this run's own.
+struct Written
+{
+    QString path;
+    int64_t from = 0;
+};
+std::mutex& writtenLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::unordered_map<const SkyloomDataManager*, Written>& writtenFiles()
+{
+    static std::unordered_map<const SkyloomDataManager*, Written> files;
+    return files;
+}
+void noteWritten(const SkyloomDataManager* store, const QString& path, int64_t from, bool whole)
+{
+    std::lock_guard<std::mutex> lock(writtenLock());
+    Written& w = writtenFiles()[store];
+    if (whole || w.path != path)
+        w = Written{path, from};
+}
+bool wroteFrom(const SkyloomDataManager* store, const QString& path, int64_t minute)
+{
+    std::lock_guard<std::mutex> lock(writtenLock());
+    const auto it = writtenFiles().find(store);
+    return it != writtenFiles().end() && it->second.path == path && minute >= it->second.from;
+}
+
 } // namespace
 
 SkyloomDataManager::SkyloomDataManager()
@@ -42,7 +77,11 @@ SkyloomDataManager::SkyloomDataManager()
     m_lock.setLastUnlockTask([this] { trimMonthArrays(); });
 }
 
-SkyloomDataManager::~SkyloomDataManager() = default;
+SkyloomDataManager::~SkyloomDataManager()
+{
+    std::lock_guard<std::mutex> lock(writtenLock());
+    writtenFiles().erase(this);
+}
 
 void SkyloomDataManager::setHooks(StoreHooks hooks)
 {
@@ -549,6 +588,7 @@ bool SkyloomDataManager::create_pv2_file_from_dict(const QString& path)
                              "set. Skyloom will quit."));
         return false;
     }
+    noteWritten(this, path, 0, true);
     calcStats(path + QStringLiteral(".hrs"));
     if (created && m_hooks.reinitStats)
         m_hooks.reinitStats(m_location);
@@ -564,6 +604,18 @@ bool SkyloomDataManager::update_pv2_file_from_dict(const QString& path, int64_t 
         SL_DIAG(QStringLiteral("Not writing %1: this run could not read it.").arg(path));
         return false;
     }
+    // A minute the file already holds is never appended again, so that the
+    // file keeps one line per minute. When this run wrote it (two samples in
+    // one minute) the file keeps the line it has; a line of an earlier run (a
+    // restart within the minute) is replaced by a whole rewrite.
+    const int64_t inFile = MonthFileTail::newestMinuteInFile(path);
+    if (fromSample <= inFile) {
+        if (!wroteFrom(this, path, fromSample))
+            return create_pv2_file_from_dict(path);
+        fromSample = inFile + 1;
+        if (fromSample > toSample)
+            return true;
+    }
     bool created = false;
     QString error;
     if (!MonthFile::appendToFile(path, *m_month, fromSample, toSample, now(), &created, &error)) {
@@ -574,6 +626,7 @@ bool SkyloomDataManager::update_pv2_file_from_dict(const QString& path, int64_t 
                              "set. Skyloom will quit."));
         return false;
     }
+    noteWritten(this, path, created ? 0 : fromSample, false);
     calcStats(path + QStringLiteral(".hrs"));
     if (created && m_hooks.reinitStats)
         m_hooks.reinitStats(m_location);

@@ -27,11 +27,18 @@ double todaysMidnight()
     return std::floor(t) - (p.hour * 3600 + p.minute * 60 + p.second);
 }
 
+// The rain between two readings of the station's counter, in mm. The counter
+// only grows; a fall is a reset and adds nothing, and so does a jump of 50 mm
+// or more.
+double rainBetween(double earlierTotal, double laterTotal)
+{
+    const double d = laterTotal - earlierTotal;
+    return d > 0 && d < 50 ? d : 0.0;
+}
+
 } // namespace
 
-// The rain of the minutes newest..oldest, in mm. The station's counter only
-// grows; a fall is a reset and adds nothing, and so does a jump of 50 mm or
-// more between two minutes.
+// The rain of the minutes newest..oldest, in mm, by rainBetween.
 double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid)
 {
     bool first = true;
@@ -45,10 +52,8 @@ double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool u
             previous = total;
             first = false;
         } else if (total != previous) {
-            const double d = total - previous;
+            sum += rainBetween(previous, total);
             previous = total;
-            if (d > 0 && d < 50)
-                sum += d;
         }
     });
     return std::max(sum, 0.0);
@@ -123,7 +128,9 @@ double SkyloomDataManager::getDailyRainWithCurrent(double currentTotalRainMM)
             return today;
         newestTotal = s.total_rain_in_mm;
     }
-    return today + convert(currentTotalRainMM, kSelRainRate) - convert(newestTotal, kSelRainRate);
+    // The current reading counts as one more minute: a counter that fell
+    // since the newest stored minute adds nothing.
+    return today + convert(rainBetween(newestTotal, currentTotalRainMM), kSelRainRate);
 }
 
 double SkyloomDataManager::get24HrRain() { return getTotalPrecipitationOverPeriod(24, 0, false); }

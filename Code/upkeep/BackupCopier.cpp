@@ -132,6 +132,42 @@ std::vector<char>& copyBuffer()
     return buffer;
 }
 
+// The hash of a whole file; empty when it cannot be read.
+QByteArray hashOf(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::vector<char>& buffer = copyBuffer();
+    QCryptographicHash hash(kHash);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return {};
+        }
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.data(), n));
+    }
+    ::close(fd);
+    return hash.result();
+}
+
+// Whether a copy's modification time is the one its manifest recorded. A file
+// system that keeps coarser times (whole microseconds, seconds, two seconds)
+// stores the recorded time cut down to its step; a write to the copy moves
+// its time past the recorded one.
+bool sameRecordedTime(qint64 copyNs, qint64 recordedNs)
+{
+    if (copyNs == recordedNs)
+        return true;
+    return copyNs < recordedNs && recordedNs - copyNs < 2000000000 && copyNs % 1000 == 0;
+}
+
 const QString kPartialPrefix = QStringLiteral(".SLBUPartial_");
 const QString kReplacedPrefix = QStringLiteral(".SLBUReplaced_");
 
@@ -466,7 +502,10 @@ struct BackupCopier::CopyTask
 {
     QString from, to, relative;
     SLBUManifest::Entry entry;
-    enum class State { Copy, Linked, Copied, Skipped } state = State::Copy;
+    // Check: `old` (the previous backup's copy) is hashed and linked when it
+    // still matches `entry`, otherwise copied afresh.
+    enum class State { Copy, Check, Linked, Copied, Skipped } state = State::Copy;
+    QString old;
 };
 
 bool BackupCopier::copyInParallel(std::vector<CopyTask>& tasks, qint64 doneBefore, qint64 total, Outcome& out)
@@ -502,7 +541,9 @@ bool BackupCopier::copyInParallel(std::vector<CopyTask>& tasks, qint64 doneBefor
                 }
                 std::lock_guard<std::mutex> g(lock);
                 out.copied += local.copied;
+                out.linked += local.linked;
                 out.bytesWritten += local.bytesWritten;
+                out.damagedCopies += local.damagedCopies;
                 --running;
             });
         }
@@ -521,6 +562,18 @@ bool BackupCopier::copyInParallel(std::vector<CopyTask>& tasks, qint64 doneBefor
     };
 
     runAll(true, [this](CopyTask& t, Outcome& local) {
+        if (t.state == CopyTask::State::Check) {
+            t.state = CopyTask::State::Copy;
+            if (hashOf(t.old) != t.entry.hash) {
+                local.damagedCopies << t.old;
+            } else if (m_hooks.link(native(t.old).constData(), native(t.to).constData()) == 0) {
+                t.state = CopyTask::State::Linked;
+                ++local.linked;
+                return true;
+            } else {
+                ::unlink(native(t.to).constData());
+            }
+        }
         if (t.state != CopyTask::State::Copy)
             return true;
         if (copyFile(t.from, t.to, t.relative, true, t.entry, nullptr, local, false)) {
@@ -557,7 +610,8 @@ bool BackupCopier::copyInParallel(std::vector<CopyTask>& tasks, qint64 doneBefor
     return !failed;
 }
 
-BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QString& backupRoot, const QString& name)
+BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QString& backupRoot, const QString& name,
+                                           bool checkLinks)
 {
     Outcome out;
     if (!isRealFolder(dataFolder) && !QFileInfo(dataFolder).isDir()) {
@@ -623,13 +677,21 @@ BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QStr
             SL_DIAG(QStringLiteral("Backup passes over %1: not a regular file or folder").arg(from));
             continue;
         }
-        CopyTask task{from, to, item.relative, {}, CopyTask::State::Copy};
-        // Unchanged since the newest valid backup: a hard link to its copy.
+        CopyTask task{from, to, item.relative, {}, CopyTask::State::Copy, {}};
+        // Unchanged since the newest valid backup: a hard link to its copy,
+        // when that copy is still what its manifest recorded.
         const SLBUManifest::Entry* before = previous.find(item.relative);
         if (before && before->size == item.size && before->mtimeNs == item.mtimeNs) {
             const QString old = previousFolder + QLatin1Char('/') + item.relative;
             struct stat st;
-            if (lstatPath(old, st) && S_ISREG(st.st_mode) && qint64(st.st_size) == item.size) {
+            if (!lstatPath(old, st) || !S_ISREG(st.st_mode) || qint64(st.st_size) != before->size
+                || !sameRecordedTime(mtimeNs(st), before->mtimeNs)) {
+                out.damagedCopies << old;
+            } else if (checkLinks) {
+                task.state = CopyTask::State::Check;
+                task.old = old;
+                task.entry = *before;
+            } else {
                 if (m_hooks.link(native(old).constData(), native(to).constData()) == 0) {
                     task.entry = *before;
                     task.state = CopyTask::State::Linked;
@@ -897,7 +959,9 @@ BackupCopier::Outcome BackupCopier::restore(const QString& backupFolder, const Q
 QList<BackupEntry> BackupCopier::list(const QString& backupPath)
 {
     QList<BackupEntry> out;
-    QDir dir(backupPath + QLatin1Char('/'));
+    if (backupPath.isEmpty())
+        return out;
+    QDir dir(folderPath(backupPath));
     const QFileInfoList infos =
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& fi : infos) {
@@ -924,6 +988,26 @@ int BackupCopier::prune(const QString& backupPath, int numberOfBackups, const QD
             ++removed;
     }
     return removed;
+}
+
+QString BackupCopier::folderPath(const QString& setting)
+{
+    QString path = setting;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+bool BackupCopier::firstOfItsWeek(const QString& backupRoot, const QDateTime& now)
+{
+    int year = 0;
+    const int week = now.toLocalTime().date().weekNumber(&year);
+    for (const BackupEntry& e : list(backupRoot)) {
+        int y = 0;
+        if (e.valid && e.modified.toLocalTime().date().weekNumber(&y) == week && y == year)
+            return false;
+    }
+    return true;
 }
 
 QString BackupCopier::newestValidBackup(const QString& backupPath, SLBUManifest* manifest)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,11 @@ struct BackupEntry
 // hashed and synced copies of the rest, the manifest, the marker, and the
 // restore that never leaves the data folder worse than it found it. Every
 // method runs on the calling thread and waits for the disk.
+//
+// A file is linked only when the old copy itself still matches what the old
+// manifest recorded (size and modification time; and its hash when the
+// backup checks its links): a copy damaged in place is never carried into
+// the next backup, it is copied afresh from the data folder and reported.
 class BackupCopier
 {
 public:
@@ -103,6 +109,9 @@ public:
         QString error;      // the system's text or the verification problem
         QString errorPath;  // the file it concerns
         QString folder;     // the backup folder made, or the data folder restored
+        // Copies of the previous backup that no longer matched its manifest
+        // (full paths); the data file was copied afresh instead of linked.
+        QStringList damagedCopies;
         qint64 linked = 0;
         qint64 copied = 0;
         qint64 bytesWritten = 0;
@@ -121,7 +130,17 @@ public:
     // good one. A failed copy takes the final name without marker when no
     // folder of that name exists (it is then listed as not valid).
     // The folder's date is set to the clock's time when the copy ended.
-    Outcome backup(const QString& dataFolder, const QString& backupRoot, const QString& name);
+    // With `checkLinks` every file about to be linked is first read whole and
+    // its hash compared with the old manifest's (damage that kept the size
+    // and the modification time is found then).
+    Outcome backup(const QString& dataFolder, const QString& backupRoot, const QString& name,
+                   bool checkLinks = false);
+    // Whether a backup made at `now` is the first of its week (Monday to
+    // Sunday, local time) among the valid backups of `backupRoot`: the
+    // backups that check their links.
+    static bool firstOfItsWeek(const QString& backupRoot, const QDateTime& now);
+    // The backup path without trailing slashes ("/" stays), for joining.
+    static QString folderPath(const QString& setting);
 
     // Checks every file of a backup folder against its manifest: present, same
     // size, same hash; no regular file that the manifest does not name.

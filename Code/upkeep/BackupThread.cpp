@@ -1,5 +1,6 @@
 #include "upkeep/BackupThread.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -104,6 +105,18 @@ void BackupThread::reportCopyError(const QString& error, const QString& path, bo
     Q_EMIT statusText(text);
 }
 
+void BackupThread::reportDamagedCopies(const QStringList& paths)
+{
+    constexpr int kListed = 20;
+    for (int i = 0; i < paths.size() && i < kListed; ++i)
+        log(QStringLiteral("Backup: %1 no longer matches what its backup recorded; the file was copied afresh.")
+                .arg(QDir::cleanPath(paths[i])));
+    if (paths.size() > kListed)
+        log(QStringLiteral("Backup: %1 more copies of earlier backups no longer match what was recorded; those "
+                           "files were copied afresh.")
+                .arg(paths.size() - kListed));
+}
+
 void BackupThread::backup()
 {
     if (m_backingUp.exchange(true))
@@ -116,8 +129,9 @@ void BackupThread::backup()
     const QString data = dataFolder();
     const QFileInfo info(data);
     if (info.exists() && info.isDir()) {
-        const QString root = d.stringForKey(QStringLiteral("backupPath"));
-        const QString name = BackupCopier::backupName(Clock::current().nowAsDate());
+        const QString root = BackupCopier::folderPath(d.stringForKey(QStringLiteral("backupPath")));
+        const QDateTime now = Clock::current().nowAsDate();
+        const QString name = BackupCopier::backupName(now);
         const QString text = QStringLiteral("Backing up data to %1.").arg(root + QLatin1Char('/') + name);
         log(text);
         Q_EMIT statusText(text);
@@ -125,8 +139,13 @@ void BackupThread::backup()
         BackupCopier::Hooks hooks;
         hooks.underStoreLock = m_hooks.underStoreLock;
         hooks.progress = [this](qint64 done, qint64 total) { Q_EMIT progress(done, total); };
-        const BackupCopier::Outcome out = BackupCopier(hooks).backup(data, root, name);
+        // The first backup of each week reads every copy it would link, so
+        // that damage which kept a copy's size and time is found while the
+        // data folder still holds a good copy.
+        const bool checkLinks = BackupCopier::firstOfItsWeek(root, now);
+        const BackupCopier::Outcome out = BackupCopier(hooks).backup(data, root, name, checkLinks);
         Q_EMIT progress(0, 0);
+        reportDamagedCopies(out.damagedCopies);
         using R = BackupCopier::Outcome::Result;
         if (out.result == R::CopyFailed) {
             reportCopyError(out.error, out.errorPath, true);
@@ -170,7 +189,7 @@ void BackupThread::restore()
             log(renameFailed);
             Q_EMIT statusText(renameFailed);
         } else {
-            const QString text = QStringLiteral("Restoring data from %1.").arg(path);
+            const QString text = QStringLiteral("Restoring data from %1.").arg(QDir::cleanPath(path));
             log(text);
             Q_EMIT statusText(text);
             BackupCopier::Hooks hooks;
@@ -182,15 +201,17 @@ void BackupThread::restore()
                 log(renameFailed);
                 Q_EMIT statusText(renameFailed);
             } else {
+                // One outcome: the restore completed, or it failed (with why)
+                // and the data folder is as it was.
                 success = out.good();
-                if (!success)
-                    reportCopyError(out.error, out.errorPath, false);
-                log(QStringLiteral("Restore complete."));
                 QString last = QStringLiteral("Restore complete.");
                 if (!success) {
                     last = QStringLiteral("Restore failed, original data unmodified.");
-                    log(last);
+                    if (!out.error.isEmpty())
+                        last += QStringLiteral(" Error was '%1'. Path was '%2'")
+                                    .arg(out.error, QDir::cleanPath(out.errorPath));
                 }
+                log(last);
                 Q_EMIT statusText(last);
             }
         }

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -73,6 +74,7 @@ private:
     void mail(const QString& subjectKey, const QString& body, const QString& sentDiag,
               const QString& failedDiag) const;
     void reportCopyError(const QString& error, const QString& path, bool duringBackup);
+    void reportDamagedCopies(const QStringList& paths);
     QString dataFolder() const;
 
     BackupHooks m_hooks;

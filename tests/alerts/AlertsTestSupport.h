@@ -37,6 +37,8 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return values;
     }
+    // The station's channels (none: its driver has not started).
+    void setTypes(QList<ChannelType> types) { m_types = std::move(types); }
     void set(qint64 channel, double value, double hourAgo = 0)
     {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -123,6 +123,48 @@ TEST_F(RulesFileTest, OlderFileConvertsAndNoticeShowsUntilTheFirstSave)
     EXPECT_EQ(afterSave->getRulesArray()[0].condition1.varmenu, 5);
 }
 
+// With no station answering at start its channels are unknown: the older
+// rules wait (no notice, no rules file that would hide the older one for
+// good) and are converted once the channels are known.
+TEST_F(RulesFileTest, OlderFileWaitsForTheStationsChannels)
+{
+    const QVariantMap old{{"ruleName", QStringLiteral("Old")},
+                          {"condition1", clauseMap(4, 5, QStringLiteral("1000"))},
+                          {"condition2", clauseMap(6, 4, QStringLiteral("30"))},
+                          {"condition3", clauseMap(0, 0, QStringLiteral("rain"))}};
+    write(SkyloomRulesController::olderRulesFilePath(), QVariantList{old});
+    const QList<ChannelType> station = {1, 2, 3, 4, 5, 12, 9, 500, 501};
+    live.setTypes({});
+
+    auto rules = make();
+    EXPECT_TRUE(rules->olderRulesWaiting());
+    EXPECT_EQ(rules->getRulesArrayCount(), 0);
+    EXPECT_EQ(notices, 0);
+    // A rule made meanwhile is kept in memory; nothing is written yet.
+    rules->appendRule(rule(QStringLiteral("New"), 1, 4, QStringLiteral("30")));
+    EXPECT_FALSE(rules->saveRulesArray());
+    rules->initRulesArray();
+    EXPECT_EQ(rules->getRulesArrayCount(), 1);
+    EXPECT_FALSE(QFile::exists(SkyloomRulesController::rulesFilePath()));
+
+    live.setTypes(station);
+    rules->channelsChanged();
+    EXPECT_FALSE(rules->olderRulesWaiting());
+    EXPECT_EQ(notices, 1);
+    ASSERT_EQ(rules->getRulesArrayCount(), 2);
+    const AlertRule converted = rules->getRulesArray()[0];
+    EXPECT_EQ((std::vector<int>{converted.condition1.varmenu, converted.condition2.varmenu,
+                                converted.condition3.varmenu}),
+              (std::vector<int>{5, 4, 0}));
+    EXPECT_EQ(rules->getRulesArray()[1].ruleName, QStringLiteral("New"));
+
+    // Written at once: the next start reads the new file, converted, with no notice.
+    auto next = make();
+    EXPECT_EQ(notices, 1);
+    ASSERT_EQ(next->getRulesArrayCount(), 2);
+    EXPECT_EQ(next->getRulesArray()[0].condition1.varmenu, 5);
+}
+
 TEST_F(RulesFileTest, EmptyOlderArrayGivesNoNoticeAndNoFile)
 {
     write(SkyloomRulesController::olderRulesFilePath(), QVariantList{});

@@ -65,7 +65,7 @@ TEST_F(Export, YesterdayRawEveryTenMinutesMatchesItsGoldenFile)
     EXPECT_TRUE(rows.first().startsWith("2024-06-14T00:01:00,"));
     EXPECT_TRUE(rows.last().startsWith("2024-06-14T23:51:00,"));
     EXPECT_TRUE(header.startsWith("Date, Conditions, "));
-    EXPECT_FALSE(header.endsWith(','));
+    EXPECT_TRUE(header.endsWith(','));  // as every row: the header has as many fields
     for (const QString& r : rows)
         ASSERT_TRUE(r.endsWith(',')) << r.toStdString();
     EXPECT_EQ(QString::fromStdString(text), golden("yesterday-raw.csv", text));
@@ -157,9 +157,8 @@ TEST_F(Export, AStrictCsvReaderFindsTheSameFieldsOnEveryRow)
         f.write(text.data(), qint64(text.size()));
         f.close();
 
-        // Python's csv module: every data row has the same number of fields,
-        // the header's one more (raw rows end with a separator), and the
-        // texts read back as they were.
+        // Python's csv module: every data row has as many fields as the
+        // header, and the texts read back as they were.
         const char* script = R"(
 import csv, json, sys
 rows = list(csv.reader(open(sys.argv[1], newline=''), delimiter=sys.argv[2]))
@@ -176,8 +175,7 @@ print(json.dumps({'header': len(header), 'counts': sorted(set(len(r) for r in da
         SCOPED_TRACE(std::string(m.file) + ": " + out.toStdString() + py.readAllStandardError().toStdString());
         const QJsonObject o = QJsonDocument::fromJson(out).object();
         ASSERT_FALSE(o.isEmpty());
-        // Raw rows end with a separator: one field more than the header.
-        EXPECT_EQ(o["counts"].toArray(), QJsonArray({o["header"].toInt() + (m.raw ? 1 : 0)}));
+        EXPECT_EQ(o["counts"].toArray(), QJsonArray({o["header"].toInt()}));
         EXPECT_EQ(o["rows"].toInt(), m.raw ? 49 : 24);
         EXPECT_EQ(o["name"].toString(), m.raw ? "Temp \"out\", north\nside" : "Temp \"out\", north\nside (Max.)");
         if (m.raw) {

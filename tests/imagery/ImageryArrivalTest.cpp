@@ -113,3 +113,27 @@ TEST_F(ImageryArrivalTest, TheChannelThatFeedsTheDesktopSendsEachNewPicture)
     EXPECT_EQ(readFile(desktop[0]), picture);
     EXPECT_TRUE(desktop[0].startsWith(SkyloomImagery::desktopPictureFolder() + QStringLiteral("SkyloomDesktopPicture")));
 }
+
+// Only http and https are fetched; any other address is said once in the log
+// (once for each address the channel is given), never fetched.
+TEST_F(ImageryArrivalTest, AnAddressThatIsNotFetchedIsLoggedOnce)
+{
+    UserLogCapture log;
+    Defaults& d = Defaults::sharedInstance();
+    d.setObject(QStringLiteral("1"), QStringLiteral("imageryOn1"));
+    struct Case
+    {
+        const char* address;
+        int lines;  // in the log after three fetch times
+    };
+    const Case cases[] = {{"file:///home/me/radar.png", 1}, {"file:///home/me/radar.png", 1},
+                          {"data:image/png;base64,AAAA", 2}, {"http://127.0.0.1:9/radar.png", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        d.setObject(QString::fromLatin1(c.address), QStringLiteral("imageryURL1"));
+        for (int i = 0; i < 3; ++i)
+            imagery->fetchImageryForLocation(0);
+        EXPECT_EQ(log.lines().size(), c.lines) << log.lines().join('\n').toStdString();
+    }
+    EXPECT_TRUE(log.lines().value(0).contains(QLatin1String("file:///home/me/radar.png")));
+}

@@ -117,6 +117,7 @@ TEST_F(KeychainTest, WithoutAKeyringTheSecretsGoToTheFile)
     Keychain& k = Keychain::sharedInstance();
     k.setBackend(nullptr);
     ASSERT_EQ(k.writePassword("Skyloom FTP Password", "s3cret"), Status::Success);
+    EXPECT_TRUE(k.keepsSecretsInFile());
     QString out;
     EXPECT_EQ(k.readPassword("Skyloom FTP Password", &out), Status::Success);
     EXPECT_EQ(out, "s3cret");

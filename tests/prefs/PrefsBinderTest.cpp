@@ -115,6 +115,33 @@ TEST_F(PrefsTable, AKeyWrittenOnlyByItsOwnControlKeepsAValueNoItemCarries)
     EXPECT_EQ(d.objectForKey("SampleTime").toString(), "90");
 }
 
+// A pop-up whose stored value no item carries shows no item rather than one
+// that is not the setting.
+TEST_F(PrefsTable, APopUpShowsNoItemForAValueNoItemCarries)
+{
+    Defaults& d = Defaults::sharedInstance();
+    d.registerDefaults(SettingsRegistry::buildFactoryTable());
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"customWebUploadRateMenu", "60", ""},
+        {"customWebUploadRateMenu", "600", "10 minutes"},
+        {"SampleTime", "90", ""},
+        {"FTPUploadRateMenu", "9", ""},
+        {"FTPUploadRateMenu", "1", "1 hour"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.stored);
+        d.setObject(QString::fromLatin1(c.stored), QString::fromLatin1(c.key));
+        MyPrefsController window{PrefsHost{}};
+        EXPECT_EQ(window.findChild<QComboBox*>(QString::fromLatin1(c.key))->currentText(), QString::fromLatin1(c.shown));
+    }
+}
+
 // A window of one control per form, to see what each form writes.
 TEST_F(PrefsTable, EachFormWritesItsValueAsItsReadersExpect)
 {

@@ -5,12 +5,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
 #include "FtpPeer.h"
 #include "PublishingTestSupport.h"
+#include "platform/Keychain.h"
+#include "platform/Paths.h"
 #include "publishing/FTPDetailsController.h"
+#include "support/Screenshots.h"
 
 namespace {
 
@@ -157,6 +161,53 @@ TEST_F(FTPDetailsTest, OkStoresTheFieldsAndCancelStoresNothing)
     sheet->FTPUserText->setText(QStringLiteral("new"));
     sheet->FTPDetailsOK();
     EXPECT_EQ(stored, (QStringList{QStringLiteral("new"), QStringLiteral("stored-custom"), QStringLiteral("ftp://old/")}));
+}
+
+// Without a keyring service the password goes to the owner-only secrets
+// file: the sheet where it is typed says so, in one note.
+TEST_F(FTPDetailsTest, TheSheetSaysWhenThePasswordGoesToTheSecretsFile)
+{
+    auto* note = sheet->findChild<QLabel*>(QStringLiteral("secretsNote"));
+    ASSERT_NE(note, nullptr);
+    Keychain& keychain = Keychain::sharedInstance();
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<Keychain::Backend>()> backend;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"a keyring", [] { return Keychain::makeMemoryBackend(); }, false},
+        {"the secrets file", [] { return Keychain::makeFileBackend(Paths::secretsFile()); }, true},
+        {"a keyring again", [] { return Keychain::makeMemoryBackend(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain.setBackend(c.backend());
+        sheet->showDetails(nullptr, false);
+        EXPECT_EQ(!note->isHidden(), c.noted);
+        if (c.noted) {
+            EXPECT_TRUE(note->text().contains(Paths::secretsFile())) << note->text().toStdString();
+        }
+        sheet->FTPDetailsCancel();
+    }
+    keychain.setBackend(nullptr);
+}
+
+class ScreenshotsFTPAccount : public FTPDetailsTest
+{
+};
+
+TEST_F(ScreenshotsFTPAccount, WithoutAKeyring)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    Keychain::sharedInstance().setBackend(Keychain::makeFileBackend(Paths::secretsFile()));
+    set("FTPUser", QStringLiteral("hilltop"));
+    set("FTPURL", QStringLiteral("ftp://ftp.example.com/www/"));
+    sheet->showDetails(nullptr, false);
+    EXPECT_FALSE(Screenshots::saveWidget(*sheet, QStringLiteral("ftp-account-no-keyring")).isEmpty());
+    sheet->FTPDetailsCancel();
+    Keychain::sharedInstance().setBackend(nullptr);
 }
 
 } // namespace

@@ -262,3 +262,24 @@ TEST_F(HourlyStats, HourDirectionIsTheSpeedWeightedMeanBearing)
         }
     }
 }
+
+// A minute written two or three times (a restart within the minute) is one
+// minute to the reader, and its rain and wind count once in the hour.
+TEST_F(HourlyStats, ARepeatedMinuteCountsOnce)
+{
+    std::string once, repeated;
+    for (int mi = 0; mi < 60; ++mi) {
+        const std::string fields = "W:12.00 P:" + std::to_string(100 + 0.2 * mi) + " ";
+        once += line(1, 10, mi, fields);
+        repeated += line(1, 10, mi, fields);
+        for (int extra = 0; extra < mi % 3; ++extra)
+            repeated += line(1, 10, mi, fields);
+    }
+    MonthData a, b;
+    ASSERT_EQ(MonthFile::parse(once, 6, 2025, a), MonthFile::Status::Ok);
+    ASSERT_EQ(MonthFile::parse(repeated, 6, 2025, b), MonthFile::Status::Ok);
+    EXPECT_EQ(HourlyStatsFile::compose(b), HourlyStatsFile::compose(a));
+    std::vector<HourlyStatsLine> lines;
+    ASSERT_TRUE(HourlyStatsFile::parse(HourlyStatsFile::compose(b), lines));
+    EXPECT_NEAR(hourOf(lines, 1, 10).items[HourlyStatsFile::RainOfHour].max, 59 * 0.2, 1e-3);
+}

@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "store/MonthFile.h"
+#include "store/MonthFileTail.h"
 #include "store/SkyloomDataManager.h"
 
 #include <random>
@@ -458,4 +459,45 @@ TEST_F(MonthFileWriter, AppendAfterACutShortLastLineStartsAFreshLine)
     EXPECT_FLOAT_EQ(appended.value(SampleKey::Temperature, -1), 3.5f);
     EXPECT_FLOAT_EQ(appended.value(SampleKey::Pressure, -1), 1001.5f);
     EXPECT_EQ(appended.conditions, "N/A");
+}
+
+TEST_F(MonthFileWriter, NewestMinuteOfTheFilesLastLines)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int64_t newest;
+    };
+    const std::string two = "    0 " + line(1, 0, 0) + "   61 " + line(1, 1, 1);
+    const Case cases[] = {
+        {"an empty file", "", -1},
+        {"header and version only", versioned(""), -1},
+        {"the newest of the lines", versioned(two), slotOf(1, 1, 1)},
+        {"a file of lines only", two, slotOf(1, 1, 1)},
+        {"a line without slot column", versioned("t:310000 V:4 \n"), slotOf(31, 0, 0)},
+        {"a line cut short still holds its minute", versioned(two + "  122 t:010202 T:2.0"), slotOf(1, 2, 2)},
+        {"a t: inside conditions is no line", versioned(two + "   62 t:010102 C:\"x t:230000 V:4\" V:4 \n"),
+         slotOf(1, 1, 2)},
+        {"an impossible minute is none", versioned(two + "t:019900 V:4 \n"), slotOf(1, 1, 1)},
+    };
+    const QString path = monthPath(2025, 1);
+    auto put = [&](const std::string& text) {
+        QDir().mkpath(yearFolder(2025));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.data(), qint64(text.size()));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.text);
+        EXPECT_EQ(MonthFileTail::newestMinuteInFile(path), c.newest);
+    }
+    // Only the tail is read, and a tail that starts inside a line skips it.
+    std::string lines;
+    for (int m = 0; m < 300; ++m)
+        lines += line(2, m / 60, m % 60, "T:1.00 C:\"Overcast with a little light drizzle now and then\" ");
+    put(versioned(lines));
+    EXPECT_EQ(MonthFileTail::newestMinuteInFile(path), slotOf(2, 4, 59));
+    EXPECT_EQ(MonthFileTail::newestMinuteInFile(monthPath(2025, 2)), -1);  // no file
 }

@@ -100,6 +100,31 @@ TEST_F(Totals, TodaysRain)
     EXPECT_NEAR(later->getDailyRainWithCurrent(9.9), later->getDailyRainConverted(), 1e-9);
 }
 
+// Today's rain with the station's current total follows the store's rule: the
+// current reading is one more minute, and a counter that fell since the
+// newest stored minute (or jumped 50 mm) adds nothing.
+TEST_F(Totals, TodaysRainWithTheCurrentTotalCountsOnlyARise)
+{
+    // Five 0.2 mm tips today: the counter goes from 0 to 1.00 by 01:00.
+    std::string lines;
+    for (int m = 0; m <= 90; ++m) {
+        const double total = std::min(5, std::max(0, (m - 30) / 6 + 1)) * 0.2;
+        lines += line(10, m / 60, m % 60, "P:" + std::to_string(m < 30 ? 0.0 : total) + " ");
+    }
+    writeMonth(2025, 6, lines);
+    auto dm = makeStore(local(2025, 6, 10, 1, 30, 10));
+    ASSERT_NEAR(dm->getDailyRainConverted(), 1.0, 1e-5);
+    struct Case
+    {
+        double current;
+        double today;
+    };
+    for (const Case c : {Case{1.5, 1.5}, Case{1.0, 1.0}, Case{0.0, 1.0}, Case{0.4, 1.0}, Case{60.0, 1.0}}) {
+        SCOPED_TRACE(c.current);
+        EXPECT_NEAR(dm->getDailyRainWithCurrent(c.current), c.today, 1e-5);
+    }
+}
+
 TEST_F(Totals, WindRunCountsRealAndFilledMinutes)
 {
     std::string lines = line(10, 10, 0, "W:12.00 ") + line(10, 11, 0, "W:12.00 "); // 10:01-10:59 filled

@@ -237,3 +237,34 @@ TEST_F(WritePath, KeepsTheNewestRealSampleBeforeEachNewMinute)
     // Counted before the new minute entered the cache: 10:01 was two minutes behind 10:03.
     EXPECT_EQ(dm->getLastKnownHistoricalSampleIndex(), 2);
 }
+
+// One line per minute in the month file: a restart within the minute replaces
+// that minute's line (the file is rewritten whole), a second sample in the
+// same minute of one run leaves the line the file has, and the next minute is
+// appended as usual.
+TEST_F(WritePath, AMinuteIsNeverAppendedTwice)
+{
+    writeMonth(2025, 6, line(10, 9, 58, "T:5.00 "));
+    const QString path = monthPath(2025, 6);
+    auto linesOf = [&] { return MonthFile::countEntriesInFile(path); };
+    const double minute = local(2025, 6, 10, 10, 0);
+
+    auto first = makeStore(minute + 5);
+    store(*first, minute + 10, at(10));
+    ASSERT_EQ(linesOf(), 2);
+    first.reset();  // killed: nothing more is written
+
+    auto restarted = makeStore(minute + 30);
+    store(*restarted, minute + 40, at(12));
+    EXPECT_EQ(linesOf(), 2);
+    EXPECT_FLOAT_EQ(slotAt(fileOf(2025, 6), minute).value(SampleKey::Temperature, -1), 12);
+
+    store(*restarted, minute + 55, at(14));
+    EXPECT_EQ(linesOf(), 2);
+    EXPECT_FLOAT_EQ(slotAt(fileOf(2025, 6), minute).value(SampleKey::Temperature, -1), 12);
+
+    store(*restarted, minute + 70, at(16));
+    EXPECT_EQ(linesOf(), 3);
+    EXPECT_FLOAT_EQ(slotAt(fileOf(2025, 6), minute + 60).value(SampleKey::Temperature, -1), 16);
+    EXPECT_FLOAT_EQ(slotAt(fileOf(2025, 6), local(2025, 6, 10, 9, 58)).value(SampleKey::Temperature, -1), 5);
+}

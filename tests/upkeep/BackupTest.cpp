@@ -633,3 +633,113 @@ TEST_F(BackupThreadTest, RestoreTexts)
 }
 
 } // namespace
+
+namespace {
+
+// Changes a byte of a file in place; with `keepTime` its modification time is
+// put back afterwards (as `touch -r` would).
+void flipByte(const QString& path, qint64 at, bool keepTime)
+{
+    const struct stat before = statOf(path);
+    QByteArray bytes = readFile(path);
+    ASSERT_GT(bytes.size(), at);
+    bytes[at] = char(bytes[at] ^ 0x20);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));  // in place: every backup linking it shares the change
+    f.write(bytes);
+    f.close();
+    if (keepTime) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+}
+
+class BackupDamageTest : public BackupThreadTest
+{
+protected:
+    // Midweek moments: Wednesday 16 December 2026 at noon, and `days` later.
+    void at(int days)
+    {
+        clock.set(QDateTime(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc()).addDays(days).toSecsSinceEpoch());
+    }
+    QString newest() const { return BackupCopier::list(root).value(0).path; }
+    QStringList damageLines() const { return log.filter(QStringLiteral("no longer matches")); }
+    // The newest backup puts the data folder back as it is now.
+    void expectRestoreGivesBackTheData(BackupThread& thread)
+    {
+        const QMap<QString, QByteArray> before = tree(data);
+        writeFile(data + QStringLiteral("/WeatherFacts.plist"), "<plist>lost</plist>");
+        log.clear();
+        thread.doRestoreNow(newest());
+        thread.backupTick();
+        EXPECT_EQ(log.value(1), QStringLiteral("Restore complete.")) << log.join('\n').toStdString();
+        EXPECT_EQ(tree(data), before);
+    }
+    const QString monthFile = QStringLiteral("/Location1/2026/2_SkyloomData.slm");
+};
+
+} // namespace
+
+TEST_F(BackupDamageTest, AByteChangedInTheNewestBackupIsCopiedAfreshNotLinked)
+{
+    auto thread = makeThread();
+    at(0);
+    thread->backup();
+    const QString damaged = newest() + monthFile;
+    flipByte(damaged, 4321, false);
+
+    at(1);
+    thread->backup();
+    EXPECT_EQ(damageLines(),
+              QStringList{QStringLiteral("Backup: %1 no longer matches what its backup recorded; the file was copied "
+                                         "afresh.").arg(damaged)});
+    EXPECT_NE(statOf(newest() + monthFile).st_ino, statOf(damaged).st_ino);
+    EXPECT_EQ(readFile(newest() + monthFile), readFile(data + monthFile));
+    EXPECT_TRUE(BackupCopier::verify(newest()).good());
+    expectRestoreGivesBackTheData(*thread);
+}
+
+TEST_F(BackupDamageTest, DamageThatKeptTheTimeIsFoundByTheFirstBackupOfTheWeek)
+{
+    auto thread = makeThread();
+    at(0);
+    thread->backup();
+    const QString damaged = newest() + monthFile;
+    flipByte(damaged, 4321, true);
+
+    // Later in the same week the copy is linked as it is, unread.
+    at(1);
+    thread->backup();
+    EXPECT_TRUE(damageLines().isEmpty()) << log.join('\n').toStdString();
+
+    // The first backup of the next week reads what it links, and copies afresh.
+    at(5);
+    ASSERT_EQ(clock.nowAsDate().toLocalTime().date().dayOfWeek(), 1);
+    thread->backup();
+    EXPECT_EQ(damageLines().size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(damageLines().value(0).contains(monthFile)) << log.join('\n').toStdString();
+    EXPECT_TRUE(BackupCopier::verify(newest()).good());
+    expectRestoreGivesBackTheData(*thread);
+}
+
+TEST_F(BackupThreadTest, RefusedRestoreLogsOneOutcomeAndPathsHaveNoDoubleSlash)
+{
+    Defaults::sharedInstance().setObject(root + QStringLiteral("//"), QStringLiteral("backupPath"));
+    auto thread = makeThread();
+    thread->backup();
+    const QString backup = root + QStringLiteral("/SkyloomBackup_Sun_13_Dec_2026_2000");
+    EXPECT_EQ(log.value(0), QStringLiteral("Backing up data to %1.").arg(backup));
+    const QString copy = backup + QStringLiteral("/Location1/2026/1_SkyloomData.slm");
+    flipByte(copy, 99, false);
+
+    const QMap<QString, QByteArray> before = tree(data);
+    log.clear();
+    thread->doRestoreNow(BackupCopier::list(root + QStringLiteral("/")).value(0).path);
+    thread->backupTick();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("Restoring data from %1.").arg(backup),
+                                QStringLiteral("Restore failed, original data unmodified. Error was 'The file does "
+                                               "not match the backup's manifest.'. Path was '%1'")
+                                    .arg(copy)}));
+    EXPECT_EQ(status.last(), log.last());
+    EXPECT_EQ(tree(data), before);
+}

@@ -12,6 +12,7 @@
 #include "station/CommsSetupWindow.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
+#include "upkeep/WeatherFacts.h"
 
 namespace {
 
@@ -67,6 +68,9 @@ TEST_F(BootFixture, SafeModeStopsBeforeTheStoreAndTheStation)
     EXPECT_TRUE(controller->isSafeMode());
     EXPECT_TRUE(log.contains("Safe mode active."));
     EXPECT_EQ(backupWindows, 1);
+    // The weather facts list is made at every start, on an empty home too.
+    ASSERT_TRUE(WeatherFactsFile::read(WeatherFactsFile::listPath()).has_value());
+    EXPECT_FALSE(WeatherFactsFile::read(WeatherFactsFile::listPath())->isEmpty());
     EXPECT_EQ(controller->get_SLdatamanager(), nullptr);
     EXPECT_EQ(controller->getStationPlugInManager(), nullptr);
     EXPECT_EQ(controller->commsSetupWindow(), nullptr);
