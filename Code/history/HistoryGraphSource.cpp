@@ -80,7 +80,7 @@ int StoreHistoryGraphSource::read(const MinuteSample& s, int selector, double& v
     case kSelInsideHumidity: value = saneRH(s.int_rh); break;
     case kSelInsideTemperature: value = Units::convert(s.int_temp, kSelTemperature, u); break;
     case kSelHeatIndex:
-        value = Units::convert(SkyloomDataManager::heatIndexInC(s.temperature_C, s.rh), kSelHeatIndex, u);
+        value = Units::convert(WeatherAlgorithms::calcHeatIndexInC(s.temperature_C, s.rh), kSelHeatIndex, u);
         break;
     case kSelCloudBase: {
         const double feet = WeatherAlgorithms::calcCloudBase(toF(s.temperature_C), toF(s.dewpoint_C));
