@@ -126,7 +126,7 @@ void SkyloomControlPanel::setMyController(Actions actions, const QString& autosa
         && frame.width() <= 4 * kKeyWidth && frame.height() <= 4 * kKeyHeight)
         WindowFrame::setFrameFromString(*this, saved);
     else
-        setGeometry(WindowFrame::placedOnScreen(*this));
+        WindowFrame::applyFrame(*this, WindowFrame::placedOnScreen(*this));
     m_aspect = width() > 0 ? double(height()) / double(width()) : 0;
 }
 

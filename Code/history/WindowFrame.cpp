@@ -1,6 +1,8 @@
 #include "history/WindowFrame.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -33,14 +35,17 @@ namespace WindowFrame {
 
 QString savedFrameString(const QWidget& window)
 {
-    const QRect frame = window.geometry();
+    // A window on screen starts at its title bar; one never shown has no
+    // title bar yet and its frame is its content.
+    const QPoint at = window.frameGeometry().topLeft();
+    const QSize size = window.geometry().size();
     QScreen* screen = window.screen();
     const QRect area = screen ? screen->availableGeometry() : primaryArea();
     return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-        .arg(frame.x())
-        .arg(frame.y())
-        .arg(frame.width())
-        .arg(frame.height())
+        .arg(at.x())
+        .arg(at.y())
+        .arg(size.width())
+        .arg(size.height())
         .arg(area.x())
         .arg(area.y())
         .arg(area.width())
@@ -82,18 +87,62 @@ QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QRect&
     }
     if (area.width() < 1 || area.height() < 1)
         return frame;
-    // The whole window on that screen, its title bar too (the frame is the
+    // The whole window on that screen, its title bar too (the size is the
     // window's content, below the title bar), cut to the screen when larger.
-    const int top = area.top() + std::min(kTitleBar, std::max(area.height() - frame.height(), 0));
-    const QSize size(std::min(frame.width(), area.width()), std::min(frame.height(), area.bottom() + 1 - top));
+    const int title = std::min(kTitleBar, std::max(area.height() - frame.height(), 0));
+    const QSize size(std::min(frame.width(), area.width()), std::min(frame.height(), area.height() - title));
     const int x = std::clamp(frame.x(), area.left(), area.right() + 1 - size.width());
-    const int y = std::clamp(frame.y(), top, area.bottom() + 1 - size.height());
+    const int y = std::clamp(frame.y(), area.top(), area.bottom() + 1 - title - size.height());
     return QRect(QPoint(x, y), size);
+}
+
+QRect freeSpot(const QSize& size, const QList<QRect>& taken, const QRect& area)
+{
+    constexpr int kStep = 32;
+    const QSize outer(size.width(), size.height() + kTitleBar);
+    for (int y = area.top(); y + outer.height() <= area.bottom() + 1; y += kStep)
+        for (int x = area.left(); x + outer.width() <= area.right() + 1; x += kStep) {
+            const QRect spot(QPoint(x, y), outer);
+            if (std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(spot); }))
+                return QRect(QPoint(x, y), size);
+        }
+    // No free spot: one step below and right of the last window, so that no
+    // two windows share a spot.
+    QPoint at = area.topLeft();
+    if (!taken.isEmpty())
+        at = taken.back().topLeft() + QPoint(kStep, kStep);
+    return fitOnScreens(QRect(at, size), {area}, area);
 }
 
 QRect placedOnScreen(const QWidget& window)
 {
-    return fitOnScreens(window.geometry(), currentScreens(), primaryArea());
+    // The frames of the other windows on screen, and of those placed here
+    // that are still to be shown (at start the log is placed before the
+    // control panel shows).
+    static QList<QPointer<const QWidget>> placed;
+    QList<QRect> taken;
+    auto add = [&](const QWidget* w) {
+        if (w && w != &window && w->isWindow() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            && (w->isVisible() || !w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            taken << w->frameGeometry();
+    };
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            add(w);
+    placed.removeAll(nullptr);
+    for (const QPointer<const QWidget>& w : placed)
+        if (!w->isVisible())
+            add(w);
+    if (!placed.contains(&window))
+        placed << &window;
+    return freeSpot(window.geometry().size(), taken, primaryArea());
+}
+
+void applyFrame(QWidget& window, const QRect& frame)
+{
+    // Sized by the content, moved by the frame (the title bar's top left).
+    window.resize(frame.size());
+    window.move(frame.topLeft());
 }
 
 bool setFrameFromString(QWidget& window, const QString& text)
@@ -101,7 +150,7 @@ bool setFrameFromString(QWidget& window, const QString& text)
     const QRect frame = parse(text);
     if (!frame.isValid())
         return false;
-    window.setGeometry(fitOnScreens(frame, currentScreens(), primaryArea()));
+    applyFrame(window, fitOnScreens(frame, currentScreens(), primaryArea()));
     return true;
 }
 
