@@ -11,11 +11,14 @@
 # Each state runs the program afresh under Xvfb (xvfb-run -a, QT_QPA_PLATFORM=xcb,
 # openbox as window manager and trayer as tray when they are installed) on a
 # temporary home with 25 months of generated history and the fake WeatherLink
-# Live (tests/peers) answering on loopback, sampling every 60 s. After 40 s of
-# start-up it reads the process's user + system CPU time from /proc/PID/stat,
-# waits SECONDS (default 60) and reads it again: the figure is the share of one
-# core. The quit is SIGTERM (the program's normal quit) and its figure the time
-# until the process has exited.
+# Live (tests/peers) answering on loopback, sampling every 60 s. Once the
+# first sample is stored (its line is in the log; the first one fills the gap
+# since the history's end and may take a while) and SETTLE more seconds
+# (default 20) have passed, it reads the process's user + system CPU time
+# from /proc/PID/stat, waits SECONDS (default 60) and reads it again: the
+# figure is the share of one core. The quit is SIGTERM (the program's normal
+# quit) and its figure the time until the process has exited; "silent" has
+# the station hang on every request from 2 s before the quit.
 #
 # PROGRAM=/path/to/skyloom runs another build of the program on the same home
 # (the home is always prepared by BUILD_DIR's test_app).
@@ -24,7 +27,7 @@ cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build}")"
 seconds="${2:-60}"
 program="$(realpath "${PROGRAM:-$build/skyloom}")"
-settle="${SETTLE:-40}"
+settle="${SETTLE:-20}"
 days="${DAYS:-760}"
 
 work="$(mktemp -d /tmp/skyloom-idle-XXXXXX)"
@@ -95,6 +98,10 @@ export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.c
        XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb
 "$program" > "$home/program.log" 2>&1 &
 pid=$!
+for _ in $(seq 1 300); do
+  grep -q "entry: Temperature " "$home/program.log" 2> /dev/null && break
+  sleep 1
+done
 sleep "$settle"
 if [ "$state" = cc-minimised ] && command -v xdotool > /dev/null; then
   for w in $(xdotool search --pid "$pid" --onlyvisible --name "Current Conditions" 2>/dev/null); do
@@ -130,7 +137,7 @@ INNER
 }
 
 echo "program: $program"
-echo "history: $days days; sampling every 60 s; ${settle} s of start-up, then ${seconds} s measured"
+echo "history: $days days; sampling every 60 s; first sample + ${settle} s, then ${seconds} s measured"
 for state in ${STATES:-cc-open cc-minimised panel-log quit-answering quit-silent}; do
   line="$(run_one "$state")"
   case "$state" in

@@ -609,7 +609,7 @@ bool SkyloomController::openWithDesktop(const QString& path)
 
 void SkyloomController::sayCouldNotOpen(const QString& item, const QString& why)
 {
-    if (!onMainThread()) {
+    if (!ControllerText::onMainThread()) {
         QMetaObject::invokeMethod(this, [this, item, why] { sayCouldNotOpen(item, why); }, Qt::QueuedConnection);
         return;
     }
