@@ -134,7 +134,12 @@ void SkyloomControlPanel::setMainMenuBar(QMenuBar* bar)
 {
     layout()->setMenuBar(bar);
     m_resizing = true;
+    // Resizing a window not yet shown places it by its content; it goes
+    // back to being placed by its frame, where its saved frame put it.
+    const QPoint at = pos();
     resize(size().expandedTo(minimumSizeHint()));
+    if (!isVisible())
+        move(at);
     m_resizing = false;
     m_aspect = width() > 0 ? double(height()) / double(width()) : 0;
 }
