@@ -124,7 +124,8 @@ void SkyloomController::showPrompt(std::function<QMessageBox*()> prompt)
 
 void SkyloomController::showNextPrompt()
 {
-    if (m_firstRunPrompt || m_notFoundAlert || m_waitingPrompts.empty() || shutting_down)
+    if (m_firstRunPrompt || (m_notFoundAlert && m_notFoundAlert->isVisible()) || m_waitingPrompts.empty()
+        || shutting_down)
         return;
     const std::function<QMessageBox*()> prompt = std::move(m_waitingPrompts.front());
     m_waitingPrompts.erase(m_waitingPrompts.begin());

@@ -126,7 +126,7 @@ void SkyloomControlPanel::setMyController(Actions actions, const QString& autosa
         && frame.width() <= 4 * kKeyWidth && frame.height() <= 4 * kKeyHeight)
         WindowFrame::setFrameFromString(*this, saved);
     else
-        WindowFrame::applyFrame(*this, WindowFrame::placedOnScreen(*this));
+        setGeometry(WindowFrame::placedOnScreen(*this));
     m_aspect = width() > 0 ? double(height()) / double(width()) : 0;
 }
 
@@ -134,12 +134,7 @@ void SkyloomControlPanel::setMainMenuBar(QMenuBar* bar)
 {
     layout()->setMenuBar(bar);
     m_resizing = true;
-    // Resizing a window not yet shown places it by its content; it goes
-    // back to being placed by its frame, where its saved frame put it.
-    const QPoint at = pos();
     resize(size().expandedTo(minimumSizeHint()));
-    if (!isVisible())
-        move(at);
     m_resizing = false;
     m_aspect = width() > 0 ? double(height()) / double(width()) : 0;
 }

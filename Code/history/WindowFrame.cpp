@@ -35,17 +35,14 @@ namespace WindowFrame {
 
 QString savedFrameString(const QWidget& window)
 {
-    // A window on screen starts at its title bar; one never shown has no
-    // title bar yet and its frame is its content.
-    const QPoint at = window.frameGeometry().topLeft();
-    const QSize size = window.geometry().size();
+    const QRect frame = window.geometry();
     QScreen* screen = window.screen();
     const QRect area = screen ? screen->availableGeometry() : primaryArea();
     return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-        .arg(at.x())
-        .arg(at.y())
-        .arg(size.width())
-        .arg(size.height())
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
         .arg(area.x())
         .arg(area.y())
         .arg(area.width())
@@ -87,12 +84,12 @@ QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QRect&
     }
     if (area.width() < 1 || area.height() < 1)
         return frame;
-    // The whole window on that screen, its title bar too (the size is the
+    // The whole window on that screen, its title bar too (the frame is the
     // window's content, below the title bar), cut to the screen when larger.
-    const int title = std::min(kTitleBar, std::max(area.height() - frame.height(), 0));
-    const QSize size(std::min(frame.width(), area.width()), std::min(frame.height(), area.height() - title));
+    const int top = area.top() + std::min(kTitleBar, std::max(area.height() - frame.height(), 0));
+    const QSize size(std::min(frame.width(), area.width()), std::min(frame.height(), area.bottom() + 1 - top));
     const int x = std::clamp(frame.x(), area.left(), area.right() + 1 - size.width());
-    const int y = std::clamp(frame.y(), area.top(), area.bottom() + 1 - title - size.height());
+    const int y = std::clamp(frame.y(), top, area.bottom() + 1 - size.height());
     return QRect(QPoint(x, y), size);
 }
 
@@ -104,7 +101,7 @@ QRect freeSpot(const QSize& size, const QList<QRect>& taken, const QRect& area)
         for (int x = area.left(); x + outer.width() <= area.right() + 1; x += kStep) {
             const QRect spot(QPoint(x, y), outer);
             if (std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(spot); }))
-                return QRect(QPoint(x, y), size);
+                return QRect(QPoint(x, y + kTitleBar), size);
         }
     // No free spot: one step below and right of the last window, so that no
     // two windows share a spot.
@@ -140,9 +137,7 @@ QRect placedOnScreen(const QWidget& window)
 
 void applyFrame(QWidget& window, const QRect& frame)
 {
-    // Sized by the content, moved by the frame (the title bar's top left).
-    window.resize(frame.size());
-    window.move(frame.topLeft());
+    window.setGeometry(frame);
 }
 
 bool setFrameFromString(QWidget& window, const QString& text)
@@ -150,7 +145,7 @@ bool setFrameFromString(QWidget& window, const QString& text)
     const QRect frame = parse(text);
     if (!frame.isValid())
         return false;
-    applyFrame(window, fitOnScreens(frame, currentScreens(), primaryArea()));
+    window.setGeometry(fitOnScreens(frame, currentScreens(), primaryArea()));
     return true;
 }
 

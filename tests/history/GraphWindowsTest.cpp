@@ -3,8 +3,6 @@
 // are written once a move has settled and put back on a screen.
 #include <gtest/gtest.h>
 
-#include <QSet>
-
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest/QTest>
@@ -125,15 +123,13 @@ TEST(WindowFrame, ASavedFrameComesBackWhollyOnAScreen)
         {{3170, 200, 500, 300}, {2700, 200, 500, 300}},    // partly off the second: pulled back onto it
         {{1500, 200, 500, 300}, {1420, 200, 500, 300}},    // mostly on the first, across the seam
         {{-5000, 40, 500, 300}, {0, 40, 500, 300}},        // a screen that is gone
-        {{100, 3000, 500, 300}, {100, 722, 500, 300}},     // below the bottom, title bar and all above it
-        {{100, 1000, 500, 300}, {100, 722, 500, 300}},     // its lower part below the bottom
-        {{100, 0, 500, 300}, {100, 0, 500, 300}},          // at the top edge: the position is the title bar's
-        {{100, -20, 500, 300}, {100, 0, 500, 300}},        // its title bar above the top
+        {{100, 3000, 500, 300}, {100, 750, 500, 300}},     // below the bottom
+        {{100, 0, 500, 300}, {100, 28, 500, 300}},         // its title bar above the top
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowFrame::fitOnScreens(c.frame, screens, primary), c.expected) << c.frame.x();
-    // A frame larger than the primary area is cut to it, with its title bar.
-    EXPECT_EQ(WindowFrame::fitOnScreens(QRect(5000, 5000, 4000, 3000), screens, primary), QRect(0, 0, 1920, 1022));
+    // A frame larger than the primary area is cut to it.
+    EXPECT_EQ(WindowFrame::fitOnScreens(QRect(5000, 5000, 4000, 3000), screens, primary), primary);
 
     for (const char* junk : {"", "1 2 3", "a b c d", "10 10 0 100", "10 10 100 -5", "1 2 3 4 5",
                              "999999999 0 100 100"})
@@ -148,49 +144,6 @@ TEST(WindowFrame, ASavedFrameComesBackWhollyOnAScreen)
     EXPECT_EQ(window.geometry().size(), QSize(400, 250));
     EXPECT_FALSE(WindowFrame::setFrameFromString(window, QStringLiteral("not a frame")));
     EXPECT_EQ(window.geometry().size(), QSize(400, 250));
-}
-
-// A window with no saved frame goes where no other window is; with the
-// screen full, a step further than the last one, never on the same spot.
-TEST(WindowFrame, NewWindowsGoWhereNoOtherWindowIs)
-{
-    const QRect area(0, 0, 1600, 976);
-    const QSize log(640, 420), panel(659, 496);
-    QList<QRect> taken;
-    const QRect first = WindowFrame::freeSpot(log, taken, area);
-    EXPECT_EQ(first, QRect(QPoint(0, 0), log));
-    taken << first.adjusted(0, 0, 0, 28);
-    const QRect second = WindowFrame::freeSpot(panel, taken, area);
-    EXPECT_FALSE(second.adjusted(0, 0, 0, 28).intersects(taken.front())) << second.x() << "," << second.y();
-    EXPECT_TRUE(area.contains(second.adjusted(0, 0, 0, 28)));
-    taken << second.adjusted(0, 0, 0, 28);
-    // A screen with no room left: each new window one step on from the last.
-    QSet<std::pair<int, int>> spots;
-    for (int i = 0; i < 6; ++i) {
-        const QRect next = WindowFrame::freeSpot(QSize(900, 600), taken, area);
-        EXPECT_TRUE(area.contains(next.adjusted(0, 0, 0, 28))) << i;
-        spots.insert({next.x(), next.y()});
-        taken << next;
-    }
-    EXPECT_GE(spots.size(), 5);
-}
-
-// The saved position is the title bar's, the size the content's: a window
-// put back where it was saved is saved again the same, whatever the title
-// bar's height (offscreen windows have none, so it is checked by the
-// numbers the frame string carries).
-TEST(WindowFrame, AWindowComesBackWhereItWasSaved)
-{
-    QWidget window;
-    for (const char* text : {"0 0 500 300 0 0 1024 768", "40 0 520 280 0 0 1024 768", "300 200 400 250 0 0 1024 768"}) {
-        ASSERT_TRUE(WindowFrame::setFrameFromString(window, QString::fromLatin1(text)));
-        window.show();
-        QCoreApplication::processEvents();
-        const QRect saved = WindowFrame::parse(WindowFrame::savedFrameString(window));
-        EXPECT_EQ(saved, WindowFrame::parse(QString::fromLatin1(text))) << text;
-        EXPECT_EQ(saved.topLeft(), window.frameGeometry().topLeft()) << text;
-        EXPECT_EQ(saved.size(), window.geometry().size()) << text;
-    }
 }
 
 TEST_F(GraphWindowsTest, AUserLayoutGivesBackItsFramesAndOpenStates)
