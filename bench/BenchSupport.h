@@ -46,6 +46,20 @@ inline MonthData fullMonth(int year, int month)
     return m;
 }
 
+// Points HOME and the XDG folders at `dir` (made when missing), in London's
+// time zone unless TZ is set.
+inline void pointHomeAt(const QString& dir)
+{
+    QDir().mkpath(dir + QStringLiteral("/.local/share"));
+    setenv("HOME", dir.toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (dir + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_CACHE_HOME", (dir + QStringLiteral("/.cache")).toLocal8Bit().constData(), 1);
+    if (!std::getenv("TZ"))
+        setenv("TZ", "Europe/London", 1);
+    tzset();
+}
+
 // Points HOME and the XDG folders at a temporary folder, in London's time
 // zone unless TZ is set.
 struct Home

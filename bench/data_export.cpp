@@ -10,7 +10,7 @@
 //   --export DIR OUT    exports all of them to OUT on the export's worker
 //                       thread, with a 50 ms timer on the main thread, and
 //                       prints rows, seconds, rows per second, the timer's
-//                       worst lateness and the peak memory.
+//                       worst lateness and the peak memory (MB, 10^6 bytes).
 #include "BenchSupport.h"
 #include "TenYearsFolder.h"
 
@@ -174,23 +174,11 @@ BENCHMARK(BM_DayViewUncachedMonth)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- whole program
 
-void pointHomeAt(const QString& dir)
-{
-    QDir().mkpath(dir + "/.local/share");
-    setenv("HOME", dir.toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/.local/share").toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/.config").toLocal8Bit().constData(), 1);
-    setenv("XDG_CACHE_HOME", (dir + "/.cache").toLocal8Bit().constData(), 1);
-    if (!std::getenv("TZ"))
-        setenv("TZ", "Europe/London", 1);
-    tzset();
-}
-
 constexpr int kFirstYear = bench::tenYears::kFirstYear, kLastYear = bench::tenYears::kLastYear;
 
 int generate(const QString& dir)
 {
-    pointHomeAt(dir);
+    bench::pointHomeAt(dir);
     FakeClock clock(LocalTime::join(kLastYear, 12, 31, 23, 59, 30));
     Clock::setCurrent(&clock);
     SkyloomDataManager writer;
@@ -215,7 +203,7 @@ int generate(const QString& dir)
 
 int exportAll(int argc, char** argv, const QString& dir, const QString& out)
 {
-    pointHomeAt(dir);
+    bench::pointHomeAt(dir);
     QCoreApplication app(argc, argv);
     FakeClock clock(LocalTime::join(kLastYear, 12, 31, 23, 59, 30));
     Clock::setCurrent(&clock);
@@ -273,7 +261,7 @@ int exportAll(int argc, char** argv, const QString& dir, const QString& out)
         * double(SkyloomDataManager::kMonthRecords) / 1e6;
     std::cout << "result " << result << "\nrows " << rows << "\nbytes " << f.size() << "\nseconds " << seconds
               << "\nrows_per_second " << double(rows) / seconds << "\ntimer_worst_late_ms " << worst
-              << "\nprogress_signals " << progressSignals << "\npeak_rss_mb " << double(use.ru_maxrss) / 1024.0
+              << "\nprogress_signals " << progressSignals << "\npeak_rss_mb " << double(use.ru_maxrss) * 1024.0 / 1e6
               << "\nrss_before_export_mb " << before << "\ncache_budget_mb " << budgetMB << "\n";
     Clock::setCurrent(nullptr);
     return result == int(ExportWriter::Result::Finished) ? 0 : 1;

@@ -170,6 +170,10 @@ void BM_ScrollStepFifteenGraphs(benchmark::State& state)
     state.SetLabel(std::to_string(days) + " days");
 }
 BENCHMARK(BM_ScrollStepFifteenGraphs)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// The same step with the main thread's own CPU time: what the user waits
+// for, whatever other threads and a loaded machine add to the wall time.
+BENCHMARK(BM_ScrollStepFifteenGraphs)->Name("BM_ScrollStepFifteenGraphs_MainThread")->Arg(50)->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_HubRedrawControlPanelOnly(benchmark::State& state)
 {

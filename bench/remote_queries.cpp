@@ -39,13 +39,12 @@ public:
     qint64 uptime() override { return 0; }
     std::optional<LegacyExtras> legacyExtras() override { return std::nullopt; }
     std::optional<bool> channelExists(int) override { return true; }
-    std::optional<std::vector<float>> channelSeries(int, const std::vector<qint64>& indexes) override
+    std::optional<std::vector<double>> channelSeries(int, const std::vector<qint64>& indexes) override
     {
-        std::vector<float> values;
+        std::vector<double> values;
         values.reserve(indexes.size());
         for (qint64 k : indexes)
-            values.push_back(float(Units::reverseConvertSingleUnit(
-                data().store->get_data_converted_at_index(kSelTemperature, k), kSelTemperature)));
+            values.push_back(data().store->getStoredChannelValue(1, k).value_or(-10000.0));
         return values;
     }
     std::optional<QByteArray> basicGraph(int) override { return jpeg; }

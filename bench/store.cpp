@@ -195,8 +195,23 @@ static void BM_InsertReadingFullMonth(benchmark::State& state)
     double rain = 120;
     auto sample = [&] {
         clock.advance(60);
-        dm.insert_reading(7.5, 3.2, 6.1, 81, 1012.4, 9.5, 225, 0.2, rain += 0.2, 14.1, 20.5, 44, 120, 1.2,
-                          QStringLiteral("Light rain"), 4, QVariant(), true, nullptr);
+        WeatherSample s;
+        s.temperature_C = 7.5;
+        s.dewpoint_C = 3.2;
+        s.windchill_C = 6.1;
+        s.rh = 81;
+        s.pressure_mB = 1012.4;
+        s.averageWindspeed_kmh = 9.5;
+        s.averageWinddirection_degrees = 225;
+        s.rainRate_mmh = 0.2;
+        s.rainTotal_mm = rain += 0.2;
+        s.highestWind_kmh = 14.1;
+        s.insideTemperature_C = 20.5;
+        s.insideRh = 44;
+        s.solar_WM2 = 120;
+        s.uvIndex = 1.2;
+        s.conditions = "Light rain";
+        dm.insertSample(s, 4, true);
     };
     sample(); // the first sample of the run walks the year so far once
     for (auto _ : state)

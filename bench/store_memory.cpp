@@ -1,6 +1,7 @@
 // Resident memory and time of a walk that reads one sample from every month
 // of ten years of full month data files, with the store's month array budget
-// and (for comparison) with every month kept; and the re-read of a month the
+// and (for comparison) with every month kept; the store's own walk over the
+// ten years inside one hold of its lock; and the re-read of a month the
 // budget released, beside the parse of its text alone.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -121,6 +123,36 @@ BENCHMARK(BM_TouchEveryMonthOf10Years)
     ->Arg(1000)
     ->Unit(benchmark::kSecond)
     ->Iterations(3);
+
+// The store's own walk over the ten years (the extremes of the whole
+// period) inside one hold of the lock, as a caller holding the lock across
+// it would run it; and the export of every minute. Each reports the month
+// arrays the cache holds afterwards and the resident memory.
+static void BM_WalkTenYearsInOneHold(benchmark::State& state)
+{
+    static TenYears files;
+    FakeClock clock(LocalTime::join(kLastYear, 12, 31, 23, 59, 30));
+    Clock::setCurrent(&clock);
+    {
+        SkyloomDataManager dm;
+        dm.init(0);
+        const double hours = double(dm.sampleCache().start_index) / 60.0;
+        double sum = 0;
+        int held = 0;
+        for (auto _ : state) {
+            QMutexLocker locker(&dm.lock());
+            sum += dm.initMinMaxOverPeriodInHours(hours, 0, false, false, false).max_temp;
+            held = std::max(held, dm.monthArraysHeld());
+        }
+        benchmark::DoNotOptimize(sum);
+        state.counters["months_held_in_hold"] = held;
+        state.counters["months_held"] = dm.monthArraysHeld();
+        state.counters["rss_MB"] = statusMegabytes("VmRSS");
+        state.counters["peak_rss_MB"] = statusMegabytes("VmHWM");
+    }
+    Clock::setCurrent(nullptr);
+}
+BENCHMARK(BM_WalkTenYearsInOneHold)->Unit(benchmark::kSecond)->Iterations(2);
 
 // CPU time of this thread in milliseconds: on a busy machine wall time
 // measures the other processes as much as this one.

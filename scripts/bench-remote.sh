@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Load figures of the remote servers, all on 127.0.0.1 and bounded in count
 # and time. Needs wrk, lighttpd, curl and python3 (scripts/bootstrap.sh) and a
-# build with bench_remote_serve (default build/; BUILD=... to choose).
+# build with bench_remote_serve and bench_remote_load (default build/;
+# BUILD=... to choose).
 #   scripts/bench-remote.sh
 # 1. /help with keep-alive from 32 connections (wrk, 10 s), and lighttpd
-#    serving the same page the same way.
+#    serving the same page the same way; then 64 connections from two source
+#    addresses, 32 each (the cap for one address), with bench_remote_load.
 # 2. 1000 connections from 127.0.0.1 while 127.0.0.2 asks for /help: its
 #    times, and the server's memory growth.
 # 3. A slow-connection attack (1000 idle sockets): the server's file handles
@@ -16,10 +18,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD:-build}"
 serve="$build/bench/bench_remote_serve"
+load="$build/bench/bench_remote_load"
 for tool in wrk lighttpd curl python3; do
   command -v "$tool" > /dev/null || { echo "needs $tool (scripts/bootstrap.sh)"; exit 2; }
 done
-[ -x "$serve" ] || { echo "build $serve first: cmake --build $build --target bench_remote_serve"; exit 2; }
+for exe in "$serve" "$load"; do
+  [ -x "$exe" ] || { echo "build $exe first: cmake --build $build --target $(basename "$exe")"; exit 2; }
+done
 
 work="$(mktemp -d)"
 pids=()
@@ -54,6 +59,8 @@ pids+=("$!")
 sleep 0.5
 echo "-- lighttpd, the same page"
 wrk -t4 -c32 -d10s --latency "http://127.0.0.1:$free_port/help.html" | grep -E 'Requests/sec|  99%'
+echo "-- /help, keep-alive, 64 connections: 32 from 127.0.0.1 and 32 from 127.0.0.2, 10 s"
+"$load" "$rcp" 10 /help 127.0.0.1:32 127.0.0.2:32
 
 echo "== 2. 1000 connections from 127.0.0.1; /help from 127.0.0.2"
 before=$(rss)

@@ -16,6 +16,8 @@ PACKAGES=(
   qtkeychain-qt6-dev libplist-dev libicu-dev libfmt-dev libspdlog-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgif-dev libavahi-client-dev
+  # the remote-control server's request parser
+  libhttp-parser-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the backup benchmark compares with rsync --link-dest

@@ -104,9 +104,8 @@ RuleTestValues ChannelLiveData::collect()
     v.currentUV = w.got_uv_index ? w.uv_index : kUnknown;
     v.currentHumidity = w.got_ext_hum ? double(w.ext_humidity) : kUnknown;
     if (w.got_ext_temperature && w.got_ext_hum) {
-        const double f = WeatherAlgorithms::calcHeatIndex(w.ext_temperature_in_C * 9.0 / 5.0 + 32.0,
-                                                          double(w.ext_humidity));
-        v.currentHeatIndex = convert(true, (f - 32.0) * 0.5555555555555556, 15);
+        v.currentHeatIndex =
+            convert(true, WeatherAlgorithms::calcHeatIndexInC(w.ext_temperature_in_C, double(w.ext_humidity)), 15);
     }
     v.deltaTemperature = delta(1);
     v.deltaDewpoint = delta(2);

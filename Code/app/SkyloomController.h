@@ -20,6 +20,7 @@
 #include "synthetic/FormulaEvaluator.h"
 #include "prefs/StatusSource.h"
 #include "store/HWWeatherRecord.h"
+#include "weather/WeatherSample.h"
 #include "plugins/PlugInWeatherData.h"
 #include "store/MinMaxRecord.h"
 #include "platform/MessagePort.h"
@@ -360,7 +361,9 @@ struct SkyloomHooks
 // tests may give their own.
 struct SampleSource
 {
-    std::function<LatestWeatherRecord()> getLatestWeather;
+    // The measured quantities of the station's record (the first step of the
+    // sample pipeline), then what was gathered since the last sample.
+    std::function<WeatherSample()> readSample;
     std::function<double()> getAndResetHighestRainRate;
     std::function<double()> getAndResetHighestWindSpeed;
     std::function<bool()> getCommsFlag;
@@ -443,6 +446,10 @@ public:
     AuxCustomWebController* getAuxCustomWebController() const;
     QWidget* showAuxCustomWebList();
     webDirectoryDialog* getWebDirectoryDialog();
+Q_SIGNALS:
+    // Once per sampling cycle, on the main thread, after the store has
+    // written the sample: the one hand-over of the cycle's reading.
+    void sampleTaken(const WeatherSample& sample);
 private:
     void installFTPHooks();
     std::atomic<bool> m_ftpFail{false};
@@ -781,9 +788,9 @@ public:
     // store's write path and tell the rest of the program.
     void update_weather();
     void get_weather(int unused = 0);
-    void update_weather1(const LatestWeatherRecord& record, bool hardware);
-    void process_weather(const LatestWeatherRecord& record);
-    bool fixUpData();
+    void update_weather1(WeatherSample sample, bool hardware);
+    void process_weather(WeatherSample& sample);
+    bool fixUpData(WeatherSample& sample);
     void rescheduleFetchInAFewSecs();
     // The first-run prompts; they never wait for an answer, and are shown
     // one at a time, never over the "Weather Station Not Found" notice.
@@ -804,12 +811,6 @@ public:
     // Replaces where the cycle takes its record from (the driver host).
     void setSampleSource(SampleSource source) { m_sampleSource = std::move(source); }
 
-    // The current values of the cycle, metric (main thread).
-    double current_temperature = 0, current_dewpoint = 0, current_windchill = 0, current_rh = 0;
-    double current_pressure = 0, current_windspeed = 0, current_winddirection = 0;
-    double current_precipitation = 0, current_total_rain_in_mm = 0, current_gust_15mins = 0;
-    double current_internal_temperature = 0, current_internal_humidity = 0;
-    double current_solar_radiation = 0, current_uv_index = 0;
     // The cycle's state (main thread, except the atomics).
     bool fetching_weather = false;
     int hw_fetch_try = 0;
@@ -978,10 +979,9 @@ private:
     int alert(const QString& title, const QString& message, const QStringList& buttons, bool critical,
               int escape = -1);
     // Sampling helpers.
-    void copyPresence(const LatestWeatherRecord& record);
-    bool giveUp(const LatestWeatherRecord& record);
-    void sendSensorFailureMail();
-    bool storeReading(const LatestWeatherRecord& record);
+    bool giveUp();
+    void sendSensorFailureMail(const WeatherSample& sample);
+    bool storeReading(const WeatherSample& sample);
     // True when the driver has had no news for long enough that this
     // minute's reading repeats the last one.
     bool readingIsRepeat() const;
@@ -1063,9 +1063,6 @@ private:
 
     // Sampling.
     SampleSource m_sampleSource;
-    bool got_temperature = false, got_dewpoint = false, got_pressure = false, got_precipitation = false;
-    bool got_total_rain = false, got_windspeed = false, got_rh = false, got_internal_temperature = false;
-    bool got_internal_humidity = false, got_windchill = false;
 
     // The statistics window, its query sheet and the print dialog.
     void installStatsWindowHooks();

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <future>
+#include <limits>
 #include <memory>
 
 #include "app/ControllerRemote.h"
@@ -176,7 +177,8 @@ std::optional<LegacyExtras> ControllerRemote::legacyExtras()
             LegacyExtras extras;
             if (SkyloomDataManager* store = c.get_SLdatamanager(0)) {
                 store->getWindRunData(extras.windrun, store->getStartIndexOfToday(), 0, true);
-                extras.pressure3HoursAgo = store->getPressure3HoursAgo();
+                if (store->isDataValidXHoursAgo(3))
+                    extras.pressure3HoursAgo = store->getPressure3HoursAgo();
                 extras.dailyWindRunKm = store->reverseConvert(store->getDailyWindRun(), 13);
             }
             if (AppPlugInManager* plugIns = c.getAppPlugInManager())
@@ -199,7 +201,10 @@ std::optional<RemoteChannelReading> ControllerRemote::channelReading(qint64 inde
                    if (index < 0 || index >= host->getNumberOfChannels())
                        return reading;
                    reading.type = int(host->getChannelType(index));
-                   reading.value = host->getCurrentChannelData(index);
+                   // A channel without a valid reading answers the driver
+                   // interface's number for no value, as the series do.
+                   reading.value = host->getCurrentChannelStatus(index) ? host->getCurrentChannelData(index)
+                                                                         : kNoChannelValue;
                    return reading;
                },
                kMainThreadWaitMs)
@@ -221,22 +226,22 @@ std::optional<bool> ControllerRemote::channelExists(int channelType)
         .value_or(std::nullopt);
 }
 
-std::optional<std::vector<float>> ControllerRemote::channelSeries(int channelType, const std::vector<qint64>& indexes)
+std::optional<std::vector<double>> ControllerRemote::channelSeries(int channelType, const std::vector<qint64>& indexes)
 {
     SkyloomController& c = m_controller;
-    return fromMainThread<std::optional<std::vector<float>>>(
+    return fromMainThread<std::optional<std::vector<double>>>(
                &c,
-               [&c, channelType, indexes]() -> std::optional<std::vector<float>> {
+               [&c, channelType, indexes]() -> std::optional<std::vector<double>> {
                    StationPlugInManager* host = c.getStationPlugInManager();
                    if (!host)
                        return std::nullopt;
-                   std::vector<float> values;
+                   std::vector<double> values;
                    values.reserve(indexes.size());
                    for (qint64 k : indexes) {
                        const double v = host->getChannelData(ChannelType(channelType), k);
                        if (v < -90000.0)
                            break;
-                       values.push_back(float(v));
+                       values.push_back(v);
                    }
                    return values;
                },
@@ -368,23 +373,41 @@ const QHash<QString, StoreValue>& storeValues()
     return table;
 }
 
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+
 } // namespace
 
 ScriptingHost SkyloomController::scriptingHost()
 {
     ScriptingHost h;
+    // A channel without a valid reading has no value (NaN); the one exception
+    // is rain with no rain channel, where the host answers today's rain.
     h.currentConverted = [this](int type, int selector) {
         StationPlugInManager* host = getStationPlugInManager();
-        return host ? host->getCurrentChannelDataConverted(host->findChannelOfType(ChannelType(type)), selector) : 0.0;
+        if (!host)
+            return kMissing;
+        const qint64 channel = host->findChannelOfType(ChannelType(type));
+        if (channel >= 0 ? !host->getCurrentChannelStatus(channel) : selector != kSelRainRate)
+            return kMissing;
+        return host->getCurrentChannelDataConverted(channel, selector);
     };
     h.currentMetric = [this](int type) {
         StationPlugInManager* host = getStationPlugInManager();
-        return host ? host->getCurrentChannelData(host->findChannelOfType(ChannelType(type))) : 0.0;
+        if (!host)
+            return kMissing;
+        const qint64 channel = host->findChannelOfType(ChannelType(type));
+        if (channel < 0 || (type < kChannelGoodComms && !host->getCurrentChannelStatus(channel)))
+            return type >= kChannelGoodComms ? 0.0 : kMissing;
+        return host->getCurrentChannelData(channel);
     };
+    // A past value of a minute with no stored reading is missing (NaN).
     h.storeValue = [this](const QString& operation) {
         SkyloomDataManager* store = get_SLdatamanager(0);
         const StoreValue f = storeValues().value(operation, nullptr);
-        return store && f ? (store->*f)() : 0.0;
+        if (!store || !f)
+            return kMissing;
+        const double hours = operation.contains(QLatin1String("3Hours")) ? 3 : 1;
+        return store->isDataValidXHoursAgo(hours) ? (store->*f)() : kMissing;
     };
     h.channelName = [this](int type) {
         StationPlugInManager* host = getStationPlugInManager();

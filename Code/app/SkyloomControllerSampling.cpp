@@ -15,6 +15,7 @@
 #include "mail/MailManager.h"
 #include "weather/OSTMiscLib.h"
 #include "app/SkyloomControllerPrivate.h"
+#include "station/SamplePipeline.h"
 #include "station/StationPlugInManager.h"
 #include "app/TimeBaseManager.h"
 #include "weather/UnitsLabels.h"
@@ -152,42 +153,30 @@ void SkyloomController::get_weather(int)
         runHook(m_hooks.getWebVideoFrame);
     // Without a station the cycle stays marked as running, so no later tick
     // starts one, until the station is connected.
-    if (have_hw_wx == 0 || !m_sampleSource.getLatestWeather)
+    if (have_hw_wx == 0 || !m_sampleSource.readSample)
         return;
     if (m_hooks.lookupProgress)
         m_hooks.lookupProgress(true);
-    got_temperature = got_dewpoint = got_pressure = got_windspeed = got_rh = got_precipitation = false;
     const QString fetching = keyText("Fetching data from weather station...");
     do_log_entry_no_speech(fetching);
     if (m_hooks.setStatusBarText)
         m_hooks.setStatusBarText(fetching, 2);
-    update_weather1(m_sampleSource.getLatestWeather(), true);
+    update_weather1(m_sampleSource.readSample(), true);
 }
 
-void SkyloomController::copyPresence(const LatestWeatherRecord& r)
-{
-    got_temperature = r.got_temperature;
-    got_dewpoint = r.got_dewpoint;
-    got_pressure = r.got_pressure;
-    got_precipitation = r.got_precipitation;
-    got_total_rain = r.got_total_rain;
-    got_windspeed = r.got_windspeed;
-    got_rh = r.got_rh;
-    got_internal_temperature = r.got_internal_temperature;
-    got_internal_humidity = r.got_internal_humidity;
-}
-
-void SkyloomController::update_weather1(const LatestWeatherRecord& r, bool)
+void SkyloomController::update_weather1(WeatherSample s, bool)
 {
     const int limit = first_sample_taken ? kTriesAfterFirstSample : kTriesBeforeFirstSample;
     if (hw_fetch_try < limit) {
         ++hw_fetch_try;
-        copyPresence(r);
         const std::pair<bool, const char*> needed[] = {
-            {got_temperature, "Temperature not ready..."},     {got_dewpoint, "Dewpoint not ready..."},
-            {got_pressure, "Pressure not ready..."},           {got_precipitation, "Precipitation rate not ready..."},
-            {got_total_rain, "Rain count not ready..."},       {got_windspeed, "Wind speed not ready..."},
-            {got_rh, "External rh not ready..."},
+            {bool(s.temperature_C), "Temperature not ready..."},
+            {bool(s.dewpoint_C), "Dewpoint not ready..."},
+            {bool(s.pressure_mB), "Pressure not ready..."},
+            {bool(s.rainRate_mmh), "Precipitation rate not ready..."},
+            {bool(s.rainTotal_mm), "Rain count not ready..."},
+            {bool(s.averageWindspeed_kmh), "Wind speed not ready..."},
+            {bool(s.rh), "External rh not ready..."},
         };
         bool complete = true;
         for (const auto& [present, key] : needed) {
@@ -202,61 +191,40 @@ void SkyloomController::update_weather1(const LatestWeatherRecord& r, bool)
         }
         hw_fetch_try = 0;
         ready_count = 0;
-    } else if (!giveUp(r)) {
-        return;
-    }
-
-    // The current values.
-    current_temperature = r.temperature_in_C;
-    current_dewpoint = r.dewpoint_in_C;
-    current_pressure = r.pressure_in_MB;
-    current_precipitation = m_sampleSource.getAndResetHighestRainRate ? m_sampleSource.getAndResetHighestRainRate()
-                                                                      : r.precipitation_in_mm;
-    current_gust_15mins = m_sampleSource.getAndResetHighestWindSpeed ? m_sampleSource.getAndResetHighestWindSpeed()
-                                                                     : r.windgust_in_KMH_15_mins;
-    current_total_rain_in_mm = r.total_rain_in_mm;
-    current_windspeed = r.average_windspeed_in_KMH;
-    current_internal_temperature = r.int_temperature_in_C;
-    current_internal_humidity = r.int_humidity;
-    current_solar_radiation = r.solar_radiation_WM2;
-    current_uv_index = r.uv_index;
-    current_winddirection = r.winddirection_in_degrees;
-    current_rh = double(r.ext_rh);
-    const bool totalRain = got_total_rain;
-    copyPresence(r);
-    got_total_rain = totalRain;
-    set_current_conditions_str(QByteArray(r.current_conditions, int(strnlen(r.current_conditions,
-                                                                             sizeof r.current_conditions))));
-
-    if (got_temperature && got_windspeed) {
-        const qint64 type = Defaults::sharedInstance().integerForKey(QStringLiteral("WindChillWindType"));
-        const double wind = type == 2 ? current_gust_15mins : type == 1 ? r.windspeed_in_KMH : current_windspeed;
-        current_windchill = WeatherAlgorithms::calcWindChillInC(current_temperature, wind);
-        got_windchill = true;
     } else {
-        if (got_temperature)
-            current_windchill = current_temperature;
-        got_windchill = false;
-    }
-    if (!got_rh) {
-        // 50 % is a placeholder: such a record is a partial one, and the
-        // store's last humidity replaces it.
-        current_rh = got_temperature && got_dewpoint ? WeatherAlgorithms::calcRHInC(current_temperature, current_dewpoint)
-                                                     : 50.0;
+        do_log_entry(keyText("***WARNING*** Skyloom was not able to fetch all the weather data from the hardware "
+                             "after repeated tries."));
+        sendSensorFailureMail(s);
+        if (!giveUp())
+            return;
     }
 
-    process_weather(r);
+    // The last step of the pipeline: what the host gathered since the last
+    // sample, then the derived values, once.
+    SamplePipeline::SinceLastSample since;
+    if (m_sampleSource.getAndResetHighestRainRate)
+        since.highestRainRate = m_sampleSource.getAndResetHighestRainRate();
+    if (m_sampleSource.getAndResetHighestWindSpeed)
+        since.highestWind = m_sampleSource.getAndResetHighestWindSpeed();
+    const qint64 windType = Defaults::sharedInstance().integerForKey(QStringLiteral("WindChillWindType"));
+    SamplePipeline::complete(s, since,
+                             windType == 2   ? WindChillWind::HighestSinceLastSample
+                             : windType == 1 ? WindChillWind::Now
+                                             : WindChillWind::Average);
+    set_current_conditions_str(s.conditions ? QByteArray::fromStdString(*s.conditions) : QByteArray());
+    const QString conditions = get_current_str(0);
+    s.conditions.reset();
+    if (!conditions.isNull())
+        s.conditions = conditions.toStdString();
+
+    process_weather(s);
     afterSample();
 }
 
 // The tries are used up: the incomplete record is taken as it is, unless the
 // station's data are stale. False when the cycle ends here.
-bool SkyloomController::giveUp(const LatestWeatherRecord& r)
+bool SkyloomController::giveUp()
 {
-    copyPresence(r);
-    do_log_entry(keyText(
-        "***WARNING*** Skyloom was not able to fetch all the weather data from the hardware after repeated tries."));
-    sendSensorFailureMail();
     hw_fetch_try = 0;
     if (!m_sampleSource.getCommsFlag || m_sampleSource.getCommsFlag())
         return true;
@@ -274,20 +242,20 @@ bool SkyloomController::giveUp(const LatestWeatherRecord& r)
 
 // At most one sensor-failure mail a day; the day counts from a mail that was
 // actually queued, so a failure that sent nothing does not silence the next.
-void SkyloomController::sendSensorFailureMail()
+void SkyloomController::sendSensorFailureMail(const WeatherSample& s)
 {
     Defaults& defaults = Defaults::sharedInstance();
     const double now = Clock::current().now();
     if (!defaults.boolForKey(QStringLiteral("sendAdminEmail")) || now - last_sensor_email_time <= kSensorMailInterval)
         return;
     const std::pair<bool, const char*> quantities[] = {
-        {got_temperature, "external temperature"},
-        {got_pressure, "pressure"},
-        {got_total_rain, "precipitation"},
-        {got_windspeed, "wind"},
-        {got_rh, "external humidity"},
-        {got_internal_temperature, "internal temperature"},
-        {got_internal_humidity, "internal humidity"},
+        {bool(s.temperature_C), "external temperature"},
+        {bool(s.pressure_mB), "pressure"},
+        {bool(s.rainTotal_mm), "precipitation"},
+        {bool(s.averageWindspeed_kmh), "wind"},
+        {bool(s.rh), "external humidity"},
+        {bool(s.insideTemperature_C), "internal temperature"},
+        {bool(s.insideRh), "internal humidity"},
     };
     QString body = keyText("Skyloom sensor failure at sample time");
     bool any = false;
@@ -319,25 +287,25 @@ void SkyloomController::rescheduleFetchInAFewSecs()
         m_hooks.setStatusBarText(keyText("Waiting for weather data..."), kRetrySeconds);
 }
 
-void SkyloomController::process_weather(const LatestWeatherRecord& r)
+// The month line always holds temperature, dew point, wind chill, humidity
+// and pressure: a sample taken after the tries ran out gets the store's last
+// ones for those it lacks, each said in the user log.
+void SkyloomController::process_weather(WeatherSample& s)
 {
-    if (!got_precipitation)
-        current_precipitation = -1;
-    if (!got_total_rain)
-        current_total_rain_in_mm = -1;
-    if (!got_windspeed) {
-        current_windspeed = 0;
-        got_windspeed = true;
-    }
     SkyloomDataManager* store = SLDataManager1.get();
+    const bool hadTemperature = bool(s.temperature_C);
+    const bool hadDewpoint = bool(s.dewpoint_C);
+    const bool hadPressure = bool(s.pressure_mB);
+    if (hadTemperature && !s.windchill_C)
+        s.windchill_C = s.temperature_C;
 
-    if (got_temperature && got_dewpoint && got_pressure) {
-        fixUpData();
+    if (hadTemperature && hadDewpoint && hadPressure) {
+        fixUpData(s);
         if (m_hooks.checkForNewRecord)
-            m_hooks.checkForNewRecord(current_temperature, current_dewpoint, current_windchill, current_pressure,
-                                      current_gust_15mins, current_precipitation, 0);
+            m_hooks.checkForNewRecord(*s.temperature_C, *s.dewpoint_C, *s.windchill_C, *s.pressure_mB,
+                                      s.highestWind_kmh.value_or(0), s.rainRate_mmh.value_or(-1), 0);
         samplingInProgress = true;
-        storeReading(r);
+        storeReading(s);
         samplingInProgress = false;
         first_sample_taken = true;
         runHook(m_hooks.updateStatsCache);
@@ -345,37 +313,36 @@ void SkyloomController::process_weather(const LatestWeatherRecord& r)
         if (m_hooks.speak_weather)
             m_hooks.speak_weather(0);
         logSample(Units::get_units(kSelWindDirection) == 0 ? "data1" : "data3");
-    } else if (got_temperature || got_dewpoint || got_pressure) {
+    } else if (hadTemperature || hadDewpoint || hadPressure) {
         // Only after the tries were used up: the missing values are the
         // store's last ones.
-        if (!got_temperature) {
-            current_temperature = store ? store->get_current_temperature() : 10;
+        if (!hadTemperature) {
+            s.temperature_C = store ? store->get_current_temperature() : 10;
             do_log_entry(keyText("Error: Didn't get temperature, using last known or default."));
         }
-        if (!got_dewpoint) {
-            current_dewpoint = store ? store->get_current_dewpoint() : 10;
+        if (!hadDewpoint) {
+            s.dewpoint_C = store ? store->get_current_dewpoint() : 10;
             do_log_entry(keyText("Error: Didn't get dew point, using last known or default."));
         }
-        if (!got_rh) {
-            current_rh = store ? store->get_current_rh() : 50;
+        if (!s.rh) {
+            s.rh = store ? store->get_current_rh() : 50;
             do_log_entry(keyText("Error: Didn't get humidity, using last known or default."));
         }
-        if (!got_windchill) {
-            current_windchill = store ? store->get_current_windchill_in_units(0) : 10;
+        if (!hadTemperature || !s.averageWindspeed_kmh) {
+            s.windchill_C = store ? store->get_current_windchill_in_units(0) : 10;
             do_log_entry(keyText("Error: Didn't get wind chill, using last known or default."));
         }
-        if (!got_pressure) {
-            current_pressure = store ? store->get_current_pressure() : 1000;
-            if (current_pressure < 10)
-                current_pressure = 1000;
+        if (!hadPressure) {
+            double pressure = store ? store->get_current_pressure() : 1000;
+            if (pressure < 10)
+                pressure = 1000;
+            s.pressure_mB = pressure;
             do_log_entry(keyText("Error: Didn't get pressure, using last known or default."));
         }
-        if (!got_precipitation) {
-            current_precipitation = -1;
-            current_total_rain_in_mm = 0;
-        }
-        fixUpData();
-        storeReading(r);
+        if (!s.rainRate_mmh)
+            s.rainTotal_mm = 0;
+        fixUpData(s);
+        storeReading(s);
         logSample("data2");
         if (m_hooks.speak_weather)
             m_hooks.speak_weather(0);
@@ -414,18 +381,15 @@ void SkyloomController::showStaleStatus()
     m_hooks.setStatusBarText(Strings::format(keyText("No new data from the station since %@"), since), 3600);
 }
 
-bool SkyloomController::storeReading(const LatestWeatherRecord& r)
+bool SkyloomController::storeReading(const WeatherSample& sample)
 {
     SkyloomDataManager* store = SLDataManager1.get();
     if (!store)
         return false;
     const int validation = readingIsRepeat() ? kValidationRepeat : kValidationReal;
-    store->insert_reading(current_temperature, current_dewpoint, current_windchill, current_rh, current_pressure,
-                          current_windspeed, current_winddirection, current_precipitation, current_total_rain_in_mm,
-                          current_gust_15mins, current_internal_temperature, current_internal_humidity,
-                          current_solar_radiation, current_uv_index, get_current_str(0), validation, QVariant(),
-                          true, &r);
+    store->insertSample(sample, validation, true);
     showStaleStatus();
+    Q_EMIT sampleTaken(sample);
     return true;
 }
 
@@ -480,30 +444,31 @@ void SkyloomController::afterSample()
     kickWDUpdate();
 }
 
-bool SkyloomController::fixUpData()
+// Implausible values give way to fixed ones, each said in the user log.
+bool SkyloomController::fixUpData(WeatherSample& s)
 {
     struct Clamp
     {
-        double* value;
+        WeatherSample::Value* value;
         bool above;
         double limit;
         double replacement;
         const char* key;
     };
     const Clamp clamps[] = {
-        {&current_windspeed, true, 350, 0, "Received wind speed greater than 350km/h, setting to default value"},
-        {&current_windspeed, false, 0, 0, "Received wind speed less than 0km/h, setting to default value"},
-        {&current_pressure, false, 600, 1000, "Received pressure less than 600 mBar, setting to default value"},
-        {&current_pressure, true, 2000, 1000, "Received pressure greater than 2000 mBar, setting to default value"},
-        {&current_dewpoint, true, 100, 10, "Received dew point greater than 100°C, setting to default value"},
-        {&current_dewpoint, false, -100, 10, "Received dew point less than -100°C, setting to default value"},
-        {&current_temperature, true, 100, 10, "Received temperature greater than 100°C, setting to default value"},
-        {&current_temperature, false, -100, 10, "Received temperature less than -100°C, setting to default value"},
-        {&current_windchill, true, 100, 10, "Received windchill greater than 100°C, setting to default value"},
-        {&current_windchill, false, -100, 10, "Received windchill less than -100°C, setting to default value"},
+        {&s.averageWindspeed_kmh, true, 350, 0, "Received wind speed greater than 350km/h, setting to default value"},
+        {&s.averageWindspeed_kmh, false, 0, 0, "Received wind speed less than 0km/h, setting to default value"},
+        {&s.pressure_mB, false, 600, 1000, "Received pressure less than 600 mBar, setting to default value"},
+        {&s.pressure_mB, true, 2000, 1000, "Received pressure greater than 2000 mBar, setting to default value"},
+        {&s.dewpoint_C, true, 100, 10, "Received dew point greater than 100°C, setting to default value"},
+        {&s.dewpoint_C, false, -100, 10, "Received dew point less than -100°C, setting to default value"},
+        {&s.temperature_C, true, 100, 10, "Received temperature greater than 100°C, setting to default value"},
+        {&s.temperature_C, false, -100, 10, "Received temperature less than -100°C, setting to default value"},
+        {&s.windchill_C, true, 100, 10, "Received windchill greater than 100°C, setting to default value"},
+        {&s.windchill_C, false, -100, 10, "Received windchill less than -100°C, setting to default value"},
     };
     for (const Clamp& c : clamps) {
-        if (c.above ? *c.value > c.limit : *c.value < c.limit) {
+        if (*c.value && (c.above ? **c.value > c.limit : **c.value < c.limit)) {
             *c.value = c.replacement;
             do_log_entry(keyText(c.key));
         }

@@ -524,10 +524,6 @@ void SkyloomController::launchStationDriverManager()
         return sendEmail(subject, body, address);
     };
     c.currentTime = [] { return TimeBaseManager::sharedInstance().getCoreCurrentTimeSinceReferenceDate(); };
-    c.dewpointInC = &WeatherAlgorithms::calcDewpointInC;
-    c.windChillInC = &WeatherAlgorithms::calcWindChillInC;
-    c.heatIndexF = &WeatherAlgorithms::calcHeatIndex;
-    c.cloudBaseFeet = &WeatherAlgorithms::calcCloudBase;
     c.conditionsText = &WeatherAlgorithms::getCurrentConditionsString;
     c.scriptedConditions = [this] { return getASCurrentConditions(); };
     c.pluginConditions = [this] { return pluginConditions(); };
@@ -594,9 +590,9 @@ void SkyloomController::launchStationDriverManager()
         SLDataManager1->setStationArchive(m_stationArchive.get());
     }
 
-    if (!m_sampleSource.getLatestWeather) {
+    if (!m_sampleSource.readSample) {
         StationPlugInManager* host = m_stationHost.get();
-        m_sampleSource.getLatestWeather = [host] { return host->getLatestWeather(); };
+        m_sampleSource.readSample = [host] { return host->readSample(); };
         m_sampleSource.getAndResetHighestRainRate = [host] { return host->getAndResetHighestRainRate(); };
         m_sampleSource.getAndResetHighestWindSpeed = [host] { return host->getAndResetHighestWindSpeed(); };
         m_sampleSource.getCommsFlag = [host] { return host->getCommsFlag(); };

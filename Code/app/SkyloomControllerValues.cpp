@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <QStringDecoder>
 
+#include <limits>
+
 #include "mail/MailManager.h"
 #include "app/SkyloomControllerPrivate.h"
 #include "station/StationPlugInManager.h"
@@ -242,15 +244,17 @@ double SkyloomController::getCurrentPotentialSolar() const
     return WeatherAlgorithms::sharedInstance().getPotentialSolarRad();
 }
 
+// The change needs a reading at both ends: without a valid pressure now, or
+// without a stored minute three hours ago, it is missing (NaN).
 double SkyloomController::myPressureDelta3Unconverted()
 {
-    double current = 0;
-    if (m_stationHost)
-        current = m_stationHost->getCurrentChannelData(m_stationHost->findChannelOfType(kChannelPressure));
-    double before = 0;
-    if (SLDataManager1)
-        before = SLDataManager1->getPressure3HoursAgo();
-    return current - before;
+    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+    if (!m_stationHost || !SLDataManager1)
+        return kMissing;
+    const qint64 channel = m_stationHost->findChannelOfType(kChannelPressure);
+    if (channel < 0 || !m_stationHost->getCurrentChannelStatus(channel) || !SLDataManager1->isDataValidXHoursAgo(3))
+        return kMissing;
+    return m_stationHost->getCurrentChannelData(channel) - SLDataManager1->getPressure3HoursAgo();
 }
 
 bool SkyloomController::getShowSolarGauge() const

@@ -7,6 +7,9 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/AlertBox.h"
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
@@ -85,14 +88,22 @@ OverlayWeather SkyloomController::overlayWeatherFrom(const ScriptingHost& host,
         "ExternalTempDelta1",     "DewPointDelta1", "ExternalRHDelta1", "PressureDelta3", "AverageWindSpeedDelta1",
         "WindGustDelta1",         nullptr,          "PrecipitationPerHourDelta1", "PrecipitationDelta1",
         "SolarRadiationDelta1"};
+    // A value the station does not have, and a change without a reading at
+    // either end, stay NaN: the overlay shows them as missing.
+    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
     ScriptingKeys keys(host);
     OverlayWeather weather;
     for (size_t i = 0; i < 10; ++i) {
-        weather.values[i] = current ? current(selectors[i]) : -10000.0;
-        if (deltas[i])
-            weather.deltas[i] = keys.read(QString::fromLatin1(deltas[i])).toDouble();
-        else if (host.storeValue)
+        weather.values[i] = current ? current(selectors[i]) : kMissing;
+        weather.deltas[i] = kMissing;
+        if (!std::isfinite(weather.values[i]))
+            continue;
+        if (deltas[i]) {
+            const double change = keys.read(QString::fromLatin1(deltas[i])).toDouble();
+            weather.deltas[i] = change == ScriptingKeys::kNoValue ? kMissing : change;
+        } else if (host.storeValue) {
             weather.deltas[i] = weather.values[i] - host.storeValue(QStringLiteral("getWindDirection1HourAgoConverted"));
+        }
     }
     return weather;
 }
@@ -118,11 +129,15 @@ void SkyloomController::launchLiveVideo()
     };
     w.overlayWeather = [this](int windUnits) {
         OverlayWeather weather = overlayWeatherFrom(scriptingHost(), [this](int selector) {
-            return m_stationHost ? m_stationHost->getRealTimeDataConverted(selector) : -10000.0;
+            return m_stationHost && m_stationHost->hasRealTimeData(selector)
+                ? m_stationHost->getRealTimeDataConverted(selector)
+                : std::numeric_limits<double>::quiet_NaN();
         });
         weather.hasSolar = channelExists(23);
         if (windUnits != 0)
-            weather.compass = SkyloomDataManager::getDirectionAsCompassFullyExpanded(weather.values[6], windUnits);
+            weather.compass = std::isfinite(weather.values[6])
+                ? SkyloomDataManager::getDirectionAsCompassFullyExpanded(weather.values[6], windUnits)
+                : Strings::get(QStringLiteral("N/A"));
         return weather;
     };
     w.currentDateString = [this] { return getCurrentDateAsString(); };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 CsvRowWriter::CsvRowWriter(char separator, const QLocale& locale) : m_separator(separator)
 {
@@ -12,6 +13,54 @@ CsvRowWriter::CsvRowWriter(char separator, const QLocale& locale) : m_separator(
     m_buffer.reserve(1 << 16);
 }
 
+namespace {
+
+// "%.Nf" of `value` for N from 0 to 4 and a magnitude below 10^11, as printf
+// rounds it (to nearest from the exact binary value, ties to even): the
+// scaled value's rounding error is at most half a unit in its last place, so
+// the rounding direction is certain unless the fraction lies that close to a
+// half, which is left to the general conversion (false).
+bool quickFixed(double value, int decimals, char* buffer, char** end)
+{
+    static const double kScale[5] = {1, 10, 100, 1000, 10000};
+    if (decimals < 0 || decimals > 4)
+        return false;
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e11))
+        return false;
+    const double scaled = magnitude * kScale[decimals];
+    double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    // Twice the possible error, and at least a tiny amount for scaled values near 0.
+    const double doubt = scaled * 0x1p-51 + 0x1p-60;
+    if (std::fabs(fraction - 0.5) <= doubt)
+        return false;
+    if (fraction > 0.5)
+        whole += 1;
+    uint64_t n = uint64_t(whole);
+    char reversed[32];
+    int count = 0;
+    for (int d = 0; d < decimals; ++d) {
+        reversed[count++] = char('0' + n % 10);
+        n /= 10;
+    }
+    if (decimals > 0)
+        reversed[count++] = '.';
+    do {
+        reversed[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n);
+    char* p = buffer;
+    if (std::signbit(value))
+        *p++ = '-';
+    while (count > 0)
+        *p++ = reversed[--count];
+    *end = p;
+    return true;
+}
+
+} // namespace
+
 void CsvRowWriter::number(double value, int decimals, bool localeAllowed)
 {
     if (!std::isfinite(value)) {
@@ -19,12 +68,16 @@ void CsvRowWriter::number(double value, int decimals, bool localeAllowed)
         return;
     }
     char digits[400];  // the largest double in fixed notation with a few decimals
-    const auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-    if (r.ec != std::errc()) {
-        m_buffer.push_back('-');
-        return;
+    char* written_end = nullptr;
+    if (!quickFixed(value, decimals, digits, &written_end)) {
+        const auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+        if (r.ec != std::errc()) {
+            m_buffer.push_back('-');
+            return;
+        }
+        written_end = r.ptr;
     }
-    const std::string_view written(digits, size_t(r.ptr - digits));
+    const std::string_view written(digits, size_t(written_end - digits));
     if (!localeAllowed || m_decimal == "." || decimals <= 0) {
         m_buffer.append(written);
         return;

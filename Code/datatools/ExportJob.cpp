@@ -95,8 +95,13 @@ struct ExportWriter::HourLookup
     }
 };
 
+struct ExportWriter::OwnMonth : SkyloomDataManager::OwnMonth
+{
+};
+
 ExportWriter::ExportWriter(SkyloomDataManager& store, ExportSpec spec)
-    : m_store(store), m_spec(std::move(spec)), m_hours(std::make_shared<HourLookup>())
+    : m_store(store), m_spec(std::move(spec)), m_hours(std::make_shared<HourLookup>()),
+      m_ownMonth(std::make_shared<OwnMonth>())
 {
     m_pressureInHg = Units::get_units(kSelPressure, m_spec.units) == 1;
     // A step of 0 or less would never reach the end.
@@ -286,18 +291,27 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
             k += shift;
             end += shift;
             const MinuteSample* month = nullptr;
+            int ownMonth = 0;
             for (int64_t n = 0; k > end && n < kStepsPerHold; ++n) {
+                // Months the cache does not hold are read into the writer's
+                // own array: a pass over the years leaves the cache alone.
                 const MinuteSample* first = nullptr;
-                const int64_t run = m_store.sampleRunByIndex(k, &first);
-                const MinuteSample* record = first;
-                const MinuteSample* base = nullptr;
-                if (run > 0) {
-                    base = first - (run - 1);
-                    if (month && base != month)
+                const int64_t run = m_store.sampleRunPassingBy(k, &first, *m_ownMonth);
+                if (run == 0 && m_store.repeatsFirstMinute(k)) {
+                    // The extra index before an older month's first minute
+                    // is no minute of its own: the walk moves on to that
+                    // minute without spending a step.
+                    --k;
+                    continue;
+                }
+                const MinuteSample* record = run > 0 ? first : &m_store.getSampleByIndex(k);
+                const MinuteSample* base = run > 0 ? first - (run - 1) : nullptr;
+                if (base) {
+                    const int own = base == m_ownMonth->records.get() ? m_ownMonth->year * 12 + m_ownMonth->month : 0;
+                    if (month && (base != month || own != ownMonth))
                         break;  // the next month: a hold of its own
                     month = base;
-                } else {
-                    record = &m_store.getSampleByIndex(k);
+                    ownMonth = own;
                 }
                 LocalTime::Parts when;
                 if (!skipped(record->validation) && minuteOf(*record, base, k, &when)) {

@@ -80,6 +80,8 @@ private:
     int64_t m_rows = 0;
     bool m_truncated = false;
     std::shared_ptr<HourLookup> m_hours;
+    struct OwnMonth;
+    std::shared_ptr<OwnMonth> m_ownMonth;  // the months the cache does not hold, one at a time
     LocalTime::Splitter m_splitter;
     int m_dayKey = 0;            // the day whose length was last looked at
     bool m_dayChangesClock = false;

@@ -134,11 +134,6 @@ double compassAngle(double bearing)
     return 360.0 - bearing;
 }
 
-double toF(double c)
-{
-    return c * 9.0 / 5.0 + 32.0;
-}
-
 QString text(const char* key)
 {
     return Strings::get(QLatin1String(key));
@@ -342,15 +337,14 @@ void currentConditionsView::takeRecord(const HWWeatherRecord& r)
     }
     const bool temperature = r.got_ext_temperature && std::isfinite(r.ext_temperature_in_C);
     if (r.got_dewpoint && temperature && std::isfinite(r.dewpoint_in_C)) {
-        double base = WeatherAlgorithms::calcCloudBase(toF(r.ext_temperature_in_C), toF(r.dewpoint_in_C));
+        double base = WeatherAlgorithms::calcCloudBaseFromC(r.ext_temperature_in_C, r.dewpoint_in_C);
         if (Units::get_units(kSelCloudBase) == 0)
             base *= 0.3048;
         if (std::isfinite(base))
             cloud_base = base;
     }
     if (r.got_ext_hum && temperature) {
-        const double f = WeatherAlgorithms::calcHeatIndex(toF(r.ext_temperature_in_C), double(r.ext_humidity));
-        const double c = (f - 32.0) * 0.5555555555555556;
+        const double c = WeatherAlgorithms::calcHeatIndexInC(r.ext_temperature_in_C, double(r.ext_humidity));
         take(true, conv(c, kSelHeatIndex), heat_index);
     }
 }

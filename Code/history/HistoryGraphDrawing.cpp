@@ -2,6 +2,7 @@
 
 #include "history/HistoryGraphSource.h"
 #include "history/HistoryPosition.h"
+#include "history/PlotLayer.h"
 #include "platform/DateFormat.h"
 #include "platform/Strings.h"
 #include "store/MinuteSample.h"
@@ -194,9 +195,15 @@ void HistoryGraphDrawing::draw(QPainter& p, const QRectF& bounds, const HistoryG
 
     if (plotted) {
         draw_graph_bg(p);
+        // The lines go into a layer of device pixels laid over the
+        // background in one blit (a printer's painter strokes them).
+        PlotLayer layer(p, QSizeF(m_g.w, m_g.h));
+        m_layer = layer.isNull() ? nullptr : &layer;
         if (sel == kSelWindspeed && location == 0)
             plot_graph(p, kSelWindGust, location, web);
         plot_graph(p, sel, location, web);
+        m_layer = nullptr;
+        layer.blit(p);
         draw_key(p, true, sel, web);
     } else {
         draw_graph_bg(p);
@@ -670,6 +677,10 @@ void HistoryGraphDrawing::stroke(QPainter& p, const Series& s, const QColor& col
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
         const QPointF shift = shadow ? QPointF(5, 5) : QPointF(0, 0);
+        if (m_layer) {
+            drawInto(*m_layer, s, shadow ? pen.color() : colour, l, shift);
+            return;
+        }
         if (!s.dashes.empty()) {
             p.setPen(pen);
             std::vector<QLineF> lines;
@@ -718,6 +729,41 @@ void HistoryGraphDrawing::stroke(QPainter& p, const Series& s, const QColor& col
         drawAll(true);
     drawAll(false);
     p.restore();
+}
+
+// The same lines as spans of device pixel columns (see PlotLayer).
+void HistoryGraphDrawing::drawInto(PlotLayer& layer, const Series& s, const QColor& colour,
+                                   const HistoryGraphLimits& l, QPointF shift)
+{
+    const double width = m_settings.lineWidth;
+    if (!s.dashes.empty()) {
+        const bool gust = s.dashLength == 2;
+        const double oneUnit = yOf(l.lower + 1, l);
+        for (const Point& d : s.dashes) {
+            const double y = yOf(d.v, l);
+            if (gust && !(y > oneUnit))
+                continue;
+            const QPointF a = at(d.x, y) + shift;
+            layer.addRect(QRectF(a.x(), a.y() - width / 2, s.dashLength, width));
+        }
+        layer.paint(colour);
+        return;
+    }
+    const bool missingColour = m_settings.useGraphColor && m_settings.missingDataStyle != 0;
+    std::vector<QPointF> poly;
+    for (const Run& r : s.runs) {
+        if (r.points.empty())
+            continue;
+        poly.clear();
+        poly.reserve(r.points.size());
+        for (const Point& pt : r.points)
+            poly.push_back(at(pt.x, yOf(pt.v, l)) + shift);
+        layer.addPolyline(poly.data(), int(poly.size()), width);
+        // A shadow keeps its own colour; a run of other than real minutes
+        // may take the missing-data colour.
+        const bool isShadow = !shift.isNull();
+        layer.paint(!isShadow && !r.real && missingColour ? m_settings.missingData : colour);
+    }
 }
 
 void HistoryGraphDrawing::plot_graph(QPainter& p, int selector, int64_t location, bool forWeb)

@@ -23,6 +23,7 @@
 #include <vector>
 
 class QPainter;
+class PlotLayer;
 class HistoryGraphSource;
 
 struct HistoryGraphRequest
@@ -126,6 +127,8 @@ private:
     HistoryGraphLimits sensible(int selector, const Series& s) const;
     HistoryGraphLimits limitsFor(int selector, bool forWeb);
     void stroke(QPainter& p, const Series& s, const QColor& colour, const HistoryGraphLimits& l);
+    void drawInto(PlotLayer& layer, const Series& s, const QColor& colour, const HistoryGraphLimits& l,
+                  QPointF shift);
 
     QPointF at(double x, double y) const { return {x, m_g.h - y}; }
     double yOf(double v, const HistoryGraphLimits& l) const;
@@ -145,4 +148,5 @@ private:
     HistoryGraphLimits m_limits;
     std::vector<Series> m_cache; // series collected for this drawing, by selector
     std::vector<int> m_cacheKeys;
+    PlotLayer* m_layer = nullptr; // the lines' layer while the plots are drawn
 };

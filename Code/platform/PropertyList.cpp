@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -518,7 +519,27 @@ QVariant PropertyList::readFile(const QString& path, QString* error)
         if (error) *error = QStringLiteral("file too large for a property list");
         return {};
     }
-    return parse(f.read(kMaxFileBytes + 1), error);
+    // The buffer grows with what the file holds, never to the limit at once:
+    // a regular file is read to its size (and one byte more, so that a file
+    // that grew since is seen); a pipe or a device, which tells no size, in
+    // pieces. Either way no more than the limit is taken in.
+    QByteArray bytes;
+    qint64 want = f.isSequential() || f.size() == 0 ? qint64(64) << 10 : f.size() + 1;
+    while (bytes.size() <= kMaxFileBytes) {
+        want = std::min<qint64>(want, kMaxFileBytes + 1 - bytes.size());
+        const qsizetype before = bytes.size();
+        bytes.resize(before + qsizetype(want));
+        const qint64 got = f.read(bytes.data() + before, want);
+        bytes.resize(before + qsizetype(std::max<qint64>(got, 0)));
+        if (got <= 0)
+            break;
+        want = std::max<qint64>(want, bytes.size());
+    }
+    if (bytes.size() > kMaxFileBytes) {
+        if (error) *error = QStringLiteral("file too large for a property list");
+        return {};
+    }
+    return parse(bytes, error);
 }
 
 bool PropertyList::writeFile(const QString& path, const QVariant& value, Format format,

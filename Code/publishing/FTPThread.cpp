@@ -337,6 +337,15 @@ bool FTPThread::DoUploadArray(const QString& url, const QString& localFolder, co
                      QStringLiteral("60"),  QStringLiteral("-m"), limit,
                      QStringLiteral("--disable-epsv"), QStringLiteral("--ftp-create-dirs")};
     args << CurlUpload::securityArguments("--ssl-reqd") << QStringLiteral("-s") << QStringLiteral("-S");
+    // Passive mode: two transfers at a time over two logins. curl (7.88)
+    // waits out a whole second of its own whenever a passive reply comes
+    // back at once, as it does from a near server, unless the other transfer
+    // wakes it. After a failed run the worker keeps to one connection, for
+    // servers that take only one login at a time.
+    const bool passive = !args.contains(QStringLiteral("-P"));
+    if (passive && !m_oneConnection && paths.size() > 1)
+        args << QStringLiteral("--parallel") << QStringLiteral("--parallel-max") << QStringLiteral("2")
+             << QStringLiteral("--no-progress-meter");
     m_lastArguments = args;
 
     // One upload file and one address per file, so each lands in its own
@@ -390,6 +399,7 @@ bool FTPThread::DoUploadArray(const QString& url, const QString& localFolder, co
         return true;
     }
     m_status = kFTPError;
+    m_oneConnection = true;
     if (!output.isEmpty())
         sendLogMessage(output);
     const int code = normal ? curl.exitCode() : -1;

@@ -1,9 +1,10 @@
 #pragma once
 // One FTP upload worker: a queue of files to publish, scanned every second on
 // the worker's own thread. Each scan takes up to 30 queued files of one
-// account and sends them in one run of the system's curl tool (one login for
-// the batch), retries a failed batch twice, then drops it, and measures the
-// throughput of each cycle to set the time limit of the next run.
+// account and sends them in one run of the system's curl tool (two transfers
+// at a time over two logins; one after a failed run), retries a failed batch
+// twice, then drops it, and measures the throughput of each cycle to set the
+// time limit of the next run.
 //
 // The account reaches curl through its standard input ("-K -"): the password
 // is never on a command line, and never logged.
@@ -145,4 +146,5 @@ private:
     std::atomic<quint64> bytes_sent{0};
     qint64 average_Bps = 0;
     std::atomic<bool> m_stop{false};
+    bool m_oneConnection = false;  // a run failed: no second connection
 };

@@ -1,20 +1,76 @@
 #include "publishing/WebPage.h"
 
-#include <QHash>
+#include <algorithm>
 
-WebPage::WebPage(QString text) : m_length(text.size())
+namespace {
+
+constexpr char16_t kDollar = u'$';
+
+} // namespace
+
+WebPage::WebPage(QString text) : m_source(std::move(text)), m_length(m_source.size())
 {
-    m_pieces.push_back({std::move(text), false});
+    index();
+}
+
+void WebPage::index()
+{
+    m_dollars.clear();
+    const char16_t* chars = reinterpret_cast<const char16_t*>(m_source.constData());
+    const qsizetype n = m_source.size();
+    for (qsizetype i = 1; i < n; ++i)
+        if (chars[i] == kDollar)
+            m_dollars[chars[i - 1]].push_back(i);
+}
+
+bool WebPage::isFree(qsizetype start, qsizetype end) const
+{
+    auto next = m_claims.lower_bound(start);
+    if (next != m_claims.end() && next->first < end)
+        return false;
+    if (next != m_claims.begin() && std::prev(next)->second.end > start)
+        return false;
+    return true;
+}
+
+qsizetype WebPage::stretchEnd(qsizetype at) const
+{
+    auto next = m_claims.lower_bound(at);
+    return next == m_claims.end() ? m_source.size() : next->first;
+}
+
+qsizetype WebPage::find(QStringView tag, qsizetype from) const
+{
+    const qsizetype length = tag.size();
+    const QStringView source(m_source);
+    if (length == 0 || from < 0 || from + length > source.size())
+        return -1;
+    const qsizetype dollar = tag.indexOf(kDollar);
+    if (dollar <= 0) {
+        for (qsizetype at = source.indexOf(tag, from); at >= 0; at = source.indexOf(tag, at + 1))
+            if (isFree(at, at + length))
+                return at;
+        return -1;
+    }
+    // Every occurrence has the tag's first '$' at one of the noted places
+    // after the same character.
+    const auto places = m_dollars.constFind(tag[dollar - 1].unicode());
+    if (places == m_dollars.constEnd())
+        return -1;
+    const std::vector<qsizetype>& list = *places;
+    for (auto it = std::lower_bound(list.begin(), list.end(), from + dollar); it != list.end(); ++it) {
+        const qsizetype at = *it - dollar;
+        if (at + length > source.size())
+            break;
+        if (source.sliced(at, length) == tag && isFree(at, at + length))
+            return at;
+    }
+    return -1;
 }
 
 bool WebPage::contains(QStringView tag) const
 {
-    if (tag.isEmpty())
-        return false;
-    for (const Piece& piece : m_pieces)
-        if (!piece.literal && piece.text.contains(tag))
-            return true;
-    return false;
+    return find(tag, 0) >= 0;
 }
 
 bool WebPage::allow(qsizetype growth)
@@ -26,38 +82,25 @@ bool WebPage::allow(qsizetype growth)
     return true;
 }
 
+void WebPage::claim(qsizetype start, qsizetype end, const QString& value, bool literal)
+{
+    m_claims.emplace(start, Claim{end, value, literal});
+    m_length += value.size() - (end - start);
+    ++m_replacements;
+}
+
 int WebPage::replace(QStringView tag, const QString& value, Insert how)
 {
-    if (!contains(tag))
-        return 0;
     const qsizetype growth = value.size() - tag.size();
     int count = 0;
-    std::vector<Piece> out;
-    out.reserve(m_pieces.size() + 4);
-    for (Piece& piece : m_pieces) {
-        if (piece.literal || !piece.text.contains(tag)) {
-            out.push_back(std::move(piece));
-            continue;
-        }
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype at = piece.text.indexOf(tag, from);
-            if (at < 0 || !allow(growth))
-                break;
-            if (at > from)
-                out.push_back({piece.text.mid(from, at - from), false});
-            out.push_back({value, how == Insert::Literal});
-            m_length += growth;
-            ++m_replacements;
-            ++count;
-            from = at + tag.size();
-        }
-        if (from < piece.text.size())
-            out.push_back({piece.text.mid(from), false});
+    for (qsizetype at = find(tag, 0); at >= 0; at = find(tag, at + tag.size())) {
+        if (!allow(growth))
+            break;
+        claim(at, at + tag.size(), value, how == Insert::Literal);
+        ++count;
     }
-    m_pieces = std::move(out);
-    if (how == Insert::Template)
-        mergeTemplatePieces();
+    if (count > 0 && how == Insert::Template)
+        mergeTemplateText();
     return count;
 }
 
@@ -71,81 +114,75 @@ int WebPage::replaceWith(QStringView tag, const std::function<std::optional<QStr
 
 int WebPage::replaceArgumented(QStringView opener, QStringView closer, const ArgumentAnswer& answer)
 {
-    if (opener.isEmpty() || closer.isEmpty() || !contains(opener))
+    if (opener.isEmpty() || closer.isEmpty())
         return 0;
+    const QStringView source(m_source);
     QHash<QString, QString> answered;
     int count = 0;
-    bool stopped = false;
-    std::vector<Piece> out;
-    out.reserve(m_pieces.size() + 4);
-    for (Piece& piece : m_pieces) {
-        if (stopped || piece.literal || !piece.text.contains(opener)) {
-            out.push_back(std::move(piece));
+    for (qsizetype at = find(opener, 0); at >= 0;) {
+        // The closer belongs to the same stretch of template text; when that
+        // stretch holds none after this opener, it holds no tag after it.
+        const qsizetype inside = at + opener.size();
+        const qsizetype end = stretchEnd(inside);
+        const qsizetype close = source.sliced(inside, end - inside).indexOf(closer);
+        if (close < 0) {
+            at = find(opener, end);
             continue;
         }
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype at = piece.text.indexOf(opener, from);
-            if (at < 0)
+        const qsizetype after = inside + close + closer.size();
+        const QString argument = source.sliced(inside, close).toString();
+        auto known = answered.constFind(argument);
+        QString value;
+        if (known != answered.constEnd()) {
+            value = *known;
+        } else {
+            const std::optional<QString> v = answer(argument);
+            if (!v)
                 break;
-            const qsizetype inside = at + opener.size();
-            const qsizetype close = piece.text.indexOf(closer, inside);
-            if (close < 0)
-                break;
-            const qsizetype end = close + closer.size();
-            const QString argument = piece.text.mid(inside, close - inside);
-            auto known = answered.constFind(argument);
-            QString value;
-            if (known != answered.constEnd()) {
-                value = *known;
-            } else {
-                const std::optional<QString> v = answer(argument);
-                if (!v) {
-                    stopped = true;
-                    break;
-                }
-                value = *v;
-                answered.insert(argument, value);
-            }
-            if (!allow(value.size() - (end - at))) {
-                stopped = true;
-                break;
-            }
-            if (at > from)
-                out.push_back({piece.text.mid(from, at - from), false});
-            out.push_back({value, true});
-            m_length += value.size() - (end - at);
-            ++m_replacements;
-            ++count;
-            from = end;
+            value = *v;
+            answered.insert(argument, value);
         }
-        if (from < piece.text.size())
-            out.push_back({piece.text.mid(from), false});
+        if (!allow(value.size() - (after - at)))
+            break;
+        claim(at, after, value, true);
+        ++count;
+        at = find(opener, after);
     }
-    m_pieces = std::move(out);
     return count;
 }
 
-void WebPage::mergeTemplatePieces()
+void WebPage::mergeTemplateText()
 {
-    std::vector<Piece> out;
-    out.reserve(m_pieces.size());
-    for (Piece& piece : m_pieces) {
-        if (piece.text.isEmpty())
-            continue;
-        if (!piece.literal && !out.empty() && !out.back().literal)
-            out.back().text += piece.text;
-        else
-            out.push_back(std::move(piece));
+    // Inserted template text becomes template text; the values inserted
+    // before stay values, and an empty one no longer divides the text
+    // around it.
+    QString merged;
+    merged.reserve(m_length);
+    std::map<qsizetype, Claim> claims;
+    qsizetype from = 0;
+    for (const auto& [start, c] : m_claims) {
+        merged += QStringView(m_source).sliced(from, start - from);
+        if (c.literal && !c.value.isEmpty())
+            claims.emplace(merged.size(), Claim{merged.size() + c.value.size(), c.value, true});
+        merged += c.value;
+        from = c.end;
     }
-    m_pieces = std::move(out);
+    merged += QStringView(m_source).sliced(from);
+    m_source = std::move(merged);
+    m_claims = std::move(claims);
+    index();
 }
 
 QString WebPage::text() const
 {
     QString all;
     all.reserve(m_length);
-    for (const Piece& piece : m_pieces)
-        all += piece.text;
+    qsizetype from = 0;
+    for (const auto& [start, c] : m_claims) {
+        all += QStringView(m_source).sliced(from, start - from);
+        all += c.value;
+        from = c.end;
+    }
+    all += QStringView(m_source).sliced(from);
     return all;
 }

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <chrono>
 
 #include "platform/Diagnostics.h"
@@ -97,7 +99,9 @@ void BonjourSharingController::Init()
         listener,
         [&] {
             SL_DIAG(QStringLiteral("Legacy client server: Trying to bind to network port"));
-            listener->setListenBacklogSize(1);
+            // The system's own bound on waiting connections: under a flood
+            // a connect is queued rather than left to SYN retries.
+            listener->setListenBacklogSize(SOMAXCONN);
             for (int i = 0; i < kPorts && !bound; ++i) {
                 if (listener->listen(m_address, quint16(m_firstPort + i)))
                     bound = listener->serverPort();

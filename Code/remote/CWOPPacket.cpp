@@ -155,8 +155,13 @@ Report build(const Input& in, const HWWeatherRecord& r)
         }
         append(out, "p");
         append(out, field(cut(in.rain24hInches * 100.0), 3));
-        append(out, "P");
-        append(out, field(cut(r.precipitation_in_mm_24hour / kMmPerInch * 100.0), 3));
+        // Rain since midnight the station does not know is the field of dots.
+        if (r.got_precipitation_per_24hour) {
+            append(out, "P");
+            append(out, field(cut(r.precipitation_in_mm_24hour / kMmPerInch * 100.0), 3));
+        } else {
+            append(out, "P...");
+        }
     }
 
     if (in.omit.humidity) {

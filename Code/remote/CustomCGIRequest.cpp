@@ -78,14 +78,18 @@ QByteArray buildPieces(const HWWeatherRecord& r, double now, bool localTime, dou
     appendDate(out, now, localTime);
     if (r.got_winddirection)
         appendWhole(out, "winddir", r.winddirection_in_degrees);
+    // Gusts come from the anemometer: without its reading they are no value,
+    // and their directions need the vane too.
     if (r.got_windspeed) {
         appendFixed(out, "windspeedmph", r.windspeed_in_KMH * kKmhToMph, 0);
         appendFixed(out, "windspeedmphav_10m", r.average_windspeed_in_KMH * kKmhToMph, 0);
+        appendFixed(out, "windgustmph", r.windgust_in_KMH_1_mins * kKmhToMph, 0);
+        if (r.got_winddirection)
+            appendWhole(out, "windgustdir", r.wind_gust_dir1minute);
+        appendFixed(out, "windgustmph_10m", r.windgust_in_KMH_10_mins * kKmhToMph, 0);
+        if (r.got_winddirection)
+            appendWhole(out, "windgustdir_10m", r.wind_gust_dir10minute);
     }
-    appendFixed(out, "windgustmph", r.windgust_in_KMH_1_mins * kKmhToMph, 0);
-    appendWhole(out, "windgustdir", r.wind_gust_dir1minute);
-    appendFixed(out, "windgustmph_10m", r.windgust_in_KMH_10_mins * kKmhToMph, 0);
-    appendWhole(out, "windgustdir_10m", r.wind_gust_dir10minute);
     if (r.got_ext_hum)
         appendWhole(out, "humidity", double(r.ext_humidity));
     if (r.got_dewpoint)
@@ -106,7 +110,7 @@ QByteArray buildPieces(const HWWeatherRecord& r, double now, bool localTime, dou
         appendFixed(out, "solarradiation", r.solar_radiation_WM2, 0);
     if (r.got_uv_index)
         appendFixed(out, "UV", r.uv_index, 1);
-    if (r.got_rel_pressure)
+    if (r.got_rel_pressure && std::isfinite(pressureDelta3mb))
         appendFixed(out, "baro3hrinch", pressureDelta3mb / kMbPerInHg, 3);
     out.append(std::string_view(dailyPieces.constData(), size_t(dailyPieces.size())));
     out.append(std::string_view("&action=update"));

@@ -19,6 +19,7 @@ bool isUsableAddress(const QUrl& url);
 // The query pieces that follow the user's address: the date ("&date=" local
 // time when `localTime`, else "&dateutc=" UTC), the record's fields, the
 // day's highs and lows (`dailyPieces`, may be empty) and "&action=update".
+// A pressure change that is not finite (no reading at one end) is left out.
 QByteArray buildPieces(const HWWeatherRecord& record, double now, bool localTime, double pressureDelta3mb,
                        const QByteArray& dailyPieces);
 

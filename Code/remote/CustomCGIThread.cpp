@@ -1,5 +1,7 @@
 #include "remote/CustomCGIThread.h"
 
+#include <limits>
+
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -116,7 +118,8 @@ void CustomCGIThread::doUpload()
         QMutexLocker lock(&m_dailyLock);
         daily = m_daily;
     }
-    const double delta3 = m_host.pressureDelta3Unconverted ? m_host.pressureDelta3Unconverted() : 0.0;
+    const double delta3 = m_host.pressureDelta3Unconverted ? m_host.pressureDelta3Unconverted()
+                                                                 : std::numeric_limits<double>::quiet_NaN();
     const QByteArray pieces =
         CustomCGIRequest::buildPieces(HW_weather, Clock::current().now(), defaults.boolForKey(QStringLiteral("send_local_CB")),
                                       delta3, daily ? *daily : QByteArray());

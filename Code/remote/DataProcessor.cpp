@@ -25,18 +25,32 @@ DataProcessor& DataProcessor::sharedInstance()
     return processor;
 }
 
-OptionalText DataProcessor::serialiseSeries(const std::vector<float>& values)
+OptionalText DataProcessor::serialiseSeries(const std::vector<double>& values)
 {
     if (values.empty())
         return QStringLiteral("<array/>");
     QVariantList list;
     list.reserve(qsizetype(values.size()));
-    for (float v : values)
-        list.append(double(v));
+    for (double v : values)
+        list.append(v);
     const QByteArray xml = PropertyList::serialise(list);
     if (xml.isEmpty())
         return std::nullopt;
-    const QString cut = DiscoveryProcessor::removePlistStuff(QString::fromUtf8(xml));
+    QString cut = DiscoveryProcessor::removePlistStuff(QString::fromUtf8(xml));
+    // The property-list writer gives every real seventeen digits (1024.006
+    // becomes 1024.0060000000001): each value is written again in its
+    // shortest form, so the answer carries the digits the store holds.
+    static const QLatin1String open("<real>"), close("</real>");
+    qsizetype at = 0;
+    for (double v : values) {
+        const qsizetype start = cut.indexOf(open, at);
+        const qsizetype end = start < 0 ? -1 : cut.indexOf(close, start);
+        if (end < 0)
+            return std::nullopt;
+        const QString text = QString::fromStdString(fmt::format("{}", v));
+        cut.replace(start + open.size(), end - start - open.size(), text);
+        at = start + open.size() + text.size() + close.size();
+    }
     return cut.isEmpty() ? std::nullopt : OptionalText(cut);
 }
 
@@ -59,10 +73,10 @@ OptionalText DataProcessor::processQuery(RemoteController& controller, const QSt
             error = -3;
             return QStringLiteral("<real>0</real>");
         }
-        float value = float(reading->value);
+        double value = reading->value;
         if (reading->type == kCloudBaseType)
-            value = float(double(value) * kFeetToMetres);
-        return QString::fromStdString(fmt::format("<real>{:.4f}</real>", double(value)));
+            value *= kFeetToMetres;
+        return QString::fromStdString(fmt::format("<real>{:.4f}</real>", value));
     }
     if (command == u"getData") {
         log("RCP: Processing getData");
@@ -98,7 +112,7 @@ OptionalText DataProcessor::processQuery(RemoteController& controller, const QSt
         indexes.reserve(size_t(n / step + 1));
         for (qint64 k = 0; k < n; k += step)
             indexes.push_back(k);
-        const std::optional<std::vector<float>> series = controller.channelSeries(type, indexes);
+        const std::optional<std::vector<double>> series = controller.channelSeries(type, indexes);
         if (!series) {
             error = -2;
             return std::nullopt;

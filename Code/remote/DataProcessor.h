@@ -19,5 +19,5 @@ public:
 
     // The series as the array fragment of an XML property list ("<array/>"
     // when empty); none when it could not be written.
-    static OptionalText serialiseSeries(const std::vector<float>& values);
+    static OptionalText serialiseSeries(const std::vector<double>& values);
 };

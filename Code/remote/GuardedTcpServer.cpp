@@ -15,28 +15,42 @@ class SocketGuard : public QObject
 {
 public:
     SocketGuard(GuardedTcpServer* server, QTcpSocket* socket, const QHostAddress& address, int requestMs)
-        : QObject(socket), m_server(server), m_address(address)
+        : QObject(socket), m_server(server), m_socket(socket), m_address(address),
+          m_lastAnswer(server->m_clock.elapsed())
     {
         m_timer.setSingleShot(true);
         m_timer.setInterval(requestMs);
-        // The timer is ours, not the socket's: the HTTP server may drop every
-        // connection of the socket's own signals after a bad request.
-        QObject::connect(&m_timer, &QTimer::timeout, this, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { close(); });
         m_timer.start();
     }
-    ~SocketGuard() override
+    ~SocketGuard() override { release(); }
+    void restart()
+    {
+        m_timer.start();
+        if (m_server)
+            m_lastAnswer = m_server->m_clock.elapsed();
+    }
+    qint64 lastAnswer() const { return m_lastAnswer; }
+    // Ends the socket now; its place is free at once.
+    void close()
+    {
+        release();
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+
+private:
+    void release()
     {
         if (m_server)
             m_server->released(this, m_address);
+        m_server = nullptr;
     }
-    void restart() { m_timer.start(); }
 
-private:
     QPointer<GuardedTcpServer> m_server;
+    QTcpSocket* m_socket;
     QHostAddress m_address;
+    qint64 m_lastAnswer;   // or when the socket was accepted
     QTimer m_timer{this};  // a child, so that it moves with the socket
 };
 
@@ -44,6 +58,7 @@ GuardedTcpServer::GuardedTcpServer(QObject* parent) : GuardedTcpServer(Limits{},
 
 GuardedTcpServer::GuardedTcpServer(const Limits& limits, QObject* parent) : QTcpServer(parent), m_limits(limits)
 {
+    m_clock.start();
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         // Out of file handles the listening socket stays readable: stop
         // asking for a second rather than spin.
@@ -65,6 +80,8 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
     }
     const QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
     const int fromAddress = m_perAddress.value(address);
+    if (fromAddress < m_limits.maxPerAddress && m_open >= m_limits.maxSockets)
+        evictIdlest();
     if (m_open >= m_limits.maxSockets || fromAddress >= m_limits.maxPerAddress) {
         ::close(int(descriptor));
         RemoteLog::shared().write(
@@ -88,6 +105,26 @@ void GuardedTcpServer::requestAnswered(QTcpSocket* socket)
 {
     if (SocketGuard* guard = m_guards.value(socket))
         guard->restart();
+}
+
+void GuardedTcpServer::evictIdlest()
+{
+    SocketGuard* idlest = nullptr;
+    for (SocketGuard* guard : std::as_const(m_guards))
+        if (!idlest || guard->lastAnswer() < idlest->lastAnswer())
+            idlest = guard;
+    if (idlest) {
+        RemoteLog::shared().write(QStringLiteral("RCP: idle connection closed to make room for another"));
+        idlest->close();
+    }
+}
+
+qint64 GuardedTcpServer::bufferedBytes() const
+{
+    qint64 total = 0;
+    for (auto g = m_guards.begin(); g != m_guards.end(); ++g)
+        total += g.key()->bytesToWrite() + g.key()->bytesAvailable();
+    return total;
 }
 
 void GuardedTcpServer::closeAll()

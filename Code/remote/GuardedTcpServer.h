@@ -1,10 +1,13 @@
 #pragma once
-// The listening socket of the remote-control server, with the bounds that the
-// HTTP server itself does not keep: every socket reads into a buffer of at
-// most 64 KiB, has 10 seconds for each request (an idle socket is closed
-// after 10 seconds), and at most 256 sockets are open in all and 32 from any
-// one address; a connection beyond that is closed at once. After an accept
+// The listening socket of the remote-control server, with the bounds that
+// keep one client from shutting others out: every socket reads into a buffer
+// of at most 64 KiB and has 10 seconds for each request (an idle socket is
+// closed after 10 seconds); at most 32 sockets are open from any one address
+// (a connection beyond that is closed at once) and 256 in all. When all 256
+// are open, a new connection takes the place of the one that has gone
+// longest without an answer or a request, keep-alive or not. After an accept
 // error (no file handles left) accepting pauses for a second.
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -24,16 +27,26 @@ public:
         int maxSockets = 256;
         int maxPerAddress = 32;
         int resumeAfterErrorMs = 1000;
+        // A connection is closed after the first answer once it is this old.
+        int connectionLifeMs = 60000;
+        // While more than this waits to be sent on a connection, its next
+        // requests are not read.
+        qint64 maxUnsentBytes = 1 << 20;
     };
 
     explicit GuardedTcpServer(QObject* parent = nullptr);
     GuardedTcpServer(const Limits& limits, QObject* parent = nullptr);
+
+    const Limits& limits() const { return m_limits; }
 
     // A request on `socket` has been answered: its time starts again.
     void requestAnswered(QTcpSocket* socket);
     // Closes every open socket now.
     void closeAll();
     int openSockets() const { return m_open; }
+    // The bytes held for the open sockets: read and not yet taken, or
+    // written and not yet sent.
+    qint64 bufferedBytes() const;
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -41,10 +54,13 @@ protected:
 private:
     friend class SocketGuard;
     void released(SocketGuard* guard, const QHostAddress& address);
+    // Closes the socket idle longest, to make room for a new one.
+    void evictIdlest();
 
     Limits m_limits;
     int m_open = 0;
     QHash<QHostAddress, int> m_perAddress;
     QHash<QTcpSocket*, SocketGuard*> m_guards;  // the open sockets
+    QElapsedTimer m_clock;                      // since the server was made
     QTimer m_resume{this};                      // accepting again after an error
 };

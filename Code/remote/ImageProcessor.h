@@ -13,8 +13,11 @@ class ImageProcessor : public RemoteQueryProcessor
 public:
     static ImageProcessor& sharedInstance();
 
-    // A requested side is 1 to this many pixels.
-    static constexpr int kMaxSide = 4096;
+    // A requested side is 1 to this many pixels: room for the largest
+    // picture the program itself makes for the web (a gauge of 2000 points)
+    // and a graph window the width of a full HD screen, while a 2048 x 2048
+    // picture still takes a fraction of the time and memory of 4096 x 4096.
+    static constexpr int kMaxSide = 2048;
 
     OptionalText processQuery(RemoteController& controller, const QString& command, const OptionalText& p1,
                               const OptionalText& p2, const OptionalText& p3, int& error) override;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <iterator>
 
 #include "remote/RemoteLog.h"
@@ -74,7 +75,10 @@ std::string build(const HWWeatherRecord& r, const MinMaxRecord& m, const LegacyE
                                {r.uv_index, m.max_uv}};
     for (const auto& pair : pairs)
         fmt::format_to(to, "{:f},{:f},", pair[0], pair[1]);
-    fmt::format_to(to, "{:f},{:f},", r.rel_pressure_in_MB - extras.pressure3HoursAgo, extras.dailyWindRunKm);
+    // A change needs a reading at both ends; the record has no flag for it, so
+    // a missing change is written as the program's number for no value.
+    const double change = r.got_rel_pressure ? r.rel_pressure_in_MB - extras.pressure3HoursAgo : kNoChange;
+    fmt::format_to(to, "{:f},{:f},", std::isfinite(change) ? change : kNoChange, extras.dailyWindRunKm);
     const std::string conditions = conditionsField(extras.conditions);
     out.append(conditions.data(), conditions.data() + conditions.size());
     out.push_back('\0');

@@ -14,6 +14,9 @@ namespace LegacyRecord {
 constexpr size_t kMaxBytes = 8000;          // the whole record, zero byte included
 constexpr size_t kBucketLimit = 7980;       // no further buckets once the record is longer
 constexpr size_t kMaxConditionsBytes = 512;
+// The three-hour pressure change when there is no pressure now or no stored
+// reading three hours ago.
+constexpr double kNoChange = -1000000.0;
 
 // The record with its zero byte; empty when it would not fit in kMaxBytes.
 std::string build(const HWWeatherRecord& record, const MinMaxRecord& today, const LegacyExtras& extras);

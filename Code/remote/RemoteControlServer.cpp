@@ -1,29 +1,32 @@
 #include "remote/RemoteControlServer.h"
 
 #include <QCoreApplication>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QTcpSocket>
 #include <QThread>
 
 #include "platform/Diagnostics.h"
 #include "platform/Zeroconf.h"
 #include "remote/RemoteController.h"
+#include "remote/RequestPath.h"
 
-QString requestTarget(const QHttpServerRequest& request)
-{
-    const QUrl url = request.url();
-    QString target = url.path(QUrl::FullyEncoded);
-    if (url.hasQuery())
-        target += u'?' + url.query(QUrl::FullyEncoded);
-    return target;
-}
+namespace {
+
+// A request waiting for the controller is asked again this often.
+constexpr int kRetryMs = 50;
+// Threads making pictures at once.
+constexpr int kPictureThreads = 2;
+
+const QByteArray kHtml = QByteArrayLiteral("text/html; charset=utf-8");
+const QByteArray kText = QByteArrayLiteral("text/plain; charset=utf-8");
+
+} // namespace
 
 RemoteControlServer::RemoteControlServer(std::function<RemoteController*()> controller, const QString& documentFolder,
                                          const RemoteProcessors& processors, const GuardedTcpServer::Limits& limits)
     : m_controller(std::move(controller)), m_processors(processors), m_limits(limits)
 {
     m_pages.load(documentFolder);
+    m_pictures.setMaxThreadCount(kPictureThreads);
 }
 
 RemoteControlServer::~RemoteControlServer()
@@ -63,7 +66,10 @@ bool RemoteControlServer::start(const QHostAddress& address, quint16 port, QStri
         }
         m_listener = listener;
         m_port = listener->serverPort();
-        bind(listener);
+        m_retry = new QTimer(this);
+        m_retry->setInterval(kRetryMs);
+        connect(m_retry, &QTimer::timeout, this, &RemoteControlServer::retryWaiting);
+        connect(listener, &QTcpServer::newConnection, this, &RemoteControlServer::acceptSessions);
     });
     if (m_port == 0) {
         SL_DIAG(QStringLiteral("Failed to start RCP Server: %1").arg(failure));
@@ -87,6 +93,8 @@ void RemoteControlServer::stop()
         return;
     m_zeroconf.reset();
     QThread* home = m_home ? m_home : QCoreApplication::instance()->thread();
+    // Pictures in progress answer into the server's thread: they end first.
+    m_pictures.waitForDone();
     onServerThread([&] {
         // The listener, its sockets and their timers end on their own thread.
         if (m_listener) {
@@ -95,6 +103,9 @@ void RemoteControlServer::stop()
             delete m_listener;
             m_listener = nullptr;
         }
+        delete m_retry;
+        m_retry = nullptr;
+        m_waiting.clear();
         moveToThread(home);
     });
     m_thread->quit();
@@ -111,39 +122,81 @@ int RemoteControlServer::openSockets()
     return open;
 }
 
-bool RemoteControlServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+qint64 RemoteControlServer::bufferedBytes()
 {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    if (m_listener)
-        m_listener->requestAnswered(socket);
-    const auto method = request.method();
-    const bool head = method == QHttpServerRequest::Method::Head;
-    if (!head && method != QHttpServerRequest::Method::Get) {
-        responder.write(QByteArray("Method not allowed\n"),
-                        {{"Content-Type", "text/plain; charset=utf-8"}, {"Allow", "GET, HEAD"}},
-                        QHttpServerResponder::StatusCode::MethodNotAllowed);
-        return true;
-    }
-    MyHTTPConnection connection(m_pages, m_processors);
-    connection.setController(m_controller ? m_controller() : nullptr);
-    const std::optional<RemoteReply> reply =
-        connection.httpResponseForMethod(head ? QStringLiteral("HEAD") : QStringLiteral("GET"), requestTarget(request));
-    const QByteArray body = reply ? reply->body : QByteArray("not found\n");
-    const QByteArray type = reply ? "text/html; charset=utf-8" : "text/plain; charset=utf-8";
-    const auto status = reply ? QHttpServerResponder::StatusCode::Ok : QHttpServerResponder::StatusCode::NotFound;
-    if (!head) {
-        responder.write(body, {{"Content-Type", type}}, status);
-        return true;
-    }
-    // HEAD: the headers of the page, without its body.
-    responder.writeStatusLine(status);
-    responder.writeHeader("Content-Type", type);
-    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    responder.writeBody(QByteArray());
-    return true;
+    qint64 bytes = 0;
+    onServerThread([&] { bytes = m_listener ? m_listener->bufferedBytes() : 0; });
+    return bytes;
 }
 
-void RemoteControlServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+void RemoteControlServer::acceptSessions()
 {
-    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    while (QTcpSocket* socket = m_listener->nextPendingConnection())
+        new HttpSession(socket, *this, *m_listener);
+}
+
+void RemoteControlServer::handle(HttpSession& session, const HttpRequestReader::Request& request)
+{
+    if (!request.get() && !request.head()) {
+        session.reply(405, kText, QByteArrayLiteral("Method not allowed\n"), QByteArrayLiteral("Allow: GET, HEAD\r\n"));
+        return;
+    }
+    RemoteController* controller = m_controller ? m_controller() : nullptr;
+    if (!controller && m_pages.index.isLoaded()) {
+        // Not ready yet: the request is answered once the controller is
+        // there (or the connection's time runs out first).
+        m_waiting.append({&session, request});
+        m_retry->start();
+        return;
+    }
+    answer(session, request, controller);
+}
+
+void RemoteControlServer::retryWaiting()
+{
+    RemoteController* controller = m_controller ? m_controller() : nullptr;
+    if (!controller) {
+        m_waiting.removeIf([](const Waiting& w) { return w.session.isNull(); });
+        return;
+    }
+    m_retry->stop();
+    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    for (const Waiting& w : waiting)
+        if (w.session)
+            answer(*w.session, w.request, controller);
+}
+
+void RemoteControlServer::answer(HttpSession& session, const HttpRequestReader::Request& request,
+                                 RemoteController* controller)
+{
+    const QString target = HttpRequestReader::routedTarget(request.target);
+    const QString method = request.head() ? QStringLiteral("HEAD") : QStringLiteral("GET");
+    auto respond = [this, controller, target, method] {
+        MyHTTPConnection connection(m_pages, m_processors);
+        connection.setController(controller);
+        return connection.httpResponseForMethod(method, target);
+    };
+    auto send = [](HttpSession& s, const std::optional<RemoteReply>& reply) {
+        if (reply)
+            s.reply(200, kHtml, reply->body);
+        else
+            s.reply(404, kText, QByteArrayLiteral("not found\n"));
+    };
+    if (RequestPath::split(target).domain() != u"image") {
+        send(session, respond());
+        return;
+    }
+    // A picture is made off the server's thread; the connection waits for
+    // it, the others go on.
+    QPointer<HttpSession> waiting(&session);
+    m_pictures.start([this, respond, send, waiting] {
+        const std::optional<RemoteReply> reply = respond();
+        QMetaObject::invokeMethod(
+            this,
+            [send, waiting, reply] {
+                if (waiting)
+                    send(*waiting, reply);
+            },
+            Qt::QueuedConnection);
+    });
 }

@@ -1,23 +1,33 @@
 #pragma once
 // The remote-control protocol's HTTP server. It runs on a thread of its own
-// and answers one request at a time there: GET and HEAD go to the routing
-// (MyHTTPConnection), every other method is refused. Its listening socket is
-// a GuardedTcpServer, which bounds what each connection may hold.
-#include <QAbstractHttpServer>
+// and answers requests there: GET and HEAD go to the routing
+// (MyHTTPConnection), every other method is refused. Pictures are made on a
+// small pool of threads of their own, so that one client's large picture
+// does not hold up another client's tag. Its listening socket is a
+// GuardedTcpServer, which bounds what each connection may hold; each
+// connection is an HttpSession. Until the controller is there, requests wait
+// for it (within the request time limit) rather than being answered with an
+// error.
 #include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 #include "remote/GuardedTcpServer.h"
+#include "remote/HttpSession.h"
 #include "remote/MyHTTPConnection.h"
 
 class RemoteController;
 class QThread;
 class Zeroconf;
 
-class RemoteControlServer : public QAbstractHttpServer
+class RemoteControlServer : public QObject, private HttpSession::Handler
 {
     Q_OBJECT
 public:
@@ -41,16 +51,27 @@ public:
 
     // Open connections; asks the server's thread and waits for it.
     int openSockets();
+    // Bytes held for the connections (GuardedTcpServer::bufferedBytes); asks
+    // the server's thread and waits for it.
+    qint64 bufferedBytes();
 
 private:
+    struct Waiting
+    {
+        QPointer<HttpSession> session;
+        HttpRequestReader::Request request;
+    };
+
     // Runs `work` on the server's thread and waits for it.
     void onServerThread(const std::function<void()>& work);
+    void acceptSessions();
+    void handle(HttpSession& session, const HttpRequestReader::Request& request) override;
+    void answer(HttpSession& session, const HttpRequestReader::Request& request, RemoteController* controller);
+    void retryWaiting();
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
-private:
+    QThreadPool m_pictures;
+    QList<Waiting> m_waiting;  // requests that came before the controller
+    QTimer* m_retry = nullptr;
     std::function<RemoteController*()> m_controller;
     RemotePages m_pages;
     RemoteProcessors m_processors;
@@ -61,7 +82,3 @@ private:
     QThread* m_home = nullptr;
     std::unique_ptr<Zeroconf> m_zeroconf;
 };
-
-// The request target of a request as the HTTP server hands it over: the path
-// and the query, as the client sent them where the server keeps them.
-QString requestTarget(const QHttpServerRequest& request);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -53,7 +54,8 @@ struct RemoteChannelReading
 struct LegacyExtras
 {
     WindRunData windrun{};        // today's wind run by bearing, live wind included
-    double pressure3HoursAgo = 0; // millibars
+    // millibars; NaN when the store holds no reading of that minute
+    double pressure3HoursAgo = std::numeric_limits<double>::quiet_NaN();
     double dailyWindRunKm = 0;    // today's wind run, metric
     QString conditions;           // the current conditions text ("" when none)
 };
@@ -97,9 +99,10 @@ public:
         return std::nullopt;
     }
     // The stored metric values of the channel type at these sample indexes
-    // (0 is the newest minute), -10000 before the first stored sample; the
-    // series ends early at a value below -90000 (no such channel).
-    virtual std::optional<std::vector<float>> channelSeries(int channelType, const std::vector<qint64>& indexes)
+    // (0 is the newest minute) with the month file's digits, -10000 for a
+    // minute without a reading (before the first stored sample or in a gap);
+    // the series ends early at a value below -90000 (no such channel).
+    virtual std::optional<std::vector<double>> channelSeries(int channelType, const std::vector<qint64>& indexes)
     {
         Q_UNUSED(channelType);
         Q_UNUSED(indexes);

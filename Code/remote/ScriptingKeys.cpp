@@ -11,6 +11,10 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
+#include "StationDriver.h"
+
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "weather/WeatherAlgorithms.h"
@@ -71,7 +75,16 @@ QString cleaned(QString text, int limit)
 std::vector<Key> makeKeys()
 {
     std::vector<Key> keys;
-    auto readD = [&](const QString& name, Getter get) { keys.push_back({name, 'd', Access::Read, std::move(get), {}}); };
+    // A value the program does not have reads as the scripting interface's
+    // number for no value.
+    auto readD = [&](const QString& name, Getter get) {
+        keys.push_back({name, 'd', Access::Read,
+                        [get = std::move(get)](ScriptingKeys& k) {
+                            const QVariant v = get(k);
+                            return std::isfinite(v.toDouble()) ? v : QVariant(ScriptingKeys::kNoValue);
+                        },
+                        {}});
+    };
 
     // Current channel values, converted.
     struct Channel
@@ -374,6 +387,9 @@ bool ScriptingKeys::write(const QString& key, const QVariant& value, QString* er
         setQuery(cleaned(typed.toString(), kMaxQueryLength));
         return true;
     }
+    // A working channel is one of the host's channel codes (0: none).
+    if (k->name == u"WorkingChannel" && (typed.toInt() < kChannelNone || typed.toInt() > kChannelImplausible))
+        return refuse("org.freedesktop.DBus.Error.InvalidArgs");
     k->set(*this, typed);
     return true;
 }

@@ -20,7 +20,8 @@
 #include <functional>
 
 // What the keys read and write of the program. The controller fills it; a
-// missing entry answers 0, false or an empty text.
+// missing entry answers 0, false or an empty text. A number the program does
+// not have is NaN here.
 struct ScriptingHost
 {
     // The current value of the station's first channel of a ChannelType,
@@ -65,6 +66,9 @@ public:
     // Texts a script writes are cut to these lengths.
     static constexpr int kMaxConditionsLength = 600;
     static constexpr int kMaxQueryLength = 4096;
+    // What a number key reads when the program has no value for it (no valid
+    // reading now, or no stored reading at the start of a change's period).
+    static constexpr double kNoValue = -1000000;
 
     enum class Access { Read, ReadWrite, Write };
 

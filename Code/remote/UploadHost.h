@@ -77,7 +77,8 @@ struct UploadHost
     std::function<bool()> isHistoricalDLInProgress;
     std::function<qint64()> getWDHardwareCode;
     std::function<double()> get24HrRainInches;
-    // Custom HTTP: the pressure change over the last 3 hours, mb (missing: 0).
+    // Custom HTTP: the pressure change over the last 3 hours, mb (NaN when
+    // there is no pressure now or no stored reading three hours ago).
     std::function<double()> pressureDelta3Unconverted;
     // Custom HTTP, main thread (the day's highs and lows): the sample index of
     // a date, and the statistics service's answer; a missing service gives

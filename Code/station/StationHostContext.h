@@ -24,11 +24,7 @@ struct StationHostContext {
     // The program's current time, seconds since 1970. Missing: Clock::current().
     std::function<double()> currentTime;
 
-    // --- weather formulas (any thread) ----------------------------------
-    std::function<double(double humidity, double temperatureC)> dewpointInC;       // missing: the Magnus formula
-    std::function<double(double temperatureC, double windKmh)> windChillInC;      // missing: the temperature
-    std::function<double(double temperatureF, double humidity)> heatIndexF;        // missing: the temperature
-    std::function<double(double temperatureF, double dewpointF)> cloudBaseFeet;   // missing: (T - Td) / 4.5 * 1000, >= 0
+    // --- weather texts (any thread) ---------------------------------------
     // The formulas' conditions text from rain rate, humidity, temperature, solar. Missing: "".
     std::function<QString(double rainRate, double humidity, double temperatureC, double solar)> conditionsText;
 

@@ -1,4 +1,7 @@
 #include "station/StationPlugInManager.h"
+#include "station/SamplePipeline.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/WeatherAlgorithms.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -67,7 +70,6 @@ StationPlugInManager::StationPlugInManager(StationHostContext context, const QSt
     m_working = emptyHWWeatherRecord();
     m_hwWeather = emptyHWWeatherRecord();
     m_controllerRecord = emptyHWWeatherRecord();
-    std::memset(&m_returnWeather, 0, sizeof m_returnWeather);
     m_commsFail = new CommsFailureMonitor(
         &m_context,
         [this] { return isStationUSBBased(m_activeName); },
@@ -975,87 +977,20 @@ void StationPlugInManager::announceStaleness(bool stale)
     }
 }
 
-const LatestWeatherRecord& StationPlugInManager::getLatestWeather()
+WeatherSample StationPlugInManager::readSample()
 {
-    const bool stale = m_dataStale.load();
-    m_oldDataStale = stale;
-
+    m_oldDataStale = m_dataStale.load();
     HWWeatherRecord h;
     {
         QMutexLocker locker(&m_recordLock);
         h = m_hwWeather;
     }
-    LatestWeatherRecord& r = m_returnWeather;
-    std::memset(&r, 0, sizeof r);
-    r.temperature_in_C = h.ext_temperature_in_C;
-    r.got_temperature = h.got_ext_temperature;
-    r.dewpoint_in_C = h.dewpoint_in_C;
-    r.got_dewpoint = h.got_dewpoint;
-    r.pressure_in_MB = h.rel_pressure_in_MB;
-    r.got_pressure = h.got_rel_pressure;
-    r.precipitation_in_mm = h.precipitation_in_mm_per_hour;
-    r.got_precipitation = h.got_precipitation_per_hour;
-    r.total_rain_in_mm = h.total_rain_in_mm;
-    r.got_total_rain = h.got_total_rain;
-    r.windspeed_in_KMH = h.windspeed_in_KMH;
-    r.got_windspeed = h.got_average_windspeed;
-    r.winddirection_in_degrees = h.average_winddirection;
-    r.got_winddirection = h.got_winddirection;
-    std::memcpy(r.current_conditions, h.current_conditions, 1023);
-    r.current_conditions[1023] = '\0';
-    r.got_current_conditions = h.got_current_conditions;
-    r.ext_rh = h.ext_humidity;
-    r.got_rh = h.got_ext_hum;
-    r.average_windspeed_in_KMH = h.average_windspeed_in_KMH;
-    r.windgust_in_KMH_15_mins = h.windgust_in_KMH_15_mins;
-    r.got_windgust = h.got_windspeed;
-    r.int_temperature_in_C = h.int_temperature_in_C;
-    r.got_internal_temperature = h.got_int_temperature;
-    r.int_humidity = double(h.int_humidity);
-    r.got_internal_humidity = h.got_int_hum;
-    r.solar_radiation_WM2 = h.solar_radiation_WM2;
-    r.got_solar_radiation = h.got_solar_radiation;
-    r.uv_index = h.uv_index;
-    r.got_uv_index = h.got_uv_index;
-    std::memcpy(r.T1toT8, h.T1toT8, sizeof r.T1toT8);
-    std::memcpy(r.H1toH8, h.H1toH8, sizeof r.H1toH8);
-    std::memcpy(r.Sm1toSm4, h.Sm1toSm4, sizeof r.Sm1toSm4);
-    std::memcpy(r.Lw1toLw4, h.Lw1toLw4, sizeof r.Lw1toLw4);
-    std::memcpy(r.St1toSt4, h.St1toSt4, sizeof r.St1toSt4);
-    std::memcpy(r.Lt1toLt4, h.Lt1toLt4, sizeof r.Lt1toLt4);
-    std::memcpy(r.CO21toCO24, h.CO2_1toCO2_4, sizeof r.CO21toCO24);
-    r.monthly_rain = h.monthly_rain;
-    r.got_monthly_rain = h.got_monthly_rain;
-    r.yearly_rain = h.yearly_rain;
-    r.got_yearly_rain = h.got_yearly_rain;
-    r.daily_et = h.daily_et;
-    r.got_daily_et = h.got_daily_et;
-    r.monthly_et = h.monthly_et;
-    r.got_monthly_et = h.got_monthly_et;
-    r.yearly_et = h.yearly_et;
-    r.got_yearly_et = h.got_yearly_et;
     for (int k = 0; k < 5; ++k) {
         const ChannelType type = kChannelSynthetic1 + k;
-        r.Sy1toSy8[k].value = m_context.syntheticValue ? m_context.syntheticValue(type) : 0.0;
-        r.Sy1toSy8[k].valid = m_context.syntheticValid ? m_context.syntheticValid(type) : false;
+        h.Sy1toSy8[k].value = m_context.syntheticValue ? m_context.syntheticValue(type) : 0.0;
+        h.Sy1toSy8[k].valid = m_context.syntheticValid ? m_context.syntheticValid(type) : false;
     }
-    return r;
-}
-
-double StationPlugInManager::heatIndexC(double tC, double humidity) const
-{
-    const double tF = tC * 1.8 + 32.0;
-    const double hiF = m_context.heatIndexF ? m_context.heatIndexF(tF, humidity) : tF;
-    return (hiF - 32.0) / 1.8;
-}
-
-double StationPlugInManager::cloudBaseFeet(double tC, double dewpointC) const
-{
-    const double tF = tC * 1.8 + 32.0;
-    const double dF = dewpointC * 1.8 + 32.0;
-    if (m_context.cloudBaseFeet)
-        return m_context.cloudBaseFeet(tF, dF);
-    return atLeastZero((tF - dF) / 4.5 * 1000.0);
+    return SamplePipeline::measured(h, now());
 }
 
 double StationPlugInManager::getRealTimeDataConverted(int sel) const
@@ -1082,9 +1017,9 @@ double StationPlugInManager::getRealTimeDataConverted(int sel) const
         if (h.got_precipitation_per_24hour)
             return conv(h.precipitation_in_mm_24hour, 14);
         return m_context.dailyRainConverted ? m_context.dailyRainConverted() : 0.0;
-    case 15: return conv(heatIndexC(h.ext_temperature_in_C, double(h.ext_humidity)), 1);
+    case 15: return conv(WeatherAlgorithms::calcHeatIndexInC(h.ext_temperature_in_C, double(h.ext_humidity)), 1);
     case 16: {
-        double feet = cloudBaseFeet(h.ext_temperature_in_C, h.dewpoint_in_C);
+        double feet = WeatherAlgorithms::calcCloudBaseFromC(h.ext_temperature_in_C, h.dewpoint_in_C);
         if (m_context.getUnits && m_context.getUnits(16) == 0)
             feet *= 0.3048;
         return feet;
@@ -1121,6 +1056,49 @@ double StationPlugInManager::getRealTimeDataConverted(int sel) const
     // 24 to 26 (apparent temperatures, humidex) need the weather formulas'
     // own operations; they come through the controller.
     return 0.0;
+}
+
+bool StationPlugInManager::hasRealTimeData(int sel) const
+{
+    HWWeatherRecord h;
+    {
+        QMutexLocker locker(&m_controllerLock);
+        h = m_controllerRecord;
+    }
+    switch (sel) {
+    case 1: return h.got_ext_temperature;
+    case 2: return h.got_dewpoint;
+    case 3: return h.got_windchill;
+    case 4: return h.got_rel_pressure;
+    case 5: case 12: return h.got_windspeed;
+    case 6: case 21: return h.got_winddirection;
+    case 7: return h.got_precipitation_per_hour;
+    case 9: return h.got_ext_hum;
+    case 10: return h.got_int_hum;
+    case 11: return h.got_int_temperature;
+    case 14: return true;
+    case 15: return h.got_ext_temperature && h.got_ext_hum;
+    case 16: return h.got_ext_temperature && h.got_dewpoint;
+    case 17: return h.got_solar_radiation;
+    case 18: return h.got_uv_index;
+    case 22: return h.got_average_windspeed;
+    default: break;
+    }
+    if (sel >= 33 && sel <= 36)
+        return h.Lw1toLw4[sel - 33].valid;
+    if (sel >= 40 && sel <= 43)
+        return h.Sm1toSm4[sel - 40].valid;
+    if (sel >= 70 && sel <= 77)
+        return h.H1toH8[sel - 70].valid;
+    if (sel >= 80 && sel <= 87)
+        return h.T1toT8[sel - 80].valid;
+    if (sel >= 90 && sel <= 93)
+        return h.St1toSt4[sel - 90].valid;
+    if (sel >= 98 && sel <= 101)
+        return h.CO2_1toCO2_4[sel - 98].valid;
+    if (sel >= 200 && sel <= 204)
+        return h.Sy1toSy8[sel - 200].valid;
+    return true;
 }
 
 bool StationPlugInManager::getHistoricalHWWeather(HWWeatherRecord* record, const QDateTime& date)
@@ -1317,10 +1295,10 @@ double StationPlugInManager::getCurrentChannelData(qint64 i)
         h = m_hwWeather;
     }
     if (t == kChannelCloudBase)
-        return (h.got_ext_temperature && h.got_dewpoint) ? cloudBaseFeet(h.ext_temperature_in_C, h.dewpoint_in_C)
+        return (h.got_ext_temperature && h.got_dewpoint) ? WeatherAlgorithms::calcCloudBaseFromC(h.ext_temperature_in_C, h.dewpoint_in_C)
                                                           : 0.0;
     if (t == kChannelHeatIndex)
-        return (h.got_ext_temperature && h.got_ext_hum) ? heatIndexC(h.ext_temperature_in_C, double(h.ext_humidity))
+        return (h.got_ext_temperature && h.got_ext_hum) ? WeatherAlgorithms::calcHeatIndexInC(h.ext_temperature_in_C, double(h.ext_humidity))
                                                          : 0.0;
     if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
         return m_context.syntheticValue ? m_context.syntheticValue(t) : 0.0;
@@ -1441,6 +1419,16 @@ double StationPlugInManager::getChannelData(ChannelType type, qint64 k)
     const qint64 oldest = m_context.oldestIndex ? m_context.oldestIndex() : -1;
     if (k > oldest)
         return -10000.0;
+    // Stored quantities come metric from the minute itself, with the month
+    // file's digits; a minute without a reading is marked like one before the
+    // first stored sample. Daily rain and wind run are not stored as such.
+    if (type != kChannelDailyRain && type != kChannelWindRun) {
+        SkyloomDataManager* store = get_SLdatamanager();
+        if (store) {
+            const std::optional<double> v = store->getStoredChannelValue(type, k);
+            return v ? *v : -10000.0;
+        }
+    }
     const int sel = ChannelInterface::convertFromChannelTypeToDataSel(type);
     const double user = m_context.dataConvertedAtIndex ? m_context.dataConvertedAtIndex(sel, k) : 0.0;
     const int units = convertChannelTypeToSel(type);
@@ -1465,16 +1453,12 @@ bool StationPlugInManager::sendAdminEmail(const QString& body, const QString& su
 
 double StationPlugInManager::calcDewpointInC(double humidity, double t)
 {
-    if (m_context.dewpointInC)
-        return m_context.dewpointInC(humidity, t);
-    const double a = humidity * 6.11 * std::pow(10.0, 7.5 * t / (237.7 + t)) / 100.0;
-    const double la = std::log(a);
-    return (237.7 * la - 430.22) / (19.08 - la);
+    return WeatherAlgorithms::calcDewpointInC(humidity, t);
 }
 
 double StationPlugInManager::calcWindChillInC(double t, double windspeed)
 {
-    return m_context.windChillInC ? m_context.windChillInC(t, windspeed) : t;
+    return WeatherAlgorithms::calcWindChillInC(t, windspeed);
 }
 
 double StationPlugInManager::GetAngularDiff(double current, double wanted)

@@ -34,6 +34,7 @@
 #include "StationDriver.h"
 #include "station/CalibrationData.h"
 #include "store/HWWeatherRecord.h"
+#include "weather/WeatherSample.h"
 #include "station/StationHostContext.h"
 
 class CommsFailureMonitor;
@@ -107,11 +108,16 @@ public:
     // The driver's time of its last good update (seconds since 1970), 0 when
     // none yet.
     double timeOfLastUpdate() const;
-    // Once per sample, main thread: stale / stale-cleared mails, then the record.
-    const LatestWeatherRecord& getLatestWeather();
+    // Once per sample, main thread. The measured quantities of the station record as the cycle's sample
+    // (the first step of the sample pipeline, SamplePipeline::measured).
+    WeatherSample readSample();
     double getAndResetHighestWindSpeed();
     QString getCurrentConditionsString(double rainRate, double humidity, double temperature, double solar);
     double getRealTimeDataConverted(int selector) const;
+    // Whether the controller's record holds a reading of a DataSelector's
+    // quantity (gusts count with the anemometer, derived values with their
+    // sources, daily rain always: the store counts it).
+    bool hasRealTimeData(int selector) const;
     bool getCommsStale() const;
     // A stored real or filled minute as a station record (for uploads of past
     // data); false, and the record untouched, for any other minute.
@@ -196,8 +202,6 @@ private:
     qint64 loggerMinutesOf(StationDriver* d);
     bool stationTypeTurnsLoop();
     void ensureProgressWindow();
-    double heatIndexC(double tC, double humidity) const;
-    double cloudBaseFeet(double tC, double dewpointC) const;
 
     StationHostContext m_context;
 
@@ -240,7 +244,6 @@ private:
     double m_highestWindspeedSeen = 0.0;
     mutable QMutex m_controllerLock;
     HWWeatherRecord m_controllerRecord;         // the last fresh rebuild
-    LatestWeatherRecord m_returnWeather;
     std::atomic<bool> m_dataStale{false};
     bool m_oldDataStale = false;
     bool m_staleAnnounced = false;              // polling thread only

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -150,9 +151,8 @@ std::string HourlyStatsFile::compose(const MonthData& month)
 
             float heatIndex = 0;
             if (valid) {
-                const double tF = double(s.value(SampleKey::Temperature, 0)) * 9.0 / 5.0 + 32.0;
-                heatIndex = float((WeatherAlgorithms::calcHeatIndex(tF, double(s.value(SampleKey::RH, 0))) - 32.0)
-                                  * 0.5555555555555556);
+                heatIndex = float(WeatherAlgorithms::calcHeatIndexInC(double(s.value(SampleKey::Temperature, 0)),
+                                                                      double(s.value(SampleKey::RH, 0))));
             } else {
                 ++gap;
             }
@@ -232,7 +232,10 @@ HourlyStatsFile::Check HourlyStatsFile::check(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Check::Missing;
-    const QByteArray head = file.read(kCheckLimit);
+    // The version is at the start: a few bytes tell it, with no buffer of
+    // the whole limit for each month's file.
+    constexpr qint64 kHead = 64;
+    const QByteArray head = file.read(std::min<qint64>(kHead, kCheckLimit));
     if (head.size() <= 4 || !head.startsWith("V:"))
         return Check::OtherVersion;
     int version = 0;

@@ -897,3 +897,29 @@ bool MonthFile::appendToFile(const QString& path, const MonthData& month, int64_
         *error = file.errorString();
     return ok;
 }
+
+namespace SampleKey {
+
+int fileDecimals(int key)
+{
+    for (const FieldFormat& f : kAlwaysWritten)
+        if (f.key == key)
+            return f.decimals;
+    for (const OptionalGroup& g : kOptional)
+        if (key >= g.first && key < g.first + g.count)
+            return g.decimals;
+    return -1;
+}
+
+double widen(int key, float value)
+{
+    static const double kScale[5] = {1, 10, 100, 1000, 10000};
+    const int decimals = fileDecimals(key);
+    const double v = double(value);
+    if (decimals < 0 || decimals > 4 || !std::isfinite(v) || std::fabs(v) >= 1e9)
+        return v;
+    // Ties to even, as the line writer rounds.
+    return std::nearbyint(v * kScale[decimals]) / kScale[decimals];
+}
+
+} // namespace SampleKey

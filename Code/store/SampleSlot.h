@@ -39,6 +39,12 @@ float cacheDefault(int key);
 int fromDictionaryKey(std::string_view name);
 // The key whose file key is `name`, or -1.
 int fromFileKey(std::string_view name);
+// The decimals a month data file line writes the key with; -1 for the value
+// the file never holds.
+int fileDecimals(int key);
+// A stored single-precision value as a double with the digits the month file
+// holds (1024.006 rather than 1024.0059814453125).
+double widen(int key, float value);
 }
 
 // One minute of the month in its editable form: every value with a presence

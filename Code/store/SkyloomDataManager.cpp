@@ -843,11 +843,7 @@ void SkyloomDataManager::initCacheData(int64_t yearSlot, int64_t monthSlot)
     const int year = m_cacheYear - int(yearSlot);
     const int month = int(monthSlot) + 1;
     load_dict_from_pv2_file_no_path(month, year);
-    // The records the month does not fill read as empty minutes.
-    const int64_t filled = m_month ? std::min<int64_t>({m_month->number_of_samples, kMonthRecords,
-                                                        int64_t(m_month->sampleArray.size())})
-                                   : 0;
-    std::fill(slot.samples.get() + std::max<int64_t>(filled, 0), slot.samples.get() + kMonthRecords, MinuteSample{});
+    fillMonthRecords(m_month.get(), slot.samples.get());
     if (!m_month) {
         // The file went missing, or could not be read and was moved aside
         // (logged by the reader): the month reads as empty minutes.
@@ -859,10 +855,21 @@ void SkyloomDataManager::initCacheData(int64_t yearSlot, int64_t monthSlot)
                     .arg(year));
         return;
     }
-    if (filled < std::min<int64_t>(m_month->number_of_samples, kMonthRecords))
+    if (int64_t(m_month->sampleArray.size()) < std::min<int64_t>(m_month->number_of_samples, kMonthRecords))
         SL_DIAG(QStringLiteral("Index error in initCacheData(1)"));
+}
+
+// Every record is written once: from the month's minute, or as an empty
+// minute where the month has none (beyond a short month's end).
+void SkyloomDataManager::fillMonthRecords(const MonthData* month, MinuteSample* records)
+{
+    const int64_t filled = month ? std::max<int64_t>(std::min<int64_t>({month->number_of_samples, kMonthRecords,
+                                                                        int64_t(month->sampleArray.size())}),
+                                                     0)
+                                 : 0;
     for (int64_t i = 0; i < filled; ++i)
-        m_month->sampleArray[size_t(i)].toMinuteSample(slot.samples[i]);
+        month->sampleArray[size_t(i)].toMinuteSample(records[i]);
+    std::fill(records + filled, records + kMonthRecords, MinuteSample{});
 }
 
 // An array for a month about to be read; one taken over from another month
@@ -877,7 +884,7 @@ std::unique_ptr<MinuteSample[]> SkyloomDataManager::newMonthArray()
     if (m_monthArrays >= m_monthArrayBudget)
         array = releaseLeastRecentMonth(true);
     if (!array)
-        array.reset(new (std::nothrow) MinuteSample[kMonthRecords]());
+        array.reset(new (std::nothrow) MinuteSample[kMonthRecords]);
     if (array)
         ++m_monthArrays;
     if (m_monthArrays > m_monthArrayBudget)
@@ -1112,12 +1119,80 @@ int64_t SkyloomDataManager::sampleRunByIndex(int64_t k, const MinuteSample** fir
     return b + 1;
 }
 
-int64_t SkyloomDataManager::firstHeldIndex()
+int64_t SkyloomDataManager::sampleRunPassingBy(int64_t k, const MinuteSample** first, OwnMonth& own)
 {
     QMutexLocker locker(&m_lock);
-    for (int64_t k = m_oldestIndex == kOldestIndexUnset ? 0 : m_oldestIndex; k > 0; --k) {
-        if (SampleValidation::isValid(getSampleByIndex(k).validation))
-            return k;
+    int ys, ms;
+    if (!first || !findMonthSlot(k, &ys, &ms))
+        return 0;
+    MonthCacheSlot& m = m_cache.years[ys].months[ms];
+    if (m.samples || m.end_index == 0)
+        return sampleRunByIndex(k, first);
+    const int64_t b = m.start_index - 1 - k;
+    if (b < 0 || b >= kMonthRecords)
+        return 0;
+    const MinuteSample* records = passingMonth(ys, ms, own);
+    if (!records)
+        return 0;
+    *first = &records[b];
+    return b + 1;
+}
+
+const MinuteSample* SkyloomDataManager::passingMonth(int ys, int ms, OwnMonth& own)
+{
+    const int year = m_cacheYear - ys;
+    const int month = ms + 1;
+    if (own.records && own.year == year && own.month == month && own.generation == m_storeGeneration)
+        return own.records.get();
+    if (!own.records)
+        own.records.reset(new (std::nothrow) MinuteSample[kMonthRecords]);
+    if (!own.records)
+        return nullptr;
+    // The month dictionary, when it holds this month, is newer than the
+    // file; otherwise the file is read beside it, which stays loaded.
+    if (m_month && m_loadedYear == year && m_loadedMonth == month) {
+        fillMonthRecords(m_month.get(), own.records.get());
+    } else {
+        const QString path = getNewPathForYear(year, month, false);
+        MonthData read;
+        const bool ok = !path.isEmpty() && MonthFile::read(path, month, year, read) == MonthFile::Status::Ok;
+        fillMonthRecords(ok ? &read : nullptr, own.records.get());
+    }
+    own.year = year;
+    own.month = month;
+    own.generation = m_storeGeneration;
+    return own.records.get();
+}
+
+bool SkyloomDataManager::repeatsFirstMinute(int64_t k)
+{
+    QMutexLocker locker(&m_lock);
+    int ys, ms;
+    if (!findMonthSlot(k, &ys, &ms))
+        return false;
+    const MonthCacheSlot& m = m_cache.years[ys].months[ms];
+    return m.end_index != 0 && k == m.start_index;
+}
+
+int64_t SkyloomDataManager::firstHeldIndex()
+{
+    // A day of minutes per hold of the lock: years of empty months are
+    // passed within the cache's budget.
+    constexpr int64_t kMinutesPerHold = 1440;
+    QMutexLocker locker(&m_lock);
+    int64_t k = m_oldestIndex == kOldestIndexUnset ? 0 : m_oldestIndex;
+    int64_t lastOldest = m_oldestIndex;
+    while (k > 0) {
+        for (int64_t n = 0; k > 0 && n < kMinutesPerHold; ++n, --k) {
+            if (SampleValidation::isValid(getSampleByIndex(k).validation))
+                return k;
+        }
+        locker.unlock();
+        locker.relock();
+        // A sample stored meanwhile moved every index on.
+        if (lastOldest != kOldestIndexUnset && m_oldestIndex != kOldestIndexUnset)
+            k += m_oldestIndex - lastOldest;
+        lastOldest = m_oldestIndex;
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "store/MonthFile.h"
 #include "store/SampleSlot.h"
 #include "store/StoreLock.h"
+#include "weather/WeatherSample.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -22,7 +23,6 @@
 class SkyloomController;
 class StationArchive;
 struct DailyIndexList;
-struct LatestWeatherRecord;
 struct WindRunData;
 
 // What the store asks of the rest of the program. Every member may be left
@@ -91,8 +91,8 @@ struct StoreHooks
     std::function<bool(double& speedKmh, double& bearing)> liveWind;
     // The current conditions text of the store's location (empty: none).
     std::function<QString()> currentConditions;
-    // The current pressure less the stored pressure three hours ago, mB
-    // (empty: 0, a steady barometer).
+    // The current pressure less the stored pressure three hours ago, mB;
+    // NaN when either end has no reading (empty or NaN: a steady barometer).
     std::function<double()> pressureDelta3Unconverted;
     // The statistics of the hour that holds a sample index, in user units:
     // its highest wind speed and its average wind direction, -10000 for an
@@ -230,6 +230,26 @@ public:
     // the cache does not hold `index` (getSampleByIndex answers it then).
     // Use under lock(); the records stay in place until the hold ends.
     int64_t sampleRunByIndex(int64_t index, const MinuteSample** first);
+    // A month array of its own for a reader that passes over each month once
+    // (the export): a month the cache does not hold is read into it rather
+    // than into the cache, so that a walk over the years leaves the cache,
+    // and the memory it takes, as it was.
+    struct OwnMonth
+    {
+        std::unique_ptr<MinuteSample[]> records; // kMonthRecords records once used
+        int year = 0;
+        int month = 0;
+        int64_t generation = -1;                 // the store's state it was read in
+    };
+    // sampleRunByIndex for such a reader: the current month and the months
+    // the cache holds are answered from the cache, any other from `own`
+    // (read from the month's file unless `own` holds it already). Use under
+    // lock(); the records stay in place until the hold ends and `own` is
+    // next used.
+    int64_t sampleRunPassingBy(int64_t index, const MinuteSample** first, OwnMonth& own);
+    // Whether `index` is the extra index at the start of an older month,
+    // which reads that month's first minute a second time.
+    bool repeatsFirstMinute(int64_t index);
     int isEntryValid(int64_t index);
     int isCurrentEntryValid() const { return m_currentValidity; }
     void setCurrentEntryValidity(int validity) { m_currentValidity = validity; }
@@ -250,13 +270,14 @@ public:
     // --- the write path, gap filling, period minima and maxima, totals
     // The station's archive for gap filling (not owned; nullptr = none).
     void setStationArchive(StationArchive* archive);
-    // The one write path of a new minute (metric values; a negative rain rate
-    // or total rain means the station has none).
-    void insert_reading(double temperature, double dewpoint, double windchill, double rh, double pressure,
-                        double windspeed, double winddirection, double precipitation, double total_rain_in_mm,
-                        double windgust, double int_temperature, double int_humidity, double solar_radiation,
-                        double uv, const QString& conditionsString, int validation,
-                        const QVariant& imagery_sat_data, bool save_data, const LatestWeatherRecord* weather_data);
+    // The one write path of a new minute: the cycle's sample, metric. The
+    // month line always holds its first fourteen values, so a quantity the
+    // sample lacks is written as before: temperature, dew point, humidity,
+    // pressure and direction as the last stored ones, the wind chill as the
+    // temperature, the rain rate as the one the conditions text suggests, the
+    // rain total as the newest stored one, wind, gust and the inside and sun
+    // sensors as 0. Extra sensors the sample lacks are left out.
+    void insertSample(const WeatherSample& sample, int validation, bool save_data);
     // Stores a repeat of the newest reading (validation 1).
     void insert_synth_data(bool save_data);
     // Pre-fills the minutes after the new sample and rebuilds a long gap
@@ -327,6 +348,12 @@ public:
     double get_current_synthetic_data_converted(int synthChannel);
     double getSyntheticData1HourAgoConverted(int synthChannel);
     double get_data_converted_at_index(int selector, int64_t index);
+    // The stored metric value of a station ChannelType at a sample index, with
+    // the digits the month file holds (cloud base 500 in feet and heat index
+    // 501 derived from the stored minute). Nothing when the minute holds no
+    // reading (empty, or filled in memory from a neighbour), or for a type
+    // the minute does not hold as such (daily rain, wind run).
+    std::optional<double> getStoredChannelValue(int channelType, int64_t index);
     double getDataAtIndexConverted(int selector, int64_t index);
     QString get_conditions_at_index(int64_t index);
     QString getDateAtIndexAsString(int64_t index);
@@ -342,7 +369,6 @@ public:
     // --- current and past values, wind, key strings and test data
     // The answer of a change or past value that has no value.
     static constexpr double kNoValue = 10000000;
-    static double heatIndexInC(double temperatureC, double rh);
 
     // Current values: the current_raw_* fields in stored units, or converted
     // (a flag of 0 gives stored units; for pressure 3 does too).
@@ -487,7 +513,9 @@ private:
     double dailyStatsItem(int item, double& cache, bool& valid, uint64_t& unitsWord);
     void repairRain(double now, double given, double* total);
     double newestTotalRain(int64_t from);
-    SampleSlot buildEntry(double now, const QString& conditions, int validation, const LatestWeatherRecord* record);
+    // The new minute; the extra sensors only from a sample that has them.
+    SampleSlot buildEntry(double now, const QString& conditions, int validation, const WeatherSample* sample);
+    void writeSample(const WeatherSample& sample, int validation, bool save_data, bool extraSensors);
     void rebuildGap(int64_t g, const MinuteSample& newest);
 
     StationArchive* m_archive = nullptr;
@@ -534,9 +562,16 @@ private:
     void resetVoidSample();
     void refreshCurrentMonth();
 
+    // Fills a month array from a month: a record for each of its minutes and
+    // empty records after them (all empty without a month).
+    static void fillMonthRecords(const MonthData* month, MinuteSample* records);
     std::unique_ptr<MinuteSample[]> newMonthArray();
     std::unique_ptr<MinuteSample[]> releaseLeastRecentMonth(bool sparingThisHold);
     void trimMonthArrays();
+    // The records of the older month in a year and month slot that the cache
+    // does not hold, read into `own` unless it holds them already; the cache
+    // is left as it is. Nullptr when no array can be had.
+    const MinuteSample* passingMonth(int yearSlot, int monthSlot, OwnMonth& own);
 
     mutable StoreLock m_lock;
     StoreHooks m_hooks;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -45,12 +46,6 @@ constexpr int64_t kHour = 60;
 constexpr int64_t kDay = 1440;
 
 } // namespace
-
-double SkyloomDataManager::heatIndexInC(double temperatureC, double rh)
-{
-    const double f = temperatureC * 9.0 / 5.0 + 32.0;
-    return (WeatherAlgorithms::calcHeatIndex(f, rh) - 32.0) * 0.5555555555555556;
-}
 
 int SkyloomDataManager::synthUnitsType(int n) const
 {
@@ -130,7 +125,7 @@ double SkyloomDataManager::get_current_humidex_converted()
 }
 double SkyloomDataManager::get_current_heat_index_converted()
 {
-    return convert(heatIndexInC(current_raw_temperature, current_raw_rh), kSelHeatIndex);
+    return convert(WeatherAlgorithms::calcHeatIndexInC(current_raw_temperature, current_raw_rh), kSelHeatIndex);
 }
 
 double SkyloomDataManager::getCurrentValueConverted(int sel)
@@ -184,7 +179,7 @@ double SkyloomDataManager::thenValue(int sel, int64_t minutes, const MinuteSampl
     case kSelInsideHumidity: return past.int_rh;
     case kSelInsideTemperature: return convert(past.int_temp, kSelInsideTemperature);
     case kSelWindGust: return convert(past.windgust, kSelWindGust);
-    case kSelHeatIndex: return convert(heatIndexInC(past.temperature_C, past.rh), kSelHeatIndex);
+    case kSelHeatIndex: return convert(WeatherAlgorithms::calcHeatIndexInC(past.temperature_C, past.rh), kSelHeatIndex);
     case kSelCloudBase: return getCloudBaseAtIndexConverted(minutes);
     case kSelSolarRadiation: return convert(past.solar_radiation_WM2, kSelSolarRadiation);
     case kSelUVIndex: return convert(past.uv_index, kSelUVIndex);
@@ -422,4 +417,65 @@ void SkyloomDataManager::getDailyIndexes(DailyIndexList& list, const QDateTime& 
         list.hour_of_day[list.number_of_indexes] = double(j) / 60.0;
         ++list.number_of_indexes;
     }
+}
+
+namespace {
+
+// The sample key that stores a station ChannelType; -1 for none.
+int storedKeyOfChannel(int t)
+{
+    using namespace SampleKey;
+    switch (t) {
+    case 1: return Temperature;
+    case 2: return Dewpoint;
+    case 3: return Windchill;
+    case 4: return Pressure;
+    case 5: case 6: case 15: case 16: return Windspeed;
+    case 7: case 8: case 19: case 20: case 21: case 22: return Winddirection;
+    case 9: return Precipitation;
+    case 11: return TotalRain;
+    case 12: return RH;
+    case 13: return IntRH;
+    case 14: return IntTemperature;
+    case 17: case 18: return Windgust;
+    case 23: return Solar;
+    case 24: return UV;
+    default: break;
+    }
+    if (t >= 25 && t <= 32) return T1 + (t - 25);
+    if (t >= 33 && t <= 40) return H1 + (t - 33);
+    if (t >= 41 && t <= 44) return Lw1 + (t - 41);
+    if (t >= 45 && t <= 48) return Sm1 + (t - 45);
+    if (t >= 49 && t <= 52) return Lt1 + (t - 49);
+    if (t >= 53 && t <= 56) return St1 + (t - 53);
+    if (t >= 57 && t <= 61) return MonthlyRain + (t - 57);
+    if (t >= 62 && t <= 65) return CO21 + (t - 62);
+    if (t >= 503 && t <= 507) return Sy1 + (t - 503);
+    return -1;
+}
+
+float keyValue(const MinuteSample& s, int key)
+{
+    float values[SampleKey::Count];
+    std::memcpy(values, &s, sizeof values);
+    return values[key];
+}
+
+} // namespace
+
+std::optional<double> SkyloomDataManager::getStoredChannelValue(int channelType, int64_t index)
+{
+    // A minute filled in memory from its neighbour holds no reading of its own.
+    const MinuteSample s = copyAt(index);
+    if (!SampleValidation::isValid(s.validation))
+        return std::nullopt;
+    using namespace SampleKey;
+    if (channelType == 500)
+        return WeatherAlgorithms::calcCloudBaseFromC(widen(Temperature, s.temperature_C), widen(Dewpoint, s.dewpoint_C));
+    if (channelType == 501)
+        return WeatherAlgorithms::calcHeatIndexInC(widen(Temperature, s.temperature_C), widen(RH, s.rh));
+    const int key = storedKeyOfChannel(channelType);
+    if (key < 0)
+        return std::nullopt;
+    return widen(key, keyValue(s, key));
 }

@@ -19,11 +19,15 @@ namespace {
 qint64 setting(const char* key) { return Defaults::sharedInstance().integerForKey(QString::fromLatin1(key)); }
 
 // A number as "%.<decimals>f" with the user's decimal separator, no grouping.
+// A value that rounds to zero has no sign: a change of -0.2 is "0", not "-0".
 QString localNumber(double v, int decimals)
 {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(v, 'f', decimals);
+    QString text = locale.toString(v, 'f', decimals);
+    if (v < 0 && locale.toString(-v, 'f', decimals) == locale.toString(0.0, 'f', decimals))
+        text = locale.toString(0.0, 'f', decimals);
+    return text;
 }
 
 // A number as "%03.0f" with the user's digits.

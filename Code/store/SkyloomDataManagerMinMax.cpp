@@ -31,7 +31,6 @@ constexpr int kDerived = W::kValues;
 constexpr int kQuantities = W::kValues + W::DerivedCount;
 
 double now() { return Clock::current().now(); }
-double toF(double c) { return c * 9.0 / 5.0 + 32.0; }
 
 // Where a quantity lives in a MinMaxRecord.
 struct ItemRef
@@ -253,8 +252,8 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
         return;
     if (k != end) {
         const double derived[DerivedCount] = {
-            WeatherAlgorithms::calcCloudBase(toF(s.temperature_C), toF(s.dewpoint_C)),
-            (WeatherAlgorithms::calcHeatIndex(toF(s.temperature_C), s.rh) - 32.0) * 0.5555555555555556,
+            WeatherAlgorithms::calcCloudBaseFromC(s.temperature_C, s.dewpoint_C),
+            WeatherAlgorithms::calcHeatIndexInC(s.temperature_C, s.rh),
         };
         for (int d = 0; d < DerivedCount; ++d)
             track(derived[d], k, derivedLo[d], derivedHi[d], derivedLoIndex[d], derivedHiIndex[d]);

@@ -18,7 +18,6 @@ MinuteSample SkyloomDataManager::copyAt(int64_t index)
 
 namespace {
 double sane(double rh) { return (rh > 100 || rh < 0) ? 50 : rh; }
-double toF(double c) { return c * 9.0 / 5.0 + 32.0; }
 }
 
 double SkyloomDataManager::getTemperatureAtIndexConverted(int64_t i)
@@ -63,7 +62,7 @@ double SkyloomDataManager::getUVAtIndexConverted(int64_t i) { return copyAt(i).u
 double SkyloomDataManager::getHeatIndexAtIndexInC(int64_t i)
 {
     const MinuteSample s = copyAt(i);
-    return heatIndexInC(s.temperature_C, s.rh);
+    return WeatherAlgorithms::calcHeatIndexInC(s.temperature_C, s.rh);
 }
 double SkyloomDataManager::getHeatIndexAtIndexConverted(int64_t i)
 {
@@ -72,7 +71,7 @@ double SkyloomDataManager::getHeatIndexAtIndexConverted(int64_t i)
 double SkyloomDataManager::getCloudBaseAtIndex(int64_t i)
 {
     const MinuteSample s = copyAt(i);
-    return WeatherAlgorithms::calcCloudBase(toF(s.temperature_C), toF(s.dewpoint_C));
+    return WeatherAlgorithms::calcCloudBaseFromC(s.temperature_C, s.dewpoint_C);
 }
 double SkyloomDataManager::getCloudBaseAtIndexConverted(int64_t i)
 {

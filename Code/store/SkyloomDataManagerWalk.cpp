@@ -1,10 +1,19 @@
 // Walks over the cached minutes between two sample indexes, month by month.
 #include "store/SkyloomDataManager.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 
 namespace {
 constexpr int64_t kYieldEvery = 30000;
+// A walk over more months than this reads the older months that the cache
+// does not hold beside it, one at a time, instead of into the cache: a walk
+// over a year or more leaves the cache, and the memory it takes, as it was.
+// Shorter walks (the recent days and weeks that are walked again and again)
+// keep their months in the cache.
+constexpr int64_t kCachedWalkMonths = 3;
 }
 
 // Index k runs from `oldest` down to `newest`. Within one month the records
@@ -16,6 +25,8 @@ void SkyloomDataManager::walkOldestFirst(int64_t oldest, int64_t newest, const S
     int64_t k = oldest;
     const int64_t to = std::max<int64_t>(newest, 0);
     int64_t sinceYield = 0;
+    const bool passing = oldest - to > kCachedWalkMonths * kMonthRecords;
+    OwnMonth own;
     for (;;) {
         {
             QMutexLocker locker(&m_lock);
@@ -38,17 +49,23 @@ void SkyloomDataManager::walkOldestFirst(int64_t oldest, int64_t newest, const S
                 continue;
             }
             MonthCacheSlot& m = m_cache.years[ys].months[ms];
-            initCacheData(ys, ms);
+            const bool current = m.end_index == 0;
+            const MinuteSample* records;
+            if (passing && !current && !m.samples) {
+                records = passingMonth(ys, ms, own);
+            } else {
+                initCacheData(ys, ms);
+                records = m.samples.get();
+            }
             const int64_t last = std::max(to, m.end_index);
-            if (m.samples) {
-                const bool current = m.end_index == 0;
+            if (records) {
                 for (; k >= last; --k) {
                     int64_t b = current ? m.start_index - k : m.start_index - 1 - k;
                     if (b < 0)
                         b = 0;
                     if (b >= kMonthRecords)
                         continue;
-                    visit(k, m.samples[b]);
+                    visit(k, records[b]);
                     ++sinceYield;
                 }
             }
@@ -56,7 +73,11 @@ void SkyloomDataManager::walkOldestFirst(int64_t oldest, int64_t newest, const S
         }
         if (sinceYield >= kYieldEvery) {
             sinceYield = 0;
-            if (m_hooks.areWeBooted && !m_hooks.areWeBooted() && m_hooks.processEvents)
+            // Windows keep drawing during a long walk before the boot ends
+            // (only the main thread's events: a worker's walk yields nothing).
+            const QCoreApplication* app = QCoreApplication::instance();
+            if (app && QThread::currentThread() == app->thread() && m_hooks.areWeBooted && !m_hooks.areWeBooted()
+                && m_hooks.processEvents)
                 m_hooks.processEvents();
         }
     }

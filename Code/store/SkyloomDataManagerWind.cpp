@@ -99,11 +99,13 @@ bool SkyloomDataManager::clampWalk(int64_t& oldest, int64_t& newest) const
 void SkyloomDataManager::accumulateWindRun(int64_t oldest, int64_t newest, double* buckets, int width,
                                            double& largest, int64_t& largestBucket, double* lastBearing)
 {
-    QMutexLocker locker(&m_lock);
-    if (!clampWalk(oldest, newest))
-        return;
-    for (int64_t i = oldest; i >= newest; --i) {
-        const MinuteSample& s = getSampleByIndex(i);
+    {
+        QMutexLocker locker(&m_lock);
+        if (!clampWalk(oldest, newest))
+            return;
+    }
+    // Month by month, so that a long period keeps within the cache's budget.
+    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
         const double run = s.windspeed_kmh / 60.0;
         const int64_t degrees = wholeDegrees(s.winddirection_degrees);
         if (degrees >= 0 && degrees <= 359 && run > 0) {
@@ -116,7 +118,7 @@ void SkyloomDataManager::accumulateWindRun(int64_t oldest, int64_t newest, doubl
         }
         if (lastBearing)
             *lastBearing = s.winddirection_degrees;
-    }
+    });
 }
 
 void SkyloomDataManager::getWindRunData(WindRunData& data, int64_t oldest, int64_t newest, bool includeLive)

@@ -3,7 +3,6 @@
 #include "store/SkyloomDataManager.h"
 
 #include "store/LocalTime.h"
-#include "store/HWWeatherRecord.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Strings.h"
@@ -20,16 +19,10 @@ double now() { return Clock::current().now(); }
 
 bool keepsDailyRainCounter(qint64 hardwareCode) { return hardwareCode == 31 || hardwareCode == 1001; }
 
-void setIfValid(SampleSlot& d, int key, const FlaggedValue& v)
+void setIfPresent(SampleSlot& d, int key, const WeatherSample::Value& v)
 {
-    if (v.valid)
-        d.set(key, float(v.value));
-}
-
-void setIfGot(SampleSlot& d, int key, bool got, double value)
-{
-    if (got)
-        d.set(key, float(value));
+    if (v)
+        d.set(key, float(*v));
 }
 
 } // namespace
@@ -95,7 +88,7 @@ double SkyloomDataManager::newestTotalRain(int64_t from)
 
 // The month-data entry of the new minute, from the current values.
 SampleSlot SkyloomDataManager::buildEntry(double t, const QString& conditions, int validation,
-                                          const LatestWeatherRecord* record)
+                                          const WeatherSample* record)
 {
     SampleSlot d;
     d.validation = validation;
@@ -118,66 +111,72 @@ SampleSlot SkyloomDataManager::buildEntry(double t, const QString& conditions, i
         d.setConditions(conditions);
     if (!record)
         return d;
+    const WeatherSample& sample = *record;
     // Extra temperatures and humidities repeat their last valid value while
     // the sensor is silent; one that was never valid is left out.
     for (int n = 0; n < 8; ++n) {
-        const FlaggedValue* readings[2] = {&record->T1toT8[n], &record->H1toH8[n]};
+        const WeatherSample::Value* readings[2] = {&sample.extraTemperature_C[size_t(n)], &sample.extraRh[size_t(n)]};
         double* remembered[2] = {&previous_aux_temperature[n], &previous_aux_rh[n]};
         const int keys[2] = {SampleKey::T1 + n, SampleKey::H1 + n};
         for (int g = 0; g < 2; ++g) {
-            if (readings[g]->valid)
-                *remembered[g] = readings[g]->value;
-            if (readings[g]->valid || *remembered[g] != kNoExtraValue)
+            if (*readings[g])
+                *remembered[g] = **readings[g];
+            if (*readings[g] || *remembered[g] != kNoExtraValue)
                 d.set(keys[g], float(*remembered[g]));
         }
     }
-    for (int n = 0; n < 4; ++n) {
-        setIfValid(d, SampleKey::Lw1 + n, record->Lw1toLw4[n]);
-        setIfValid(d, SampleKey::Lt1 + n, record->Lt1toLt4[n]);
-        setIfValid(d, SampleKey::Sm1 + n, record->Sm1toSm4[n]);
-        setIfValid(d, SampleKey::St1 + n, record->St1toSt4[n]);
-        setIfValid(d, SampleKey::CO21 + n, record->CO21toCO24[n]);
+    for (size_t n = 0; n < 4; ++n) {
+        const int k = int(n);
+        setIfPresent(d, SampleKey::Lw1 + k, sample.leafWetness[n]);
+        setIfPresent(d, SampleKey::Lt1 + k, sample.leafTemperature_C[n]);
+        setIfPresent(d, SampleKey::Sm1 + k, sample.soilMoisture[n]);
+        setIfPresent(d, SampleKey::St1 + k, sample.soilTemperature_C[n]);
+        setIfPresent(d, SampleKey::CO21 + k, sample.co2[n]);
     }
-    for (int n = 0; n < 5; ++n)
-        setIfValid(d, SampleKey::Sy1 + n, record->Sy1toSy8[n]);
-    setIfGot(d, SampleKey::MonthlyRain, record->got_monthly_rain, record->monthly_rain);
-    setIfGot(d, SampleKey::YearlyRain, record->got_yearly_rain, record->yearly_rain);
-    setIfGot(d, SampleKey::DailyET, record->got_daily_et, record->daily_et);
-    setIfGot(d, SampleKey::MonthlyET, record->got_monthly_et, record->monthly_et);
-    setIfGot(d, SampleKey::YearlyET, record->got_yearly_et, record->yearly_et);
+    for (size_t n = 0; n < 5; ++n)
+        setIfPresent(d, SampleKey::Sy1 + int(n), sample.synthetic[n]);
+    setIfPresent(d, SampleKey::MonthlyRain, sample.monthlyRain_mm);
+    setIfPresent(d, SampleKey::YearlyRain, sample.yearlyRain_mm);
+    setIfPresent(d, SampleKey::DailyET, sample.dailyET_mm);
+    setIfPresent(d, SampleKey::MonthlyET, sample.monthlyET_mm);
+    setIfPresent(d, SampleKey::YearlyET, sample.yearlyET_mm);
     return d;
 }
 
-void SkyloomDataManager::insert_reading(double temperature, double dewpoint, double windchill, double rh,
-                                        double pressure, double windspeed, double winddirection,
-                                        double precipitation, double total_rain_in_mm, double windgust,
-                                        double int_temperature, double int_humidity, double solar_radiation,
-                                        double uv, const QString& conditionsString, int validation,
-                                        const QVariant& imagery_sat_data, bool save_data,
-                                        const LatestWeatherRecord* weather_data)
+void SkyloomDataManager::insertSample(const WeatherSample& sample, int validation, bool save_data)
 {
-    Q_UNUSED(imagery_sat_data)
+    writeSample(sample, validation, save_data, true);
+}
+
+void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, bool save_data, bool extraSensors)
+{
     const double t = now();
+    // No text at all is not the same as an empty one (the month line writes
+    // "N/A" for the first only).
+    QString conditionsString;
+    if (s.conditions)
+        conditionsString = s.conditions->empty() ? QString(QLatin1String("")) : QString::fromStdString(*s.conditions);
     {
         QMutexLocker locker(&m_lock);
         if (m_hooks.stopWeatherUpdateThread)
             m_hooks.stopWeatherUpdateThread(false);
         loadCurrentMonthData();
 
-        current_raw_temperature = temperature;
-        current_raw_dewpoint = dewpoint;
-        current_raw_windchill = windchill;
-        current_raw_rh = rh;
-        current_raw_pressure = pressure;
-        current_raw_windspeed = windspeed;
-        current_raw_winddirection = winddirection;
-        current_raw_windgust = windgust;
-        current_raw_int_temp = int_temperature;
-        current_raw_int_hum = int_humidity;
-        current_raw_solar_radiation = solar_radiation;
-        current_raw_uv_index = uv;
+        current_raw_windchill = s.windchill_C.value_or(s.temperature_C.value_or(current_raw_windchill));
+        current_raw_temperature = s.temperature_C.value_or(current_raw_temperature);
+        current_raw_dewpoint = s.dewpoint_C.value_or(current_raw_dewpoint);
+        current_raw_rh = s.rh.value_or(current_raw_rh);
+        current_raw_pressure = s.pressure_mB.value_or(current_raw_pressure);
+        current_raw_windspeed = s.averageWindspeed_kmh.value_or(0);
+        current_raw_winddirection = s.averageWinddirection_degrees.value_or(current_raw_winddirection);
+        current_raw_windgust = s.highestWind_kmh.value_or(0);
+        current_raw_int_temp = s.insideTemperature_C.value_or(0);
+        current_raw_int_hum = s.insideRh.value_or(0);
+        current_raw_solar_radiation = s.solar_WM2.value_or(0);
+        current_raw_uv_index = s.uvIndex.value_or(0);
+        const double precipitation = s.rainRate_mmh.value_or(-1);
         current_raw_precipitation = precipitation < 0 ? calc_precipitation(conditionsString) : precipitation;
-        repairRain(t, total_rain_in_mm, &current_raw_total_rain_in_mm);
+        repairRain(t, s.rainTotal_mm.value_or(-1), &current_raw_total_rain_in_mm);
         m_currentValidity = validation;
 
         m_latest.temperature_C = float(current_raw_temperature);
@@ -198,7 +197,7 @@ void SkyloomDataManager::insert_reading(double temperature, double dewpoint, dou
 
         const int64_t index = getCurrentSampleIndex();
         if (!m_month || index >= m_month->number_of_samples || index >= int64_t(m_month->sampleArray.size())) {
-            SL_DIAG(QStringLiteral("index error in insert_reading(1)"));
+            SL_DIAG(QStringLiteral("index error in insertSample(1)"));
             locker.unlock();
             if (m_hooks.startWeatherUpdateThread)
                 m_hooks.startWeatherUpdateThread();
@@ -208,7 +207,7 @@ void SkyloomDataManager::insert_reading(double temperature, double dewpoint, dou
         if (validation == SampleValidation::Real)
             m_month->date_of_last_sample = t;
 
-        const SampleSlot entry = buildEntry(t, conditionsString, validation, weather_data);
+        const SampleSlot entry = buildEntry(t, conditionsString, validation, extraSensors ? &s : nullptr);
         m_month->sampleArray[size_t(index)] = entry;
         m_dirty = true;
         last_known_historical_sample = getLastKnownGoodSampleIndex();
@@ -267,9 +266,22 @@ void SkyloomDataManager::insert_synth_data(bool save_data)
         QMutexLocker locker(&m_lock);
         totalRain = getSampleByIndex(newest).total_rain_in_mm;
     }
-    insert_reading(temperature, dewpoint, windchill, rh, pressure, windspeed, direction, -1, totalRain, gust,
-                   intTemperature, intHumidity, solar, uv, Strings::get(QStringLiteral("N/A")),
-                   SampleValidation::Synthetic, QVariant(), save_data, nullptr);
+    WeatherSample repeat;
+    repeat.temperature_C = temperature;
+    repeat.dewpoint_C = dewpoint;
+    repeat.windchill_C = windchill;
+    repeat.rh = rh;
+    repeat.pressure_mB = pressure;
+    repeat.averageWindspeed_kmh = windspeed;
+    repeat.averageWinddirection_degrees = direction;
+    repeat.rainTotal_mm = totalRain;
+    repeat.highestWind_kmh = gust;
+    repeat.insideTemperature_C = intTemperature;
+    repeat.insideRh = intHumidity;
+    repeat.solar_WM2 = solar;
+    repeat.uvIndex = uv;
+    repeat.conditions = Strings::get(QStringLiteral("N/A")).toStdString();
+    writeSample(repeat, SampleValidation::Synthetic, save_data, false);
 }
 
 bool SkyloomDataManager::insertImage(const QByteArray& picture, const QDateTime& date)

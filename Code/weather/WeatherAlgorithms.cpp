@@ -218,6 +218,16 @@ double WeatherAlgorithms::calcCloudBase(double t, double td)
     return b < 0.0 ? 0.0 : b;
 }
 
+double WeatherAlgorithms::calcHeatIndexInC(double temperatureC, double humidity)
+{
+    return (calcHeatIndex(temperatureC * 9.0 / 5.0 + 32.0, humidity) - 32.0) * 0.5555555555555556;
+}
+
+double WeatherAlgorithms::calcCloudBaseFromC(double temperatureC, double dewpointC)
+{
+    return calcCloudBase(temperatureC * 9.0 / 5.0 + 32.0, dewpointC * 9.0 / 5.0 + 32.0);
+}
+
 int WeatherAlgorithms::GetQuad(int d)
 {
     if (d >= 0 && d < 90)
@@ -256,7 +266,7 @@ bool WeatherAlgorithms::isBrightSunshine(double solar, double rh)
 const char* WeatherAlgorithms::currentConditionsKey(double rainRate, double rh, double t, double solar)
 {
     const double td = calcDewpointInC(rh, t);
-    const double b = calcCloudBase(t * 9.0 / 5.0 + 32.0, td * 9.0 / 5.0 + 32.0);
+    const double b = calcCloudBaseFromC(t, td);
     const char* key;
     if (b > 4500)
         key = "Clear";

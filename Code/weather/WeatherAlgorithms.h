@@ -40,6 +40,10 @@ public:
     static double calcDewpointInC(double humidity, double temperatureC);
     static double calcHeatIndex(double temperatureF, double humidity);
     static double calcCloudBase(double temperatureF, double dewpointF);
+    // The same two from Celsius: the heat index in °C and the cloud base in
+    // feet. Every room that needs them calls these.
+    static double calcHeatIndexInC(double temperatureC, double humidity);
+    static double calcCloudBaseFromC(double temperatureC, double dewpointC);
     static double GetAngularDiff(double from, double wanted);
     static int GetQuad(int degrees);
     static bool isBrightSunshine(double solar, double humidity);

@@ -6,7 +6,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <future>
 #include <optional>
 
 #include "platform/Clock.h"
@@ -232,9 +231,12 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
     // that the last frame of a run is left out; the time runs on across runs.
     int64_t offset = 0;
     int start = 0;
-    JpegConverter prefetcher;
-    std::future<AVFrame*> pending;
-    int pendingFor = -1;
+    const bool blends = t.dissolvePercent > 0 && t.blendFrames > 0;
+    // Plain frames go to the encoder as the files' bytes, converted on one
+    // thread a few frames ahead while the encoder works.
+    std::optional<JpegConverterThread> converter;
+    if (!blends)
+        converter.emplace(encoder.width(), encoder.height());
     for (int end : runEnds) {
         const int count = end - start;
         std::vector<Step> steps = plan(count, t);
@@ -242,8 +244,9 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
         // nothing and do not move the time.
         int64_t skipped = 0;
         int lastCurrent = -1;
-        const bool blends = t.dissolvePercent > 0 && t.blendFrames > 0;
         bool currentGood = false;
+        int nextQueued = start;
+        const int lastWritten = start + count - 2;  // the last frame of a run is never written
         for (const Step& s : steps) {
             if (encoder.failed())
                 break;
@@ -264,26 +267,23 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
                 continue;
             const int64_t pts = offset + s.pts - skipped;
             if (s.next < 0) {
-                // The next frame is converted on a helper thread while this
-                // one goes to the encoder.
                 const int index = start + s.current;
                 AVFrame* converted = nullptr;
-                if (pendingFor == index) {
-                    converted = pending.get();
-                    pendingFor = -1;
-                }
-                if (!blends && s.current + 1 < count - 1 && frames[size_t(index + 1)].read()) {
-                    pending = std::async(std::launch::async,
-                                         [&prefetcher, bytes = *frames[size_t(index + 1)].data, w = encoder.width(),
-                                          h = encoder.height()] { return prefetcher.convert(bytes, w, h); });
-                    pendingFor = index + 1;
+                bool converterTried = false;
+                if (converter) {
+                    for (; nextQueued <= std::min(lastWritten, index + JpegConverterThread::kAhead); ++nextQueued)
+                        if (nextQueued >= index && frames[size_t(nextQueued)].read())
+                            converter->submit(nextQueued, *frames[size_t(nextQueued)].data);
+                    converterTried = converter->queued(index);
+                    converted = converter->take(index);
                 }
                 if (converted) {
                     encoder.appendFrame(converted, pts, s.duration);
-                    JpegConverter::release(converted);
+                    converter->recycle(converted);
                 } else if (current.picture) {
                     encoder.append(*current.picture, pts, s.duration);
-                } else if (!encoder.appendJpeg(*current.data, pts, s.duration) && !encoder.failed()) {
+                } else if ((converterTried || !encoder.appendJpeg(*current.data, pts, s.duration)) &&
+                           !encoder.failed()) {
                     // Not a JPEG the encoder's decoder takes: the picture
                     // decoder's turn; a frame that does not decode at all
                     // contributes nothing and does not move the time.
@@ -310,10 +310,6 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
             }
             encoder.append(blend, pts, s.duration);
         }
-        if (pendingFor >= 0) {
-            JpegConverter::release(pending.get());
-            pendingFor = -1;
-        }
         if (count > 1)
             offset += int64_t(count - 1) * ((t.dissolvePercent < 100 ? t.plain : 0) + t.blendFrames * t.blend) -
                       skipped;
@@ -321,6 +317,7 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
             frames[size_t(i)].release();
         start = end;
     }
+    converter.reset();
 
     const bool ok = encoder.finish();
     diag(hourly ? QStringLiteral("Finished writing hourly timelapse movie...checking completion status...")

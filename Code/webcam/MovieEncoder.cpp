@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 
 extern "C" {
@@ -154,56 +155,68 @@ JpegConverter::~JpegConverter()
 {
     avcodec_free_context(&m_decoder);
     av_frame_free(&m_decoded);
+    av_packet_free(&m_packet);
     sws_freeContext(m_sws);
 }
 
 AVFrame* JpegConverter::convert(const QByteArray& jpeg, int width, int height)
 {
-    if (jpeg.isEmpty() || width < 2 || height < 2)
-        return nullptr;
+    AVFrame* out = av_frame_alloc();
+    if (out && !convertInto(jpeg, out, width, height))
+        av_frame_free(&out);
+    return out;
+}
+
+bool JpegConverter::convertInto(const QByteArray& jpeg, AVFrame* out, int width, int height)
+{
+    if (!out || jpeg.isEmpty() || width < 2 || height < 2)
+        return false;
     if (!m_decoder) {
         const AVCodec* mjpeg = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
         m_decoder = mjpeg ? avcodec_alloc_context3(mjpeg) : nullptr;
         if (!m_decoder || avcodec_open2(m_decoder, mjpeg, nullptr) < 0) {
             avcodec_free_context(&m_decoder);
-            return nullptr;
+            return false;
         }
         m_decoded = av_frame_alloc();
+        m_packet = av_packet_alloc();
     }
-    AVPacket* packet = av_packet_alloc();
-    if (!packet || !m_decoded) {
-        av_packet_free(&packet);
-        return nullptr;
-    }
-    packet->data = reinterpret_cast<uint8_t*>(const_cast<char*>(jpeg.constData()));
-    packet->size = int(jpeg.size());
-    int rc = avcodec_send_packet(m_decoder, packet);
-    av_packet_free(&packet);
+    if (!m_packet || !m_decoded)
+        return false;
+    m_packet->data = reinterpret_cast<uint8_t*>(const_cast<char*>(jpeg.constData()));
+    m_packet->size = int(jpeg.size());
+    int rc = avcodec_send_packet(m_decoder, m_packet);
+    m_packet->data = nullptr;
+    m_packet->size = 0;
     if (rc >= 0)
         rc = avcodec_receive_frame(m_decoder, m_decoded);
     if (rc < 0) {
         avcodec_flush_buffers(m_decoder);
-        return nullptr;
+        return false;
     }
     const int w = m_decoded->width;
     const int h = m_decoded->height;
-    AVFrame* out = nullptr;
+    bool ok = false;
     if (w > 0 && h > 0 && w <= 16384 && h <= 16384) {
         m_sws = sws_getCachedContext(m_sws, w, h, AVPixelFormat(m_decoded->format), width, height,
                                      AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        out = m_sws ? av_frame_alloc() : nullptr;
-        if (out) {
+        // The frame's own buffer again, unless the encoder still holds it.
+        if (m_sws && (out->width != width || out->height != height || out->format != AV_PIX_FMT_YUV420P ||
+                      !out->buf[0] || !av_frame_is_writable(out))) {
+            av_frame_unref(out);
             out->format = AV_PIX_FMT_YUV420P;
             out->width = width;
             out->height = height;
             if (av_frame_get_buffer(out, 0) < 0)
-                av_frame_free(&out);
-            else
-                sws_scale(m_sws, m_decoded->data, m_decoded->linesize, 0, h, out->data, out->linesize);
+                av_frame_unref(out);
+        }
+        if (m_sws && out->buf[0]) {
+            sws_scale(m_sws, m_decoded->data, m_decoded->linesize, 0, h, out->data, out->linesize);
+            ok = true;
         }
     }
     av_frame_unref(m_decoded);
-    return out;
+    return ok;
 }
 
 void JpegConverter::release(AVFrame* frame)
@@ -215,11 +228,11 @@ bool MovieEncoder::appendJpeg(const QByteArray& jpeg, int64_t pts, int64_t durat
 {
     if (!m_format || m_failed || pts < 0 || duration <= 0)
         return false;
-    AVFrame* frame = m_converter.convert(jpeg, m_width, m_height);
-    if (!frame)
+    if (!m_jpegFrame)
+        m_jpegFrame = av_frame_alloc();
+    if (!m_converter.convertInto(jpeg, m_jpegFrame, m_width, m_height))
         return false;
-    appendFrame(frame, pts, duration);
-    JpegConverter::release(frame);
+    appendFrame(m_jpegFrame, pts, duration);
     return true;
 }
 
@@ -317,10 +330,116 @@ void MovieEncoder::close()
     }
     avcodec_free_context(&m_codec);
     av_frame_free(&m_frame);
+    av_frame_free(&m_jpegFrame);
     av_packet_free(&m_packet);
     sws_freeContext(m_sws);
     m_sws = nullptr;
     m_swsSource = QSize();
     m_swsFormat = -1;
     m_stream = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The converter thread
+
+JpegConverterThread::JpegConverterThread(int width, int height)
+    : m_width(width), m_height(height), m_thread([this] { run(); })
+{
+}
+
+JpegConverterThread::~JpegConverterThread()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    for (AVFrame* frame : m_all)
+        av_frame_free(&frame);
+}
+
+AVFrame* JpegConverterThread::spareFrame()
+{
+    if (!m_spare.empty()) {
+        AVFrame* frame = m_spare.back();
+        m_spare.pop_back();
+        return frame;
+    }
+    AVFrame* frame = av_frame_alloc();
+    if (frame)
+        m_all.push_back(frame);
+    return frame;
+}
+
+void JpegConverterThread::run()
+{
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        auto job = std::find_if(m_jobs.begin(), m_jobs.end(), [](const Job& j) { return !j.done; });
+        if (m_stop)
+            return;
+        if (job == m_jobs.end()) {
+            m_wake.wait(lock);
+            continue;
+        }
+        const int index = job->index;
+        const QByteArray jpeg = job->jpeg;
+        AVFrame* frame = spareFrame();
+        lock.unlock();
+        const bool ok = m_converter.convertInto(jpeg, frame, m_width, m_height);
+        lock.lock();
+        // The job may have been passed over meanwhile.
+        job = std::find_if(m_jobs.begin(), m_jobs.end(), [index](const Job& j) { return j.index == index; });
+        if (job == m_jobs.end() || !ok) {
+            if (frame)
+                m_spare.push_back(frame);
+            frame = nullptr;
+        }
+        if (job != m_jobs.end()) {
+            job->done = true;
+            job->frame = frame;
+            job->jpeg = QByteArray();
+        }
+        m_wake.notify_all();
+    }
+}
+
+void JpegConverterThread::submit(int index, const QByteArray& jpeg)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_jobs.push_back({index, jpeg, nullptr, false});
+    }
+    m_wake.notify_all();
+}
+
+bool JpegConverterThread::queued(int index) const
+{
+    std::lock_guard lock(m_lock);
+    return std::any_of(m_jobs.begin(), m_jobs.end(), [index](const Job& j) { return j.index == index; });
+}
+
+AVFrame* JpegConverterThread::take(int index)
+{
+    std::unique_lock lock(m_lock);
+    while (!m_jobs.empty() && m_jobs.front().index < index) {
+        if (m_jobs.front().frame)
+            m_spare.push_back(m_jobs.front().frame);
+        m_jobs.pop_front();
+    }
+    if (m_jobs.empty() || m_jobs.front().index != index)
+        return nullptr;
+    m_wake.wait(lock, [this] { return m_jobs.front().done; });
+    AVFrame* frame = m_jobs.front().frame;
+    m_jobs.pop_front();
+    return frame;
+}
+
+void JpegConverterThread::recycle(AVFrame* frame)
+{
+    if (!frame)
+        return;
+    std::lock_guard lock(m_lock);
+    m_spare.push_back(frame);
 }

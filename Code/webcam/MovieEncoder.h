@@ -3,7 +3,12 @@
 #include <QImage>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -28,12 +33,62 @@ public:
     // A new frame (free it with release()), or null when the bytes do not
     // decode as a JPEG picture.
     AVFrame* convert(const QByteArray& jpeg, int width, int height);
+    // The same into `frame`, whose picture buffer is reused when nothing
+    // else holds it; false when the bytes do not decode.
+    bool convertInto(const QByteArray& jpeg, AVFrame* frame, int width, int height);
     static void release(AVFrame* frame);
 
 private:
     AVCodecContext* m_decoder = nullptr;
     AVFrame* m_decoded = nullptr;
+    AVPacket* m_packet = nullptr;
     SwsContext* m_sws = nullptr;
+};
+
+// One converter thread ahead of the encoder: JPEG files' bytes queued in
+// the order they go into the movie come back as frames of the movie's size,
+// from a small pool reused frame after frame. A few frames are converted
+// ahead at most.
+class JpegConverterThread
+{
+public:
+    static constexpr int kAhead = 3;
+    JpegConverterThread(int width, int height);
+    ~JpegConverterThread();
+    JpegConverterThread(const JpegConverterThread&) = delete;
+    JpegConverterThread& operator=(const JpegConverterThread&) = delete;
+
+    // Queues the bytes of frame `index` (indexes rise from call to call;
+    // the caller keeps within kAhead of the frame it takes).
+    void submit(int index, const QByteArray& jpeg);
+    // Whether frame `index` was queued (and not yet taken or passed over).
+    bool queued(int index) const;
+    // Waits for frame `index`: the frame, to be handed back with recycle(),
+    // or null when it was not queued or did not decode. Frames queued before
+    // it and not taken are dropped.
+    AVFrame* take(int index);
+    void recycle(AVFrame* frame);
+
+private:
+    struct Job
+    {
+        int index = 0;
+        QByteArray jpeg;
+        AVFrame* frame = nullptr;  // set when converted (null: did not decode)
+        bool done = false;
+    };
+    void run();
+    AVFrame* spareFrame();  // under the lock
+
+    const int m_width, m_height;
+    JpegConverter m_converter;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;  // in index order; the converter works through them front to back
+    std::vector<AVFrame*> m_spare;
+    std::vector<AVFrame*> m_all;
+    bool m_stop = false;
+    std::thread m_thread;
 };
 
 // Writes an H.264 movie (libx264, yuv420p, preset veryfast, crf 23, at most
@@ -115,5 +170,6 @@ private:
     QSize m_swsSource;
     int m_swsFormat = -1;
     JpegConverter m_converter;
+    AVFrame* m_jpegFrame = nullptr;  // appendJpeg's, reused
     QHash<int64_t, int64_t> m_durations;  // pts -> duration of frames in the encoder
 };

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -18,11 +19,29 @@ QFont overlayFont(int pixels, QFontDatabase::SystemFont kind = QFontDatabase::Ge
     return font;
 }
 
+// A line with its value (and change); a value the station does not have
+// (not finite) is shown as "N/A" in place of its number.
 QString line(const char* plain, const char* withDelta, bool deltas, double value, double delta)
 {
+    QString text = QString::fromLatin1(deltas ? withDelta : plain);
+    QVariantList args{value};
     if (deltas)
-        return Strings::format(QString::fromLatin1(withDelta), value, delta);
-    return Strings::format(QString::fromLatin1(plain), value);
+        args.append(delta);
+    static const QRegularExpression number(QStringLiteral("%[0-9.]*f"));
+    qsizetype from = 0;
+    for (QVariant& arg : args) {
+        const QRegularExpressionMatch m = number.match(text, from);
+        if (!m.hasMatch())
+            break;
+        if (std::isfinite(arg.toDouble())) {
+            from = m.capturedEnd();
+            continue;
+        }
+        text.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("%@"));
+        arg = Strings::get(QStringLiteral("N/A"));
+        from = m.capturedStart() + 2;
+    }
+    return Strings::formatList(text, args);
 }
 
 int centredX(const QFontMetrics& metrics, int width, const QString& text)

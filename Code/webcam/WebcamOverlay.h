@@ -14,7 +14,8 @@ class QPainter;
 // gust, average direction, rain rate, daily rain, solar radiation), their
 // changes over the last hour (three hours for pressure), whether the station
 // measures solar radiation, and the compass text of the direction (used when
-// the wind direction units are not degrees).
+// the wind direction units are not degrees). A value or change the station
+// does not have is NaN and is drawn as "N/A".
 struct OverlayWeather
 {
     std::array<double, 10> values{};

@@ -351,9 +351,11 @@ void WLLStation::updateGusts()
 
     if (d.got_windspeed) {
         const double v = d.windspeed_in_KMH;
+        // A gust that rises takes the direction it blows from.
         for (int i = 0; i < 4; ++i) {
             if (*reported[i] < v) {
                 *reported[i] = v;
+                *reportedDir[i] = d.winddirection_in_degrees;
                 m_gust[i].start_time = now;
             }
         }

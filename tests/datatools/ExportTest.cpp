@@ -277,6 +277,29 @@ TEST_F(ExportPeriodsTest, DaylightSavingDaysInLondonHaveTheirOwnLength)
         EXPECT_TRUE(autumn[h].startsWith(QStringLiteral("2024-10-27T%1:01:00").arg(h, 2, 10, QChar('0'))));
 }
 
+// The store reads an older month's first minute at two indexes (the extra
+// one before it too): a minute-by-minute export over a month's start gives
+// every minute once, one minute apart.
+TEST_F(ExportPeriodsTest, AMonthsFirstMinuteIsExportedOnce)
+{
+    writeMinutes(local(2024, 4, 30, 23, 0), local(2024, 6, 15, 10, 0));
+    clock.set(local(2024, 6, 15, 10, 0, 30));
+    dm = std::make_unique<SkyloomDataManager>();
+    dm->init(0);
+    ExportSpec s = spec({{1, "Temperature"}}, dm->getIndexFromDate(date(local(2024, 4, 30, 23, 50))),
+                        dm->getIndexFromDate(date(local(2024, 5, 1, 0, 10))));
+    s.period = 1;
+    const QStringList r = rowsOf(run(*dm, s));
+    ASSERT_EQ(r.size(), 20) << r.join('\n').toStdString();
+    EXPECT_TRUE(r.first().startsWith("2024-04-30T23:50:00,")) << r.first().toStdString();
+    EXPECT_EQ(r.filter("2024-05-01T00:00:00,").size(), 1);
+    for (qsizetype i = 1; i < r.size(); ++i)
+        EXPECT_EQ(QDateTime::fromString(r[i - 1].section(',', 0, 0), Qt::ISODate)
+                      .secsTo(QDateTime::fromString(r[i].section(',', 0, 0), Qt::ISODate)),
+                  60)
+            << r[i].toStdString();
+}
+
 TEST_F(ExportPeriodsTest, KeywordsOfTheCurrentMonth)
 {
     // Saturday 15 June 2024, 10:00:30; weeks begin on Sunday.

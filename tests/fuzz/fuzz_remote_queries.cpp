@@ -32,11 +32,11 @@ public:
         return index == 0 ? RemoteChannelReading{500, 1000.0} : RemoteChannelReading{};
     }
     std::optional<bool> channelExists(int type) override { return type == 1; }
-    std::optional<std::vector<float>> channelSeries(int, const std::vector<qint64>& indexes) override
+    std::optional<std::vector<double>> channelSeries(int, const std::vector<qint64>& indexes) override
     {
         if (indexes.size() > size_t(DataProcessor::kMaxValues) + 1)
             std::abort();
-        return std::vector<float>(indexes.size(), 1.5f);
+        return std::vector<double>(indexes.size(), 1.5);
     }
     // No graph: the sizes are read and bounded, nothing is drawn (a drawing
     // of up to 4096 x 4096 would outlast a fuzz run).

@@ -3,6 +3,8 @@
 // north, and minutes without data. Pictures are checked by probing pixels.
 #include <algorithm>
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -92,6 +94,19 @@ bool columnClear(const QImage& img, double x)
         if (isLine(img.pixelColor(px, y)))
             return false;
     return true;
+}
+
+// The first and last rows of line pixels in a column, (-1, -1) for none.
+std::pair<int, int> lineRows(const QImage& img, int x)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < img.height(); ++y)
+        if (isLine(img.pixelColor(x, y))) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    return {first, last};
 }
 
 class FixedPosition : public HistoryPosition
@@ -353,6 +368,91 @@ TEST_F(HistoryGraphTest, TimeLabelsNeverRunTogether)
     }
 }
 
+// A graph drawn on a picture (the vector path a printer takes: stroked
+// lines) and on an image (the lines laid as spans of pixel columns) shows
+// the same line: in every column the line reaches the same rows.
+TEST_F(HistoryGraphTest, PixelColumnLinesMatchTheStrokedLines)
+{
+    Defaults::sharedInstance().setBool(true, QStringLiteral("GraphShadowsCB"));
+    const struct
+    {
+        int selector;
+        int days;
+    } cases[] = {{kSelTemperature, 1}, {kSelWindDirection, 1}, {kSelRainTotal, 1}, {kSelTemperature, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "selector " << c.selector << ", " << c.days << " days");
+        Defaults::sharedInstance().setInteger(c.days, QStringLiteral("Scale"));
+        const QImage spans = render(c.selector);
+        QPicture picture;
+        {
+            QPainter p(&picture);
+            graph.drawRect(p, QRectF(0, 0, kW, kH));
+        }
+        QImage stroked(kW, kH, QImage::Format_ARGB32_Premultiplied);
+        stroked.fill(Qt::white);
+        {
+            QPainter p(&stroked);
+            picture.play(&p);
+        }
+        int differing = 0;
+        for (int x = 28; x < kW - 2; ++x) {
+            const auto a = lineRows(spans, x);
+            const auto b = lineRows(stroked, x);
+            if (a.first < 0 || b.first < 0) {
+                differing += a.first != b.first ? 1 : 0;
+                continue;
+            }
+            if (std::abs(a.first - b.first) > 2 || std::abs(a.second - b.second) > 2)
+                ++differing;
+        }
+        // Antialiasing at a few column edges aside (one column in a hundred).
+        EXPECT_LE(differing, (kW - 30) / 100);
+    }
+}
+
+// At 50 days a column holds about 80 minutes; a one-minute spike or dip is
+// drawn in its own column at its full height, also at twice the pixels.
+TEST_F(HistoryGraphTest, OneMinuteSpikeIsDrawnInItsColumnAtFiftyDays)
+{
+    Defaults::sharedInstance().setInteger(50, QStringLiteral("Scale"));
+    Defaults::sharedInstance().setBool(true, QStringLiteral("GraphShadowsCB"));
+    constexpr int64_t kSpan = 71999;
+    constexpr int kWidth = 900, kHeight = 300;
+    const struct
+    {
+        int64_t index;
+        double value;
+        qreal dpr;
+    } cases[] = {{30001, 30, 1}, {50017, -10, 1}, {777, 30, 2}, {40003, -10, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << " at " << c.value << ", " << c.dpr << "x");
+        auto minutes = std::make_shared<GeneratedMinutes>(kSpan + 10, QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+        minutes->set(kSelTemperature, [](int64_t) { return 10.0; });
+        minutes->setValue(kSelTemperature, c.index, c.index, c.value);
+        graph.setSource(minutes);
+        graph.setDataType(kSelTemperature);
+        graph.set_display_length();
+        const QImage img = graph.renderImage({kWidth, kHeight}, c.dpr);
+        const HistoryGraphLimits l = graph.lastDrawing()->limits();
+        const double x = 26 + (kWidth - 26) / double(kSpan) * double(kSpan - c.index);
+        auto yAt = [&](double v) { return (kHeight - ((v - l.lower) * (kHeight - 33) / (l.upper - l.lower) + 13)); };
+        const int column = int(std::floor(x * c.dpr));
+        const auto rows = lineRows(img, column);
+        ASSERT_GE(rows.first, 0);
+        // The column reaches from the flat line to the spike's value.
+        const double tip = yAt(c.value) * c.dpr;
+        const double flat = yAt(10) * c.dpr;
+        EXPECT_NEAR(c.value > 10 ? rows.first : rows.second, tip, 2 * c.dpr);
+        EXPECT_NEAR(c.value > 10 ? rows.second : rows.first, flat, 2 * c.dpr);
+        // Columns a few pixels away hold only the flat line.
+        for (int dx : {-4, 4}) {
+            const auto beside = lineRows(img, column + int(dx * c.dpr));
+            EXPECT_NEAR(beside.first, flat, 2 * c.dpr) << dx;
+            EXPECT_NEAR(beside.second, flat, 2 * c.dpr) << dx;
+        }
+    }
+}
+
 TEST_F(HistoryGraphTest, WebGraphOfALocationNotInUseShowsTheMessageAndNoKey)
 {
     Defaults::sharedInstance().setBool(false, QStringLiteral("Location2InUse"));
@@ -399,5 +499,24 @@ TEST(Screenshots, HistoryGraphs)
         window.setDataType(s.selector);
         window.set_display_length();
         EXPECT_FALSE(Screenshots::saveWidget(window, QString::fromLatin1(s.name)).isEmpty());
+    }
+    // Fifty days of a daily swing with minute-to-minute noise and one
+    // one-minute spike, with the gusts under the wind speed.
+    Defaults::sharedInstance().setInteger(50, QStringLiteral("Scale"));
+    auto fifty = std::make_shared<GeneratedMinutes>(72010, QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    fifty->set(kSelTemperature, [](int64_t k) {
+        return temperatureAt(k) + 2 * std::sin(double(k) / 9000.0) + double((k * 7919) % 13) / 10.0
+            + (k == 30000 ? 12 : 0);
+    });
+    fifty->set(kSelWindspeed, [](int64_t k) { return 8 + 6 * std::sin(double(k) / 3000.0) + double(k % 7); });
+    fifty->set(kSelWindGust, [](int64_t k) { return 14 + 6 * std::sin(double(k) / 3000.0) + double(k % 11); });
+    for (const auto& [selector, name] : {std::pair{kSelTemperature, "HistoryGraph-Temperature50Days"},
+                                         std::pair{kSelWindspeed, "HistoryGraph-WindSpeed50Days"}}) {
+        BasicGraph window;
+        window.resize(900, 300);
+        window.setSource(fifty);
+        window.setDataType(selector);
+        window.set_display_length();
+        EXPECT_FALSE(Screenshots::saveWidget(window, QString::fromLatin1(name)).isEmpty());
     }
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """An FTP server on 127.0.0.1 for the upload tests (pyftpdlib).
 
-Usage: ftp_server.py <root folder> [--tls <cert.pem> <key.pem>] [--silent]
+Usage: ftp_server.py <root folder> [--tls <cert.pem> <key.pem>] [--silent] [--one-login]
 The account's user name and password come from the environment
 (FTP_PEER_USER, FTP_PEER_PASSWORD), so any characters work. Listens on a free
 port, prints "PORT <n>" on standard output and ends when its standard input
 closes. With --tls the server offers explicit TLS (AUTH TLS) and, like a
 careful host, requires it on both channels. With --silent it accepts
-connections and never answers (a server that hangs).
+connections and never answers (a server that hangs). With --one-login it
+refuses a second control connection while one is open.
 """
 import os
 import socket
@@ -75,6 +76,8 @@ def main(argv):
     handler.passive_ports = None
     handler.banner = "skyloom test peer"
     server = FTPServer(("127.0.0.1", 0), handler)
+    if "--one-login" in argv:
+        server.max_cons_per_ip = 1
     print("PORT %d" % server.address[1], flush=True)
     wait_for_stdin_close(server.close_all)
     try:

@@ -5,6 +5,11 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 #include "platform/PropertyList.h"
 #include "support/TestEnvironment.h"
@@ -170,4 +175,35 @@ TEST(PropertyList, WriteFileIsOwnerOnlyWhenAsked)
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(PropertyList::readFile(path).toMap().value("a").toLongLong(), 1);
+}
+
+// A read takes memory for what the file holds, not for the largest list it
+// would accept: a small file read in a fresh process leaves its peak of
+// address space within a few megabytes of where it was.
+TEST(PropertyList, ReadingASmallFileReservesLittleMemory)
+{
+    const QString path = TestEnvironment::home() + "/small.plist";
+    ASSERT_TRUE(PropertyList::writeFile(path, QVariantMap{{"a", 1}, {"b", QStringLiteral("text")}},
+                                        PropertyList::Format::Binary));
+    auto peakKiB = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmPeak:", 0) == 0)
+                return std::stoll(line.substr(7));
+        return -1LL;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The peak of a forked process starts at its size at the fork.
+        const long long before = peakKiB();
+        const QVariant v = PropertyList::readFile(path);
+        const long long grown = peakKiB() - before;
+        _exit(before < 0 ? 3 : v.toMap().value("b").toString() != QStringLiteral("text") ? 2 : grown > 16 * 1024 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read reserved more than 16 MiB; 2: wrong content; 3: no VmPeak";
 }

@@ -317,3 +317,18 @@ TEST(CurlUpload, AddressesKeepSubfoldersAndEncodeNames)
 }
 
 } // namespace
+
+TEST_F(FTPThreadTest, AServerTakingOneLoginAtATimeStillGetsEveryFile)
+{
+    startPeer({QStringLiteral("--one-login")});
+    QStringList names;
+    for (int i = 0; i < 6; ++i) {
+        names << QStringLiteral("p%1.htm").arg(i);
+        ftp.add(file(names.last(), QByteArray(20 * 1024, char('a' + i))), 1);
+    }
+    drain();
+    for (const QString& name : names)
+        EXPECT_EQ(read(server() + QLatin1Char('/') + name), read(output + QLatin1Char('/') + name)) << name.toStdString();
+    EXPECT_EQ(logged(QStringLiteral("FTP ERROR 911:")), 0);
+    EXPECT_EQ(ftp.status(), kFTPIdle);
+}

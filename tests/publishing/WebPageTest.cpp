@@ -64,3 +64,26 @@ TEST(WebPage, LimitsLeaveTheRemainingTagsAsWritten)
     EXPECT_TRUE(big.capped());
     EXPECT_LE(big.length(), WebPage::kMaxChars);
 }
+
+TEST(WebPage, EveryOccurrenceIsFoundWhereverItsDollarStands)
+{
+    const struct
+    {
+        const char16_t* page;
+        const char16_t* tag;
+        const char16_t* text;  // after replacing the tag with "v"
+    } cases[] = {
+        {u"CT$ xCT$ CT$", u"CT$", u"v xv v"},         // inside a longer word too
+        {u"$X$$X$ a$X$", u"$X$", u"vv av"},            // a tag that starts with its '$'
+        {u"A$B$C A$B A$B$", u"A$B$", u"vC A$B v"},     // two of them
+        {u"W(3) W(", u"W(", u"v3) v"},                 // none at all
+        {u"ph\u00e9$ \u00e9$", u"\u00e9$", u"phv v"},  // after any character
+        {u"BCT$", u"T$", u"BCv"},
+    };
+    for (const auto& c : cases) {
+        WebPage page(QString::fromUtf16(c.page));
+        page.replace(QStringView(c.tag), QStringLiteral("v"));
+        EXPECT_EQ(page.text(), QString::fromUtf16(c.text)) << QString::fromUtf16(c.page).toStdString();
+        EXPECT_FALSE(page.contains(QStringView(c.tag))) << QString::fromUtf16(c.page).toStdString();
+    }
+}

@@ -89,7 +89,7 @@ TEST(QuilletUnderTheHost, TheMainThreadAnswersAndAQuitEndsThePollWhileTheDeviceH
         {"getAndResetHighestRainRate", [&] { (void)host->getAndResetHighestRainRate(); }},
         {"getCurrentChannelData", [&] { (void)host->getCurrentChannelData(0); }},
         {"getChannelName", [&] { EXPECT_FALSE(host->getChannelName(0).isEmpty()); }},
-        {"getLatestWeather", [&] { (void)host->getLatestWeather(); }},
+        {"readSample", [&] { (void)host->readSample(); }},
         {"getCommsFlag", [&] { (void)host->getCommsFlag(); }},
     };
     // Each answer comes from values taken at connect and start, so none of

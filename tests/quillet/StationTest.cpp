@@ -257,6 +257,22 @@ TEST(QuilletStation, GustsHoldForTheirWindowThenTakeTheHighestSinceItEnded)
         EXPECT_NEAR(r.ch(gust).value, 30.0, 1e-9) << gust;   // any higher speed at once
 }
 
+// From the first poll in wind, every gust carries the direction it came from
+// (channels 18 to 21), not 0 until its window first ends.
+TEST(QuilletStation, AGustCarriesItsDirectionFromTheFirstPoll)
+{
+    Rig r;
+    r.poll(fullData({{"wind_speed_last", mphFor(5.0)}, {"wind_dir_last", 254}}));
+    for (int gust = 14; gust <= 17; ++gust) {
+        EXPECT_NEAR(r.ch(gust).value, 5.0, 1e-9) << gust;
+        EXPECT_NEAR(r.ch(gust + 4).value, 254.0, 1e-9) << gust;
+    }
+    r.host.time += 30;
+    r.poll(fullData({{"wind_speed_last", mphFor(12.0)}, {"wind_dir_last", 120}}));
+    for (int dir = 18; dir <= 21; ++dir)
+        EXPECT_NEAR(r.ch(dir).value, 120.0, 1e-9) << dir;
+}
+
 TEST(QuilletStation, RefusedDirectionsAreReportedOncePerThreeHundred)
 {
     for (bool dontSendWind : {false, true}) {

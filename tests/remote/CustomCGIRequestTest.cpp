@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <limits>
+
 #include "remote/CustomCGIRequest.h"
 
 namespace {
@@ -78,6 +80,36 @@ TEST(CustomCGIRequest, DailyValuesInTheRowsUnits)
         const QByteArray piece = CustomCGIRequest::dailyPiece(r, c.value, time, c.units);
         EXPECT_TRUE(piece.startsWith(QByteArray(c.piece) + "&" + r.timeKey + "=")) << piece.constData();
         EXPECT_TRUE(QByteArray(piece).contains("%3A")) << piece.constData();
+    }
+}
+
+// The three-hour change is sent only with a pressure now and a stored reading
+// three hours ago; without the older reading it is left out, never the whole
+// pressure.
+TEST(CustomCGIRequest, AThreeHourChangeWithoutItsStartIsLeftOut)
+{
+    HWWeatherRecord r = emptyHWWeatherRecord();
+    r.rel_pressure_in_MB = 1024.006;
+    r.got_rel_pressure = true;
+    const double missing = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        double change;
+        bool pressureNow;
+        const char* expected;  // nullptr: no piece
+    } cases[] = {
+        {1.6932, true, "&baro3hrinch=0.050"},
+        {missing, true, nullptr},
+        {1.6932, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        r.got_rel_pressure = c.pressureNow;
+        const QByteArray q = CustomCGIRequest::buildPieces(r, 1714979100, false, c.change, {});
+        if (c.expected)
+            EXPECT_TRUE(q.contains(c.expected)) << q.constData();
+        else
+            EXPECT_FALSE(q.contains("baro3hrinch")) << q.constData();
     }
 }
 

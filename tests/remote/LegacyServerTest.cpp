@@ -8,6 +8,13 @@
 
 #include <clocale>
 #include <cstdio>
+#include <atomic>
+#include <future>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "TestPaths.h"
 #include "remote/BonjourSharingController.h"
@@ -160,6 +167,31 @@ TEST(LegacyRecord, ControlCharactersInTheConditionsBecomeSpacesAndLongTextsAreCu
     EXPECT_EQ(QString::fromUtf8(cut.data(), qsizetype(cut.size())), QString(256, QChar(0x00E9)));
 }
 
+// The change field has no flag: without a stored reading three hours ago, or
+// without a pressure now, it holds the program's number for no value rather
+// than the whole pressure.
+TEST(LegacyRecord, AThreeHourChangeWithoutBothEndsIsTheNoValueNumber)
+{
+    const struct
+    {
+        bool pastStored, pressureNow;
+        const char* field;
+    } cases[] = {
+        {true, true, ",-1.800000,123.456789,"},
+        {false, true, ",-1000000.000000,123.456789,"},
+        {true, false, ",-1000000.000000,123.456789,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Sample s;
+        if (!c.pastStored)
+            s.x.pressure3HoursAgo = LegacyExtras{}.pressure3HoursAgo;
+        s.r.got_rel_pressure = c.pressureNow;
+        const std::string record = LegacyRecord::build(s.r, s.m, s.x);
+        EXPECT_NE(record.find(c.field), std::string::npos) << record.substr(record.size() - 60);
+    }
+}
+
 TEST(LegacyRecord, ARecordThatWouldPassEightThousandBytesIsNotSent)
 {
     Sample s;
@@ -220,4 +252,57 @@ TEST(LegacyServer, ListensOnTheFirstFreePortAndServesEachClientOneRecord)
     none.setListenAddress(QHostAddress::LocalHost, base, false);
     none.Init();
     EXPECT_EQ(none.port(), 0);
+}
+
+TEST(LegacyServer, QueuesAFloodOfConnectsWhileItIsBusy)
+{
+    // The server is held inside its first client's record: the connects
+    // behind it wait in the listen queue, none in SYN retries.
+    struct Held : FakeRemoteController
+    {
+        std::optional<LegacyExtras> legacyExtras() override
+        {
+            if (!once.test_and_set())
+                entered.set_value();
+            go.wait_for(std::chrono::seconds(20));
+            return extras;
+        }
+        std::atomic_flag once = ATOMIC_FLAG_INIT;
+        std::promise<void> entered, release;
+        std::shared_future<void> go = release.get_future().share();
+    } controller;
+    std::future<void> entered = controller.entered.get_future();
+    BonjourSharingController sharing;
+    sharing.setController(&controller);
+    sharing.setListenAddress(QHostAddress::LocalHost, 0, false);
+    sharing.Init();
+    ASSERT_NE(sharing.port(), 0);
+    QTcpSocket first;
+    ASSERT_TRUE(connectFrom(first, sharing.port()));
+    ASSERT_EQ(entered.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(sharing.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> flood;
+    for (int i = 0; i < 32; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        flood.push_back({fd, POLLOUT, 0});
+    }
+    // Every connect completes while the server is still held.
+    int connected = 0;
+    QDeadlineTimer deadline(5000);
+    while (connected < int(flood.size()) && !deadline.hasExpired()) {
+        ::poll(flood.data(), flood.size(), 50);
+        connected = 0;
+        for (pollfd& p : flood)
+            connected += (p.revents & POLLOUT) != 0;
+    }
+    EXPECT_EQ(connected, int(flood.size()));
+    controller.release.set_value();
+    for (const pollfd& p : flood)
+        ::close(p.fd);
+    sharing.stop();
 }

@@ -195,7 +195,8 @@ TEST(ImageQueries, SizesAreBounded)
         {"getBasicGraph", t("4"), t("100"), t("-3"), -4},
         {"getBasicGraph", t("4"), t("0"), t("100"), -4},
         {"getBasicGraph", none, none, none, -8},
-        {"getCustomGraph", t("1700000000"), t("4097"), t("10"), -4},
+        {"getCustomGraph", t("1700000000"), t("2049"), t("10"), -4},
+        {"getBasicGraph", t("4"), t("10"), t("2049"), -4},
         {"getCustomGraph", none, none, none, -4},
         {"getWebCam", t("640"), none, none, -4},
         {"getWebCam", t("5000"), t("480"), none, -4},
@@ -209,10 +210,10 @@ TEST(ImageQueries, SizesAreBounded)
     }
     // The largest size is still made.
     int error = 0;
-    EXPECT_TRUE(images.processQuery(c, "getBasicGraph", t("4"), t("4096"), t("1"), error));
-    EXPECT_TRUE(images.processQuery(c, "getCustomGraph", t("1700000000"), t("4096"), t("4096"), error));
+    EXPECT_TRUE(images.processQuery(c, "getBasicGraph", t("4"), t("2048"), t("1"), error));
+    EXPECT_TRUE(images.processQuery(c, "getCustomGraph", t("1700000000"), t("2048"), t("2048"), error));
     EXPECT_EQ(c.askedUid, 1700000000);
-    EXPECT_EQ(c.askedSize, QSize(4096, 4096));
+    EXPECT_EQ(c.askedSize, QSize(2048, 2048));
 }
 
 class WebcamQueries : public FreshSettingsTest

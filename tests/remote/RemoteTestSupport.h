@@ -47,13 +47,13 @@ public:
             return std::nullopt;
         return existingTypes.contains(type);
     }
-    std::optional<std::vector<float>> channelSeries(int, const std::vector<qint64>& indexes) override
+    std::optional<std::vector<double>> channelSeries(int, const std::vector<qint64>& indexes) override
     {
         ++seriesAsked;
-        // The value of each index is the index.
-        std::vector<float> values;
+        // The value of each index is the index, or the stored value given.
+        std::vector<double> values;
         for (qint64 k : indexes)
-            values.push_back(float(k));
+            values.push_back(size_t(k) < storedSeries.size() ? storedSeries[size_t(k)] : double(k));
         return values;
     }
     std::optional<QByteArray> basicGraph(int selector) override
@@ -83,6 +83,7 @@ public:
     bool hasHost = true;
     QList<RemoteChannelReading> readings;
     QList<int> existingTypes;
+    std::vector<double> storedSeries;  // by sample index
     int seriesAsked = 0;
     int askedSelector = -1;
     qint64 askedUid = -1;

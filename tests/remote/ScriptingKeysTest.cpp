@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <limits>
+
 #include "platform/Clock.h"
 #include "platform/SingleInstance.h"
 #include "remote/ScriptingKeys.h"
@@ -155,6 +157,14 @@ TEST_F(ScriptingBus, ReadsWritesAndRefusals)
     EXPECT_EQ(get("externaltemp").errorName(), "org.freedesktop.DBus.Error.UnknownProperty");
     EXPECT_EQ(set("ExternalTemp", 3.0).errorName(), "org.freedesktop.DBus.Error.PropertyReadOnly");
     EXPECT_EQ(set("WorkingChannel", QStringLiteral("24")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    // Channel numbers are the host's channel codes, 0 (none) to 1003.
+    ASSERT_EQ(set("WorkingChannel", 1003).type(), QDBusMessage::ReplyMessage);
+    for (const int outside : {-2147483647 - 1, -1, 1004, 2147483647}) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(set("WorkingChannel", outside).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+        EXPECT_EQ(value("WorkingChannel"), QVariant(1003));
+    }
+    EXPECT_EQ(set("WorkingChannel", 0).type(), QDBusMessage::ReplyMessage);
 
     // A query without a complete STAT$ tag.
     EXPECT_EQ(set("Query", QStringLiteral("MAX,TEMP")).type(), QDBusMessage::ReplyMessage);
@@ -223,6 +233,35 @@ TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)
     EXPECT_EQ(keys.read("InternalRHDelta1"), QVariant(130.1 - 1.5));
     EXPECT_TRUE(ScriptingKeys::delegateHandlesKey("CO24"));
     EXPECT_FALSE(ScriptingKeys::delegateHandlesKey("CO25"));
+}
+
+// With no stored reading three hours ago (or no pressure now) the change is
+// the interface's number for no value, never the whole pressure; the same
+// for a current value the station does not have.
+TEST(ScriptingKeyValues, AValueWithoutAReadingIsTheNoValueNumber)
+{
+    const double missing = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char* key;
+        bool pastMissing, pressureMissing;
+    } cases[] = {
+        {"PressureDelta3", true, false},
+        {"PressureDelta3Unconverted", true, false},
+        {"PressureDelta3", false, true},
+        {"PressureDelta1Unconverted", true, false},
+        {"Pressure", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        HostLog log;
+        ScriptingHost host = fakeHost(log);
+        host.storeValue = [c, missing](const QString&) { return c.pastMissing ? missing : 1013.0; };
+        host.currentConverted = [c, missing](int, int) { return c.pressureMissing ? missing : 1024.006; };
+        host.currentMetric = [c, missing](int) { return c.pressureMissing ? missing : 1024.006; };
+        ScriptingKeys keys(host);
+        EXPECT_EQ(keys.read(QString::fromLatin1(c.key)), QVariant(ScriptingKeys::kNoValue));
+    }
 }
 
 } // namespace

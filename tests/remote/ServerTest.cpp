@@ -2,26 +2,40 @@
 // requests, and the bounds on what a connection may hold.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/Paths.h"
+#include "remote/DataProcessor.h"
 #include "remote/DiscoveryProcessor.h"
+#include "remote/ImageProcessor.h"
 #include "remote/RemoteControlServer.h"
 #include "RemoteClient.h"
 #include "RemoteTestSupport.h"
 
 namespace {
+
+// The sanitizers keep freed memory in quarantine: there the memory a test
+// sees is the server's own count of buffered bytes, not the process's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 qint64 residentBytes()
 {
@@ -32,14 +46,72 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
+// A controller whose pictures wait until the test lets them go, and that
+// counts requests from any thread.
+class HeldController : public FakeRemoteController
+{
+public:
+    HeldController() { graphPicture = pngPicture(); }
+    void logRCPRequest() override { ++counted; }
+    std::optional<QByteArray> basicGraph(int) override
+    {
+        ++picturesAsked;
+        held.wait_for(std::chrono::seconds(20));
+        return graphPicture;
+    }
+    static QByteArray pngPicture()
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    }
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    std::atomic<int> picturesAsked{0};
+    std::atomic<int> counted{0};
+};
+
+// A client socket that sends from `from` and takes in little, so that what a
+// server sends it waits in the server.
+int smallWindowSocket(quint16 port, const char* from)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class RcpServer : public ::testing::Test
 {
 protected:
-    void start(const GuardedTcpServer::Limits& limits = {})
+    void start(const GuardedTcpServer::Limits& limits = {}, RemoteController* answering = nullptr)
     {
         processors.webtag = &webtag;
         processors.discovery = &DiscoveryProcessor::sharedInstance();
-        server = std::make_unique<RemoteControlServer>([this] { return &controller; },
+        processors.data = &DataProcessor::sharedInstance();
+        processors.image = &ImageProcessor::sharedInstance();
+        RemoteController* c = answering ? answering : &controller;
+        startWith([c] { return c; }, limits);
+    }
+    void startWith(std::function<RemoteController*()> controllerOf, const GuardedTcpServer::Limits& limits = {})
+    {
+        server = std::make_unique<RemoteControlServer>(std::move(controllerOf),
                                                        Paths::resource(QStringLiteral("Web")), processors, limits);
         QString error;
         ASSERT_TRUE(server->start(QHostAddress::LocalHost, 0, &error, false)) << error.toStdString();
@@ -231,4 +303,170 @@ TEST_F(RcpServer, AcceptsAgainASecondAfterRunningOutOfFileHandles)
     EXPECT_GT(n, 0);
     EXPECT_TRUE(QByteArray(reply).startsWith("HTTP/1.1 200"));
     EXPECT_LT(answered.elapsed(), 2000);
+}
+
+TEST_F(RcpServer, ANewClientIsServedWhileEveryPlaceIsHeldByKeptAliveConnections)
+{
+    start();
+    // Eight addresses with 32 keep-alive connections each hold all 256
+    // places and keep refreshing them.
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int a = 1; a <= 8; ++a)
+        for (int i = 0; i < 32; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            ASSERT_TRUE(connectFrom(*held.back(), port, QHostAddress(QStringLiteral("127.0.0.%1").arg(a))));
+        }
+    auto refresh = [&] {
+        for (auto& socket : held)
+            socket->write("GET /help HTTP/1.1\r\nHost: x\r\n\r\n");
+        int answered = 0;
+        for (auto& socket : held)
+            answered += readUntil(*socket, [](const QByteArray& d) { return d.contains("</html>"); }).contains("</html>");
+        return answered;
+    };
+    ASSERT_EQ(refresh(), 256);
+    ASSERT_EQ(server->openSockets(), 256);
+    for (auto& socket : held)
+        socket->write("GET /help HTTP/1.1\r\nHost: x\r\n\r\n");
+
+    const QByteArray page = exchange(port, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", 1, QHostAddress("127.0.0.9"));
+    EXPECT_EQ(spanText(page, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK"));
+    EXPECT_LE(server->openSockets(), 256);
+}
+
+TEST_F(RcpServer, ATagIsAnsweredWhileFourClientsAskForTheLargestPicture)
+{
+    HeldController pictures;
+    start({}, &pictures);
+    const QByteArray ask = QStringLiteral("GET /image/getBasicGraph/4/%1/%1 HTTP/1.1\r\nHost: x\r\n\r\n")
+                               .arg(ImageProcessor::kMaxSide)
+                               .toLatin1();
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int a = 2; a <= 5; ++a) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(connectFrom(*clients.back(), port, QHostAddress(QStringLiteral("127.0.0.%1").arg(a))));
+        clients.back()->write(ask);
+        clients.back()->flush();
+    }
+    QDeadlineTimer started(5000);
+    while (pictures.picturesAsked == 0 && !started.hasExpired())
+        QThread::msleep(5);
+    ASSERT_GT(pictures.picturesAsked, 0);
+
+    // The pictures are still being made: the tag comes first.
+    const QByteArray tag = exchange(port, "GET /webtag/D$ HTTP/1.1\r\nHost: x\r\n\r\n", 1, QHostAddress("127.0.0.6"));
+    EXPECT_EQ(spanText(tag, QStringLiteral("RESULT")), QStringLiteral("fine"));
+    pictures.release.set_value();
+    for (auto& client : clients) {
+        const QByteArray page = readUntil(*client, [](const QByteArray& d) { return d.contains("</html>"); }, 30000);
+        EXPECT_EQ(spanText(page, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK"));
+    }
+}
+
+TEST_F(RcpServer, ClientsThatPipelineAndNeverReadHoldBoundedMemoryThatReturns)
+{
+    HeldController counting;
+    counting.release.set_value();
+    counting.existingTypes = {1};
+    GuardedTcpServer::Limits limits;
+    limits.requestMs = 3000;  // the idle limit, shorter to keep the test short
+    start(limits, &counting);
+    const qint64 before = residentBytes();
+    // Each answer is about 330 KB; each client asks for 100 of them.
+    QByteArray requests;
+    for (int i = 0; i < 100; ++i)
+        requests += "GET /data/getData/1/10000/1 HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::vector<int> clients;
+    for (int a = 1; a <= 8; ++a) {
+        const int fd = smallWindowSocket(port, QStringLiteral("127.0.0.%1").arg(a).toLatin1().constData());
+        ASSERT_GE(fd, 0);
+        ::send(fd, requests.constData(), size_t(requests.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        clients.push_back(fd);
+    }
+    // Until the server stops answering (or has answered everything).
+    qint64 peakBuffered = 0, peakResident = before;
+    int answered = -1;
+    QDeadlineTimer quiet(1000);
+    QDeadlineTimer limit(60000);
+    while (!quiet.hasExpired() && !limit.hasExpired() && counting.counted < 800) {
+        peakBuffered = qMax(peakBuffered, server->bufferedBytes());
+        peakResident = qMax(peakResident, residentBytes());
+        if (counting.counted != answered) {
+            answered = counting.counted;
+            quiet.setRemainingTime(1000);
+        }
+        QThread::msleep(20);
+    }
+    EXPECT_LT(counting.counted, 800);
+    EXPECT_LT(peakBuffered, 8 * 2 * 1024 * 1024);  // each: 1 MB and the answer over it
+    if (!kSanitized) {
+        EXPECT_LT(peakResident - before, 50 * 1024 * 1024);
+    }
+
+    // Still not reading, they are closed after the idle limit; what they
+    // held is given back.
+    QDeadlineTimer closed(15000);
+    while (server->openSockets() > 0 && !closed.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(server->openSockets(), 0);
+    EXPECT_EQ(server->bufferedBytes(), 0);
+    if (!kSanitized) {
+        EXPECT_LT(residentBytes() - before, 50 * 1024 * 1024);
+    }
+    for (int fd : clients)
+        ::close(fd);
+}
+
+TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay)
+{
+    start();
+    const struct
+    {
+        const char* name;
+        QByteArray request;
+        const char* status;
+    } cases[] = {
+        {"Connection: close", "GET /help HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 "},
+        {"HTTP/1.0", "GET /help HTTP/1.0\r\n\r\n", "HTTP/1.1 200 "},
+        {"oversized header", "GET /help HTTP/1.1\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n", "HTTP/1.1 431 "},
+        {"unknown version", "GET /help HTTP/2.0\r\n\r\n", "HTTP/1.1 505 "},
+        {"conflicting lengths", "GET /help HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+         "HTTP/1.1 400 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpSocket socket;
+        ASSERT_TRUE(connectFrom(socket, port, QHostAddress("127.0.0.3")));
+        socket.write(c.request);
+        // Read to the end of stream, which comes well before the 10 s idle limit.
+        const QByteArray answer = readUntil(socket, [](const QByteArray&) { return false; }, 5000);
+        EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(200).constData();
+        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.left(200).constData();
+        EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
+        if (QByteArray(c.status).contains(" 200 ")) {
+            EXPECT_TRUE(answer.endsWith("</html>\n") || answer.endsWith("</html>")) << answer.right(50).constData();
+        }
+    }
+}
+
+TEST_F(RcpServer, RequestsBeforeTheControllerWaitForItInsteadOfFailing)
+{
+    std::atomic<RemoteController*> ready{nullptr};
+    std::atomic<int> asked{0};
+    processors.webtag = &webtag;
+    startWith([&] {
+        ++asked;
+        return ready.load();
+    });
+    QTcpSocket socket;
+    ASSERT_TRUE(connectFrom(socket, port));
+    socket.write("GET /help HTTP/1.1\r\nHost: x\r\n\r\n");
+    socket.flush();
+    QDeadlineTimer deadline(5000);
+    while (asked == 0 && !deadline.hasExpired())
+        QThread::msleep(5);
+    ASSERT_GT(asked, 0);
+    ready = &controller;
+    const QByteArray page = readUntil(socket, [](const QByteArray& d) { return d.contains("</html>"); });
+    EXPECT_EQ(spanText(page, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK")) << page.constData();
 }

@@ -176,7 +176,7 @@ TEST_F(StationRecord, StaleDataIsAnnouncedWhenDetectedAndNeverShownAsValid)
     // temperature, wind speed, wind direction
     start({1, 5, 7}, {10, 20, 90});
     pass();
-    host->getLatestWeather();
+    host->readSample();
     EXPECT_TRUE(mails.isEmpty());
 
     // 1199 seconds old is fresh; 1201 is stale.
@@ -212,7 +212,7 @@ TEST_F(StationRecord, StaleDataIsAnnouncedWhenDetectedAndNeverShownAsValid)
     EXPECT_EQ(halts, 1);
     // One notice per episode, however many passes and samples.
     pass();
-    host->getLatestWeather();
+    host->readSample();
     EXPECT_EQ(mails.size(), 1);
 
     // Fresh again: the window closes, the cleared notice goes out, the

@@ -125,6 +125,8 @@ TEST_F(ValuesTest, ChangeText)
         {0.26, kSelPressure, false, 2, "(0.3)"},   {3.4, kSelWindspeed, false, 0, "(3)"},
         {3.4, kSelWindGust, false, 0, "(3)"},      {3.4, kSelAverageWindspeed, false, 0, "(3)"},
         {-0.44, kSelTemperature, false, 0, "(-0.4)"}, {0.44, kSelHumidity, false, 0, "(0.4)"},
+        // A change that rounds to nothing has no sign.
+        {-0.2, kSelWindspeed, false, 0, "(0)"},    {-0.04, kSelTemperature, false, 0, "(0.0)"},
     };
     for (const Case& c : cases) {
         setting("pressureUnitsMenu", c.pressureMenu);

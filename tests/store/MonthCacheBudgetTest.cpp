@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "store/SkyloomDataManager.h"
+#include "store/WindRunData.h"
 
 #include <QMutexLocker>
 
@@ -84,6 +85,37 @@ TEST_F(MonthCacheBudget, AWalkOverEveryMonthReadsTheSameWithinTheBudget)
     EXPECT_EQ(range.min_temp, expectedRange.min_temp);
     EXPECT_EQ(range.min_temp_index, expectedRange.min_temp_index);
     EXPECT_EQ(dm.getTotalPrecipitationOverPeriodUnconverted(double(oldest) / 60, 0, false), expectedRain);
+    EXPECT_LE(dm.monthArraysHeld(), 3);
+}
+
+// The store's walks over many months (the period extremes, rain and wind
+// run) read the months the cache lacks beside it: even inside one long hold
+// of the lock they leave the cache within its budget, and they give what a
+// store that keeps every month gives.
+TEST_F(MonthCacheBudget, WalksOverTheYearsKeepWithinTheBudgetInsideOneHold)
+{
+    auto walks = [](SkyloomDataManager& dm, int64_t oldest) {
+        const MinMaxRecord range = dm.initMinMaxOverPeriodInHours(double(oldest) / 60, 0, false, false, false);
+        WindRunData wind{};
+        dm.getWindRunData(wind, oldest, 0, false);
+        return std::vector<double>{range.max_temp, double(range.max_temp_index), range.min_temp,
+                                   dm.getTotalPrecipitationOverPeriodUnconverted(double(oldest) / 60, 0, false),
+                                   wind.windrun_buckets[0], double(wind.max_bearing)};
+    };
+    std::vector<double> expected;
+    int64_t oldest;
+    {
+        SkyloomDataManager all;
+        all.setMonthArrayBudget(1000);
+        all.init(0);
+        oldest = all.sampleCache().start_index;
+        expected = walks(all, oldest);
+    }
+    SkyloomDataManager dm;
+    dm.init(0);
+    dm.setMonthArrayBudget(3);
+    QMutexLocker locker(&dm.lock());
+    EXPECT_EQ(walks(dm, oldest), expected);
     EXPECT_LE(dm.monthArraysHeld(), 3);
 }
 

@@ -6,14 +6,6 @@
 #include <cstring>
 
 
-namespace {
-LatestWeatherRecord noSensors()
-{
-    LatestWeatherRecord r;
-    std::memset(&r, 0, sizeof r);
-    return r;
-}
-} // namespace
 
 using WritePath = WriteTest;
 
@@ -192,14 +184,13 @@ TEST_F(WritePath, RainRateWords)
 TEST_F(WritePath, ExtraSensorsRepeatTheirLastValidValue)
 {
     auto dm = makeStore(local(2025, 6, 10, 10, 0));
-    LatestWeatherRecord record = noSensors();
-    record.T1toT8[1] = {15, true};
-    record.Lw1toLw4[0] = {3, true};
-    record.Sy1toSy8[4] = {42, true};
-    record.monthly_rain = 30.5;
-    record.got_monthly_rain = true;
+    WeatherSample record;
+    record.extraTemperature_C[1] = 15;
+    record.leafWetness[0] = 3;
+    record.synthetic[4] = 42;
+    record.monthlyRain_mm = 30.5;
     store(*dm, local(2025, 6, 10, 10, 1), Reading(), &record);
-    record = noSensors();
+    record = WeatherSample();
     store(*dm, local(2025, 6, 10, 10, 3), Reading(), &record);
 
     const MonthData file = fileOf(2025, 6);

@@ -71,13 +71,31 @@ protected:
         return dm;
     }
 
-    void store(SkyloomDataManager& dm, double t, const Reading& r, const LatestWeatherRecord* record = nullptr,
+    // Stores a reading as the cycle's sample; a negative rain rate or total is
+    // none; the extra sensors come from `extras`.
+    void store(SkyloomDataManager& dm, double t, const Reading& r, const WeatherSample* extras = nullptr,
                bool save = true)
     {
         clock.set(t);
-        dm.insert_reading(r.temperature, r.dewpoint, r.windchill, r.rh, r.pressure, r.windspeed, r.direction,
-                          r.rainRate, r.totalRain, r.gust, r.intTemperature, r.intHumidity, r.solar, r.uv,
-                          r.conditions, r.validation, QVariant(), save, record);
+        WeatherSample s = extras ? *extras : WeatherSample();
+        s.temperature_C = r.temperature;
+        s.dewpoint_C = r.dewpoint;
+        s.windchill_C = r.windchill;
+        s.rh = r.rh;
+        s.pressure_mB = r.pressure;
+        s.averageWindspeed_kmh = r.windspeed;
+        s.averageWinddirection_degrees = r.direction;
+        s.rainRate_mmh = r.rainRate < 0 ? std::nullopt : std::optional<double>(r.rainRate);
+        s.rainTotal_mm = r.totalRain < 0 ? std::nullopt : std::optional<double>(r.totalRain);
+        s.highestWind_kmh = r.gust;
+        s.insideTemperature_C = r.intTemperature;
+        s.insideRh = r.intHumidity;
+        s.solar_WM2 = r.solar;
+        s.uvIndex = r.uv;
+        s.conditions.reset();
+        if (!r.conditions.isNull())
+            s.conditions = r.conditions.toStdString();
+        dm.insertSample(s, r.validation, save);
     }
 
     // The month as its file holds it now.

@@ -249,3 +249,45 @@ TEST_F(MovieWriterTest, PollingReaderNeverSeesAPartialMovie)
     for (qint64 s : seen)
         ASSERT_EQ(s, final);
 }
+
+TEST_F(MovieWriterTest, FramesKeepTheirOrderAndThoseThatDoNotDecodeAreLeftOut)
+{
+    // Twelve frames of distinct colours; the fifth holds no picture, the
+    // eighth is a PNG picture under its JPEG name (the picture decoder's).
+    const int count = 12;
+    QList<int> hues;
+    for (int i = 0; i < count; ++i) {
+        const QDateTime t = kNoon.addSecs(-30LL * (count - 1 - i));
+        const QString path = frames + frameName(t.time());
+        ASSERT_TRUE(writeFrame(path, t, QColor::fromHsv(i * 30, 255, 230)));
+        if (i == 4) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(5000, 'x'));
+        } else if (i == 7) {
+            QImage png(320, 240, QImage::Format_RGB32);
+            png.fill(QColor::fromHsv(i * 30, 255, 230));
+            ASSERT_TRUE(png.save(path, "PNG"));
+        }
+        if (i != 4 && i != count - 1)
+            hues << i * 30;
+    }
+    ASSERT_TRUE(build(MovieCreator::Period::AllFrames, kNoon.addSecs(10)));
+    const Probe p = probe(output);
+    EXPECT_EQ(p.packets, hues.size());
+    for (qint64 d : p.packetDurations)
+        ASSERT_EQ(d, 75);
+
+    // Each frame of the movie, as its mean colour.
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", output, "-fps_mode", "passthrough", "-vf", "scale=1:1",
+                                            "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    const QByteArray rgb = ffmpeg.readAllStandardOutput();
+    ASSERT_EQ(rgb.size(), 3 * hues.size());
+    for (int i = 0; i < hues.size(); ++i) {
+        const QColor c(quint8(rgb[3 * i]), quint8(rgb[3 * i + 1]), quint8(rgb[3 * i + 2]));
+        const int off = std::abs(c.hsvHue() - hues[i]);
+        EXPECT_LE(std::min(off, 360 - off), 10) << "frame " << i << " hue " << c.hsvHue() << " for " << hues[i];
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "webcam/WebcamNight.h"
 #include "webcam/WebcamOverlay.h"
 
@@ -174,6 +176,30 @@ TEST(WebcamOverlay, ChangesCompassAndErrorTexts)
     // Nothing while the window is being resized.
     s.resizing = true;
     EXPECT_TRUE(WebcamOverlay::layout(640, 480, s, weather, QString()).texts.empty());
+}
+
+// With no station data every value reads "N/A", never 32.0 or 0 or North; a
+// missing change alone leaves the value and marks the change.
+TEST(WebcamOverlay, AMissingValueOrChangeIsShownAsNA)
+{
+    const double missing = std::numeric_limits<double>::quiet_NaN();
+    OverlaySettings s;
+    OverlayWeather weather;
+    weather.values.fill(missing);
+    weather.deltas.fill(missing);
+    weather.hasSolar = true;
+    const std::vector<QString> lines = WebcamOverlay::weatherLines(s, weather);
+    const QString expected[] = {"Temperature:N/A", "Dew Point:N/A",   "Humidity:N/A",   "Pressure:N/A",
+                                "Av. Wind Speed:N/A", "10 Min Gust:N/A", "Wind Direction:N/A", "Rain Rate:N/A",
+                                "Daily Rain:N/A",  "Solar Radiation:N/A"};
+    ASSERT_EQ(lines.size(), 10u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]);
+
+    s.deltas = true;
+    weather.values[3] = 1024.006;
+    EXPECT_EQ(WebcamOverlay::weatherLines(s, weather)[3], QStringLiteral("Pressure:1024.01 (N/A)"));
+    EXPECT_EQ(WebcamOverlay::weatherLines(s, weather)[0], QStringLiteral("Temperature:N/A (N/A)"));
 }
 
 // ---------------------------------------------------------------------------

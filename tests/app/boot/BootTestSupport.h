@@ -29,31 +29,22 @@ inline double at(int year, int month, int day, int hour, int minute, int second 
     return double(QDateTime(QDate(year, month, day), QTime(hour, minute, second)).toSecsSinceEpoch());
 }
 
-// A sampling record with every quantity the cycle waits for present.
-inline LatestWeatherRecord completeRecord()
+// A sample with every quantity the cycle waits for present.
+inline WeatherSample completeRecord()
 {
-    LatestWeatherRecord r{};
-    r.temperature_in_C = 20;
-    r.got_temperature = true;
-    r.dewpoint_in_C = 10;
-    r.got_dewpoint = true;
-    r.pressure_in_MB = 1013;
-    r.got_pressure = true;
-    r.precipitation_in_mm = 0;
-    r.got_precipitation = true;
-    r.total_rain_in_mm = 5;
-    r.got_total_rain = true;
-    r.windspeed_in_KMH = 12;
-    r.average_windspeed_in_KMH = 10;
-    r.got_windspeed = true;
-    r.winddirection_in_degrees = 225;
-    r.got_winddirection = true;
-    r.ext_rh = 52;
-    r.got_rh = true;
-    r.int_temperature_in_C = 21;
-    r.got_internal_temperature = true;
-    r.int_humidity = 40;
-    r.got_internal_humidity = true;
+    WeatherSample r;
+    r.temperature_C = 20;
+    r.dewpoint_C = 10;
+    r.pressure_mB = 1013;
+    r.rainRate_mmh = 0;
+    r.rainTotal_mm = 5;
+    r.windspeed_kmh = 12;
+    r.averageWindspeed_kmh = 10;
+    r.winddirection_degrees = 225;
+    r.averageWinddirection_degrees = 225;
+    r.rh = 52;
+    r.insideTemperature_C = 21;
+    r.insideRh = 40;
     return r;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 struct SamplingFixture : BootFixture
 {
-    LatestWeatherRecord record = BootTest::completeRecord();
+    WeatherSample record = BootTest::completeRecord();
     double highestRain = 0;
     double highestWind = 0;
     bool comms = true;
@@ -110,7 +110,7 @@ struct SamplingFixture : BootFixture
 TEST_F(SamplingFixture, FifteenTriesBeforeTheFirstSampleAndFiveAfter)
 {
     boot();
-    record.got_precipitation = false;  // the rain rate never comes
+    record.rainRate_mmh.reset();  // the rain rate never comes
     run(10);                           // the first fetch
     for (int i = 1; i < 15; ++i)
         run(30);
@@ -123,8 +123,8 @@ TEST_F(SamplingFixture, FifteenTriesBeforeTheFirstSampleAndFiveAfter)
     EXPECT_EQ(fetches, 16);
     EXPECT_EQ(count(kGaveUp), 1);
     EXPECT_TRUE(controller->hasFirstSampleBeenTaken());
-    EXPECT_EQ(controller->current_precipitation, -1);  // "none" to the store
     const MinuteSample first = stored();
+    EXPECT_FLOAT_EQ(first.precipitation_mm, 0);  // none: the rate of the (empty) conditions text
     EXPECT_EQ(first.validation, 4);
     EXPECT_FLOAT_EQ(first.temperature_C, 20);
     EXPECT_TRUE(mailSubjects.isEmpty());  // the rain rate is not among the mailed sensors
@@ -165,7 +165,7 @@ TEST_F(SamplingFixture, ReadingsWithoutNewsFromTheDriverAreStoredAsRepeats)
 TEST_F(SamplingFixture, StaleStationDataAreNotStored)
 {
     boot();
-    record.got_temperature = false;
+    record.temperature_C.reset();
     comms = false;
     run(10);
     for (int i = 0; i < 15; ++i)
@@ -187,9 +187,9 @@ TEST_F(SamplingFixture, SensorFailureMailAtMostOnceADayAfterOneWasSent)
     ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
 
     const auto failOnce = [this] {
-        record.got_rh = false;  // the outside humidity fails
+        record.rh.reset();  // the outside humidity fails
         untilGiveUp();
-        record.got_rh = true;
+        record.rh = 52;
     };
     const double start = clock.now();
     mailAccepted = false;
@@ -215,25 +215,21 @@ TEST_F(SamplingFixture, ImplausibleValuesAreClamped)
     struct Case
     {
         const char* name;
-        void (*change)(LatestWeatherRecord&);
-        double SkyloomController::*value;
+        void (*change)(WeatherSample&);
         float MinuteSample::*storedValue;
         double expected;
         const char* logged;
     };
     const Case cases[] = {
-        {"wind 351 km/h", [](LatestWeatherRecord& r) { r.average_windspeed_in_KMH = 351; },
-         &SkyloomController::current_windspeed, &MinuteSample::windspeed_kmh, 0,
+        {"wind 351 km/h", [](WeatherSample& r) { r.averageWindspeed_kmh = 351; }, &MinuteSample::windspeed_kmh, 0,
          "Received wind speed greater than 350km/h, setting to default value"},
-        {"wind 350 km/h passes", [](LatestWeatherRecord& r) { r.average_windspeed_in_KMH = 350; },
-         &SkyloomController::current_windspeed, &MinuteSample::windspeed_kmh, 350, nullptr},
-        {"pressure 599 mb", [](LatestWeatherRecord& r) { r.pressure_in_MB = 599; },
-         &SkyloomController::current_pressure, &MinuteSample::pressure_mB, 1000, "Received pressure less than 600 mBar, setting to default value"},
-        {"temperature -101 °C", [](LatestWeatherRecord& r) { r.temperature_in_C = -101; },
-         &SkyloomController::current_temperature, &MinuteSample::temperature_C, 10,
+        {"wind 350 km/h passes", [](WeatherSample& r) { r.averageWindspeed_kmh = 350; }, &MinuteSample::windspeed_kmh,
+         350, nullptr},
+        {"pressure 599 mb", [](WeatherSample& r) { r.pressure_mB = 599; }, &MinuteSample::pressure_mB, 1000,
+         "Received pressure less than 600 mBar, setting to default value"},
+        {"temperature -101 °C", [](WeatherSample& r) { r.temperature_C = -101; }, &MinuteSample::temperature_C, 10,
          "Received temperature less than -100°C, setting to default value"},
-        {"dew point 101 °C", [](LatestWeatherRecord& r) { r.dewpoint_in_C = 101; },
-         &SkyloomController::current_dewpoint, &MinuteSample::dewpoint_C, 10,
+        {"dew point 101 °C", [](WeatherSample& r) { r.dewpoint_C = 101; }, &MinuteSample::dewpoint_C, 10,
          "Received dew point greater than 100°C, setting to default value"},
     };
     for (const Case& c : cases) {
@@ -242,7 +238,6 @@ TEST_F(SamplingFixture, ImplausibleValuesAreClamped)
         c.change(record);
         log.clear();
         nextFetch();
-        EXPECT_EQ((*controller).*(c.value), c.expected);
         EXPECT_FLOAT_EQ(stored().*(c.storedValue), float(c.expected));
         if (c.logged)
             EXPECT_EQ(count(c.logged), 1);
@@ -255,19 +250,18 @@ TEST_F(SamplingFixture, WindChillFromTheChosenWindAndHumidityFromTheDewPoint)
 {
     Defaults::sharedInstance().setInteger(2, QStringLiteral("WindChillWindType"));
     boot();
-    record.temperature_in_C = 5;
-    record.average_windspeed_in_KMH = 10;
+    record.temperature_C = 5;
+    record.averageWindspeed_kmh = 10;
     highestWind = 40;  // the highest since the last sample
     run(10);
-    EXPECT_DOUBLE_EQ(controller->current_windchill, WeatherAlgorithms::calcWindChillInC(5, 40));
-    EXPECT_EQ(controller->current_gust_15mins, 40);
-    EXPECT_EQ(controller->current_windspeed, 10);
+    EXPECT_FLOAT_EQ(stored().windchill_C, float(WeatherAlgorithms::calcWindChillInC(5, 40)));
+    EXPECT_EQ(stored().windgust, 40);
+    EXPECT_EQ(stored().windspeed_kmh, 10);
 
     // Humidity missing until the tries run out: taken from temperature and dew point.
     record = BootTest::completeRecord();
-    record.got_rh = false;
+    record.rh.reset();
     untilGiveUp();
-    EXPECT_NEAR(controller->current_rh, 52.6, 0.1);
     EXPECT_NEAR(stored().rh, 52.6, 0.1);
 }
 

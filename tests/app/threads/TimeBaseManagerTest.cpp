@@ -36,12 +36,11 @@ struct TimeBaseFixture : ::testing::Test, ControllerFixture
         Defaults::sharedInstance().setInteger(9, QStringLiteral("docsVersion"));
         Defaults::sharedInstance().setBool(true, QStringLiteral("locationSet"));
     }
-    static LatestWeatherRecord completeRecord()
+    static WeatherSample completeRecord()
     {
-        LatestWeatherRecord r{};
-        r.got_temperature = r.got_dewpoint = r.got_pressure = r.got_precipitation = r.got_total_rain = true;
-        r.got_windspeed = r.got_rh = true;
-        r.pressure_in_MB = 1000;
+        WeatherSample r;
+        r.temperature_C = r.dewpoint_C = r.rainRate_mmh = r.rainTotal_mm = r.averageWindspeed_kmh = r.rh = 0;
+        r.pressure_mB = 1000;
         return r;
     }
 };

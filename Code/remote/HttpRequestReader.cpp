@@ -1,0 +1,141 @@
+#include "remote/HttpRequestReader.h"
+
+#include <mutex>
+
+#include <QUrl>
+
+#include <http_parser.h>
+
+struct HttpRequestReader::Parser
+{
+    http_parser parser{};
+    http_parser_settings settings{};
+    HttpRequestReader* reader = nullptr;
+    qint64 bodyBytes = 0;
+    int refusal = 0;  // set by a callback that stops the parser
+    bool complete = false;
+    bool failed = false;
+};
+
+HttpRequestReader::HttpRequestReader() : m_parser(std::make_unique<Parser>())
+{
+    // The library keeps its header bound for the whole process; this is its
+    // only user.
+    static std::once_flag bound;
+    std::call_once(bound, [] { http_parser_set_max_header_size(kMaxHeaderBytes); });
+
+    Parser& p = *m_parser;
+    p.reader = this;
+    http_parser_init(&p.parser, HTTP_REQUEST);
+    p.parser.data = &p;
+    http_parser_settings_init(&p.settings);
+    p.settings.on_message_begin = [](http_parser* h) {
+        auto& state = *static_cast<Parser*>(h->data);
+        state.reader->m_request = {};
+        state.bodyBytes = 0;
+        return 0;
+    };
+    p.settings.on_url = [](http_parser* h, const char* at, size_t length) {
+        QByteArray& target = static_cast<Parser*>(h->data)->reader->m_request.target;
+        if (target.size() + qsizetype(length) > kMaxHeaderBytes) {
+            static_cast<Parser*>(h->data)->refusal = 431;
+            return -1;
+        }
+        target.append(at, qsizetype(length));
+        return 0;
+    };
+    p.settings.on_headers_complete = [](http_parser* h) {
+        auto& state = *static_cast<Parser*>(h->data);
+        if (h->http_major != 1 || h->http_minor > 1) {
+            state.refusal = 505;
+            return -1;
+        }
+        if ((h->flags & F_CONTENTLENGTH) && h->content_length > uint64_t(kMaxBodyBytes)) {
+            state.refusal = 413;
+            return -1;
+        }
+        Request& request = state.reader->m_request;
+        request.method = http_method_str(http_method(h->method));
+        request.keepAlive = http_should_keep_alive(h) != 0 && !h->upgrade;
+        return 0;
+    };
+    p.settings.on_body = [](http_parser* h, const char*, size_t length) {
+        auto& state = *static_cast<Parser*>(h->data);
+        state.bodyBytes += qint64(length);
+        if (state.bodyBytes > kMaxBodyBytes) {
+            state.refusal = 413;
+            return -1;
+        }
+        return 0;
+    };
+    p.settings.on_message_complete = [](http_parser* h) {
+        auto& state = *static_cast<Parser*>(h->data);
+        state.complete = true;
+        // One request at a time: the next is read after this one's answer.
+        http_parser_pause(h, 1);
+        return 0;
+    };
+}
+
+HttpRequestReader::~HttpRequestReader() = default;
+
+HttpRequestReader::Step HttpRequestReader::read(const char* data, qsizetype size)
+{
+    Parser& p = *m_parser;
+    if (p.failed)
+        return {Outcome::Refused, 0};
+    if (HTTP_PARSER_ERRNO(&p.parser) == HPE_PAUSED)
+        http_parser_pause(&p.parser, 0);
+    p.complete = false;
+    p.refusal = 0;
+    // An upgrade request ends the parser's reading: such a connection is
+    // closed after its answer, so what follows is never asked for.
+    if (size <= 0 || p.parser.upgrade)
+        return {Outcome::More, 0};
+    const size_t used = http_parser_execute(&p.parser, &p.settings, data, size_t(size));
+    const http_errno error = HTTP_PARSER_ERRNO(&p.parser);
+    if (p.complete && (error == HPE_OK || error == HPE_PAUSED))
+        return {Outcome::Request, qsizetype(used)};
+    if (error == HPE_OK)
+        return {Outcome::More, qsizetype(used)};
+    p.failed = true;
+    switch (error) {
+    case HPE_HEADER_OVERFLOW: m_status = 431; break;
+    case HPE_CB_url:
+    case HPE_CB_headers_complete:
+    case HPE_CB_body: m_status = p.refusal ? p.refusal : 400; break;
+    default: m_status = 400; break;  // conflicting lengths, bad syntax, unknown methods
+    }
+    return {Outcome::Refused, qsizetype(used)};
+}
+
+QByteArray HttpRequestReader::reason(int status)
+{
+    switch (status) {
+#define SKYLOOM_STATUS_REASON(num, name, string) \
+    case num: return QByteArrayLiteral(#string);
+        HTTP_STATUS_MAP(SKYLOOM_STATUS_REASON)
+#undef SKYLOOM_STATUS_REASON
+    default: return QByteArrayLiteral("Unknown");
+    }
+}
+
+QString HttpRequestReader::routedTarget(const QByteArray& sent)
+{
+    http_parser_url parts;
+    http_parser_url_init(&parts);
+    if (http_parser_parse_url(sent.constData(), size_t(sent.size()), 0, &parts) != 0)
+        return {};
+    auto part = [&](int field) {
+        return QString::fromUtf8(sent.constData() + parts.field_data[field].off, parts.field_data[field].len);
+    };
+    QUrl url;
+    if (parts.field_set & (1 << UF_PATH))
+        url.setPath(part(UF_PATH), QUrl::TolerantMode);
+    if (parts.field_set & (1 << UF_QUERY))
+        url.setQuery(part(UF_QUERY));
+    QString target = url.path(QUrl::FullyEncoded);
+    if (url.hasQuery())
+        target += u'?' + url.query(QUrl::FullyEncoded);
+    return target;
+}

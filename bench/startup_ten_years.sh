@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The whole program's start with ten years of data, polling the fake
+# WeatherLink Live of the tests on a loopback address.
+#
+#   bash bench/startup_ten_years.sh [BUILD_DIR] [SECONDS]
+#
+# 1. The fake device starts on a loopback address of its own.
+# 2. bench_startup --generate writes ten years of minutes (up to two minutes
+#    ago, 5.26 million) with their hourly statistics files and the station's
+#    settings into a fresh home folder.
+# 3. skyloom starts (offscreen). Every 0.2 s the script reads its resident
+#    memory (VmRSS of /proc/<pid>/status) and the size of the current month's
+#    data file: the first growth of that file is the first sample. The time
+#    includes the program's own 10 s timer before the first fetch.
+# 4. After SECONDS (default 600: the first ten minutes) the program is asked
+#    to quit. Printed: the first sample's time, the CPU time then (the
+#    process and its busiest threads), the resident memory at the first
+#    sample, its highest value over the whole run and its course minute by
+#    minute. Memory is in MB (10^6 bytes) throughout.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$(realpath "${1:-build}")"
+seconds="${2:-600}"
+for exe in "$build/skyloom" "$build/bench/bench_startup"; do
+  [ -x "$exe" ] || { echo "build $exe first"; exit 2; }
+done
+work="$(mktemp -d)"
+device_pid=""
+cleanup() {
+  if [ -n "$device_pid" ]; then kill "$device_pid" 2> /dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export TZ="${TZ:-Europe/London}" QT_QPA_PLATFORM=offscreen
+
+mkdir -p "$work/state"
+python3 tests/peers/fake_weatherlink_live.py --fixtures tests/fixtures/quillet --state "$work/state" \
+  > "$work/device.out" 2> "$work/device.err" &
+device_pid=$!
+for _ in $(seq 300); do grep -q '^READY' "$work/device.out" 2> /dev/null && break; sleep 0.2; done
+address="$(sed -n 's/^READY //p' "$work/device.out")"
+[ -n "$address" ] || { echo "the fake device did not start: $(cat "$work/device.out" "$work/device.err")"; exit 2; }
+
+"$build/bench/bench_startup" --generate "$work/home" "$address"
+
+python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
+import glob, os, signal, subprocess, sys, time
+
+exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
+           XDG_CACHE_HOME=home + "/.cache")
+now = time.localtime()
+month = f"{home}/.local/share/SkyloomData/Location1/{now.tm_year}/{now.tm_mon}_SkyloomData.slm"
+if not os.path.exists(month):
+    sys.exit("no month data file of the current month in the generated home")
+size0 = os.path.getsize(month)
+tick = os.sysconf("SC_CLK_TCK")
+
+def rss_mb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) * 1024 / 1e6
+    except OSError:
+        pass
+    return None
+
+def threads(pid):
+    out = []
+    for stat in glob.glob(f"/proc/{pid}/task/*/stat"):
+        try:
+            text = open(stat).read()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        fields = text[text.rindex(")") + 2:].split()
+        out.append((int(fields[11]) + int(fields[12]), name))
+    return sorted(out, reverse=True)
+
+start = time.monotonic()
+proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+first = None
+peak = (0.0, 0.0)
+course = {}
+at_first = None
+while time.monotonic() - start < seconds and proc.poll() is None:
+    t = time.monotonic() - start
+    r = rss_mb(proc.pid)
+    if r is not None:
+        peak = max(peak, (r, t))
+        course[int(t // 60)] = max(course.get(int(t // 60), 0), r)
+    if first is None and os.path.getsize(month) > size0:
+        first = t
+        at_first = (r, threads(proc.pid))
+    time.sleep(0.2)
+elapsed = time.monotonic() - start
+proc.send_signal(signal.SIGTERM)
+try:
+    proc.wait(30)
+except subprocess.TimeoutExpired:
+    proc.kill()
+    proc.wait()
+
+print(f"watched {elapsed:.0f} s")
+if first is None:
+    print("no sample was written")
+else:
+    r, ts = at_first
+    cpu = sum(c for c, _ in ts) / tick
+    print(f"first sample after {first:.1f} s (the program's 10 s first-fetch timer included)")
+    print(f"CPU time at the first sample {cpu:.1f} s; busiest threads: "
+          + ", ".join(f"{n} {c / tick:.1f} s" for c, n in ts[:6]))
+    print(f"RSS at the first sample {r:.0f} MB")
+print(f"highest RSS {peak[0]:.0f} MB at {peak[1]:.0f} s")
+print("highest RSS by minute (MB): " + " ".join(f"{m}:{course[m]:.0f}" for m in sorted(course)))
+PY
