@@ -7,7 +7,9 @@
 #    (tests/peers), it tours its windows once it has stored a sample, saves
 #    each as <name>@<scale>x.png and quits (SKYLOOM_SCREENSHOT_TOUR).
 # 2. Each room's tests named Screenshots.*, which build their window or
-#    picture offscreen from generated data and save it.
+#    picture offscreen from generated data and save it (among them the tray
+#    icon at the sizes trays give it, TrayIconOn*Panel, and eight times larger,
+#    TrayIconOn*PanelMagnified).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/screenshots}")"

@@ -12,7 +12,7 @@ void FrameKeeper::keep(QWidget* window, const QString& key)
         return;
     const QString saved = Defaults::sharedInstance().stringForKey(key);
     if (saved.isEmpty() || !WindowFrame::setFrameFromString(*window, saved))
-        window->setGeometry(WindowFrame::placedOnScreen(*window));
+        WindowFrame::applyFrame(*window, WindowFrame::placedOnScreen(*window));
     watch(window, key);
 }
 

@@ -991,8 +991,8 @@ void SkyloomController::displayQuitNotification()
 {
     if (!Defaults::sharedInstance().boolForKey(QStringLiteral("notifications")))
         return;
+    // The notification goes out on the bus's own thread: nothing to wait for.
     displayNotification(keyText("Skyloom Shutdown"), QString());
-    pause(1.0);
 }
 
 void SkyloomController::SkyloomQuit()
@@ -1060,13 +1060,15 @@ SkyloomController::TerminateReply SkyloomController::applicationShouldTerminate(
     stopAll(true);
     runHook(m_hooks.syntheticChannelsPerformQuit);
 
+    // The countdown gives the user's shut-down script its time; with no
+    // script there is nothing to wait for.
     const QString script = defaults.stringForKey(QStringLiteral("shutDownScriptPath"));
-    if (!script.isEmpty()) {
-        if (m_hooks.openDocument)
-            m_hooks.openDocument(script);
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(script));
-    }
+    if (script.isEmpty())
+        return waitForBackupOrFinish();
+    if (m_hooks.openDocument)
+        m_hooks.openDocument(script);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(script));
     const qint64 delay = defaults.integerForKey(QStringLiteral("shutDownScriptDelay"));
     if (delay > 0) {
         secs_delay_shutdown = delay;
@@ -1120,7 +1122,6 @@ void SkyloomController::shutdownNow()
         setQuitText(Strings::format(QString::fromUtf8(key), secs_delay_shutdown));
         return;
     }
-    pause(1.0);
     // The countdown hands over to the backup wait rather than cutting a
     // backup or restore off.
     if (waitForBackupOrFinish() == TerminateReply::TerminateNow)

@@ -62,6 +62,7 @@ class LogWindow;
 class FrameKeeper;
 class MainMenuBar;
 class QMenu;
+class QIcon;
 class QSystemTrayIcon;
 class QWidget;
 class MaintenanceRun;
@@ -642,6 +643,11 @@ public:
     void showAboutBox();
     void displayManual();
     void displayTechManual();
+    // Tells the user, in a message, that the desktop could not open `item`
+    // (a document or an address), and why. Any thread.
+    void sayCouldNotOpen(const QString& item, const QString& why);
+    // The message of the last such failure while it is shown.
+    QMessageBox* couldNotOpenAlert() const;
     void displayReleaseNotes();
     void displayLicense();
     void menuUpdateNow();
@@ -656,6 +662,10 @@ public:
     void showCustomAlertUpgrade();
     void debugGenArchive();
     void debugDoReport();
+    // Opens a web or mail address, or a document of the program, with the
+    // desktop's program for it.
+    void openAddress(const QString& url);
+    bool openWithDesktop(const QString& path);
     // One of the maker's five web pages (0-4).
     void openWebPage(int page);
     // The window a document or the about box is shown in (null before).
@@ -782,9 +792,12 @@ public:
     void process_weather(WeatherSample& sample);
     bool fixUpData(WeatherSample& sample);
     void rescheduleFetchInAFewSecs();
-    // The first-run prompts; they never wait for an answer.
+    // The first-run prompts; they never wait for an answer, and are shown
+    // one at a time, never over the "Weather Station Not Found" notice.
     void checkReadManual();
     void checkLocationSet();
+    // The first-run prompt shown now, if any.
+    QMessageBox* firstRunPrompt() const;
     bool get_have_hw_wx() const { return have_hw_wx.load() == 1; }
     int get_current_site() const { return 0; }
     bool hasFirstSampleBeenTaken() const { return first_sample_taken.load(); }
@@ -1037,6 +1050,12 @@ private:
     MaintenanceRun* m_maintenance = nullptr;
     QPointer<CommsSetupWindow> m_commsSetup;
     QPointer<QMessageBox> m_notFoundAlert;
+    QPointer<QMessageBox> m_couldNotOpenAlert;
+    // The first-run prompts waiting for their turn, and the one shown.
+    std::vector<std::function<QMessageBox*()>> m_waitingPrompts;
+    QPointer<QMessageBox> m_firstRunPrompt;
+    void showPrompt(std::function<QMessageBox*()> prompt);
+    void showNextPrompt();
     std::unique_ptr<TimeBaseTimer> continue_boot_timer;
     std::unique_ptr<TimeBaseTimer> m_reconnectTimer;
     QFuture<bool> m_probe;       // a reconnection attempt in the background
@@ -1068,6 +1087,8 @@ private:
     void buildMainMenuBar();
     void stopWatchingMenuKeys();
     void showIconPicture(const QImage& picture);
+    void showTrayIcon(const QIcon& icon, const QString& toolTip);
+    void ensureTray();
     void showDocument(const QString& name, const QString& titleKey, const QString& file);
     MenuState* m_menus = nullptr;  // a child of the controller
     FrameKeeper* m_frameKeeper = nullptr;  // a child of the controller

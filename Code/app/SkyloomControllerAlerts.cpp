@@ -289,7 +289,12 @@ void SkyloomController::installAlertsHooks()
             state->notifier->notify(title, text);
         };
     if (!h.openDocument)
-        h.openDocument = [](const QString& path) { return ItemOpener::open(path); };
+        h.openDocument = [this](const QString& path) {
+            return ItemOpener::open(path, [self = QPointer<SkyloomController>(this), path](const QString& why) {
+                if (self)
+                    self->sayCouldNotOpen(path, why);
+            });
+        };
 
     if (!hasWorkerFactory(WorkerRole::Alerts))
         registerWorker(WorkerRole::Alerts, [state](SkyloomController& c) -> std::unique_ptr<Worker> {

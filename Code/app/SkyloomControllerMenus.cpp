@@ -42,9 +42,12 @@
 #include "gauges/CustomGaugesMenu.h"
 #include "history/Aux_UI.h"
 #include "history/SkyloomControlPanel.h"
+#include "platform/AlertBox.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/ItemOpener.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
 #include "plugins/AppPlugInManager.h"
 #include "plugins/AppPlugInToolMenu.h"
 #include "station/CalibrationWindow.h"
@@ -225,6 +228,7 @@ void SkyloomController::installMenuHooks()
         };
         s.currentConditions = [this](int location) { return get_current_str(location); };
         s.setIcon = [this](const QImage& picture) { showIconPicture(picture); };
+        s.setTray = [this](const QIcon& icon, const QString& toolTip) { showTrayIcon(icon, toolTip); };
         Aux_UI::register_controller(std::move(s));
         showIconPicture(QImage());
         if (m_logWindow && !m_menus->logWatched) {
@@ -589,22 +593,47 @@ void SkyloomController::showDocument(const QString& name, const QString& titleKe
     bringForward(window);
 }
 
-namespace {
-// Opens a document with the desktop's program for it; false when it could
-// not be opened (missing, or nothing to open it with).
-bool openWithDesktop(const SkyloomHooks& hooks, const QString& path)
+// Opens a document with the desktop's program for it; false when it is
+// missing. A desktop with nothing to open it with says so in a message.
+bool SkyloomController::openWithDesktop(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    if (hooks.openDocument)
-        return hooks.openDocument(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (m_hooks.openDocument)
+        return m_hooks.openDocument(path);
+    return ItemOpener::open(path, [self = QPointer<SkyloomController>(this), path](const QString& why) {
+        if (self)
+            self->sayCouldNotOpen(path, why);
+    });
 }
-} // namespace
+
+void SkyloomController::sayCouldNotOpen(const QString& item, const QString& why)
+{
+    if (!ControllerText::onMainThread()) {
+        QMetaObject::invokeMethod(this, [this, item, why] { sayCouldNotOpen(item, why); }, Qt::QueuedConnection);
+        return;
+    }
+    if (shutting_down)
+        return;
+    // One message at a time: a second failure replaces the first.
+    if (m_couldNotOpenAlert)
+        m_couldNotOpenAlert->close();
+    m_couldNotOpenAlert = AlertBox::show(
+        AlertBox::Style::Critical, keyText("Could not open"),
+        Strings::format(QStringLiteral("This desktop could not open %@ (%@). A web browser or a program for this "
+                                       "kind of file may be missing."),
+                        item, why),
+        {QStringLiteral("OK")}, {});
+}
+
+QMessageBox* SkyloomController::couldNotOpenAlert() const
+{
+    return m_couldNotOpenAlert.data();
+}
 
 void SkyloomController::displayManual()
 {
-    if (openWithDesktop(m_hooks, Paths::resource(QString::fromLatin1(kUserManual))))
+    if (openWithDesktop(Paths::resource(QString::fromLatin1(kUserManual))))
         return;
     alert(keyText("Skyloom Manual"), keyText("Error: The Skyloom User Manual is not present."),
           {QStringLiteral("OK")}, false);
@@ -612,7 +641,7 @@ void SkyloomController::displayManual()
 
 void SkyloomController::displayTechManual()
 {
-    if (openWithDesktop(m_hooks, Paths::resource(QString::fromLatin1(kTechManual))))
+    if (openWithDesktop(Paths::resource(QString::fromLatin1(kTechManual))))
         return;
     alert(keyText("Skyloom Technical Manual"), keyText("Error: The Skyloom Technical Manual is not present."),
           {QStringLiteral("OK")}, false);
@@ -635,20 +664,24 @@ void SkyloomController::openWebPage(int page)
 {
     if (page < 0 || page >= int(std::size(kWebPages)))
         return;
-    const QString url = QString::fromLatin1(kWebPages[page]);
-    if (m_hooks.openURL)
-        m_hooks.openURL(url);
-    else
-        QDesktopServices::openUrl(QUrl(url));
+    openAddress(QString::fromLatin1(kWebPages[page]));
 }
 
 void SkyloomController::debugDoReport()
 {
-    const QString url = QString::fromLatin1(kSupportMail);
-    if (m_hooks.openURL)
+    openAddress(QString::fromLatin1(kSupportMail));
+}
+
+void SkyloomController::openAddress(const QString& url)
+{
+    if (m_hooks.openURL) {
         m_hooks.openURL(url);
-    else
-        QDesktopServices::openUrl(QUrl(url));
+        return;
+    }
+    ItemOpener::openUrl(url, [self = QPointer<SkyloomController>(this), url](const QString& why) {
+        if (self)
+            self->sayCouldNotOpen(url, why);
+    });
 }
 
 void SkyloomController::debugGenArchive()
@@ -741,10 +774,24 @@ void SkyloomController::showIconPicture(const QImage& picture)
     const QIcon icon(QPixmap::fromImage(picture.isNull() ? Aux_UI::applicationPicture() : picture));
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setWindowIcon(icon);
+    ensureTray();
+}
+
+void SkyloomController::showTrayIcon(const QIcon& icon, const QString& toolTip)
+{
+    ensureTray();
+    if (!m_menus->tray)
+        return;
+    m_menus->tray->setIcon(icon.isNull() ? QIcon(QPixmap::fromImage(Aux_UI::applicationPicture())) : icon);
+    m_menus->tray->setToolTip(toolTip);
+}
+
+void SkyloomController::ensureTray()
+{
     if (!m_menus->trayChecked) {
         m_menus->trayChecked = true;
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            m_menus->tray = new QSystemTrayIcon(icon, m_menus);
+            m_menus->tray = new QSystemTrayIcon(QIcon(QPixmap::fromImage(Aux_UI::applicationPicture())), m_menus);
             m_menus->tray->setToolTip(keyText("Skyloom"));
             m_menus->tray->setContextMenu(trayMenu());
             QObject::connect(m_menus->tray, &QSystemTrayIcon::activated, m_menus,
@@ -757,6 +804,4 @@ void SkyloomController::showIconPicture(const QImage& picture)
             SL_DIAG(QStringLiteral("This desktop has no system tray: the live icon is shown on the windows only."));
         }
     }
-    if (m_menus->tray)
-        m_menus->tray->setIcon(icon);
 }

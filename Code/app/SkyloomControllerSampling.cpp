@@ -67,12 +67,15 @@ void SkyloomController::update_weather()
         return;
     fetching_weather = true;
     Defaults& defaults = Defaults::sharedInstance();
+    // The welcome belongs to the first start: once shown (and so answered,
+    // or left open at quit) it does not come back at later starts, whatever
+    // the answer was.
     if (defaults.integerForKey(QStringLiteral("docsVersion")) != 9) {
         checkReadManual();
+        if (!defaults.boolForKey(QStringLiteral("locationSet")))
+            checkLocationSet();
         defaults.setInteger(9, QStringLiteral("docsVersion"));
     }
-    if (defaults.integerForKey(QStringLiteral("locationSet")) == 0)
-        checkLocationSet();
     get_weather(0);
 }
 
@@ -83,12 +86,15 @@ void SkyloomController::checkReadManual()
     if (manual_read)
         return;
     manual_read = true;
-    AlertBox::show(AlertBox::Style::Informational, keyText("Welcome To Skyloom  "),
-                   keyText("Would you like Skyloom to display the User Manual?"),
-                   {QStringLiteral("Yes"), QStringLiteral("No")}, [self = QPointer<SkyloomController>(this)](int answer) {
-                       if (self && answer == 0)
-                           self->runHook(self->m_hooks.displayManual);
-                   });
+    showPrompt([this] {
+        return AlertBox::show(AlertBox::Style::Informational, keyText("Welcome To Skyloom  "),
+                              keyText("Would you like Skyloom to display the User Manual?"),
+                              {QStringLiteral("Yes"), QStringLiteral("No")},
+                              [self = QPointer<SkyloomController>(this)](int answer) {
+                                  if (self && answer == 0)
+                                      self->runHook(self->m_hooks.displayManual);
+                              });
+    });
 }
 
 void SkyloomController::checkLocationSet()
@@ -96,11 +102,42 @@ void SkyloomController::checkLocationSet()
     if (location_set)
         return;
     location_set = true;
-    AlertBox::show(AlertBox::Style::Informational, keyText("Setup"), keyText("Welcomestring"),
-                   {QStringLiteral("Yes"), QStringLiteral("No")}, [self = QPointer<SkyloomController>(this)](int answer) {
-                       if (self && answer == 0)
-                           self->runHook(self->m_hooks.showPrefs);
-                   });
+    showPrompt([this] {
+        return AlertBox::show(AlertBox::Style::Informational, keyText("Setup"), keyText("Welcomestring"),
+                              {QStringLiteral("Yes"), QStringLiteral("No")},
+                              [self = QPointer<SkyloomController>(this)](int answer) {
+                                  if (self && answer == 0)
+                                      self->runHook(self->m_hooks.showPrefs);
+                              });
+    });
+}
+
+QMessageBox* SkyloomController::firstRunPrompt() const
+{
+    return m_firstRunPrompt.data();
+}
+
+void SkyloomController::showPrompt(std::function<QMessageBox*()> prompt)
+{
+    m_waitingPrompts.push_back(std::move(prompt));
+    showNextPrompt();
+}
+
+void SkyloomController::showNextPrompt()
+{
+    if (m_firstRunPrompt || (m_notFoundAlert && m_notFoundAlert->isVisible()) || m_waitingPrompts.empty()
+        || shutting_down)
+        return;
+    const std::function<QMessageBox*()> prompt = std::move(m_waitingPrompts.front());
+    m_waitingPrompts.erase(m_waitingPrompts.begin());
+    m_firstRunPrompt = prompt();
+    if (!m_firstRunPrompt)
+        return;
+    // The next one once this one is answered (the box goes away later).
+    connect(m_firstRunPrompt.data(), &QMessageBox::finished, this, [this] {
+        m_firstRunPrompt = nullptr;
+        QMetaObject::invokeMethod(this, [this] { showNextPrompt(); }, Qt::QueuedConnection);
+    });
 }
 
 void SkyloomController::get_weather(int)

@@ -757,6 +757,8 @@ void SkyloomController::stationNotFound()
                 showCommsSetupWindow();
                 m_commsSetup->setupComms();
             }
+            // A first-run prompt that waited for this notice comes now.
+            QMetaObject::invokeMethod(this, [this] { showNextPrompt(); }, Qt::QueuedConnection);
         });
 }
 

@@ -150,7 +150,7 @@ qint64 CustomGaugeManager::genUniqueId() const
 bool CustomGaugeManager::checkForTooManyGauges()
 {
     if (gauges_array.size() < kMaxGauges
-        || Defaults::sharedInstance().integerForKey(QStringLiteral("OverrideMaxCustomGauges")) != 0)
+        || Defaults::sharedInstance().boolForKey(QStringLiteral("OverrideMaxCustomGauges")))
         return false;
     if (m_context.alert)
         m_context.alert(Strings::get(QStringLiteral("Too many custom gauges")),

@@ -80,18 +80,26 @@ double temperatureTop(const char* unitsKey)
     return double(settingInteger("tempGaugeMaxC", 20));
 }
 
-// Moves `shown` toward `target` by the `divisor`-th part of the gap.
-void approach(double& shown, double target, double divisor)
+// The part of the gap that `steps` ticks of moving by the `divisor`-th part
+// of what is left close.
+double stepsFraction(double divisor, int steps)
 {
-    if (shown != target)
-        shown += (target - shown) / divisor;
+    return steps <= 1 ? 1.0 / divisor : 1.0 - std::pow(1.0 - 1.0 / divisor, steps);
 }
 
-void approachBearing(double& shown, double target, double divisor)
+// Moves `shown` toward `target` by the `divisor`-th part of the gap, `steps`
+// times over.
+void approach(double& shown, double target, double divisor, int steps = 1)
+{
+    if (shown != target)
+        shown += (target - shown) * stepsFraction(divisor, steps);
+}
+
+void approachBearing(double& shown, double target, double divisor, int steps = 1)
 {
     if (shown == target)
         return;
-    shown += WeatherAlgorithms::GetAngularDiff(shown, target) / divisor;
+    shown += WeatherAlgorithms::GetAngularDiff(shown, target) * stepsFraction(divisor, steps);
     if (shown >= 360.0)
         shown -= 360.0;
     else if (shown <= 0.0)
@@ -108,6 +116,11 @@ double bearingGap(double shown, double target)
 constexpr double kBearingStep = 0.5;  // degrees
 constexpr double kSpeedStep = 0.05;   // in the user's wind speed unit
 constexpr double kSolarStep = 1.0;    // W/m2
+// The window copy's ticks: fast while a pointer or a bar is on its way, one a
+// second while only the slow average pointers still crawl (they move a
+// visible step every few seconds at most).
+constexpr int kFastTickMs = 33;
+constexpr int kSlowTickMs = 1000;
 
 // The arc dials: fraction 0 at the lower left, 1 at the lower right, turning
 // clockwise through 270 degrees over the top.
@@ -209,18 +222,37 @@ void currentConditionsView::wake()
         display_update_timer.stop();
         return;
     }
+    // Something changed: the next pass comes at the fast pace.
+    if (!isWebGauges)
+        setTick(kFastTickMs);
     if (!display_update_timer.isActive() && display_update_timer.interval() > 0)
         display_update_timer.start();
 }
 
-// Every pointer is within a visible step of where its value says.
+// Every pointer and bar is within a visible step of where its value says.
 bool currentConditionsView::settled() const
 {
-    return bearingGap(external_winddirection_display, external_winddirection) < kBearingStep
+    return fastSettled()
         && bearingGap(external_winddirection_average_display, external_winddirection_average) < kBearingStep
-        && std::fabs(external_windspeed_display - external_windspeed) < kSpeedStep
         && std::fabs(external_windspeed_average_display - external_windspeed_average) < kSpeedStep
-        && std::fabs(solar_display - solar) < kSolarStep && std::fabs(solar_average_display - solar) < kSolarStep;
+        && std::fabs(solar_average_display - solar) < kSolarStep;
+}
+
+// The same for everything but the slow average pointers.
+bool currentConditionsView::fastSettled() const
+{
+    auto near = [](double shown, double target, double step) { return std::fabs(shown - target) <= step; };
+    return bearingGap(external_winddirection_display, external_winddirection) < kBearingStep
+        && near(external_windspeed_display, external_windspeed, kSpeedStep)
+        && near(solar_display, solar, kSolarStep) && near(external_temperature_display, external_temperature, 0.003)
+        && near(internal_temperature_display, internal_temperature, 0.003)
+        && near(external_dewpoint_display, external_dewpoint, 0.003)
+        && near(external_windchill_display, external_windchill, 0.003) && near(heat_index_display, heat_index, 0.003)
+        && near(cloud_base_display, cloud_base, 1.0)
+        && near(external_humidity_display, double(external_humidity), 0.003)
+        && near(internal_humidity_display, double(internal_humidity), 0.003)
+        && near(external_precipitation_h_display, external_precipitation_h, 0.001)
+        && near(external_precipitation_24h_display, external_precipitation_24h, 0.001) && near(uv_display, uv, 0.001);
 }
 
 void currentConditionsView::setDevicePixelRatio(qreal ratio)
@@ -419,26 +451,32 @@ void currentConditionsView::everyMinute()
 void currentConditionsView::integrationTick()
 {
     const double k = isWebGauges ? 1.0 : 40.0;
-    approach(external_windspeed_display, external_windspeed, k);
-    approach(external_windspeed_average_display, external_windspeed_average, 40.0 * k);
-    approach(solar_display, solar, isWebGauges ? 2.0 : 120.0);
-    approach(solar_average_display, solar, isWebGauges ? 60.0 : 4800.0);
-    approachBearing(external_winddirection_display, external_winddirection, k);
-    approachBearing(external_winddirection_average_display, external_winddirection_average, 40.0 * k);
-    approach(external_temperature_display, external_temperature, k);
-    approach(internal_temperature_display, internal_temperature, k);
-    approach(external_dewpoint_display, external_dewpoint, k);
-    approach(external_windchill_display, external_windchill, k);
-    approach(heat_index_display, heat_index, k);
-    approach(cloud_base_display, cloud_base, k);
-    approach(external_humidity_display, double(external_humidity), k);
-    approach(internal_humidity_display, double(internal_humidity), k);
-    approach(external_precipitation_h_display, external_precipitation_h, k);
-    approach(uv_display, uv, k);
+    // The window copy's pointers move by the time passed, counted in fast
+    // ticks, so that a slow tick moves them as far as the fast ticks it
+    // stands for.
+    int n = 1;
+    if (!isWebGauges && display_update_timer.interval() > kFastTickMs)
+        n = display_update_timer.interval() / kFastTickMs;
+    approach(external_windspeed_display, external_windspeed, k, n);
+    approach(external_windspeed_average_display, external_windspeed_average, 40.0 * k, n);
+    approach(solar_display, solar, isWebGauges ? 2.0 : 120.0, n);
+    approach(solar_average_display, solar, isWebGauges ? 60.0 : 4800.0, n);
+    approachBearing(external_winddirection_display, external_winddirection, k, n);
+    approachBearing(external_winddirection_average_display, external_winddirection_average, 40.0 * k, n);
+    approach(external_temperature_display, external_temperature, k, n);
+    approach(internal_temperature_display, internal_temperature, k, n);
+    approach(external_dewpoint_display, external_dewpoint, k, n);
+    approach(external_windchill_display, external_windchill, k, n);
+    approach(heat_index_display, heat_index, k, n);
+    approach(cloud_base_display, cloud_base, k, n);
+    approach(external_humidity_display, double(external_humidity), k, n);
+    approach(internal_humidity_display, double(internal_humidity), k, n);
+    approach(external_precipitation_h_display, external_precipitation_h, k, n);
+    approach(uv_display, uv, k, n);
     if (isWebGauges)
         external_precipitation_24h_display = external_precipitation_24h;
     else
-        approach(external_precipitation_24h_display, external_precipitation_24h, k);
+        approach(external_precipitation_24h_display, external_precipitation_24h, k, n);
 
     if (!isWebGauges && !(is_open && is_shown)) {
         display_update_timer.stop();  // started again when shown
@@ -459,10 +497,21 @@ void currentConditionsView::integrationTick()
     // wakes it.
     if (isWebGauges)
         return;
-    if (painted_passes != paintedBefore)
-        idle_ticks = 0;
-    else if (++idle_ticks >= 30 && settled())
+    // Fast ticks only while a quick pointer or bar is on its way; slow ones
+    // while only the averages crawl; none once everything has arrived and a
+    // pass drew nothing.
+    if (!fastSettled())
+        setTick(kFastTickMs);
+    else if (!settled())
+        setTick(kSlowTickMs);
+    else if (painted_passes == paintedBefore || ++idle_ticks >= 3)
         display_update_timer.stop();
+}
+
+void currentConditionsView::setTick(int ms)
+{
+    if (display_update_timer.interval() != ms)
+        display_update_timer.setInterval(ms);
 }
 
 void currentConditionsView::force_redraw()

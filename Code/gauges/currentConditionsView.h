@@ -72,6 +72,9 @@ public:
     // True while the display timer runs: the window copy stops it once every
     // pointer has settled and starts it again when something changes.
     bool isAnimating() const { return display_update_timer.isActive(); }
+    // The display timer's period: fast while a pointer or bar moves, slow
+    // while only the average pointers crawl.
+    int tickMs() const { return display_update_timer.interval(); }
     // Drawing passes that painted something (for tests of the idle panel).
     qint64 paintedPasses() const { return painted_passes; }
 
@@ -203,6 +206,8 @@ private:
     // Starts the display timer if the copy may draw.
     void wake();
     bool settled() const;
+    bool fastSettled() const;
+    void setTick(int ms);
 
     double external_temperature = 0, internal_temperature = 0, external_dewpoint = 0, external_windchill = 0,
            heat_index = 0;

@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "platform/Strings.h"
 #include "store/MinuteSample.h"
 #include "store/SkyloomDataManager.h"
+#include "weather/UnitsLabels.h"
 
 namespace {
 
@@ -68,11 +70,13 @@ void Aux_UI::register_controller(DockIconSource source)
     r.m_source = std::move(source);
     r.m_registered = true;
     r.m_measurement = 1;
+    r.m_traySent = false;
 }
 
 void Aux_UI::set_dock_icon()
 {
     drawNext();
+    updateTray();
 }
 
 Aux_UI::Picture Aux_UI::drawNext(qreal devicePixelRatio)
@@ -133,6 +137,128 @@ void Aux_UI::reset_dock_icon()
 {
     if (m_source.setIcon)
         m_source.setIcon(QImage());
+    Tray none;
+    none.toolTip = keyText("Skyloom");
+    sendTray(none);
+}
+
+// ---------------------------------------------------------------------------
+// The tray
+
+Aux_UI::Tray Aux_UI::trayContents() const
+{
+    Tray tray;
+    tray.toolTip = keyText("Skyloom");
+    if (!m_registered)
+        return tray;
+    const DockIconSource& s = m_source;
+    if ((s.shuttingDown && s.shuttingDown()) || !s.areWeBooted || !s.areWeBooted() || !s.isLocationInUse
+        || !s.isLocationInUse(0))
+        return tray;
+    const QDateTime last = s.lastSampleDate ? s.lastSampleDate() : QDateTime();
+    const int validity = s.currentValidity ? s.currentValidity() : 0;
+    tray.valid = validity == SampleValidation::Real || validity == SampleValidation::Filled;
+    // No stored sample: no figure stands in for the reading.
+    if (!last.isValid() || !s.currentValueConverted) {
+        tray.figure = QStringLiteral("--");
+        return tray;
+    }
+    const long whole = std::lround(s.currentValueConverted(OutsideTemperature));
+    tray.figure = QString::number(whole == 0 ? 0 : whole);
+
+    // Every item switched on for the window icon, one line each.
+    QStringList lines{tray.toolTip};
+    const int directionUnits = s.units ? s.units(Winddirection) : 0;
+    const int pressureMenu = int(Defaults::sharedInstance().integerForKey(QStringLiteral("pressureUnitsMenu")));
+    for (int item = OutsideTemperature; item <= RainRate; ++item) {
+        if (item != OutsideTemperature && !itemOn(item))
+            continue;
+        const double v = s.currentValueConverted(item);
+        const double d = s.hourDelta ? s.hourDelta(item) : 10000000.0;
+        QString line = keyText(kItemInfo[item - 1].label) + u' ' + valueText(item, v, directionUnits, pressureMenu);
+        const QString units = item == Winddirection && directionUnits != 0 ? QString() : UnitsLabels::getUnitsString(item);
+        if (!units.isEmpty())
+            line += u' ' + units;
+        const QString trend = trendText(item, v, d);
+        if (!trend.isEmpty())
+            line += u' ' + trend;
+        lines << line;
+    }
+    if (itemOn(Conditions) && s.currentConditions) {
+        const QString conditions = s.currentConditions(0).simplified();
+        if (!conditions.isEmpty())
+            lines << conditions;
+    }
+    lines << keyText("Updated") + u' ' + keyText("at") + u' ' + last.toLocalTime().toString(QStringLiteral("HH:mm"));
+    tray.toolTip = lines.join(u'\n');
+    return tray;
+}
+
+void Aux_UI::updateTray()
+{
+    if (!m_registered || !m_source.setTray)
+        return;
+    sendTray(trayContents());
+}
+
+void Aux_UI::sendTray(const Tray& tray)
+{
+    if (!m_source.setTray)
+        return;
+    // An unchanged tray is left alone: nothing is redrawn or sent.
+    if (m_traySent && tray.figure == m_lastTray.figure && tray.valid == m_lastTray.valid
+        && tray.toolTip == m_lastTray.toolTip)
+        return;
+    m_traySent = true;
+    m_lastTray = tray;
+    m_source.setTray(tray.figure.isEmpty() ? QIcon() : trayIcon(tray.figure, tray.valid), tray.toolTip);
+}
+
+QImage Aux_UI::trayPicture(const QString& figure, int side, bool valid, qreal devicePixelRatio) const
+{
+    side = std::max(side, 8);
+    const int pixels = int(std::lround(side * devicePixelRatio));
+    QImage drawn(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(devicePixelRatio);
+    drawn.fill(Qt::transparent);
+    // One pixel of each side is kept for the rim.
+    const qreal room = side - 2;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setBold(true);
+    // The largest pixel size whose inked box fits the square.
+    int lo = 4, hi = side * 2;
+    QRectF ink;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        font.setPixelSize(mid);
+        const QRectF box = QFontMetricsF(font, &drawn).tightBoundingRect(figure);
+        if (box.width() <= room && box.height() <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    font.setPixelSize(lo);
+    ink = QFontMetricsF(font, &drawn).tightBoundingRect(figure);
+    {
+        QPainter p(&drawn);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        // The inked box centred on the square.
+        const QPointF origin((side - ink.width()) / 2 - ink.left(), (side - ink.height()) / 2 - ink.top());
+        p.drawText(origin, figure);
+    }
+    // Red inside the same dark rim when the data are not valid: a tray may
+    // be dark.
+    return valid ? addGoodHueToImage(drawn) : haloed(drawn, QColor(255, 64, 48));
+}
+
+QIcon Aux_UI::trayIcon(const QString& figure, bool valid) const
+{
+    QIcon icon;
+    for (int side : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(trayPicture(figure, side, valid)));
+    return icon;
 }
 
 // ---------------------------------------------------------------------------
@@ -302,10 +428,10 @@ QImage Aux_UI::addGoodHueToImage(const QImage& picture) const
 
 // Near-white text inside a dark rim: it reads on a tray of any colour, which
 // the program cannot ask the desktop for.
-QImage Aux_UI::haloed(const QImage& picture) const
+QImage Aux_UI::haloed(const QImage& picture, const QColor& colour) const
 {
     const QImage rim = tint(picture, QColor(20, 20, 20), 1.0);
-    const QImage face = tint(picture, QColor(248, 248, 248), 1.0);
+    const QImage face = tint(picture, colour, 1.0);
     QImage result(picture.size(), QImage::Format_ARGB32_Premultiplied);
     result.setDevicePixelRatio(picture.devicePixelRatio());
     result.fill(Qt::transparent);

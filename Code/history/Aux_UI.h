@@ -8,6 +8,7 @@
 // goes to whatever the controller registered (the tray and the window icon).
 #include <QDateTime>
 #include <QFont>
+#include <QIcon>
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -37,6 +38,9 @@ struct DockIconSource
     // Shows a picture as the application icon; a null picture restores the
     // application's own picture.
     std::function<void(const QImage& picture)> setIcon;
+    // Shows the tray's icon and tooltip (a null icon: the application's own
+    // picture). Called only when either changed.
+    std::function<void(const QIcon& icon, const QString& toolTip)> setTray;
 };
 
 class Aux_UI
@@ -87,11 +91,29 @@ public:
     // The icon back to the application's own picture.
     void reset_dock_icon();
 
+    // The tray icon is far smaller than the window icon: it shows one figure,
+    // the outside temperature in whole units of the user's choice, as large
+    // as the tray's square allows, and the rest in its tooltip.
+    struct Tray
+    {
+        QString figure;           // empty: the application's own picture
+        bool valid = false;       // the newest data were valid (not red)
+        QString toolTip;
+    };
+    Tray trayContents() const;
+    // Sends the tray's icon and tooltip to the controller when they changed.
+    void updateTray();
+    // The figure drawn on a `side` x `side` picture, as large as it fits, in
+    // the icon colour (or red when not valid).
+    QImage trayPicture(const QString& figure, int side, bool valid, qreal devicePixelRatio = 1.0) const;
+    // The same at the sizes trays use.
+    QIcon trayIcon(const QString& figure, bool valid) const;
+
     // The picture with every drawn pixel recoloured in the calibrated icon
     // colour (`dockTextRed`, `dockTextGreen`, `dockTextBlue`), or in red.
     QImage addGoodHueToImage(const QImage& picture) const;
     // The factory text colour: near white with a dark rim.
-    QImage haloed(const QImage& picture) const;
+    QImage haloed(const QImage& picture, const QColor& colour = QColor(248, 248, 248)) const;
     QImage addRedHueToImage(const QImage& picture) const;
 
     // The number of the item shown last (1 at start).
@@ -109,6 +131,7 @@ public:
 private:
     Aux_UI() = default;
     QImage tint(const QImage& picture, const QColor& colour, qreal opacity) const;
+    void sendTray(const Tray& tray);
     void drawMeasured(QPainter& p, int item, Picture& out);
     void drawConditions(QPainter& p, Picture& out);
     void drawTime(QPainter& p, Picture& out);
@@ -119,6 +142,8 @@ private:
 
     DockIconSource m_source;
     bool m_registered = false;
+    bool m_traySent = false;
+    Tray m_lastTray;
     QFont m_font;
     int m_measurement = 1;
 };

@@ -91,6 +91,14 @@ SkyloomControlPanel::SkyloomControlPanel(QWidget* parent) : QWidget(parent, Qt::
     layout->addLayout(buttons);
     layout->addLayout(status);
 
+    // The window opens with the keyboard on the graph key, not in the date
+    // field: a text cursor blinking there would wake the program twice a
+    // second for as long as the panel is the active window. Tab reaches the
+    // date field.
+    m_keyView->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(m_keyView, m_calendar);
+    m_keyView->setFocus();
+
     changeFwdButtonsStatus(false);
     rebuildBackground();
 }

@@ -1,6 +1,8 @@
 #include "history/WindowFrame.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -91,9 +93,51 @@ QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QRect&
     return QRect(QPoint(x, y), size);
 }
 
+QRect freeSpot(const QSize& size, const QList<QRect>& taken, const QRect& area)
+{
+    constexpr int kStep = 32;
+    const QSize outer(size.width(), size.height() + kTitleBar);
+    for (int y = area.top(); y + outer.height() <= area.bottom() + 1; y += kStep)
+        for (int x = area.left(); x + outer.width() <= area.right() + 1; x += kStep) {
+            const QRect spot(QPoint(x, y), outer);
+            if (std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(spot); }))
+                return QRect(QPoint(x, y + kTitleBar), size);
+        }
+    // No free spot: one step below and right of the last window, so that no
+    // two windows share a spot.
+    QPoint at = area.topLeft();
+    if (!taken.isEmpty())
+        at = taken.back().topLeft() + QPoint(kStep, kStep);
+    return fitOnScreens(QRect(at, size), {area}, area);
+}
+
 QRect placedOnScreen(const QWidget& window)
 {
-    return fitOnScreens(window.geometry(), currentScreens(), primaryArea());
+    // The frames of the other windows on screen, and of those placed here
+    // that are still to be shown (at start the log is placed before the
+    // control panel shows).
+    static QList<QPointer<const QWidget>> placed;
+    QList<QRect> taken;
+    auto add = [&](const QWidget* w) {
+        if (w && w != &window && w->isWindow() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            && (w->isVisible() || !w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            taken << w->frameGeometry();
+    };
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            add(w);
+    placed.removeAll(nullptr);
+    for (const QPointer<const QWidget>& w : placed)
+        if (!w->isVisible())
+            add(w);
+    if (!placed.contains(&window))
+        placed << &window;
+    return freeSpot(window.geometry().size(), taken, primaryArea());
+}
+
+void applyFrame(QWidget& window, const QRect& frame)
+{
+    window.setGeometry(frame);
 }
 
 bool setFrameFromString(QWidget& window, const QString& text)

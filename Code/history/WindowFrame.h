@@ -22,7 +22,14 @@ QRect parse(const QString& text);
 // `primary`; room is kept above it for a title
 // bar, and a frame larger than the screen is cut to it.
 QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QRect& primary);
-// The window's present frame moved wholly onto a screen.
+// Where a window of `size` goes when it has no saved frame: the first spot
+// down and across `area`, on a grid, that overlaps none of `taken` (the
+// windows already there), with room for a title bar, else a cascade step
+// below and right of the last of them.
+QRect freeSpot(const QSize& size, const QList<QRect>& taken, const QRect& area);
+// A window with no saved frame: put at a free spot of the primary screen.
 QRect placedOnScreen(const QWidget& window);
+// Applies a frame from fitOnScreens or placedOnScreen to a window.
+void applyFrame(QWidget& window, const QRect& frame);
 
 } // namespace WindowFrame

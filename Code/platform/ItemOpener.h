@@ -10,9 +10,17 @@
 // checked there, without waiting for it.
 #include <QString>
 
+#include <functional>
+
 namespace ItemOpener {
 
+// Told why an item could not be opened (on the calling thread, at once or
+// when the helper program reports failure).
+using Failed = std::function<void(const QString& why)>;
+
 // Starts opening `path`; false (and logged) when it could not be started.
-bool open(const QString& path);
+bool open(const QString& path, Failed failed = {});
+// Starts opening a web or mail address with the desktop's program for it.
+bool openUrl(const QString& url, Failed failed = {});
 
 } // namespace ItemOpener

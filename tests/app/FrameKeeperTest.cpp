@@ -53,6 +53,30 @@ TEST_F(FrameKeeperTest, AFrameSavedOffTheScreenComesBackWhollyOnIt)
         QWidget window;
         keeper.keep(&window, QStringLiteral("TestFrame"));
         EXPECT_TRUE(area.contains(window.geometry())) << frame.toStdString();
+        // With room for its title bar below the available area's top.
+        EXPECT_TRUE(area.contains(window.geometry().adjusted(0, 0, 0, 28))) << frame.toStdString();
         EXPECT_EQ(window.size(), QSize(400, 300));
     }
+}
+
+// Windows with no saved frame (a first start: the log, then the control
+// panel) do not open on the same spot, one over the other.
+TEST_F(FrameKeeperTest, WindowsWithNoSavedFrameDoNotCoverEachOther)
+{
+    FrameKeeper keeper;
+    QWidget log, panel, third;
+    log.resize(300, 200);
+    panel.resize(320, 220);
+    third.resize(200, 150);
+    keeper.keep(&log, QStringLiteral("LogFrame"));
+    keeper.keep(&panel, QStringLiteral("PanelFrame"));  // placed before the log is shown
+    log.show();
+    panel.show();
+    keeper.keep(&third, QStringLiteral("ThirdFrame"));
+    const QRect area = screenArea();
+    for (const QWidget* w : {&log, &panel, &third})
+        EXPECT_TRUE(area.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y();
+    EXPECT_FALSE(log.geometry().intersects(panel.geometry()));
+    EXPECT_FALSE(third.geometry().intersects(log.geometry()));
+    EXPECT_FALSE(third.geometry().intersects(panel.geometry()));
 }

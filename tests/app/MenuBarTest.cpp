@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -308,6 +309,49 @@ TEST_F(MenuBarFixture, MissingManualSaysSo)
     controller->hooks().openDocument = [](const QString&) { return false; };
     controller->displayManual();
     EXPECT_EQ(alerts, QStringList{"Skyloom Manual"});
+}
+
+// A desktop with no program for the manual or a web page (no browser): the
+// user is told in a message, not only in the log.
+TEST_F(MenuBarFixture, ADesktopThatCannotOpenSaysSoInAMessage)
+{
+    boot();
+    // The desktop's opener, as xdg-open answers without a browser.
+    const QString bin = m_home.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    controller->hooks().openDocument = nullptr;
+    controller->hooks().openURL = nullptr;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        const char* item;
+    };
+    const Case cases[] = {
+        {"manual", [this] { controller->displayManual(); }, "SkyloomUserManual.html"},
+        {"web page", [this] { controller->openWebPage(0); }, "https://"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_TRUE(StationTest::waitFor([&] { return controller->couldNotOpenAlert() != nullptr; }));
+        QMessageBox* box = controller->couldNotOpenAlert();
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->informativeText().contains(QString::fromLatin1(c.item))) << box->informativeText().toStdString();
+        box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(controller->couldNotOpenAlert(), nullptr);
+    }
+    qputenv("PATH", path);
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 TEST_F(MenuBarFixture, TheLiveIconReachesTheWindowsWithoutATray)

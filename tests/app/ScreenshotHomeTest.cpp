@@ -1,8 +1,9 @@
 // Prepares the home folder that scripts/screenshots.sh starts the program on:
 // the settings of a WeatherLink Live at the address it is given, and six
-// weeks of generated one-minute data up to now (a daily temperature wave,
-// wind veering through north, an afternoon shower on some days). Skipped
-// unless SKYLOOM_SCREENSHOT_HOME and SKYLOOM_SCREENSHOT_STATION are set.
+// weeks (or SKYLOOM_SCREENSHOT_DAYS days) of generated one-minute data up to
+// now (a daily temperature wave, wind veering through north, an afternoon
+// shower on some days). Skipped unless SKYLOOM_SCREENSHOT_HOME and
+// SKYLOOM_SCREENSHOT_STATION are set.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -72,8 +73,10 @@ TEST(ScreenshotHome, Prepare)
     ASSERT_TRUE(d.synchronize());
 
     // Six weeks of minutes up to the one before now, month by month.
+    bool given = false;
+    const int days = qEnvironmentVariableIntValue("SKYLOOM_SCREENSHOT_DAYS", &given);
     const double now = double(QDateTime::currentSecsSinceEpoch());
-    const double first = now - 42 * 86400;
+    const double first = now - (given && days > 0 && days <= 4000 ? days : 42) * 86400.0;
     SkyloomDataManager writer;
     float counter = 250;
     LocalTime::Parts at = LocalTime::split(first);

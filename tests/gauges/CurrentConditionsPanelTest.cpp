@@ -338,14 +338,20 @@ TEST_F(CurrentConditionsPanelTest, WindowCopyRestsOnceThePointersHaveArrived)
     view->takeRecord(fullRecord());
     ASSERT_TRUE(view->isAnimating());
     int ticks = 0;
+    qint64 ms = 0, slowMs = 0;
     while (view->isAnimating() && ticks < 100000) {
+        ms += view->tickMs();
+        if (view->tickMs() >= 1000)
+            slowMs += view->tickMs();
         view->integrationTick();
         ++ticks;
     }
     EXPECT_FALSE(view->isAnimating()) << "still drawing after " << ticks << " ticks";
-    // The slow average pointers crawl for minutes; they are drawn only when
-    // they have moved by a visible step, not on every tick.
-    EXPECT_LT(view->paintedPasses(), ticks / 10);
+    // The slow average pointers crawl for minutes: a tick a second then, not
+    // thirty.
+    EXPECT_GT(ms, 60'000);
+    EXPECT_GT(slowMs, ms * 9 / 10) << ms;
+    EXPECT_LT(ticks, ms / 200) << ms;
 
     // The same record again: a few short passes (wind run, comms line), then rest.
     const qint64 painted = view->paintedPasses();

@@ -45,11 +45,16 @@ protected:
         s.hourDelta = [this](int selector) { return deltas[selector]; };
         s.units = [this](int selector) { return selector == 6 ? directionUnits : 0; };
         s.currentValidity = [this] { return validity; };
-        s.lastSampleDate = [] { return QDateTime(QDate(2026, 3, 10), QTime(14, 7)); };
         s.currentConditions = [this](int) { return conditions; };
         s.setIcon = [this](const QImage& picture) {
             ++iconsSet;
             lastIcon = picture;
+        };
+        s.lastSampleDate = [this] { return lastSample; };
+        s.setTray = [this](const QIcon& icon, const QString& toolTip) {
+            ++traysSet;
+            trayIcon = icon;
+            trayToolTip = toolTip;
         };
         Aux_UI::register_controller(std::move(s));
     }
@@ -68,7 +73,22 @@ protected:
     double deltas[10] = {0, 0.4, -0.2, 0, 1.1, 2.0, 10000000, 0, 0, 0};
     int iconsSet = 0;
     QImage lastIcon;
+    QDateTime lastSample = QDateTime(QDate(2026, 3, 10), QTime(14, 7));
+    int traysSet = 0;
+    QIcon trayIcon;
+    QString trayToolTip;
 };
+
+// The box of the drawn pixels.
+QRect inkBox(const QImage& picture)
+{
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) > 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
 
 // The colours of every drawn (not fully transparent) pixel.
 QSet<QRgb> drawnColours(const QImage& picture)
@@ -275,6 +295,69 @@ TEST_F(DockIconTest, FittingStopsAtTheSmallestSizeForAnyText)
     EXPECT_EQ(ui.drawItem(Aux_UI::OutsideTemperature).texts.size(), 3);
 }
 
+// The tray's few pixels hold one figure, the temperature in whole units, as
+// large as the square allows; a missing reading shows no number.
+TEST_F(DockIconTest, TrayShowsTheTemperatureAloneAsLargeAsItFits)
+{
+    struct Case
+    {
+        double temperature;
+        bool sample;
+        const char* figure;
+    };
+    const Case cases[] = {{12.3, true, "12"}, {-4.6, true, "-5"}, {-0.3, true, "0"}, {104.2, true, "104"},
+                          {12.3, false, "--"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.figure);
+        values[1] = c.temperature;
+        lastSample = c.sample ? QDateTime(QDate(2026, 3, 10), QTime(14, 7)) : QDateTime();
+        EXPECT_EQ(ui.trayContents().figure, QString::fromLatin1(c.figure));
+        for (int side : {16, 22, 24}) {
+            const QRect ink = inkBox(ui.trayPicture(QString::fromLatin1(c.figure), side, true));
+            SCOPED_TRACE(side);
+            EXPECT_TRUE(QRect(0, 0, side, side).contains(ink));
+            // Wider than most of the square, or as tall as most of it.
+            EXPECT_GE(std::max(ink.width(), ink.height()), side - 4) << ink.width() << "x" << ink.height();
+        }
+    }
+}
+
+// Everything else the window icon cycles through goes to the tooltip.
+TEST_F(DockIconTest, TrayToolTipHoldsTheOtherItems)
+{
+    setSwitch(Aux_UI::Pressure, false);
+    const QString tip = ui.trayContents().toolTip;
+    const QStringList lines = tip.split(u'\n');
+    EXPECT_EQ(lines.value(0), "Skyloom");
+    EXPECT_TRUE(lines.value(1).startsWith("Temp 12.3")) << tip.toStdString();
+    EXPECT_TRUE(lines.value(1).endsWith("Rising")) << tip.toStdString();
+    EXPECT_TRUE(lines.value(2).startsWith("Dew 8.1")) << tip.toStdString();
+    EXPECT_FALSE(tip.contains("Press")) << tip.toStdString();
+    EXPECT_TRUE(lines.contains("Sunny")) << tip.toStdString();
+    EXPECT_EQ(lines.value(lines.size() - 1), "Updated at 14:07");
+}
+
+// The tray is sent again only when what it shows changed; the cycle of the
+// window icon does not touch it.
+TEST_F(DockIconTest, TrayIsSentOnlyWhenItChanges)
+{
+    for (int i = 0; i < 5; ++i)
+        ui.set_dock_icon();
+    EXPECT_EQ(iconsSet, 5);
+    EXPECT_EQ(traysSet, 1);
+    EXPECT_FALSE(trayIcon.isNull());
+    values[1] = 13.0;
+    ui.set_dock_icon();
+    EXPECT_EQ(traysSet, 2);
+    validity = 1;  // stale data: the same figure in red
+    ui.set_dock_icon();
+    EXPECT_EQ(traysSet, 3);
+    locationInUse = false;
+    ui.set_dock_icon();
+    EXPECT_EQ(traysSet, 4);
+    EXPECT_TRUE(trayIcon.isNull());
+}
+
 class ScreenshotsDockIcon : public DockIconTest
 {
 };
@@ -306,5 +389,30 @@ TEST_F(ScreenshotsDockIcon, EveryItemAndTheStaleTint)
         }
         p.end();
         EXPECT_FALSE(::Screenshots::saveImage(strip, name).isEmpty());
+    }
+}
+
+// The tray icon at the sizes trays give it, as a panel shows it (real size)
+// and eight times larger to look at its pixels.
+TEST_F(ScreenshotsDockIcon, TrayIconAtItsRealSize)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    const QList<std::pair<QString, bool>> figures = {{"12", true}, {"-5", true}, {"104", true}, {"12", false},
+                                                      {"--", true}};
+    const int sides[] = {16, 22, 24, 32};
+    for (const auto& [name, background] :
+         {std::pair{QStringLiteral("TrayIconOnDarkPanel"), QColor(40, 40, 44)},
+          std::pair{QStringLiteral("TrayIconOnLightPanel"), QColor(236, 236, 236)}}) {
+        const int gap = 6;
+        QImage strip(figures.size() * (32 + gap) + gap, int(std::size(sides)) * (32 + gap) + gap, QImage::Format_ARGB32);
+        strip.fill(background);
+        QPainter p(&strip);
+        for (int row = 0; row < int(std::size(sides)); ++row)
+            for (int col = 0; col < figures.size(); ++col)
+                p.drawImage(gap + col * (32 + gap), gap + row * (32 + gap),
+                            ui.trayPicture(figures[col].first, sides[row], figures[col].second));
+        p.end();
+        EXPECT_FALSE(::Screenshots::saveImage(strip, name).isEmpty());
+        EXPECT_FALSE(::Screenshots::saveImage(strip.scaled(strip.size() * 8), name + QStringLiteral("Magnified")).isEmpty());
     }
 }

@@ -65,6 +65,12 @@ struct BootFixture : FreshSettingsTest, ControllerFixture
         Defaults::sharedInstance().setBool(false, QStringLiteral("checkUpdatesAllowed"));
         if (!controller)
             makeController();
+        installTestHooks();
+    }
+
+    // Alerts answered and documents only recorded, on the present controller.
+    void installTestHooks()
+    {
         alerts.clear();
         controller->hooks().alert = [this](const QString& title, const QString&, const QStringList&) {
             alerts << title;
@@ -91,6 +97,17 @@ struct BootFixture : FreshSettingsTest, ControllerFixture
         dropController();
         Keychain::sharedInstance().setBackend(nullptr);
         FreshSettingsTest::TearDown();
+    }
+
+    // The next start: a new controller on the same home folder.
+    void startAgain()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                box->close();
+        dropController();
+        makeController();
+        installTestHooks();
     }
 
     // A new controller on an empty home folder, for the next case of a table.

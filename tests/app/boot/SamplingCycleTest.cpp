@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include "app/boot/BootTestSupport.h"
@@ -26,11 +27,16 @@ struct SamplingFixture : BootFixture
 
     // Boots with a connected station whose records the test gives, and runs
     // to the moment the first sample is armed (10 s after the alerts hello).
+    // A first start (the welcome not yet shown), or settings left as they are.
+    bool firstStart = false;
+    bool keepSettings = false;
     void boot()
     {
         Defaults& d = Defaults::sharedInstance();
-        d.setInteger(9, QStringLiteral("docsVersion"));
-        d.setBool(true, QStringLiteral("locationSet"));
+        if (!keepSettings) {
+            d.setInteger(firstStart ? 0 : 9, QStringLiteral("docsVersion"));
+            d.setBool(!firstStart, QStringLiteral("locationSet"));
+        }
         d.setBool(false, QStringLiteral("AdaptiveSampleTimeCB"));
         installDrivers();
         setStation(BootTest::kScripted, station(true));
@@ -65,6 +71,28 @@ struct SamplingFixture : BootFixture
             nextFetch();
     }
     int count(const char* text) const { return int(log.count(QString::fromUtf8(text))); }
+    // The titles of the prompts shown without waiting for an answer.
+    static QStringList visiblePrompts()
+    {
+        QStringList titles;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && !box->isModal())
+                titles << box->text();
+        return titles;
+    }
+    // Presses button `index` of the prompt shown.
+    static void answerPrompt(int index)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && !box->isModal())
+                for (QAbstractButton* b : box->buttons())
+                    if (b->property("alertIndex").toInt() == index) {
+                        b->click();
+                        break;
+                    }
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     // The newest stored minute.
     MinuteSample stored()
     {
@@ -237,25 +265,64 @@ TEST_F(SamplingFixture, WindChillFromTheChosenWindAndHumidityFromTheDewPoint)
     EXPECT_NEAR(stored().rh, 52.6, 0.1);
 }
 
-TEST_F(SamplingFixture, FirstRunPromptsDoNotHoldTheCycle)
+// The welcome prompts of a first start: they do not hold the cycle, come one
+// after the other, and do not come back at the next start whatever was
+// answered. A location saved as "YES" (older settings files) counts as set.
+TEST_F(SamplingFixture, WelcomePromptsComeOneAtATimeAndOnlyOnce)
 {
-    boot();
-    Defaults::sharedInstance().setInteger(0, QStringLiteral("docsVersion"));
-    Defaults::sharedInstance().setBool(false, QStringLiteral("locationSet"));
-    run(10);
-    EXPECT_TRUE(controller->hasFirstSampleBeenTaken());
-    EXPECT_FALSE(controller->fetching_weather);
-    QStringList prompts;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (box && box->isVisible() && !box->isModal()) {
-            prompts << box->text();
-            box->close();
+    struct Case
+    {
+        const char* name;
+        QVariant locationSet;  // invalid: not in the settings file
+        int answer;            // 0 "Yes", 1 "No"
+        QStringList prompts;
+    };
+    const QStringList both{"Welcome To Skyloom  ", "Setup"};
+    const Case cases[] = {
+        {"new user, No", QVariant(), 1, both},
+        {"new user, Yes", QVariant(), 0, both},
+        {"location NO", QStringLiteral("NO"), 1, both},
+        {"location YES", QStringLiteral("YES"), 1, {"Welcome To Skyloom  "}},
+        {"location 1", QStringLiteral("1"), 1, {"Welcome To Skyloom  "}},
+        {"location true", true, 1, {"Welcome To Skyloom  "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        firstStart = true;
+        boot();
+        Defaults& d = Defaults::sharedInstance();
+        if (c.locationSet.isValid())
+            d.setObject(c.locationSet, QStringLiteral("locationSet"));
+        else
+            d.removeObjectForKey(QStringLiteral("locationSet"));
+        run(10);
+        EXPECT_TRUE(controller->hasFirstSampleBeenTaken());
+        EXPECT_FALSE(controller->fetching_weather);
+        QStringList seen;
+        for (int i = 0; i < 4; ++i) {
+            const QStringList shown = visiblePrompts();
+            if (shown.isEmpty())
+                break;
+            EXPECT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+            seen << shown.front();
+            answerPrompt(c.answer);
+            nextFetch();  // later cycles of the same run ask nothing more
         }
+        EXPECT_EQ(seen, c.prompts);
+        EXPECT_EQ(d.integerForKey(QStringLiteral("docsVersion")), 9);
+
+        // The next start with the same settings file.
+        startAgain();
+        firstStart = false;
+        keepSettings = true;
+        boot();
+        run(10);
+        nextFetch();
+        EXPECT_TRUE(controller->hasFirstSampleBeenTaken());
+        EXPECT_EQ(visiblePrompts(), QStringList());
+        keepSettings = false;
     }
-    prompts.sort();
-    EXPECT_EQ(prompts, (QStringList{"Setup", "Welcome To Skyloom  "}));
-    EXPECT_EQ(Defaults::sharedInstance().integerForKey(QStringLiteral("docsVersion")), 9);
 }
 
 TEST_F(SamplingFixture, ATickDuringACycleAndATickWithoutAStationDoNothing)

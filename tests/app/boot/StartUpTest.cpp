@@ -2,6 +2,8 @@
 // answer, the hardware-change check and the order in which windows reopen.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -107,6 +109,27 @@ TEST_F(BootFixture, UnreachableStationIsKeptAndPickedUpWhenItAnswers)
     EXPECT_FALSE(controller->isReconnecting());
     EXPECT_TRUE(StationTest::waitFor([&] { return controller->stationNotFoundAlert() == nullptr; }));
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// A welcome prompt never lands on the "Weather Station Not Found" notice: it
+// comes once the notice is closed.
+TEST_F(BootFixture, WelcomeWaitsForTheStationNotFoundNotice)
+{
+    installDrivers();
+    setStation(BootTest::kScriptedIP, QString(), station(false));
+    Defaults::sharedInstance().setInteger(0, QStringLiteral("docsVersion"));
+    Defaults::sharedInstance().setBool(true, QStringLiteral("locationSet"));
+    ASSERT_TRUE(controller->start({}));
+    QPointer<QMessageBox> notice = controller->stationNotFoundAlert();
+    ASSERT_NE(notice, nullptr);
+    timers.advance(10);  // the first tick of the sampling cycle
+    EXPECT_EQ(controller->firstRunPrompt(), nullptr);
+
+    notice->close();
+    EXPECT_TRUE(StationTest::waitFor([&] { return controller->firstRunPrompt() != nullptr; }));
+    ASSERT_NE(controller->firstRunPrompt(), nullptr);
+    EXPECT_TRUE(controller->firstRunPrompt()->isVisible());
+    EXPECT_EQ(controller->firstRunPrompt()->text(), "Welcome To Skyloom  ");
 }
 
 TEST_F(BootFixture, StationNotFoundOnlyWhenSetUpAndNothingAnswers)

@@ -17,6 +17,11 @@ struct QuitFixture : ::testing::Test, ControllerFixture
         d.setBool(false, QStringLiteral("ConfirmQuitCB"));
         d.setInteger(0, QStringLiteral("shutDownScriptDelay"));
         d.setObject(QString(), QStringLiteral("shutDownScriptPath"));
+        installHooks();
+    }
+
+    void installHooks()
+    {
         SkyloomHooks& h = controller->hooks();
         auto step = [this](const char* name) { return [this, name]() { steps << QString::fromUtf8(name); }; };
         h.saveDataSet = step("saveDataSet");
@@ -117,8 +122,27 @@ TEST_F(QuitFixture, ShutDownScriptCountdown)
     EXPECT_EQ(exits, 1);
 }
 
+// Without a shut-down script nothing is waited for, whatever the delay, and
+// no second is spent idle before the exit.
+TEST_F(QuitFixture, NoScriptNoCountdown)
+{
+    Defaults::sharedInstance().setBool(true, QStringLiteral("notifications"));
+    for (const qint64 delay : {0, 5}) {
+        SCOPED_TRACE(delay);
+        Defaults::sharedInstance().setInteger(delay, QStringLiteral("shutDownScriptDelay"));
+        dropController();
+        makeController();
+        installHooks();
+        controller->terminate();
+        EXPECT_EQ(exits, 1);
+        EXPECT_FALSE(quitText().startsWith(QStringLiteral("Waiting for shutdown items")));
+        EXPECT_TRUE(pauses.isEmpty()) << pauses.size();
+    }
+}
+
 TEST_F(QuitFixture, AQuitDuringTheCountdownEndsIt)
 {
+    Defaults::sharedInstance().setObject(QStringLiteral("/home/me/bye.sh"), QStringLiteral("shutDownScriptPath"));
     Defaults::sharedInstance().setInteger(5, QStringLiteral("shutDownScriptDelay"));
     controller->terminate();
     timers.advance(2.0);
@@ -128,6 +152,7 @@ TEST_F(QuitFixture, AQuitDuringTheCountdownEndsIt)
 
 TEST_F(QuitFixture, BackupInProgressIsNeverCutOff)
 {
+    Defaults::sharedInstance().setObject(QStringLiteral("/home/me/bye.sh"), QStringLiteral("shutDownScriptPath"));
     Defaults::sharedInstance().setInteger(2, QStringLiteral("shutDownScriptDelay"));
     backup = true;
     controller->terminate();

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# How much of a core the program takes when nothing happens but the normal
+# sampling, on a real X display, in three states:
+#   cc-open       the control panel, the log and the current-conditions panel
+#   cc-minimised  the same with the current-conditions panel minimised
+#   panel-log     only the control panel and the log
+# and how long a quit takes, with the station answering and silent.
+#
+#   bash bench/idle_cpu.sh [BUILD_DIR] [SECONDS]
+#
+# Each state runs the program afresh under Xvfb (xvfb-run -a, QT_QPA_PLATFORM=xcb,
+# openbox as window manager and trayer as tray when they are installed) on a
+# temporary home with 25 months of generated history and the fake WeatherLink
+# Live (tests/peers) answering on loopback, sampling every 60 s. Once the
+# first sample is stored (its line is in the log; the first one fills the gap
+# since the history's end and may take a while) and SETTLE more seconds
+# (default 20) have passed, it reads the process's user + system CPU time
+# from /proc/PID/stat, waits SECONDS (default 60) and reads it again: the
+# figure is the share of one core. The quit is SIGTERM (the program's normal
+# quit) and its figure the time until the process has exited; "silent" has
+# the station hang on every request from 2 s before the quit.
+#
+# PROGRAM=/path/to/skyloom runs another build of the program on the same home
+# (the home is always prepared by BUILD_DIR's test_app).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$(realpath "${1:-build}")"
+seconds="${2:-60}"
+program="$(realpath "${PROGRAM:-$build/skyloom}")"
+settle="${SETTLE:-20}"
+days="${DAYS:-760}"
+
+work="$(mktemp -d /tmp/skyloom-idle-XXXXXX)"
+peer_pid=""
+cleanup() {
+  if [ -n "$peer_pid" ]; then kill "$peer_pid" 2>/dev/null || true; wait "$peer_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/peer"
+python3 tests/peers/fake_weatherlink_live.py --fixtures tests/fixtures/quillet --state "$work/peer" \
+  > "$work/peer/out" 2> "$work/peer/err" &
+peer_pid=$!
+station=""
+for _ in $(seq 1 600); do
+  if grep -q '^READY ' "$work/peer/out" 2>/dev/null; then
+    station="$(sed -n 's/^READY //p' "$work/peer/out" | head -n1)"
+    break
+  fi
+  kill -0 "$peer_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$station" ] || { echo "The fake WeatherLink Live did not start: $(cat "$work/peer/out" "$work/peer/err")" >&2; exit 1; }
+
+# One prepared home, copied for each run.
+home0="$work/home0"
+mkdir -p "$home0"
+SKYLOOM_SCREENSHOT_HOME="$home0" SKYLOOM_SCREENSHOT_STATION="$station" SKYLOOM_SCREENSHOT_DAYS="$days" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/test_app" --gtest_filter='ScreenshotHome.*' --gtest_brief=1 > /dev/null
+
+# Writes boolean settings KEY=YES|NO into a home's settings file.
+set_keys() {
+  python3 - "$1/.config/com.ostrel.skyloom.plist" "${@:2}" <<'PY'
+import plistlib, sys
+path = sys.argv[1]
+with open(path, "rb") as f:
+    d = plistlib.load(f)
+for kv in sys.argv[2:]:
+    k, v = kv.split("=", 1)
+    d[k] = v == "YES"
+with open(path, "wb") as f:
+    plistlib.dump(d, f, fmt=plistlib.FMT_XML)
+PY
+}
+
+ticks="$(getconf CLK_TCK)"
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# Runs one state inside its own X display; prints "<state> <percent>" or
+# "<quit-state> <seconds>".
+run_one() {
+  local state="$1" home="$work/home-$1"
+  rm -rf "$home"; cp -a "$home0" "$home"
+  case "$state" in
+    cc-open|cc-minimised) set_keys "$home" CCWinOpen=YES controllerWinOpen=YES logWinOpen=YES ;;
+    *) set_keys "$home" CCWinOpen=NO controllerWinOpen=YES logWinOpen=YES ;;
+  esac
+  xvfb-run -a -s "-screen 0 1600x1000x24" bash -s "$state" "$home" "$program" "$settle" "$seconds" "$ticks" \
+    "$work/peer" > "$work/$state.out" 2> "$work/$state.err" <<'INNER' || true
+set -u
+state="$1" home="$2" program="$3" settle="$4" seconds="$5" ticks="$6" peer="$7"
+helpers=()
+if command -v openbox > /dev/null; then openbox > /dev/null 2>&1 & helpers+=($!); sleep 1; fi
+if command -v trayer > /dev/null; then trayer --edge bottom --align right --widthtype pixel --width 120 \
+    --height 24 > /dev/null 2>&1 & helpers+=($!); sleep 1; fi
+export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+       XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb
+"$program" > "$home/program.log" 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+  grep -q "entry: Temperature " "$home/program.log" 2> /dev/null && break
+  sleep 1
+done
+sleep "$settle"
+if [ "$state" = cc-minimised ] && command -v xdotool > /dev/null; then
+  for w in $(xdotool search --pid "$pid" --onlyvisible --name "Current Conditions" 2>/dev/null); do
+    xdotool windowminimize "$w"
+  done
+  sleep 5
+fi
+case "$state" in
+  quit-*)
+    [ "$state" = quit-silent ] && echo hang > "$peer/reply"
+    sleep 2
+    start=$(date +%s.%N)
+    kill -TERM "$pid"
+    while kill -0 "$pid" 2> /dev/null; do sleep 0.05; done
+    end=$(date +%s.%N)
+    rm -f "$peer/reply"
+    echo "$state $(echo "$end - $start" | bc -l)"
+    ;;
+  *)
+    a=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    sleep "$seconds"
+    b=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    echo "$state $(echo "($b - $a) * 100 / $ticks / $seconds" | bc -l)"
+    kill -TERM "$pid"
+    for _ in $(seq 1 300); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2> /dev/null || true
+    ;;
+esac
+for h in "${helpers[@]}"; do kill "$h" 2> /dev/null || true; done
+wait 2> /dev/null
+INNER
+  cat "$work/$state.out"
+}
+
+echo "program: $program"
+echo "history: $days days; sampling every 60 s; first sample + ${settle} s, then ${seconds} s measured"
+for state in ${STATES:-cc-open cc-minimised panel-log quit-answering quit-silent}; do
+  line="$(run_one "$state")"
+  case "$state" in
+    quit-*) printf '%-16s %6.2f s to exit after SIGTERM\n' $line ;;
+    *) printf '%-16s %6.2f %% of a core\n' $line ;;
+  esac
+done
