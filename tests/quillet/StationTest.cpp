@@ -201,6 +201,8 @@ TEST(QuilletStation, ReadingsOutsideTheLimitsAreRefused)
         {"UV index above 16", {{"uv_index", 17.0}}, {}, 23, false, 0.0, 0, 0},
         {"UV index without a sensor", {{"uv_index", QJsonValue::Null}}, {}, 23, false, 0.0, 0, 0},
         {"inside humidity of 120", {}, {{"hum_in", 120.0}}, 3, false, 40.0, 1, 0},
+        // Fog: the top of the range is a reading, not a fault.
+        {"outside humidity of exactly 100", {{"hum", 100.0}}, {}, 1, true, 100.0, 0, 0},
         {"outside temperature out of range", {{"temp", 200.0}}, {}, 0, false, 20.0, 3, 1},
         {"wind speed beyond the anemometer", {{"wind_speed_last", 400.0}}, {}, 9, false, NAN, 1, 1},
     };
