@@ -46,7 +46,7 @@ TEST_F(GaugeManagerTest, SixteenGaugesBlockAnotherUnlessTheSettingLiftsTheLimit)
         QVariant setting;
         bool allowed;
     };
-    for (const Case& c : {Case{QStringLiteral("NO"), false}, Case{QStringLiteral("YES"), false},
+    for (const Case& c : {Case{QStringLiteral("NO"), false}, Case{QStringLiteral("YES"), true},
                           Case{qint64(1), true}, Case{true, true}}) {
         SCOPED_TRACE(c.setting.toString().toStdString());
         QFile::remove(CustomGaugeManager::filePath());
