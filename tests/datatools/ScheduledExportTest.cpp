@@ -101,6 +101,26 @@ TEST_F(Scheduled, AStepOfZeroOrLessIsTen)
     }
 }
 
+// The step the export window stores (an integer) sets the rows of the
+// daily file: one row every `step` minutes of the day.
+TEST_F(Scheduled, TheStepChosenInTheExportWindowSetsTheRows)
+{
+    const struct
+    {
+        qint64 step;
+        int rows;
+    } cases[] = {{5, 288}, {30, 48}};
+    for (const auto& c : cases) {
+        Defaults::sharedInstance().setInteger(c.step, QStringLiteral("exportRawDataPeriod"));
+        QFile::remove(raw());
+        ScheduledExport s(host);
+        s.start();
+        clock.advance(3600);
+        s.manageScheduledExport();
+        EXPECT_EQ(rowsOf(read(raw()).toStdString()).size(), c.rows) << c.step;
+    }
+}
+
 TEST_F(Scheduled, AFolderThatCannotBeMadeIsLoggedAndTheCheckStops)
 {
     QDir().mkpath(exports + "/2024");

@@ -164,6 +164,29 @@ TEST_F(CustomGaugeViewTest, LabelsOfDailyStatisticsAndUnits)
     }
 }
 
+// The day's rain comes from the store in millimetres and is put into the
+// user's units once: 12.7 mm is 0.50 in, not 12.70 nor 0.02.
+TEST_F(CustomGaugeViewTest, RainPerDayShowsTheDaysRainInTheChosenUnits)
+{
+    const auto inches = [this] { return owner.units.value(8) == 1; };
+    owner.src.dailyRainUnconverted = [] { return 12.7; };
+    owner.src.dailyRainConverted = [inches] { return inches() ? 0.5 : 12.7; };
+    owner.src.convertToUserUnits = [inches](double v, int type) { return type == 10 && inches() ? v / 25.4 : v; };
+    CustomGaugeView& view = makeView();
+    view.setChannel(CustomGaugeView::kRainPerDay);
+    const struct
+    {
+        int units;
+        const char* label;
+    } cases[] = {{1, "0.50"}, {0, "12.7"}};
+    for (const auto& c : cases) {
+        owner.units[8] = c.units;
+        view.doForcedUpdate();
+        timers.advance(1);
+        EXPECT_EQ(view.labelText(1), c.label) << "units " << c.units;
+    }
+}
+
 TEST_F(CustomGaugeViewTest, DirectionsTurnTheShortWayAcrossNorth)
 {
     owner.types[0] = 7;

@@ -201,6 +201,53 @@ TEST_F(HistoryGraphTest, CumulativeRainRestartsAtMidnightAndIgnoresResetsAndJump
     EXPECT_TRUE(columnClear(img, xOf(430)));
 }
 
+// A day of 23 hours (clocks forward) and one of 25 (clocks back) in London:
+// a shower late in the day counts until the real midnight and no longer.
+TEST_F(HistoryGraphTest, CumulativeRainRestartsAtTheRealMidnightOfDaylightSavingDays)
+{
+    const struct
+    {
+        QDate day;  // of the clock change
+        double before, after;  // mm shown at 23:30 and at 00:30 the next day
+    } cases[] = {
+        {QDate(2026, 3, 29), 3, 0},
+        {QDate(2026, 10, 25), 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day.toString().toStdString());
+        const QDateTime newest(c.day.addDays(1), QTime(12, 0));
+        const auto indexOf = [&](QTime t, int dayOffset) {
+            return QDateTime(c.day.addDays(dayOffset), t).secsTo(newest) / 60;
+        };
+        // 3 mm from 22:00 to 22:30 on the day of the change.
+        const int64_t showerStart = indexOf(QTime(22, 0), 0);
+        const int64_t showerEnd = indexOf(QTime(22, 30), 0);
+        auto minutes = std::make_shared<GeneratedMinutes>(kMinutes, newest);
+        minutes->set(kSelRainTotal, [&](int64_t k) {
+            return 100 + 0.1 * double(std::clamp<int64_t>(showerStart - k, 0, showerStart - showerEnd));
+        });
+        const QImage img = render(kSelRainTotal, minutes);
+        const double perMm = (kH - 33) / graph.lastDrawing()->limits().upper;
+        EXPECT_TRUE(lineNear(img, xOf(indexOf(QTime(23, 30), 0)), qtY(c.before * perMm + 13)));
+        EXPECT_TRUE(lineNear(img, xOf(indexOf(QTime(0, 30), 1)), qtY(c.after * perMm + 13)));
+    }
+}
+
+// Wind speed and gust share one scale: gusts far above the speed still fit
+// under its top, on the graph of either.
+TEST_F(HistoryGraphTest, WindSpeedAndGustShareAScaleThatFitsTheGusts)
+{
+    for (int selector : {kSelWindspeed, kSelWindGust}) {
+        SCOPED_TRACE(selector);
+        auto minutes = fixture();
+        minutes->set(kSelWindspeed, [](int64_t k) { return 2.0 + double(k % 60) / 60; });
+        minutes->set(kSelWindGust, [](int64_t k) { return k == 500 ? 37.0 : 4.0; });
+        render(selector, minutes);
+        EXPECT_EQ(graph.lastDrawing()->limits().lower, 0);
+        EXPECT_GE(graph.lastDrawing()->limits().upper, 37);
+    }
+}
+
 TEST_F(HistoryGraphTest, WindDirectionWrapsThroughNorthAtTheEdges)
 {
     const QImage img = render(kSelWindDirection);

@@ -138,6 +138,29 @@ TEST_F(FTPThreadTest, ThreeFailuresDropOnlyThatBatch)
     EXPECT_EQ(curl.runs(), 3);
 }
 
+TEST_F(FTPThreadTest, ASuccessfulUploadStartsTheFailureCountAgain)
+{
+    // Fail, succeed, fail, fail: the last batch has failed only twice and is
+    // still retried.
+    startPeer();
+    password = QStringLiteral("wrong");
+    ftp.add(file(QStringLiteral("a.htm"), "a"), 1);
+    ftp.doProcessing();
+    password = kPassword;
+    ftp.doProcessing();
+    ASSERT_EQ(read(server() + QStringLiteral("/a.htm")), "a");
+    password = QStringLiteral("wrong");
+    ftp.add(file(QStringLiteral("b.htm"), "b"), 1);
+    ftp.doProcessing();
+    ftp.doProcessing();
+    EXPECT_EQ(logged(QStringLiteral("FTP ERROR 910:")), 3);
+    EXPECT_EQ(logged(QStringLiteral("FTP ERROR 911:")), 0);
+    ASSERT_EQ(ftp.queue().size(), 1u);
+    password = kPassword;
+    drain();
+    EXPECT_EQ(read(server() + QStringLiteral("/b.htm")), "b");
+}
+
 TEST_F(FTPThreadTest, MissingAccountDropsOnlyItsOwnFiles)
 {
     // The simple web site has no address at all; the custom web pages are fine.
