@@ -54,7 +54,7 @@ TEST_F(FrameKeeperTest, AFrameSavedOffTheScreenComesBackWhollyOnIt)
         keeper.keep(&window, QStringLiteral("TestFrame"));
         EXPECT_TRUE(area.contains(window.geometry())) << frame.toStdString();
         // With room for its title bar below the available area's top.
-        EXPECT_TRUE(area.contains(window.geometry().adjusted(0, 0, 0, 28))) << frame.toStdString();
+        EXPECT_TRUE(area.contains(window.geometry().adjusted(0, -28, 0, 0))) << frame.toStdString();
         EXPECT_EQ(window.size(), QSize(400, 300));
     }
 }
