@@ -1,17 +1,7 @@
 #include "remote/RequestPath.h"
+#include "platform/HexDigit.h"
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Every "%" and two hexadecimal digits becomes its byte, once; a "%" not
 // followed by two such digits stays as it is. The bytes are read as UTF-8.
@@ -21,8 +11,8 @@ QString percentDecoded(const QString& text)
     QByteArray out;
     out.reserve(utf8.size());
     for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const int high = utf8[i] == '%' && i + 2 < utf8.size() ? hexValue(utf8[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(utf8[i + 2]) : -1;
+        const int high = utf8[i] == '%' && i + 2 < utf8.size() ? hexDigitValue(utf8[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigitValue(utf8[i + 2]) : -1;
         if (low >= 0) {
             out.append(char(high * 16 + low));
             i += 2;

@@ -1,5 +1,6 @@
 #include "textwindows/CTWRtf.h"
 
+#include "platform/HexDigit.h"
 #include "platform/RtfText.h"
 
 #include <QColor>
@@ -61,17 +62,6 @@ struct Run
     Format format;
     QString text;
 };
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isSkippedDestination(const QByteArray& word)
 {
@@ -215,8 +205,8 @@ private:
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
             // A control symbol.
             if (c == '\'') {
-                const int hi = i + 1 < n ? hexValue(m_in.at(i + 1)) : -1;
-                const int lo = i + 2 < n ? hexValue(m_in.at(i + 2)) : -1;
+                const int hi = i + 1 < n ? hexDigitValue(m_in.at(i + 1)) : -1;
+                const int lo = i + 2 < n ? hexDigitValue(m_in.at(i + 2)) : -1;
                 if (hi < 0 || lo < 0)
                     return i + 1;
                 textChar(fromCp1252(hi * 16 + lo), state);
