@@ -4,6 +4,7 @@
 // smoothing sliders of the preferences.
 #include "app/ControllerSources.h"
 #include "app/SkyloomController.h"
+#include "prefs/MyPrefsController.h"
 
 #include "history/BasicGraph.h"
 #include "history/GraphControl.h"
@@ -166,17 +167,8 @@ void SkyloomController::setNumberOfRules()
 
 namespace {
 
-// Slider positions 0..4 and the spans they stand for.
-int scalePosition(qint64 days)
-{
-    switch (days) {
-    case 1: return 4;
-    case 7: return 3;
-    case 14: return 2;
-    case 28: return 1;
-    default: return 0;
-    }
-}
+// Slider positions 0..4 and the spans they stand for (the other way:
+// MyPrefsController::scalePosition).
 
 const char* scaleForPosition(int position)
 {
@@ -194,7 +186,7 @@ const char* scaleForPosition(int position)
 void SkyloomController::set_graph_scale()
 {
     if (m_hooks.scaleSliderOut)
-        m_hooks.scaleSliderOut(scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
+        m_hooks.scaleSliderOut(MyPrefsController::scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
     if (myGraphControl)
         myGraphControl->set_display_length();
     if (m_graphWindows)

@@ -22,6 +22,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QSignalBlocker>
+#include <QSlider>
 
 void SkyloomController::installPrefsHooks()
 {
@@ -77,6 +79,7 @@ void SkyloomController::launchPrefs()
         runHook(m_hooks.forceDataEditorRedraw);
     };
     host.force_redraw_of_basic_graphs = [this] { force_redraw_of_basic_graphs(); };
+    host.scaleSliderIn = [this](int position) { scaleSliderIn(position); };
     host.resetMinMaxGauges = [this] {
         if (m_currentConditions)
             m_currentConditions->resetMinMaxGauges();
@@ -198,6 +201,14 @@ void SkyloomController::launchPrefs()
             rules->saveRulesArray();
     };
     m_prefs = std::make_unique<MyPrefsController>(std::move(host));
+    // The controller sets the span slider from `Scale` (set_graph_scale).
+    if (!m_hooks.scaleSliderOut)
+        m_hooks.scaleSliderOut = [this](int position) {
+            if (QSlider* slider = m_prefs ? m_prefs->scaleSliderOut() : nullptr) {
+                const QSignalBlocker quiet(slider);
+                slider->setValue(position);
+            }
+        };
     // The rules list is bound when the rules are loaded; a window made after
     // them is bound at once.
     if (getRulesController())

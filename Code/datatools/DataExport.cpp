@@ -1,15 +1,18 @@
 #include "datatools/DataExport.h"
 
 #include "datatools/ExportJob.h"
+#include "datatools/ScheduledExport.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
+#include "store/MinuteSample.h"
 #include "store/SkyloomDataManager.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -23,7 +26,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -38,6 +40,25 @@ constexpr int kUser = 9;
 
 QString loc(const char* key) { return Strings::get(QString::fromUtf8(key)); }
 Defaults& defaults() { return Defaults::sharedInstance(); }
+
+// The date of the minute at `index`: the minute's own time when the store
+// holds it (counting minutes back from now misses the month boundaries the
+// indexes carry), else the minutes counted back from now.
+QDateTime dateAtIndex(SkyloomDataManager& dm, int64_t index)
+{
+    double t = 0;
+    {
+        StoreLock& lock = dm.lock();
+        lock.lock();
+        const MinuteSample& s = dm.getSampleByIndex(index);
+        if (SampleValidation::isValid(s.validation) && s.time_of_sample > 1000)
+            t = s.time_of_sample;
+        lock.unlock();
+    }
+    if (t <= 0)
+        return SkyloomDataManager::getDateFromIndex(index).toLocalTime();
+    return QDateTime::fromSecsSinceEpoch(qint64(t) - qint64(t) % 60).toLocalTime();
+}
 
 QDateTime clockNow()
 {
@@ -230,8 +251,8 @@ void DataExport::calcPeriod(int code)
         r = ExportPeriods::userRange(*dm, m_start->dateTime(), m_end->dateTime());
     else
         ExportPeriods::populateQueryTimes(ExportPeriods::keyword(code), *dm, &r);
-    fromDate_ = SkyloomDataManager::getDateFromIndex(r.older).toLocalTime();
-    toDate_ = SkyloomDataManager::getDateFromIndex(r.newer).toLocalTime();
+    fromDate_ = dateAtIndex(*dm, r.older);
+    toDate_ = dateAtIndex(*dm, r.newer);
     from_index = dm->getIndexFromDate(fromDate_);
     to_index = dm->getIndexFromDate(toDate_);
     // Dates of file names: a form without "/".
@@ -328,8 +349,10 @@ void DataExport::exportAction()
     updateSummary();
     if (!buttonsEnabled())
         return;
-    const QString suggested = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/')
-        + defaultFileName();
+    // The dialog opens in the exports folder, made when it is missing.
+    const QString folder = ScheduledExport::exportsFolder();
+    QDir().mkpath(folder);
+    const QString suggested = folder + QLatin1Char('/') + defaultFileName();
     const QString path =
         m_chooser ? m_chooser(suggested)
                   : QFileDialog::getSaveFileName(this, loc("Export Data"), suggested, QStringLiteral("CSV (*.csv)"));

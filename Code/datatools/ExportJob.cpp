@@ -286,8 +286,10 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
         StoreLock& lock = m_store.lock();
         lock.lock();
         int64_t lastOldest = m_store.getOldestIndex();
+        // A start before the first minute the store holds begins there (the
+        // oldest usable index keeps a margin inside the oldest month).
         if (k > lastOldest)
-            k = lastOldest;
+            k = std::min(k, std::max(lastOldest, m_store.firstStoredIndex()));
         lock.unlock();
         const int64_t total = k > end ? (k - end) / step : 0;
         int64_t done = 0;

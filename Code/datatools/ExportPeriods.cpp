@@ -72,7 +72,10 @@ bool populateQueryTimes(const QString& k, SkyloomDataManager& store, Range* rang
         r.older = index(at(QDate(today.year() - 1, 1, 1), 0, 1, 0)) - 15;
         r.newer = index(at(QDate(today.year() - 1, 12, 31), 23, 59, 0));
     } else if (k == QLatin1String("ALLTIME")) {
-        r.older = store.getOldestIndex();
+        // From the first minute the store holds: the oldest usable index
+        // lies some way inside the oldest month.
+        const int64_t first = store.firstStoredIndex();
+        r.older = first > 0 ? first : store.getOldestIndex();
         r.newer = 0;
     } else {
         return false;

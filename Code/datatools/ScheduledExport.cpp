@@ -27,12 +27,13 @@ int rawPeriod()
     return int(std::clamp<qint64>(p, -1, 1440 * 366));
 }
 
-QString exportsFolder()
+} // namespace
+
+QString ScheduledExport::exportsFolder()
 {
     const QString path = Defaults::sharedInstance().stringForKey(QStringLiteral("SkyloomExportsPath"));
     return Paths::expand(path.isEmpty() ? QStringLiteral("~/Documents/SkyloomExports") : path);
 }
-} // namespace
 
 ScheduledExport::ScheduledExport(DataToolsHost host) : m_host(std::move(host)) {}
 

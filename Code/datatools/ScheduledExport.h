@@ -10,6 +10,11 @@
 class ScheduledExport
 {
 public:
+    // The exports folder ("SkyloomExportsPath"; ~/Documents/SkyloomExports
+    // when unset), where the daily exports go and the export window's save
+    // dialog opens.
+    static QString exportsFolder();
+
     explicit ScheduledExport(DataToolsHost host);
 
     // The clock of the checks starts now: the first check can run two minutes

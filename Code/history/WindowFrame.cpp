@@ -1,9 +1,11 @@
 #include "history/WindowFrame.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -84,6 +86,11 @@ QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QRect&
     }
     if (area.width() < 1 || area.height() < 1)
         return frame;
+    // A frame wholly on the screen stays where it was: a window at the top
+    // edge has its content just below a title bar of the desktop's own
+    // height, which may be less than the room kept below.
+    if (area.contains(frame) && frame.top() > area.top())
+        return frame;
     // The whole window on that screen, its title bar too (the frame is the
     // window's content, below the title bar), cut to the screen when larger.
     const int top = area.top() + std::min(kTitleBar, std::max(area.height() - frame.height(), 0));
@@ -135,9 +142,57 @@ QRect placedOnScreen(const QWidget& window)
     return freeSpot(window.geometry().size(), taken, primaryArea());
 }
 
+QRect keptInArea(const QRect& outer, const QRect& area)
+{
+    if (area.width() < 1 || area.height() < 1 || area.contains(outer))
+        return outer;
+    const int x = outer.width() >= area.width() ? area.left()
+                                                : std::clamp(outer.x(), area.left(), area.right() + 1 - outer.width());
+    const int y = outer.height() >= area.height() ? area.top()
+                                                  : std::clamp(outer.y(), area.top(), area.bottom() + 1 - outer.height());
+    return QRect(QPoint(x, y), outer.size());
+}
+
+namespace {
+
+// Once a window is shown its whole frame is known (the desktop's title bar
+// and borders, a menu bar its layout added): it is moved to lie within the
+// available area of its screen, clear of panels and trays.
+class OnScreenWhenShown : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            QPointer<QWidget> w = qobject_cast<QWidget*>(watched);
+            QTimer::singleShot(0, this, [w] {
+                if (!w || !w->isVisible())
+                    return;
+                QScreen* screen = w->screen();
+                const QRect area = screen ? screen->availableGeometry() : primaryArea();
+                const QRect outer = w->frameGeometry();
+                const QRect kept = keptInArea(outer, area);
+                if (kept != outer)
+                    w->move(w->pos() + (kept.topLeft() - outer.topLeft()));
+            });
+        }
+        return false;
+    }
+};
+
+void keepOnScreenWhenShown(QWidget& window)
+{
+    if (!window.findChild<OnScreenWhenShown*>(QString(), Qt::FindDirectChildrenOnly))
+        window.installEventFilter(new OnScreenWhenShown(&window));
+}
+
+} // namespace
+
 void applyFrame(QWidget& window, const QRect& frame)
 {
     window.setGeometry(frame);
+    keepOnScreenWhenShown(window);
 }
 
 bool setFrameFromString(QWidget& window, const QString& text)
@@ -146,6 +201,7 @@ bool setFrameFromString(QWidget& window, const QString& text)
     if (!frame.isValid())
         return false;
     window.setGeometry(fitOnScreens(frame, currentScreens(), primaryArea()));
+    keepOnScreenWhenShown(window);
     return true;
 }
 

@@ -29,7 +29,12 @@ QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QRect&
 QRect freeSpot(const QSize& size, const QList<QRect>& taken, const QRect& area);
 // A window with no saved frame: put at a free spot of the primary screen.
 QRect placedOnScreen(const QWidget& window);
-// Applies a frame from fitOnScreens or placedOnScreen to a window.
+// `outer` (a window's frame with its title bar and borders) moved to lie
+// within `area`, the top left kept in it when the frame is larger.
+QRect keptInArea(const QRect& outer, const QRect& area);
+// Applies a frame from fitOnScreens or placedOnScreen to a window. This and
+// setFrameFromString also move the window, each time it is shown, to lie
+// wholly within its screen's available area.
 void applyFrame(QWidget& window, const QRect& frame);
 
 } // namespace WindowFrame

@@ -10,6 +10,7 @@
 
 class PrefsBinder;
 class QProgressBar;
+class QSlider;
 class QTabWidget;
 
 // The preferences window: one tab per pane, every control tied to its
@@ -79,6 +80,11 @@ public:
     // units of the moment.
     void setupMiscOptions2();
     void handle_units();
+    // The graph span slider: positions 0-4 stand for 50, 28, 14, 7 and 1
+    // days. The controller sets it from `Scale`; moving it calls the host's
+    // scaleSliderIn.
+    QSlider* scaleSliderOut() const { return m_scaleSlider; }
+    static int scalePosition(qint64 days);
 
     // ---- Web publishing and uploads.
     // A start, stop, page or step button of an upload, by its tag.
@@ -195,6 +201,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QSlider* m_scaleSlider = nullptr;
     QWidget* makeGeneralPane();
     QWidget* makeLocationPane();
     QWidget* makeDisplayPane();

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSlider>
 #include <QVBoxLayout>
 
 using namespace PaneBuilder;
@@ -90,6 +91,40 @@ QWidget* MyPrefsController::makeDisplayPane()
     grid->addWidget(dials, 1, 1);
 
     QGroupBox* look = group("Graphs and Gauges", &form);
+    {
+        // The span of the history graphs, widest at the left.
+        m_scaleSlider = new QSlider(Qt::Horizontal);
+        m_scaleSlider->setObjectName(QStringLiteral("scaleSliderOut"));
+        m_scaleSlider->setRange(0, 4);
+        m_scaleSlider->setPageStep(1);
+        m_scaleSlider->setTickPosition(QSlider::TicksBelow);
+        m_scaleSlider->setTickInterval(1);
+        m_scaleSlider->setTracking(false);  // one redraw when the handle is let go
+        m_scaleSlider->setValue(scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
+        auto* marks = new QHBoxLayout;
+        marks->setContentsMargins(0, 0, 0, 0);
+        const char* const kMarks[] = {"50 days", "28", "14", "7", "1 day"};
+        for (int i = 0; i < 5; ++i) {
+            auto* mark = new QLabel(Strings::get(QString::fromLatin1(kMarks[i])));
+            QFont small = mark->font();
+            small.setPointSizeF(small.pointSizeF() * 0.85);
+            mark->setFont(small);
+            mark->setAlignment(i == 0 ? Qt::AlignLeft : i == 4 ? Qt::AlignRight : Qt::AlignHCenter);
+            marks->addWidget(mark, 1);
+        }
+        auto* span = new QWidget;
+        auto* column = new QVBoxLayout(span);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(m_scaleSlider);
+        column->addLayout(marks);
+        span->setMinimumWidth(220);
+        form->addRow(Strings::get(QStringLiteral("Graph span:")), span);
+        connect(m_scaleSlider, &QSlider::valueChanged, this, [this](int position) {
+            if (m_host.scaleSliderIn)
+                m_host.scaleSliderIn(position);
+        });
+    }
     check(form, "GaugeShadowsCB", "Shadows on the dials");
     check(form, "GraphShadowsCB", "Shadows in the graphs");
     check(form, "GustDotsCB", "Gust dots in the wind graph");
@@ -227,6 +262,17 @@ void MyPrefsController::setupMiscOptions2()
                              "NOAALowTemperatureF"})
         if (auto* label = findChild<QLabel*>(QString::fromLatin1(name) + QLatin1String("Units")))
             label->setText(fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C"));
+}
+
+int MyPrefsController::scalePosition(qint64 days)
+{
+    switch (days) {
+    case 1: return 4;
+    case 7: return 3;
+    case 14: return 2;
+    case 28: return 1;
+    default: return 0;  // 50 days, and any span the slider does not offer
+    }
 }
 
 void MyPrefsController::enableDisplayControls()

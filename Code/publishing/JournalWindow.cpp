@@ -71,6 +71,12 @@ JournalWindow::JournalWindow(std::shared_ptr<Journal> journal, const QString& lo
     connect(showEntryButton, &QPushButton::clicked, this, &JournalWindow::showEntry);
     connect(entryBrowser, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { editJournal(entryBrowser->row(item)); });
+    // Choosing an entry in the list opens it, so the editor always shows the
+    // text of the entry that is selected, and Delete acts on that entry.
+    connect(entryBrowser, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!m_refreshing && row >= 0 && row != theEntry)
+            editJournal(row);
+    });
     connect(journalText, &QPlainTextEdit::textChanged, this, &JournalWindow::textDidChange);
 
     enableEntryButtons(false);
@@ -85,11 +91,23 @@ void JournalWindow::enableEntryButtons(bool on)
 
 void JournalWindow::kickBrowser()
 {
+    m_refreshing = true;
     entryBrowser->clear();
     for (const Journal::Entry& e : m_journal->entries())
         entryBrowser->addItem(e.time);
     if (theEntry >= 0)
         entryBrowser->setCurrentRow(theEntry);
+    m_refreshing = false;
+    enableEntryButtons(theEntry >= 0);
+}
+
+void JournalWindow::editNewEntry()
+{
+    setEditorText(QString());
+    kickBrowser();
+    // The cursor goes into the new entry's text: typing must not land on the
+    // button (a space would press it again).
+    journalText->setFocus(Qt::OtherFocusReason);
 }
 
 void JournalWindow::setEditorText(const QString& text)
@@ -103,8 +121,7 @@ void JournalWindow::newEntry()
 {
     m_journal->save();
     theEntry = m_journal->newEntry(now(), twentyFourHour());
-    setEditorText(QString());
-    kickBrowser();
+    editNewEntry();
 }
 
 void JournalWindow::textDidChange()
@@ -137,8 +154,7 @@ bool JournalWindow::retroDate(const QString& typed)
         return false;
     m_journal->save();
     theEntry = m_journal->retroEntry(when);
-    setEditorText(QString());
-    kickBrowser();
+    editNewEntry();
     return true;
 }
 
@@ -174,7 +190,9 @@ void JournalWindow::editJournal(int row)
     m_journal->save();
     theEntry = row;
     setEditorText(entries[row].text.value_or(QString()));
+    m_refreshing = true;
     entryBrowser->setCurrentRow(row);
+    m_refreshing = false;
     enableEntryButtons(true);
 }
 

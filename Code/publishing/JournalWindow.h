@@ -48,6 +48,7 @@ private:
     void textDidChange();
     void kickBrowser();
     void setEditorText(const QString& text);
+    void editNewEntry();   // empties the editor for a just-made entry
     void enableEntryButtons(bool on);
 
     std::shared_ptr<Journal> m_journal;
@@ -60,4 +61,5 @@ private:
     QPushButton* showEntryButton = nullptr;
     int theEntry = -1;
     bool m_settingText = false;
+    bool m_refreshing = false;  // the list is being refilled: no selection follows
 };

@@ -1227,13 +1227,21 @@ bool SkyloomDataManager::repeatsFirstMinute(int64_t k)
     return m.end_index != 0 && k == m.start_index;
 }
 
-int64_t SkyloomDataManager::firstHeldIndex()
+int64_t SkyloomDataManager::firstHeldIndex() { return firstHeldFrom(false); }
+
+int64_t SkyloomDataManager::firstStoredIndex() { return firstHeldFrom(true); }
+
+int64_t SkyloomDataManager::firstHeldFrom(bool wholeOldestMonth)
 {
     // A day of minutes per hold of the lock: years of empty months are
     // passed within the cache's budget.
     constexpr int64_t kMinutesPerHold = 1440;
     QMutexLocker locker(&m_lock);
     int64_t k = m_oldestIndex == kOldestIndexUnset ? 0 : m_oldestIndex;
+    // The oldest usable index keeps a margin inside the oldest month; its
+    // first minutes lie up to the cache's start.
+    if (wholeOldestMonth && k > 0)
+        k = std::max(k, m_cache.start_index);
     int64_t lastOldest = m_oldestIndex;
     while (k > 0) {
         for (int64_t n = 0; k > 0 && n < kMinutesPerHold; ++n, --k) {

@@ -180,6 +180,9 @@ public:
     // The index of the oldest minute that holds a reading (real or a
     // repeat), searching from getOldestIndex() towards now; 0 when none.
     int64_t firstHeldIndex();
+    // The same from the oldest month's first minute, which lies a little
+    // beyond getOldestIndex(): the first minute the store holds; 0 when none.
+    int64_t firstStoredIndex();
     static int getDaysInMonth(const QDateTime& date);
     static int getDaysInMonthYear(int month, int year);
     static int64_t getNumberOfSamplesInMonth(int month, int year);
@@ -622,6 +625,7 @@ private:
     bool clampWalk(int64_t& oldest, int64_t& newest) const;
     int64_t firstSampleWhere(int64_t from, int64_t to, bool (*test)(const MinuteSample&));
     QDateTime timeOfSampleAt(int64_t index);
+    int64_t firstHeldFrom(bool wholeOldestMonth);
     void accumulateWindRun(int64_t oldest, int64_t newest, double* buckets, int width, double& largest,
                            int64_t& largestBucket, double* lastBearing);
     bool monthFileExists(int year, int month);

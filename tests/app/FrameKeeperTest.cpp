@@ -2,11 +2,13 @@
 // it was, wholly on a screen, without creeping.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include "app/FrameKeeper.h"
+#include "history/WindowFrame.h"
 #include "platform/Defaults.h"
 #include "support/FreshSettingsTest.h"
 
@@ -79,4 +81,54 @@ TEST_F(FrameKeeperTest, WindowsWithNoSavedFrameDoNotCoverEachOther)
     EXPECT_FALSE(log.geometry().intersects(panel.geometry()));
     EXPECT_FALSE(third.geometry().intersects(log.geometry()));
     EXPECT_FALSE(third.geometry().intersects(panel.geometry()));
+}
+
+// A window at the top edge has its content just below the desktop's title
+// bar, which can be lower than the room kept for one: it comes back there,
+// not lower.
+TEST_F(FrameKeeperTest, AWindowAtTheTopEdgeComesBackAtTheSameHeight)
+{
+    const QRect area = screenArea();
+    for (int titleBar : {18, 24, 28, 40}) {
+        const QRect saved(area.left() + 30, area.top() + titleBar, 400, 300);
+        Defaults::sharedInstance().setObject(QStringLiteral("%1 %2 400 300").arg(saved.x()).arg(saved.y()),
+                                             QStringLiteral("TestFrame"));
+        FrameKeeper keeper;
+        QWidget window;
+        keeper.keep(&window, QStringLiteral("TestFrame"));
+        EXPECT_EQ(window.geometry(), saved) << titleBar;
+    }
+}
+
+// Whatever the window's frame turns out to be once shown (a taller window,
+// borders, a tray at the bottom edge), it lies within the available area.
+TEST_F(FrameKeeperTest, AShownWindowLiesWithinTheAvailableArea)
+{
+    const QRect area(0, 0, 1000, 700);  // a tray takes the bottom of a 1000x740 screen
+    const struct
+    {
+        QRect outer, kept;
+    } cases[] = {
+        {{100, 500, 300, 260}, {100, 440, 300, 260}},     // below the bottom edge, under the tray
+        {{900, 100, 300, 200}, {700, 100, 300, 200}},     // beyond the right edge
+        {{-50, -20, 300, 200}, {0, 0, 300, 200}},         // above and left
+        {{100, 100, 1200, 800}, {0, 0, 1200, 800}},       // larger than the area: its top left in it
+        {{100, 100, 300, 200}, {100, 100, 300, 200}},     // already within
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowFrame::keptInArea(c.outer, area), c.kept) << c.outer.x() << "," << c.outer.y();
+
+    // A window restored at the bottom of the screen that grows before it is
+    // shown (a menu bar added to its layout) is moved up, not left hanging
+    // below the edge.
+    const QRect screen = screenArea();
+    Defaults::sharedInstance().setObject(
+        QStringLiteral("60 %1 400 300").arg(screen.bottom() + 1 - 300), QStringLiteral("PanelFrame"));
+    FrameKeeper keeper;
+    QWidget panel;
+    keeper.keep(&panel, QStringLiteral("PanelFrame"));
+    panel.resize(400, 360);
+    panel.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen.contains(panel.frameGeometry())) << panel.frameGeometry().y();
 }

@@ -7,7 +7,11 @@
 #include "history/BasicGraph.h"
 #include "history/GraphControl.h"
 #include "history/GraphWindows.h"
+#include "prefs/MyPrefsController.h"
 #include "support/FreshSettingsTest.h"
+
+#include <QSlider>
+#include <QTest>
 
 namespace {
 
@@ -70,6 +74,48 @@ TEST_F(RedrawHub, TheSpanSliderWritesScaleAndEveryGraphFollows)
     }
     EXPECT_EQ(windows.view(5)->displayLength(), 3 * 1440 - 1);
     EXPECT_EQ(controller->getGraphControl()->spanMinutes(), 3 * 1440 - 1);
+}
+
+// The slider the user moves, in the preferences window.
+TEST_F(RedrawHub, ThePreferencesSpanSliderStoresScaleAndRedrawsTheGraphs)
+{
+    Defaults::sharedInstance().setObject(QStringLiteral("7"), QStringLiteral("Scale"));
+    controller->showPrefs();
+    QSlider* slider = controller->prefsController()->scaleSliderOut();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->value(), 3);
+    GraphWindows& windows = controller->graphWindows();
+    windows.window(1)->show();
+    int paints = 0;
+    struct PaintCounter : QObject
+    {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    windows.view(1)->installEventFilter(&counter);
+    QTest::keyClick(slider, Qt::Key_Home);  // to the widest span
+    EXPECT_EQ(Defaults::sharedInstance().stringForKey(QStringLiteral("Scale")), QStringLiteral("50"));
+    EXPECT_EQ(windows.view(1)->displayLength(), 50 * 1440 - 1);
+    EXPECT_GT(paints, 0);
+    paints = 0;
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(Defaults::sharedInstance().stringForKey(QStringLiteral("Scale")), QStringLiteral("28"));
+    EXPECT_EQ(windows.view(9)->displayLength(), 28 * 1440 - 1);
+    EXPECT_GT(paints, 0);
+    // A Scale set elsewhere moves the slider and nothing else.
+    Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("Scale"));
+    controller->set_graph_scale();
+    EXPECT_EQ(slider->value(), 4);
+    EXPECT_EQ(Defaults::sharedInstance().stringForKey(QStringLiteral("Scale")), QStringLiteral("1"));
+    windows.view(1)->removeEventFilter(&counter);
+    windows.window(1)->hide();
+    controller->prefsController()->hide();
 }
 
 TEST_F(RedrawHub, TheSmoothingSliderShowsTenTimesItsValue)

@@ -10,6 +10,12 @@
 #include "publishing/JournalWindow.h"
 #include "support/Screenshots.h"
 
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
 namespace {
 
 QDateTime local(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
@@ -151,15 +157,55 @@ TEST_F(JournalTest, TheWindowEditsDeletesAndWrites)
     EXPECT_EQ(j->entries()[1].time, QStringLiteral("02-Jan-2024, 03:04"));
 }
 
+// What a user does: New Entry, type, New Entry, type, pick the first entry in
+// the list, Delete. The keys go to whatever has the keyboard focus.
+TEST_F(JournalTest, TypingAfterNewEntryFillsThatEntry)
+{
+    auto j = std::make_shared<Journal>(path());
+    JournalWindow w(j, QStringLiteral("Home"));
+    int minute = 0;
+    w.now = [&minute] { return local("2024-07-01T08:00:00").addSecs(60 * minute++); };
+    w.twentyFourHour = [] { return true; };
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QPushButton* newButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("New Entry"))
+            newButton = b;
+        if (b->text() == QStringLiteral("Delete"))
+            deleteButton = b;
+    }
+    ASSERT_TRUE(newButton && deleteButton);
+
+    QTest::mouseClick(newButton, Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Frost until ten"));
+    QTest::mouseClick(newButton, Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Thunder at four"));
+    ASSERT_EQ(j->count(), 2);
+    EXPECT_EQ(j->entries()[0].text, QStringLiteral("Thunder at four"));
+    EXPECT_EQ(j->entries()[1].text, QStringLiteral("Frost until ten"));
+
+    // Choosing the older entry shows its own text and lets Delete remove it.
+    const QRect older = w.browser()->visualItemRect(w.browser()->item(1));
+    QTest::mouseClick(w.browser()->viewport(), Qt::LeftButton, {}, older.center());
+    EXPECT_EQ(w.editor()->toPlainText(), QStringLiteral("Frost until ten"));
+    ASSERT_TRUE(deleteButton->isEnabled());
+    w.confirmDelete = [](const QString&) { return true; };
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    ASSERT_EQ(j->count(), 1);
+    EXPECT_EQ(j->entries()[0].text, QStringLiteral("Thunder at four"));
+    EXPECT_FALSE(deleteButton->isEnabled());
+}
+
 TEST(Screenshots, JournalWindow)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     QTemporaryDir dir;
     auto j = std::make_shared<Journal>(dir.path() + QStringLiteral("/Journal.xml"));
     const char* texts[] = {"Clear and cold; frost on the lawn until ten.",
-                           "Thunder in the afternoon, 12 mm in twenty minutes.\nThe gauge overflowed the funnel.",
-                           "First swallows over the field."};
-    for (int i = 0; i < 3; ++i) {
+                           "Thunder in the afternoon, 12 mm in twenty minutes.\nThe gauge overflowed the funnel."};
+    for (int i = 0; i < 2; ++i) {
         j->newEntry(QDateTime(QDate(2024, 5, 1 + 7 * i), QTime(8 + i, 15)), true);
         j->setText(0, QString::fromLatin1(texts[i]));
     }
