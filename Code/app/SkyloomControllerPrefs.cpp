@@ -79,7 +79,6 @@ void SkyloomController::launchPrefs()
         runHook(m_hooks.forceDataEditorRedraw);
     };
     host.force_redraw_of_basic_graphs = [this] { force_redraw_of_basic_graphs(); };
-    host.scaleSliderIn = [this](int position) { scaleSliderIn(position); };
     host.resetMinMaxGauges = [this] {
         if (m_currentConditions)
             m_currentConditions->resetMinMaxGauges();
@@ -201,7 +200,11 @@ void SkyloomController::launchPrefs()
             rules->saveRulesArray();
     };
     m_prefs = std::make_unique<MyPrefsController>(std::move(host));
-    // The controller sets the span slider from `Scale` (set_graph_scale).
+    // The graph span slider: its moves store `Scale` and redraw the graphs;
+    // the controller sets it from `Scale` (set_graph_scale).
+    if (QSlider* slider = m_prefs->scaleSliderOut())
+        QObject::connect(slider, &QSlider::valueChanged, m_prefs.get(),
+                         [this](int position) { scaleSliderIn(position); });
     if (!m_hooks.scaleSliderOut)
         m_hooks.scaleSliderOut = [this](int position) {
             if (QSlider* slider = m_prefs ? m_prefs->scaleSliderOut() : nullptr) {

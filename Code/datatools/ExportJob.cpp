@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>

@@ -81,9 +81,9 @@ public:
     void setupMiscOptions2();
     void handle_units();
     // The graph span slider: positions 0-4 stand for 50, 28, 14, 7 and 1
-    // days. The controller sets it from `Scale`; moving it calls the host's
-    // scaleSliderIn.
-    QSlider* scaleSliderOut() const { return m_scaleSlider; }
+    // days. The controller sets it from `Scale` and takes its moves
+    // (scaleSliderIn).
+    QSlider* scaleSliderOut() const;
     static int scalePosition(qint64 days);
 
     // ---- Web publishing and uploads.
@@ -201,7 +201,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QSlider* m_scaleSlider = nullptr;
     QWidget* makeGeneralPane();
     QWidget* makeLocationPane();
     QWidget* makeDisplayPane();

@@ -93,14 +93,14 @@ QWidget* MyPrefsController::makeDisplayPane()
     QGroupBox* look = group("Graphs and Gauges", &form);
     {
         // The span of the history graphs, widest at the left.
-        m_scaleSlider = new QSlider(Qt::Horizontal);
-        m_scaleSlider->setObjectName(QStringLiteral("scaleSliderOut"));
-        m_scaleSlider->setRange(0, 4);
-        m_scaleSlider->setPageStep(1);
-        m_scaleSlider->setTickPosition(QSlider::TicksBelow);
-        m_scaleSlider->setTickInterval(1);
-        m_scaleSlider->setTracking(false);  // one redraw when the handle is let go
-        m_scaleSlider->setValue(scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
+        auto* slider = new QSlider(Qt::Horizontal);
+        slider->setObjectName(QStringLiteral("scaleSliderOut"));
+        slider->setRange(0, 4);
+        slider->setPageStep(1);
+        slider->setTickPosition(QSlider::TicksBelow);
+        slider->setTickInterval(1);
+        slider->setTracking(false);  // one redraw when the handle is let go
+        slider->setValue(scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
         auto* marks = new QHBoxLayout;
         marks->setContentsMargins(0, 0, 0, 0);
         const char* const kMarks[] = {"50 days", "28", "14", "7", "1 day"};
@@ -116,14 +116,10 @@ QWidget* MyPrefsController::makeDisplayPane()
         auto* column = new QVBoxLayout(span);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(m_scaleSlider);
+        column->addWidget(slider);
         column->addLayout(marks);
         span->setMinimumWidth(220);
         form->addRow(Strings::get(QStringLiteral("Graph span:")), span);
-        connect(m_scaleSlider, &QSlider::valueChanged, this, [this](int position) {
-            if (m_host.scaleSliderIn)
-                m_host.scaleSliderIn(position);
-        });
     }
     check(form, "GaugeShadowsCB", "Shadows on the dials");
     check(form, "GraphShadowsCB", "Shadows in the graphs");
@@ -262,6 +258,11 @@ void MyPrefsController::setupMiscOptions2()
                              "NOAALowTemperatureF"})
         if (auto* label = findChild<QLabel*>(QString::fromLatin1(name) + QLatin1String("Units")))
             label->setText(fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C"));
+}
+
+QSlider* MyPrefsController::scaleSliderOut() const
+{
+    return findChild<QSlider*>(QStringLiteral("scaleSliderOut"));
 }
 
 int MyPrefsController::scalePosition(qint64 days)

@@ -38,9 +38,6 @@ struct PrefsHost
     std::function<void()> update_dock_icon;
     std::function<void()> update_dock_update_timer;
     std::function<void(bool show)> changeShowSolar;
-    // The graph span slider moved to a position 0-4 (50, 28, 14, 7, 1 days):
-    // stores `Scale` and redraws the history graphs.
-    std::function<void(int position)> scaleSliderIn;
 
     // ---- Web publishing and uploads. Run states: 1 start, 0 stop, 2 an
     // immediate Weather Underground upload.

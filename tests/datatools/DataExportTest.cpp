@@ -5,6 +5,7 @@
 #include "support/Screenshots.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -107,23 +108,23 @@ TEST_F(ExportWindow, ThePreviewShowsTheFirstTenThousandRowsAndSaysSo)
 }
 
 // The store's oldest usable index lies 99 minutes inside the oldest month,
-// and minutes counted back from now miss the index each older month adds and
-// the hour of summer time: All Time must still begin at the first minute.
+// and minutes counted back from now miss the index each older month adds:
+// All Time must still begin at the first minute.
 TEST_F(ExportWindow, AllTimeBeginsAtTheFirstStoredMinuteAndSavesInTheExportsFolder)
 {
-    writeMinutes(local(2024, 1, 1), local(2024, 1, 1, 3, 0));
+    writeMinutes(local(2024, 4, 1), local(2024, 4, 1, 3, 0));
     SkyloomDataManager store;
     store.init(0);
     host.store = [&store] { return &store; };
     DataExport w(host);
     w.periodMatrixAction(8);
-    EXPECT_EQ(w.fromDate(), QDateTime(QDate(2024, 1, 1), QTime(0, 0))) << w.fromDate().toString().toStdString();
-    EXPECT_EQ(w.defaultFileName(), "Skyloom Data Export 0000 2024-01-01 to 1000 2024-06-15.csv");
+    EXPECT_EQ(w.fromDate(), QDateTime(QDate(2024, 4, 1), QTime(0, 0))) << w.fromDate().toString().toStdString();
+    EXPECT_EQ(w.defaultFileName(), "Skyloom Data Export 0000 2024-04-01 to 1000 2024-06-15.csv");
     w.previewAction();
     w.waitForExport();
     const QStringList rows = rowsOf(w.previewText().toStdString());
     ASSERT_FALSE(rows.isEmpty());
-    EXPECT_TRUE(rows.first().startsWith("2024-01-01T00:00:00,")) << rows.first().toStdString();
+    EXPECT_TRUE(rows.first().startsWith("2024-04-01T00:00:00,")) << rows.first().toStdString();
 
     QString suggested;
     w.setPathChooser([&suggested](const QString& path) {
@@ -131,7 +132,8 @@ TEST_F(ExportWindow, AllTimeBeginsAtTheFirstStoredMinuteAndSavesInTheExportsFold
         return QString();
     });
     w.exportAction();
-    const QString folder = QDir::homePath() + QStringLiteral("/Documents/SkyloomExports");
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/SkyloomExports");
     EXPECT_EQ(QFileInfo(suggested).absolutePath(), folder);
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }

@@ -6,6 +6,7 @@
 #include "app/threads/ThreadsTestSupport.h"
 #include "history/BasicGraph.h"
 #include "history/GraphControl.h"
+#include "history/GraphWindow.h"
 #include "history/GraphWindows.h"
 #include "prefs/MyPrefsController.h"
 #include "support/FreshSettingsTest.h"
@@ -86,6 +87,7 @@ TEST_F(RedrawHub, ThePreferencesSpanSliderStoresScaleAndRedrawsTheGraphs)
     EXPECT_EQ(slider->value(), 3);
     GraphWindows& windows = controller->graphWindows();
     windows.window(1)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.window(1)));
     int paints = 0;
     struct PaintCounter : QObject
     {
