@@ -357,7 +357,9 @@ TEST_F(ExportPeriodsTest, KeywordsOfTheCurrentMonth)
     ExportPeriods::Range r{7, 3};
     EXPECT_FALSE(ExportPeriods::populateQueryTimes("NEXTWEEK", *dm, &r));
     EXPECT_EQ(r.older, 7);
+    // All time: from the first stored minute, beyond the oldest usable index.
     ASSERT_TRUE(ExportPeriods::populateQueryTimes("ALLTIME", *dm, &r));
-    EXPECT_EQ(r.older, dm->getOldestIndex());
+    EXPECT_EQ(r.older, dm->firstStoredIndex());
+    EXPECT_GT(r.older, dm->getOldestIndex());
     EXPECT_EQ(r.newer, 0);
 }

@@ -17,6 +17,9 @@
 #include "support/FreshSettingsTest.h"
 #include "support/Screenshots.h"
 
+#include <QScrollArea>
+#include <QSlider>
+
 namespace {
 
 struct Calls
@@ -213,6 +216,15 @@ TEST(Screenshots, PreferencesWindowTabs)
         window.theTabView()->setCurrentIndex(i);
         EXPECT_FALSE(Screenshots::saveWidget(window, "Preferences-" + names[i]).isEmpty());
     }
+    // The display tab scrolled to the graph span slider.
+    window.theTabView()->setCurrentIndex(2);
+    QSlider* span = window.scaleSliderOut();
+    ASSERT_NE(span, nullptr);
+    for (QScrollArea* area : window.theTabView()->widget(2)->findChildren<QScrollArea*>())
+        area->ensureWidgetVisible(span, 50, 120);
+    if (auto* area = qobject_cast<QScrollArea*>(window.theTabView()->widget(2)))
+        area->ensureWidgetVisible(span, 50, 120);
+    EXPECT_FALSE(Screenshots::saveWidget(window, "Preferences-Display-GraphSpan").isEmpty());
 }
 
 } // namespace
