@@ -9,6 +9,7 @@
 #include "prefs/PrefsHost.h"
 
 class PrefsBinder;
+struct PrefsEdit;
 class QProgressBar;
 class QTabWidget;
 
@@ -78,7 +79,7 @@ public:
     // Fills the thresholds, rain values, solar and sampling controls in the
     // units of the moment.
     void setupMiscOptions2();
-    void handle_units();
+    void handle_units(const PrefsEdit& edit);
 
     // ---- Web publishing and uploads.
     // A start, stop, page or step button of an upload, by its tag.
