@@ -328,7 +328,7 @@ void PrefsBinder::show(const PrefsRow& row)
     }
 }
 
-void PrefsBinder::read(const PrefsRow& row, QVariantMap* out) const
+void PrefsBinder::read(const PrefsRow& row, QVariantMap* out, bool edited) const
 {
     const QString key = QString::fromLatin1(row.key);
     if (row.form == PrefsForm::Literal) {
@@ -368,10 +368,10 @@ void PrefsBinder::read(const PrefsRow& row, QVariantMap* out) const
         return;
     }
     default: {
-        // A converted field the user left as shown keeps the stored value:
+        // A converted field the user did not edit keeps the stored value:
         // its rounding for display is never written back.
         if (auto* f = qobject_cast<QLineEdit*>(widgets.first());
-            f && converted(row.form) && f->text() == shownConverted(row.form, key)) {
+            f && !edited && converted(row.form) && f->text() == shownConverted(row.form, key)) {
             out->insert(key, Defaults::sharedInstance().doubleForKey(key));
             return;
         }
@@ -404,7 +404,7 @@ void PrefsBinder::writeGroup(const QString& group, const QString& sender)
         if ((row.flags & PrefsRow::OnlyFromSender) && !row.controls().contains(sender))
             continue;
         if (row.form != PrefsForm::Secret)
-            read(row, &edit.written);
+            read(row, &edit.written, row.controls().contains(sender));
         else if (row.controls().contains(sender))
             storeSecret(row);  // only its own field's edit touches the keychain
     }
