@@ -29,6 +29,13 @@ namespace {
 
 QString str(const char* key) { return Strings::get(QString::fromUtf8(key)); }
 
+// Rules saved by earlier versions hold the field's prompt as their path;
+// it is no path, so the field shows it as the empty field's prompt.
+QString shownPath(const QString& stored)
+{
+    return stored == QLatin1String("Launch Path") || stored == str("Launch Path") ? QString() : stored;
+}
+
 const char* const kOperators[8] = {"contains the word", "does not contain the word", "is",          "is not",
                                    "is above",          "is below",                  "rose by more than", "fell by more than"};
 
@@ -105,6 +112,7 @@ RuleEditor::RuleEditor(SkyloomRulesController& rules, Hooks hooks, QWidget* pare
         launch->setObjectName(QStringLiteral("launch%1CheckBox").arg(prefix));
         path = new QLineEdit(box);
         path->setObjectName(clear ? QStringLiteral("launchClearPath") : QStringLiteral("launchPath"));
+        path->setPlaceholderText(str("Launch Path"));
         auto* choose = new QPushButton(str("Choose..."), box);
         choose->setObjectName(clear ? QStringLiteral("ruleCLearSelectPathToLaunch")
                                     : QStringLiteral("ruleSelectPathToLaunch"));
@@ -222,11 +230,11 @@ void RuleEditor::setUpWidgetsForNew()
     emailCheckBox->setChecked(true);
     alertClearMinutes->setText(QStringLiteral("120"));
     launchCheckBox->setChecked(false);
-    launchPath->setText(str("Launch Path"));
+    launchPath->clear();
     emailTextView->setPlainText(defaultMail(false));
     emailClearCheckBox->setChecked(true);
     launchClearCheckBox->setChecked(false);
-    launchClearPath->setText(str("Launch Path"));
+    launchClearPath->clear();
     emailClearTextView->setPlainText(defaultMail(true));
     disableClauseMenus();
 }
@@ -252,11 +260,11 @@ void RuleEditor::setUpWidgetsForEdit(const AlertRule& rule)
     if (rule.emailTextView)
         emailTextView->setPlainText(*rule.emailTextView);
     launchCheckBox->setChecked(rule.launchCheckBox);
-    launchPath->setText(rule.launchPath);
+    launchPath->setText(shownPath(rule.launchPath));
     emailClearCheckBox->setChecked(rule.emailClearCheckBox);
     emailClearTextView->setPlainText(rule.emailClearTextView ? *rule.emailClearTextView : defaultMail(true));
     launchClearCheckBox->setChecked(rule.launchClearCheckBox);
-    launchClearPath->setText(rule.launchClearPath);
+    launchClearPath->setText(shownPath(rule.launchClearPath));
     alertClearMinutes->setText(QString::number(rule.alertClearMinutes.value_or(AlertRule::kDefaultClearMinutes)));
     disableClauseMenus();
 }

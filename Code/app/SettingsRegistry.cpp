@@ -248,7 +248,7 @@ const FactoryText kFactoryTexts[] = {
     {"blueThermometersCB", "1"},
     {"tempGaugeMaxF", "100"},
     {"tempGaugeMinF", "0"},
-    {"tempGaugeMaxC", "20"},
+    {"tempGaugeMaxC", "40"},
     {"tempGaugeMinC", "0"},
     {"OverrideMaxCustomGauges", "NO"},
 
@@ -303,7 +303,7 @@ const FactoryText kFactoryTexts[] = {
     {"webPath", "~/Library/Application Support"},
     {"webPageMasterSwitch", "NO"},
     {"wpTitleText", "Skyloom"},
-    {"wpLoc1Notes", "<H4> Page Notes</H4>You can enter information about your station in the 'Notes' field of Skyloom's Simple Web preference pane (Text tab). You can use HTML  tags and Skyloom macro tokens. Useful items might be a description of the location, its latitude and longitude, which direction the web cam is facing etc."},
+    {"wpLoc1Notes", "<H4> Page Notes</H4>You can enter information about your station in the 'Notes' field of the Simple Web Site section on the Web tab of Skyloom's preferences. You can use HTML  tags and Skyloom macro tokens. Useful items might be a description of the location, its latitude and longitude, which direction the web cam is facing etc."},
     {"wpAddJournal", "0"},
     {"enableBGCheckbox", "NO"},
     {"bgPathText", ""},

@@ -435,8 +435,11 @@ bool CustomGraphManager::updateWindowOpen(bool open, int64_t id)
 
 void CustomGraphManager::setScrollIndex(int64_t index)
 {
+    // The rolling statistics graphs (types 1-3) move with the history
+    // cursor. A real-time graph (type 0) always ends at the newest sample,
+    // and the calendar types (4-10) keep to their own period.
     for (auto& w : graph_windows_array) {
-        if (!w || !w->view() || w->view()->Type() > 3)
+        if (!w || !w->view() || w->view()->Type() < 1 || w->view()->Type() > 3)
             continue;
         w->view()->setScrollIndex(index);
     }

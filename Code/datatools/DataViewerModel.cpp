@@ -7,6 +7,7 @@
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
 #include "weather/Units.h"
+#include "weather/UnitsLabels.h"
 #include "weather/WeatherAlgorithms.h"
 
 #include <QLocale>
@@ -117,6 +118,23 @@ std::vector<DataViewerModel::ColumnInfo> makeColumns()
     c.push_back({91, "Monthly ET", kSelRainRate, 2, false, 0, 0});
     c.push_back({92, "Yearly ET", kSelRainRate, 2, false, 0, 0});
     return c;
+}
+
+// The units a column's values are shown in, in the user's units of the
+// moment; empty for the time and for plain numbers (UV index, leaf wetness).
+QString unitsOf(const DataViewerModel::ColumnInfo& c)
+{
+    switch (c.id) {
+    case 1: return QString();
+    case 6: case 14: return QStringLiteral("%");
+    case 9: return QStringLiteral("°");
+    case 7: return UnitsLabels::getUnitsString(kSelRainRate) + QStringLiteral("/h");
+    default: break;
+    }
+    if (c.display <= 0 || c.display == kSelUVIndex || c.display == kSelLeafWetnessType)
+        return QString();
+    const QString units = UnitsLabels::getUnitsString(c.display);
+    return units.startsWith(QLatin1String("Bad Selector")) ? QString() : units;
 }
 
 } // namespace
@@ -264,7 +282,10 @@ QVariant DataViewerModel::headerData(int section, Qt::Orientation orientation, i
         return section + 1;
     if (section < 0 || section >= int(allColumns().size()))
         return {};
-    return Strings::get(QString::fromLatin1(allColumns()[size_t(section)].title));
+    const ColumnInfo& c = allColumns()[size_t(section)];
+    const QString title = Strings::get(QString::fromLatin1(c.title));
+    const QString units = unitsOf(c);
+    return units.isEmpty() ? title : QStringLiteral("%1 (%2)").arg(title, units);
 }
 
 Qt::ItemFlags DataViewerModel::flags(const QModelIndex& index) const

@@ -72,12 +72,14 @@ bool settingBool(const char* key, bool factory)
 }
 
 // The top of a temperature scale: `tempGaugeMaxF` (a real) for Fahrenheit,
-// `tempGaugeMaxC` (a whole number) for Celsius.
+// `tempGaugeMaxC` (a whole number) for Celsius. Unset, the Celsius top is
+// 40 °C, as near the Fahrenheit scale's 100 °F as a round figure comes, so a
+// warm day stays inside the scale.
 double temperatureTop(const char* unitsKey)
 {
     if (settingInteger(unitsKey, 1) != 0)
         return settingReal("tempGaugeMaxF", 100.0);
-    return double(settingInteger("tempGaugeMaxC", 20));
+    return double(settingInteger("tempGaugeMaxC", 40));
 }
 
 // The part of the gap that `steps` ticks of moving by the `divisor`-th part

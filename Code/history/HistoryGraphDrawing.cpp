@@ -305,9 +305,18 @@ void HistoryGraphDrawing::draw_time_labels(QPainter& p, int64_t scale)
         const int step = w < 300 ? 8 : w < 700 ? 4 : w < 1200 ? 2 : 1;
         const DateFormat twelve(QStringLiteral("h:mm a"));
         const DateFormat twentyFour(QStringLiteral("HH:mm"));
-        for (int j = 24; j >= 1; j -= step) {
-            const QDateTime t = m_scrolledDate.addSecs(-3600 * (24 - j));
-            double x = j * spacing;
+        // Labels stand at whole hours (every step-th hour of the clock), each
+        // where that moment falls on the axis, whatever the minute of the
+        // newest sample.
+        const QDateTime end = m_scrolledDate;
+        const QDateTime start = end.addSecs(-24 * 3600);
+        QDateTime hour = end;
+        hour.setTime(QTime(end.time().hour(), 0));
+        for (; hour > start; hour = hour.addSecs(-3600)) {
+            const QDateTime& t = hour;
+            if (t.time().hour() % step != 0)
+                continue;
+            double x = (24.0 - double(t.secsTo(end)) / 3600.0) * spacing;
             QString s;
             if (m_settings.twentyFourHour) {
                 s = twentyFour.format(t);

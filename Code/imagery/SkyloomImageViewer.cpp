@@ -56,6 +56,14 @@ ImageryPictureView::ImageryPictureView(QWidget* parent) : QWidget(parent)
 void ImageryPictureView::setImage(const QImage& image)
 {
     m_image = image;
+    m_message.clear();
+    update();
+}
+
+void ImageryPictureView::setMessage(const QString& message)
+{
+    m_image = QImage();
+    m_message = message;
     update();
 }
 
@@ -63,6 +71,11 @@ void ImageryPictureView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
+    if (!m_message.isEmpty()) {
+        p.setPen(QColor(200, 200, 200));
+        p.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, m_message);
+        return;
+    }
     if (m_image.isNull())
         return;
     const QSize size = m_image.size().scaled(this->size(), Qt::KeepAspectRatio);
@@ -208,7 +221,7 @@ void SkyloomImageViewer::animationUpdate()
 {
     const int location = selectedLocation();
     if (!showPictureAt(location, m_animation.tick()))
-        showColourBarsIfAllowed();
+        showNoPicture();
     showLocationDetail(location, m_animation.currentIndex());
 }
 
@@ -219,7 +232,7 @@ void SkyloomImageViewer::changeImage(int location)
     defaults().setInteger(location, QStringLiteral("imageryLocation"));
     const qint64 index = m_hooks.getScrollIndex ? m_hooks.getScrollIndex() : 0;
     if (!showPictureAt(location, index))
-        showColourBarsIfAllowed();
+        showNoPicture();
     showLocationDetail(location, index);
 }
 
@@ -229,7 +242,7 @@ void SkyloomImageViewer::forceRedraw()
     setLocation(location);
     const qint64 index = m_hooks.getScrollIndex ? m_hooks.getScrollIndex() : 0;
     if (!showPictureAt(location, index))
-        showColourBarsIfAllowed();
+        showNoPicture();
     showLocationDetail(location, index);
 }
 
@@ -257,6 +270,20 @@ void SkyloomImageViewer::showLocationDetail(int location, qint64 index)
 QString SkyloomImageViewer::caption() const
 {
     return m_locationDetails->text();
+}
+
+void SkyloomImageViewer::showNoPicture()
+{
+    bool anyOn = false;
+    for (int n = 1; n <= 3; ++n)
+        anyOn = anyOn || defaults().boolForKey(QStringLiteral("imageryOn%1").arg(n));
+    if (anyOn) {
+        showColourBarsIfAllowed();
+        return;
+    }
+    m_showingColourBars = false;
+    m_view->setMessage(tr("No imagery channel is switched on. Choose the pictures to fetch in the preferences, "
+                          "on the Webcam and Imagery tab."));
 }
 
 void SkyloomImageViewer::showColourBarsIfAllowed()

@@ -26,12 +26,16 @@ public:
     explicit ImageryPictureView(QWidget* parent = nullptr);
     void setImage(const QImage& image);
     const QImage& image() const { return m_image; }
+    // A line of text shown, in place of any picture, on the plain background.
+    void setMessage(const QString& message);
+    const QString& message() const { return m_message; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage m_image;
+    QString m_message;
 };
 
 class SkyloomImageViewer : public QWidget
@@ -68,11 +72,16 @@ public:
     void setLocation(int location);
     void showLocationDetail(int location, qint64 index);
     void showColourBarsIfAllowed();
+    // No picture for the moment: the colour bars when allowed, or the plain
+    // "no channel" state when no imagery channel is switched on.
+    void showNoPicture();
 
     // For the window's own controls and the tests.
     const ImageryAnimation& animation() const { return m_animation; }
     bool animating() const { return m_animating; }
     bool showingColourBars() const { return m_showingColourBars; }
+    // The plain state of a viewer with no imagery channel switched on.
+    bool showingNoChannel() const { return !m_view->message().isEmpty(); }
     QImage shownImage() const;
     QString caption() const;
     int selectedLocation() const;

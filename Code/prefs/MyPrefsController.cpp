@@ -83,18 +83,23 @@ QWidget* MyPrefsController::makeGeneralPane()
     form->addRow(QString(), adaptive);
     layout->addWidget(sampling);
 
+    // The tools' section and each of its buttons appear as tools are added:
+    // a button shows its tool's picture and name, and no tool means no button.
     auto* tools = new QGroupBox(Strings::get(QStringLiteral("Communications Tools")));
+    tools->setObjectName(QStringLiteral("commsTools"));
     auto* toolRow = new QHBoxLayout(tools);
     for (int tag = 0; tag < 4; ++tag) {
         auto* button = new QPushButton;
         button->setObjectName(QStringLiteral("commsToolImage%1").arg(tag + 1));
         button->setIconSize(QSize(32, 32));
-        button->setFixedSize(48, 48);
+        button->setMinimumHeight(48);
         button->setEnabled(false);
+        button->setVisible(false);
         connect(button, &QPushButton::clicked, this, [this, tag] { handleCommsToolClick(tag); });
         toolRow->addWidget(button);
     }
     toolRow->addStretch(1);
+    tools->setVisible(false);
     layout->addWidget(tools);
     layout->addStretch(1);
     return pane;

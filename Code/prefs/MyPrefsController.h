@@ -9,6 +9,7 @@
 #include "prefs/PrefsHost.h"
 
 class PrefsBinder;
+struct PrefsEdit;
 class QProgressBar;
 class QSlider;
 class QTabWidget;
@@ -79,7 +80,7 @@ public:
     // Fills the thresholds, rain values, solar and sampling controls in the
     // units of the moment.
     void setupMiscOptions2();
-    void handle_units();
+    void handle_units(const PrefsEdit& edit);
     // The graph span slider: positions 0-4 stand for 50, 28, 14, 7 and 1
     // days. The controller sets it from `Scale` and takes its moves
     // (scaleSliderIn).

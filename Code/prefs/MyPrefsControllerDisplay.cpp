@@ -172,7 +172,7 @@ QWidget* MyPrefsController::makeDisplayPane()
 
 void MyPrefsController::installDisplayGroups()
 {
-    m_binder->addGroup(QStringLiteral("units"), [this](const PrefsEdit&) { handle_units(); });
+    m_binder->addGroup(QStringLiteral("units"), [this](const PrefsEdit& edit) { handle_units(edit); });
     m_binder->addGroup(QStringLiteral("dockTime"), [this](const PrefsEdit&) {
         if (m_host.update_dock_update_timer)
             m_host.update_dock_update_timer();
@@ -225,12 +225,19 @@ void MyPrefsController::installDisplayGroups()
     });
 }
 
-void MyPrefsController::handle_units()
+void MyPrefsController::handle_units(const PrefsEdit& edit)
 {
     WeatherAlgorithms::sharedInstance().calcSunSetRiseTimes();
     Defaults& d = Defaults::sharedInstance();
-    if (d.boolForKey(QStringLiteral("lockTempDew")))
-        d.setObject(d.integerForKey(QStringLiteral("temperatureUnitsMenu")), QStringLiteral("dewpointUnitsMenu"));
+    const QString temperature = QStringLiteral("temperatureUnitsMenu");
+    const QString dewPoint = QStringLiteral("dewpointUnitsMenu");
+    // Dew point is a temperature: while its unit was the temperature's, a new
+    // temperature unit takes it along, so one panel never mixes °C and °F.
+    // A dew point unit the user set apart stays as it is.
+    const bool followed = edit.sender == temperature && edit.previous.contains(temperature)
+        && Defaults::toInteger(edit.previous.value(dewPoint)) == Defaults::toInteger(edit.previous.value(temperature));
+    if (d.boolForKey(QStringLiteral("lockTempDew")) || followed)
+        d.setObject(d.integerForKey(temperature), dewPoint);
     d.synchronize();
     if (m_host.unitsChanged)
         m_host.unitsChanged();

@@ -86,9 +86,14 @@ void MyPrefsController::addToCommsToolList(const QString& name, const QImage& im
     if (m_toolAddCount < 4) {
         const QString button = QStringLiteral("commsToolImage%1").arg(m_toolAddCount + 1);
         if (auto* b = findChild<QPushButton*>(button)) {
-            b->setIcon(QIcon(QPixmap::fromImage(image)));
+            if (!image.isNull())
+                b->setIcon(QIcon(QPixmap::fromImage(image)));
+            b->setText(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
             b->setToolTip(name);
             b->setEnabled(true);
+            b->setVisible(true);
+            if (auto* section = findChild<QWidget*>(QStringLiteral("commsTools")))
+                section->setVisible(true);
         }
     }
     m_commsToolList << name;

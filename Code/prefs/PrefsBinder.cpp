@@ -41,12 +41,6 @@ QString numberText(double v)
     return QLocale().toString(v, 'g', QLocale::FloatingPointShortest);
 }
 
-// A converted number shown without the last digits' noise of the conversion.
-QString convertedText(double v)
-{
-    return QLocale().toString(v, 'g', 6);
-}
-
 bool fahrenheit()
 {
     return Defaults::sharedInstance().integerForKey(QStringLiteral("temperatureUnitsMenu")) == 1;
@@ -55,6 +49,25 @@ bool fahrenheit()
 bool inches()
 {
     return Defaults::sharedInstance().integerForKey(QStringLiteral("precipitationUnitsMenu")) != 0;
+}
+
+// A converted number rounded as its unit is read (tenths of a degree or of a
+// millimetre, hundredths of an inch), without trailing zeros.
+QString convertedText(PrefsForm form, double v)
+{
+    const int places = form == PrefsForm::UserRain && inches() ? 2 : 1;
+    const QLocale locale;
+    QString text = locale.toString(v, 'f', places);
+    const QString point = locale.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(locale.zeroDigit()))
+            text.chop(locale.zeroDigit().size());
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    if (text == locale.negativeSign() + locale.zeroDigit())
+        text = locale.zeroDigit();
+    return text;
 }
 
 // From the stored metric value to the user's units, and back.
@@ -75,6 +88,12 @@ double fromUser(PrefsForm form, double user)
 bool converted(PrefsForm form)
 {
     return form == PrefsForm::UserTemperature || form == PrefsForm::UserRain;
+}
+
+// The text a converted setting is shown as.
+QString shownConverted(PrefsForm form, const QString& key)
+{
+    return convertedText(form, toUser(form, Defaults::sharedInstance().doubleForKey(key)));
 }
 
 // The control's own value in the form asked for; invalid when it has none.
@@ -154,7 +173,7 @@ void showValue(QWidget* w, PrefsForm form, const QString& key)
         if (form == PrefsForm::Integer)
             f->setText(QString::number(d.integerForKey(key)));
         else if (converted(form))
-            f->setText(convertedText(toUser(form, d.doubleForKey(key))));
+            f->setText(shownConverted(form, key));
         else if (form == PrefsForm::Float || isNumberField(f))
             f->setText(numberText(d.doubleForKey(key)));
         else
@@ -309,7 +328,7 @@ void PrefsBinder::show(const PrefsRow& row)
     }
 }
 
-void PrefsBinder::read(const PrefsRow& row, QVariantMap* out) const
+void PrefsBinder::read(const PrefsRow& row, QVariantMap* out, bool edited) const
 {
     const QString key = QString::fromLatin1(row.key);
     if (row.form == PrefsForm::Literal) {
@@ -349,6 +368,13 @@ void PrefsBinder::read(const PrefsRow& row, QVariantMap* out) const
         return;
     }
     default: {
+        // A converted field the user did not edit keeps the stored value:
+        // its rounding for display is never written back.
+        if (auto* f = qobject_cast<QLineEdit*>(widgets.first());
+            f && !edited && converted(row.form) && f->text() == shownConverted(row.form, key)) {
+            out->insert(key, Defaults::sharedInstance().doubleForKey(key));
+            return;
+        }
         const QVariant v = controlValue(widgets.first(), row.form);
         if (v.isValid())
             out->insert(key, v);
@@ -378,7 +404,7 @@ void PrefsBinder::writeGroup(const QString& group, const QString& sender)
         if ((row.flags & PrefsRow::OnlyFromSender) && !row.controls().contains(sender))
             continue;
         if (row.form != PrefsForm::Secret)
-            read(row, &edit.written);
+            read(row, &edit.written, row.controls().contains(sender));
         else if (row.controls().contains(sender))
             storeSecret(row);  // only its own field's edit touches the keychain
     }

@@ -64,7 +64,8 @@ private:
     void onEdit(const QString& group, const QString& sender);
     void show(const PrefsRow& row);
     // Adds the row's keys and values as its controls hold them now.
-    void read(const PrefsRow& row, QVariantMap* out) const;
+    // `edited`: the row holds the control the user changed.
+    void read(const PrefsRow& row, QVariantMap* out, bool edited = true) const;
     // Writes a Secret row's field to the keychain.
     void storeSecret(const PrefsRow& row);
 

@@ -48,30 +48,35 @@ void webDirectoryDialog::webDirectoryCancel()
     setResult(QDialog::Rejected);
 }
 
-void webDirectoryDialog::result(const QString& title, const QString& text)
+void webDirectoryDialog::result(const QString& title, const QString& text, QWidget* over)
 {
     m_lastTitle = title;
     AlertBox::show(AlertBox::Style::Informational, Strings::get(title), Strings::get(text), {QStringLiteral("OK")}, {},
-                   -1, parentWindow);
+                   -1, over);
 }
 
 void webDirectoryDialog::webDirectoryOK()
 {
-    hide();
-    setResult(QDialog::Accepted);
-    const QString url = urlText->text();
+    const QString url = urlText->text().trimmed();
     if (url.size() <= 7) {
+        // The sheet stays open with what the user typed; the alert over it
+        // says what is missing.
         result(QStringLiteral("Invalid URL"), QStringLiteral("Please enter the URL to your Skyloom web pages and try "
-                                                             "again."));
+                                                             "again."),
+               this);
+        urlText->setFocus(Qt::OtherFocusReason);
         return;
     }
+    hide();
+    setResult(QDialog::Accepted);
     const QString recipient = Defaults::sharedInstance().stringForKey(QString::fromLatin1(kAddressKey));
     const QString body = url + QStringLiteral("\r\r\r") + notesTextField->toPlainText();
     if (!recipient.isEmpty() && m_sendEmail &&
         m_sendEmail(Strings::get(QStringLiteral("webDirectory entry")), body, recipient)) {
         result(QStringLiteral("Data Sent"),
                QStringLiteral("Thank you for sending your Skyloom web page information to Ostrel. Ostrel's staff will "
-                              "check the details and then add your station to the web directory."));
+                              "check the details and then add your station to the web directory."),
+               parentWindow);
         return;
     }
     result(QStringLiteral("Email failure"),
@@ -80,5 +85,6 @@ void webDirectoryDialog::webDirectoryOK()
                                 "set (webDirectoryAddress).")
                : QStringLiteral("Skyloom could not send your web page information to Ostrel. Please check your email "
                                 "SMTP server settings either in the Internet Preferences (10.2) or mail.app (10.3) and "
-                                "then try again."));
+                                "then try again."),
+           parentWindow);
 }

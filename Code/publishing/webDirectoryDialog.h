@@ -31,7 +31,7 @@ public:
     QPlainTextEdit* notesTextField = nullptr;
 
 private:
-    void result(const QString& title, const QString& text);
+    void result(const QString& title, const QString& text, QWidget* over);
     SendEmail m_sendEmail;
     QWidget* parentWindow = nullptr;
     QString m_lastTitle;

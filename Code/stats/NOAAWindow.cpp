@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QDir>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPainter>
@@ -291,13 +292,18 @@ bool NOAAWindow::saveCurrentReport()
         year = m_manager->displaying_year;
     }
     const QDateTime date = localDate(year, month, 1, 1, 1, 1);
+    m_savedPath = type != 1 ? m_manager->annualPath(date) : m_manager->monthlyPath(date);
     return m_manager->writeReportFile(date, type != 1, text) == NOAAManager::SaveResult::Written;
 }
 
 void NOAAWindow::handleSave()
 {
-    if (saveCurrentReport())
-        showSheet(QStringLiteral("Report saved."), QStringLiteral("Report saved to disk."), false);
+    if (!saveCurrentReport())
+        return;
+    showSheet(QStringLiteral("Report saved."), QStringLiteral("Report saved to disk."), false);
+    // The sheet says where the file went.
+    m_sheet->setInformativeText(m_sheet->informativeText() + QLatin1Char('\n')
+                                + QDir::toNativeSeparators(m_savedPath));
 }
 
 void NOAAWindow::handleSaveAll()

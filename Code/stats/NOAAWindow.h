@@ -82,6 +82,7 @@ private:
     int64_t menu_months[12] = {};
     int m_menuCount = 0;
     QMessageBox* m_sheet = nullptr;
+    QString m_savedPath;  // the file the last save wrote
     std::thread m_saveAllThread;
     bool m_saveAllRunning = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Strings.h"
 #include "stats/StatsManager.h"
+#include "stats/StatsPrinting.h"
 #include "stats/StatsRtf.h"
 
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -241,6 +243,14 @@ void StatsWindow::doPrint()
     } else if (display_type == 6) {
         if (m_actions.printDailyReport)
             m_actions.printDailyReport();
+    } else {
+        // The other views print the report the window shows.
+        if (!StatsPrinting::choosePrinter(this))
+            return;
+        const QTextDocumentFragment shown(statsTextField->document());
+        StatsPrinting::printReport(StatsPrinting::sharedPrinter(),
+                                   QStringLiteral("Skyloom Statistics - %1").arg(segmentTitle(int(display_type))),
+                                   [&shown](QTextDocument& d) { QTextCursor(&d).insertFragment(shown); });
     }
 }
 

@@ -107,8 +107,9 @@ void CustomTextWindowWindow::buildItemMenu()
     add("Delete This Custom Window", &CustomTextWindowWindow::deleteWindow);
     popUpMenu->addSeparator();
     channelTypesArray.clear();
+    // Item titles are plain text: an "&" in them (or in a channel's name) is no shortcut mark.
     auto item = [this](const QString& title, int tag) {
-        QAction* a = popUpMenu->addAction(title);
+        QAction* a = popUpMenu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
         a->setData(tag);
         connect(a, &QAction::triggered, this, [this, tag] { handleItemMenu(tag); });
     };

@@ -75,11 +75,13 @@ WeatherFactsManager::WeatherFactsManager(Hooks hooks, QWidget* parent)
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(true);
+    // One line per fact, every row alike: a long fact ends in an ellipsis
+    // and shows whole in its tooltip and in the editor.
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { editWeatherFact(); });
-    // Wrapped facts take the height their column's width gives them.
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, m_table,
-            [this] { m_table->resizeRowsToContents(); });
 
     auto* buttons = new QHBoxLayout;
     const std::pair<const char*, void (WeatherFactsManager::*)()> actions[] = {
@@ -154,10 +156,11 @@ void WeatherFactsManager::kickBrowser()
     m_table->setRowCount(int(m_rules.size()));
     for (int row = 0; row < m_rules.size(); ++row) {
         m_table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("#%1").arg(row + 1)));
-        m_table->setItem(row, 1, new QTableWidgetItem(m_rules[row].trimmed()));
+        auto* fact = new QTableWidgetItem(m_rules[row].simplified());
+        fact->setToolTip(m_rules[row].trimmed());
+        m_table->setItem(row, 1, fact);
     }
     m_table->resizeColumnToContents(0);
-    m_table->resizeRowsToContents();
     if (m_hooks.factsChanged)
         m_hooks.factsChanged();
 }

@@ -48,7 +48,12 @@ HWSetupWindowWeatherLinkLive::HWSetupWindowWeatherLinkLive(QWidget* parent)
         bar->setValue(kBatteryGoodLevel);
         bar->setTextVisible(false);
         m_txBatt[n - 1] = bar;
-        grid->addWidget(new QLabel(label, power), n - 1, 0);
+        auto* name = new QLabel(label, power);
+        m_txLabel[n - 1] = name;
+        // A transmitter's row appears once the station has reported it.
+        name->setVisible(false);
+        bar->setVisible(false);
+        grid->addWidget(name, n - 1, 0);
         grid->addWidget(bar, n - 1, 1);
     }
     powerLayout->addLayout(grid);
@@ -75,6 +80,8 @@ HWSetupWindowWeatherLinkLive::HWSetupWindowWeatherLinkLive(QWidget* parent)
     m_archivePeriod->setCurrentIndex(-1);
     connect(m_archivePeriod, &QComboBox::activated, this, &HWSetupWindowWeatherLinkLive::setupDataLogger);
     loggerLayout->addRow(localized(QStringLiteral("Archive period:")), m_archivePeriod);
+    // The WeatherLink Live keeps no archive, so it has no archive period to offer.
+    logger->setVisible(false);
     layout->addWidget(logger);
 
     auto* namesButton = new QPushButton(localized(QStringLiteral("Channel Names...")), this);
@@ -163,7 +170,11 @@ void HWSetupWindowWeatherLinkLive::updateBattery()
     float volts = 0.0f;
     myController->getStationVoltages(&mask, &volts);
     m_batteryStatus->setText(mask != 0 ? localized(QStringLiteral("Bad")) : localized(QStringLiteral("Good")));
+    const quint16 heard = myController->transmittersHeard();
     for (int n = 1; n <= 8; ++n) {
+        const bool present = (heard >> (n - 1)) & 1;
+        m_txLabel[n - 1]->setVisible(present);
+        m_txBatt[n - 1]->setVisible(present);
         m_txBatt[n - 1]->setValue(((mask >> (n - 1)) & 1) ? kBatteryFailLevel : kBatteryGoodLevel);
         m_txBatt[n - 1]->update();
     }

@@ -47,6 +47,7 @@ private:
     QLineEdit* m_batteryStatus = nullptr;
     QCheckBox* m_powerEmailCB = nullptr;
     QProgressBar* m_txBatt[8] = {};
+    QWidget* m_txLabel[8] = {};
     QComboBox* m_archivePeriod = nullptr;
     QTimer* BatteryTimer = nullptr;
     QPointer<ChannelNamesSheetWLL> m_sheet;

@@ -12,6 +12,8 @@ public:
     // The transmitter battery mask (bit 0 the main transmitter) and the console
     // voltage.
     virtual void getStationVoltages(quint8* batteryMask, float* consoleVolts) = 0;
+    // The transmitters the station has reported so far (bit 0 the main one).
+    virtual quint16 transmittersHeard() = 0;
     virtual void startPowerTest() = 0;
     // Pauses polling, waiting for a poll in progress; true once paused.
     virtual bool stopUpdateThread() = 0;

@@ -447,13 +447,17 @@ void WLLStation::checkBatteries(const QJsonObject& data)
         }
     }
 
-    quint16 mask = 0;
-    for (int n = 0; n < kTransmitters; ++n)
+    quint16 mask = 0, heard = 0;
+    for (int n = 0; n < kTransmitters; ++n) {
         if (m_battery[n].low)
             mask |= quint16(1u << n);
+        if (m_battery[n].seen)
+            heard |= quint16(1u << n);
+    }
     {
         QMutexLocker lock(&m_recordLock);
         m_batteryMask = mask;
+        m_heardMask = heard;
     }
     if (!anyChange || !m_host.boolSetting(QLatin1String(kSettingSendPowerEmail)))
         return;
@@ -609,6 +613,12 @@ void WLLStation::getStationVoltages(quint8* batteryMask, float* consoleVolts) co
         *batteryMask = quint8(m_batteryMask & 0xFF);
     if (consoleVolts)
         *consoleVolts = m_consoleVolts;
+}
+
+quint16 WLLStation::transmittersHeard() const
+{
+    QMutexLocker lock(&m_recordLock);
+    return m_heardMask;
 }
 
 WLLRecord WLLStation::acceptedRecord() const

@@ -71,6 +71,8 @@ public:
     double getRainStormValue() const;
     double getRainStormStartTime() const;  // seconds since 2001-01-01 UTC
     void getStationVoltages(quint8* batteryMask, float* consoleVolts) const;
+    // Bit n: transmitter n + 1 has been in an answer.
+    quint16 transmittersHeard() const;
 
     // The accepted record, as a whole (for the program's own checks and tests).
     WLLRecord acceptedRecord() const;
@@ -123,6 +125,7 @@ private:
     double updateTime = 0.0;
     quint64 m_goodComms = 0;
     quint16 m_batteryMask = 0;   // bit n: transmitter n + 1 is low
+    quint16 m_heardMask = 0;     // bit n: transmitter n + 1 has reported
     float m_consoleVolts = 0.0f;
     float m_stormMm = 0.0f;
     double m_stormStart = 0.0;

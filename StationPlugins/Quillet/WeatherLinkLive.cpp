@@ -217,6 +217,11 @@ void WeatherLinkLive::getStationVoltages(quint8* batteryMask, float* consoleVolt
     m_station.getStationVoltages(batteryMask, consoleVolts);
 }
 
+quint16 WeatherLinkLive::transmittersHeard()
+{
+    return m_station.transmittersHeard();
+}
+
 void WeatherLinkLive::startPowerTest()
 {
     logString(WLLText::localized(QStringLiteral("Power test starting...")));

@@ -75,6 +75,7 @@ public:
 
     // WLLDriverControls (the settings window and channel names sheet)
     void getStationVoltages(quint8* batteryMask, float* consoleVolts) override;
+    quint16 transmittersHeard() override;
     void startPowerTest() override;
     bool stopUpdateThread() override;
     void startUpdateThread() override;

@@ -120,8 +120,11 @@ TEST_F(RuleEditorTest, NewRuleDefaults)
     EXPECT_TRUE(w<QCheckBox>(editor.get(), "emailClearCheckBox")->isChecked());
     EXPECT_FALSE(w<QCheckBox>(editor.get(), "launchCheckBox")->isChecked());
     EXPECT_EQ(field("alertClearMinutes")->text(), QStringLiteral("120"));
-    EXPECT_EQ(field("launchPath")->text(), QStringLiteral("Launch Path"));
-    EXPECT_EQ(field("launchClearPath")->text(), QStringLiteral("Launch Path"));
+    for (const char* name : {"launchPath", "launchClearPath"}) {
+        // The prompt is the empty field's placeholder, never its value.
+        EXPECT_EQ(field(name)->text(), QString()) << name;
+        EXPECT_EQ(field(name)->placeholderText(), QStringLiteral("Launch Path")) << name;
+    }
     EXPECT_TRUE(w<QPlainTextEdit>(editor.get(), "emailTextView")->toPlainText().contains(QStringLiteral("N$")));
     EXPECT_EQ(menu("var1Menu")->itemText(0), QStringLiteral("Current Conditions"));
     EXPECT_EQ(menu("var1Menu")->count(), 11);
@@ -200,6 +203,7 @@ TEST_F(RuleEditorTest, OKOnANewRuleRestartsTheCountersWithTheLockOut)
     ASSERT_EQ(file.size(), 2);
     const QVariantMap saved = file[1].toMap();
     EXPECT_EQ(saved.value(QStringLiteral("ruleName")).toString(), QStringLiteral("Rain"));
+    EXPECT_EQ(saved.value(QStringLiteral("launchPath")).toString(), QString());
     EXPECT_FALSE(saved.contains(QStringLiteral("alertIsTriggered1")) && saved.value(QStringLiteral("alertIsTriggered1")).toBool());
 }
 
@@ -222,6 +226,17 @@ TEST_F(RuleEditorTest, OKOnAnEditKeepsTheTriggeredFlagsAndTheCounters)
     EXPECT_EQ(PropertyList::readFile(SkyloomRulesController::rulesFilePath()).toList()[0].toMap().value(
                   QStringLiteral("ruleName")),
               QStringLiteral("Gale"));
+}
+
+TEST_F(RuleEditorTest, ARuleSavedWithThePromptAsItsPathShowsAnEmptyField)
+{
+    AlertRule old = rule(QStringLiteral("Storm"), 0, 0, QStringLiteral("storm"));
+    old.launchPath = QStringLiteral("Launch Path");
+    old.launchClearPath = QStringLiteral("/home/user/clear.sh");
+    rules->appendRule(old);
+    editor->editSelectedRule(0);
+    EXPECT_EQ(field("launchPath")->text(), QString());
+    EXPECT_EQ(field("launchClearPath")->text(), QStringLiteral("/home/user/clear.sh"));
 }
 
 TEST_F(RuleEditorTest, OKAfterAnEarlierRuleWasDeletedWritesTheEditedRule)

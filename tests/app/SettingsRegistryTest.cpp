@@ -49,6 +49,11 @@ TEST_F(SettingsRegistryTest, FactoryValuesAreTextsAndReadInTheNeededType)
     EXPECT_EQ(d.stringForKey("startUpScriptPath"), "");
     EXPECT_FALSE(d.stringForKey("startUpScriptPath").isNull());
     EXPECT_EQ(d.integerForKey("buildNumber"), 0);
+    // The Celsius thermometers reach 40 °C, so a warm day does not peg them.
+    EXPECT_EQ(d.integerForKey("tempGaugeMaxC"), 40);
+    // The page notes send the user to the preferences' real Web tab, not to a tab that is not there.
+    EXPECT_TRUE(d.stringForKey("wpLoc1Notes").contains("the Simple Web Site section on the Web tab"));
+    EXPECT_FALSE(d.stringForKey("wpLoc1Notes").contains("Text tab"));
     for (int i = 1; i <= 5; ++i) {
         const QString key = QStringLiteral("CWOPURL%1").arg(i);
         EXPECT_FALSE(d.stringForKey(key).isEmpty());

@@ -267,12 +267,15 @@ TEST_F(CustomGraphManagerTest, ListsMenuAndWindowStateFollowTheDefinitions)
     EXPECT_EQ(fileValues(D::kWindowOpen), (QStringList{"false", "true"}));
     EXPECT_FALSE(m.updatePeriod(3, 42)) << "an id no graph has";
 
-    // Only the rolling types follow the history cursor.
-    ASSERT_TRUE(m.updateType(4, m.getGraphID(1)));
-    m.window(m.getGraphID(1))->view()->setType(4);
-    m.setScrollIndex(500);
-    EXPECT_EQ(m.window(first)->view()->scrollIndex(), 500);
-    EXPECT_EQ(m.window(m.getGraphID(1))->view()->scrollIndex(), 0);
+    // Only the rolling statistics types follow the history cursor: a
+    // real-time graph stays at now, a calendar one on its period.
+    for (int type : {0, 1, 3, 4}) {
+        ASSERT_TRUE(m.updateType(type, first));
+        m.window(first)->view()->setType(type);
+        m.window(first)->view()->setScrollIndex(0);
+        m.setScrollIndex(500);
+        EXPECT_EQ(m.window(first)->view()->scrollIndex(), type >= 1 && type <= 3 ? 500 : 0) << type;
+    }
 }
 
 TEST_F(CustomGraphManagerTest, TheFileIsReplacedWholeNeverRewrittenInPlace)

@@ -197,6 +197,38 @@ TEST_F(Browser, TheWindowPausesTheWeatherWithoutWaitingAndTakesNoEditMeanwhile)
     EXPECT_FALSE(m->setData(m->index(1, 1), "abc", Qt::EditRole));
     EXPECT_TRUE(viewer.statusText().contains("\"abc\" is not a number"));
 }
+TEST_F(Browser, EachColumnTitleCarriesTheUnitsOfTheMoment)
+{
+    auto title = [this](int id) {
+        for (size_t i = 0; i < DataViewerModel::allColumns().size(); ++i)
+            if (DataViewerModel::allColumns()[i].id == id)
+                return model->headerData(int(i), Qt::Horizontal, Qt::DisplayRole).toString();
+        return QString();
+    };
+    struct Case
+    {
+        int temperature, pressure, wind, rain;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, {"Time", "Temperature (°C)", "Dew Point (°C)", "Pressure (mb)", "Humidity (%)", "Rain Rate (mm/h)",
+                      "Rain Today (mm)", "Wind Direction (°)", "Wind Speed (km/h)", "Wind Run (km)", "UV Index",
+                      "Solar Radiation (W/m^2)"}},
+        {1, 1, 1, 1, {"Time", "Temperature (°F)", "Dew Point (°F)", "Pressure (inHg)", "Humidity (%)",
+                      "Rain Rate (in/h)", "Rain Today (in)", "Wind Direction (°)", "Wind Speed (MPH)",
+                      "Wind Run (miles)", "UV Index", "Solar Radiation (W/m^2)"}},
+    };
+    const int ids[] = {1, 2, 4, 5, 6, 7, 8, 9, 11, 12, 18, 17};
+    for (const Case& c : cases) {
+        Defaults& d = Defaults::sharedInstance();
+        d.setObjects({{"temperatureUnitsMenu", qint64(c.temperature)}, {"dewpointUnitsMenu", qint64(c.temperature)},
+                      {"pressureUnitsMenu", qint64(c.pressure)}, {"windspeedUnitsMenu", qint64(c.wind)},
+                      {"precipitationUnitsMenu", qint64(c.rain)}});
+        Units::set_units();
+        for (size_t i = 0; i < std::size(ids); ++i)
+            EXPECT_EQ(title(ids[i]), c.titles[int(i)]);
+    }
+}
 
 using ScreenshotsDataTools = Browser;
 

@@ -295,6 +295,20 @@ TEST_F(CurrentConditionsPanelTest, SetMinMaxDropsTemperaturesAndKeepsHumidity)
     EXPECT_DOUBLE_EQ(view->thermometer(View::OutsideTemperature).maxMeasured(), 15.0);
 }
 
+TEST_F(CurrentConditionsPanelTest, CelsiusThermometersReachFortyUnlessAStoredTopSaysOtherwise)
+{
+    setSetting("temperatureUnitsMenu", 0);
+    setSetting("dewpointUnitsMenu", 0);
+    {
+        auto view = webCopy();
+        EXPECT_DOUBLE_EQ(view->thermometer(View::OutsideTemperature).maxVal(), 40.0);
+        EXPECT_DOUBLE_EQ(view->thermometer(View::Dewpoint).maxVal(), 40.0);
+    }
+    setSetting("tempGaugeMaxC", QStringLiteral("20"));
+    auto view = webCopy();
+    EXPECT_DOUBLE_EQ(view->thermometer(View::OutsideTemperature).maxVal(), 20.0);
+}
+
 TEST_F(CurrentConditionsPanelTest, TodaysExtremesReloadAfterTheLocalDateChanges)
 {
     FakeClock clock;

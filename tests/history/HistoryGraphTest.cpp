@@ -7,6 +7,7 @@
 #include <QPicture>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -412,6 +413,35 @@ TEST_F(HistoryGraphTest, TimeLabelsNeverRunTogether)
         for (size_t i = 1; i < spans.size(); ++i)
             EXPECT_LT(spans[i - 1].second, spans[i].first) << i;
         EXPECT_LE(spans.back().second, c.width);  // the newest label is not cut off
+    }
+}
+
+// On a one-day graph the hour labels name round times, placed where those
+// times fall, even when the newest sample is at an odd minute.
+TEST_F(HistoryGraphTest, OneDayLabelsStandAtWholeHours)
+{
+    auto odd = std::make_shared<GeneratedMinutes>(kMinutes, QDateTime(QDate(2026, 6, 15), QTime(11, 42)));
+    odd->set(kSelTemperature, temperatureAt);
+    Defaults::sharedInstance().setInteger(1, QStringLiteral("Scale"));
+    for (int timeUnits : {0, 1}) {
+        Defaults::sharedInstance().setInteger(timeUnits, QStringLiteral("timeUnitsMenu"));
+        render(kSelTemperature, odd, {1250, 200});
+        const HistoryGraphDrawing& d = *graph.lastDrawing();
+        std::vector<std::pair<double, QString>> labels;
+        for (const auto& t : d.texts())
+            if (t.at.y() == 0)
+                labels.push_back({t.at.x(), t.text});
+        ASSERT_GE(labels.size(), 6u) << timeUnits;
+        const QRegularExpression round(QStringLiteral("^\\d{1,2}:00( [AP]M)?$"));
+        for (const auto& [x, text] : labels)
+            EXPECT_TRUE(round.match(text).hasMatch()) << text.toStdString();
+        // The newest whole hour, 11:00, is 42 minutes left of the right end of the axis.
+        const double spacing = (1250.0 - 26) / 24;
+        const QString eleven = timeUnits == 1 ? QStringLiteral("11:00") : QStringLiteral("11:00 AM");
+        const auto it = std::find_if(labels.begin(), labels.end(), [&](const auto& l) { return l.second == eleven; });
+        ASSERT_NE(it, labels.end()) << timeUnits;
+        const double tick = (24.0 - 42.0 / 60.0) * spacing;
+        EXPECT_NEAR(it->first, timeUnits == 1 ? tick : tick - 18, 0.5);
     }
 }
 

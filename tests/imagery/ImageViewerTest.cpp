@@ -76,6 +76,7 @@ struct ImageViewerTest : FreshSettingsTest
         for (int i = 0; i < 3; ++i) {
             managers[i] = std::make_unique<ImageryDataManager>(i, Paths::locationFolder());
             managers[i]->initLocation();
+            Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("imageryOn%1").arg(i + 1));
         }
     }
     void TearDown() override
@@ -140,6 +141,24 @@ TEST_F(ImageViewerTest, ShowsTheStoredChannelAtTheCursor)
     EXPECT_EQ(centre(viewer.shownImage()), QColor(Qt::green));
 }
 
+TEST_F(ImageViewerTest, WithNoChannelSwitchedOnThePlainStateReplacesTheColourBars)
+{
+    Defaults& d = Defaults::sharedInstance();
+    d.setObject(QStringLiteral("1"), QStringLiteral("showColourBars"));
+    for (int n = 1; n <= 3; ++n)
+        d.setObject(QStringLiteral("0"), QStringLiteral("imageryOn%1").arg(n));
+    SkyloomImageViewer viewer(hooks());
+    viewer.forceRedraw();
+    EXPECT_FALSE(viewer.showingColourBars());
+    EXPECT_TRUE(viewer.showingNoChannel());
+    EXPECT_TRUE(viewer.shownImage().isNull());
+    // One channel on: a moment without its picture shows the colour bars again.
+    d.setObject(QStringLiteral("1"), QStringLiteral("imageryOn2"));
+    viewer.forceRedraw();
+    EXPECT_TRUE(viewer.showingColourBars());
+    EXPECT_FALSE(viewer.showingNoChannel());
+}
+
 TEST_F(ImageViewerTest, AnAnimationShowsColourBarsUntilItReachesTheOldestPicture)
 {
     Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("showColourBars"));
@@ -178,6 +197,17 @@ TEST_F(ImageViewerTest, AnAnimationShowsColourBarsUntilItReachesTheOldestPicture
 }
 
 using ScreenshotsImagery = ImageViewerTest;
+
+TEST_F(ScreenshotsImagery, ViewerWithNoChannelSwitchedOn)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    for (int n = 1; n <= 3; ++n)
+        Defaults::sharedInstance().setObject(QStringLiteral("0"), QStringLiteral("imageryOn%1").arg(n));
+    SkyloomImageViewer viewer(hooks());
+    viewer.resize(520, 420);
+    viewer.forceRedraw();
+    EXPECT_FALSE(Screenshots::saveWidget(viewer, QStringLiteral("Imagery-NoChannel")).isEmpty());
+}
 
 TEST_F(ScreenshotsImagery, ViewerWithAnAnimatedChannel)
 {

@@ -48,11 +48,16 @@ TEST_F(StringsTest, EnglishWordingNamesTheLinuxEquivalentsOfMacTerms)
         {"***WARNING*** This Mac is going to sleep, Skyloom will not issue any email alerts.",
          "***WARNING*** This computer is going to sleep, Skyloom will not issue any email alerts."},
         {"Made data directory in ~/Library", "Made data directory in ~/.local/share"},
+        {"Dock Icon", "Tray Icon"},
+        {"Dock text:", "Tray icon text:"},
+        {"Also check the camera is not in use by another application, for example iChat. Error number: %d",
+         "Also check the camera is not in use by another application, for example a video call. Error number: %d"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Strings::get(QString::fromUtf8(c.key)), QString::fromUtf8(c.text)) << c.key;
     // No English text of the table speaks of the Mac's own terms.
-    const QRegularExpression mac(QStringLiteral("\\b(Mac|Dock|Finder|CMD|Cmd|Command|OS X|macOS)\\b|~/Library"));
+    const QRegularExpression mac(
+        QStringLiteral("\\b(Mac|Dock|Finder|CMD|Cmd|Command|OS X|macOS|QuickTime|iChat)\\b|~/Library"));
     const QVariantMap table = PropertyList::readFile(kShippedTable).toMap();
     ASSERT_FALSE(table.isEmpty());
     for (auto it = table.cbegin(); it != table.cend(); ++it)

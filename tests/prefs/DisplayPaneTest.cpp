@@ -56,6 +56,59 @@ TEST_F(DisplayPane, LockedDewPointFollowsTheTemperatureUnitsInBothKeys)
     EXPECT_EQ(get<QComboBox>(window, "dewpointUnitsMenu")->currentIndex(), 0);
 }
 
+TEST_F(DisplayPane, DewPointTakesTheNewTemperatureUnitUnlessItWasSetApart)
+{
+    struct Case
+    {
+        qint64 temperature, dewPoint;
+        int chosen;
+        qint64 dewPointAfter;
+    };
+    // Factory units (°F for both): the first change to °C takes dew point along.
+    // A dew point unit unlike the temperature's was set apart and stays.
+    for (const Case& c : {Case{1, 1, 0, 0}, Case{0, 0, 1, 1}, Case{0, 1, 1, 1}, Case{1, 0, 0, 0}, Case{0, 1, 0, 1}}) {
+        d.setObjects({{"temperatureUnitsMenu", c.temperature}, {"dewpointUnitsMenu", c.dewPoint}});
+        MyPrefsController window{PrefsHost{}};
+        choose(window, "temperatureUnitsMenu", c.chosen);
+        EXPECT_EQ(d.integerForKey("temperatureUnitsMenu"), c.chosen);
+        EXPECT_EQ(d.integerForKey("dewpointUnitsMenu"), c.dewPointAfter) << c.temperature << c.dewPoint << c.chosen;
+        EXPECT_EQ(get<QComboBox>(window, "dewpointUnitsMenu")->currentIndex(), c.dewPointAfter);
+    }
+    // Another unit's change leaves dew point alone.
+    d.setObjects({{"temperatureUnitsMenu", qint64(0)}, {"dewpointUnitsMenu", qint64(1)}});
+    MyPrefsController window{PrefsHost{}};
+    choose(window, "pressureUnitsMenu", 2);
+    EXPECT_EQ(d.integerForKey("dewpointUnitsMenu"), 1);
+}
+
+TEST_F(DisplayPane, ConvertedThresholdsAreShownRoundedAndKeptExactWhenLeftAlone)
+{
+    struct Case
+    {
+        const char* field;
+        const char* unitsKey;
+        qint64 units;
+        const char* shown;
+    };
+    // Factory values: NOAA low -17.76 °C, rain day 1 mm.
+    for (const Case& c : {Case{"NOAALowTemperatureF", "temperatureUnitsMenu", 1, "0"},
+                          Case{"NOAALowTemperatureF", "temperatureUnitsMenu", 0, "-17.8"},
+                          Case{"rainDayValue", "precipitationUnitsMenu", 1, "0.04"},
+                          Case{"rainDayValue", "precipitationUnitsMenu", 0, "1"}}) {
+        d.setObject(c.units, QString::fromLatin1(c.unitsKey));
+        MyPrefsController window{PrefsHost{}};
+        EXPECT_EQ(get<QLineEdit>(window, c.field)->text(), QString::fromLatin1(c.shown)) << c.field << c.units;
+    }
+    // Writing a neighbour of the same group keeps the exact stored value, not the rounded text.
+    d.setObject(qint64(1), "temperatureUnitsMenu");
+    d.setObject(qint64(1), "precipitationUnitsMenu");
+    MyPrefsController window{PrefsHost{}};
+    type(window, "HdegreeDaysRefTemperature", "60");
+    type(window, "rainSeasonOffset", "2");
+    EXPECT_DOUBLE_EQ(d.doubleForKey("NOAALowTemperatureF"), -17.76);
+    EXPECT_DOUBLE_EQ(d.doubleForKey("rainDayValue"), 1.0);
+}
+
 TEST_F(DisplayPane, RainDayThresholdIsStoredInMillimetresAndShownInTheUnitsOfTheMoment)
 {
     d.setObject(qint64(1), "precipitationUnitsMenu");
@@ -65,7 +118,7 @@ TEST_F(DisplayPane, RainDayThresholdIsStoredInMillimetresAndShownInTheUnitsOfThe
 
     choose(window, "precipitationUnitsMenu", 0);
     EXPECT_DOUBLE_EQ(d.doubleForKey("rainDayValue"), 1.016);
-    EXPECT_EQ(get<QLineEdit>(window, "rainDayValue")->text(), "1.016");
+    EXPECT_EQ(get<QLineEdit>(window, "rainDayValue")->text(), "1");
     choose(window, "precipitationUnitsMenu", 1);
     EXPECT_DOUBLE_EQ(d.doubleForKey("rainDayValue"), 1.016);
     EXPECT_EQ(get<QLineEdit>(window, "rainDayValue")->text(), "0.04");

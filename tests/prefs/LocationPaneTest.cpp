@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -225,6 +226,27 @@ TEST(Screenshots, PreferencesWindowTabs)
     if (auto* area = qobject_cast<QScrollArea*>(window.theTabView()->widget(2)))
         area->ensureWidgetVisible(span, 50, 120);
     EXPECT_FALSE(Screenshots::saveWidget(window, "Preferences-Display-GraphSpan").isEmpty());
+}
+
+TEST(Screenshots, PreferencesCommunicationsTools)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    Defaults::sharedInstance().registerDefaults(SettingsRegistry::buildFactoryTable());
+    PrefsHost host;
+    MyPrefsController window{host};
+    window.resize(640, 420);
+    // Two tools, one drawing its own picture and one with none.
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(40, 110, 190));
+    painter.drawEllipse(2, 2, 28, 28);
+    painter.end();
+    window.addToCommsToolList(QStringLiteral("Radio Link"), picture);
+    window.addToCommsToolList(QStringLiteral("Serial Relay"), QImage());
+    window.theTabView()->setCurrentIndex(0);
+    EXPECT_FALSE(Screenshots::saveWidget(window, "Preferences-CommunicationsTools").isEmpty());
 }
 
 } // namespace

@@ -119,11 +119,24 @@ TEST_F(UploadStatusFields, TheFirstFourToolsGetAButtonAndAClickRunsItsTool)
     EXPECT_EQ(ran, QStringList{"Two"});
 }
 
-TEST_F(UploadStatusFields, AToolButtonWithNoToolStaysOff)
+TEST_F(UploadStatusFields, AToolButtonShowsItsToolAndNoToolShowsNoButton)
 {
-    m_window.addToCommsToolList("Only", QImage(16, 16, QImage::Format_ARGB32));
-    EXPECT_TRUE(m_window.findChild<QPushButton*>("commsToolImage1")->isEnabled());
-    EXPECT_FALSE(m_window.findChild<QPushButton*>("commsToolImage2")->isEnabled());
+    QWidget* section = m_window.findChild<QWidget*>("commsTools");
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->isHidden());  // no tools: no blank buttons, no empty section
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    m_window.addToCommsToolList("Only", picture);
+    EXPECT_FALSE(section->isHidden());
+    auto* first = m_window.findChild<QPushButton*>("commsToolImage1");
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_FALSE(first->isHidden());
+    EXPECT_EQ(first->text(), "Only");
+    EXPECT_FALSE(first->icon().isNull());
+    for (const char* name : {"commsToolImage2", "commsToolImage3", "commsToolImage4"}) {
+        EXPECT_FALSE(m_window.findChild<QPushButton*>(name)->isEnabled()) << name;
+        EXPECT_TRUE(m_window.findChild<QPushButton*>(name)->isHidden()) << name;
+    }
 }
 
 } // namespace

@@ -62,6 +62,24 @@ TEST_F(WebDirectoryTest, ShortAddressIsRefusedLongerOneIsMailed)
     EXPECT_TRUE(mail.contains("Hilltop station"));
 }
 
+TEST_F(WebDirectoryTest, SendWithoutAnAddressKeepsTheSheetOpenWithTheNotes)
+{
+    webDirectoryDialog sheet([](const QString&, const QString&, const QString&) { return true; });
+    sheet.showForm(nullptr);
+    sheet.notesTextField->setPlainText(QStringLiteral("Hilltop station, 180 m"));
+    for (const QString& address : {QString(), QStringLiteral("   "), QStringLiteral("http://")}) {
+        sheet.urlText->setText(address);
+        sheet.webDirectoryOK();
+        EXPECT_EQ(sheet.lastResultTitle(), QStringLiteral("Invalid URL"));
+        EXPECT_TRUE(sheet.isVisible()) << address.toStdString();
+        EXPECT_EQ(sheet.notesTextField->toPlainText(), QStringLiteral("Hilltop station, 180 m"));
+    }
+    sheet.urlText->setText(QStringLiteral("https://weather.example.test/"));
+    sheet.webDirectoryOK();
+    EXPECT_EQ(sheet.lastResultTitle(), QStringLiteral("Data Sent"));
+    EXPECT_FALSE(sheet.isVisible());
+}
+
 TEST_F(WebDirectoryTest, NoServerOrNoDirectoryAddressIsAFailureAndSendsNothing)
 {
     set("emailSMTPServer", QString());

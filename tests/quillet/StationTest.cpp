@@ -410,6 +410,7 @@ TEST(QuilletStation, EachTransmitterHasItsOwnBatteryStateAndMailsAtMostOnceADay)
     quint8 mask = 0;
     r.station.getStationVoltages(&mask, nullptr);
     EXPECT_EQ(mask, 0b10);
+    EXPECT_EQ(r.station.transmittersHeard(), 0b11);  // the main transmitter and transmitter 2
 
     // A battery that flickers within the day mails no more.
     for (int i = 0; i < 10; ++i) {

@@ -16,6 +16,7 @@
 #include "HWSetupWindowWeatherLinkLive.h"
 #include "WLLChannelNames.h"
 #include "WLLDriverControls.h"
+#include "support/Screenshots.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ public:
         names.loadChannelNamesArray();
     }
     void getStationVoltages(quint8* m, float* v) override { *m = mask; *v = 0.0f; }
+    quint16 transmittersHeard() override { return heard; }
     void startPowerTest() override { calls.append(QStringLiteral("powerTest")); }
     bool stopUpdateThread() override
     {
@@ -45,6 +47,7 @@ public:
     QTemporaryDir dir;
     WLLChannelNames names;
     quint8 mask = 0;
+    quint16 heard = 0x0F;  // four transmitters
     bool powerEmail = true;
     bool stopSucceeds = true;
     QStringList calls;
@@ -66,6 +69,11 @@ TEST(QuilletWindows, SettingsWindowPausesPollingAndShowsTheBatteries)
     EXPECT_EQ(window->txBatt(1)->value(), 998);
     for (int n = 2; n <= 8; ++n)
         EXPECT_EQ(window->txBatt(n)->value(), 1000) << n;
+    // Only the four transmitters the station has are shown.
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(window->txBatt(n)->isVisible(), n <= 4) << n;
+    // The device keeps no archive: no archive period list.
+    EXPECT_FALSE(window->findChild<QComboBox*>(QStringLiteral("archivePeriod"))->isVisibleTo(window));
 
     controls.mask = 0;
     window->updateBattery();
@@ -126,5 +134,17 @@ TEST(QuilletWindows, ChannelNamesSheetRenamesAndSavesAtOnce)
     sheet->OK();
     EXPECT_EQ(controls.names.getChannelName(7), "Rain today");
     EXPECT_EQ(sheet->rowBeingEdited(), -1);
+    window->close();
+}
+
+TEST(Screenshots, StationSettingsWithFourTransmitters)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    FakeControls controls;
+    controls.mask = 0b0100;  // transmitter 3 low
+    auto* window = new HWSetupWindowWeatherLinkLive;
+    window->setMyController(&controls);
+    window->resize(420, 360);
+    EXPECT_FALSE(Screenshots::saveWidget(*window, QStringLiteral("StationSettings")).isEmpty());
     window->close();
 }

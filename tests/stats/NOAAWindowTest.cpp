@@ -81,6 +81,9 @@ TEST_F(NOAAWindowTest, ShowsTheChosenReportAndSavesWhatItShows)
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), text());
     ASSERT_NE(window->sheet(), nullptr);
     EXPECT_EQ(window->sheet()->text(), QStringLiteral("Report saved."));
+    // It says where the report went.
+    EXPECT_EQ(window->sheet()->informativeText(),
+              QStringLiteral("Report saved to disk.\n") + noaa->monthlyPath(at(2025, 12, 1, 1, 1)));
 
     // The annual report of that year.
     window->statsTypeButtons->button(2)->click();

@@ -85,6 +85,19 @@ TEST(StatsReportText, TranslationsWithOtherPlaceholdersFallBackToTheLiteral)
     Strings::load(QStringLiteral(SKYLOOM_SOURCE_RESOURCES "/strings/Localizable.plist"));
 }
 
+TEST(StatsReportText, ARainFigureStandsASpaceApartFromItsUnit)
+{
+    Strings::load(QStringLiteral(SKYLOOM_SOURCE_RESOURCES "/strings/Localizable.plist"));
+    EXPECT_EQ(StatsReportText::format(Numbers::C, QStringLiteral("\nWettest day on record: %@ with %.2f%@ of rain.\n"),
+                                      QStringLiteral("Nov 12, 2025"), 0.06, QStringLiteral("in")),
+              QStringLiteral("\nWettest day on record: Nov 12, 2025 with 0.06 in of rain.\n"));
+    EXPECT_EQ(StatsReportText::format(Numbers::C, QStringLiteral("\nWettest day on record: %@ with %.1f%@ of rain.\n"),
+                                      QStringLiteral("Nov 12, 2025"), 4.6, QStringLiteral("mm")),
+              QStringLiteral("\nWettest day on record: Nov 12, 2025 with 4.6 mm of rain.\n"));
+    EXPECT_EQ(StatsReportText::format(Numbers::C, QStringLiteral("\n\nRain Days (>%.2f%@)\n"), 0.04, QStringLiteral("in")),
+              QStringLiteral("\n\nRain Days (>0.04 in)\n"));
+}
+
 TEST(StatsReportText, ReportDatesUseTheCalendarYearAroundNewYear)
 {
     TestEnvironment::setTimeZone("Europe/London");

@@ -8,6 +8,7 @@
 #include "stats/PrintSelectionDialog.h"
 #include "stats/QueryDialog.h"
 #include "stats/StatsReportWorker.h"
+#include "stats/StatsPrinting.h"
 #include "stats/StatsRtf.h"
 #include "stats/StatsWebTags.h"
 #include "stats/StatsWindow.h"
@@ -15,10 +16,13 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QFile>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTemporaryDir>
 #include <QTextFragment>
 
 namespace {
@@ -315,20 +319,52 @@ TEST_F(StatsWindowTest, OpensOnTheStoredTypeOrOnRecordsWhenItIsOutOfRange)
     }
 }
 
-TEST_F(StatsWindowTest, PrintButtonPrintsOnlyTheMonthlyAndDailyReports)
+TEST_F(StatsWindowTest, PrintButtonPrintsEveryView)
 {
+    // The monthly and daily reports have printouts of their own; every other
+    // view prints the report it shows, as one job into a PDF file.
+    QTemporaryDir dir;
+    QStringList jobs, files;
+    StatsPrinting::setChooser([](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        return true;
+    });
+    StatsPrinting::setJobObserver([&](const QString& name, QPrinter& printer) {
+        jobs.append(name);
+        files.append(dir.filePath(QStringLiteral("job%1.pdf").arg(jobs.size())));
+        printer.setOutputFileName(files.last());
+    });
     struct Case
     {
         int type, daily, monthly;
+        const char* job;
     };
-    for (const Case& c : {Case{2, 0, 0}, Case{4, 0, 1}, Case{6, 1, 0}, Case{0, 0, 0}}) {
+    for (const Case& c : {Case{0, 0, 0, "Skyloom Statistics - Records"}, Case{1, 0, 0, "Skyloom Statistics - Recent"},
+                          Case{2, 0, 0, "Skyloom Statistics - Month 1"}, Case{3, 0, 0, "Skyloom Statistics - Month 2"},
+                          Case{4, 0, 1, nullptr}, Case{5, 0, 0, "Skyloom Statistics - Year on Year"},
+                          Case{6, 1, 0, nullptr}, Case{7, 0, 0, "Skyloom Statistics - Month Overview"}}) {
+        jobs.clear();
+        files.clear();
         WindowHarness h;
         StatsWindow window(h.actions());
         window.changeType(c.type);
+        window.displayStatsString(StatsReportWorker::reportAsRtf(manager, c.type));
         window.printButton()->click();
         EXPECT_EQ(h.dailyPrints, c.daily) << c.type;
         EXPECT_EQ(h.monthlyPrints, c.monthly) << c.type;
+        if (!c.job) {
+            EXPECT_TRUE(jobs.isEmpty()) << c.type;
+            continue;
+        }
+        ASSERT_EQ(jobs, QStringList{QString::fromLatin1(c.job)}) << c.type;
+        QFile pdf(files.first());
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << c.type;
+        const QByteArray bytes = pdf.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF-")) << c.type;
+        EXPECT_GT(bytes.size(), 1000) << c.type;
     }
+    StatsPrinting::setChooser({});
+    StatsPrinting::setJobObserver({});
 }
 
 TEST_F(StatsWindowTest, ClosingHidesTheWindowAndRecordsItClosed)

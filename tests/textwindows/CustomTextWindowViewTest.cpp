@@ -281,6 +281,8 @@ TEST_F(ViewTest, TheItemMenuListsTheWindowCommandsThenOneEntryPerKindOfItem)
     EXPECT_EQ(entries.at(5)->text(), QStringLiteral("Delete This Custom Window"));
     EXPECT_FALSE(entries.at(3)->isEnabled());  // no background picture yet
     EXPECT_EQ(entries.at(17)->text(), QStringLiteral("STAT$ tag"));
+    // A title's "&" is shown as itself, not taken as the mark of a shortcut letter.
+    EXPECT_EQ(entries.at(16)->iconText(), QStringLiteral("Current Date & Time"));
     EXPECT_EQ(entries.at(17)->data().toInt(), 10);
     entries.at(17)->trigger();
     EXPECT_GE(w->view()->items().last()->viewType(), 100000);

@@ -159,6 +159,27 @@ TEST_F(WeatherFactsManagerTest, MissingListIsMadeFromTheDefaultsAndEditsAreSaved
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+TEST_F(WeatherFactsManagerTest, EveryFactTakesOneRowOfTheSameHeight)
+{
+    auto editor = make();
+    const QString longFact = QString(QStringLiteral("Fog is a cloud that touches the ground. ")).repeated(12);
+    editor->handleNew();
+    editor->detailsSheet()->setText(longFact);
+    editor->detailsSheet()->handleOK();
+    editor->handleNew();
+    editor->detailsSheet()->setText(QStringLiteral("Hail\nis ice."));
+    editor->detailsSheet()->handleOK();
+    editor->resize(400, 300);
+    editor->show();
+    QTableWidget* table = editor->table();
+    const int last = table->rowCount() - 1;
+    ASSERT_GE(last, 2);
+    for (int row = 1; row <= last; ++row)
+        EXPECT_EQ(table->rowHeight(row), table->rowHeight(0)) << row;
+    EXPECT_EQ(table->item(last, 1)->text(), QStringLiteral("Hail is ice."));
+    EXPECT_EQ(table->item(last - 1, 1)->toolTip(), longFact.trimmed());  // the whole fact on hover
+}
+
 TEST_F(WeatherFactsManagerTest, FailedSaveKeepsTheNewFactAndSaysSo)
 {
     auto editor = make();
