@@ -55,9 +55,7 @@ QRectF pixelArea(const QRectF& area, const QSizeF& size, qreal dpr)
     return QRectF(left, top, right - left, bottom - top);
 }
 
-// A transparent layer for `area` (from pixelArea), and a painter on it in
-// the view's coordinates.
-// The pixels come zeroed from calloc (transparent black): a large block is
+// A transparent layer for `area` (from pixelArea). The pixels come zeroed from calloc (transparent black): a large block is
 // fresh memory the system gives zeroed, so no page is written before the
 // layer is drawn on, and the parts left empty are never written at all.
 QImage blankImage(const QRectF& area, qreal dpr)
@@ -80,6 +78,7 @@ QImage blankImage(const QRectF& area, qreal dpr)
     return image;
 }
 
+// A painter on a layer of `area`, in the view's coordinates.
 void beginOn(QPainter& p, QImage& image, const QRectF& area)
 {
     p.begin(&image);
