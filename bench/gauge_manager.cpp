@@ -42,10 +42,15 @@ public:
         const bool handled = QApplication::notify(receiver, event);
         --m_depth;
         const double ms = t.nsecsElapsed() / 1e6;
-        longestEventMs = std::max(longestEventMs, ms);
+        if (ms > longestEventMs) {
+            longestEventMs = ms;
+            longestEvent = QStringLiteral("%1 to %2").arg(int(event->type())).arg(
+                QString::fromLatin1(receiver->metaObject()->className()));
+        }
         return handled;
     }
     double longestEventMs = 0;
+    QString longestEvent;  // its event type and receiver's class
 
 private:
     int m_depth = 0;
@@ -138,6 +143,7 @@ void Open16Gauges(benchmark::State& state)
 {
     double longest = 0;
     double longestEvent = 0;
+    QString longestKind;
     auto* app = static_cast<TimingApplication*>(QCoreApplication::instance());
     for (auto _ : state) {
         state.PauseTiming();
@@ -157,13 +163,17 @@ void Open16Gauges(benchmark::State& state)
         manager->initWithController();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        longestEvent = std::max(longestEvent, app->longestEventMs);
+        if (app->longestEventMs > longestEvent) {
+            longestEvent = app->longestEventMs;
+            longestKind = app->longestEvent;
+        }
         manager.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["longest_make_ms"] = longest;
     state.counters["longest_event_ms"] = longestEvent;
+    state.SetLabel(("longest event: type " + longestKind).toStdString());
 }
 BENCHMARK(Open16Gauges)->Unit(benchmark::kMillisecond)->Iterations(5);
 

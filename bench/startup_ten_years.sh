@@ -12,6 +12,9 @@
 #    memory (VmRSS of /proc/<pid>/status) and the size of the current month's
 #    data file: the first growth of that file is the first sample. The time
 #    includes the program's own 10 s timer before the first fetch.
+#    From the start the script also asks the remote-control server
+#    (127.0.0.1:49255) for /help every 0.2 s: the first full answer is the
+#    time the remote server answered.
 # 4. After SECONDS (default 600: the first ten minutes) the program is asked
 #    to quit. Printed: the first sample's time, the CPU time then (the
 #    process and its busiest threads), the resident memory at the first
@@ -44,7 +47,7 @@ address="$(sed -n 's/^READY //p' "$work/device.out")"
 "$build/bench/bench_startup" --generate "$work/home" "$address"
 
 python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
-import glob, os, signal, subprocess, sys, time
+import glob, os, signal, socket, subprocess, sys, threading, time
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
 env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
@@ -78,8 +81,34 @@ def threads(pid):
         out.append((int(fields[11]) + int(fields[12]), name))
     return sorted(out, reverse=True)
 
+RCP_PORT = 49255
+def port_taken():
+    with socket.socket() as s:
+        s.settimeout(0.5)
+        return s.connect_ex(("127.0.0.1", RCP_PORT)) == 0
+
+remote = {}
+def ask_remote(stop):
+    while not stop.is_set():
+        try:
+            with socket.create_connection(("127.0.0.1", RCP_PORT), timeout=2) as s:
+                s.sendall(b"GET /help HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n")
+                reply = s.recv(64)
+                if reply.startswith(b"HTTP/1.") and b" 200 " in reply:
+                    remote["t"] = time.monotonic() - start
+                    return
+        except OSError:
+            pass
+        time.sleep(0.2)
+
+taken = port_taken()
+if taken:
+    print(f"port {RCP_PORT} is taken by another program: no remote server figure")
 start = time.monotonic()
+stop = threading.Event()
 proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+if not taken:
+    threading.Thread(target=ask_remote, args=(stop,), daemon=True).start()
 first = None
 peak = (0.0, 0.0)
 course = {}
@@ -95,6 +124,7 @@ while time.monotonic() - start < seconds and proc.poll() is None:
         at_first = (r, threads(proc.pid))
     time.sleep(0.2)
 elapsed = time.monotonic() - start
+stop.set()
 proc.send_signal(signal.SIGTERM)
 try:
     proc.wait(30)
@@ -103,6 +133,10 @@ except subprocess.TimeoutExpired:
     proc.wait()
 
 print(f"watched {elapsed:.0f} s")
+if "t" in remote:
+    print(f"remote server answered /help after {remote['t']:.1f} s")
+elif not taken:
+    print("the remote server never answered /help")
 if first is None:
     print("no sample was written")
 else:

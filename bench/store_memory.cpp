@@ -82,9 +82,15 @@ double statusMegabytes(const char* key)
 
 } // namespace
 
-// Arg: the month array budget (1000 keeps every month, as before the budget).
+// Arg: the month array budget. The program always runs with
+// kMonthArrayBudget (setMonthArrayBudget is for tests and benchmarks); 1000
+// keeps every month, as before the budget, and is there only to show what the
+// budget saves: its resident memory is 120 month arrays by construction.
 static void BM_TouchEveryMonthOf10Years(benchmark::State& state)
 {
+    state.SetLabel(state.range(0) == SkyloomDataManager::kMonthArrayBudget
+                       ? "the program's budget"
+                       : "no budget: every month kept, for comparison only");
     static TenYears files;
     FakeClock clock(LocalTime::join(kLastYear, 12, 31, 23, 59, 30));
     Clock::setCurrent(&clock);

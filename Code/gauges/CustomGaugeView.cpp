@@ -8,6 +8,8 @@
 #include "platform/Strings.h"
 
 #include <QBuffer>
+#include <QHash>
+#include <QMutex>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 // One set of drawn layers for one size and pixel ratio. The window keeps one
 // for the screen, pictures keep another, so neither redraws the other's.
@@ -25,7 +28,10 @@ struct CustomGaugeView::Cache
     QSizeF size;
     qreal dpr = 0;
     std::array<int, LayerCount> drawn{};
+    // Each layer covers only the part of the view it draws in (the dial's
+    // square, the band of the texts), placed at its origin.
     QImage base, labels, scale, glass;
+    QPointF baseAt, labelsAt, scaleAt, glassAt;
     std::array<CustomGaugeShadow::Sprite, 4> needles;
     CustomGaugeShadow::Sprite cap;
 
@@ -34,15 +40,95 @@ struct CustomGaugeView::Cache
 
 namespace {
 
-QImage blankImage(const QSizeF& size, qreal dpr)
+// The part `area` of a view of `size`, widened to whole device pixels and
+// kept within the view: a layer drawn there and placed at its top left
+// shows the same pixels as one covering the whole view.
+QRectF pixelArea(const QRectF& area, const QSizeF& size, qreal dpr)
 {
-    QImage image(QSize(qMax(1, qCeil(size.width() * dpr)), qMax(1, qCeil(size.height() * dpr))),
-                 QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    const QRectF within = area.intersected(QRectF(QPointF(0, 0), size));
+    if (within.isEmpty())
+        return QRectF(0, 0, 1.0 / dpr, 1.0 / dpr);
+    const double left = std::floor(within.left() * dpr) / dpr;
+    const double top = std::floor(within.top() * dpr) / dpr;
+    const double right = std::ceil(within.right() * dpr) / dpr;
+    const double bottom = std::ceil(within.bottom() * dpr) / dpr;
+    return QRectF(left, top, right - left, bottom - top);
+}
+
+// A transparent layer for `area` (from pixelArea). The pixels come zeroed from calloc (transparent black): a large block is
+// fresh memory the system gives zeroed, so no page is written before the
+// layer is drawn on, and the parts left empty are never written at all.
+QImage blankImage(const QRectF& area, qreal dpr)
+{
+    const int width = qMax(1, qRound(area.width() * dpr));
+    const int height = qMax(1, qRound(area.height() * dpr));
+    if (width > 32768 || height > 32768)
+        return {};
+    const qsizetype bytesPerLine = qsizetype(width) * 4;
+    uchar* pixels = static_cast<uchar*>(std::calloc(size_t(height), size_t(bytesPerLine)));
+    if (!pixels)
+        return {};
+    QImage image(pixels, width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied,
+                 [](void* p) { std::free(p); }, pixels);
+    if (image.isNull()) {
+        std::free(pixels);
         return image;
+    }
     image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
     return image;
+}
+
+// A painter on a layer of `area`, in the view's coordinates.
+void beginOn(QPainter& p, QImage& image, const QRectF& area)
+{
+    p.begin(&image);
+    p.translate(-area.topLeft());
+}
+
+QRectF dialSquare(const QSizeF& size)
+{
+    const double side = std::min(size.width(), size.height());
+    return QRectF((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+}
+
+// The artwork of a base or a glass depends only on its name, the view's size
+// and the pixel ratio: gauges alike share one picture. An entry no gauge
+// holds any longer goes at the next addition.
+class SharedArtwork
+{
+public:
+    template <typename Paint>
+    QImage get(const QString& name, const QSizeF& size, qreal dpr, const QRectF& area, Paint paint)
+    {
+        const QString key = QStringLiteral("%1|%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(dpr);
+        {
+            QMutexLocker locker(&m_lock);
+            const auto it = m_images.constFind(key);
+            if (it != m_images.constEnd())
+                return *it;
+        }
+        QImage image = blankImage(area, dpr);
+        if (!image.isNull()) {
+            QPainter p;
+            beginOn(p, image, area);
+            paint(p);
+        }
+        QMutexLocker locker(&m_lock);
+        for (auto it = m_images.begin(); it != m_images.end();)
+            it = it->isDetached() ? m_images.erase(it) : std::next(it);
+        m_images.insert(key, image);
+        return image;
+    }
+
+private:
+    QMutex m_lock;
+    QHash<QString, QImage> m_images;
+};
+
+SharedArtwork& sharedArtwork()
+{
+    static SharedArtwork artwork;
+    return artwork;
 }
 
 // The shadow blur of each pointer (main, auxiliary 1-3) and of the cap.
@@ -446,6 +532,19 @@ void CustomGaugeView::drawLabels(QPainter& p, const QSizeF& size) const
     p.drawText(titleFrame, Qt::AlignHCenter | Qt::AlignTop, m_title);
 }
 
+// Where drawLabels writes: from the title's frame to the last label's, with
+// a text height to spare on each side for tall or low-reaching glyphs.
+QRectF CustomGaugeView::labelBand(const QSizeF& size)
+{
+    const double h = size.height();
+    const double s = std::min(size.width(), h) / 300.0;
+    const double f = std::max(10.0, h / 20.0);
+    const double t = std::max(11.0, h / 16.0);
+    const double top = std::min(h / 2 + f - 55 * s, h / 2 + f) - t;
+    const double bottom = std::max(h / 2 + 5.6 * f, h / 2 + f - 55 * s + 1.6 * t) + t;
+    return QRectF(0, top, size.width(), bottom - top);
+}
+
 void CustomGaugeView::ensureCache(Cache& c, const QSizeF& size, qreal dpr) const
 {
     if (c.size != size || c.dpr != dpr) {
@@ -454,24 +553,35 @@ void CustomGaugeView::ensureCache(Cache& c, const QSizeF& size, qreal dpr) const
         c.dpr = dpr;
     }
     const QRectF rect(QPointF(0, 0), size);
+    const QRectF dial = pixelArea(dialSquare(size), size, dpr);
     auto stale = [&](Layer layer) { return c.drawn[layer] != m_version[layer]; };
     if (stale(BaseLayer)) {
-        c.base = blankImage(size, dpr);
-        QPainter p(&c.base);
-        CustomGaugeArtwork::paintBase(p, rect, m_baseName);
+        c.base = QImage();  // not held while its successor is made
+        c.base = sharedArtwork().get(QStringLiteral("base:") + m_baseName, size, dpr, dial,
+                                     [&](QPainter& p) { CustomGaugeArtwork::paintBase(p, rect, m_baseName); });
+        c.baseAt = dial.topLeft();
         c.drawn[BaseLayer] = m_version[BaseLayer];
     }
     if (stale(LabelLayer)) {
-        c.labels = blankImage(size, dpr);
-        QPainter p(&c.labels);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        drawLabels(p, size);
+        const QRectF band = pixelArea(labelBand(size), size, dpr);
+        c.labels = blankImage(band, dpr);
+        c.labelsAt = band.topLeft();
+        if (!c.labels.isNull()) {
+            QPainter p;
+            beginOn(p, c.labels, band);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            drawLabels(p, size);
+        }
         c.drawn[LabelLayer] = m_version[LabelLayer];
     }
     if (stale(ScaleLayer)) {
-        c.scale = blankImage(size, dpr);
-        QPainter p(&c.scale);
-        drawScale(p, size);
+        c.scale = blankImage(dial, dpr);
+        c.scaleAt = dial.topLeft();
+        if (!c.scale.isNull()) {
+            QPainter p;
+            beginOn(p, c.scale, dial);
+            drawScale(p, size);
+        }
         c.drawn[ScaleLayer] = m_version[ScaleLayer];
     }
     const double s = std::min(size.width(), size.height()) / 300.0;
@@ -493,9 +603,10 @@ void CustomGaugeView::ensureCache(Cache& c, const QSizeF& size, qreal dpr) const
         c.drawn[CapLayer] = m_version[CapLayer];
     }
     if (stale(GlassLayer)) {
-        c.glass = blankImage(size, dpr);
-        QPainter p(&c.glass);
-        CustomGaugeArtwork::paintGlass(p, rect, m_glassName);
+        c.glass = QImage();
+        c.glass = sharedArtwork().get(QStringLiteral("glass:") + m_glassName, size, dpr, dial,
+                                      [&](QPainter& p) { CustomGaugeArtwork::paintGlass(p, rect, m_glassName); });
+        c.glassAt = dial.topLeft();
         c.drawn[GlassLayer] = m_version[GlassLayer];
     }
 }
@@ -503,11 +614,10 @@ void CustomGaugeView::ensureCache(Cache& c, const QSizeF& size, qreal dpr) const
 void CustomGaugeView::compose(QPainter& p, const QSizeF& size, Cache& c) const
 {
     ensureCache(c, size, c.dpr);
-    const QPointF origin(0, 0);
-    p.drawImage(origin, c.base);
-    p.drawImage(origin, c.labels);
+    p.drawImage(c.baseAt, c.base);
+    p.drawImage(c.labelsAt, c.labels);
     if (m_scaleVisible)
-        p.drawImage(origin, c.scale);
+        p.drawImage(c.scaleAt, c.scale);
     const QPointF centre(size.width() / 2, size.height() / 2);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int n = 0; n < 4; ++n) {
@@ -524,7 +634,7 @@ void CustomGaugeView::compose(QPainter& p, const QSizeF& size, Cache& c) const
     if (m_capVisible && !c.cap.image.isNull())
         p.drawImage(c.cap.origin, c.cap.image);
     p.setOpacity(m_glassOpacity);
-    p.drawImage(origin, c.glass);
+    p.drawImage(c.glassAt, c.glass);
     p.setOpacity(1.0);
 }
 

@@ -174,6 +174,7 @@ private:
 
     // Layers (CustomGaugeView.cpp).
     void ensureCache(Cache& cache, const QSizeF& size, qreal dpr) const;
+    static QRectF labelBand(const QSizeF& size);
     void compose(QPainter& painter, const QSizeF& size, Cache& cache) const;
     void drawLabels(QPainter& painter, const QSizeF& size) const;
     QPainterPath pointerPath(int n, const QSizeF& size) const;

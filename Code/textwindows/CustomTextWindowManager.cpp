@@ -97,6 +97,7 @@ void CustomTextWindowManager::makeAllWindows()
 {
     ctws_windows_array.clear();
     loadingWindows = true;
+    m_sharing = true;
     // Counting the windows rather than walking the list keeps both in step.
     while (ctws_windows_array.size() < size_t(ctws_array.size())) {
         createCTWWindow(ctws_array.at(int(ctws_windows_array.size())).toMap(), false);
@@ -105,6 +106,8 @@ void CustomTextWindowManager::makeAllWindows()
         else
             QCoreApplication::processEvents();
     }
+    m_sharing = false;
+    m_sharedAnswers.clear();
     loadingWindows = false;
 }
 
@@ -118,9 +121,12 @@ void CustomTextWindowManager::createCTWWindow(const QVariantMap& definition, boo
 
 void CustomTextWindowManager::updateAll()
 {
+    m_sharing = true;
     for (auto& w : ctws_windows_array)
         if (w)
             w->update();
+    m_sharing = false;
+    m_sharedAnswers.clear();
 }
 
 void CustomTextWindowManager::shutDown()

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QHash>
 #include <QObject>
 #include <QRectF>
 #include <QString>
@@ -99,6 +100,9 @@ public:
 
     void initWithController();
     void updateAll();
+    // While every window is made or refreshed at once, the statistics tags'
+    // answers the windows share (each tag asked once for all); else null.
+    QHash<QString, QString>* sharedAnswers() { return m_sharing ? &m_sharedAnswers : nullptr; }
     void createCustomTextWindow();
     // The menu's two per-window commands, by position in the list.
     void showCustomTextWindow(int position);
@@ -175,4 +179,6 @@ private:
     bool SLIsShuttingDown = false;
     DefinitionList m_file;
     std::unique_ptr<TimeBaseTimer> UpdateTimer;
+    bool m_sharing = false;
+    QHash<QString, QString> m_sharedAnswers;
 };

@@ -152,12 +152,16 @@ void CustomTextWindowView::update()
 {
     if (disable_update)
         return;
-    // Each tag is asked once per refresh, however many items hold it.
-    QHash<QString, QString> answers;
+    // Each tag is asked once per refresh, however many items hold it; once
+    // for every window while the manager opens or refreshes them all.
+    QHash<QString, QString> own;
+    QHash<QString, QString>* shared =
+        ourWindow && ourWindow->getManager() ? ourWindow->getManager()->sharedAnswers() : nullptr;
+    QHash<QString, QString>* answers = shared ? shared : &own;
     for (CTWTextField* item : m_items) {
         if (item->viewType() == D::kCustomText || item == objectBeingEdited)
             continue;
-        item->replaceText(itemText(item, &answers));
+        item->replaceText(itemText(item, answers));
     }
 }
 
