@@ -139,22 +139,6 @@ void SkyloomDataManager::resetVoidSample()
     m_void.validation = SampleValidation::Void;
 }
 
-void SkyloomDataManager::setupSampleZero()
-{
-    std::memset(&m_latest, 0, sizeof m_latest);
-    m_latest.temperature_C = 10;
-    m_latest.dewpoint_C = 10;
-    m_latest.windspeed_kmh = 0;
-    m_latest.winddirection_degrees = 180;
-    m_latest.pressure_mB = 1000;
-    m_latest.precipitation_mm = 0;
-    m_latest.total_rain_in_mm = 0;
-    m_latest.windgust = 0;
-    m_latest.int_temp = 10;
-    m_latest.int_rh = 0;
-    m_latest.validation = SampleValidation::Synthetic;
-}
-
 // ---------------------------------------------------------------- set-up
 
 bool SkyloomDataManager::init(int location)
@@ -863,7 +847,6 @@ void SkyloomDataManager::sampleCacheInit()
 
     m_cache.start_index = lastStart;
     m_oldestIndex = next - 100;
-    setupSampleZero();
     SL_DIAG(QStringLiteral("DM %1: Sample cache initialised. Took %2 seconds")
                 .arg(m_location)
                 .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2));

@@ -221,8 +221,6 @@ public:
     int monthArraysHeld() const;
     int monthArrayBudget() const { return m_monthArrayBudget; }
     void setMonthArrayBudget(int budget);
-    void setupSampleZero();
-    const MinuteSample& latestSample() const { return m_latest; }
     const MinuteSample& voidSample() const { return m_void; }
 
     // --- access by index and date
@@ -382,18 +380,20 @@ public:
     double get_current_winddirection() const { return current_raw_winddirection; }
     double get_current_rain_rate() const { return current_raw_precipitation; }
     double get_current_rh() const { return current_raw_rh; }
-    double get_current_int_humidity() const { return current_raw_int_hum; }
-    double get_current_solar_radiation() const { return current_raw_solar_radiation; }
-    double get_current_uv_index() const { return current_raw_uv_index; }
+    // Inside temperature and humidity, solar radiation and UV: none when the
+    // newest sample did not have them (its minute left their keys out).
+    std::optional<double> get_current_int_humidity() const { return current_raw_int_hum; }
+    std::optional<double> get_current_solar_radiation() const { return current_raw_solar_radiation; }
+    std::optional<double> get_current_uv_index() const { return current_raw_uv_index; }
     double get_current_temperature_in_units(int flag);
-    double get_current_int_temperature_in_units(int flag);
+    std::optional<double> get_current_int_temperature_in_units(int flag);
     double get_current_windchill_in_units(int flag);
     double get_current_dewpoint_in_units(int flag);
     double get_current_pressure_in_units(int flag);
     double get_current_windspeed_in_units(int flag);
     double get_current_gust_in_units(int flag);
     double get_current_temperature_converted();
-    double get_current_internal_temperature_converted();
+    std::optional<double> get_current_internal_temperature_converted();
     double get_current_dewpoint_converted();
     double get_current_windchill_converted();
     double get_current_pressure_converted();
@@ -600,7 +600,6 @@ private:
     int m_cacheYear = 0;          // calendar year of year slot 0
     int64_t m_oldestIndex = kOldestIndexUnset;
     MinuteSample m_void{};
-    MinuteSample m_latest{};
     MinuteSample m_scratch{};
     double m_timeOfLatestUpdate = 0;
     int m_currentValidity = 0;
@@ -618,7 +617,7 @@ private:
 
     // --- current and past values, wind, key strings and test data
     double thenValue(int selector, int64_t minutes, const MinuteSample& past);
-    double nowValue(int selector);
+    std::optional<double> nowValue(int selector);
     double hourAgo(int selector);
     int synthUnitsType(int synthChannel) const;
     double currentAverageWindDirection() const;
@@ -644,10 +643,10 @@ public:
     double current_raw_windchill = 10;
     double current_raw_rh = 50;
     double current_raw_windgust = 0;
-    double current_raw_int_temp = 10;
-    double current_raw_int_hum = 50;
-    double current_raw_solar_radiation = 0;
-    double current_raw_uv_index = 0;
+    std::optional<double> current_raw_int_temp;
+    std::optional<double> current_raw_int_hum;
+    std::optional<double> current_raw_solar_radiation;
+    std::optional<double> current_raw_uv_index;
     double current_raw_precipitation = 0;
     double current_raw_total_rain_in_mm = 0;
     double previous_aux_temperature[8];

@@ -42,6 +42,9 @@ int64_t minutesFromHours(double hours)
     return int64_t(m);
 }
 
+// A stored value with the digits its month file line holds.
+double W(int key, float value) { return SampleKey::widen(key, value); }
+
 constexpr int64_t kHour = 60;
 constexpr int64_t kDay = 1440;
 
@@ -58,7 +61,7 @@ double SkyloomDataManager::get_current_temperature_in_units(int flag)
 {
     return flag ? get_current_temperature_converted() : current_raw_temperature;
 }
-double SkyloomDataManager::get_current_int_temperature_in_units(int flag)
+std::optional<double> SkyloomDataManager::get_current_int_temperature_in_units(int flag)
 {
     return flag ? get_current_internal_temperature_converted() : current_raw_int_temp;
 }
@@ -87,9 +90,11 @@ double SkyloomDataManager::get_current_temperature_converted()
 {
     return convert(current_raw_temperature, kSelTemperature);
 }
-double SkyloomDataManager::get_current_internal_temperature_converted()
+std::optional<double> SkyloomDataManager::get_current_internal_temperature_converted()
 {
-    return convert(current_raw_int_temp, kSelTemperature);
+    if (!current_raw_int_temp)
+        return std::nullopt;
+    return convert(*current_raw_int_temp, kSelTemperature);
 }
 double SkyloomDataManager::get_current_dewpoint_converted() { return convert(current_raw_dewpoint, kSelDewpoint); }
 double SkyloomDataManager::get_current_windchill_converted()
@@ -167,22 +172,23 @@ bool SkyloomDataManager::isDataValidXHoursAgo(double hours)
 // `minutes` ago) or, for the derived codes, at sample index `minutes`.
 double SkyloomDataManager::thenValue(int sel, int64_t minutes, const MinuteSample& past)
 {
+    using namespace SampleKey;
     switch (sel) {
-    case kSelTemperature: return convert(past.temperature_C, kSelTemperature);
-    case kSelDewpoint: return convert(past.dewpoint_C, kSelDewpoint);
-    case kSelWindchill: return convert(past.windchill_C, kSelWindchill);
-    case kSelPressure: return convert(past.pressure_mB, kSelPressure);
-    case kSelWindspeed: return convert(past.windspeed_kmh, kSelWindspeed);
-    case kSelWindDirection: return past.winddirection_degrees;
-    case kSelRainRate: return convert(past.precipitation_mm, kSelRainRate);
-    case kSelHumidity: return past.rh;
-    case kSelInsideHumidity: return past.int_rh;
-    case kSelInsideTemperature: return convert(past.int_temp, kSelInsideTemperature);
-    case kSelWindGust: return convert(past.windgust, kSelWindGust);
-    case kSelHeatIndex: return convert(WeatherAlgorithms::calcHeatIndexInC(past.temperature_C, past.rh), kSelHeatIndex);
+    case kSelTemperature: return convert(W(Temperature, past.temperature_C), kSelTemperature);
+    case kSelDewpoint: return convert(W(Dewpoint, past.dewpoint_C), kSelDewpoint);
+    case kSelWindchill: return convert(W(Windchill, past.windchill_C), kSelWindchill);
+    case kSelPressure: return convert(W(Pressure, past.pressure_mB), kSelPressure);
+    case kSelWindspeed: return convert(W(Windspeed, past.windspeed_kmh), kSelWindspeed);
+    case kSelWindDirection: return W(Winddirection, past.winddirection_degrees);
+    case kSelRainRate: return convert(W(Precipitation, past.precipitation_mm), kSelRainRate);
+    case kSelHumidity: return W(RH, past.rh);
+    case kSelInsideHumidity: return W(IntRH, past.int_rh);
+    case kSelInsideTemperature: return convert(W(IntTemperature, past.int_temp), kSelInsideTemperature);
+    case kSelWindGust: return convert(W(Windgust, past.windgust), kSelWindGust);
+    case kSelHeatIndex: return convert(WeatherAlgorithms::calcHeatIndexInC(W(Temperature, past.temperature_C), W(RH, past.rh)), kSelHeatIndex);
     case kSelCloudBase: return getCloudBaseAtIndexConverted(minutes);
-    case kSelSolarRadiation: return convert(past.solar_radiation_WM2, kSelSolarRadiation);
-    case kSelUVIndex: return convert(past.uv_index, kSelUVIndex);
+    case kSelSolarRadiation: return convert(W(Solar, past.solar_radiation_WM2), kSelSolarRadiation);
+    case kSelUVIndex: return convert(W(UV, past.uv_index), kSelUVIndex);
     case kSelApparentTempAus: return getATAusAtIndexConverted(minutes);
     case kSelApparentTempUS: return getATUSAtIndexConverted(minutes);
     case kSelHumidex: return getHumidexAtIndexConverted(minutes);
@@ -190,13 +196,14 @@ double SkyloomDataManager::thenValue(int sel, int64_t minutes, const MinuteSampl
     }
     if (isSynthCode(sel)) {
         const int n = sel - kSelSynthetic1;
-        return convert(past.synthetic[n], synthUnitsType(n));
+        return convert(W(Sy1 + n, past.synthetic[n]), synthUnitsType(n));
     }
     return 0;
 }
 
-// The current value of a code whose change can be taken (not 6).
-double SkyloomDataManager::nowValue(int sel)
+// The current value of a code whose change can be taken (not 6); none when
+// the newest sample did not have it.
+std::optional<double> SkyloomDataManager::nowValue(int sel)
 {
     switch (sel) {
     case kSelTemperature: return get_current_temperature_converted();
@@ -216,7 +223,7 @@ double SkyloomDataManager::nowValue(int sel)
     case kSelApparentTempAus: return get_current_apparent_temp_aus_converted();
     case kSelApparentTempUS: return get_current_apparent_temp_us_converted();
     case kSelHumidex: return get_current_humidex_converted();
-    default: return 0;
+    default: return 0.0;
     }
 }
 
@@ -224,31 +231,31 @@ double SkyloomDataManager::nowValue(int sel)
 double SkyloomDataManager::hourAgo(int sel) { return thenValue(sel, kHour, getSampleInPastMinutes(kHour)); }
 
 double SkyloomDataManager::getTemperature1HourAgoConverted() { return hourAgo(kSelTemperature); }
-double SkyloomDataManager::getTemperature1HourAgo() { return getSampleInPastMinutes(kHour).temperature_C; }
+double SkyloomDataManager::getTemperature1HourAgo() { return W(SampleKey::Temperature, getSampleInPastMinutes(kHour).temperature_C); }
 double SkyloomDataManager::getInternalTemperature1HourAgoConverted() { return hourAgo(kSelInsideTemperature); }
-double SkyloomDataManager::getInternalTemperature1HourAgo() { return getSampleInPastMinutes(kHour).int_temp; }
+double SkyloomDataManager::getInternalTemperature1HourAgo() { return W(SampleKey::IntTemperature, getSampleInPastMinutes(kHour).int_temp); }
 double SkyloomDataManager::getDewpoint1HourAgoConverted() { return hourAgo(kSelDewpoint); }
-double SkyloomDataManager::getDewpoint1HourAgo() { return getSampleInPastMinutes(kHour).dewpoint_C; }
+double SkyloomDataManager::getDewpoint1HourAgo() { return W(SampleKey::Dewpoint, getSampleInPastMinutes(kHour).dewpoint_C); }
 double SkyloomDataManager::getWindchill1HourAgoConverted() { return hourAgo(kSelWindchill); }
-double SkyloomDataManager::getWindchill1HourAgo() { return getSampleInPastMinutes(kHour).windchill_C; }
+double SkyloomDataManager::getWindchill1HourAgo() { return W(SampleKey::Windchill, getSampleInPastMinutes(kHour).windchill_C); }
 double SkyloomDataManager::getPressure1HourAgoConverted() { return hourAgo(kSelPressure); }
-double SkyloomDataManager::getPressure1HourAgo() { return getSampleInPastMinutes(kHour).pressure_mB; }
+double SkyloomDataManager::getPressure1HourAgo() { return W(SampleKey::Pressure, getSampleInPastMinutes(kHour).pressure_mB); }
 double SkyloomDataManager::getWindspeed1HourAgoConverted() { return hourAgo(kSelWindspeed); }
-double SkyloomDataManager::getWindspeed1HourAgo() { return getSampleInPastMinutes(kHour).windspeed_kmh; }
+double SkyloomDataManager::getWindspeed1HourAgo() { return W(SampleKey::Windspeed, getSampleInPastMinutes(kHour).windspeed_kmh); }
 double SkyloomDataManager::getWindGust1HourAgoConverted() { return hourAgo(kSelWindGust); }
-double SkyloomDataManager::getWindGust1HourAgo() { return getSampleInPastMinutes(kHour).windgust; }
+double SkyloomDataManager::getWindGust1HourAgo() { return W(SampleKey::Windgust, getSampleInPastMinutes(kHour).windgust); }
 double SkyloomDataManager::getPrecipitation1HourAgoConverted() { return hourAgo(kSelRainRate); }
-double SkyloomDataManager::getPrecipitation1HourAgo() { return getSampleInPastMinutes(kHour).precipitation_mm; }
+double SkyloomDataManager::getPrecipitation1HourAgo() { return W(SampleKey::Precipitation, getSampleInPastMinutes(kHour).precipitation_mm); }
 double SkyloomDataManager::getDailyPrecipitation1HourAgoConverted() { return getDailyRain1HourAgoConverted(); }
 double SkyloomDataManager::getDailyPrecipitation1HourAgo()
 {
     return reverseConvert(getDailyRain1HourAgoConverted(), kSelRainRate);
 }
-double SkyloomDataManager::getRH1HourAgoConverted() { return getSampleInPastMinutes(kHour).rh; }
-double SkyloomDataManager::getInternalRH1HourAgoConverted() { return getSampleInPastMinutes(kHour).int_rh; }
+double SkyloomDataManager::getRH1HourAgoConverted() { return W(SampleKey::RH, getSampleInPastMinutes(kHour).rh); }
+double SkyloomDataManager::getInternalRH1HourAgoConverted() { return W(SampleKey::IntRH, getSampleInPastMinutes(kHour).int_rh); }
 double SkyloomDataManager::getWindDirection1HourAgoConverted()
 {
-    return getSampleInPastMinutes(kHour).winddirection_degrees;
+    return W(SampleKey::Winddirection, getSampleInPastMinutes(kHour).winddirection_degrees);
 }
 double SkyloomDataManager::getSolarRadiation1HourAgoConverted() { return hourAgo(kSelSolarRadiation); }
 double SkyloomDataManager::getUV1HourAgoConverted() { return hourAgo(kSelUVIndex); }
@@ -257,7 +264,7 @@ double SkyloomDataManager::getPressure3HoursAgoConverted()
 {
     return thenValue(kSelPressure, 3 * kHour, getSampleInPastMinutes(3 * kHour));
 }
-double SkyloomDataManager::getPressure3HoursAgo() { return getSampleInPastMinutes(3 * kHour).pressure_mB; }
+double SkyloomDataManager::getPressure3HoursAgo() { return W(SampleKey::Pressure, getSampleInPastMinutes(3 * kHour).pressure_mB); }
 
 double SkyloomDataManager::getApparentTempAus1HourAgoConverted() { return getATAusAtIndexConverted(kHour); }
 double SkyloomDataManager::getApparentTempUS1HourAgoConverted() { return getATUSAtIndexConverted(kHour); }
@@ -280,8 +287,10 @@ double SkyloomDataManager::getHourDelta(int sel)
     const MinuteSample past = getSampleInPastMinutes(kHour);
     if (!usable(past) || sel == kSelWindDirection)
         return kNoValue;
-    if (isSampleCode(sel) || isDerivedCode(sel))
-        return nowValue(sel) - thenValue(sel, kHour, past);
+    if (isSampleCode(sel) || isDerivedCode(sel)) {
+        const std::optional<double> current = nowValue(sel);
+        return current ? *current - thenValue(sel, kHour, past) : kNoValue;
+    }
     if (isSynthCode(sel)) {
         const int n = sel - kSelSynthetic1;
         return get_current_synthetic_data_converted(n) - getSyntheticData1HourAgoConverted(n);
@@ -292,8 +301,10 @@ double SkyloomDataManager::getHourDelta(int sel)
 
 double SkyloomDataManager::get24HourDelta(int sel)
 {
-    if (isDerivedCode(sel))
-        return nowValue(sel) - thenValue(sel, kDay, m_void);
+    if (isDerivedCode(sel)) {
+        const std::optional<double> current = nowValue(sel);
+        return current ? *current - thenValue(sel, kDay, m_void) : kNoValue;
+    }
     const MinuteSample past = getSampleInPastMinutes(kDay);
     if (!usable(past))
         return kNoValue;
@@ -304,8 +315,10 @@ double SkyloomDataManager::get24HourDelta(int sel)
     }
     if (sel == kSelWindDirection)
         return kNoValue;
-    if (isSampleCode(sel))
-        return nowValue(sel) - thenValue(sel, kDay, past);
+    if (isSampleCode(sel)) {
+        const std::optional<double> current = nowValue(sel);
+        return current ? *current - thenValue(sel, kDay, past) : kNoValue;
+    }
     SL_DIAG(QStringLiteral("DataManager: Unknown data type when processing DELTA type tag - check web page "
                            "template."));
     return kNoValue;

@@ -103,10 +103,12 @@ SampleSlot SkyloomDataManager::buildEntry(double t, const QString& conditions, i
     d.set(SampleKey::Precipitation, float(current_raw_precipitation));
     d.set(SampleKey::TotalRain, float(current_raw_total_rain_in_mm));
     d.set(SampleKey::Windgust, float(current_raw_windgust));
-    d.set(SampleKey::IntTemperature, float(current_raw_int_temp));
-    d.set(SampleKey::IntRH, float(current_raw_int_hum));
-    d.set(SampleKey::Solar, float(current_raw_solar_radiation));
-    d.set(SampleKey::UV, float(current_raw_uv_index));
+    // A quantity the sample lacks leaves its key out: the line then holds the
+    // file's value for a missing key, which is what a re-read gives too.
+    setIfPresent(d, SampleKey::IntTemperature, current_raw_int_temp);
+    setIfPresent(d, SampleKey::IntRH, current_raw_int_hum);
+    setIfPresent(d, SampleKey::Solar, current_raw_solar_radiation);
+    setIfPresent(d, SampleKey::UV, current_raw_uv_index);
     if (!conditions.isNull())
         d.setConditions(conditions);
     if (!record)
@@ -170,30 +172,14 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         current_raw_windspeed = s.averageWindspeed_kmh.value_or(0);
         current_raw_winddirection = s.averageWinddirection_degrees.value_or(current_raw_winddirection);
         current_raw_windgust = s.highestWind_kmh.value_or(0);
-        current_raw_int_temp = s.insideTemperature_C.value_or(0);
-        current_raw_int_hum = s.insideRh.value_or(0);
-        current_raw_solar_radiation = s.solar_WM2.value_or(0);
-        current_raw_uv_index = s.uvIndex.value_or(0);
+        current_raw_int_temp = s.insideTemperature_C;
+        current_raw_int_hum = s.insideRh;
+        current_raw_solar_radiation = s.solar_WM2;
+        current_raw_uv_index = s.uvIndex;
         const double precipitation = s.rainRate_mmh.value_or(-1);
         current_raw_precipitation = precipitation < 0 ? calc_precipitation(conditionsString) : precipitation;
         repairRain(t, s.rainTotal_mm.value_or(-1), &current_raw_total_rain_in_mm);
         m_currentValidity = validation;
-
-        m_latest.temperature_C = float(current_raw_temperature);
-        m_latest.dewpoint_C = float(current_raw_dewpoint);
-        m_latest.windspeed_kmh = float(current_raw_windspeed);
-        m_latest.pressure_mB = float(current_raw_pressure);
-        m_latest.winddirection_degrees = float(current_raw_winddirection);
-        m_latest.windchill_C = float(current_raw_windchill);
-        m_latest.rh = float(current_raw_rh);
-        m_latest.precipitation_mm = float(current_raw_precipitation);
-        m_latest.total_rain_in_mm = float(current_raw_total_rain_in_mm);
-        m_latest.windgust = float(current_raw_windgust);
-        m_latest.int_temp = float(current_raw_int_temp);
-        m_latest.int_rh = float(current_raw_int_hum);
-        m_latest.solar_radiation_WM2 = float(current_raw_solar_radiation);
-        m_latest.uv_index = float(current_raw_uv_index);
-        m_latest.validation = validation;
 
         const int64_t index = getCurrentSampleIndex();
         if (!m_month || index >= m_month->number_of_samples || index >= int64_t(m_month->sampleArray.size())) {
@@ -239,7 +225,9 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
 void SkyloomDataManager::insert_synth_data(bool save_data)
 {
     double temperature = 10, dewpoint = 10, windchill = 10, rh = 50, windspeed = 0, direction = 180;
-    double pressure = 1000, gust = 0, intTemperature = 10, intHumidity = 50, solar = 0, uv = 0;
+    double pressure = 1000, gust = 0;
+    // Inside values, solar and UV repeat only when the newest sample had them.
+    WeatherSample::Value intTemperature, intHumidity, solar, uv;
     if (isCurrentEntryValid() != 0) {
         temperature = current_raw_temperature;
         dewpoint = current_raw_dewpoint;

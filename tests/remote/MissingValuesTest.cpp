@@ -1,17 +1,20 @@
 // A station record with one quantity missing at a time goes through every
-// upload and the legacy record: none of them prints a number for it, each
-// uses its own missing form (a field left out, APRS dots or a withheld
-// report, the legacy record's flag 0).
+// upload, the legacy record and the scripting keys: none of them prints a
+// number for it, each uses its own missing form (a field left out, APRS dots
+// or a withheld report, the legacy record's flag 0, the scripting keys'
+// number for no value).
 #include <gtest/gtest.h>
 
 #include <QList>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "remote/CWOPPacket.h"
 #include "remote/CustomCGIRequest.h"
 #include "remote/LegacyRecord.h"
+#include "remote/ScriptingKeys.h"
 #include "remote/WundergroundRequest.h"
 
 namespace {
@@ -62,6 +65,22 @@ QList<QByteArray> legacyFields(const HWWeatherRecord& r)
     return QByteArray::fromStdString(record).split('\n').value(0).split(',');
 }
 
+// Scripting key sources with valid readings of every channel but `missing`
+// (NaN, as the controller answers a channel without a valid reading), and a
+// stored reading an hour and three hours ago.
+ScriptingHost scriptingHostWithout(std::vector<int> missing)
+{
+    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+    auto value = [missing](int type) {
+        return std::find(missing.begin(), missing.end(), type) != missing.end() ? kMissing : 10.0 + type;
+    };
+    ScriptingHost h;
+    h.currentConverted = [value](int type, int) { return value(type); };
+    h.currentMetric = value;
+    h.storeValue = [](const QString&) { return 5.0; };
+    return h;
+}
+
 struct Quantity
 {
     const char* name;
@@ -70,33 +89,51 @@ struct Quantity
     std::vector<const char*> customHttp;
     const char* cwopField;                   // the APRS field's missing form, or nullptr: report withheld
     int legacyFlag;                          // index of its flag in the legacy line, -1: none
+    std::vector<int> channelTypes;           // the station channels that carry it
+    std::vector<const char*> scriptingKeys;  // the scripting keys that read it, now or as a change
 };
 
 const Quantity kQuantities[] = {
-    {"temperature", [](HWWeatherRecord& r) { r.got_ext_temperature = false; }, {"&tempf="}, {"&tempf="}, nullptr, 5},
-    {"dew point", [](HWWeatherRecord& r) { r.got_dewpoint = false; }, {"&dewptf="}, {"&dewptf="}, "", 13},
-    {"humidity", [](HWWeatherRecord& r) { r.got_ext_hum = false; }, {"&humidity="}, {"&humidity="}, nullptr, 7},
+    {"temperature", [](HWWeatherRecord& r) { r.got_ext_temperature = false; }, {"&tempf="}, {"&tempf="}, nullptr, 5,
+     {1}, {"ExternalTemp", "ExternalTempDelta1", "ExternalTempDelta1Unconverted"}},
+    {"dew point", [](HWWeatherRecord& r) { r.got_dewpoint = false; }, {"&dewptf="}, {"&dewptf="}, "", 13,
+     {2}, {"DewPoint", "DewPointDelta1", "DewPointDelta1Unconverted"}},
+    {"humidity", [](HWWeatherRecord& r) { r.got_ext_hum = false; }, {"&humidity="}, {"&humidity="}, nullptr, 7,
+     {12}, {"ExternalRH", "ExternalRHDelta1"}},
     {"pressure", [](HWWeatherRecord& r) { r.got_rel_pressure = false; }, {"&baromin="},
-     {"&baroinch=", "&baro3hrinch="}, nullptr, 15},
+     {"&baroinch=", "&baro3hrinch="}, nullptr, 15,
+     {4},
+     {"Pressure", "PressureDelta1", "PressureDelta3", "PressureDelta1Unconverted", "PressureDelta3Unconverted"}},
     {"wind speed", [](HWWeatherRecord& r) { r.got_windspeed = false; },
      {"&windspeedmph=", "&windgustmph=", "&windgustdir=", "&windgustmph_10m=", "&windgustdir_10m="},
      {"&windspeedmph=", "&windspeedmphav_10m=", "&windgustmph=", "&windgustdir=", "&windgustmph_10m=",
       "&windgustdir_10m="},
-     nullptr, 21},
+     nullptr, 21,
+     {5, 6, 17},
+     {"WindSpeed", "AverageWindSpeed", "WindGust", "WindSpeedDelta1", "AverageWindSpeedDelta1", "WindGustDelta1",
+      "WindSpeedDelta1Unconverted", "WindGustDelta1Unconverted"}},
     {"wind direction", [](HWWeatherRecord& r) { r.got_winddirection = false; },
      {"&winddir=", "&windgustdir=", "&windgustdir_10m="}, {"&winddir=", "&windgustdir=", "&windgustdir_10m="}, nullptr,
-     23},
+     23,
+     {7, 8}, {"WindDirection", "AverageWindDirection", "WindDirectionDelta1"}},
     {"rain rate", [](HWWeatherRecord& r) { r.got_precipitation_per_hour = false; }, {"&rainin="}, {"&raininch="}, "",
-     17},
+     17,
+     {9},
+     {"PrecipitationPerHour", "PrecipitationPerHourDelta1", "PrecipitationPerHourDelta1Unconverted"}},
     {"rain today", [](HWWeatherRecord& r) { r.got_precipitation_per_24hour = false; }, {"&dailyrainin="},
-     {"&rain24hinch="}, "P...", 19},
+     {"&rain24hinch="}, "P...", 19,
+     {10}, {"PrecipitationDaily", "PrecipitationDelta1", "PrecipitationDelta1Unconverted"}},
     {"inside temperature", [](HWWeatherRecord& r) { r.got_int_temperature = false; }, {"&indoortempf="},
-     {"&itempf="}, "", 9},
+     {"&itempf="}, "", 9,
+     {14}, {"InternalTemp", "InternalTempDelta1", "InternalTempDelta1Unconverted"}},
     {"inside humidity", [](HWWeatherRecord& r) { r.got_int_hum = false; }, {"&indoorhumidity="}, {"&ihumidity="},
-     "", 11},
+     "", 11,
+     {13}, {"InternalRH", "InternalRHDelta1"}},
     {"solar radiation", [](HWWeatherRecord& r) { r.got_solar_radiation = false; }, {"&solarradiation="},
-     {"&solarradiation="}, "", -1},
-    {"UV index", [](HWWeatherRecord& r) { r.got_uv_index = false; }, {"&UV="}, {"&UV="}, "", -1},
+     {"&solarradiation="}, "", -1,
+     {23}, {"SolarRadiation", "SolarRadiationDelta1"}},
+    {"UV index", [](HWWeatherRecord& r) { r.got_uv_index = false; }, {"&UV="}, {"&UV="}, "", -1,
+     {24}, {"UVIndex", "UVIndexDelta1"}},
 };
 
 } // namespace
@@ -121,6 +158,9 @@ TEST(MissingValues, NoUploadOrRecordPrintsANumberForAMissingQuantity)
             ASSERT_TRUE(wuFull.contains(key)) << key;
         for (const char* key : q.customHttp)
             ASSERT_TRUE(cgiFull.contains(key)) << key;
+        ScriptingKeys keys(scriptingHostWithout({}));
+        for (const char* key : q.scriptingKeys)
+            ASSERT_NE(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
     }
 
     for (const Quantity& q : kQuantities) {
@@ -140,5 +180,8 @@ TEST(MissingValues, NoUploadOrRecordPrintsANumberForAMissingQuantity)
             EXPECT_TRUE(report.text.contains(q.cwopField)) << report.text.constData();
         if (q.legacyFlag >= 0)
             EXPECT_EQ(legacyFields(r).value(q.legacyFlag), "0");
+        ScriptingKeys keys(scriptingHostWithout(q.channelTypes));
+        for (const char* key : q.scriptingKeys)
+            EXPECT_EQ(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
     }
 }

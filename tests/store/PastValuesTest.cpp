@@ -134,6 +134,27 @@ TEST_F(ValuesTest, StoredChannelValuesCarryTheFilesDigits)
     }
 }
 
+// The values an hour and three hours ago that the scripting keys answer have
+// the month file's digits too (1023.999, not 1023.9990234375).
+TEST_F(ValuesTest, PastValuesCarryTheFilesDigits)
+{
+    writeMonth(2025, 6, line(1, 0, 30, "T:12.34 Ti:21.37 D:3.21 Pr:1024.0060 ") +
+                            line(1, 1, 30, "T:11.11 Ti:20.01 D:2.22 Pr:1023.9990 ") +
+                            line(1, 2, 30, "T:1.00 Pr:1010.0000 "));
+    clock.set(local(2025, 6, 1, 3, 30, 20));
+    SkyloomDataManager dm;
+    dm.init(0);
+    EXPECT_EQ(dm.getPressure3HoursAgo(), 1024.006);
+    EXPECT_EQ(dm.getPressure3HoursAgoConverted(), 1024.006);
+    clock.set(local(2025, 6, 1, 2, 30, 20));
+    EXPECT_EQ(dm.getPressure1HourAgo(), 1023.999);
+    EXPECT_EQ(dm.getPressure1HourAgoConverted(), 1023.999);
+    EXPECT_EQ(dm.getTemperature1HourAgo(), 11.11);
+    EXPECT_EQ(dm.getTemperature1HourAgoConverted(), 11.11);
+    EXPECT_EQ(dm.getInternalTemperature1HourAgo(), 20.01);
+    EXPECT_EQ(dm.getDewpoint1HourAgo(), 2.22);
+}
+
 TEST_F(PastValues, ConvertedToTheUsersUnits)
 {
     setting("temperatureUnitsMenu", 1);

@@ -268,3 +268,68 @@ TEST_F(WritePath, AMinuteIsNeverAppendedTwice)
     EXPECT_FLOAT_EQ(slotAt(fileOf(2025, 6), minute + 60).value(SampleKey::Temperature, -1), 16);
     EXPECT_FLOAT_EQ(slotAt(fileOf(2025, 6), local(2025, 6, 10, 9, 58)).value(SampleKey::Temperature, -1), 5);
 }
+
+// A quantity the sample lacks leaves its key out of the new minute: the line
+// holds the file's own value for a missing key, the minute in memory is what
+// reading the file back gives, and the change tags have no value for it.
+TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
+{
+    struct Case
+    {
+        const char* name;
+        WeatherSample::Value WeatherSample::*value;
+        int key;
+        const char* field;  // as the line writes the key's missing-key value
+        int selector;       // its change tag
+    };
+    const Case cases[] = {
+        {"inside temperature", &WeatherSample::insideTemperature_C, SampleKey::IntTemperature, " Ti:10.00 ",
+         kSelInsideTemperature},
+        {"inside humidity", &WeatherSample::insideRh, SampleKey::IntRH, " Hi:50 ", kSelInsideHumidity},
+        {"solar radiation", &WeatherSample::solar_WM2, SampleKey::Solar, " S:0 ", kSelSolarRadiation},
+        {"UV index", &WeatherSample::uvIndex, SampleKey::UV, " U:0.0 ", kSelUVIndex},
+    };
+    int hour = 0;  // each case an hour and its next
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dm = makeStore(local(2025, 6, 10, hour, 0));
+        Reading full;
+        full.intTemperature = 21.5;
+        full.intHumidity = 44;
+        full.solar = 312;
+        full.uv = 2.5;
+        store(*dm, local(2025, 6, 10, hour, 1), full);
+        // An hour on, a sample without the quantity.
+        const double t = local(2025, 6, 10, hour + 1, 1);
+        clock.set(t);
+        WeatherSample s;
+        s.temperature_C = 10;
+        s.insideTemperature_C = 21.5;
+        s.insideRh = 44;
+        s.solar_WM2 = 312;
+        s.uvIndex = 2.5;
+        s.*c.value = std::nullopt;
+        dm->insertSample(s, 4, true);
+
+        QFile f(monthPath(2025, 6));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        const QByteArray tField = QByteArray("t:10") + QByteArray::number(hour + 1).rightJustified(2, '0') + "01 ";
+        const QByteArray newest = text.mid(text.lastIndexOf(tField));
+        EXPECT_TRUE(newest.startsWith(tField)) << newest.constData();
+        EXPECT_TRUE(newest.left(newest.indexOf('\n')).contains(c.field)) << newest.constData();
+
+        MinuteSample fromFile{}, inMemory{};
+        slotAt(fileOf(2025, 6), t).toMinuteSample(fromFile);
+        {
+            QMutexLocker lock(&dm->lock());
+            inMemory = dm->getSampleByIndex(0);
+        }
+        float read[SampleKey::Count], held[SampleKey::Count];
+        std::memcpy(read, &fromFile, sizeof read);
+        std::memcpy(held, &inMemory, sizeof held);
+        EXPECT_EQ(read[c.key], held[c.key]);
+        EXPECT_EQ(dm->getHourDelta(c.selector), SkyloomDataManager::kNoValue);
+        hour += 2;
+    }
+}
