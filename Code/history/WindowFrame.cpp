@@ -183,8 +183,14 @@ public:
 
 void keepOnScreenWhenShown(QWidget& window)
 {
-    if (!window.findChild<OnScreenWhenShown*>(QString(), Qt::FindDirectChildrenOnly))
-        window.installEventFilter(new OnScreenWhenShown(&window));
+    // The filter has no meta-object of its own, so it is found by its name
+    // (a search by type would take any child for it).
+    static const QString name = QStringLiteral("skyloomOnScreenWhenShown");
+    if (window.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* filter = new OnScreenWhenShown(&window);
+    filter->setObjectName(name);
+    window.installEventFilter(filter);
 }
 
 } // namespace
