@@ -17,19 +17,18 @@
 #include <memory>
 #include <random>
 
-#include "support/FullWeatherRecord.h"
+#include "support/FullWeatherSample.h"
 #include "app/SettingsRegistry.h"
 #include "gauges/CurrentConditionsWindow.h"
 #include "gauges/currentConditionsView.h"
 #include "platform/Defaults.h"
-#include "store/HWWeatherRecord.h"
 #include "weather/Units.h"
 
 namespace {
 
 using View = currentConditionsView;
 
-HWWeatherRecord record() { return fullWeatherRecord(); }
+WeatherSample record() { return fullWeatherSample(); }
 
 // A web copy with a full day of wind run, settled on one record.
 std::unique_ptr<View> settledWebCopy()
@@ -46,7 +45,7 @@ std::unique_ptr<View> settledWebCopy()
     s.dailyWindRun = [] { return 123.4; };
     auto view = std::make_unique<View>();
     view->register_controller(s, true);
-    view->takeRecord(record());
+    view->takeSample(record(), kFullWeatherLink);
     for (int i = 0; i < 600; ++i)
         view->integrationTick();
     return view;
@@ -118,8 +117,8 @@ void BM_WindowPanelIdleCpu(benchmark::State& state)
     view.setOpen(true);
     std::mt19937 random(7);
     std::uniform_real_distribution<double> jitter(-1.0, 1.0);
-    HWWeatherRecord r = record();
-    view.takeRecord(r);
+    WeatherSample r = record();
+    view.takeSample(r, kFullWeatherLink);
     // Settle first, as a panel that has been open for a while has.
     for (int i = 0; i < 40000 && view.isAnimating(); ++i)
         view.integrationTick();

@@ -29,8 +29,8 @@ namespace {
 
 void BM_BuildReport(benchmark::State& state)
 {
-    HWWeatherRecord r = uploadtest::fixtureRecord();
-    r.average_windspeed_in_KMH = 16.1;
+    WeatherSample r = uploadtest::fixtureRecord();
+    r.averageWindspeed_kmh = 16.1;
     CWOPPacket::Input in;
     in.stationID = QStringLiteral("EW1234");
     in.latitude = 308850;
@@ -132,9 +132,9 @@ void BM_AliveWhileServerIsBlackHoled(benchmark::State& state)
 
     for (auto _ : state) {
         UploadHost host;
-        host.getImmediateHWWeather = [] {
-            HWWeatherRecord r = uploadtest::fixtureRecord();
-            r.time_of_last_write = double(QDateTime::currentSecsSinceEpoch());
+        host.getImmediateSample = [] {
+            WeatherSample r = uploadtest::fixtureRecord();
+            r.time = double(QDateTime::currentSecsSinceEpoch());
             return r;
         };
         host.hasFirstSampleBeenTaken = [] { return true; };

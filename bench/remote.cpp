@@ -22,7 +22,7 @@ public:
     std::optional<QList<RemoteNamedItem>> customGraphList() override { return QList<RemoteNamedItem>{}; }
     std::optional<QList<RemoteNamedItem>> customTextWindowsList() override { return std::nullopt; }
     std::optional<QList<RemoteAlertRule>> alertsList() override { return std::nullopt; }
-    HWWeatherRecord immediateWeather() override { return emptyHWWeatherRecord(); }
+    StationComms stationComms() override { return {}; }
     qint64 uptime() override { return 1; }
     std::optional<LegacyExtras> legacyExtras() override { return std::nullopt; }
 };
@@ -58,15 +58,15 @@ BENCHMARK_CAPTURE(BM_RouteRequest, systemData, "/discovery/systemData");
 
 void BM_LegacyRecord(benchmark::State& state)
 {
-    HWWeatherRecord record = emptyHWWeatherRecord();
-    record.ext_temperature_in_C = 12.5;
+    WeatherSample record;
+    record.temperature_C = 12.5;
     MinMaxRecord today{};
     LegacyExtras extras;
     for (int i = 0; i < 360; ++i)
         extras.windrun.windrun_buckets[i] = i * 0.37;
     extras.conditions = QStringLiteral("Light rain");
     for (auto _ : state)
-        benchmark::DoNotOptimize(LegacyRecord::build(record, today, extras));
+        benchmark::DoNotOptimize(LegacyRecord::build(record, StationComms{}, today, extras));
 }
 BENCHMARK(BM_LegacyRecord);
 

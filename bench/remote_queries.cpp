@@ -35,7 +35,7 @@ public:
     std::optional<QList<RemoteNamedItem>> customGraphList() override { return std::nullopt; }
     std::optional<QList<RemoteNamedItem>> customTextWindowsList() override { return std::nullopt; }
     std::optional<QList<RemoteAlertRule>> alertsList() override { return std::nullopt; }
-    HWWeatherRecord immediateWeather() override { return emptyHWWeatherRecord(); }
+    StationComms stationComms() override { return {}; }
     qint64 uptime() override { return 0; }
     std::optional<LegacyExtras> legacyExtras() override { return std::nullopt; }
     std::optional<bool> channelExists(int) override { return true; }

@@ -29,7 +29,7 @@ public:
     std::optional<QList<RemoteNamedItem>> customGraphList() override { return QList<RemoteNamedItem>{}; }
     std::optional<QList<RemoteNamedItem>> customTextWindowsList() override { return std::nullopt; }
     std::optional<QList<RemoteAlertRule>> alertsList() override { return std::nullopt; }
-    HWWeatherRecord immediateWeather() override { return emptyHWWeatherRecord(); }
+    StationComms stationComms() override { return {}; }
     qint64 uptime() override { return 1; }
     // Fetched on the main thread and waited for, as the controller does.
     std::optional<LegacyExtras> legacyExtras() override

@@ -138,6 +138,11 @@ static void BM_PipelineDriverChannelsToStoredLine(benchmark::State& state)
         values << (t == 4 ? 1012.4 : t == 12 || t == 13 ? 60.0 : 7.5);
     QJsonObject fx = StationTest::fixture(types, values);
     fx["timeOfLastUpdate"] = 0;  // no staleness check: the fake clock runs on
+    // The test driver's pause in every call (there to widen the window of
+    // overlapping calls in the concurrency tests) is no part of the pipeline:
+    // with it, the channels' two calls each put 0.2 ms of sleep per channel
+    // into every pass.
+    fx["callWindowUs"] = 0;
     const QString fixture = home.dir.path() + QStringLiteral("/fixture.json");
     StationTest::writeJson(fixture, fx);
     if (!host.connectToStation(QStringLiteral("Scripted Station"), fixture, QString())

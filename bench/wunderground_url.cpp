@@ -11,25 +11,24 @@
 
 namespace {
 
-HWWeatherRecord fullRecord()
+WeatherSample fullRecord()
 {
-    HWWeatherRecord r = uploadtest::fixtureRecord();
-    r.got_int_hum = r.got_int_temperature = true;
-    r.int_humidity = 45;
-    r.int_temperature_in_C = 21.5;
-    for (int k = 0; k < 8; ++k)
-        r.T1toT8[k] = {10.0 + k, true};
-    for (int k = 0; k < 4; ++k) {
-        r.St1toSt4[k] = {8.0 + k, true};
-        r.Sm1toSm4[k] = {20.0 + k, true};
-        r.Lw1toLw4[k] = {double(k), true};
+    WeatherSample r = uploadtest::fixtureRecord();
+    r.insideRh = 45;
+    r.insideTemperature_C = 21.5;
+    for (size_t k = 0; k < 8; ++k)
+        r.extraTemperature_C[k] = 10.0 + double(k);
+    for (size_t k = 0; k < 4; ++k) {
+        r.soilTemperature_C[k] = 8.0 + double(k);
+        r.soilMoisture[k] = 20.0 + double(k);
+        r.leafWetness[k] = double(k);
     }
     return r;
 }
 
 void BM_BuildUploadAddress(benchmark::State& state)
 {
-    const HWWeatherRecord record = fullRecord();
+    const WeatherSample record = fullRecord();
     const WundergroundRequest::Identity identity{QStringLiteral("KXXTEST1"), QStringLiteral("a&b c")};
     WundergroundRequest::Options options;
     options.realTime = true;

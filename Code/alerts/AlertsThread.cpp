@@ -79,16 +79,16 @@ void AlertsThread::doProcessing()
         lockout_flag = false;
         UserLog::post(Strings::get(QStringLiteral("Custom alerts now running.")));
     }
-    if (m_hooks.getImmediateHWWeather)
-        m_hooks.getImmediateHWWeather(&HW_weather);
+    if (m_hooks.immediateSample)
+        m_sample = m_hooks.immediateSample();
     if (!m_hooks.locationInUse || m_hooks.locationInUse()) {
         const QString conditions = m_hooks.conditionsText ? m_hooks.conditionsText() : QString();
         if (m_hooks.builtInChecks)
-            m_hooks.builtInChecks(HW_weather, conditions);
+            m_hooks.builtInChecks(m_sample, conditions);
         if (m_hooks.checkRules)
             m_hooks.checkRules(conditions);
     }
     if (m_hooks.rainBucket)
-        m_hooks.rainBucket(HW_weather);
+        m_hooks.rainBucket(m_sample);
     armRunTimer(kPassSeconds);
 }

@@ -16,7 +16,7 @@
 
 #include "platform/Timers.h"
 #include "platform/WorkerThread.h"
-#include "store/HWWeatherRecord.h"
+#include "weather/WeatherSample.h"
 
 class AlertsThread : public Worker
 {
@@ -28,15 +28,15 @@ public:
         std::function<bool()> haveStation;        // get_have_hw_wx
         std::function<bool()> shuttingDown;
         std::function<bool()> locationInUse;      // isLocationInUse: 0
-        // Copies the controller's station record.
-        std::function<void(HWWeatherRecord* record)> getImmediateHWWeather;
+        // The station's newest reading.
+        std::function<WeatherSample()> immediateSample;
         std::function<QString()> conditionsText;  // get_current_str: 0
         // The built-in ice, clear-sky and rain-rate checks (location in use).
-        std::function<void(const HWWeatherRecord& record, const QString& conditions)> builtInChecks;
+        std::function<void(const WeatherSample& sample, const QString& conditions)> builtInChecks;
         // The custom rules (the rule engine's checkRules:).
         std::function<void(const QString& conditions)> checkRules;
         // The rain-bucket check, whether or not the location is in use.
-        std::function<void(const HWWeatherRecord& record)> rainBucket;
+        std::function<void(const WeatherSample& sample)> rainBucket;
     };
 
     static constexpr double kStartSeconds = 120;
@@ -69,7 +69,7 @@ private:
     std::unique_ptr<TimeBaseTimer> StartTimer;
     std::unique_ptr<TimeBaseTimer> RunTimer;
     std::unique_ptr<TimeBaseTimer> AliveTimer;
-    HWWeatherRecord HW_weather = emptyHWWeatherRecord();
+    WeatherSample m_sample;
     bool lockout_flag = false;              // alerts thread only
     std::atomic<bool> can_run{false};
     std::atomic<bool> m_isRunning{false};

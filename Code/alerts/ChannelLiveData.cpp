@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "station/ChannelInterface.h"
-#include "weather/WeatherAlgorithms.h"
 
 namespace {
 
@@ -79,34 +78,30 @@ LiveReading ChannelLiveData::dailyRain()
 RuleTestValues ChannelLiveData::collect()
 {
     RuleTestValues v;
-    HWWeatherRecord w = emptyHWWeatherRecord();
-    if (m_hooks.stationRecord)
-        m_hooks.stationRecord(&w);
-    auto convert = [this](bool valid, double x, int selector) {
-        if (!valid || isNoValue(x))
+    const WeatherSample w = m_hooks.stationSample ? m_hooks.stationSample() : WeatherSample{};
+    auto convert = [this](const WeatherSample::Value& x, int selector) {
+        if (!x || isNoValue(*x))
             return kUnknown;
-        return m_hooks.convert ? m_hooks.convert(x, selector) : x;
+        return m_hooks.convert ? m_hooks.convert(*x, selector) : *x;
     };
+    auto plain = [](const WeatherSample::Value& x) { return x ? *x : kUnknown; };
     auto delta = [this](int selector) {
         const double d = m_hooks.hourDelta ? m_hooks.hourDelta(selector) : kUnknown;
         return isNoValue(d) ? kUnknown : d;
     };
-    v.currentTemperature = convert(w.got_ext_temperature, w.ext_temperature_in_C, 1);
-    v.currentDewpoint = convert(w.got_dewpoint, w.dewpoint_in_C, 2);
-    v.currentPressure = convert(w.got_rel_pressure, w.rel_pressure_in_MB, 4);
-    v.currentWindspeed = convert(w.got_windspeed, w.windspeed_in_KMH, 5);
-    v.currentWinddirection = w.got_winddirection ? w.average_winddirection : kUnknown;
-    v.currentInternalTemperature = convert(w.got_int_temperature, w.int_temperature_in_C, 1);
-    v.currentInternalHumidity = convert(w.got_int_hum, double(w.int_humidity), 9);
-    v.currentRainRate = convert(w.got_precipitation_per_hour, w.precipitation_in_mm_per_hour, 7);
+    v.currentTemperature = convert(w.temperature_C, 1);
+    v.currentDewpoint = convert(w.dewpoint_C, 2);
+    v.currentPressure = convert(w.pressure_mB, 4);
+    v.currentWindspeed = convert(w.windspeed_kmh, 5);
+    v.currentWinddirection = plain(w.averageWinddirection_degrees);
+    v.currentInternalTemperature = convert(w.insideTemperature_C, 1);
+    v.currentInternalHumidity = convert(w.insideRh, 9);
+    v.currentRainRate = convert(w.rainRate_mmh, 7);
     v.currentDailyRain = dailyRain().value;
-    v.currentSolar = w.got_solar_radiation ? w.solar_radiation_WM2 : kUnknown;
-    v.currentUV = w.got_uv_index ? w.uv_index : kUnknown;
-    v.currentHumidity = w.got_ext_hum ? double(w.ext_humidity) : kUnknown;
-    if (w.got_ext_temperature && w.got_ext_hum) {
-        v.currentHeatIndex =
-            convert(true, WeatherAlgorithms::calcHeatIndexInC(w.ext_temperature_in_C, double(w.ext_humidity)), 15);
-    }
+    v.currentSolar = plain(w.solar_WM2);
+    v.currentUV = plain(w.uvIndex);
+    v.currentHumidity = plain(w.rh);
+    v.currentHeatIndex = convert(w.heatIndex_C, 15);
     v.deltaTemperature = delta(1);
     v.deltaDewpoint = delta(2);
     v.deltaPressure = delta(4);

@@ -1,12 +1,12 @@
 #pragma once
 // The rules' live data as the program reads it: the channel interface for
-// the channels, the station record and the sample store for the values of
-// the text tokens. Validity is taken from the channel interface and the
-// record's flags; a value that is not valid reads as unknown.
+// the channels, the station's newest sample and the sample store for the
+// values of the text tokens. Validity is taken from the channel interface
+// and the sample; a value that is not valid or missing reads as unknown.
 #include <functional>
 
 #include "alerts/AlertLiveData.h"
-#include "store/HWWeatherRecord.h"
+#include "weather/WeatherSample.h"
 
 class ChannelInterface;
 
@@ -17,7 +17,7 @@ public:
     {
         std::function<const ChannelInterface*()> channels;   // null: no channels
         std::function<QString()> conditionsText;
-        std::function<void(HWWeatherRecord* record)> stationRecord;
+        std::function<WeatherSample()> stationSample;  // the station's newest reading
         // The store's conversion to the user's units, by DataSelector.
         std::function<double(double value, int selector)> convert;
         // The store's change over the last hour by DataSelector (its

@@ -31,16 +31,18 @@ bool debounced(bool beyond, int& count)
 
 } // namespace
 
-void AdaptiveSampling::takeReference(const HWWeatherRecord& r)
+// A quantity the sample lacks keeps its reference value.
+void AdaptiveSampling::takeReference(const WeatherSample& s)
 {
-    asOldWeather.temperature_in_C = r.ext_temperature_in_C;
-    asOldWeather.pressure_in_MB = r.rel_pressure_in_MB;
-    asOldWeather.total_rain_in_mm = r.total_rain_in_mm;
-    asOldWeather.precipitation_in_mm_per_hour = r.precipitation_in_mm_per_hour;
-    asOldWeather.ext_humidity = r.ext_humidity;
+    asOldWeather.temperature_in_C = s.temperature_C.value_or(asOldWeather.temperature_in_C);
+    asOldWeather.pressure_in_MB = s.pressure_mB.value_or(asOldWeather.pressure_in_MB);
+    asOldWeather.total_rain_in_mm = s.rainTotal_mm.value_or(asOldWeather.total_rain_in_mm);
+    asOldWeather.precipitation_in_mm_per_hour = s.rainRate_mmh.value_or(asOldWeather.precipitation_in_mm_per_hour);
+    if (s.rh)
+        asOldWeather.ext_humidity = qint64(*s.rh);
 }
 
-void AdaptiveSampling::handleAdaptiveSampling(const HWWeatherRecord& r, bool enabled, qint64 t)
+void AdaptiveSampling::handleAdaptiveSampling(const WeatherSample& r, bool enabled, qint64 t)
 {
     if (!enabled)
         return;
@@ -51,17 +53,19 @@ void AdaptiveSampling::handleAdaptiveSampling(const HWWeatherRecord& r, bool ena
         takeReference(r);
     }
     if (ref.initted) {
-        if (debounced(std::fabs(ref.temperature_in_C - r.ext_temperature_in_C) > kTemperatureThreshold,
+        // A quantity the sample lacks is no change.
+        if (debounced(r.temperature_C && std::fabs(ref.temperature_in_C - *r.temperature_C) > kTemperatureThreshold,
                       ref.temperature_debounce_count))
             need_to_sample = Temperature;
-        if (debounced(std::fabs(ref.pressure_in_MB - r.rel_pressure_in_MB) > kPressureThreshold,
+        if (debounced(r.pressure_mB && std::fabs(ref.pressure_in_MB - *r.pressure_mB) > kPressureThreshold,
                       ref.pressure_debounce_count))
             need_to_sample = Pressure;
-        if (ref.total_rain_in_mm != r.total_rain_in_mm)
+        if (r.rainTotal_mm && ref.total_rain_in_mm != *r.rainTotal_mm)
             need_to_sample = RainTotal;
-        if (ref.precipitation_in_mm_per_hour != r.precipitation_in_mm_per_hour)
+        if (r.rainRate_mmh && ref.precipitation_in_mm_per_hour != *r.rainRate_mmh)
             need_to_sample = RainRate;
-        if (debounced(std::llabs(ref.ext_humidity - r.ext_humidity) >= kHumidityThreshold, ref.hum_debounce_count))
+        if (debounced(r.rh && std::llabs(ref.ext_humidity - qint64(*r.rh)) >= kHumidityThreshold,
+                      ref.hum_debounce_count))
             need_to_sample = Humidity;
     } else {
         start_as_time = t;

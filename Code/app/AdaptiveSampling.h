@@ -1,7 +1,7 @@
 #pragma once
 #include <QMutex>
 
-#include "store/HWWeatherRecord.h"
+#include "weather/WeatherSample.h"
 
 // Adaptive sampling: asks for an extra sample between the regular ones when
 // the weather changes quickly. The station polling thread hands every new
@@ -37,9 +37,10 @@ public:
         bool timed_sample_taken = false;
     };
 
-    // Polling thread: compares `record` at `now` (whole seconds since 1970).
-    // Does nothing when `enabled` (the setting AdaptiveSampleTimeCB) is off.
-    void handleAdaptiveSampling(const HWWeatherRecord& record, bool enabled, qint64 now);
+    // Polling thread: compares the live `sample` at `now` (whole seconds
+    // since 1970). Does nothing when `enabled` (the setting
+    // AdaptiveSampleTimeCB) is off.
+    void handleAdaptiveSampling(const WeatherSample& sample, bool enabled, qint64 now);
     // Main thread, before each sample and after an archive read.
     void reset_AS_lockout(qint64 now);
     // Main thread, every second: true (once) when an early sample is asked for.
@@ -52,7 +53,7 @@ public:
     bool lockoutExpired() const;
 
 private:
-    void takeReference(const HWWeatherRecord& record);
+    void takeReference(const WeatherSample& sample);
 
     mutable QMutex m_lock;
     Reference asOldWeather;

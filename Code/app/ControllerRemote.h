@@ -24,7 +24,7 @@ public:
     std::optional<QList<RemoteNamedItem>> customGraphList() override;
     std::optional<QList<RemoteNamedItem>> customTextWindowsList() override;
     std::optional<QList<RemoteAlertRule>> alertsList() override;
-    HWWeatherRecord immediateWeather() override;
+    StationComms stationComms() override;
     qint64 uptime() override;
     std::optional<LegacyExtras> legacyExtras() override;
     std::optional<RemoteChannelReading> channelReading(qint64 index) override;

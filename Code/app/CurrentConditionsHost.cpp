@@ -34,10 +34,11 @@ CurrentConditionsHost::CurrentConditionsHost(SkyloomController& controller) : m_
             previous(all, gauges);
         forceRedraw();
     };
-    hooks.updateCurrentWeather = [this, previous = hooks.updateCurrentWeather](const HWWeatherRecord& record) {
+    hooks.updateCurrentWeather = [this, previous = hooks.updateCurrentWeather](const WeatherSample& sample,
+                                                                                const StationLinkCounters& link) {
         if (previous)
-            previous(record);
-        updateData(record);
+            previous(sample, link);
+        updateData(sample, link);
     };
 
     m_showAction = new QAction(Strings::get(QStringLiteral("Current Conditions")), this);
@@ -183,16 +184,16 @@ void CurrentConditionsHost::forceRedraw()
     }
 }
 
-void CurrentConditionsHost::updateData(const HWWeatherRecord& record)
+void CurrentConditionsHost::updateData(const WeatherSample& sample, const StationLinkCounters& link)
 {
-    QMetaObject::invokeMethod(this, [this, copy = record] { takeRecord(copy); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, sample, link] { takeSample(sample, link); }, Qt::QueuedConnection);
 }
 
-void CurrentConditionsHost::takeRecord(const HWWeatherRecord& record)
+void CurrentConditionsHost::takeSample(const WeatherSample& sample, const StationLinkCounters& link)
 {
     // The window copy first, then the web copy.
     for (currentConditionsView* view : {m_view.get(), m_webView.get()}) {
         if (view)
-            view->takeRecord(record);
+            view->takeSample(sample, link);
     }
 }

@@ -10,7 +10,8 @@
 #include <memory>
 
 #include "gauges/CurrentConditionsSource.h"
-#include "store/HWWeatherRecord.h"
+#include "store/StationLinkCounters.h"
+#include "weather/WeatherSample.h"
 
 class QAction;
 class SkyloomController;
@@ -33,8 +34,8 @@ public:
     void resetMinMaxGauges();
     void updateMinMaxAll();
     void forceRedraw();
-    // Any thread: a fresh station record for both copies.
-    void updateData(const HWWeatherRecord& record);
+    // Any thread: the sample of a fresh station record for both copies.
+    void updateData(const WeatherSample& sample, const StationLinkCounters& link);
 
     currentConditionsView* CCview() const { return m_view.get(); }
     currentConditionsView* CCWebview() const { return m_webView.get(); }
@@ -45,7 +46,7 @@ public:
 
 private:
     CurrentConditionsSource source();
-    void takeRecord(const HWWeatherRecord& record);
+    void takeSample(const WeatherSample& sample, const StationLinkCounters& link);
 
     SkyloomController& m_controller;
     std::unique_ptr<currentConditionsView> m_view;

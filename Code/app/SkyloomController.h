@@ -20,6 +20,7 @@
 #include "synthetic/FormulaEvaluator.h"
 #include "prefs/StatusSource.h"
 #include "store/HWWeatherRecord.h"
+#include "store/StationLinkCounters.h"
 #include "weather/WeatherSample.h"
 #include "plugins/PlugInWeatherData.h"
 #include "store/MinMaxRecord.h"
@@ -213,8 +214,8 @@ struct SkyloomHooks
     std::function<void()> lockOutForSomeTime;         // the alerts thread
     std::function<void()> setupMiscOptions2;          // the preferences' offsets controls
     // Polling thread, after every fresh rebuild: the data-sharing server and
-    // both current-conditions panels take the record.
-    std::function<void(const HWWeatherRecord& record)> updateCurrentWeather;
+    // both current-conditions panels take its sample and link counters.
+    std::function<void(const WeatherSample& sample, const StationLinkCounters& link)> updateCurrentWeather;
 
     // ---- Values that other subsystems answer for the controller's services.
     std::function<bool()> nightTime;                  // the webcam's night flag
@@ -829,7 +830,7 @@ public:
 
     // ---- Adaptive sampling ------------------------------------------------
     // Polling thread, after every fresh rebuild of the station record.
-    void handleAdaptiveSampling(const HWWeatherRecord& record);
+    void handleAdaptiveSampling(const WeatherSample& sample);
     // Main thread: before each sample, and after an archive read.
     void reset_AS_lockout();
     // Main thread, every second: an early sample 1 s later when asked for.

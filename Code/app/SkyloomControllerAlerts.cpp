@@ -7,6 +7,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 #include "alerts/AlertsThread.h"
@@ -55,6 +56,9 @@ struct AlertsState
 };
 
 namespace {
+
+// A quantity the sample lacks, to the built-in checks: never a reading.
+constexpr double kNoReading = std::numeric_limits<double>::quiet_NaN();
 
 // Speaks through the state's speech output while the state lives.
 std::function<void(const QString&)> speakerOf(const std::shared_ptr<AlertsState>& state)
@@ -146,10 +150,7 @@ void SkyloomController::installAlertsHooks()
     ChannelLiveData::Hooks live;
     live.channels = [this]() -> const ChannelInterface* { return m_appPlugIns ? &m_appPlugIns->channels() : nullptr; };
     live.conditionsText = [this] { return get_current_str(0); };
-    live.stationRecord = [this](HWWeatherRecord* record) {
-        if (m_stationHost)
-            m_stationHost->getImmediateHWWeather(record);
-    };
+    live.stationSample = [this] { return m_stationHost ? m_stationHost->immediateSample() : WeatherSample{}; };
     live.convert = [this](double value, int selector) {
         return SLDataManager1 ? SLDataManager1->convert(value, selector) : value;
     };
@@ -302,23 +303,24 @@ void SkyloomController::installAlertsHooks()
             a.haveStation = [&c] { return c.get_have_hw_wx(); };
             a.shuttingDown = [&c] { return c.shuttingDown(); };
             a.locationInUse = [&c] { return c.isLocationInUse(0); };
-            a.getImmediateHWWeather = [&c](HWWeatherRecord* record) {
-                if (StationPlugInManager* host = c.getStationPlugInManager())
-                    host->getImmediateHWWeather(record);
+            a.immediateSample = [&c] {
+                StationPlugInManager* host = c.getStationPlugInManager();
+                return host ? host->immediateSample() : WeatherSample{};
             };
             a.conditionsText = [&c] { return c.get_current_str(0); };
-            a.builtInChecks = [state, &c](const HWWeatherRecord& record, const QString& conditions) {
+            a.builtInChecks = [state, &c](const WeatherSample& sample, const QString& conditions) {
                 if (!state->ice)
                     return;
                 SkyloomDataManager* store = c.get_SLdatamanager(0);
                 if (store)
                     state->ice->check_temperature(store->get_current_temperature());
                 state->clearSky->check_clear_sky(conditions);
-                state->rain->check_rain(record.precipitation_in_mm_per_hour);
+                state->rain->check_rain(sample.rainRate_mmh.value_or(kNoReading));
             };
-            a.rainBucket = [state](const HWWeatherRecord& record) {
+            a.rainBucket = [state](const WeatherSample& sample) {
                 if (state->rainBucket)
-                    state->rainBucket->run(record.precipitation_in_mm_24hour, record.precipitation_in_mm_per_hour);
+                    state->rainBucket->run(sample.dailyRain_mm.value_or(kNoReading),
+                                           sample.rainRate_mmh.value_or(kNoReading));
             };
             a.checkRules = [state](const QString& conditions) {
                 if (state->engine)

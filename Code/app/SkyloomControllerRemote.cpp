@@ -153,14 +153,14 @@ std::optional<QList<RemoteAlertRule>> ControllerRemote::alertsList()
     return list;
 }
 
-HWWeatherRecord ControllerRemote::immediateWeather()
+StationComms ControllerRemote::stationComms()
 {
     HWWeatherRecord record = emptyHWWeatherRecord();
     // The host keeps its record under its own lock; it lives as long as the
     // servers do.
     if (StationPlugInManager* host = m_controller.getStationPlugInManager())
         host->getImmediateWeather(&record);
-    return record;
+    return {record.good_comms, record.bad_comms, record.implausible_data, record.got_comms};
 }
 
 qint64 ControllerRemote::uptime()
@@ -502,10 +502,13 @@ void SkyloomController::installRemoteServers()
     m_hooks.updateCurrentMinMax = [](const MinMaxRecord& today) {
         BonjourSharingController::sharedInstance().updateCurrentMinMax(today);
     };
-    m_hooks.updateCurrentWeather = [previous = m_hooks.updateCurrentWeather](const HWWeatherRecord& record) {
-        BonjourSharingController::sharedInstance().updateCurrentWeather(record);
+    m_hooks.updateCurrentWeather = [previous = m_hooks.updateCurrentWeather](const WeatherSample& sample,
+                                                                              const StationLinkCounters& link) {
+        // A live sample has a time only while the driver's data are fresh.
+        BonjourSharingController::sharedInstance().updateCurrentWeather(
+            sample, {link.good, link.bad, link.implausible, sample.time > 0});
         if (previous)
-            previous(record);
+            previous(sample, link);
     };
 }
 

@@ -528,10 +528,10 @@ void SkyloomController::checkDailyCalcs()
 // ---------------------------------------------------------------------------
 // Adaptive sampling
 
-void SkyloomController::handleAdaptiveSampling(const HWWeatherRecord& record)
+void SkyloomController::handleAdaptiveSampling(const WeatherSample& sample)
 {
     const bool enabled = Defaults::sharedInstance().boolForKey(QStringLiteral("AdaptiveSampleTimeCB"));
-    m_adaptive->handleAdaptiveSampling(record, enabled, qint64(Clock::current().now()));
+    m_adaptive->handleAdaptiveSampling(sample, enabled, qint64(Clock::current().now()));
 }
 
 void SkyloomController::reset_AS_lockout()

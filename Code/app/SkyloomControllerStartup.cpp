@@ -34,6 +34,7 @@
 #include "app/SkyloomToolManager.h"
 #include "station/StationPlugInArchive.h"
 #include "station/StationPlugInManager.h"
+#include "station/SamplePipeline.h"
 #include "synthetic/SynthChannelWindow.h"
 #include "synthetic/SyntheticChannelManager.h"
 #include "app/TimeBaseManager.h"
@@ -460,20 +461,22 @@ void SkyloomController::makeSampleStore()
     hooks.synthChannelValueConverted = [this](int n) {
         return m_synth ? m_synth->getChannelValueConverted(kChannelSynthetic1 + n) : 0.0;
     };
+    // Without the vane's reading the store's newest direction stands.
     hooks.averageWindDirection = [this] {
-        HWWeatherRecord record = emptyHWWeatherRecord();
-        if (m_stationHost)
-            m_stationHost->getImmediateHWWeather(&record);
-        return record.average_winddirection;
+        const WeatherSample sample = m_stationHost ? m_stationHost->immediateSample() : WeatherSample{};
+        return sample.averageWinddirection_degrees ? *sample.averageWinddirection_degrees
+                                                    : SLDataManager1 ? SLDataManager1->get_current_winddirection()
+                                                                     : 0.0;
     };
     hooks.liveWind = [this](double& speedKmh, double& bearing) {
         if (!m_stationHost)
             return false;
-        HWWeatherRecord record = emptyHWWeatherRecord();
-        m_stationHost->getImmediateHWWeather(&record);
-        speedKmh = record.windspeed_in_KMH;
-        bearing = record.winddirection_in_degrees;
-        return record.got_windspeed && record.got_winddirection;
+        const WeatherSample sample = m_stationHost->immediateSample();
+        if (!sample.windspeed_kmh || !sample.winddirection_degrees)
+            return false;
+        speedKmh = *sample.windspeed_kmh;
+        bearing = *sample.winddirection_degrees;
+        return true;
     };
     hooks.currentConditions = [this] { return get_current_str(0); };
     hooks.pressureDelta3Unconverted = [this] { return myPressureDelta3Unconverted(); };
@@ -539,9 +542,11 @@ void SkyloomController::launchStationDriverManager()
         performCriticalAlertWithQuit({title, message});
     };
     c.recordUpdated = [this](const HWWeatherRecord& record) {
+        // The fresh record once as a sample for everything that shows it.
+        const WeatherSample sample = SamplePipeline::live(record, SamplePipeline::windChillWindSetting());
         if (m_hooks.updateCurrentWeather)
-            m_hooks.updateCurrentWeather(record);
-        handleAdaptiveSampling(record);
+            m_hooks.updateCurrentWeather(sample, {record.good_comms, record.bad_comms, record.implausible_data});
+        handleAdaptiveSampling(sample);
     };
     c.downloadKick = [this] {
         if (auto* dog = qobject_cast<watchdog*>(worker(WorkerRole::Watchdog)))

@@ -34,11 +34,10 @@ void SkyloomController::installStatusHooks()
     s.comms = [this] {
         StatusSource::Comms c;
         if (StationPlugInManager* host = getStationPlugInManager()) {
-            HWWeatherRecord record = emptyHWWeatherRecord();
-            host->getImmediateHWWeather(&record);
-            c.good_comms = record.good_comms;
-            c.bad_comms = record.bad_comms;
-            c.implausible_data = record.implausible_data;
+            const StationLinkCounters link = host->linkCounters();
+            c.good_comms = link.good;
+            c.bad_comms = link.bad;
+            c.implausible_data = link.implausible;
             c.driverTalking = host->getCommsFlag();
         }
         return c;

@@ -54,15 +54,16 @@ UploadHost SkyloomController::uploadHost()
     UploadHost h;
     // The driver host and the store live until the upload workers have
     // ended (stopUploadWorkers runs before they go).
-    h.getImmediateHWWeather = [this] {
-        HWWeatherRecord record = emptyHWWeatherRecord();
-        if (StationPlugInManager* host = getStationPlugInManager())
-            host->getImmediateHWWeather(&record);
-        return record;
-    };
-    h.getHistoricalHWWeather = [this](HWWeatherRecord* record, const QDateTime& date) {
+    h.getImmediateSample = [this] {
         StationPlugInManager* host = getStationPlugInManager();
-        return host && host->getHistoricalHWWeather(record, date);
+        return host ? host->immediateSample() : WeatherSample{};
+    };
+    h.getHistoricalSample = [this](WeatherSample* sample, const QDateTime& date) {
+        StationPlugInManager* host = getStationPlugInManager();
+        const std::optional<WeatherSample> stored = host ? host->historicalSample(date) : std::nullopt;
+        if (stored)
+            *sample = *stored;
+        return stored.has_value();
     };
     h.hasFirstSampleBeenTaken = [this] { return hasFirstSampleBeenTaken(); };
     h.isSamplingInProgress = [this] { return isSamplingInProgress(); };

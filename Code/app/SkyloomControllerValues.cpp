@@ -167,10 +167,10 @@ QString SkyloomController::lastRainDateString()
     QString text;
     if (date.toLocalTime().date() == Clock::current().nowAsDate().toLocalTime().date()) {
         text = keyText("Today");
-        HWWeatherRecord record = emptyHWWeatherRecord();
-        if (m_stationHost)
-            m_stationHost->getImmediateHWWeather(&record);
-        amount = Units::convert(record.precipitation_in_mm_24hour, kSelRainRate);
+        const WeatherSample sample = m_stationHost ? m_stationHost->immediateSample() : WeatherSample{};
+        // Without the station's rain today the statistics' amount stays.
+        if (sample.dailyRain_mm)
+            amount = Units::convert(*sample.dailyRain_mm, kSelRainRate);
     } else {
         text = DateFormat::format(date, QStringLiteral("d MMM yyyy"));
     }

@@ -12,13 +12,13 @@
 #include "platform/WorkerThread.h"
 #include "publishing/CustomWebPagesThread.h"
 #include "publishing/OutputFolder.h"
-#include "station/ChannelInterface.h"
 #include "station/StationPlugInManager.h"
 #include "stats/NOAAManager.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsReportText.h"
 #include "app/StatsService.h"
 #include "store/SkyloomDataManager.h"
+#include "weather/SampleValues.h"
 #include "weather/WeatherAlgorithms.h"
 
 #include <QThread>
@@ -167,19 +167,8 @@ WebPagesHost SkyloomController::makeWebPagesHost()
     h.get_units = [store](int selector) { return store() ? store()->get_units(selector) : 0; };
     h.convert = [store](double value, int selector) { return store() ? store()->convert(value, selector) : value; };
 
-    h.liveTemperatureWindHumidity = [this]() -> std::optional<std::array<double, 3>> {
-        if (!m_stationHost)
-            return std::nullopt;
-        const ChannelInterface channels(m_stationHost.get());
-        std::array<double, 3> values{};
-        const int types[3] = {1, 6, 12};  // outside temperature, average wind speed, outside humidity
-        for (size_t i = 0; i < 3; ++i) {
-            const qint64 channel = channels.getFirstChannelOfType(ChannelType(types[i]));
-            if (channel < 0)
-                return std::nullopt;
-            values[i] = m_stationHost->getCurrentChannelData(channel);
-        }
-        return values;
+    h.liveDerivedValue = [this](int selector) -> std::optional<double> {
+        return m_stationHost ? sampleValue(m_stationHost->immediateSample(), selector) : std::nullopt;
     };
     h.getCurrentPotentialSolar = [this] { return getCurrentPotentialSolar(); };
     h.getCurrentForecast = [this] { return m_stationHost ? m_stationHost->getForecastString() : QString(); };

@@ -239,9 +239,8 @@ void StatsService::install()
         StationPlugInManager* host = c->getStationPlugInManager();
         if (!host)
             return 0.0;
-        HWWeatherRecord record = emptyHWWeatherRecord();
-        host->getImmediateHWWeather(&record);
-        return record.precipitation_in_mm_24hour;
+        // The report's fixed numeric row has no missing form.
+        return host->immediateSample().dailyRain_mm.value_or(0.0);
     };
     // Solar radiation is shown when the station has the channel, unless it is
     // the station kind that reports one without a sensor.

@@ -280,54 +280,53 @@ void currentConditionsView::ensureCanvas()
 // ---------------------------------------------------------------------------
 // Intake
 
-void currentConditionsView::updateData(const HWWeatherRecord& record)
+void currentConditionsView::updateData(const WeatherSample& sample, const StationLinkCounters& link)
 {
-    QMetaObject::invokeMethod(this, [this, copy = record]() { takeRecord(copy); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, sample, link]() { takeSample(sample, link); }, Qt::QueuedConnection);
 }
 
-void currentConditionsView::takeRecord(const HWWeatherRecord& r)
+void currentConditionsView::takeSample(const WeatherSample& s, const StationLinkCounters& link)
 {
     ++comms_count;
     record_arrived = true;
     wake();
     // A value that is not a number is taken as missing.
-    auto take = [](bool flag, double value, double& target) {
-        if (flag && std::isfinite(value))
-            target = value;
+    auto take = [](const WeatherSample::Value& value, double& target, int selector = -1) {
+        if (!value || !std::isfinite(*value))
+            return false;
+        const double v = selector < 0 ? *value : Units::convert(*value, selector);
+        if (!std::isfinite(v))
+            return false;
+        target = v;
+        return true;
     };
-    auto conv = [](double value, int selector) { return Units::convert(value, selector); };
 
-    if (std::isfinite(r.solar_radiation_WM2)) {
-        solar = r.solar_radiation_WM2;
+    if (take(s.solar_WM2, solar))
         solar_max = std::max(solar_max, solar);
-    }
-    if (std::isfinite(r.uv_index))
-        uv = r.uv_index;
-    if (r.got_windspeed) {
-        take(true, conv(r.windspeed_in_KMH, kSelWindspeed), external_windspeed);
-        take(true, conv(r.average_windspeed_in_KMH, kSelWindspeed), external_windspeed_average);
-        take(true, conv(r.windgust_in_KMH_10_mins, kSelWindspeed), external_windspeed_gust);
+    take(s.uvIndex, uv);
+    take(s.windspeed_kmh, external_windspeed, kSelWindspeed);
+    take(s.averageWindspeed_kmh, external_windspeed_average, kSelWindspeed);
+    take(s.gust10m_kmh, external_windspeed_gust, kSelWindspeed);
+    if (s.windspeed_kmh) {
         const double dailyMax = m_source.dailyMaxWindSpeedConverted ? m_source.dailyMaxWindSpeedConverted() : 0.0;
         daily_max_windspeed = std::isfinite(dailyMax) && dailyMax > 0.0 ? dailyMax : 0.0;
     }
-    take(r.got_windchill, conv(r.windchill_in_C, kSelWindchill), external_windchill);
-    take(r.got_winddirection, r.winddirection_in_degrees, external_winddirection);
-    take(r.got_ext_temperature, conv(r.ext_temperature_in_C, kSelTemperature), external_temperature);
-    take(r.got_int_temperature, conv(r.int_temperature_in_C, kSelTemperature), internal_temperature);
-    if (r.got_int_hum)
-        internal_humidity = r.int_humidity;
-    if (r.got_ext_hum)
-        external_humidity = r.ext_humidity;
-    const bool pressure = r.got_rel_pressure && std::isfinite(r.rel_pressure_in_MB);
-    take(pressure, conv(r.rel_pressure_in_MB, kSelPressure), relative_pressure);
-    take(r.got_dewpoint, conv(r.dewpoint_in_C, kSelDewpoint), external_dewpoint);
-    take(r.got_precipitation_per_hour, conv(r.precipitation_in_mm_per_hour, kSelRainRate), external_precipitation_h);
-    take(r.got_precipitation_per_24hour, conv(r.precipitation_in_mm_24hour, kSelRainRate),
-         external_precipitation_24h);
-    take(r.got_winddirection, r.average_winddirection, external_winddirection_average);
-    good_comms = r.good_comms;
-    bad_comms = r.bad_comms;
-    implausible_data = r.implausible_data;
+    take(s.windchill_C, external_windchill, kSelWindchill);
+    take(s.winddirection_degrees, external_winddirection);
+    take(s.temperature_C, external_temperature, kSelTemperature);
+    take(s.insideTemperature_C, internal_temperature, kSelTemperature);
+    if (s.insideRh)
+        internal_humidity = qint64(*s.insideRh);
+    if (s.rh)
+        external_humidity = qint64(*s.rh);
+    const bool pressure = take(s.pressure_mB, relative_pressure, kSelPressure);
+    take(s.dewpoint_C, external_dewpoint, kSelDewpoint);
+    take(s.rainRate_mmh, external_precipitation_h, kSelRainRate);
+    take(s.dailyRain_mm, external_precipitation_24h, kSelRainRate);
+    take(s.averageWinddirection_degrees, external_winddirection_average);
+    good_comms = link.good;
+    bad_comms = link.bad;
+    implausible_data = link.implausible;
 
     if (pressure && reset_baro) {
         baro_units = Units::get_units(kSelPressure);
@@ -337,18 +336,10 @@ void currentConditionsView::takeRecord(const HWWeatherRecord& r)
         pointer_max_press = max_db_pressure;
         reset_baro = false;
     }
-    const bool temperature = r.got_ext_temperature && std::isfinite(r.ext_temperature_in_C);
-    if (r.got_dewpoint && temperature && std::isfinite(r.dewpoint_in_C)) {
-        double base = WeatherAlgorithms::calcCloudBaseFromC(r.ext_temperature_in_C, r.dewpoint_in_C);
-        if (Units::get_units(kSelCloudBase) == 0)
-            base *= 0.3048;
-        if (std::isfinite(base))
-            cloud_base = base;
-    }
-    if (r.got_ext_hum && temperature) {
-        const double c = WeatherAlgorithms::calcHeatIndexInC(r.ext_temperature_in_C, double(r.ext_humidity));
-        take(true, conv(c, kSelHeatIndex), heat_index);
-    }
+    // The sample's derived values; cloud base in feet, or metres.
+    if (s.cloudBase_ft && std::isfinite(*s.cloudBase_ft))
+        cloud_base = Units::get_units(kSelCloudBase) == 0 ? *s.cloudBase_ft * 0.3048 : *s.cloudBase_ft;
+    take(s.heatIndex_C, heat_index, kSelHeatIndex);
 }
 
 // ---------------------------------------------------------------------------

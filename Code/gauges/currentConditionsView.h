@@ -27,7 +27,8 @@
 
 #include "gauges/CurrentConditionsSource.h"
 #include "gauges/SLThermometer.h"
-#include "store/HWWeatherRecord.h"
+#include "store/StationLinkCounters.h"
+#include "weather/WeatherSample.h"
 #include "store/MinMaxRecord.h"
 #include "store/WindRunData.h"
 
@@ -78,10 +79,11 @@ public:
     // Drawing passes that painted something (for tests of the idle panel).
     qint64 paintedPasses() const { return painted_passes; }
 
-    // Any thread: copies the record and applies it on the panel's thread.
-    void updateData(const HWWeatherRecord& record);
-    // Panel's thread: applies a record to the targets (the intake).
-    void takeRecord(const HWWeatherRecord& record);
+    // Any thread: copies the sample and applies it on the panel's thread.
+    void updateData(const WeatherSample& sample, const StationLinkCounters& link);
+    // Panel's thread: applies a sample to the targets (the intake). A
+    // quantity the sample lacks leaves its target as it was.
+    void takeSample(const WeatherSample& sample, const StationLinkCounters& link);
     // Today's extremes in the user's units.
     void setMinMax(const MinMaxRecord& record);
     // Re-creates the ten thermometers and zeroes the temperature, rain,

@@ -7,7 +7,6 @@
 
 namespace {
 double saneRH(double rh) { return (rh > 100 || rh < 0) ? 50 : rh; }
-double toF(double c) { return c * 9.0 / 5.0 + 32.0; }
 }
 
 StoreHistoryGraphSource::StoreHistoryGraphSource(SkyloomDataManager* store, std::function<bool(int)> hasQuantity)
@@ -83,7 +82,7 @@ int StoreHistoryGraphSource::read(const MinuteSample& s, int selector, double& v
         value = Units::convert(WeatherAlgorithms::calcHeatIndexInC(s.temperature_C, s.rh), kSelHeatIndex, u);
         break;
     case kSelCloudBase: {
-        const double feet = WeatherAlgorithms::calcCloudBase(toF(s.temperature_C), toF(s.dewpoint_C));
+        const double feet = WeatherAlgorithms::calcCloudBaseFromC(s.temperature_C, s.dewpoint_C);
         value = Units::get_units(kSelCloudBase, u) == 1 ? feet : feet * 0.3048;
         break;
     }

@@ -48,9 +48,9 @@ struct WebPagesHost
     std::function<double(double value, int selector)> convert;  // metric to the user's units
 
     // ---- Live values and texts of the controller and the station.
-    // Outside temperature (°C), average wind speed (km/h) and outside
-    // humidity (%) of the first channels of those kinds; none when missing.
-    std::function<std::optional<std::array<double, 3>>()> liveTemperatureWindHumidity;
+    // A derived value of the station's newest sample by DataSelector
+    // (apparent temperatures, humidex), metric; none when the sample lacks it.
+    std::function<std::optional<double>(int selector)> liveDerivedValue;
     std::function<double()> getCurrentPotentialSolar;
     std::function<QString()> getCurrentForecast;       // empty: none
     std::function<QString()> getCurrentShortForecast;  // empty: none

@@ -6,7 +6,7 @@
 #include "platform/Strings.h"
 #include "publishing/HtmlText.h"
 #include "weather/UnitsLabels.h"
-#include "weather/WeatherAlgorithms.h"
+#include "weather/DataSelector.h"
 
 #include <QLocale>
 
@@ -360,13 +360,11 @@ void WebTagEngine::windAndCurrentValues(WebPage& page)
         const QString v = h.getDataAsString(n);
         return v.isEmpty() ? Value() : Value(v);
     };
-    auto derived = [&](double (*formula)(double, double, double)) -> Value {
-        if (!h.liveTemperatureWindHumidity)
-            return std::nullopt;
-        const auto live = h.liveTemperatureWindHumidity();
+    auto derived = [&](int selector) -> Value {
+        const std::optional<double> live = h.liveDerivedValue ? h.liveDerivedValue(selector) : std::nullopt;
         if (!live)
             return std::nullopt;
-        double t = formula((*live)[0], (*live)[1], (*live)[2]);
+        double t = *live;
         if (h.convert)
             t = h.convert(t, 1);
         return NumberFormat::formatFixed(t, 1);
@@ -382,9 +380,9 @@ void WebTagEngine::windAndCurrentValues(WebPage& page)
         return v && decimalSeparatorsFlag ? Value(withPointSeparators(*v)) : v;
     };
     page.replaceWith(u"CT$", [&] { return value(0); });
-    page.replaceWith(u"AT_Aus$", [&] { return derived(&WeatherAlgorithms::calcApparentTemperatureAus); });
-    page.replaceWith(u"AT_US$", [&] { return derived(&WeatherAlgorithms::calcApparentTemperatureUS); });
-    page.replaceWith(u"HUMIDEX$", [&] { return derived(&WeatherAlgorithms::calcHumidex); });
+    page.replaceWith(u"AT_Aus$", [&] { return derived(kSelApparentTempAus); });
+    page.replaceWith(u"AT_US$", [&] { return derived(kSelApparentTempUS); });
+    page.replaceWith(u"HUMIDEX$", [&] { return derived(kSelHumidex); });
     page.replaceWith(u"WINDROSE8$", [&] { return rose(8); });
     page.replaceWith(u"WINDROSE45$", [&] { return rose(45); });
     page.replaceWith(u"CD$", [&] { return value(1); });

@@ -170,10 +170,11 @@ void BonjourSharingController::stop()
     m_port.store(0);
 }
 
-void BonjourSharingController::updateCurrentWeather(const HWWeatherRecord& record)
+void BonjourSharingController::updateCurrentWeather(const WeatherSample& sample, const StationComms& comms)
 {
     QMutexLocker locker(&m_lock);
-    currentData = record;
+    currentData = sample;
+    currentComms = comms;
 }
 
 void BonjourSharingController::updateCurrentMinMax(const MinMaxRecord& today)
@@ -201,14 +202,16 @@ std::string BonjourSharingController::recordForClient()
             }
         }
     }
-    HWWeatherRecord record;
+    WeatherSample sample;
+    StationComms comms;
     MinMaxRecord today;
     LegacyExtras extras;
     {
         QMutexLocker locker(&m_lock);
-        record = currentData;
+        sample = currentData;
+        comms = currentComms;
         today = clientMinMax;
         extras = m_extras;
     }
-    return LegacyRecord::build(record, today, extras);
+    return LegacyRecord::build(sample, comms, today, extras);
 }

@@ -50,9 +50,10 @@ public:
     // The port listened on; 0 when not listening.
     quint16 port() const { return m_port.load(); }
 
-    // The station polling thread's fresh record, and today's minima and
-    // maxima (metric) from the main thread: each replaces the server's copy.
-    void updateCurrentWeather(const HWWeatherRecord& record);
+    // The station polling thread's fresh sample and link counters, and
+    // today's minima and maxima (metric) from the main thread: each replaces
+    // the server's copy.
+    void updateCurrentWeather(const WeatherSample& sample, const StationComms& comms);
     void updateCurrentMinMax(const MinMaxRecord& today);
 
     // The record for a client that connects now (server's thread).
@@ -67,8 +68,9 @@ private:
     bool m_announce = true;
     std::atomic<quint16> m_port{0};
 
-    QMutex m_lock;  // currentData, clientMinMax, extras
-    HWWeatherRecord currentData{};
+    QMutex m_lock;  // currentData, currentComms, clientMinMax, extras
+    WeatherSample currentData{};
+    StationComms currentComms{};
     MinMaxRecord clientMinMax{};
     LegacyExtras m_extras{};
     double m_extrasTime = -1;  // when the extras were last asked for (monotonic seconds)

@@ -100,7 +100,7 @@ qint64 convertToNearest(double value)
 QByteArray latitudeText(double packed) { return coordinateText(packed, 2, 'N', 'S'); }
 QByteArray longitudeText(double packed) { return coordinateText(packed, 3, 'E', 'W'); }
 
-Report build(const Input& in, const HWWeatherRecord& r)
+Report build(const Input& in, const WeatherSample& r)
 {
     Report report;
     fmt::memory_buffer out;
@@ -120,17 +120,17 @@ Report build(const Input& in, const HWWeatherRecord& r)
         append(out, "_.../...g...");
         report.omissionLogLines << Strings::get(QStringLiteral("*** Skipping wind data. (User omitted) ***"));
     } else {
-        if (r.got_winddirection) {
+        if (r.winddirection_degrees) {
             append(out, "_");
-            append(out, field(cut(r.winddirection_in_degrees), 3));
+            append(out, field(cut(*r.winddirection_degrees), 3));
         } else {
             report.missing = true;
         }
-        if (r.got_windspeed) {
+        if (r.averageWindspeed_kmh && r.gust10m_kmh) {
             append(out, "/");
-            append(out, field(cut(r.average_windspeed_in_KMH * kKmhToMph), 3));
+            append(out, field(cut(*r.averageWindspeed_kmh * kKmhToMph), 3));
             append(out, "g");
-            append(out, field(cut(r.windgust_in_KMH_10_mins * kKmhToMph), 3));
+            append(out, field(cut(*r.gust10m_kmh * kKmhToMph), 3));
         } else {
             report.missing = true;
         }
@@ -139,9 +139,9 @@ Report build(const Input& in, const HWWeatherRecord& r)
     if (in.omit.temperature) {
         append(out, "t...");
         report.omissionLogLines << Strings::get(QStringLiteral("*** Skipping temperature data. (User omitted) ***"));
-    } else if (r.got_ext_temperature) {
+    } else if (r.temperature_C) {
         append(out, "t");
-        append(out, signedField(convertToNearest(r.ext_temperature_in_C * 9.0 / 5.0 + 32.0), 3));
+        append(out, signedField(convertToNearest(*r.temperature_C * 9.0 / 5.0 + 32.0), 3));
     } else {
         report.missing = true;
     }
@@ -149,16 +149,16 @@ Report build(const Input& in, const HWWeatherRecord& r)
     if (in.omit.rain) {
         report.omissionLogLines << Strings::get(QStringLiteral("***Skipping rain data. (User omitted)***"));
     } else {
-        if (r.got_precipitation_per_hour) {
+        if (r.rainRate_mmh) {
             append(out, "r");
-            append(out, field(cut(r.precipitation_in_mm_per_hour / kMmPerInch * 100.0), 3));
+            append(out, field(cut(*r.rainRate_mmh / kMmPerInch * 100.0), 3));
         }
         append(out, "p");
         append(out, field(cut(in.rain24hInches * 100.0), 3));
         // Rain since midnight the station does not know is the field of dots.
-        if (r.got_precipitation_per_24hour) {
+        if (r.dailyRain_mm) {
             append(out, "P");
-            append(out, field(cut(r.precipitation_in_mm_24hour / kMmPerInch * 100.0), 3));
+            append(out, field(cut(*r.dailyRain_mm / kMmPerInch * 100.0), 3));
         } else {
             append(out, "P...");
         }
@@ -166,9 +166,9 @@ Report build(const Input& in, const HWWeatherRecord& r)
 
     if (in.omit.humidity) {
         report.omissionLogLines << Strings::get(QStringLiteral("***Skipping humidity data (User Omitted)***"));
-    } else if (r.got_ext_hum) {
+    } else if (r.rh) {
         // APRS writes 100 % as 00; 0 % is no reading a decoder accepts.
-        qint64 h = r.ext_humidity;
+        qint64 h = cut(*r.rh);
         if (h <= 0)
             h = 1;
         else if (h > 99)
@@ -181,15 +181,15 @@ Report build(const Input& in, const HWWeatherRecord& r)
 
     if (in.omit.pressure) {
         report.omissionLogLines << Strings::get(QStringLiteral("***Skipping pressure data (User Omitted)***"));
-    } else if (r.got_rel_pressure) {
+    } else if (r.pressure_mB) {
         append(out, "b");
-        append(out, field(cut(r.rel_pressure_in_MB * 10.0), 5));
+        append(out, field(cut(*r.pressure_mB * 10.0), 5));
     } else {
         report.missing = true;
     }
 
-    if (r.got_solar_radiation) {
-        const qint64 w = std::max<qint64>(cut(r.solar_radiation_WM2), 0);
+    if (r.solar_WM2) {
+        const qint64 w = std::max<qint64>(cut(*r.solar_WM2), 0);
         append(out, w < 1000 ? "L" : "l");
         append(out, field(w < 1000 ? w : w - 1000, 3));
     }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "remote/UploadHost.h"
+#include "weather/WeatherSample.h"
 
 // The APRS positioned weather report that the CWOP upload sends, and its
 // login line. No state, no network: CWOPUpdateThread sends what this builds.
@@ -51,7 +52,10 @@ bool isValidPasscode(const QString& passcode);
 // "user <id> pass <passcode> vers Skyloom\r\n"; both parts checked first.
 QByteArray loginLine(const QString& stationID, const QString& passcode);
 
-Report build(const Input& input, const HWWeatherRecord& record);
+// The report of a sample. A quantity the report must hold that the sample
+// lacks withholds it (`missing`); rain since midnight the station does not
+// know is the field of dots.
+Report build(const Input& input, const WeatherSample& sample);
 
 // The parts of a packed coordinate in the report: "ddmm.hhN" (latitude) and
 // "dddmm.hhE" (longitude).

@@ -49,7 +49,6 @@ bool isAscii(const QString& s)
 CWOPUpdateThread::CWOPUpdateThread(UploadHost host)
     : UploadWorker(cwopConfig(), std::move(host)), m_random(std::random_device{}() ^ unsigned(Clock::current().now()))
 {
-    HW_weather = emptyHWWeatherRecord();
 }
 
 CWOPUpdateThread::~CWOPUpdateThread()
@@ -151,10 +150,8 @@ bool CWOPUpdateThread::runPass()
                            (m_host.hasFirstSampleBeenTaken && m_host.hasFirstSampleBeenTaken()) &&
                            !(m_host.isHistoricalDLInProgress && m_host.isHistoricalDLInProgress());
     if (mayUpload) {
-        HW_weather = emptyHWWeatherRecord();
-        if (m_host.getImmediateHWWeather)
-            HW_weather = m_host.getImmediateHWWeather();
-        if (recordIsFresh(HW_weather)) {
+            m_sample = m_host.getImmediateSample ? m_host.getImmediateSample() : WeatherSample{};
+        if (sampleIsFresh(m_sample)) {
             setState(UploadState::Running);
             if (doUpload())
                 return true;  // the exchange ends the pass
@@ -199,7 +196,7 @@ bool CWOPUpdateThread::doUpload()
     in.omit.rain = defaults.boolForKey(QStringLiteral("CWOPDontSendRain"));
     in.omit.pressure = defaults.boolForKey(QStringLiteral("CWOPDontSendPressure"));
     in.omit.humidity = defaults.boolForKey(QStringLiteral("CWOPDontSendHumidity"));
-    const CWOPPacket::Report packet = CWOPPacket::build(in, HW_weather);
+    const CWOPPacket::Report packet = CWOPPacket::build(in, m_sample);
     for (const QString& line : packet.omissionLogLines)
         sendLogMessage(line);
 

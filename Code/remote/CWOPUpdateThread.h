@@ -85,7 +85,7 @@ private:
     void dropSocket();
     void exchangeEnded(UploadRunState state);
 
-    HWWeatherRecord HW_weather;
+    WeatherSample m_sample;
     std::atomic<bool> run_now{false};
     std::unique_ptr<TimeBaseTimer> CheckTimer;
     std::unique_ptr<TimeBaseTimer> StepTimer;

@@ -71,46 +71,48 @@ bool isUsableAddress(const QUrl& url)
            !url.host().isEmpty();
 }
 
-QByteArray buildPieces(const HWWeatherRecord& r, double now, bool localTime, double pressureDelta3mb,
+QByteArray buildPieces(const WeatherSample& r, double now, bool localTime, double pressureDelta3mb,
                        const QByteArray& dailyPieces)
 {
     fmt::memory_buffer out;
     appendDate(out, now, localTime);
-    if (r.got_winddirection)
-        appendWhole(out, "winddir", r.winddirection_in_degrees);
-    // Gusts come from the anemometer: without its reading they are no value,
-    // and their directions need the vane too.
-    if (r.got_windspeed) {
-        appendFixed(out, "windspeedmph", r.windspeed_in_KMH * kKmhToMph, 0);
-        appendFixed(out, "windspeedmphav_10m", r.average_windspeed_in_KMH * kKmhToMph, 0);
-        appendFixed(out, "windgustmph", r.windgust_in_KMH_1_mins * kKmhToMph, 0);
-        if (r.got_winddirection)
-            appendWhole(out, "windgustdir", r.wind_gust_dir1minute);
-        appendFixed(out, "windgustmph_10m", r.windgust_in_KMH_10_mins * kKmhToMph, 0);
-        if (r.got_winddirection)
-            appendWhole(out, "windgustdir_10m", r.wind_gust_dir10minute);
-    }
-    if (r.got_ext_hum)
-        appendWhole(out, "humidity", double(r.ext_humidity));
-    if (r.got_dewpoint)
-        appendFixed(out, "dewptf", toFahrenheit(r.dewpoint_in_C), 1);
-    if (r.got_ext_temperature)
-        appendFixed(out, "tempf", toFahrenheit(r.ext_temperature_in_C), 1);
-    if (r.got_precipitation_per_hour)
-        appendFixed(out, "raininch", r.precipitation_in_mm_per_hour / kMmPerInch, 2);
-    if (r.got_precipitation_per_24hour)
-        appendFixed(out, "rain24hinch", r.precipitation_in_mm_24hour / kMmPerInch, 2);
-    if (r.got_rel_pressure)
-        appendFixed(out, "baroinch", r.rel_pressure_in_MB / kMbPerInHg, 3);
-    if (r.got_int_temperature)
-        appendFixed(out, "itempf", toFahrenheit(r.int_temperature_in_C), 1);
-    if (r.got_int_hum)
-        appendWhole(out, "ihumidity", double(r.int_humidity));
-    if (r.got_solar_radiation)
-        appendFixed(out, "solarradiation", r.solar_radiation_WM2, 0);
-    if (r.got_uv_index)
-        appendFixed(out, "UV", r.uv_index, 1);
-    if (r.got_rel_pressure && std::isfinite(pressureDelta3mb))
+    // A quantity the sample lacks is left out (gusts and their directions
+    // are missing without the anemometer or the vane).
+    if (r.winddirection_degrees)
+        appendWhole(out, "winddir", *r.winddirection_degrees);
+    if (r.windspeed_kmh)
+        appendFixed(out, "windspeedmph", *r.windspeed_kmh * kKmhToMph, 0);
+    if (r.averageWindspeed_kmh)
+        appendFixed(out, "windspeedmphav_10m", *r.averageWindspeed_kmh * kKmhToMph, 0);
+    if (r.gust1m_kmh)
+        appendFixed(out, "windgustmph", *r.gust1m_kmh * kKmhToMph, 0);
+    if (r.gustDirection1m_degrees)
+        appendWhole(out, "windgustdir", *r.gustDirection1m_degrees);
+    if (r.gust10m_kmh)
+        appendFixed(out, "windgustmph_10m", *r.gust10m_kmh * kKmhToMph, 0);
+    if (r.gustDirection10m_degrees)
+        appendWhole(out, "windgustdir_10m", *r.gustDirection10m_degrees);
+    if (r.rh)
+        appendWhole(out, "humidity", *r.rh);
+    if (r.dewpoint_C)
+        appendFixed(out, "dewptf", toFahrenheit(*r.dewpoint_C), 1);
+    if (r.temperature_C)
+        appendFixed(out, "tempf", toFahrenheit(*r.temperature_C), 1);
+    if (r.rainRate_mmh)
+        appendFixed(out, "raininch", *r.rainRate_mmh / kMmPerInch, 2);
+    if (r.dailyRain_mm)
+        appendFixed(out, "rain24hinch", *r.dailyRain_mm / kMmPerInch, 2);
+    if (r.pressure_mB)
+        appendFixed(out, "baroinch", *r.pressure_mB / kMbPerInHg, 3);
+    if (r.insideTemperature_C)
+        appendFixed(out, "itempf", toFahrenheit(*r.insideTemperature_C), 1);
+    if (r.insideRh)
+        appendWhole(out, "ihumidity", *r.insideRh);
+    if (r.solar_WM2)
+        appendFixed(out, "solarradiation", *r.solar_WM2, 0);
+    if (r.uvIndex)
+        appendFixed(out, "UV", *r.uvIndex, 1);
+    if (r.pressure_mB && std::isfinite(pressureDelta3mb))
         appendFixed(out, "baro3hrinch", pressureDelta3mb / kMbPerInHg, 3);
     out.append(std::string_view(dailyPieces.constData(), size_t(dailyPieces.size())));
     out.append(std::string_view("&action=update"));

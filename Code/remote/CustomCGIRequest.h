@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "remote/UploadHost.h"
+#include "weather/WeatherSample.h"
 
 // The custom HTTP upload: the request of one upload, the day's highs and
 // lows as ready query pieces, and the meaning of the reply. No state, no
@@ -17,10 +18,11 @@ namespace CustomCGIRequest {
 bool isUsableAddress(const QUrl& url);
 
 // The query pieces that follow the user's address: the date ("&date=" local
-// time when `localTime`, else "&dateutc=" UTC), the record's fields, the
-// day's highs and lows (`dailyPieces`, may be empty) and "&action=update".
+// time when `localTime`, else "&dateutc=" UTC), the sample's fields (one it
+// lacks is left out), the day's highs and lows (`dailyPieces`, may be empty)
+// and "&action=update".
 // A pressure change that is not finite (no reading at one end) is left out.
-QByteArray buildPieces(const HWWeatherRecord& record, double now, bool localTime, double pressureDelta3mb,
+QByteArray buildPieces(const WeatherSample& sample, double now, bool localTime, double pressureDelta3mb,
                        const QByteArray& dailyPieces);
 
 // One row of the day's highs and lows: its statistics question and its pieces.

@@ -33,7 +33,6 @@ UploadWorkerConfig customCGIConfig()
 CustomCGIThread::CustomCGIThread(UploadHost host, QList<QSslCertificate> extraCaCertificates)
     : UploadWorker(customCGIConfig(), std::move(host)), m_extraCaCertificates(std::move(extraCaCertificates))
 {
-    HW_weather = emptyHWWeatherRecord();
 }
 
 CustomCGIThread::~CustomCGIThread()
@@ -101,10 +100,8 @@ bool CustomCGIThread::runPass()
         report(SentTime.load(), 0);
         return false;
     }
-    HW_weather = emptyHWWeatherRecord();
-    if (m_host.getImmediateHWWeather)
-        HW_weather = m_host.getImmediateHWWeather();
-    if (recordIsFresh(HW_weather))
+    m_sample = m_host.getImmediateSample ? m_host.getImmediateSample() : WeatherSample{};
+    if (sampleIsFresh(m_sample))
         doUpload();
     return false;
 }
@@ -121,7 +118,7 @@ void CustomCGIThread::doUpload()
     const double delta3 = m_host.pressureDelta3Unconverted ? m_host.pressureDelta3Unconverted()
                                                                  : std::numeric_limits<double>::quiet_NaN();
     const QByteArray pieces =
-        CustomCGIRequest::buildPieces(HW_weather, Clock::current().now(), defaults.boolForKey(QStringLiteral("send_local_CB")),
+        CustomCGIRequest::buildPieces(m_sample, Clock::current().now(), defaults.boolForKey(QStringLiteral("send_local_CB")),
                                       delta3, daily ? *daily : QByteArray());
     const QString text = address + QString::fromLatin1(pieces);
 

@@ -60,7 +60,7 @@ private:
     const QList<QSslCertificate> m_extraCaCertificates;
     QNetworkAccessManager* m_network = nullptr;  // made on the worker's thread
 
-    HWWeatherRecord HW_weather;
+    WeatherSample m_sample;
     bool download_in_progress = false;
     QPointer<QNetworkReply> myConnection;
     QByteArray receivedData;

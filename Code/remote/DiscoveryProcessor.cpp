@@ -133,7 +133,7 @@ OptionalText DiscoveryProcessor::processQuery(RemoteController& controller, cons
     if (command == u"systemData") {
         log("RCP: Processing systemData request");
         const Defaults& defaults = Defaults::sharedInstance();
-        const HWWeatherRecord record = controller.immediateWeather();
+        const StationComms comms = controller.stationComms();
         const QVariantMap data{
             {QStringLiteral("stationName"), defaults.stringForKey(QStringLiteral("Location1"))},
             {QStringLiteral("samplePeriod"), defaults.integerForKey(QStringLiteral("SampleTime"))},
@@ -145,10 +145,10 @@ OptionalText DiscoveryProcessor::processQuery(RemoteController& controller, cons
             {QStringLiteral("build"), qint64(kBuild)},
             {QStringLiteral("uptime"), controller.uptime()},
             {QStringLiteral("RCPVersion"), qint64(kRCPVersion)},
-            {QStringLiteral("stationGoodCommsCount"), qint64(record.good_comms)},
-            {QStringLiteral("stationBadCommsCount"), qint64(record.bad_comms)},
-            {QStringLiteral("stationSensorErrorCount"), qint64(record.implausible_data)},
-            {QStringLiteral("stationCommsStatus"), record.got_comms}};
+            {QStringLiteral("stationGoodCommsCount"), qint64(comms.good)},
+            {QStringLiteral("stationBadCommsCount"), qint64(comms.bad)},
+            {QStringLiteral("stationSensorErrorCount"), qint64(comms.implausible)},
+            {QStringLiteral("stationCommsStatus"), comms.ok}};
         const QString reply = removePlistStuffDict(QString::fromUtf8(PropertyList::serialise(data)));
         if (reply.isEmpty()) {
             log("RCP: Processing systemData request failed");

@@ -27,26 +27,35 @@ std::string conditionsField(const QString& text)
     return out;
 }
 
-std::string build(const HWWeatherRecord& r, const MinMaxRecord& m, const LegacyExtras& extras)
+std::string build(const WeatherSample& r, const StationComms& comms, const MinMaxRecord& m,
+                  const LegacyExtras& extras)
 {
     fmt::memory_buffer out;
     const auto to = std::back_inserter(out);
-    auto flagged = [&to](double value, bool flag) { fmt::format_to(to, "{:f},{},", value, int(flag)); };
-    auto flaggedInt = [&to](qint64 value, bool flag) { fmt::format_to(to, "{},{},", int(value), int(flag)); };
+    // A quantity the sample lacks is its flag 0 beside a value of 0.
+    auto flagged = [&to](const WeatherSample::Value& value) {
+        fmt::format_to(to, "{:f},{},", value.value_or(0.0), int(value.has_value()));
+    };
+    auto flaggedInt = [&to](const WeatherSample::Value& value) {
+        fmt::format_to(to, "{},{},", value ? int(*value) : 0, int(value.has_value()));
+    };
+    // The values without a flag of their own: the program's number for no value.
+    auto plain = [](const WeatherSample::Value& value) { return value.value_or(kNoChange); };
 
-    fmt::format_to(to, "5,{},{},{},", r.good_comms, r.bad_comms, r.implausible_data);
-    flagged(r.ext_temperature_in_C, r.got_ext_temperature);
-    flaggedInt(r.ext_humidity, r.got_ext_hum);
-    flagged(r.int_temperature_in_C, r.got_int_temperature);
-    flaggedInt(r.int_humidity, r.got_int_hum);
-    flagged(r.dewpoint_in_C, r.got_dewpoint);
-    flagged(r.rel_pressure_in_MB, r.got_rel_pressure);
-    flagged(r.precipitation_in_mm_per_hour, r.got_precipitation_per_hour);
-    flagged(r.precipitation_in_mm_24hour, r.got_precipitation_per_24hour);
-    flagged(r.windspeed_in_KMH, r.got_windspeed);
-    flagged(r.winddirection_in_degrees, r.got_winddirection);
-    flagged(r.windchill_in_C, r.got_windchill);
-    fmt::format_to(to, "{:f},{:f},{:f},", r.average_windspeed_in_KMH, r.windgust_in_KMH_10_mins, r.average_winddirection);
+    fmt::format_to(to, "5,{},{},{},", comms.good, comms.bad, comms.implausible);
+    flagged(r.temperature_C);
+    flaggedInt(r.rh);
+    flagged(r.insideTemperature_C);
+    flaggedInt(r.insideRh);
+    flagged(r.dewpoint_C);
+    flagged(r.pressure_mB);
+    flagged(r.rainRate_mmh);
+    flagged(r.dailyRain_mm);
+    flagged(r.windspeed_kmh);
+    flagged(r.winddirection_degrees);
+    flagged(r.windchill_C);
+    fmt::format_to(to, "{:f},{:f},{:f},", plain(r.averageWindspeed_kmh), plain(r.gust10m_kmh),
+                   plain(r.averageWinddirection_degrees));
 
     const WindRunData& w = extras.windrun;
     fmt::format_to(to, "\nW:{},{:f},{:f},", int(w.live_bucket), w.windrun_max, w.live_windrun);
@@ -71,13 +80,13 @@ std::string build(const HWWeatherRecord& r, const MinMaxRecord& m, const LegacyE
                                {m.min_windgust, m.max_windgust},
                                {m.min_int_temp, m.max_int_temp},
                                {m.min_int_hum, m.max_int_hum},
-                               {r.solar_radiation_WM2, m.max_solar_radiation},
-                               {r.uv_index, m.max_uv}};
+                               {plain(r.solar_WM2), m.max_solar_radiation},
+                               {plain(r.uvIndex), m.max_uv}};
     for (const auto& pair : pairs)
         fmt::format_to(to, "{:f},{:f},", pair[0], pair[1]);
     // A change needs a reading at both ends; the record has no flag for it, so
     // a missing change is written as the program's number for no value.
-    const double change = r.got_rel_pressure ? r.rel_pressure_in_MB - extras.pressure3HoursAgo : kNoChange;
+    const double change = r.pressure_mB ? *r.pressure_mB - extras.pressure3HoursAgo : kNoChange;
     fmt::format_to(to, "{:f},{:f},", std::isfinite(change) ? change : kNoChange, extras.dailyWindRunKm);
     const std::string conditions = conditionsField(extras.conditions);
     out.append(conditions.data(), conditions.data() + conditions.size());

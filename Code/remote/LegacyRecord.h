@@ -8,6 +8,7 @@
 
 #include "remote/RemoteController.h"
 #include "store/MinMaxRecord.h"
+#include "weather/WeatherSample.h"
 
 namespace LegacyRecord {
 
@@ -15,11 +16,14 @@ constexpr size_t kMaxBytes = 8000;          // the whole record, zero byte inclu
 constexpr size_t kBucketLimit = 7980;       // no further buckets once the record is longer
 constexpr size_t kMaxConditionsBytes = 512;
 // The three-hour pressure change when there is no pressure now or no stored
-// reading three hours ago.
+// reading three hours ago, and any other value without a flag of its own
+// (average wind, gust, average direction, solar radiation, UV) that the
+// sample lacks.
 constexpr double kNoChange = -1000000.0;
 
 // The record with its zero byte; empty when it would not fit in kMaxBytes.
-std::string build(const HWWeatherRecord& record, const MinMaxRecord& today, const LegacyExtras& extras);
+std::string build(const WeatherSample& sample, const StationComms& comms, const MinMaxRecord& today,
+                  const LegacyExtras& extras);
 
 // The conditions text as it goes into the record.
 std::string conditionsField(const QString& text);

@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "store/HWWeatherRecord.h"
 #include "store/WindRunData.h"
+#include "weather/WeatherSample.h"
 
 // One channel of the station driver host, as the channel list shows it.
 struct RemoteChannel
@@ -49,6 +49,15 @@ struct RemoteChannelReading
     double value = 0;
 };
 
+// The station link's counters as the driver host keeps them.
+struct StationComms
+{
+    quint64 good = 0;         // good exchanges with the station
+    quint64 bad = 0;          // failed exchanges
+    quint64 implausible = 0;  // readings the driver rejected
+    bool ok = false;       // the link has fresh data
+};
+
 // The values of the legacy record that come from the store and the
 // application plug-in host rather than from the server's own copies.
 struct LegacyExtras
@@ -76,9 +85,8 @@ public:
     virtual std::optional<QList<RemoteNamedItem>> customGraphList() = 0;
     virtual std::optional<QList<RemoteNamedItem>> customTextWindowsList() = 0;
     virtual std::optional<QList<RemoteAlertRule>> alertsList() = 0;
-    // The driver host's copy of the station record into a cleared record
-    // (all zero when the host copies nothing).
-    virtual HWWeatherRecord immediateWeather() = 0;
+    // The driver host's link counters (all zero without a host).
+    virtual StationComms stationComms() = 0;
     // Whole seconds since launch.
     virtual qint64 uptime() = 0;
 

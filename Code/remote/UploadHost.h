@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "store/HWWeatherRecord.h"
 #include "store/StatsRecords.h"
+#include "weather/WeatherSample.h"
 
 // The state of an upload service, shown by the preferences and status
 // windows and the scripting keys. A code's meaning depends on the service
@@ -58,11 +58,13 @@ struct UploadReport
 // thread, from SetRunState) and must not wait for the main thread.
 struct UploadHost
 {
-    // A whole copy of the controller's station record. Missing: all zero.
-    std::function<HWWeatherRecord()> getImmediateHWWeather;
-    // The stored minute at `date` as a station record; false when there is
-    // none. Missing: false.
-    std::function<bool(HWWeatherRecord* record, const QDateTime& date)> getHistoricalHWWeather;
+    // The station's newest reading as a sample, its time that of the
+    // driver's last fresh data (0 when the driver has none). Missing: an
+    // empty sample.
+    std::function<WeatherSample()> getImmediateSample;
+    // The stored minute at `date` as a sample; false when there is none.
+    // Missing: false.
+    std::function<bool(WeatherSample* sample, const QDateTime& date)> getHistoricalSample;
     std::function<bool()> hasFirstSampleBeenTaken;  // missing: false
     std::function<bool()> isSamplingInProgress;     // missing: false
     std::function<bool()> getCommsFlag;             // the driver host has fresh data; missing: false

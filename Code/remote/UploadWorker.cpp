@@ -159,11 +159,11 @@ void UploadWorker::addFlightTime()
     AverageTime.store(sent ? CumulativeFlightTime / double(sent) : 0.0);
 }
 
-bool UploadWorker::recordIsFresh(const HWWeatherRecord& record) const
+bool UploadWorker::sampleIsFresh(const WeatherSample& sample) const
 {
-    if (!record.got_comms)
+    if (sample.time <= 0)
         return false;
-    const double age = std::trunc(Clock::current().now() - record.time_of_last_write);
+    const double age = std::trunc(Clock::current().now() - sample.time);
     return age < m_config.freshSeconds;
 }
 

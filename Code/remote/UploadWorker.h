@@ -88,8 +88,9 @@ protected:
     // service's time-out) and updates the average.
     void addFlightTime();
     void armNextPass(double seconds);
-    // Fresh: the driver's data are current and younger than freshSeconds.
-    bool recordIsFresh(const HWWeatherRecord& record) const;
+    // Fresh: the sample holds the driver's current data, younger than
+    // freshSeconds.
+    bool sampleIsFresh(const WeatherSample& sample) const;
     // A state that stops uploads until the user starts the service again.
     static bool blocksUploads(UploadRunState state);
     void sendHelloMessage();

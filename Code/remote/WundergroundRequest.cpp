@@ -63,7 +63,7 @@ void appendEncoded(fmt::memory_buffer& out, const char* prefix, const QString& t
 
 } // namespace
 
-QByteArray buildQuery(const Identity& identity, const HWWeatherRecord& r, double dateUtc, const Options& options)
+QByteArray buildQuery(const Identity& identity, const WeatherSample& r, double dateUtc, const Options& options)
 {
     fmt::memory_buffer out;
     appendEncoded(out, "ID=", identity.stationID);
@@ -75,54 +75,55 @@ QByteArray buildQuery(const Identity& identity, const HWWeatherRecord& r, double
     fmt::format_to(std::back_inserter(out), "&dateutc={:04}-{:02}-{:02}+{:02}%3A{:02}%3A{:02}", utc.tm_year + 1900,
                    utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
 
-    if (r.got_winddirection)
-        appendWhole(out, "winddir", r.winddirection_in_degrees);
-    if (r.got_windspeed) {
-        appendFixed(out, "windspeedmph", r.windspeed_in_KMH * kKmhToMph, 1);
-        // Gusts come from the anemometer: without its reading they are no value.
-        appendFixed(out, "windgustmph", r.windgust_in_KMH_1_mins * kKmhToMph, 1);
-        if (r.got_winddirection)
-            appendWhole(out, "windgustdir", r.wind_gust_dir1minute);
-        appendFixed(out, "windgustmph_10m", r.windgust_in_KMH_10_mins * kKmhToMph, 1);
-        if (r.got_winddirection)
-            appendWhole(out, "windgustdir_10m", r.wind_gust_dir10minute);
-    }
-    if (r.got_ext_hum)
-        appendWhole(out, "humidity", r.ext_humidity == 0 ? 1.0 : double(r.ext_humidity));
-    if (r.got_int_hum && options.uploadIndoor)
-        appendWhole(out, "indoorhumidity", r.int_humidity == 0 ? 1.0 : double(r.int_humidity));
-    if (r.got_dewpoint)
-        appendFixed(out, "dewptf", toFahrenheit(r.dewpoint_in_C), 2);
-    if (r.got_ext_temperature)
-        appendFixed(out, "tempf", toFahrenheit(r.ext_temperature_in_C), 2);
-    if (r.got_int_temperature && options.uploadIndoor)
-        appendFixed(out, "indoortempf", toFahrenheit(r.int_temperature_in_C), 2);
-    if (r.got_precipitation_per_hour)
-        appendFixed(out, "rainin", r.precipitation_in_mm_per_hour / kMmPerInch, 2);
-    if (r.got_precipitation_per_24hour)
-        appendFixed(out, "dailyrainin", r.precipitation_in_mm_24hour / kMmPerInch, 2);
-    if (r.got_rel_pressure)
-        appendFixed(out, "baromin", r.rel_pressure_in_MB / kMbPerInHg, 3);
-    if (r.got_solar_radiation)
-        appendFixed(out, "solarradiation", r.solar_radiation_WM2, 0);
-    if (r.got_uv_index)
-        appendFixed(out, "UV", r.uv_index, 1);
+    // A quantity the sample lacks is left out (gusts and their directions
+    // are missing without the anemometer or the vane).
+    if (r.winddirection_degrees)
+        appendWhole(out, "winddir", *r.winddirection_degrees);
+    if (r.windspeed_kmh)
+        appendFixed(out, "windspeedmph", *r.windspeed_kmh * kKmhToMph, 1);
+    if (r.gust1m_kmh)
+        appendFixed(out, "windgustmph", *r.gust1m_kmh * kKmhToMph, 1);
+    if (r.gustDirection1m_degrees)
+        appendWhole(out, "windgustdir", *r.gustDirection1m_degrees);
+    if (r.gust10m_kmh)
+        appendFixed(out, "windgustmph_10m", *r.gust10m_kmh * kKmhToMph, 1);
+    if (r.gustDirection10m_degrees)
+        appendWhole(out, "windgustdir_10m", *r.gustDirection10m_degrees);
+    if (r.rh)
+        appendWhole(out, "humidity", *r.rh == 0 ? 1.0 : *r.rh);
+    if (r.insideRh && options.uploadIndoor)
+        appendWhole(out, "indoorhumidity", *r.insideRh == 0 ? 1.0 : *r.insideRh);
+    if (r.dewpoint_C)
+        appendFixed(out, "dewptf", toFahrenheit(*r.dewpoint_C), 2);
+    if (r.temperature_C)
+        appendFixed(out, "tempf", toFahrenheit(*r.temperature_C), 2);
+    if (r.insideTemperature_C && options.uploadIndoor)
+        appendFixed(out, "indoortempf", toFahrenheit(*r.insideTemperature_C), 2);
+    if (r.rainRate_mmh)
+        appendFixed(out, "rainin", *r.rainRate_mmh / kMmPerInch, 2);
+    if (r.dailyRain_mm)
+        appendFixed(out, "dailyrainin", *r.dailyRain_mm / kMmPerInch, 2);
+    if (r.pressure_mB)
+        appendFixed(out, "baromin", *r.pressure_mB / kMbPerInHg, 3);
+    if (r.solar_WM2)
+        appendFixed(out, "solarradiation", *r.solar_WM2, 0);
+    if (r.uvIndex)
+        appendFixed(out, "UV", *r.uvIndex, 1);
 
     for (int k = 0; k < 8; ++k)
-        if (r.T1toT8[k].valid)
-            appendFixed(out, NumberedKey("temp{}f", k + 2), toFahrenheit(r.T1toT8[k].value), 2);
+        if (const auto& v = r.extraTemperature_C[size_t(k)])
+            appendFixed(out, NumberedKey("temp{}f", k + 2), toFahrenheit(*v), 2);
     for (int k = 0; k < 4; ++k)
-        if (r.St1toSt4[k].valid)
-            appendFixed(out, k == 0 ? NumberedKey("soiltempf") : NumberedKey("soiltemp{}f", k + 1),
-                        toFahrenheit(r.St1toSt4[k].value), 2);
+        if (const auto& v = r.soilTemperature_C[size_t(k)])
+            appendFixed(out, k == 0 ? NumberedKey("soiltempf") : NumberedKey("soiltemp{}f", k + 1), toFahrenheit(*v),
+                        2);
     for (int k = 0; k < 4; ++k)
-        if (r.Sm1toSm4[k].valid)
-            appendWhole(out, k == 0 ? NumberedKey("soilmoisture") : NumberedKey("soilmoisture{}", k + 1),
-                        r.Sm1toSm4[k].value);
-    if (r.Lw1toLw4[0].valid)
-        appendWhole(out, "leafwetness", r.Lw1toLw4[0].value);
-    if (r.Lw1toLw4[1].valid)
-        appendWhole(out, "leafwetness2", r.Lw1toLw4[1].value);
+        if (const auto& v = r.soilMoisture[size_t(k)])
+            appendWhole(out, k == 0 ? NumberedKey("soilmoisture") : NumberedKey("soilmoisture{}", k + 1), *v);
+    if (r.leafWetness[0])
+        appendWhole(out, "leafwetness", *r.leafWetness[0]);
+    if (r.leafWetness[1])
+        appendWhole(out, "leafwetness2", *r.leafWetness[1]);
 
     fmt::format_to(std::back_inserter(out), "&softwaretype=SkyloomV{:.2f}B{}&action=updateraw", 3.3, 255);
     if (options.realTime)

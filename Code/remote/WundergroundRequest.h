@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "remote/UploadHost.h"
+#include "weather/WeatherSample.h"
 
 // The Weather Underground station update: the query of one upload and the
 // meaning of the service's reply. No state, no network: the worker
@@ -23,9 +24,9 @@ struct Options
 };
 
 // The query (everything after the "?"): the ID and password percent-encoded
-// as UTF-8, the date in UTC, the record's valid fields, the software name and
-// the action. A field whose value the record does not hold is left out.
-QByteArray buildQuery(const Identity& identity, const HWWeatherRecord& record, double dateUtc,
+// as UTF-8, the date in UTC, the sample's fields, the software name and the
+// action. A field whose value the sample does not hold is left out.
+QByteArray buildQuery(const Identity& identity, const WeatherSample& sample, double dateUtc,
                       const Options& options);
 
 // The part of a query that a diagnostics line may show: from "dateutc" to

@@ -70,8 +70,6 @@ QString logDate(double secondsSince1970)
 WundergroundUpdateThread::WundergroundUpdateThread(UploadHost host, Endpoints endpoints)
     : UploadWorker(wundergroundConfig(), std::move(host)), m_endpoints(std::move(endpoints))
 {
-    RTHW_weather = emptyHWWeatherRecord();
-    HistoricalHW_weather = emptyHWWeatherRecord();
 }
 
 WundergroundUpdateThread::~WundergroundUpdateThread()
@@ -170,11 +168,9 @@ bool WundergroundUpdateThread::runPass()
         return true;
 
     historicalUploadDate = Clock::current().now();
-    RTHW_weather = emptyHWWeatherRecord();
-    if (m_host.getImmediateHWWeather)
-        RTHW_weather = m_host.getImmediateHWWeather();
-    if (recordIsFresh(RTHW_weather))
-        doUpload(realTime, RTHW_weather, historicalUploadDate);
+    m_liveSample = m_host.getImmediateSample ? m_host.getImmediateSample() : WeatherSample{};
+    if (sampleIsFresh(m_liveSample))
+        doUpload(realTime, m_liveSample, historicalUploadDate);
     else
         SL_DIAG(QStringLiteral("Wunderground - no up to date weather data."));
     return false;
@@ -197,14 +193,14 @@ bool WundergroundUpdateThread::handleHistoricalUpload()
     }
     armNextPass(current_state.load() < UploadState::DataError ? 3.0 : 60.0);
 
-    HistoricalHW_weather = emptyHWWeatherRecord();
+    m_historicalSample = WeatherSample{};
     const QDateTime slot =
         QDateTime::fromMSecsSinceEpoch(qint64(historicalUploadDate) * 1000, Qt::UTC);
-    if (m_host.getHistoricalHWWeather && m_host.getHistoricalHWWeather(&HistoricalHW_weather, slot)) {
+    if (m_host.getHistoricalSample && m_host.getHistoricalSample(&m_historicalSample, slot)) {
         if (logging)
             sendLogMessage(Strings::format(QStringLiteral("Uploading historical data to Wunderground for %@"),
                                            logDate(historicalUploadDate)));
-        doUpload(false, HistoricalHW_weather, historicalUploadDate);
+        doUpload(false, m_historicalSample, historicalUploadDate);
     } else if (logging) {
         sendLogMessage(Strings::format(QStringLiteral("***No data to upload to Wunderground for %@***"),
                                        logDate(historicalUploadDate)));
@@ -255,7 +251,7 @@ void WundergroundUpdateThread::setLastUploadDate()
         SL_DIAG(QStringLiteral("Wunderground: the last-upload file could not be written: %1").arg(error));
 }
 
-void WundergroundUpdateThread::doUpload(bool realTime, const HWWeatherRecord& record, double date)
+void WundergroundUpdateThread::doUpload(bool realTime, const WeatherSample& sample, double date)
 {
     Defaults& defaults = Defaults::sharedInstance();
     WundergroundRequest::Options options;
@@ -264,7 +260,7 @@ void WundergroundUpdateThread::doUpload(bool realTime, const HWWeatherRecord& re
     options.uploadIndoor = defaults.boolForKey(QStringLiteral("wundergroundUploadIndoor"));
     const WundergroundRequest::Identity identity{defaults.stringForKey(QStringLiteral("wundergroundStationID")),
                                                  readPassword()};
-    const QByteArray query = WundergroundRequest::buildQuery(identity, record, date, options);
+    const QByteArray query = WundergroundRequest::buildQuery(identity, sample, date, options);
     if (defaults.boolForKey(QStringLiteral("com.ostrel.wunderground.log")))
         SL_DIAG(QStringLiteral("Wunderground:  ") + QString::fromLatin1(WundergroundRequest::loggableQuery(query)));
 

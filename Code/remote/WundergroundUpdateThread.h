@@ -68,7 +68,7 @@ private:
     double getLastUploadDate();
     void setLastUploadDate();
     bool makeLastUploadFolder();
-    void doUpload(bool realTime, const HWWeatherRecord& record, double date);
+    void doUpload(bool realTime, const WeatherSample& sample, double date);
     QString readPassword() const;
 
     // No request could be made (an address that is not https, say).
@@ -87,8 +87,8 @@ private:
     const Endpoints m_endpoints;
     QNetworkAccessManager* m_network = nullptr;  // made on the worker's thread
 
-    HWWeatherRecord RTHW_weather;
-    HWWeatherRecord HistoricalHW_weather;
+    WeatherSample m_liveSample;
+    WeatherSample m_historicalSample;
     bool upload_in_progress = false;
     QPointer<QNetworkReply> myConnection;
     QByteArray receivedData;

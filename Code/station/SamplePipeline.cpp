@@ -1,6 +1,9 @@
 #include "station/SamplePipeline.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "platform/Defaults.h"
 
 namespace SamplePipeline {
 
@@ -77,6 +80,62 @@ WeatherSample fromRecord(const HWWeatherRecord& r, double time, const SinceLastS
 {
     WeatherSample s = measured(r, time);
     complete(s, since, wind);
+    return s;
+}
+
+WeatherSample live(const HWWeatherRecord& r, WindChillWind wind)
+{
+    WeatherSample s = measured(r, r.got_comms ? r.time_of_last_write : 0.0);
+    deriveValues(s, wind);
+    return s;
+}
+
+WindChillWind windChillWindSetting()
+{
+    switch (Defaults::sharedInstance().integerForKey(QStringLiteral("WindChillWindType"))) {
+    case 2: return WindChillWind::HighestSinceLastSample;
+    case 1: return WindChillWind::Now;
+    default: return WindChillWind::Average;
+    }
+}
+
+std::optional<WeatherSample> fromMinute(const MinuteSample& m, bool hasSolar, bool hasUV)
+{
+    if (m.validation != SampleValidation::Real && m.validation != SampleValidation::Filled)
+        return std::nullopt;
+    WeatherSample s;
+    s.time = m.time_of_sample;
+    s.temperature_C = m.temperature_C;
+    s.dewpoint_C = m.dewpoint_C;
+    s.pressure_mB = m.pressure_mB;
+    s.rainRate_mmh = m.precipitation_mm;
+    s.windspeed_kmh = s.averageWindspeed_kmh = m.windspeed_kmh;
+    s.winddirection_degrees = s.averageWinddirection_degrees = m.winddirection_degrees;
+    s.gustDirection1m_degrees = s.gustDirection10m_degrees = m.winddirection_degrees;
+    s.gust1m_kmh = s.gust10m_kmh = s.gust15m_kmh = m.windgust;
+    s.windchill_C = m.windchill_C;
+    s.insideTemperature_C = m.int_temp;
+    s.rh = std::trunc(double(m.rh));
+    s.insideRh = std::trunc(double(m.int_rh));
+    if (hasSolar)
+        s.solar_WM2 = m.solar_radiation_WM2;
+    if (hasUV)
+        s.uvIndex = m.uv_index;
+    auto take = [](WeatherSample::Value& into, float v) {
+        if (v > 0)
+            into = double(v);
+    };
+    for (size_t k = 0; k < 8; ++k) {
+        take(s.extraTemperature_C[k], m.aux_temperature_C[k]);
+        take(s.extraRh[k], m.aux_rh[k]);
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        take(s.soilMoisture[k], m.soil_moisture[k]);
+        take(s.leafWetness[k], m.leaf_wetness[k]);
+        take(s.soilTemperature_C[k], m.soil_temperature[k]);
+        take(s.leafTemperature_C[k], m.leaf_temperature[k]);
+        take(s.co2[k], m.CO2[k]);
+    }
     return s;
 }
 

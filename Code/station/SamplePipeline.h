@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "store/HWWeatherRecord.h"
+#include "store/MinuteSample.h"
 #include "weather/WeatherSample.h"
 
 namespace SamplePipeline {
@@ -26,5 +27,20 @@ void complete(WeatherSample& sample, const SinceLastSample& since, WindChillWind
 // Both.
 WeatherSample fromRecord(const HWWeatherRecord& record, double time, const SinceLastSample& since,
                          WindChillWind wind);
+
+// The host's newest record between samples (live uploads, the legacy record,
+// the current-conditions panel, alerts): its measured and derived values,
+// its time that of the driver's last fresh write, 0 when the driver has no
+// fresh data.
+WeatherSample live(const HWWeatherRecord& record, WindChillWind wind);
+
+// The WindChillWindType setting.
+WindChillWind windChillWindSetting();
+
+// A stored real or filled minute as a sample (uploads of past data): the
+// month line's quantities, the average wind and gust directions those of the
+// minute, solar radiation and UV only for a station that measures them, an
+// extra sensor only with a value above 0. Nothing for any other minute.
+std::optional<WeatherSample> fromMinute(const MinuteSample& minute, bool hasSolar, bool hasUV);
 
 } // namespace SamplePipeline

@@ -1,6 +1,8 @@
 #include "station/StationPlugInManager.h"
 #include "station/SamplePipeline.h"
 #include "store/SkyloomDataManager.h"
+#include "weather/DataSelector.h"
+#include "weather/SampleValues.h"
 #include "weather/WeatherAlgorithms.h"
 
 #include <QApplication>
@@ -768,10 +770,11 @@ void StationPlugInManager::rebuild(HWWeatherRecord& w)
             w.got_dewpoint = f;
             break;
         case 3:
+            // The sample's wind chill is derived from the calibrated
+            // temperature and wind (deriveValues); the record keeps the
+            // driver's.
             w.windchill_in_C = v;
             w.got_windchill = f;
-            if (OT != 0 || m_windOffset != 0 || M != 1)
-                w.windchill_in_C = calcWindChillInC(w.ext_temperature_in_C, w.average_windspeed_in_KMH) + o;
             break;
         case 4: w.rel_pressure_in_MB = v + o; w.got_rel_pressure = f; break;
         case 5:
@@ -891,12 +894,20 @@ void StationPlugInManager::getImmediateWeather(HWWeatherRecord* record) const
     *record = m_hwWeather;
 }
 
-void StationPlugInManager::getImmediateHWWeather(HWWeatherRecord* record) const
+WeatherSample StationPlugInManager::immediateSample() const
 {
-    if (!record)
-        return;
+    HWWeatherRecord record;
+    {
+        QMutexLocker locker(&m_controllerLock);
+        record = m_controllerRecord;
+    }
+    return SamplePipeline::live(record, SamplePipeline::windChillWindSetting());
+}
+
+StationLinkCounters StationPlugInManager::linkCounters() const
+{
     QMutexLocker locker(&m_controllerLock);
-    *record = m_controllerRecord;
+    return {m_controllerRecord.good_comms, m_controllerRecord.bad_comms, m_controllerRecord.implausible_data};
 }
 
 bool StationPlugInManager::getCommsFlag() const
@@ -995,182 +1006,47 @@ WeatherSample StationPlugInManager::readSample()
 
 double StationPlugInManager::getRealTimeDataConverted(int sel) const
 {
-    HWWeatherRecord h;
-    {
-        QMutexLocker locker(&m_controllerLock);
-        h = m_controllerRecord;
-    }
+    const WeatherSample sample = immediateSample();
+    // Without the station's rain of today the store's stands.
+    if (sel == kSelDailyRain && !sample.dailyRain_mm)
+        return m_context.dailyRainConverted ? m_context.dailyRainConverted() : kNoLiveValue;
+    const WeatherSample::Value value = sampleValue(sample, sel);
+    if (!value)
+        return kNoLiveValue;
     auto conv = [this](double v, int s) { return m_context.convert ? m_context.convert(v, s) : v; };
-    switch (sel) {
-    case 1: return conv(h.ext_temperature_in_C, 1);
-    case 2: return conv(h.dewpoint_in_C, 2);
-    case 3: return conv(h.windchill_in_C, 3);
-    case 4: return conv(h.rel_pressure_in_MB, 4);
-    case 5: return conv(h.windspeed_in_KMH, 5);
-    case 6: return conv(h.winddirection_in_degrees, 6);
-    case 7: return conv(h.precipitation_in_mm_per_hour, 7);
-    case 9: return double(h.ext_humidity);
-    case 10: return double(h.int_humidity);
-    case 11: return conv(h.int_temperature_in_C, 11);
-    case 12: return conv(h.windgust_in_KMH_10_mins, 12);
-    case 14:
-        if (h.got_precipitation_per_24hour)
-            return conv(h.precipitation_in_mm_24hour, 14);
-        return m_context.dailyRainConverted ? m_context.dailyRainConverted() : 0.0;
-    case 15: return conv(WeatherAlgorithms::calcHeatIndexInC(h.ext_temperature_in_C, double(h.ext_humidity)), 1);
-    case 16: {
-        double feet = WeatherAlgorithms::calcCloudBaseFromC(h.ext_temperature_in_C, h.dewpoint_in_C);
-        if (m_context.getUnits && m_context.getUnits(16) == 0)
-            feet *= 0.3048;
-        return feet;
+    const int v = sel;
+    if (v == kSelCloudBase)
+        return m_context.getUnits && m_context.getUnits(kSelCloudBase) == 0 ? *value * 0.3048 : *value;
+    if (v == kSelHumidity || v == kSelInsideHumidity || (v >= 33 && v <= 36) || (v >= 40 && v <= 43) ||
+        (v >= 70 && v <= 77))
+        return *value;
+    if (v == kSelHeatIndex || (v >= 80 && v <= 87) || (v >= 90 && v <= 93))
+        return conv(*value, kSelTemperature);
+    if (v >= kSelDailyET && v <= kSelYearlyET)
+        return conv(*value, kSelRainRate);
+    if (v >= 98 && v <= 101)
+        return conv(*value, 45);
+    if (v >= 200 && v <= 204) {
+        const ChannelType type = ChannelType(503 + (v - 200));
+        return conv(*value, m_context.syntheticUnitsType ? m_context.syntheticUnitsType(type) : 0);
     }
-    case 17: return conv(h.solar_radiation_WM2, 17);
-    case 18: return conv(h.uv_index, 18);
-    case 21: return conv(h.average_winddirection, 21);
-    case 22: return conv(h.average_windspeed_in_KMH, 22);
-    default: break;
-    }
-    if (sel >= 33 && sel <= 36)
-        return h.Lw1toLw4[sel - 33].value;
-    if (sel >= 40 && sel <= 43)
-        return h.Sm1toSm4[sel - 40].value;
-    if (sel == 64)
-        return conv(h.daily_et, 7);
-    if (sel == 65)
-        return conv(h.monthly_et, 7);
-    if (sel == 66)
-        return conv(h.yearly_et, 7);
-    if (sel >= 70 && sel <= 77)
-        return h.H1toH8[sel - 70].value;
-    if (sel >= 80 && sel <= 87)
-        return conv(h.T1toT8[sel - 80].value, 1);
-    if (sel >= 90 && sel <= 93)
-        return conv(h.St1toSt4[sel - 90].value, 1);
-    if (sel >= 98 && sel <= 101)
-        return conv(h.CO2_1toCO2_4[sel - 98].value, 45);
-    if (sel >= 200 && sel <= 204) {
-        const ChannelType type = ChannelType(503 + (sel - 200));
-        const int units = m_context.syntheticUnitsType ? m_context.syntheticUnitsType(type) : 0;
-        return conv(h.Sy1toSy8[sel - 200].value, units);
-    }
-    // 24 to 26 (apparent temperatures, humidex) need the weather formulas'
-    // own operations; they come through the controller.
-    return 0.0;
+    return conv(*value, v);
 }
 
 bool StationPlugInManager::hasRealTimeData(int sel) const
 {
-    HWWeatherRecord h;
-    {
-        QMutexLocker locker(&m_controllerLock);
-        h = m_controllerRecord;
-    }
-    switch (sel) {
-    case 1: return h.got_ext_temperature;
-    case 2: return h.got_dewpoint;
-    case 3: return h.got_windchill;
-    case 4: return h.got_rel_pressure;
-    case 5: case 12: return h.got_windspeed;
-    case 6: case 21: return h.got_winddirection;
-    case 7: return h.got_precipitation_per_hour;
-    case 9: return h.got_ext_hum;
-    case 10: return h.got_int_hum;
-    case 11: return h.got_int_temperature;
-    case 14: return true;
-    case 15: return h.got_ext_temperature && h.got_ext_hum;
-    case 16: return h.got_ext_temperature && h.got_dewpoint;
-    case 17: return h.got_solar_radiation;
-    case 18: return h.got_uv_index;
-    case 22: return h.got_average_windspeed;
-    default: break;
-    }
-    if (sel >= 33 && sel <= 36)
-        return h.Lw1toLw4[sel - 33].valid;
-    if (sel >= 40 && sel <= 43)
-        return h.Sm1toSm4[sel - 40].valid;
-    if (sel >= 70 && sel <= 77)
-        return h.H1toH8[sel - 70].valid;
-    if (sel >= 80 && sel <= 87)
-        return h.T1toT8[sel - 80].valid;
-    if (sel >= 90 && sel <= 93)
-        return h.St1toSt4[sel - 90].valid;
-    if (sel >= 98 && sel <= 101)
-        return h.CO2_1toCO2_4[sel - 98].valid;
-    if (sel >= 200 && sel <= 204)
-        return h.Sy1toSy8[sel - 200].valid;
-    return true;
+    return sel == kSelDailyRain || sampleValue(immediateSample(), sel).has_value();
 }
 
-bool StationPlugInManager::getHistoricalHWWeather(HWWeatherRecord* record, const QDateTime& date)
+std::optional<WeatherSample> StationPlugInManager::historicalSample(const QDateTime& date)
 {
-    if (!record || !m_context.sampleAtDate)
-        return false;
-    MinuteSample sample;
-    std::memset(&sample, 0, sizeof sample);
-    if (!m_context.sampleAtDate(date, &sample))
-        return false;
-    return fillRecordFromSample(sample, record, channelExists(23), channelExists(24));
-}
-
-bool StationPlugInManager::fillRecordFromSample(const MinuteSample& s, HWWeatherRecord* r, bool takeSolar,
-                                                bool takeUV)
-{
-    if (s.validation != SampleValidation::Real && s.validation != SampleValidation::Filled)
-        return false;
-    r->ext_temperature_in_C = s.temperature_C;
-    r->got_ext_temperature = true;
-    r->dewpoint_in_C = s.dewpoint_C;
-    r->got_dewpoint = true;
-    r->rel_pressure_in_MB = s.pressure_mB;
-    r->got_rel_pressure = true;
-    r->precipitation_in_mm_per_hour = s.precipitation_mm;
-    r->got_precipitation_per_hour = true;
-    r->windspeed_in_KMH = s.windspeed_kmh;
-    r->got_windspeed = true;
-    r->winddirection_in_degrees = s.winddirection_degrees;
-    r->got_winddirection = true;
-    r->windchill_in_C = s.windchill_C;
-    r->got_windchill = true;
-    r->int_temperature_in_C = s.int_temp;
-    r->got_int_temperature = true;
-    r->ext_humidity = qint64(s.rh);
-    r->got_ext_hum = true;
-    r->int_humidity = qint64(s.int_rh);
-    r->got_int_hum = true;
-    r->precipitation_in_mm_24hour = 0;
-    r->got_precipitation_per_24hour = false;
-    r->average_windspeed_in_KMH = s.windspeed_kmh;
-    r->got_average_windspeed = true;
-    r->average_winddirection = s.winddirection_degrees;
-    r->wind_gust_dir1minute = r->wind_gust_dir5minute = s.winddirection_degrees;
-    r->wind_gust_dir10minute = r->wind_gust_dir15minute = s.winddirection_degrees;
-    r->windgust_in_KMH_1_mins = r->windgust_in_KMH_5_mins = s.windgust;
-    r->windgust_in_KMH_10_mins = r->windgust_in_KMH_15_mins = s.windgust;
-    if (takeSolar) {
-        r->solar_radiation_WM2 = s.solar_radiation_WM2;
-        r->got_solar_radiation = true;
-    }
-    if (takeUV) {
-        r->uv_index = s.uv_index;
-        r->got_uv_index = true;
-    }
-    auto take = [](FlaggedValue& into, float v) {
-        if (v > 0)
-            into = {double(v), true};
-    };
-    for (int k = 0; k < 8; ++k) {
-        take(r->T1toT8[k], s.aux_temperature_C[k]);
-        take(r->H1toH8[k], s.aux_rh[k]);
-    }
-    for (int k = 0; k < 4; ++k) {
-        take(r->Sm1toSm4[k], s.soil_moisture[k]);
-        take(r->Lw1toLw4[k], s.leaf_wetness[k]);
-        take(r->St1toSt4[k], s.soil_temperature[k]);
-        take(r->Lt1toLt4[k], s.leaf_temperature[k]);
-        take(r->CO2_1toCO2_4[k], s.CO2[k]);
-    }
-    r->got_current_conditions = false;
-    return true;
+    if (!m_context.sampleAtDate)
+        return std::nullopt;
+    MinuteSample minute;
+    std::memset(&minute, 0, sizeof minute);
+    if (!m_context.sampleAtDate(date, &minute))
+        return std::nullopt;
+    return SamplePipeline::fromMinute(minute, channelExists(23), channelExists(24));
 }
 
 // ---------------------------------------------------------------------------
@@ -1289,17 +1165,11 @@ double StationPlugInManager::getCurrentChannelData(qint64 i)
             v *= defaults.doubleForKey(QStringLiteral("windSpeedMultiplierGust"));
         return correctForOffset(i, v);
     }
-    HWWeatherRecord h;
-    {
-        QMutexLocker locker(&m_recordLock);
-        h = m_hwWeather;
-    }
+    // The derived channels are the newest sample's derived values.
     if (t == kChannelCloudBase)
-        return (h.got_ext_temperature && h.got_dewpoint) ? WeatherAlgorithms::calcCloudBaseFromC(h.ext_temperature_in_C, h.dewpoint_in_C)
-                                                          : 0.0;
+        return immediateSample().cloudBase_ft.value_or(0.0);
     if (t == kChannelHeatIndex)
-        return (h.got_ext_temperature && h.got_ext_hum) ? WeatherAlgorithms::calcHeatIndexInC(h.ext_temperature_in_C, double(h.ext_humidity))
-                                                         : 0.0;
+        return immediateSample().heatIndex_C.value_or(0.0);
     if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
         return m_context.syntheticValue ? m_context.syntheticValue(t) : 0.0;
     return 0.0;

@@ -30,10 +30,12 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "StationDriver.h"
 #include "station/CalibrationData.h"
 #include "store/HWWeatherRecord.h"
+#include "store/StationLinkCounters.h"
 #include "weather/WeatherSample.h"
 #include "station/StationHostContext.h"
 
@@ -101,8 +103,11 @@ public:
     void updateImmediateWeather();
     // A copy of the host's record as last published; left unchanged when stale.
     void getImmediateWeather(HWWeatherRecord* record) const;
-    // A copy of the controller's record: the last fresh rebuild.
-    void getImmediateHWWeather(HWWeatherRecord* record) const;
+    // The last fresh rebuild as a sample (SamplePipeline::live): what the
+    // program reads of the station between samples.
+    WeatherSample immediateSample() const;
+    // The link counters of the last fresh rebuild.
+    StationLinkCounters linkCounters() const;
     bool getCommsFlag() const;
     bool isDataStale() const { return m_dataStale.load(); }
     // The driver's time of its last good update (seconds since 1970), 0 when
@@ -113,17 +118,18 @@ public:
     WeatherSample readSample();
     double getAndResetHighestWindSpeed();
     QString getCurrentConditionsString(double rainRate, double humidity, double temperature, double solar);
+    // A DataSelector's quantity of the newest sample (immediateSample) in the
+    // user's units; kNoLiveValue when the sample lacks it. Today's rain
+    // without the station's own is the store's.
+    static constexpr double kNoLiveValue = 1000000.0;
     double getRealTimeDataConverted(int selector) const;
-    // Whether the controller's record holds a reading of a DataSelector's
-    // quantity (gusts count with the anemometer, derived values with their
-    // sources, daily rain always: the store counts it).
+    // Whether the newest sample holds a DataSelector's quantity (daily rain
+    // always: the store counts it).
     bool hasRealTimeData(int selector) const;
     bool getCommsStale() const;
-    // A stored real or filled minute as a station record (for uploads of past
-    // data); false, and the record untouched, for any other minute.
-    bool getHistoricalHWWeather(HWWeatherRecord* record, const QDateTime& date);
-    static bool fillRecordFromSample(const MinuteSample& sample, HWWeatherRecord* record, bool takeSolar,
-                                     bool takeUV);
+    // A stored real or filled minute as a sample (for uploads of past data;
+    // SamplePipeline::fromMinute); nothing for any other minute.
+    std::optional<WeatherSample> historicalSample(const QDateTime& date);
     CommsFailureMonitor* commsFailureMonitor() const { return m_commsFail; }
 
     // --- calibration ------------------------------------------------------

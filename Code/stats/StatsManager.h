@@ -46,7 +46,7 @@ struct StatsManagerContext
     // The snow list (none: no snow anywhere).
     const SnowEditList* snow = nullptr;
     // The station's own rain of today in millimetres (the current station
-    // record's precipitation_in_mm_24hour); none: 0.
+    // sample's daily rain, 0 when it has none); none: 0.
     std::function<double()> stationDailyRainMm;
     // Whether the connected station has a valid solar radiation channel and
     // is not a station without one (hardware code 1000); none: no.

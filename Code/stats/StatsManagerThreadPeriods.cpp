@@ -410,8 +410,7 @@ MinMaxRecord StatsManagerThread::initMinMaxOverPeriodInHours(double hours, int64
                         *f.loIndex = indexOf(Pos{back, int64_t(h) * 60 + v.minute_of_min}, n);
                     }
                 }
-                const double base = WeatherAlgorithms::calcCloudBase(it[0].max * 9.0 / 5.0 + 32.0,
-                                                                     it[1].max * 9.0 / 5.0 + 32.0);
+                const double base = WeatherAlgorithms::calcCloudBaseFromC(it[0].max, it[1].max);
                 if (base > r.max_cloudbase || base < r.min_cloudbase) {
                     const int64_t at = indexOf(Pos{back, int64_t(h) * 60}, n);
                     if (base > r.max_cloudbase) {

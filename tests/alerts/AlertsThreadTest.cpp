@@ -32,7 +32,7 @@ protected:
         h.haveStation = [this] { return station.load(); };
         h.locationInUse = [this] { return inUse.load(); };
         h.checkRules = [this](const QString&) { ++rulePasses; };
-        h.rainBucket = [this](const HWWeatherRecord&) { ++bucketPasses; };
+        h.rainBucket = [this](const WeatherSample&) { ++bucketPasses; };
         auto worker = std::make_unique<AlertsThread>(h);
         alerts = worker.get();
         thread = std::make_unique<WorkerThread>(std::move(worker), QStringLiteral("alerts"));

@@ -170,7 +170,9 @@ private:
             int seen = d->m_maxInside.load();
             while (now > seen && !d->m_maxInside.compare_exchange_weak(seen, now)) {
             }
-            QThread::usleep(200);   // widen the window in which overlapping calls would be seen
+            // Widen the window in which overlapping calls would be seen.
+            if (const int us = d->m_callWindowUs.load(); us > 0)
+                QThread::usleep(ulong(us));
         }
         ~Call() { --d->m_inside; }
         ScriptedDriver* d;
@@ -185,6 +187,7 @@ private:
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
         if (doc.isObject())
             m_fixture = doc.object();
+        m_callWindowUs = m_fixture.value(QStringLiteral("callWindowUs")).toInt(200);
     }
 
     void fillHistorical(HistoricalRecord* r)
@@ -228,6 +231,8 @@ private:
     mutable QMutex m_lock;
     QString m_lastComms;
     std::atomic<int> m_inside{0};
+    // Each call's pause in microseconds (the fixture's callWindowUs).
+    std::atomic<int> m_callWindowUs{200};
     std::atomic<int> m_maxInside{0};
     std::atomic<int> m_updates{0};
     std::atomic<int> m_prepares{0};

@@ -24,7 +24,7 @@ public:
     std::optional<QList<RemoteNamedItem>> customGraphList() override { return std::nullopt; }
     std::optional<QList<RemoteNamedItem>> customTextWindowsList() override { return std::nullopt; }
     std::optional<QList<RemoteAlertRule>> alertsList() override { return std::nullopt; }
-    HWWeatherRecord immediateWeather() override { return emptyHWWeatherRecord(); }
+    StationComms stationComms() override { return {}; }
     qint64 uptime() override { return 1; }
     std::optional<LegacyExtras> legacyExtras() override { return std::nullopt; }
     std::optional<RemoteChannelReading> channelReading(qint64 index) override

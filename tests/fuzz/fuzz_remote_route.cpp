@@ -29,7 +29,7 @@ public:
     {
         return QList<RemoteAlertRule>{{QStringLiteral("Frost"), true}};
     }
-    HWWeatherRecord immediateWeather() override { return emptyHWWeatherRecord(); }
+    StationComms stationComms() override { return {}; }
     qint64 uptime() override { return 1; }
     std::optional<LegacyExtras> legacyExtras() override { return std::nullopt; }
 };

@@ -46,24 +46,16 @@ protected:
     }
 };
 
-TEST_F(CurrentConditionsPanelTest, RecordWithoutValidValuesChangesOnlySolarUvAndCounters)
+TEST_F(CurrentConditionsPanelTest, SampleWithOnlySolarAndUvChangesOnlySolarUvAndCounters)
 {
     auto view = webCopy();
-    view->takeRecord(fullRecord());
+    view->takeSample(fullRecord(), kFullWeatherLink);
     const View::Shown before = view->targets();
 
-    HWWeatherRecord r = fullRecord();
-    for (bool* flag : {&r.got_ext_temperature, &r.got_ext_hum, &r.got_int_temperature, &r.got_int_hum,
-                       &r.got_dewpoint, &r.got_rel_pressure, &r.got_precipitation_per_hour,
-                       &r.got_precipitation_per_24hour, &r.got_windspeed, &r.got_winddirection, &r.got_windchill})
-        *flag = false;
-    r.ext_temperature_in_C = 30;
-    r.windspeed_in_KMH = 99;
-    r.winddirection_in_degrees = 10;
-    r.solar_radiation_WM2 = 700;
-    r.uv_index = 6;
-    r.good_comms = 2000;
-    view->takeRecord(r);
+    WeatherSample r;
+    r.solar_WM2 = 700;
+    r.uvIndex = 6;
+    view->takeSample(r, {2000, 5, 5});
     const View::Shown after = view->targets();
     EXPECT_EQ(after.temperature, before.temperature);
     EXPECT_EQ(after.windspeed, before.windspeed);
@@ -75,12 +67,12 @@ TEST_F(CurrentConditionsPanelTest, RecordWithoutValidValuesChangesOnlySolarUvAnd
     EXPECT_EQ(view->solarMax(), 700);
     EXPECT_EQ(view->commsCount(), 2);
 
-    // A value that is not a number counts as missing, even when flagged.
-    HWWeatherRecord broken = fullRecord();
-    broken.ext_temperature_in_C = std::numeric_limits<double>::quiet_NaN();
-    broken.windspeed_in_KMH = std::numeric_limits<double>::infinity();
-    broken.solar_radiation_WM2 = std::numeric_limits<double>::quiet_NaN();
-    view->takeRecord(broken);
+    // A value that is not a number counts as missing, even when present.
+    WeatherSample broken = fullRecord();
+    broken.temperature_C = std::numeric_limits<double>::quiet_NaN();
+    broken.windspeed_kmh = std::numeric_limits<double>::infinity();
+    broken.solar_WM2 = std::numeric_limits<double>::quiet_NaN();
+    view->takeSample(broken, kFullWeatherLink);
     EXPECT_EQ(view->targets().temperature, before.temperature);
     EXPECT_EQ(view->targets().windspeed, before.windspeed);
     EXPECT_EQ(view->targets().solar, 700);
@@ -91,7 +83,7 @@ TEST_F(CurrentConditionsPanelTest, RecordWithoutValidValuesChangesOnlySolarUvAnd
 TEST_F(CurrentConditionsPanelTest, RecordFromThePollingThreadIsAppliedOnTheMainThread)
 {
     auto view = webCopy();
-    std::thread poller([&view] { view->updateData(fullRecord()); });
+    std::thread poller([&view] { view->updateData(fullRecord(), kFullWeatherLink); });
     poller.join();
     EXPECT_EQ(view->commsCount(), 0);  // not yet: it waits for the main thread
     QCoreApplication::processEvents();
@@ -102,7 +94,7 @@ TEST_F(CurrentConditionsPanelTest, RecordFromThePollingThreadIsAppliedOnTheMainT
 TEST_F(CurrentConditionsPanelTest, WebCopyReachesEveryTargetInOneTickExceptTheSlowPointers)
 {
     auto view = webCopy();
-    view->takeRecord(fullRecord());
+    view->takeSample(fullRecord(), kFullWeatherLink);
     view->integrationTick();
     const View::Shown shown = view->displayed();
     const View::Shown target = view->targets();
@@ -121,15 +113,15 @@ TEST_F(CurrentConditionsPanelTest, WebCopyReachesEveryTargetInOneTickExceptTheSl
 TEST_F(CurrentConditionsPanelTest, BearingFrom350To10TurnsThroughNorth)
 {
     auto view = windowCopy();
-    HWWeatherRecord r = fullRecord();
-    r.winddirection_in_degrees = 350;
-    view->takeRecord(r);
+    WeatherSample r = fullRecord();
+    r.winddirection_degrees = 350;
+    view->takeSample(r, kFullWeatherLink);
     for (int i = 0; i < 2000; ++i)
         view->integrationTick();
     ASSERT_NEAR(view->displayed().winddirection, 350.0, 0.01);
 
-    r.winddirection_in_degrees = 10;
-    view->takeRecord(r);
+    r.winddirection_degrees = 10;
+    view->takeSample(r, kFullWeatherLink);
     bool passedNorth = false;
     for (int i = 0; i < 400; ++i) {
         view->integrationTick();
@@ -144,10 +136,10 @@ TEST_F(CurrentConditionsPanelTest, WindDirectionPointerAt90PointsRightOfTheCentr
 {
     setSetting("GaugeShadowsCB", false);
     auto view = webCopy();
-    HWWeatherRecord r = fullRecord();
-    r.winddirection_in_degrees = 90;
-    r.average_winddirection = 90;
-    view->takeRecord(r);
+    WeatherSample r = fullRecord();
+    r.winddirection_degrees = 90;
+    r.averageWinddirection_degrees = 90;
+    view->takeSample(r, kFullWeatherLink);
     for (int i = 0; i < 400; ++i)  // the average pointer follows slowly
         view->integrationTick();
     view->force_redraw();
@@ -175,9 +167,9 @@ TEST_F(CurrentConditionsPanelTest, WindDirectionPointerAt90PointsRightOfTheCentr
 TEST_F(CurrentConditionsPanelTest, WindSpeedTopGrowsBy8PerDrawingAndRestartsWhenUnitsChange)
 {
     auto view = webCopy();
-    HWWeatherRecord r = fullRecord();
-    r.windspeed_in_KMH = Units::reverseConvert(30.0, kSelWindspeed);
-    view->takeRecord(r);
+    WeatherSample r = fullRecord();
+    r.windspeed_kmh = Units::reverseConvert(30.0, kSelWindspeed);
+    view->takeSample(r, kFullWeatherLink);
     view->integrationTick();  // the web copy shows the new speed and draws at once
     QList<double> tops{View::windSpeedTop()};
     for (int i = 0; i < 3; ++i) {
@@ -186,13 +178,13 @@ TEST_F(CurrentConditionsPanelTest, WindSpeedTopGrowsBy8PerDrawingAndRestartsWhen
     }
     EXPECT_EQ(tops, (QList<double>{16, 24, 32, 32}));
 
-    r.windspeed_in_KMH = Units::reverseConvert(40.0, kSelWindspeed);
-    view->takeRecord(r);
+    r.windspeed_kmh = Units::reverseConvert(40.0, kSelWindspeed);
+    view->takeSample(r, kFullWeatherLink);
     view->integrationTick();
     view->force_redraw();
     EXPECT_EQ(View::windSpeedTop(), 40);
-    r.windspeed_in_KMH = 0;
-    view->takeRecord(r);
+    r.windspeed_kmh = 0;
+    view->takeSample(r, kFullWeatherLink);
     view->integrationTick();
     view->force_redraw();
     EXPECT_EQ(View::windSpeedTop(), 40);  // calm weather keeps it
@@ -219,10 +211,11 @@ TEST_F(CurrentConditionsPanelTest, CloudBaseScaleFromTheDaysExtremes)
     EXPECT_EQ(empty->cloudBaseTop(), 400);
 
     // Settled pointers: a day from 2500 to 3000 gives 1.5 to 3.2 thousand.
-    HWWeatherRecord r = fullRecord();
-    r.ext_temperature_in_C = 20;
-    r.dewpoint_in_C = 20 - 2.75 * 5.0 / 9.0 * 4.5;  // about 2750 ft
-    view->takeRecord(r);
+    WeatherSample r = fullRecord();
+    r.temperature_C = 20;
+    r.dewpoint_C = 20 - 2.75 * 5.0 / 9.0 * 4.5;  // about 2750 ft
+    deriveValues(r, WindChillWind::Average);
+    view->takeSample(r, kFullWeatherLink);
     view->integrationTick();
     view->force_redraw();
     ASSERT_TRUE(view->cloudBaseSettled());
@@ -248,7 +241,7 @@ TEST_F(CurrentConditionsPanelTest, BarometerWithoutPressureShowsDashes)
     EXPECT_EQ(view->barometerBottom(), 990);
     EXPECT_EQ(view->barometerTop(), 1010);
 
-    view->takeRecord(fullRecord());
+    view->takeSample(fullRecord(), kFullWeatherLink);
     view->integrationTick();
     const QStringList texts = view->dialTexts(View::BarometerDial);
     ASSERT_EQ(texts.size(), 2);
@@ -269,12 +262,11 @@ TEST_F(CurrentConditionsPanelTest, CommunicationsQualityNeverDividesByZero)
             << c.good << " " << c.bad << " " << c.implausible;
 
     auto view = webCopy();
-    HWWeatherRecord r = fullRecord();
-    view->takeRecord(r);
+    WeatherSample r = fullRecord();
+    view->takeSample(r, kFullWeatherLink);
     view->force_redraw();
     EXPECT_TRUE(view->commsLine().contains("Quality: 99.00%")) << view->commsLine().toStdString();
-    r.good_comms = 0;
-    view->takeRecord(r);
+    view->takeSample(r, {0, 5, 5});
     view->getAllAsJPEGWithCommsCounts();
     EXPECT_TRUE(view->commsLine().contains("Quality: 0.00%")) << view->commsLine().toStdString();
     EXPECT_FALSE(view->commsLine().contains("nan"));
@@ -283,7 +275,7 @@ TEST_F(CurrentConditionsPanelTest, CommunicationsQualityNeverDividesByZero)
 TEST_F(CurrentConditionsPanelTest, SetMinMaxDropsTemperaturesAndKeepsHumidity)
 {
     auto view = webCopy();
-    view->takeRecord(fullRecord());
+    view->takeSample(fullRecord(), kFullWeatherLink);
     view->integrationTick();
     view->setMinMax(someDay());
     const View::Shown shown = view->displayed();
@@ -349,7 +341,7 @@ TEST_F(CurrentConditionsPanelTest, TodaysExtremesReloadAfterTheLocalDateChanges)
 TEST_F(CurrentConditionsPanelTest, WindowCopyRestsOnceThePointersHaveArrived)
 {
     auto view = windowCopy();
-    view->takeRecord(fullRecord());
+    view->takeSample(fullRecord(), kFullWeatherLink);
     ASSERT_TRUE(view->isAnimating());
     int ticks = 0;
     qint64 ms = 0, slowMs = 0;
@@ -369,7 +361,7 @@ TEST_F(CurrentConditionsPanelTest, WindowCopyRestsOnceThePointersHaveArrived)
 
     // The same record again: a few short passes (wind run, comms line), then rest.
     const qint64 painted = view->paintedPasses();
-    view->takeRecord(fullRecord());
+    view->takeSample(fullRecord(), kFullWeatherLink);
     ASSERT_TRUE(view->isAnimating());
     int more = 0;
     while (view->isAnimating() && more < 1000) {
@@ -385,13 +377,13 @@ TEST_F(CurrentConditionsPanelTest, HiddenOrClosedWindowCopyNeverRuns)
 {
     auto view = windowCopy();
     view->setShown(false);  // minimised
-    view->takeRecord(fullRecord());
+    view->takeSample(fullRecord(), kFullWeatherLink);
     EXPECT_FALSE(view->isAnimating());
     view->setShown(true);
     EXPECT_TRUE(view->isAnimating());
     view->setOpen(false);
     EXPECT_FALSE(view->isAnimating());
-    view->takeRecord(fullRecord());
+    view->takeSample(fullRecord(), kFullWeatherLink);
     EXPECT_FALSE(view->isAnimating());
     // The web copy keeps its one-second tick: the web pictures need it.
     auto web = webCopy();

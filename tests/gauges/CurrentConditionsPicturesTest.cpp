@@ -67,7 +67,7 @@ public:
         auto view = std::make_unique<View>();
         view->register_controller(panelSource(nullptr), true);
         view->setMinMax(someDay());
-        view->takeRecord(fullRecord());
+        view->takeSample(fullRecord(), kFullWeatherLink);
         return view;
     }
 };
@@ -107,10 +107,10 @@ TEST_F(CurrentConditionsPicturesTest, PictureTakenRightAfterARecordShowsTheNewVa
 {
     auto view = webCopy();
     view->getWindspeedAsJPEG();
-    HWWeatherRecord r = fullRecord();
-    r.windspeed_in_KMH = 20.0;
-    r.windgust_in_KMH_10_mins = 37.0;
-    view->takeRecord(r);
+    WeatherSample r = fullRecord();
+    r.windspeed_kmh = 20.0;
+    r.gust10m_kmh = 37.0;
+    view->takeSample(r, kFullWeatherLink);
     view->getWindspeedAsJPEG();
     const QStringList texts = view->dialTexts(View::WindSpeedDial);
     ASSERT_EQ(texts.size(), 4);
@@ -135,7 +135,7 @@ TEST_F(CurrentConditionsPicturesTest, WindowShowsTheWindowCopy)
     CurrentConditionsWindow window(view);
     EXPECT_EQ(window.size(), QSize(View::kWideWidth, View::kHeight));
     view.setMinMax(someDay());
-    view.takeRecord(fullRecord());
+    view.takeSample(fullRecord(), kFullWeatherLink);
     window.show();
     view.setOpen(true);
     for (int i = 0; i < 600; ++i)
@@ -156,7 +156,7 @@ TEST(Screenshots, CurrentConditionsWindow)
     view.register_controller(PanelTest::panelSource(nullptr), false);
     CurrentConditionsWindow window(view);
     view.setMinMax(PanelTest::someDay());
-    view.takeRecord(PanelTest::fullRecord());
+    view.takeSample(PanelTest::fullRecord(), kFullWeatherLink);
     window.show();
     view.setDevicePixelRatio(window.devicePixelRatioF());
     view.setOpen(true);

@@ -8,8 +8,8 @@
 #include "gauges/CurrentConditionsSource.h"
 #include "gauges/currentConditionsView.h"
 #include "platform/Defaults.h"
-#include "store/HWWeatherRecord.h"
-#include "support/FullWeatherRecord.h"
+#include "weather/WeatherSample.h"
+#include "support/FullWeatherSample.h"
 #include "support/TestEnvironment.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ public:
     }
 
     // A record with every value present.
-    static HWWeatherRecord fullRecord() { return fullWeatherRecord(); }
+    static WeatherSample fullRecord() { return fullWeatherSample(); }
 
     // A day without any data.
     static MinMaxRecord emptyDay()

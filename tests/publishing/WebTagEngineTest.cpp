@@ -4,6 +4,7 @@
 #include "publishing/PublishingTestSupport.h"
 #include "publishing/HtmlText.h"
 #include "publishing/WebTagEngine.h"
+#include "weather/SampleValues.h"
 
 namespace {
 
@@ -24,7 +25,14 @@ WebPagesHost stationHost()
     h.getCurrentWindDirectionAsStringInDegrees = [] { return QStringLiteral("225"); };
     h.BearingRangeFrom10 = [] { return 210; };
     h.BearingRangeTo10 = [] { return 240; };
-    h.liveTemperatureWindHumidity = [] { return std::optional<std::array<double, 3>>({{20.0, 10.0, 50.0}}); };
+    h.liveDerivedValue = [](int selector) {
+        WeatherSample s;
+        s.temperature_C = 20;
+        s.averageWindspeed_kmh = 10;
+        s.rh = 50;
+        deriveValues(s, WindChillWind::Average);
+        return sampleValue(s, selector);
+    };
     h.getCurrentForecast = [] { return QStringLiteral("<script>rain</script>"); };
     h.currentWeatherFact = [] { return QStringLiteral("Hail & <b>snow</b>"); };
     h.rainStormValue = [] { return 0.004; };

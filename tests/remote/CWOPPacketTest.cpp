@@ -19,10 +19,10 @@ CWOPPacket::Input fixtureInput()
     return in;
 }
 
-HWWeatherRecord cwopRecord()
+WeatherSample cwopRecord()
 {
-    HWWeatherRecord r = fixtureRecord();
-    r.average_windspeed_in_KMH = 16.1;  // 10.0 mph
+    WeatherSample r = fixtureRecord();
+    r.averageWindspeed_kmh = 16.1;  // 10.0 mph
     return r;
 }
 
@@ -52,33 +52,33 @@ TEST(CWOPPacket, FieldsKeepTheirWidth)
     struct Case
     {
         const char* name;
-        void (*change)(HWWeatherRecord&, CWOPPacket::Input&);
+        void (*change)(WeatherSample&, CWOPPacket::Input&);
         const char* piece;
     };
     const Case cases[] = {
-        {"humidity 100", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.ext_humidity = 100; }, "h00"},
-        {"humidity 0", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.ext_humidity = 0; }, "h01"},
-        {"-4.6 F", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.ext_temperature_in_C = (-4.6 - 32) * 5 / 9; }, "t-05"},
-        {"-4.4 F", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.ext_temperature_in_C = (-4.4 - 32) * 5 / 9; }, "t-04"},
-        {"72.5 F", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.ext_temperature_in_C = (72.5 - 32) * 5 / 9; }, "t073"},
-        {"-0.4 F", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.ext_temperature_in_C = (-0.4 - 32) * 5 / 9; }, "t000"},
-        {"-150 F", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.ext_temperature_in_C = (-150.0 - 32) * 5 / 9; }, "t-99"},
-        {"1250 W", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.solar_radiation_WM2 = 1250; }, "l250"},
-        {"999 W", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.solar_radiation_WM2 = 999; }, "L999"},
-        {"3000 W", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.solar_radiation_WM2 = 3000; }, "l999"},
-        {"1013.27 mb", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.rel_pressure_in_MB = 1013.27; }, "b10132"},
-        {"30 in rain", [](HWWeatherRecord&, CWOPPacket::Input& in) { in.rain24hInches = 30; }, "p999"},
-        {"7.366 mm in 24 h", [](HWWeatherRecord&, CWOPPacket::Input& in) { in.rain24hInches = 7.366 / 25.4; }, "p029"},
-        {"7.366 mm", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.precipitation_in_mm_24hour = 7.366; }, "P029"},
-        {"rate 7.366 mm", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.precipitation_in_mm_per_hour = 7.366; }, "r029"},
-        {"wind 1000 mph", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.average_windspeed_in_KMH = 1700; }, "/999"},
+        {"humidity 100", [](WeatherSample& r, CWOPPacket::Input&) { r.rh = 100; }, "h00"},
+        {"humidity 0", [](WeatherSample& r, CWOPPacket::Input&) { r.rh = 0; }, "h01"},
+        {"-4.6 F", [](WeatherSample& r, CWOPPacket::Input&) { r.temperature_C = (-4.6 - 32) * 5 / 9; }, "t-05"},
+        {"-4.4 F", [](WeatherSample& r, CWOPPacket::Input&) { r.temperature_C = (-4.4 - 32) * 5 / 9; }, "t-04"},
+        {"72.5 F", [](WeatherSample& r, CWOPPacket::Input&) { r.temperature_C = (72.5 - 32) * 5 / 9; }, "t073"},
+        {"-0.4 F", [](WeatherSample& r, CWOPPacket::Input&) { r.temperature_C = (-0.4 - 32) * 5 / 9; }, "t000"},
+        {"-150 F", [](WeatherSample& r, CWOPPacket::Input&) { r.temperature_C = (-150.0 - 32) * 5 / 9; }, "t-99"},
+        {"1250 W", [](WeatherSample& r, CWOPPacket::Input&) { r.solar_WM2 = 1250; }, "l250"},
+        {"999 W", [](WeatherSample& r, CWOPPacket::Input&) { r.solar_WM2 = 999; }, "L999"},
+        {"3000 W", [](WeatherSample& r, CWOPPacket::Input&) { r.solar_WM2 = 3000; }, "l999"},
+        {"1013.27 mb", [](WeatherSample& r, CWOPPacket::Input&) { r.pressure_mB = 1013.27; }, "b10132"},
+        {"30 in rain", [](WeatherSample&, CWOPPacket::Input& in) { in.rain24hInches = 30; }, "p999"},
+        {"7.366 mm in 24 h", [](WeatherSample&, CWOPPacket::Input& in) { in.rain24hInches = 7.366 / 25.4; }, "p029"},
+        {"7.366 mm", [](WeatherSample& r, CWOPPacket::Input&) { r.dailyRain_mm = 7.366; }, "P029"},
+        {"rate 7.366 mm", [](WeatherSample& r, CWOPPacket::Input&) { r.rainRate_mmh = 7.366; }, "r029"},
+        {"wind 1000 mph", [](WeatherSample& r, CWOPPacket::Input&) { r.averageWindspeed_kmh = 1700; }, "/999"},
         // 16.9 km/h is 10.5 mph: converted first, then cut (from whole km/h it would be 9).
-        {"gust 16.9 km/h", [](HWWeatherRecord& r, CWOPPacket::Input&) { r.windgust_in_KMH_10_mins = 16.9; }, "g010"},
+        {"gust 16.9 km/h", [](WeatherSample& r, CWOPPacket::Input&) { r.gust10m_kmh = 16.9; }, "g010"},
     };
     const int fixtureLength = CWOPPacket::build(fixtureInput(), cwopRecord()).text.size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HWWeatherRecord r = cwopRecord();
+        WeatherSample r = cwopRecord();
         CWOPPacket::Input in = fixtureInput();
         c.change(r, in);
         const CWOPPacket::Report report = CWOPPacket::build(in, r);
@@ -105,13 +105,14 @@ TEST(CWOPPacket, OmissionsAndMissingValues)
 
     // A missing wind direction leaves its piece out and withholds the report;
     // a missing rain rate or solar value is no missing value.
-    HWWeatherRecord r = cwopRecord();
-    r.got_winddirection = false;
+    WeatherSample r = cwopRecord();
+    r.winddirection_degrees.reset();
     report = CWOPPacket::build(fixtureInput(), r);
     EXPECT_TRUE(report.missing);
     EXPECT_TRUE(report.text.contains("00007.83W/010g012")) << report.text.constData();
     r = cwopRecord();
-    r.got_precipitation_per_hour = r.got_solar_radiation = false;
+    r.rainRate_mmh.reset();
+    r.solar_WM2.reset();
     report = CWOPPacket::build(fixtureInput(), r);
     EXPECT_FALSE(report.missing);
     EXPECT_TRUE(report.text.contains("t054p029P050h01b10132SkyloomV330B255H43")) << report.text.constData();

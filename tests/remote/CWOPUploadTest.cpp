@@ -71,12 +71,12 @@ protected:
     UploadHost host()
     {
         UploadHost h;
-        h.getImmediateHWWeather = [this] {
-            HWWeatherRecord r = fixtureRecord();
-            r.average_windspeed_in_KMH = 16.1;
+        h.getImmediateSample = [this] {
+            WeatherSample r = fixtureRecord();
+            r.averageWindspeed_kmh = 16.1;
             if (m_changeRecord)
                 m_changeRecord(r);
-            r.time_of_last_write = Clock::current().now();
+            r.time = Clock::current().now();
             return r;
         };
         h.hasFirstSampleBeenTaken = [] { return true; };
@@ -97,7 +97,7 @@ protected:
 
     static AprsPeer* peer;
     FakeClock m_clock;
-    std::function<void(HWWeatherRecord&)> m_changeRecord;
+    std::function<void(WeatherSample&)> m_changeRecord;
     WorkerHarness m_harness;
 };
 
@@ -178,7 +178,7 @@ TEST_F(CWOPUploadTest, ForeignIdentityIsNeverSent)
 TEST_F(CWOPUploadTest, MissingValueWithholdsTheReportButWritesWxnow)
 {
     ScaledTimers timers(0.1);
-    m_changeRecord = [](HWWeatherRecord& r) { r.got_winddirection = false; };
+    m_changeRecord = [](WeatherSample& r) { r.winddirection_degrees.reset(); };
     CWOPUpdateThread* w = startRunning();
     EXPECT_EQ(m_harness.waitForState({400, 251}), 400);
     EXPECT_TRUE(wxnow().startsWith("EW1234>APRS,TCPIP*:@060708z5128.50N/00007.83W/010g012t054")) << wxnow().constData();

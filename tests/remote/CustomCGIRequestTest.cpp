@@ -88,9 +88,7 @@ TEST(CustomCGIRequest, DailyValuesInTheRowsUnits)
 // pressure.
 TEST(CustomCGIRequest, AThreeHourChangeWithoutItsStartIsLeftOut)
 {
-    HWWeatherRecord r = emptyHWWeatherRecord();
-    r.rel_pressure_in_MB = 1024.006;
-    r.got_rel_pressure = true;
+    WeatherSample r;
     const double missing = std::numeric_limits<double>::quiet_NaN();
     const struct
     {
@@ -104,7 +102,7 @@ TEST(CustomCGIRequest, AThreeHourChangeWithoutItsStartIsLeftOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
-        r.got_rel_pressure = c.pressureNow;
+        r.pressure_mB = c.pressureNow ? WeatherSample::Value(1024.006) : std::nullopt;
         const QByteArray q = CustomCGIRequest::buildPieces(r, 1714979100, false, c.change, {});
         if (c.expected)
             EXPECT_TRUE(q.contains(c.expected)) << q.constData();

@@ -55,9 +55,9 @@ protected:
     UploadHost host()
     {
         UploadHost h;
-        h.getImmediateHWWeather = [] {
-            HWWeatherRecord r = fixtureRecord();
-            r.time_of_last_write = Clock::current().now();
+        h.getImmediateSample = [] {
+            WeatherSample r = fixtureRecord();
+            r.time = Clock::current().now();
             return r;
         };
         h.pressureDelta3Unconverted = [] { return 1.0159; };

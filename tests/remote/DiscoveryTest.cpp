@@ -66,8 +66,8 @@ TEST(Discovery, MissingSourcesAreInternalErrorsAndEmptyListsAreEmptyArrays)
 TEST(Discovery, SystemDataIsOneDictionaryWithTheStationCounters)
 {
     FakeRemoteController controller;
-    controller.record.good_comms = 12;
-    controller.record.got_comms = true;
+    controller.comms.good = 12;
+    controller.comms.ok = true;
     int error = 0;
     const OptionalText reply = ask(controller, "systemData", error);
     ASSERT_TRUE(reply);

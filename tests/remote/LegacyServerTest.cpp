@@ -24,41 +24,31 @@
 
 namespace {
 
-// A station record, today's minima and maxima and the store's values with
-// something in every field the record carries.
+// A sample with link counters, today's minima and maxima and the store's
+// values with something in every field the record carries (inside humidity
+// and today's rain missing).
 struct Sample
 {
     Sample()
     {
-        r.good_comms = 1234567;
-        r.bad_comms = 3;
-        r.implausible_data = 1;
-        r.ext_temperature_in_C = 12.5;
-        r.got_ext_temperature = true;
-        r.ext_humidity = 87;
-        r.got_ext_hum = true;
-        r.int_temperature_in_C = 21.25;
-        r.got_int_temperature = true;
-        r.int_humidity = 45;
-        r.dewpoint_in_C = 10.375;
-        r.got_dewpoint = true;
-        r.rel_pressure_in_MB = 1013.2;
-        r.got_rel_pressure = true;
-        r.precipitation_in_mm_per_hour = 0.4;
-        r.got_precipitation_per_hour = true;
-        r.precipitation_in_mm_24hour = 3.2;
-        r.windspeed_in_KMH = 14.4;
-        r.got_windspeed = true;
-        r.winddirection_in_degrees = 225;
-        r.got_winddirection = true;
-        r.windchill_in_C = -1.5;
-        r.got_windchill = true;
-        r.average_windspeed_in_KMH = 11;
-        r.windgust_in_KMH_10_mins = 29.5;
-        r.average_winddirection = 230;
-        r.solar_radiation_WM2 = 312;
-        r.uv_index = 2.5;
-        r.total_rain_in_mm = 999;  // not in the record
+        c.good = 1234567;
+        c.bad = 3;
+        c.implausible = 1;
+        r.temperature_C = 12.5;
+        r.rh = 87;
+        r.insideTemperature_C = 21.25;
+        r.dewpoint_C = 10.375;
+        r.pressure_mB = 1013.2;
+        r.rainRate_mmh = 0.4;
+        r.windspeed_kmh = 14.4;
+        r.winddirection_degrees = 225;
+        r.windchill_C = -1.5;
+        r.averageWindspeed_kmh = 11;
+        r.gust10m_kmh = 29.5;
+        r.averageWinddirection_degrees = 230;
+        r.solar_WM2 = 312;
+        r.uvIndex = 2.5;
+        r.rainTotal_mm = 999;  // not in the record
         double v = -10;
         for (double* p : {&m.min_temp, &m.max_temp, &m.min_dew, &m.max_dew, &m.min_windchill, &m.max_windchill,
                           &m.min_heatindex, &m.max_heatindex, &m.min_cloudbase, &m.max_cloudbase, &m.min_rh,
@@ -78,7 +68,8 @@ struct Sample
         x.dailyWindRunKm = 123.456789;
         x.conditions = QStringLiteral("Light rain, 7°C");
     }
-    HWWeatherRecord r = emptyHWWeatherRecord();
+    WeatherSample r;
+    StationComms c;
     MinMaxRecord m{};
     LegacyExtras x;
 };
@@ -124,7 +115,7 @@ private:
 TEST(LegacyRecord, MatchesTheGoldenRecordAlsoUnderACommaDecimalLocale)
 {
     Sample s;
-    const std::string record = LegacyRecord::build(s.r, s.m, s.x);
+    const std::string record = LegacyRecord::build(s.r, s.c, s.m, s.x);
     EXPECT_EQ(QByteArray::fromStdString(record), golden());
 
     GermanLocale german;
@@ -132,13 +123,13 @@ TEST(LegacyRecord, MatchesTheGoldenRecordAlsoUnderACommaDecimalLocale)
     char probe[32];
     std::snprintf(probe, sizeof probe, "%f", 12.5);
     ASSERT_STREQ(probe, "12,500000");  // the locale really is in force
-    EXPECT_EQ(LegacyRecord::build(s.r, s.m, s.x), record);
+    EXPECT_EQ(LegacyRecord::build(s.r, s.c, s.m, s.x), record);
 }
 
 TEST(LegacyRecord, HasTwentyNineFieldsBeforeTheLineBreakAndEndsWithTheConditions)
 {
     Sample s;
-    const QByteArray record = QByteArray::fromStdString(LegacyRecord::build(s.r, s.m, s.x));
+    const QByteArray record = QByteArray::fromStdString(LegacyRecord::build(s.r, s.c, s.m, s.x));
     const QList<QByteArray> lines = record.split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("5,1234567,3,1,12.500000,1,87,1,"));
@@ -149,14 +140,14 @@ TEST(LegacyRecord, HasTwentyNineFieldsBeforeTheLineBreakAndEndsWithTheConditions
     EXPECT_EQ(lines[1].count(','), 3 + 360 + 30 + 2 + 1 /* in the conditions */);
 
     s.x.conditions.clear();
-    EXPECT_TRUE(LegacyRecord::build(s.r, s.m, s.x).ends_with(std::string(",\0", 2)));
+    EXPECT_TRUE(LegacyRecord::build(s.r, s.c, s.m, s.x).ends_with(std::string(",\0", 2)));
 }
 
 TEST(LegacyRecord, ControlCharactersInTheConditionsBecomeSpacesAndLongTextsAreCut)
 {
     Sample s;
     s.x.conditions = QStringLiteral("Rain") + QChar(0) + QStringLiteral("\nnow\r\t!");
-    const std::string record = LegacyRecord::build(s.r, s.m, s.x);
+    const std::string record = LegacyRecord::build(s.r, s.c, s.m, s.x);
     EXPECT_TRUE(record.ends_with(std::string(",Rain  now  !\0", 14)));
     EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
     EXPECT_EQ(std::count(record.begin(), record.end(), '\0'), 1);
@@ -186,8 +177,9 @@ TEST(LegacyRecord, AThreeHourChangeWithoutBothEndsIsTheNoValueNumber)
         Sample s;
         if (!c.pastStored)
             s.x.pressure3HoursAgo = LegacyExtras{}.pressure3HoursAgo;
-        s.r.got_rel_pressure = c.pressureNow;
-        const std::string record = LegacyRecord::build(s.r, s.m, s.x);
+        if (!c.pressureNow)
+            s.r.pressure_mB.reset();
+        const std::string record = LegacyRecord::build(s.r, s.c, s.m, s.x);
         EXPECT_NE(record.find(c.field), std::string::npos) << record.substr(record.size() - 60);
     }
 }
@@ -197,7 +189,7 @@ TEST(LegacyRecord, ARecordThatWouldPassEightThousandBytesIsNotSent)
     Sample s;
     for (double& bucket : s.x.windrun.windrun_buckets)
         bucket = 1e30;  // 38 characters each: the buckets stop early, and the rest no longer fits
-    EXPECT_TRUE(LegacyRecord::build(s.r, s.m, s.x).empty());
+    EXPECT_TRUE(LegacyRecord::build(s.r, s.c, s.m, s.x).empty());
 }
 
 // The program's ports are 49250-49254; a copy of the program started by
@@ -227,7 +219,7 @@ TEST(LegacyServer, ListensOnTheFirstFreePortAndServesEachClientOneRecord)
     BonjourSharingController sharing;
     sharing.setController(&controller);
     sharing.setListenAddress(QHostAddress::LocalHost, base, false);
-    sharing.updateCurrentWeather(s.r);
+    sharing.updateCurrentWeather(s.r, s.c);
     sharing.updateCurrentMinMax(s.m);
     sharing.Init();
     ASSERT_EQ(sharing.port(), base + 2);

@@ -26,7 +26,7 @@ public:
     std::optional<QList<RemoteNamedItem>> customGraphList() override { return graphs; }
     std::optional<QList<RemoteNamedItem>> customTextWindowsList() override { return std::nullopt; }
     std::optional<QList<RemoteAlertRule>> alertsList() override { return rules; }
-    HWWeatherRecord immediateWeather() override { return record; }
+    StationComms stationComms() override { return comms; }
     qint64 uptime() override { return 42; }
     std::optional<LegacyExtras> legacyExtras() override
     {
@@ -101,7 +101,7 @@ public:
     std::optional<QList<RemoteChannel>> channels = QList<RemoteChannel>{};
     std::optional<QList<RemoteNamedItem>> graphs = QList<RemoteNamedItem>{};
     std::optional<QList<RemoteAlertRule>> rules;
-    HWWeatherRecord record = emptyHWWeatherRecord();
+    StationComms comms;
     LegacyExtras extras;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QDateTime>
 
-#include "store/HWWeatherRecord.h"
+#include "weather/WeatherSample.h"
 
 namespace uploadtest {
 
@@ -11,36 +11,26 @@ inline double fixtureDate()
     return double(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC).toSecsSinceEpoch());
 }
 
-// The station record whose upload query the tests know by heart.
-inline HWWeatherRecord fixtureRecord()
+// The sample whose upload query the tests know by heart.
+inline WeatherSample fixtureRecord()
 {
-    HWWeatherRecord r = emptyHWWeatherRecord();
-    r.winddirection_in_degrees = 225.7;
-    r.got_winddirection = true;
-    r.windspeed_in_KMH = 10;
-    r.got_windspeed = true;
-    r.windgust_in_KMH_1_mins = 15;
-    r.windgust_in_KMH_10_mins = 20;
-    r.wind_gust_dir1minute = 230;
-    r.wind_gust_dir10minute = 240;
-    r.ext_humidity = 0;
-    r.got_ext_hum = true;
-    r.dewpoint_in_C = 5.5;
-    r.got_dewpoint = true;
-    r.ext_temperature_in_C = 12.3;
-    r.got_ext_temperature = true;
-    r.precipitation_in_mm_per_hour = 2.54;
-    r.got_precipitation_per_hour = true;
-    r.precipitation_in_mm_24hour = 12.7;
-    r.got_precipitation_per_24hour = true;
-    r.rel_pressure_in_MB = 1013.25;
-    r.got_rel_pressure = true;
-    r.solar_radiation_WM2 = 456.6;
-    r.got_solar_radiation = true;
-    r.uv_index = 3.3;
-    r.got_uv_index = true;
-    r.got_comms = true;
-    r.time_of_last_write = fixtureDate();
+    WeatherSample r;
+    r.winddirection_degrees = 225.7;
+    r.windspeed_kmh = 10;
+    r.averageWindspeed_kmh = 10;
+    r.gust1m_kmh = 15;
+    r.gust10m_kmh = 20;
+    r.gustDirection1m_degrees = 230;
+    r.gustDirection10m_degrees = 240;
+    r.rh = 0;
+    r.dewpoint_C = 5.5;
+    r.temperature_C = 12.3;
+    r.rainRate_mmh = 2.54;
+    r.dailyRain_mm = 12.7;
+    r.pressure_mB = 1013.25;
+    r.solar_WM2 = 456.6;
+    r.uvIndex = 3.3;
+    r.time = fixtureDate();
     return r;
 }
 

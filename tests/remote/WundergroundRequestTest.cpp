@@ -32,20 +32,24 @@ TEST(WundergroundRequest, StationIdCannotAddFields)
     EXPECT_TRUE(query.startsWith("ID=K1%26action%3Dx%20y&PASSWORD=p&dateutc="));
 }
 
-// Values the record does not hold are left out rather than sent as 0.
+// Values the sample does not hold are left out rather than sent as 0.
 TEST(WundergroundRequest, FieldsWithoutValueAreLeftOut)
 {
-    HWWeatherRecord r = fixtureRecord();
-    r.got_windspeed = false;
-    r.got_precipitation_per_24hour = false;
-    r.got_int_hum = r.got_int_temperature = true;  // indoor upload is off
-    r.int_humidity = 40;
-    r.T1toT8[0] = {10.0, true};
-    r.T1toT8[7] = {-5.0, true};
-    r.St1toSt4[0] = {0.0, true};
-    r.St1toSt4[2] = {20.0, true};
-    r.Sm1toSm4[1] = {33.9, true};
-    r.Lw1toLw4[1] = {7.2, true};
+    WeatherSample r = fixtureRecord();
+    r.windspeed_kmh.reset();
+    r.gust1m_kmh.reset();
+    r.gust10m_kmh.reset();
+    r.gustDirection1m_degrees.reset();
+    r.gustDirection10m_degrees.reset();
+    r.dailyRain_mm.reset();
+    r.insideRh = 40;  // indoor upload is off
+    r.insideTemperature_C = 0;
+    r.extraTemperature_C[0] = 10.0;
+    r.extraTemperature_C[7] = -5.0;
+    r.soilTemperature_C[0] = 0.0;
+    r.soilTemperature_C[2] = 20.0;
+    r.soilMoisture[1] = 33.9;
+    r.leafWetness[1] = 7.2;
     const QByteArray query = buildQuery(kIdentity, r, fixtureDate(), {});
     for (const char* absent : {"windspeedmph", "windgust", "dailyrainin", "indoor"})
         EXPECT_FALSE(query.contains(absent)) << absent;

@@ -84,17 +84,17 @@ protected:
     UploadHost host()
     {
         UploadHost h;
-        h.getImmediateHWWeather = [this] {
+        h.getImmediateSample = [this] {
             if (QThread::currentThread() == qApp->thread())
                 m_offMainThread = false;
-            HWWeatherRecord r = fixtureRecord();
-            r.time_of_last_write = Clock::current().now();
+            WeatherSample r = fixtureRecord();
+            r.time = Clock::current().now();
             return r;
         };
-        h.getHistoricalHWWeather = [this](HWWeatherRecord* record, const QDateTime&) {
+        h.getHistoricalSample = [this](WeatherSample* sample, const QDateTime&) {
             if (QThread::currentThread() == qApp->thread())
                 m_offMainThread = false;
-            *record = fixtureRecord();
+            *sample = fixtureRecord();
             return true;
         };
         h.hasFirstSampleBeenTaken = [] { return true; };

@@ -10,6 +10,7 @@
 
 #include "StationTestSupport.h"
 #include "station/CommsFailureMonitor.h"
+#include "station/SamplePipeline.h"
 #include "station/StationPlugInManager.h"
 #include "platform/Defaults.h"
 
@@ -198,15 +199,12 @@ TEST_F(StationRecord, StaleDataIsAnnouncedWhenDetectedAndNeverShownAsValid)
                                         "dongle."));
     QCoreApplication::processEvents();
     EXPECT_EQ(logs.count(staleLine), 1);
-    // The controller's copy keeps the values, none of them valid.
-    HWWeatherRecord kept = emptyHWWeatherRecord();
-    host->getImmediateHWWeather(&kept);
-    EXPECT_DOUBLE_EQ(kept.ext_temperature_in_C, 10);
-    EXPECT_DOUBLE_EQ(kept.windspeed_in_KMH, 20);
-    EXPECT_FALSE(kept.got_ext_temperature);
-    EXPECT_FALSE(kept.got_windspeed);
-    EXPECT_FALSE(kept.got_winddirection);
-    EXPECT_FALSE(kept.got_comms);
+    // The controller's copy holds no reading, and no fresh time.
+    WeatherSample kept = host->immediateSample();
+    EXPECT_FALSE(kept.temperature_C);
+    EXPECT_FALSE(kept.windspeed_kmh);
+    EXPECT_FALSE(kept.winddirection_degrees);
+    EXPECT_EQ(kept.time, 0);
     ASSERT_NE(host->commsFailureMonitor()->window(), nullptr);
     EXPECT_TRUE(host->commsFailureMonitor()->window()->isVisible());
     EXPECT_EQ(halts, 1);
@@ -224,8 +222,8 @@ TEST_F(StationRecord, StaleDataIsAnnouncedWhenDetectedAndNeverShownAsValid)
     EXPECT_EQ(resumes, 1);
     ASSERT_EQ(mails.size(), 2);
     EXPECT_EQ(mails[1], QStringLiteral("Skyloom:StationPlugInManager: ***Stale Data Alert Cleared***"));
-    host->getImmediateHWWeather(&kept);
-    EXPECT_TRUE(kept.got_ext_temperature);
+    kept = host->immediateSample();
+    EXPECT_TRUE(kept.temperature_C);
 
     // Without administrator mails only the log tells.
     Defaults::sharedInstance().setBool(false, QStringLiteral("sendAdminEmail"));
@@ -334,7 +332,7 @@ TEST_F(StationRecord, ArchiveRecordsAreCorrectedLikeLiveData)
     EXPECT_EQ(host->stopCount(), 1);   // the test's own pause, nothing more
 }
 
-TEST(StoredMinuteAsRecord, OnlyRealOrFilledMinutesAndOnlyPositiveExtras)
+TEST(StoredMinuteAsSample, OnlyRealOrFilledMinutesAndOnlyPositiveExtras)
 {
     MinuteSample s;
     std::memset(&s, 0, sizeof s);
@@ -342,20 +340,17 @@ TEST(StoredMinuteAsRecord, OnlyRealOrFilledMinutesAndOnlyPositiveExtras)
     s.rh = 87.9f;
     s.aux_temperature_C[0] = -3.0f;
     s.aux_temperature_C[1] = 4.0f;
-    HWWeatherRecord r = emptyHWWeatherRecord();
-    r.T1toT8[0] = {7.0, true};
     for (int32_t v : {SampleValidation::Empty, SampleValidation::Synthetic, SampleValidation::Void}) {
         s.validation = v;
-        EXPECT_FALSE(StationPlugInManager::fillRecordFromSample(s, &r, false, false));
-        EXPECT_FALSE(r.got_ext_temperature);
+        EXPECT_FALSE(SamplePipeline::fromMinute(s, false, false));
     }
     s.validation = SampleValidation::Filled;
-    ASSERT_TRUE(StationPlugInManager::fillRecordFromSample(s, &r, false, false));
-    EXPECT_DOUBLE_EQ(r.ext_temperature_in_C, 12.5);
-    EXPECT_EQ(r.ext_humidity, 87);
-    EXPECT_DOUBLE_EQ(r.T1toT8[0].value, 7.0);   // -3 is not copied
-    EXPECT_TRUE(r.T1toT8[0].valid);
-    EXPECT_DOUBLE_EQ(r.T1toT8[1].value, 4.0);
-    EXPECT_FALSE(r.got_solar_radiation);
-    EXPECT_FALSE(r.got_precipitation_per_24hour);
+    const std::optional<WeatherSample> r = SamplePipeline::fromMinute(s, false, false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->temperature_C, 12.5);
+    EXPECT_EQ(r->rh, 87);
+    EXPECT_FALSE(r->extraTemperature_C[0]);   // -3 is not copied
+    EXPECT_EQ(r->extraTemperature_C[1], 4.0);
+    EXPECT_FALSE(r->solar_WM2);
+    EXPECT_FALSE(r->dailyRain_mm);
 }

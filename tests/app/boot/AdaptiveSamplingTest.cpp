@@ -11,27 +11,27 @@ namespace {
 
 constexpr qint64 kT0 = 1'773'000'000;
 
-HWWeatherRecord record(double temperature, double pressure = 1000, qint64 humidity = 60, double rainTotal = 5,
-                       double rainRate = 0)
+WeatherSample record(double temperature, double pressure = 1000, qint64 humidity = 60, double rainTotal = 5,
+                     double rainRate = 0)
 {
-    HWWeatherRecord r = emptyHWWeatherRecord();
-    r.ext_temperature_in_C = temperature;
-    r.rel_pressure_in_MB = pressure;
-    r.ext_humidity = humidity;
-    r.total_rain_in_mm = rainTotal;
-    r.precipitation_in_mm_per_hour = rainRate;
+    WeatherSample r;
+    r.temperature_C = temperature;
+    r.pressure_mB = pressure;
+    r.rh = double(humidity);
+    r.rainTotal_mm = rainTotal;
+    r.rainRate_mmh = rainRate;
     return r;
 }
 
 // Feeds the first record at kT0, then each of `later` 10 s apart starting
 // well after both lock-outs; answers the reason pending or fired after each.
-std::vector<int> reasons(const HWWeatherRecord& first, const std::vector<HWWeatherRecord>& later)
+std::vector<int> reasons(const WeatherSample& first, const std::vector<WeatherSample>& later)
 {
     AdaptiveSampling as;
     as.handleAdaptiveSampling(first, true, kT0);
     std::vector<int> out;
     qint64 t = kT0 + 200;
-    for (const HWWeatherRecord& r : later) {
+    for (const WeatherSample& r : later) {
         as.handleAdaptiveSampling(r, true, t);
         out.push_back(as.checkASTick() ? -1 : as.needToSample());  // -1: an early sample was asked for
         t += 10;
@@ -46,8 +46,8 @@ TEST(AdaptiveSampling, ThresholdsAndDebounce)
     struct Case
     {
         const char* name;
-        HWWeatherRecord first;
-        std::vector<HWWeatherRecord> later;
+        WeatherSample first;
+        std::vector<WeatherSample> later;
         std::vector<int> expected;
     };
     const Case cases[] = {
