@@ -17,7 +17,7 @@ inline WeatherSample fixtureRecord()
     WeatherSample r;
     r.winddirection_degrees = 225.7;
     r.windspeed_kmh = 10;
-    r.averageWindspeed_kmh = 10;
+    r.averageWindspeed_kmh = 0;
     r.gust1m_kmh = 15;
     r.gust10m_kmh = 20;
     r.gustDirection1m_degrees = 230;
