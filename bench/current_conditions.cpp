@@ -125,9 +125,9 @@ void BM_WindowPanelIdleCpu(benchmark::State& state)
     QTimer station;
     station.setInterval(2500);
     QObject::connect(&station, &QTimer::timeout, [&] {
-        r.winddirection_in_degrees = std::fmod(r.winddirection_in_degrees + 360.0 + 3.0 * jitter(random), 360.0);
-        r.windspeed_in_KMH = std::max(0.0, r.windspeed_in_KMH + 0.3 * jitter(random));
-        view.updateData(r);
+        r.winddirection_degrees = std::fmod(*r.winddirection_degrees + 360.0 + 3.0 * jitter(random), 360.0);
+        r.windspeed_kmh = std::max(0.0, *r.windspeed_kmh + 0.3 * jitter(random));
+        view.updateData(r, kFullWeatherLink);
     });
     const int seconds = int(state.range(0));
     for (auto _ : state) {
