@@ -42,7 +42,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   # the idle-CPU and quit script and the window checks on a real X display:
   # a window manager, a tray, window tools and bc for the figures
-  openbox trayer xdotool x11-utils bc
+  openbox trayer xdotool x11-utils bc imagemagick
 )
 
 missing=()

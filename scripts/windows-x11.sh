@@ -14,7 +14,10 @@
 #                quit and started again: the window comes back where it was
 #   off-screen   the control panel's frame saved below the bottom edge: it
 #                comes back within the available area, clear of the tray
-# Needs openbox, trayer, xdotool and xwininfo/xprop (x11-utils).
+# With SHOTS=DIR it also saves the tray as trayer shows it (24 px high, the
+# program's icon at its real size) as DIR/TrayIconInTrayer@1x.png.
+# Needs openbox, trayer, xdotool, xwininfo/xprop (x11-utils) and import
+# (imagemagick) for the picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build}")"
@@ -50,13 +53,13 @@ mkdir -p "$home"
 SKYLOOM_SCREENSHOT_HOME="$home" SKYLOOM_SCREENSHOT_STATION="$station" SKYLOOM_SCREENSHOT_DAYS="${DAYS:-14}" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_app" --gtest_filter='ScreenshotHome.*' --gtest_brief=1 > /dev/null
 
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -s "$home" "$build/skyloom" <<'INNER'
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -s "$home" "$build/skyloom" "${SHOTS:-}" <<'INNER'
 set -u
-home="$1" program="$2"
+home="$1" program="$2" shots="$3"
 plist="$home/.config/com.ostrel.skyloom.plist"
 openbox > /dev/null 2>&1 & wm=$!
 sleep 1
-trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 > /dev/null 2>&1 & tray=$!
+trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 --SetDockType true --SetPartialStrut true > /dev/null 2>&1 & tray=$!
 sleep 1
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
        XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb
@@ -83,13 +86,15 @@ PY
 setting() { python3 -c 'import plistlib,sys; print(plistlib.load(open(sys.argv[1],"rb")).get(sys.argv[2],""))' "$plist" "$1"; }
 
 start() {
-  "$program" > "$home/program.log" 2>&1 &
+  : > "$home/program.log"
+  "$program" >> "$home/program.log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 60); do
-    [ -n "$(xdotool search --pid "$pid" --onlyvisible --name 'Log' 2>/dev/null)" ] && break
+  # The graph windows open once the history is read and a sample stored.
+  for _ in $(seq 1 150); do
+    grep -q "entry: Temperature " "$home/program.log" 2> /dev/null && break
     sleep 1
   done
-  sleep 8
+  sleep 5
 }
 stop() {
   kill -TERM "$pid"
@@ -136,6 +141,11 @@ settings TempGraphWinOpen=YES DewGraphWinOpen=YES
 start
 first="$(windows)"
 report "$first"
+if [ -n "$shots" ]; then
+  mkdir -p "$shots"
+  import -window root -crop 120x24+1480+976 "$shots/TrayIconInTrayer@1x.png"
+  echo "  tray: $shots/TrayIconInTrayer@1x.png"
+fi
 
 echo "== top-edge"
 tw="$(xdotool search --pid "$pid" --onlyvisible --name 'Outside Temperature' | head -n1)"
