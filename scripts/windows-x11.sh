@@ -21,6 +21,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build}")"
+# PROGRAM=/path/to/skyloom runs another build on the same home.
+program="$(realpath "${PROGRAM:-$build/skyloom}")"
 for tool in xvfb-run openbox trayer xdotool xwininfo xprop; do
   command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/bootstrap.sh installs it)" >&2; exit 1; }
 done
@@ -53,7 +55,7 @@ mkdir -p "$home"
 SKYLOOM_SCREENSHOT_HOME="$home" SKYLOOM_SCREENSHOT_STATION="$station" SKYLOOM_SCREENSHOT_DAYS="${DAYS:-14}" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_app" --gtest_filter='ScreenshotHome.*' --gtest_brief=1 > /dev/null
 
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -s "$home" "$build/skyloom" "${SHOTS:-}" <<'INNER'
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -s "$home" "$program" "${SHOTS:-}" <<'INNER'
 set -u
 home="$1" program="$2" shots="$3"
 plist="$home/.config/com.ostrel.skyloom.plist"

@@ -157,47 +157,28 @@ namespace {
 
 // Once a window is shown its whole frame is known (the desktop's title bar
 // and borders, a menu bar its layout added): it is moved to lie within the
-// available area of its screen, clear of panels and trays. A window manager
-// may add its frame only after the window shows, moving the content down by
-// the title bar: the first move that comes with a frame is checked again.
+// available area of its screen, clear of panels and trays.
 class OnScreenWhenShown : public QObject
 {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w)
-            return false;
         if (event->type() == QEvent::Show) {
-            m_waitingForFrame = w->frameGeometry() == w->geometry();
-            keepLater(w);
-        } else if (m_waitingForFrame && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-                   && w->frameGeometry() != w->geometry()) {
-            m_waitingForFrame = false;
-            keepLater(w);
-        } else if (event->type() == QEvent::Hide) {
-            m_waitingForFrame = false;
+            QPointer<QWidget> w = qobject_cast<QWidget*>(watched);
+            QTimer::singleShot(0, this, [w] {
+                if (!w || !w->isVisible())
+                    return;
+                QScreen* screen = w->screen();
+                const QRect area = screen ? screen->availableGeometry() : primaryArea();
+                const QRect outer = w->frameGeometry();
+                const QRect kept = keptInArea(outer, area);
+                if (kept != outer)
+                    w->move(w->pos() + (kept.topLeft() - outer.topLeft()));
+            });
         }
         return false;
     }
-
-private:
-    void keepLater(QWidget* window)
-    {
-        QTimer::singleShot(0, this, [w = QPointer<QWidget>(window)] {
-            if (!w || !w->isVisible())
-                return;
-            QScreen* screen = w->screen();
-            const QRect area = screen ? screen->availableGeometry() : primaryArea();
-            const QRect outer = w->frameGeometry();
-            const QRect kept = keptInArea(outer, area);
-            if (kept != outer)
-                w->move(w->pos() + (kept.topLeft() - outer.topLeft()));
-        });
-    }
-
-    bool m_waitingForFrame = false;
 };
 
 void keepOnScreenWhenShown(QWidget& window)
