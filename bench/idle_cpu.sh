@@ -92,7 +92,7 @@ set -u
 state="$1" home="$2" program="$3" settle="$4" seconds="$5" ticks="$6" peer="$7"
 helpers=()
 if command -v openbox > /dev/null; then openbox > /dev/null 2>&1 & helpers+=($!); sleep 1; fi
-if command -v trayer > /dev/null; then trayer --edge bottom --align right --widthtype pixel --width 120 \
+if command -v trayer > /dev/null; then trayer --edge bottom --align right --widthtype pixel --width 120 --SetDockType true --SetPartialStrut true \
     --height 24 > /dev/null 2>&1 & helpers+=($!); sleep 1; fi
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
        XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb
@@ -138,10 +138,25 @@ INNER
 
 echo "program: $program"
 echo "history: $days days; sampling every 60 s; first sample + ${settle} s, then ${seconds} s measured"
-for state in ${STATES:-cc-open cc-minimised panel-log quit-answering quit-silent}; do
-  line="$(run_one "$state")"
-  case "$state" in
-    quit-*) printf '%-16s %6.2f s to exit after SIGTERM\n' $line ;;
-    *) printf '%-16s %6.2f %% of a core\n' $line ;;
+print_line() {
+  case "$1" in
+    quit-*) printf '%-16s %6.2f s to exit after SIGTERM\n' $2 $3 ;;
+    *) printf '%-16s %6.2f %% of a core\n' $2 $3 ;;
   esac
+}
+# The idle states run side by side, each on its own display (the figure is
+# the program's own CPU time, so they do not count each other's work); the
+# quits one after the other, as the silent one makes the station hang.
+idle=() quits=()
+for state in ${STATES:-cc-open cc-minimised panel-log quit-answering quit-silent}; do
+  case "$state" in quit-*) quits+=("$state") ;; *) idle+=("$state") ;; esac
 done
+jobs_=()
+for state in "${idle[@]}"; do
+  run_one "$state" > "$work/$state.line" &
+  jobs_+=($!)
+  sleep 2
+done
+for j in "${jobs_[@]}"; do wait "$j" || true; done
+for state in "${idle[@]}"; do print_line "$state" $(cat "$work/$state.line"); done
+for state in "${quits[@]}"; do print_line "$state" $(run_one "$state"); done

@@ -40,6 +40,9 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good ffmpeg
   # screenshots
   xvfb xauth fonts-dejavu-core
+  # the idle-CPU and quit script and the window checks on a real X display:
+  # a window manager, a tray, window tools and bc for the figures
+  openbox trayer xdotool x11-utils bc imagemagick
 )
 
 missing=()

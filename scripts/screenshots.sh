@@ -65,6 +65,13 @@ else
        "the program's own windows are left out." >&2
 fi
 
+# The tray icon as a real tray (trayer under openbox on Xvfb) shows it, when
+# those are installed.
+if command -v trayer > /dev/null && command -v openbox > /dev/null && command -v import > /dev/null; then
+  SHOTS="$out" bash scripts/windows-x11.sh build > "$work/windows.log" 2>&1 ||
+    echo "The window check under openbox ended with status $? (log: $work/windows.log)" >&2
+fi
+
 for scale in 1 2; do
   for exe in build/tests/test_*; do
     [ -f "$exe" ] && [ -x "$exe" ] || continue

@@ -123,13 +123,24 @@ void DataViewer::setStatus(const QString& text, bool busy)
 
 void DataViewer::enable()
 {
-    m_model->setDisabled(false);
-    forceUpdate();
+    setDisabled(false);
 }
 
 void DataViewer::disable()
 {
-    m_model->setDisabled(true);
+    setDisabled(true);
+}
+
+void DataViewer::setDisabled(bool disabled)
+{
+    // Every sample pauses and resumes the browser. A hidden one reads no day
+    // and lays out no columns for it: it only notes that its day is stale.
+    if (!isVisible()) {
+        m_model->setDisabled(disabled, false);
+        m_stale = true;
+        return;
+    }
+    m_model->setDisabled(disabled);
     forceUpdate();
 }
 
@@ -176,8 +187,10 @@ void DataViewer::alternatingRowsAction() { m_table->setAlternatingRowColors(m_al
 
 bool DataViewer::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate || (e->type() == QEvent::Show && m_stale)) {
+        m_stale = false;
         forceUpdate();
+    }
     return QWidget::event(e);
 }
 

@@ -47,6 +47,7 @@ private:
     void afterEdit(DataViewerModel::EditResult result);
     void finishSave();
     void setStatus(const QString& text, bool busy);
+    void setDisabled(bool disabled);
 
     DataToolsHost m_host;
     DataViewerModel* m_model = nullptr;
@@ -58,4 +59,7 @@ private:
     QCheckBox* m_alternating = nullptr;
     QPushButton* m_export = nullptr;
     std::unique_ptr<TimeBaseTimer> m_saveTimer;
+    // A sample or a pause came while the window was hidden: the day is read
+    // again when it shows.
+    bool m_stale = false;
 };

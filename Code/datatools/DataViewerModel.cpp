@@ -187,10 +187,10 @@ void DataViewerModel::reload()
     endResetModel();
 }
 
-void DataViewerModel::setDisabled(bool disabled)
+void DataViewerModel::setDisabled(bool disabled, bool announce)
 {
     m_disabled = disabled;
-    if (!m_samples.empty())
+    if (announce && !m_samples.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 

@@ -41,7 +41,9 @@ public:
     // Loads the day of `date`; a date in the future changes nothing.
     void setDayStartIndex(const QDateTime& date);
     QDateTime viewingDate() const { return m_viewingDate; }
-    void setDisabled(bool disabled);
+    // `announce`: the rows are told to redraw (a hidden browser's are not:
+    // they are read again when it shows).
+    void setDisabled(bool disabled, bool announce = true);
     bool isDisabled() const { return m_disabled; }
     // While an edit is being saved no other edit is taken.
     void setSaving(bool saving) { m_saving = saving; }

@@ -118,6 +118,13 @@ double bearingGap(double shown, double target)
 constexpr double kBearingStep = 0.5;  // degrees
 constexpr double kSpeedStep = 0.05;   // in the user's wind speed unit
 constexpr double kSolarStep = 1.0;    // W/m2
+// The slow average pointers crawl towards their values for minutes after
+// each sample: they are drawn again once they have moved a pixel or two,
+// not at every sub-pixel step, so that a crawl costs a redraw every few
+// seconds rather than one a second.
+constexpr double kAverageBearingStep = 2.0;
+constexpr double kAverageSpeedStep = 0.2;
+constexpr double kAverageSolarStep = 4.0;
 // The window copy's ticks: fast while a pointer or a bar is on its way, one a
 // second while only the slow average pointers still crawl (they move a
 // visible step every few seconds at most).
@@ -235,9 +242,9 @@ void currentConditionsView::wake()
 bool currentConditionsView::settled() const
 {
     return fastSettled()
-        && bearingGap(external_winddirection_average_display, external_winddirection_average) < kBearingStep
-        && std::fabs(external_windspeed_average_display - external_windspeed_average) < kSpeedStep
-        && std::fabs(solar_average_display - solar) < kSolarStep;
+        && bearingGap(external_winddirection_average_display, external_winddirection_average) < kAverageBearingStep
+        && std::fabs(external_windspeed_average_display - external_windspeed_average) < kAverageSpeedStep
+        && std::fabs(solar_average_display - solar) < kAverageSolarStep;
 }
 
 // The same for everything but the slow average pointers.
@@ -606,7 +613,7 @@ bool currentConditionsView::drawInstrumentIfDue(QPainter& painter, Instrument wh
     // since it was last drawn.
     case WindDirectionDial:
         due = due || bearingGap(external_winddirection_display, drawn_direction) >= kBearingStep ||
-              bearingGap(external_winddirection_average_display, drawn_direction_average) >= kBearingStep;
+              bearingGap(external_winddirection_average_display, drawn_direction_average) >= kAverageBearingStep;
         if (due) {
             drawn_direction = external_winddirection_display;
             drawn_direction_average = external_winddirection_average_display;
@@ -614,7 +621,7 @@ bool currentConditionsView::drawInstrumentIfDue(QPainter& painter, Instrument wh
         break;
     case WindSpeedDial:
         due = due || std::fabs(external_windspeed_display - drawn_speed) >= kSpeedStep ||
-              std::fabs(external_windspeed_average_display - drawn_speed_average) >= kSpeedStep;
+              std::fabs(external_windspeed_average_display - drawn_speed_average) >= kAverageSpeedStep;
         if (due) {
             drawn_speed = external_windspeed_display;
             drawn_speed_average = external_windspeed_average_display;
@@ -624,7 +631,7 @@ bool currentConditionsView::drawInstrumentIfDue(QPainter& painter, Instrument wh
         if (!show_solar)
             return false;
         due = due || std::fabs(solar_display - drawn_solar) >= kSolarStep ||
-              std::fabs(solar_average_display - drawn_solar_average) >= kSolarStep;
+              std::fabs(solar_average_display - drawn_solar_average) >= kAverageSolarStep;
         if (due) {
             drawn_solar = solar_display;
             drawn_solar_average = solar_average_display;

@@ -189,7 +189,14 @@ void SkyloomControlPanel::setHistText(const QString& text)
 
 void SkyloomControlPanel::updateBGImage(int night)
 {
-    m_night = std::clamp(night, 0, 100);
+    // Each sample asks again; the picture is drawn anew, and the window
+    // repainted, only when the light or the size changed.
+    const int n = std::clamp(night, 0, 100);
+    const bool locationSet = Defaults::sharedInstance().boolForKey(QStringLiteral("locationSet"));
+    if (n == m_night && locationSet == m_backgroundLocationSet && !m_background.isNull()
+        && m_background.size() == size().expandedTo(QSize(1, 1)))
+        return;
+    m_night = n;
     rebuildBackground();
     update();
 }
@@ -199,6 +206,7 @@ void SkyloomControlPanel::rebuildBackground()
     const bool locationSet = Defaults::sharedInstance().boolForKey(QStringLiteral("locationSet"));
     const QSize size = this->size().expandedTo(QSize(1, 1));
     m_background = backgroundPicture(m_night, locationSet, size);
+    m_backgroundLocationSet = locationSet;
     // The status line stays readable on either picture.
     QPalette p = m_buildText->palette();
     p.setColor(QPalette::Window, QColor(255, 255, 255, 150));

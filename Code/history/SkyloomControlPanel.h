@@ -93,6 +93,7 @@ private:
     QLabel* m_buildText = nullptr;
     QImage m_background;
     int m_night = 0;
+    bool m_backgroundLocationSet = false;  // what m_background was drawn for
     double m_aspect = 0;   // height over width, once the window has its frame
     bool m_resizing = false;
 };

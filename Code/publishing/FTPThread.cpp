@@ -337,12 +337,19 @@ bool FTPThread::DoUploadArray(const QString& url, const QString& localFolder, co
                      QStringLiteral("60"),  QStringLiteral("-m"), limit,
                      QStringLiteral("--disable-epsv"), QStringLiteral("--ftp-create-dirs")};
     args << CurlUpload::securityArguments("--ssl-reqd") << QStringLiteral("-s") << QStringLiteral("-S");
-    // Passive mode: two transfers at a time over two logins. curl (7.88)
-    // waits out a whole second of its own whenever a passive reply comes
-    // back at once, as it does from a near server, unless the other transfer
-    // wakes it. After a failed run the worker keeps to one connection, for
-    // servers that take only one login at a time.
+    // Passive mode. When the server's reply to PASV is already there as curl
+    // (7.88) sends it, as it is from a near server, curl sets the data
+    // connection up but only opens it when its own one-second poll runs out:
+    // most files of a batch waited a second each. A NOOP ahead of each
+    // transfer (its failure ignored) makes PASV the second command of the
+    // step, so its reply is read on the next turn of curl's loop, which opens
+    // the data connection at once. It costs one round trip per file; two
+    // transfers at a time over two logins win that back on a far server.
+    // After a failed run the worker keeps to one connection, for servers that
+    // take only one login at a time.
     const bool passive = !args.contains(QStringLiteral("-P"));
+    if (passive)
+        args << QStringLiteral("-Q") << QStringLiteral("*NOOP");
     if (passive && !m_oneConnection && paths.size() > 1)
         args << QStringLiteral("--parallel") << QStringLiteral("--parallel-max") << QStringLiteral("2")
              << QStringLiteral("--no-progress-meter");

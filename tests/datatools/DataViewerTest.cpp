@@ -197,6 +197,27 @@ TEST_F(Browser, TheWindowPausesTheWeatherWithoutWaitingAndTakesNoEditMeanwhile)
     EXPECT_FALSE(m->setData(m->index(1, 1), "abc", Qt::EditRole));
     EXPECT_TRUE(viewer.statusText().contains("\"abc\" is not a number"));
 }
+// Each sample pauses and resumes the browser; a hidden one reads no day and
+// lays out nothing for it until it shows.
+TEST_F(Browser, AHiddenBrowserReadsItsDayWhenItShowsNotAtEachSample)
+{
+    DataViewer viewer(host);
+    viewer.setDayStartIndex(date(local(2024, 6, 14, 12, 0)));
+    DataViewerModel* m = viewer.model();
+    bool told = false;
+    QObject::connect(m, &QAbstractItemModel::modelReset, [&] { told = true; });
+    QObject::connect(m, &QAbstractItemModel::dataChanged, [&] { told = true; });
+    viewer.disable();
+    EXPECT_TRUE(m->isDisabled());
+    viewer.enable();
+    EXPECT_FALSE(m->isDisabled());
+    EXPECT_FALSE(told);
+    EXPECT_EQ(m->viewingDate().toLocalTime().date(), QDate(2024, 6, 14));
+    viewer.show();
+    EXPECT_TRUE(told);
+    EXPECT_EQ(m->rowCount(), 10);
+}
+
 TEST_F(Browser, EachColumnTitleCarriesTheUnitsOfTheMoment)
 {
     auto title = [this](int id) {

@@ -52,6 +52,25 @@ TEST_F(KeyPanelTest, TheShownWindowsKeyFitsItsColumns)
     EXPECT_EQ(panel.myKeyView()->textColour(), QColor::fromRgbF(0.8f, 0.8f, 0.8f));
 }
 
+// Each sample hands the panel its light again: the picture is drawn anew
+// only when the light, the location or the size changed.
+TEST_F(KeyPanelTest, TheBackgroundIsDrawnAgainOnlyWhenItsLightChanges)
+{
+    setSetting("locationSet", true);
+    SkyloomControlPanel panel;
+    showPanel(panel, true);
+    const qint64 night = panel.backgroundImage().cacheKey();
+    panel.updateBGImage(100);
+    EXPECT_EQ(panel.backgroundImage().cacheKey(), night);
+    panel.updateBGImage(40);
+    const qint64 dusk = panel.backgroundImage().cacheKey();
+    EXPECT_NE(dusk, night);
+    EXPECT_EQ(panel.nightShare(), 40);
+    setSetting("locationSet", false);
+    panel.updateBGImage(40);
+    EXPECT_NE(panel.backgroundImage().cacheKey(), dusk);
+}
+
 class ScreenshotsHistory : public KeyPanelTest
 {
 };

@@ -260,6 +260,34 @@ TEST_F(FTPThreadTest, SecuritySettingsBecomeSeparateArguments)
     EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-m")), 2), (QStringList{QStringLiteral("-m"), QStringLiteral("2400")}));
 }
 
+// In passive mode each transfer starts with a NOOP whose failure is ignored,
+// so curl never waits a second before opening a data connection; active
+// mode has no such wait and sends none.
+TEST_F(FTPThreadTest, PassiveTransfersStartWithANoop)
+{
+    CurlStandIn ok;
+    ASSERT_TRUE(ok.make(QStringLiteral("cat > /dev/null; exit 0")));
+    ftp.setCurlPath(ok.path());
+    set("CustomWebFTPURL", QStringLiteral("ftp://example.invalid/"));
+    set("CustomWebFTPUser", kUser);
+    const struct
+    {
+        const char* usePort;
+        bool noop;
+    } cases[] = {{"NO", true}, {"YES", false}};
+    for (const auto& c : cases) {
+        set("UsePortFTP", c.usePort);
+        ftp.add(file(QStringLiteral("a.htm"), "a"), 1);
+        ftp.doProcessing();
+        const QStringList args = ftp.lastArguments();
+        const qsizetype q = args.indexOf(QStringLiteral("-Q"));
+        EXPECT_EQ(q >= 0, c.noop) << c.usePort;
+        if (c.noop) {
+            EXPECT_EQ(args.value(q + 1), QStringLiteral("*NOOP"));
+        }
+    }
+}
+
 TEST_F(FTPThreadTest, OneBatchHoldsOneKind)
 {
     CurlStandIn ok;
