@@ -273,6 +273,23 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest)
             direction += 360;
     }
 
+    // A quantity that either end lacks has no line to follow: the rebuilt
+    // minutes leave it out rather than run towards a stand-in value. Only the
+    // month in memory knows which keys a minute holds; a minute outside it
+    // counts as holding every key.
+    auto holds = [this](const MinuteSample& s, int key) {
+        if (!m_month || s.time_of_sample <= 0)
+            return true;
+        const int64_t at = getSampleDictIndex(fromSeconds(s.time_of_sample));
+        if (at < 0 || at >= int64_t(m_month->sampleArray.size()))
+            return true;
+        const SampleSlot& slot = m_month->sampleArray[size_t(at)];
+        return !SampleValidation::isValid(slot.validation) || slot.has(key);
+    };
+    bool bothEnds[SampleKey::Count];
+    for (int k = 0; k < SampleKey::Count; ++k)
+        bothEnds[k] = holds(before, k) && holds(newest, k);
+
     double current[SampleKey::Count] = {};
     double step[SampleKey::Count] = {};
     auto prepare = [&](int key) {
@@ -368,13 +385,16 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest)
             e.set(SampleKey::YearlyET, float(yearlyET));
         } else {
             for (int key : kMainKeys)
-                e.set(key, float(current[key]));
+                if (bothEnds[key])
+                    e.set(key, float(current[key]));
             for (int key : kExtraKeys)
-                e.set(key, float(current[key]));
+                if (bothEnds[key])
+                    e.set(key, float(current[key]));
             e.set(SampleKey::TotalRain, totalWithoutRecord);
         }
         for (int key : kSynthKeys)
-            e.set(key, float(current[key]));
+            if (bothEnds[key])
+                e.set(key, float(current[key]));
 
         // Never over a stored real minute: the gap holds none, so one met here
         // lies outside it.

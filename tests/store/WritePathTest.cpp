@@ -318,6 +318,11 @@ TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
         const QByteArray newest = text.mid(text.lastIndexOf(tField));
         EXPECT_TRUE(newest.startsWith(tField)) << newest.constData();
         EXPECT_TRUE(newest.left(newest.indexOf('\n')).contains(c.field)) << newest.constData();
+        // Nor do the minutes rebuilt across the hour between run it towards a stand-in.
+        const QByteArray filledField = QByteArray("t:10") + QByteArray::number(hour).rightJustified(2, '0') + "31 ";
+        const QByteArray filled = text.mid(text.lastIndexOf(filledField));
+        ASSERT_TRUE(filled.startsWith(filledField)) << text.constData();
+        EXPECT_TRUE(filled.left(filled.indexOf('\n')).contains(c.field)) << filled.constData();
 
         MinuteSample fromFile{}, inMemory{};
         slotAt(fileOf(2025, 6), t).toMinuteSample(fromFile);
