@@ -38,19 +38,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$work/peer"
-python3 tests/peers/fake_weatherlink_live.py --fixtures tests/fixtures/quillet --state "$work/peer" \
-  > "$work/peer/out" 2> "$work/peer/err" &
-peer_pid=$!
-station=""
-for _ in $(seq 1 600); do
-  if grep -q '^READY ' "$work/peer/out" 2>/dev/null; then
-    station="$(sed -n 's/^READY //p' "$work/peer/out" | head -n1)"
-    break
-  fi
-  kill -0 "$peer_pid" 2>/dev/null || break
-  sleep 0.1
-done
+source scripts/fake-station.sh
+start_fake_station "$work"
 [ -n "$station" ] || { echo "The fake WeatherLink Live did not start: $(cat "$work/peer/out" "$work/peer/err")" >&2; exit 1; }
 
 # One prepared home, copied for each run.

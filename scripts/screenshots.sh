@@ -29,21 +29,8 @@ cleanup() {
 trap cleanup EXIT
 
 # The fake WeatherLink Live, on a loopback address of its own.
-mkdir -p "$work/peer"
-python3 tests/peers/fake_weatherlink_live.py --fixtures tests/fixtures/quillet --state "$work/peer" \
-  > "$work/peer/out" 2> "$work/peer/err" &
-peer_pid=$!
-station=""
-for _ in $(seq 1 600); do
-  if grep -q '^READY ' "$work/peer/out" 2>/dev/null; then
-    station="$(sed -n 's/^READY //p' "$work/peer/out" | head -n1)"
-    break
-  fi
-  if grep -q '^UNAVAILABLE' "$work/peer/out" 2>/dev/null || ! kill -0 "$peer_pid" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
+source scripts/fake-station.sh
+start_fake_station "$work"
 
 if [ -n "$station" ]; then
   for scale in 1 2; do
