@@ -150,7 +150,7 @@ bool CWOPUpdateThread::runPass()
                            (m_host.hasFirstSampleBeenTaken && m_host.hasFirstSampleBeenTaken()) &&
                            !(m_host.isHistoricalDLInProgress && m_host.isHistoricalDLInProgress());
     if (mayUpload) {
-            m_sample = m_host.getImmediateSample ? m_host.getImmediateSample() : WeatherSample{};
+        m_sample = m_host.getImmediateSample ? m_host.getImmediateSample() : WeatherSample{};
         if (sampleIsFresh(m_sample)) {
             setState(UploadState::Running);
             if (doUpload())
