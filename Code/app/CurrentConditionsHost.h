@@ -13,7 +13,7 @@
 #include "store/StationLinkCounters.h"
 #include "weather/WeatherSample.h"
 
-class QAction;
+#include <QAction>
 class SkyloomController;
 class currentConditionsView;
 class CurrentConditionsWindow;

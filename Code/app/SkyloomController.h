@@ -75,7 +75,7 @@ class WeatherFactsManager;
 class Journal;
 class JournalWindow;
 class StatQueryService;
-class QMessageBox;
+#include <QMessageBox>
 class SkyloomDataManager;
 class StatsService;
 class StatsWindow;

@@ -2,6 +2,8 @@
 
 #include "datatools/ExportJob.h"
 #include "datatools/ScheduledExport.h"
+
+#include <QCoreApplication>
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"

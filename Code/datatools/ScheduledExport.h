@@ -1,6 +1,7 @@
 #pragma once
 #include "datatools/DataToolsHost.h"
 
+#include <QDate>
 #include <QString>
 
 // Writes yesterday's raw and hourly CSV exports once a day into the exports

@@ -20,7 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
+#include <QMessageBox>
 class QPlainTextEdit;
 class QPushButton;
 class SyntheticChannelManager;

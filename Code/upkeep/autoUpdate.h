@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class QDialog;
+#include <QDialog>
 class QTextBrowser;
 class QThread;
 class SkyloomController;

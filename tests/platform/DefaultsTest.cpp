@@ -1,3 +1,5 @@
+#include <QVariantMap>
+#include <QSize>
 #include <gtest/gtest.h>
 
 #include <QDir>

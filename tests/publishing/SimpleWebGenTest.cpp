@@ -1,6 +1,7 @@
 // The simple web site: its macros and character references, whole pages
 // from the program's own templates with every picture they show, the upload
 // list's order and period, and runs that never overlap.
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <QBuffer>

@@ -1,4 +1,5 @@
 // The scripting keys on a private D-Bus, and their values.
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

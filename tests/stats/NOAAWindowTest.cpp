@@ -1,5 +1,6 @@
 // The climate report window offscreen: it shows the report the worker built
 // for the chosen type, month and year, and Save writes the text it shows.
+#include <QProgressBar>
 #include "NOAATestSupport.h"
 
 #include "stats/NOAAWindow.h"

@@ -1,6 +1,7 @@
 // The formula language: arithmetic with AppleScript's integer and real
 // rules, comparisons, if and repeat, queries to Skyloom, and everything else
 // refused.
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "synthetic/FormulaEvaluator.h"

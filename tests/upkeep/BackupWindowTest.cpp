@@ -1,4 +1,5 @@
 // The backup window and the maintenance sheet, offscreen.
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
