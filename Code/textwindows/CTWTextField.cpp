@@ -25,7 +25,7 @@ double snap10(double v)
 
 } // namespace
 
-CTWTextField::CTWTextField(const QRectF& frame, QWidget* parent)
+CTWTextField::CTWTextField(const QRectF& frame, QWidget* parent, QTextDocument* text)
     : QTextEdit(parent), m_origin(frame.topLeft()), m_size(frame.size())
 {
     setFrameShape(QFrame::NoFrame);
@@ -33,10 +33,15 @@ CTWTextField::CTWTextField(const QRectF& frame, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::NoWrap);
     setAcceptRichText(true);
-    setUndoRedoEnabled(false);
     setTabChangesFocus(true);
-    document()->setDocumentMargin(2);
     setFocusPolicy(Qt::ClickFocus);
+    // Each setting above lays the text out again: a given text comes last.
+    if (text) {
+        text->setParent(this);
+        setDocument(text);
+    } else {
+        prepareDocument(*document());
+    }
     connect(this, &QTextEdit::textChanged, this, &CTWTextField::textDidChange);
     resize(int(std::ceil(m_size.width())), int(std::ceil(m_size.height())));
 }
@@ -63,19 +68,35 @@ void CTWTextField::sizeToFit()
     place();
 }
 
-bool CTWTextField::replaceText(const QString& text)
+void CTWTextField::prepareDocument(QTextDocument& document)
 {
-    if (toPlainText() == text)
+    document.setUndoRedoEnabled(false);
+    document.setDocumentMargin(2);
+}
+
+bool CTWTextField::replaceDocumentText(QTextDocument& document, const QString& text)
+{
+    if (document.toPlainText() == text)
         return false;
-    m_programmatic = true;
-    const QTextCharFormat format = CTWRtf::firstCharFormat(*document());
-    QTextCursor cursor(document());
+    const QTextCharFormat format = CTWRtf::firstCharFormat(document);
+    QTextCursor cursor(&document);
+    // One change, laid out once.
+    cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.setCharFormat(format);
     cursor.insertText(text, format);
-    m_programmatic = false;
-    sizeToFit();
+    cursor.endEditBlock();
     return true;
+}
+
+bool CTWTextField::replaceText(const QString& text)
+{
+    m_programmatic = true;
+    const bool replaced = replaceDocumentText(*document(), text);
+    m_programmatic = false;
+    if (replaced)
+        sizeToFit();
+    return replaced;
 }
 
 void CTWTextField::setBordered(bool bordered)

@@ -13,6 +13,7 @@
 
 class CustomTextWindowView;
 class QTextCharFormat;
+class QTextDocument;
 
 class CTWTextField : public QTextEdit
 {
@@ -20,7 +21,13 @@ class CTWTextField : public QTextEdit
 public:
     static constexpr double kNoDelta = -1000000;
 
-    explicit CTWTextField(const QRectF& frame, QWidget* parent = nullptr);
+    // `text`, when given, is a document filled beforehand (set up by
+    // prepareDocument): the field takes it over, and lays it out only then.
+    explicit CTWTextField(const QRectF& frame, QWidget* parent = nullptr, QTextDocument* text = nullptr);
+    // A document set up as a field's own text: its margin, no undo.
+    static void prepareDocument(QTextDocument& document);
+    // replaceText on a document: false when it already reads `text`.
+    static bool replaceDocumentText(QTextDocument& document, const QString& text);
 
     void setViewType(int type) { myViewType = type; }
     int viewType() const { return myViewType; }

@@ -308,24 +308,26 @@ CTWTextField* CustomTextWindowView::itemFromRecord(const QVariantMap& record, bo
     }
     if (pasted)
         frame.translate(20, -20);
-    auto* item = new CTWTextField(frame, this);
+    // The text is read and given its value before the field takes it: a
+    // document shown in a field is laid out again at every change.
+    auto* document = new QTextDocument;
+    CTWTextField::prepareDocument(*document);
+    const QByteArray rtf = record.value(D::kTextData).toByteArray();
+    if (!CTWRtf::toDocument(rtf, document))
+        document->clear();
+    if (code != D::kCustomText)
+        CTWTextField::replaceDocumentText(*document, code >= D::kFirstQuery ? query
+                                                     : code >= D::kFirstMisc ? getMiscString(code)
+                                                                             : getDataString(code));
+    auto* item = new CTWTextField(frame, this, document);
     item->setBannerView(this);
     item->setBackgroundDrawn(false, Qt::transparent);
     item->setViewType(code);
     item->setToolTip(code >= D::kFirstQuery ? query : record.value(D::kToolTip).toString());
-    QTextDocument* document = item->document();
-    const QByteArray rtf = record.value(D::kTextData).toByteArray();
-    if (!CTWRtf::toDocument(rtf, document))
-        document->clear();
     m_items.append(item);
     item->show();
     item->raise();
-    const bool replaced = code != D::kCustomText
-                          && item->replaceText(code >= D::kFirstQuery ? query
-                                               : code >= D::kFirstMisc ? getMiscString(code)
-                                                                       : getDataString(code));
-    if (!replaced)
-        item->sizeToFit();
+    item->sizeToFit();
     return item;
 }
 
