@@ -148,6 +148,26 @@ TEST_F(ViewTest, FontsAndColoursOfTheFirstCharacterSurviveRefreshAndStorage)
     EXPECT_EQ(other->items().first()->toPlainText(), QString::fromUtf8("21.5 °C"));
 }
 
+TEST_F(ViewTest, AStoredItemWhoseValueHasChangedShowsTheNewValueInTheStoredFormat)
+{
+    QTextDocument styled;
+    QTextCharFormat format;
+    format.setFontPointSize(26);
+    format.setForeground(QColor(200, 40, 90));
+    QTextCursor(&styled).insertText(QStringLiteral("19.0 °C"), format);
+    QVariantMap stored = record(1, 10, 10);
+    stored.insert(D::kTextData, CTWRtf::fromDocument(styled));
+    CustomTextWindowView* canvas = newWindow()->view();
+    canvas->doLoad({stored});
+    CTWTextField* item = canvas->items().first();
+    EXPECT_EQ(item->toPlainText(), QString::fromUtf8("21.5 °C"));
+    const QTextCharFormat f = CTWRtf::firstCharFormat(*item->document());
+    EXPECT_EQ(f.fontPointSize(), 26);
+    EXPECT_EQ(f.foreground().color(), QColor(200, 40, 90));
+    // The item is as large as its text in that format.
+    EXPECT_EQ(item->frameSize().height(), std::ceil(item->document()->size().height()));
+}
+
 TEST_F(ViewTest, SnapAllToGridRoundsEachCoordinateToTheNearestTen)
 {
     CustomTextWindowWindow* w = newWindow();
