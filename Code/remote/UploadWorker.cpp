@@ -91,6 +91,11 @@ void UploadWorker::wake()
         Qt::QueuedConnection);
 }
 
+bool UploadWorker::passPending() const
+{
+    return (StartTimer && StartTimer->isActive()) || (RunTimer && RunTimer->isActive());
+}
+
 void UploadWorker::park()
 {
     // Nothing can change until the gate opens or the user starts the

@@ -54,6 +54,8 @@ public:
     uint64_t badPackets() const { return bad_packets.load(); }
     UploadRunState currentState() const { return current_state.load(); }
     bool isGateOpen() const { return !thread_stop.load(); }
+    // A pass is armed (the worker's thread only).
+    bool passPending() const;
 
     // The shortest and longest interval between passes, in seconds.
     static constexpr double kMinimumInterval = 1.0;
