@@ -214,11 +214,13 @@ private:
         // The frame with the desktop's margins around the content. Some
         // desktops put the frame, not the content, where the window was
         // asked to go, and the window's place then reads as its frame's:
-        // the frame is taken to reach a title bar lower as well, so that its
-        // bottom stays clear of the panels either way.
+        // the frame is taken to reach a title bar lower (and a left border
+        // further right) as well, so that it stays clear of the panels and
+        // the screen's edges either way.
         const QMargins margins = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
         QRect outer = w->frameGeometry();
         outer.setBottom(outer.bottom() + margins.top());
+        outer.setRight(outer.right() + margins.left());
         QScreen* screen = w->screen();
         const QRect area = screen ? screen->availableGeometry() : primaryArea();
         const QRect kept = keptInArea(outer, area);
