@@ -20,6 +20,10 @@
 # quit) and its figure the time until the process has exited; "silent" has
 # the station hang on every request from 2 s before the quit.
 #
+# THREADS=1 adds each thread's share; PROFILE=perf or PROFILE=strace records
+# the measured seconds with perf record -g or strace -f -c into PROFILE_DIR
+# (PROFILE=strace-main: the main thread's polls with their time-outs).
+#
 # PROGRAM=/path/to/skyloom runs another build of the program on the same home
 # (the home is always prepared by BUILD_DIR's test_app).
 set -euo pipefail
@@ -87,6 +91,13 @@ export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.c
        XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb
 "$program" > "$home/program.log" 2>&1 &
 pid=$!
+# "<tid> <ticks> <name>" of each of the program's threads.
+thread_ticks() {
+  for t in /proc/$pid/task/*; do
+    [ -r "$t/stat" ] || continue
+    echo "${t##*/} $(sed 's/.*) //' "$t/stat" | awk '{ print $12 + $13 }') $(cat "$t/comm" 2>/dev/null)"
+  done
+}
 for _ in $(seq 1 300); do
   grep -q "entry: Temperature " "$home/program.log" 2> /dev/null && break
   sleep 1
@@ -111,8 +122,15 @@ case "$state" in
     ;;
   *)
     a=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-    sleep "$seconds"
+    thread_ticks > "$home/threads.before"
+    case "${PROFILE:-}" in
+      perf) perf record -q -g -e cpu-clock -p "$pid" -o "$PROFILE_DIR/$state.perf" -- sleep "$seconds" > /dev/null 2>&1 ;;
+      strace) timeout -s INT "$seconds" strace -f -c -p "$pid" -o "$PROFILE_DIR/$state.strace" 2> /dev/null || true ;;
+      strace-main) timeout -s INT "$seconds" strace -tt -e trace=poll,ppoll -p "$pid" -o "$PROFILE_DIR/$state.strace" 2> /dev/null || true ;;
+      *) sleep "$seconds" ;;
+    esac
     b=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    thread_ticks > "$home/threads.after"
     echo "$state $(echo "($b - $a) * 100 / $ticks / $seconds" | bc -l)"
     kill -TERM "$pid"
     for _ in $(seq 1 300); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
@@ -148,4 +166,16 @@ for state in "${idle[@]}"; do
 done
 for j in "${jobs_[@]}"; do wait "$j" || true; done
 for state in "${idle[@]}"; do print_line "$state" $(cat "$work/$state.line"); done
+# THREADS=1: each thread's share of a core in each idle state, busiest first.
+if [ -n "${THREADS:-}" ]; then
+  for state in "${idle[@]}"; do
+    echo "threads of $state:"
+    awk -v ticks="$ticks" -v seconds="$seconds" '
+      NR == FNR { before[$1] = $2; next }
+      { name = $3; for (i = 4; i <= NF; i++) name = name " " $i
+        d = $2 - ($1 in before ? before[$1] : 0)
+        if (d > 0) printf "  %6.3f %%  %s (%s)\n", d * 100 / ticks / seconds, name, $1 }' \
+      "$work/home-$state/threads.before" "$work/home-$state/threads.after" | sort -rn
+  done
+fi
 for state in "${quits[@]}"; do print_line "$state" $(run_one "$state"); done

@@ -128,7 +128,7 @@ PY
 }
 
 echo "== first-start"
-settings TempGraphWinOpen=YES DewGraphWinOpen=YES
+settings SkyloomImportComplete=YES TempGraphWinOpen=YES DewGraphWinOpen=YES
 start
 first="$(windows)"
 report "$first"
@@ -140,7 +140,10 @@ fi
 
 echo "== top-edge"
 tw="$(xdotool search --pid "$pid" --onlyvisible --name 'Outside Temperature' | head -n1)"
-xdotool windowmove --sync "$tw" 400 0 2>/dev/null || xdotool windowmove "$tw" 400 0
+xdotool windowmove "$tw" 400 0
+sleep 2
+echo "  moved: $(windows | grep '^Outside Temperature|')"
+xdotool windowmove "$tw" 400 1
 sleep 2
 before="$(windows | grep '^Outside Temperature|')"
 echo "  before quit: $before"

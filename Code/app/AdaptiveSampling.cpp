@@ -42,10 +42,10 @@ void AdaptiveSampling::takeReference(const WeatherSample& s)
         asOldWeather.ext_humidity = qint64(*s.rh);
 }
 
-void AdaptiveSampling::handleAdaptiveSampling(const WeatherSample& r, bool enabled, qint64 t)
+bool AdaptiveSampling::handleAdaptiveSampling(const WeatherSample& r, bool enabled, qint64 t)
 {
     if (!enabled)
-        return;
+        return false;
     QMutexLocker lock(&m_lock);
     Reference& ref = asOldWeather;
     if (ref.timed_sample_taken) {
@@ -83,6 +83,7 @@ void AdaptiveSampling::handleAdaptiveSampling(const WeatherSample& r, bool enabl
         need_to_sample = None;
         requestAS = true;
     }
+    return requestAS;
 }
 
 void AdaptiveSampling::reset_AS_lockout(qint64 t)

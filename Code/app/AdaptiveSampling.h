@@ -6,8 +6,8 @@
 // Adaptive sampling: asks for an extra sample between the regular ones when
 // the weather changes quickly. The station polling thread hands every new
 // station record to handleAdaptiveSampling(), which compares it with the
-// reference values taken just after the last sample; the main thread's
-// one-second check (checkASTick) picks up the request.
+// reference values taken just after the last sample; the main thread picks up
+// the request (checkASTick) when told that one is waiting.
 //
 // Temperature (more than 0.04 °C) and pressure (more than 0.06 mb) must stay
 // beyond their threshold for three updates in a row, humidity (2 % or more)
@@ -39,11 +39,12 @@ public:
 
     // Polling thread: compares the live `sample` at `now` (whole seconds
     // since 1970). Does nothing when `enabled` (the setting
-    // AdaptiveSampleTimeCB) is off.
-    void handleAdaptiveSampling(const WeatherSample& sample, bool enabled, qint64 now);
+    // AdaptiveSampleTimeCB) is off. True while an early sample is asked for
+    // and not yet picked up.
+    bool handleAdaptiveSampling(const WeatherSample& sample, bool enabled, qint64 now);
     // Main thread, before each sample and after an archive read.
     void reset_AS_lockout(qint64 now);
-    // Main thread, every second: true (once) when an early sample is asked for.
+    // Main thread: true (once) when an early sample is asked for.
     bool checkASTick();
 
     // For the status window and tests.

@@ -531,7 +531,8 @@ void SkyloomController::checkDailyCalcs()
 void SkyloomController::handleAdaptiveSampling(const WeatherSample& sample)
 {
     const bool enabled = Defaults::sharedInstance().boolForKey(QStringLiteral("AdaptiveSampleTimeCB"));
-    m_adaptive->handleAdaptiveSampling(sample, enabled, qint64(Clock::current().now()));
+    if (m_adaptive->handleAdaptiveSampling(sample, enabled, qint64(Clock::current().now())))
+        QMetaObject::invokeMethod(this, [this] { checkASTick(); }, Qt::QueuedConnection);
 }
 
 void SkyloomController::reset_AS_lockout()

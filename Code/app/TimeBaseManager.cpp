@@ -94,10 +94,6 @@ void TimeBaseManager::init(SkyloomController* controller)
         if (m_controller)
             m_controller->update_dock_icon();
     });
-    startSlot(AS_check_timer, 1.0, true, [this]() {
-        if (m_controller)
-            m_controller->checkASTick();
-    });
     startSlot(check_threads_timer, 900.0, true, [this]() {
         if (m_controller)
             m_controller->checkThreads();

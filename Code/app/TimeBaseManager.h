@@ -22,7 +22,6 @@ public:
         get_weather_timer,
         initial_fetch_timer,
         update_dock_icon_timer,
-        AS_check_timer,
         check_threads_timer,
         dailyCalcsTimer,
         WDKickTimer,

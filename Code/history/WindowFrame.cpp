@@ -1,12 +1,14 @@
 #include "history/WindowFrame.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -86,10 +88,11 @@ QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QRect&
     }
     if (area.width() < 1 || area.height() < 1)
         return frame;
-    // A frame wholly on the screen stays where it was: a window at the top
-    // edge has its content just below a title bar of the desktop's own
-    // height, which may be less than the room kept below.
-    if (area.contains(frame) && frame.top() > area.top())
+    // A frame wholly on the screen stays where it was, at the top edge too:
+    // desktops that report a window's place as its frame's give 0 for a
+    // window whose title bar touches the top, and where 0 is the content's
+    // the check once the window is framed brings its title bar into view.
+    if (area.contains(frame))
         return frame;
     // The whole window on that screen, its title bar too (the frame is the
     // window's content, below the title bar), cut to the screen when larger.
@@ -155,30 +158,84 @@ QRect keptInArea(const QRect& outer, const QRect& area)
 
 namespace {
 
-// Once a window is shown its whole frame is known (the desktop's title bar
-// and borders, a menu bar its layout added): it is moved to lie within the
-// available area of its screen, clear of panels and trays.
+// Once a window is shown and the desktop has framed it, its whole frame is
+// known (the desktop's title bar and borders, a menu bar its layout added):
+// it is moved to lie within the available area of its screen, clear of panels
+// and trays. The desktop frames a window after it is shown, so the check runs
+// again on each move, resize and paint until the frame is known (or for a
+// short while on a desktop that draws no frame); later moves are the user's.
 class OnScreenWhenShown : public QObject
 {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
-            QPointer<QWidget> w = qobject_cast<QWidget*>(watched);
-            QTimer::singleShot(0, this, [w] {
-                if (!w || !w->isVisible())
-                    return;
-                QScreen* screen = w->screen();
-                const QRect area = screen ? screen->availableGeometry() : primaryArea();
-                const QRect outer = w->frameGeometry();
-                const QRect kept = keptInArea(outer, area);
-                if (kept != outer)
-                    w->move(w->pos() + (kept.topLeft() - outer.topLeft()));
-            });
+        switch (event->type()) {
+        case QEvent::Show:
+            m_watching = true;
+            m_since.start();
+            queueCheck(qobject_cast<QWidget*>(watched));
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+            if (m_watching)
+                queueCheck(qobject_cast<QWidget*>(watched));
+            break;
+        case QEvent::Hide:
+            m_watching = false;
+            break;
+        default:
+            break;
         }
         return false;
     }
+
+private:
+    // How long a window without a frame of the desktop's is watched.
+    static constexpr int kWatchMs = 3000;
+
+    // Checks once control is back in the event loop (never inside a paint).
+    void queueCheck(QWidget* w)
+    {
+        if (m_queued)
+            return;
+        m_queued = true;
+        QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(w)] {
+            m_queued = false;
+            check(w);
+        });
+    }
+
+    void check(QWidget* w)
+    {
+        if (!w || !w->isVisible() || !m_watching)
+            return;
+        // The frame with the desktop's margins around the content. Some
+        // desktops put the frame, not the content, where the window was
+        // asked to go, and the window's place then reads as its frame's:
+        // the frame is taken to reach a title bar lower (and a left border
+        // further right) as well, so that it stays clear of the panels and
+        // the screen's edges either way.
+        const QMargins margins = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+        QRect outer = w->frameGeometry();
+        outer.setBottom(outer.bottom() + margins.top());
+        outer.setRight(outer.right() + margins.left());
+        QScreen* screen = w->screen();
+        const QRect area = screen ? screen->availableGeometry() : primaryArea();
+        const QRect kept = keptInArea(outer, area);
+        const bool moved = kept != outer;
+        if (moved)
+            w->move(w->pos() + (kept.topLeft() - outer.topLeft()));
+        // Framed and in place (a move is checked again), or watched long
+        // enough.
+        if ((!margins.isNull() && !moved) || m_since.hasExpired(kWatchMs))
+            m_watching = false;
+    }
+
+    bool m_watching = false;
+    bool m_queued = false;
+    QElapsedTimer m_since;
 };
 
 void keepOnScreenWhenShown(QWidget& window)

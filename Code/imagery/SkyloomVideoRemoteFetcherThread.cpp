@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
 
@@ -48,16 +49,26 @@ void SkyloomVideoRemoteFetcherThread::SkyloomVideoRemoteFetcherThreadMethod()
     QDir().mkdir(path());
     m_download = std::make_unique<PictureDownload>(m_limits);
     m_timer = Timers::make();
-    m_timer->start(kFirstPassSeconds, false, [this] {
+    armPass(kFirstPassSeconds);
+}
+
+void SkyloomVideoRemoteFetcherThread::armPass(double seconds)
+{
+    // One timer for the next pass: it sleeps until the pass is due.
+    m_timer->start(seconds, false, [this] {
         run();
-        m_timer->start(1.0, true, [this] { step(); });
+        armPass(sleep_time);
     });
 }
 
-void SkyloomVideoRemoteFetcherThread::step()
+void SkyloomVideoRemoteFetcherThread::forceUpdate()
 {
-    if (wakeup.exchange(false) || --sleep_time <= 0)
-        run();
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { forceUpdate(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_timer)
+        armPass(0.0);
 }
 
 void SkyloomVideoRemoteFetcherThread::run()

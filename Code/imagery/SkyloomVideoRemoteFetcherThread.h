@@ -49,7 +49,8 @@ public:
     void SkyloomVideoRemoteFetcherThreadMethod();
     // One pass of the fetch loop.
     void run() override;
-    void forceUpdate() { wakeup.store(true); }
+    // The next pass at once (any thread).
+    void forceUpdate();
     // The web work folder, ending in "/".
     static QString path();
 
@@ -57,12 +58,11 @@ protected:
     void threadMethod() override { SkyloomVideoRemoteFetcherThreadMethod(); }
 
 private:
-    void step();
+    void armPass(double seconds);
 
     Hooks m_hooks;
     PictureDownload::Limits m_limits;
     std::unique_ptr<PictureDownload> m_download;
     std::unique_ptr<TimeBaseTimer> m_timer;
-    std::atomic<bool> wakeup{false};
     int sleep_time = 0;
 };

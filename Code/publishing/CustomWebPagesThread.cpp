@@ -100,8 +100,30 @@ void CustomWebPagesThread::weatherSync()
 
 void CustomWebPagesThread::handleExternalRunRequest()
 {
-    if (current_state.load() != kCustomWebRunning)
+    if (current_state.load() != kCustomWebRunning) {
         run_for_external = true;
+        requestCheck(0.0);
+    }
+}
+
+void CustomWebPagesThread::processCustomWebPagesForPrefs()
+{
+    working_for_prefs = true;
+    requestCheck(0.0);
+}
+
+void CustomWebPagesThread::requestCheck(double seconds)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, seconds] {
+            ensureTimers();
+            // A nearer check already armed stays.
+            if (checkPrefsTestTimer->isActive() && checkPrefsTestTimer->interval() <= seconds)
+                return;
+            checkPrefsTestTimer->start(seconds, false, [this] { checkPrefsTest(); });
+        },
+        Qt::QueuedConnection);
 }
 
 bool CustomWebPagesThread::addAuxFile(const QString& path, bool ftp)
@@ -114,6 +136,7 @@ bool CustomWebPagesThread::addAuxFile(const QString& path, bool ftp)
     }
     AuxCustomWebFilesArray.append(path);
     AuxCustomWebFilesFTPArray.push_back(ftp);
+    requestCheck(kCheckSeconds);
     return true;
 }
 
@@ -130,7 +153,8 @@ void CustomWebPagesThread::threadMethod()
 {
     ensureTimers();
     armRunTimer(30.0);
-    checkPrefsTestTimer->start(0.5, true, [this] { checkPrefsTest(); });
+    // Requests that came before the thread ran.
+    checkPrefsTestTimer->start(kCheckSeconds, false, [this] { checkPrefsTest(); });
     sendToController(kCustomWebThreadHello);
 }
 
@@ -279,6 +303,10 @@ void CustomWebPagesThread::checkPrefsTest()
     }
     doingAuxFile = true;
     processCustomWebPages();
+    // One extra file a check; the next one waits its turn.
+    ensureTimers();
+    if (!working_for_prefs && !run_for_external && auxFilesWaiting() && !checkPrefsTestTimer->isActive())
+        checkPrefsTestTimer->start(kCheckSeconds, false, [this] { checkPrefsTest(); });
 }
 
 void CustomWebPagesThread::clearWorkingForPrefs()
@@ -287,7 +315,14 @@ void CustomWebPagesThread::clearWorkingForPrefs()
     run_for_external = false;
     ensureTimers();
     checkPrefsTestTimer->stop();
-    checkPrefsTestTimer->start(1.0, true, [this] { checkPrefsTest(); });
+    if (auxFilesWaiting())
+        checkPrefsTestTimer->start(1.0, false, [this] { checkPrefsTest(); });
+}
+
+bool CustomWebPagesThread::auxFilesWaiting() const
+{
+    QMutexLocker lock(&m_lock);
+    return !AuxCustomWebFilesArray.isEmpty();
 }
 
 // ---------------------------------------------------------------------------

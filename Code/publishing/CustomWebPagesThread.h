@@ -55,6 +55,8 @@ public:
     static constexpr double kMinimumPeriodSeconds = 60.0;
     // Extra files queued at most.
     static constexpr int kMaxAuxFiles = 11;
+    // The wait before an extra file is processed, and between two of them.
+    static constexpr double kCheckSeconds = 0.5;
 
     CustomWebPagesThread();
     ~CustomWebPagesThread() override;
@@ -68,7 +70,7 @@ public:
     // ---- From the main thread.
     void setRunState(bool running) override { run = running; }
     void weatherSync();
-    void processCustomWebPagesForPrefs() { working_for_prefs = true; }
+    void processCustomWebPagesForPrefs();
     void handleExternalRunRequest();
     // Queues one extra template file; false when the queue is full.
     bool addAuxFile(const QString& path, bool ftp);
@@ -84,6 +86,8 @@ public:
     // ---- On the page thread.
     void doProcessing();
     void processCustomWebPages();
+    // Runs a requested run or one extra file. Nothing polls: each request
+    // arms it (requestCheck), and it re-arms itself while extra files wait.
     void checkPrefsTest();
     void clearWorkingForPrefs();
     // Expands one template (or, with `expand` false, only converts it) and
@@ -117,6 +121,10 @@ protected:
     void handlePortMessage(const PortMessage& message) override;
 
 private:
+    // Arms checkPrefsTest() `seconds` from now on the page thread, unless a
+    // nearer check is armed. Any thread.
+    void requestCheck(double seconds);
+    bool auxFilesWaiting() const;
     void sendLogMessage(const QString& key, const QString& argument = QString());
     void logErrorOnce(const QString& key);
     void fail();

@@ -79,6 +79,15 @@ void FTPThread::add(const QString& path, int kind)
         return;
     }
     myUploadArray.push_back({path, kind});
+    // An idle worker scans a second later, so that the files of one run
+    // still go up together; a pending scan or retry keeps its time.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!RunTimer || !RunTimer->isActive())
+                armRunTimer(1);
+        },
+        Qt::QueuedConnection);
 }
 
 int FTPThread::queueSize() const
@@ -210,7 +219,9 @@ void FTPThread::doProcessing()
                                            total_bytes_sent, qint64(elapsed), average_Bps));
             uploading = false;
         }
-        armRunTimer(1);
+        // Idle until add() queues a file.
+        if (RunTimer)
+            RunTimer->stop();
         return;
     }
     if (!uploading) {

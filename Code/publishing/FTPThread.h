@@ -1,10 +1,11 @@
 #pragma once
-// One FTP upload worker: a queue of files to publish, scanned every second on
-// the worker's own thread. Each scan takes up to 30 queued files of one
-// account and sends them in one run of the system's curl tool (two transfers
-// at a time over two logins; one after a failed run), retries a failed batch
-// twice, then drops it, and measures the throughput of each cycle to set the
-// time limit of the next run.
+// One FTP upload worker: a queue of files to publish, scanned on the worker's
+// own thread a second after a file is queued to an idle worker and every
+// second while files wait (an empty queue sets no timer). Each scan takes up
+// to 30 queued files of one account and sends them in one run of the system's
+// curl tool (two transfers at a time over two logins; one after a failed
+// run), retries a failed batch twice, then drops it, and measures the
+// throughput of each cycle to set the time limit of the next run.
 //
 // The account reaches curl through its standard input ("-K -"): the password
 // is never on a command line, and never logged.

@@ -103,21 +103,13 @@ void CWOPUpdateThread::threadMethod()
     movePasscodeToKeychain();
     StepTimer = Timers::make();
     PauseTimer = Timers::make();
-    CheckTimer = Timers::make();
-    CheckTimer->start(0.5, true, [this] { checkIfRun(); });
     UploadWorker::threadMethod();
 }
 
 void CWOPUpdateThread::runStateChanged(int state)
 {
     if (state == 1 || state == 2)
-        run_now.store(true);
-}
-
-void CWOPUpdateThread::checkIfRun()
-{
-    if (run_now.exchange(false))
-        armNextPass(0.2);
+        QMetaObject::invokeMethod(this, [this] { armNextPass(0.2); }, Qt::QueuedConnection);
 }
 
 double CWOPUpdateThread::jitteredInterval()
@@ -134,7 +126,8 @@ bool CWOPUpdateThread::runPass()
     Defaults& defaults = settings();
     if (!enabled()) {
         setState(UploadState::Disabled);
-        finishPass();
+        report(SentTime.load(), 0);
+        park();
         return true;
     }
     thread_wait = jitteredInterval();

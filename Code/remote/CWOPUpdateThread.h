@@ -64,7 +64,6 @@ protected:
 private:
     enum class Step { Idle, Connecting, PauseBeforeLogin, Login, PauseAfterLogin, Report, PauseAfterReport };
 
-    void checkIfRun();
     double jitteredInterval();
     // Builds the report; starts the exchange and answers true when it is to
     // be sent.
@@ -86,8 +85,6 @@ private:
     void exchangeEnded(UploadRunState state);
 
     WeatherSample m_sample;
-    std::atomic<bool> run_now{false};
-    std::unique_ptr<TimeBaseTimer> CheckTimer;
     std::unique_ptr<TimeBaseTimer> StepTimer;
     std::unique_ptr<TimeBaseTimer> PauseTimer;
     std::mt19937 m_random;

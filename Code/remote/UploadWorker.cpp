@@ -43,6 +43,8 @@ QList<QSslCertificate> UploadWorker::extraCaCertificatesFromEnvironment()
 void UploadWorker::setRunState(bool running)
 {
     thread_stop.store(!running);
+    if (running)
+        wake();
 }
 
 void UploadWorker::emergencyStop()
@@ -57,6 +59,7 @@ void UploadWorker::SetRunState(int state)
     case 1:
         defaults.setObject(QStringLiteral("1"), m_config.enableKey);
         setState(UploadState::Running);
+        wake();
         break;
     case 0:
         defaults.setObject(QStringLiteral("0"), m_config.enableKey);
@@ -75,6 +78,33 @@ void UploadWorker::SetRunState(int state)
 void UploadWorker::forceUpdate()
 {
     QMetaObject::invokeMethod(this, [this] { armNextPass(0.2); }, Qt::QueuedConnection);
+}
+
+void UploadWorker::wake()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_parked)
+                armNextPass(thread_wait);
+        },
+        Qt::QueuedConnection);
+}
+
+bool UploadWorker::passPending() const
+{
+    return (StartTimer && StartTimer->isActive()) || (RunTimer && RunTimer->isActive());
+}
+
+void UploadWorker::park()
+{
+    // Nothing can change until the gate opens or the user starts the
+    // service, and both wake the worker: no timer runs meanwhile.
+    if (StartTimer)
+        StartTimer->stop();
+    if (RunTimer)
+        RunTimer->stop();
+    m_parked = true;
 }
 
 void UploadWorker::threadMethod()
@@ -109,6 +139,7 @@ bool UploadWorker::enabled() const
 void UploadWorker::armNextPass(double seconds)
 {
     // One pass is pending at a time: a new one replaces the first pass too.
+    m_parked = false;
     if (StartTimer)
         StartTimer->stop();
     if (RunTimer)
@@ -118,7 +149,7 @@ void UploadWorker::armNextPass(double seconds)
 void UploadWorker::doProcessing()
 {
     if (thread_stop.load()) {
-        armNextPass(thread_wait);
+        park();
         return;
     }
     if (exchangeInProgress()) {
@@ -132,8 +163,12 @@ void UploadWorker::doProcessing()
         report(SentTime.load(), 0);
         return;
     }
-    if (!runPass())
+    if (runPass())
+        return;
+    if (enabled())
         armNextPass(thread_wait);
+    else
+        park();
 }
 
 void UploadWorker::report(double timeSent, double averageTime, const QString& url) const

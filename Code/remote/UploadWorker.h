@@ -54,6 +54,8 @@ public:
     uint64_t badPackets() const { return bad_packets.load(); }
     UploadRunState currentState() const { return current_state.load(); }
     bool isGateOpen() const { return !thread_stop.load(); }
+    // A pass is armed (the worker's thread only).
+    bool passPending() const;
 
     // The shortest and longest interval between passes, in seconds.
     static constexpr double kMinimumInterval = 1.0;
@@ -88,6 +90,10 @@ protected:
     // service's time-out) and updates the average.
     void addFlightTime();
     void armNextPass(double seconds);
+    // Ends the passes until wake(): the gate is closed or the service off.
+    void park();
+    // Arms the next pass of a parked worker. Any thread.
+    void wake();
     // Fresh: the sample holds the driver's current data, younger than
     // freshSeconds.
     bool sampleIsFresh(const WeatherSample& sample) const;
@@ -117,6 +123,7 @@ protected:
     std::atomic<uint64_t> bytes_sent{0};
     uint64_t data_sent_length = 0;
     double thread_wait = 1.0;
+    bool m_parked = false;  // the worker's thread only
     std::atomic<bool> thread_stop{true};
     std::atomic<double> SentTime{0};
     double CumulativeFlightTime = 0;

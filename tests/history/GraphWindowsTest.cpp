@@ -124,7 +124,8 @@ TEST(WindowFrame, ASavedFrameComesBackWhollyOnAScreen)
         {{1500, 200, 500, 300}, {1420, 200, 500, 300}},    // mostly on the first, across the seam
         {{-5000, 40, 500, 300}, {0, 40, 500, 300}},        // a screen that is gone
         {{100, 3000, 500, 300}, {100, 750, 500, 300}},     // below the bottom
-        {{100, 0, 500, 300}, {100, 28, 500, 300}},         // its title bar above the top
+        {{100, 0, 500, 300}, {100, 0, 500, 300}},          // at the top edge: stays
+        {{100, -10, 500, 300}, {100, 28, 500, 300}},       // partly above the top: below a title bar
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowFrame::fitOnScreens(c.frame, screens, primary), c.expected) << c.frame.x();

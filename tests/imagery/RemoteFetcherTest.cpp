@@ -72,11 +72,12 @@ TEST_F(RemoteFetcherTest, AShownWindowIsFedEveryFiveSecondsAndAtOnceWhenAsked)
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.size(), QImage::fromData(server.picture()).size());
 
-    // Shown again by the user: the next pass starts within a second.
+    // Shown again by the user: the next pass starts at once, and the
+    // passes go on five seconds apart from it.
     timers.advanceTo(t0 + 19.5);
     fetcher->forceUpdate();
-    timers.advanceTo(t0 + 21);
-    EXPECT_EQ(times().back(), 20);
+    timers.advanceTo(t0 + 25);
+    EXPECT_EQ(times(), (std::vector<double>{8, 13, 18, 19.5, 24.5}));
 }
 
 TEST_F(RemoteFetcherTest, AHiddenWindowWaitsTheCaptureRateUpToFiveMinutes)

@@ -3,6 +3,8 @@
 // account kept off curl's command line.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "FtpPeer.h"
 #include "PublishingTestSupport.h"
 #include "publishing/CurlUpload.h"
@@ -93,6 +95,21 @@ TEST_F(FTPThreadTest, ThirtyFiveFilesGoUpInTwoRunsIntoTheirFolders)
     EXPECT_FALSE(curl.commandLines().contains("p w"));
     for (const QString& line : log)
         EXPECT_FALSE(line.contains(QStringLiteral("p w:"))) << line.toStdString();
+}
+
+// An empty queue arms no scan: the worker sleeps until add() wakes it with
+// a scan a second later, and the file goes up at that scan.
+TEST_F(FTPThreadTest, AnIdleQueueSetsNoTimerAndAQueuedFileWakesIt)
+{
+    startPeer();
+    ftp.doProcessing();
+    EXPECT_EQ(ftp.runTimerInterval(), 0.0);
+    ftp.add(file(QStringLiteral("late.htm"), "late"), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ftp.runTimerInterval(), 1.0);
+    ftp.doProcessing();
+    EXPECT_EQ(read(server() + QStringLiteral("/late.htm")), "late");
+    EXPECT_EQ(ftp.queueSize(), 0);
 }
 
 TEST_F(FTPThreadTest, StateComesFromCurlsExitCode)

@@ -124,6 +124,28 @@ TEST_F(CWOPUploadTest, RefusedServerIsPassedForTheNext)
 // A server that never answers the connection costs its 10 s limit; the
 // report still reaches server 2 within 15 s, and the alive messages (every
 // 120 s, here every 0.6 s) keep coming meanwhile.
+// Turned off, the worker arms no pass and waits; the user's start wakes it
+// and the report goes out, and a quit ends the sleeping worker.
+TEST_F(CWOPUploadTest, TurnedOffItSleepsUntilStarted)
+{
+    ScaledTimers timers(0.1);
+    Defaults::sharedInstance().setObject(QStringLiteral("0"), QStringLiteral("CWOPEnabled"));
+    CWOPUpdateThread* w = m_harness.start(std::make_unique<CWOPUpdateThread>(host()), kCWOPThreadHello);
+    w->setRunState(true);
+    auto pending = [w] {
+        bool armed = true;
+        QMetaObject::invokeMethod(w, [&] { armed = w->passPending(); }, Qt::BlockingQueuedConnection);
+        return armed;
+    };
+    EXPECT_TRUE(waitFor([&] { return !pending(); }));
+    EXPECT_TRUE(peer->lines().isEmpty());
+
+    w->SetRunState(1);
+    EXPECT_TRUE(waitFor([] { return peer->lines().size() >= 2; }));
+    EXPECT_EQ(peer->lines().value(1), QString::fromLatin1(kGolden));
+    m_harness.stop();
+}
+
 TEST_F(CWOPUploadTest, BlackHoledServerDoesNotHoldTheWorker)
 {
     ScaledTimers timers(1.0, 0.005, 100);

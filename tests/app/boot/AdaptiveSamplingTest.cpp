@@ -2,6 +2,8 @@
 // lock-outs (120 s after the first record, 60 s after each sample).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <vector>
 
 #include "app/boot/BootTestSupport.h"
@@ -113,7 +115,8 @@ TEST(AdaptiveSampling, TurnedOffItComparesNothingAndGoesOnWhenTurnedOn)
 }
 
 // The station thread's record reaches adaptive sampling, and the main
-// thread's one-second check moves the next fetch to one second later.
+// thread, told of the request, moves the next fetch to one second later. No
+// timer polls for it: only the main thread's events run in between.
 TEST_F(BootFixture, AnEarlySampleIsFetchedOneSecondAfterTheRequest)
 {
     TimeBaseManager& timeBase = TimeBaseManager::sharedInstance();
@@ -124,7 +127,7 @@ TEST_F(BootFixture, AnEarlySampleIsFetchedOneSecondAfterTheRequest)
     controller->handleAdaptiveSampling(record(15, 1000, 60, 5.0));
     timers.advance(130);
     controller->handleAdaptiveSampling(record(15, 1000, 60, 5.2));
-    timers.advance(1.0);
+    QCoreApplication::processEvents();
     const TimeBaseTimer* fetch = timeBase.timer(TimeBaseManager::get_weather_timer);
     ASSERT_NE(fetch, nullptr);
     EXPECT_EQ(fetch->interval(), 1.0);

@@ -130,7 +130,6 @@ TEST_F(TimeBaseFixture, PeriodicTimersReachTheController)
     controller->hooks().processNightTime = [&]() { ++minutes; };  // the first step of each minute's work
     controller->last_hour = -1;
     EXPECT_EQ(timer(TimeBaseManager::check_threads_timer)->interval(), 900.0);
-    EXPECT_EQ(timer(TimeBaseManager::AS_check_timer)->interval(), 1.0);
     EXPECT_EQ(timer(TimeBaseManager::dailyCalcsTimer)->interval(), 30.0);
     EXPECT_EQ(timer(TimeBaseManager::WDKickTimer), nullptr);
     timeBase.setupWDKickTimer();
