@@ -22,7 +22,8 @@
 #
 # THREADS=1 adds each thread's share; PROFILE=perf or PROFILE=strace records
 # the measured seconds with perf record -g or strace -f -c into PROFILE_DIR
-# (PROFILE=strace-main: the main thread's polls with their time-outs).
+# (PROFILE=strace-main: the main thread's polls with their time-outs, or the
+# calls STRACE_CALLS names, e.g. STRACE_CALLS=futex,writev,newfstatat).
 #
 # PROGRAM=/path/to/skyloom runs another build of the program on the same home
 # (the home is always prepared by BUILD_DIR's test_app).
@@ -126,7 +127,7 @@ case "$state" in
     case "${PROFILE:-}" in
       perf) perf record -q -g -e cpu-clock -p "$pid" -o "$PROFILE_DIR/$state.perf" -- sleep "$seconds" > /dev/null 2>&1 ;;
       strace) timeout -s INT "$seconds" strace -f -c -p "$pid" -o "$PROFILE_DIR/$state.strace" 2> /dev/null || true ;;
-      strace-main) timeout -s INT "$seconds" strace -tt -e trace=poll,ppoll -p "$pid" -o "$PROFILE_DIR/$state.strace" 2> /dev/null || true ;;
+      strace-main) timeout -s INT "$seconds" strace -tt -e trace=${STRACE_CALLS:-poll,ppoll} -p "$pid" -o "$PROFILE_DIR/$state.strace" 2> /dev/null || true ;;
       *) sleep "$seconds" ;;
     esac
     b=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
