@@ -817,11 +817,18 @@ void currentConditionsView::drawCommsLine(QPainter& painter)
     painter.fillRect(area, GaugeColours::backgroundColor());
     painter.setFont(GaugeCanvas::font());
     painter.setPen(GaugeColours::textColor());
-    const QString good = Strings::format(QStringLiteral("Good Data: %i"), qlonglong(good_comms));
-    const QString bad = Strings::format(QStringLiteral("Serial Error: %i"), qlonglong(bad_comms));
-    const QString sensor = Strings::format(QStringLiteral("Sensor Error: %i"), qlonglong(implausible_data));
-    const QString quality =
-        Strings::format(QStringLiteral("Quality: %.2f%%"), commsQuality(good_comms, bad_comms, implausible_data));
+    // The station's counters arrive with the first sample.
+    const bool known = comms_count > 0;
+    const QString na = text("N/A");
+    const QString good = known ? Strings::format(QStringLiteral("Good Data: %i"), qlonglong(good_comms))
+                               : Strings::format(QStringLiteral("Good Data: %@"), na);
+    const QString bad = known ? Strings::format(QStringLiteral("Serial Error: %i"), qlonglong(bad_comms))
+                              : Strings::format(QStringLiteral("Serial Error: %@"), na);
+    const QString sensor = known ? Strings::format(QStringLiteral("Sensor Error: %i"), qlonglong(implausible_data))
+                                 : Strings::format(QStringLiteral("Sensor Error: %@"), na);
+    const QString quality = known ? Strings::format(QStringLiteral("Quality: %.2f%%"),
+                                                    commsQuality(good_comms, bad_comms, implausible_data))
+                                  : Strings::format(QStringLiteral("Quality: %@"), na);
     GaugeCanvas::drawText(painter, W, 6, good);
     GaugeCanvas::drawText(painter, W + 140, 6, bad);
     GaugeCanvas::drawText(painter, W + 280, 6, sensor);
@@ -844,6 +851,17 @@ void currentConditionsView::noteDialText(Instrument which, QStringList texts)
 {
     m_dialTexts[which] = std::move(texts);
     m_dialPointers[which].clear();
+}
+
+// The main pointer of a reading and the shorter ones of today's lowest and
+// highest, at their angles (reading, lowest, highest).
+void currentConditionsView::readingAndExtremes(QPainter& painter, Instrument which, const char* role, QPointF centre,
+                                               int r, const std::array<double, 3>& angles)
+{
+    const double cx = centre.x(), cy = centre.y();
+    dialPointer(painter, which, role, cx, cy, angles[0], r - 10, GaugeColours::pointerColor());
+    dialPointer(painter, which, "lowest", cx, cy, angles[1], r - 20, GaugeColours::pointer2Color());
+    dialPointer(painter, which, "highest", cx, cy, angles[2], r - 20, GaugeColours::pointer2Color());
 }
 
 QStringList currentConditionsView::dialPointers(Instrument which) const
@@ -1083,12 +1101,9 @@ void currentConditionsView::DrawDialBarometer(QPainter& painter, QPointF box, do
     noteDialText(BarometerDial, {shown, change});
     auto fraction = [this, R](double v) { return R > 0 ? (v - B_MIN) / R : 0.5; };
     if (valid) {
-        dialPointer(painter, BarometerDial, "pressure", cx, cy, arcAngle(fraction(p)), r - 10,
-                    GaugeColours::pointerColor());
-        dialPointer(painter, BarometerDial, "lowest", cx, cy, arcAngle(fraction(pointer_min_press)), r - 20,
-                    GaugeColours::pointer2Color());
-        dialPointer(painter, BarometerDial, "highest", cx, cy, arcAngle(fraction(pointer_max_press)), r - 20,
-                    GaugeColours::pointer2Color());
+        readingAndExtremes(painter, BarometerDial, "pressure", {cx, cy}, r,
+                           {arcAngle(fraction(p)), arcAngle(fraction(pointer_min_press)),
+                            arcAngle(fraction(pointer_max_press))});
     }
     hub(painter, cx, cy);
     if (!baro_running && valid)
@@ -1138,12 +1153,8 @@ void currentConditionsView::DrawDialCloudBase(QPainter& painter, QPointF box, do
     noteDialText(CloudBaseDial, texts);
     const double span = max_cb - min_cb;
     auto fraction = [this, span](double value) { return (value - min_cb) / span; };
-    dialPointer(painter, CloudBaseDial, "cloud base", cx, cy, arcAngle(fraction(v)), r - 10,
-                GaugeColours::pointerColor());
-    dialPointer(painter, CloudBaseDial, "highest", cx, cy, arcAngle(fraction(highest)), r - 20,
-                GaugeColours::pointer2Color());
-    dialPointer(painter, CloudBaseDial, "lowest", cx, cy, arcAngle(fraction(lowest)), r - 20,
-                GaugeColours::pointer2Color());
+    readingAndExtremes(painter, CloudBaseDial, "cloud base", {cx, cy}, r,
+                       {arcAngle(fraction(v)), arcAngle(fraction(lowest)), arcAngle(fraction(highest))});
     hub(painter, cx, cy);
 }
 

@@ -200,6 +200,8 @@ private:
     void pointer(QPainter& painter, double cx, double cy, double angle, double length, const QColor& colour);
     void dialPointer(QPainter& painter, Instrument which, const char* role, double cx, double cy, double angle,
                      double length, const QColor& colour);
+    void readingAndExtremes(QPainter& painter, Instrument which, const char* role, QPointF centre, int r,
+                            const std::array<double, 3>& angles);
     void hub(QPainter& painter, double cx, double cy);
     void compassLetters(QPainter& painter, QPointF box, int r);
     void noteDialText(Instrument which, QStringList texts);

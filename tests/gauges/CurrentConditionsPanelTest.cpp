@@ -569,5 +569,7 @@ TEST_F(CurrentConditionsPanelTest, BeforeTheFirstSampleEveryReadoutIsMissing)
         const View::Shown shown = view->displayed();
         EXPECT_TRUE(std::isnan(shown.temperature));
         EXPECT_TRUE(std::isnan(shown.winddirection));
+        // No counters from the station yet either.
+        EXPECT_FALSE(hasDigit(view->commsLine())) << view->commsLine().toStdString();
     }
 }
