@@ -34,7 +34,6 @@ WeatherSample record() { return fullWeatherSample(); }
 std::unique_ptr<View> settledWebCopy()
 {
     CurrentConditionsSource s;
-    s.currentPressureConverted = [] { return 1013.2; };
     s.pressure3HoursAgoConverted = [] { return 1011.5; };
     s.dailyMaxWindSpeedConverted = [] { return 31.0; };
     s.todaysWindRunData = [](WindRunData& data) {
@@ -108,7 +107,6 @@ double processCpuSeconds()
 void BM_WindowPanelIdleCpu(benchmark::State& state)
 {
     CurrentConditionsSource s;
-    s.currentPressureConverted = [] { return 1013.2; };
     s.dailyMaxWindSpeedConverted = [] { return 31.0; };
     View view;
     view.register_controller(s, false);

@@ -67,13 +67,11 @@ CurrentConditionsSource CurrentConditionsHost::source()
         auto* store = c->get_SLdatamanager();
         return store ? store->getDailyMaxWindSpeedConverted() : -1.0;
     };
-    s.currentPressureConverted = [c] {
+    s.pressure3HoursAgoConverted = [c]() -> std::optional<double> {
         auto* store = c->get_SLdatamanager();
-        return store ? store->get_current_pressure_converted() : 0.0;
-    };
-    s.pressure3HoursAgoConverted = [c] {
-        auto* store = c->get_SLdatamanager();
-        return store ? store->getPressure3HoursAgoConverted() : 0.0;
+        if (!store || !store->isDataValidXHoursAgo(3.0))
+            return std::nullopt;  // the store would answer its stand-in sample's pressure
+        return store->getPressure3HoursAgoConverted();
     };
     s.todaysWindRunData = [c](WindRunData& data) {
         if (auto* store = c->get_SLdatamanager())

@@ -11,6 +11,7 @@
 #include "gauges/GaugeColours.h"
 #include "gauges/GaugeScales.h"
 #include "platform/Defaults.h"
+#include "platform/Strings.h"
 
 namespace {
 
@@ -178,24 +179,30 @@ void SLThermometer::Draw(QPainter& painter, QPointF point, double current, doubl
     // The column: blue below freezing for temperatures when asked for.
     const bool freezing = temperature_flag && GaugeColours::blueThermometers() && a < (fahrenheit() ? 32.0 : 0.0);
     const QColor column = freezing ? QColor(Qt::blue) : GaugeColours::mercuryColor();
-    const double top = std::isfinite(v) ? std::clamp(heightOf(v), -20.0, H) : 0.0;
-    if (GaugeColours::shadows()) {
+    // A missing value has no column.
+    m_columnShown = std::isfinite(v);
+    const double top = m_columnShown ? std::clamp(heightOf(v), -20.0, H) : 0.0;
+    if (m_columnShown && GaugeColours::shadows()) {
         painter.setPen(QPen(QColor(0, 0, 0, 40), 8.0, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(X + 3, Y - 3), QPointF(X + 3, Y - 3 + top));
         painter.setPen(QPen(QColor(0, 0, 0, 77), 6.0, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(X + 3, Y - 3), QPointF(X + 3, Y - 3 + top));
     }
-    painter.setPen(QPen(column, 6.0, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(X, Y), QPointF(X, Y + top));
+    if (m_columnShown) {
+        painter.setPen(QPen(column, 6.0, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(X, Y), QPointF(X, Y + top));
+    }
     painter.restore();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
     painter.setPen(text);
-    if (style == LabelStyle::TwoDecimals || thermometer_type == 7)
-        GaugeCanvas::drawText(painter, x + 12.0, y + 5.0, QString::asprintf("%.2f", v));
+    const bool twoDecimals = style == LabelStyle::TwoDecimals || thermometer_type == 7;
+    if (!m_columnShown)
+        m_valueText = Strings::get(QStringLiteral("N/A"));
     else
-        GaugeCanvas::drawText(painter, x + 13.0, y + 5.0, QString::asprintf("%.1f", v));
+        m_valueText = QString::asprintf(twoDecimals ? "%.2f" : "%.1f", v);
+    GaugeCanvas::drawText(painter, x + (twoDecimals ? 12.0 : 13.0), y + 5.0, m_valueText);
 
     if (enable_min_max || thermometer_type == 7) {
         const double baseY = bounds.y() + y + 21.0;

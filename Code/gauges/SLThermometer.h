@@ -2,7 +2,8 @@
 // One vertical bar instrument of the current-conditions panel: a rounded
 // frame with a coloured column, an 11-step scale that widens by itself to fit
 // the values, a red and a blue marker for the day's highest and lowest value,
-// the value as text and an upright label along its left side.
+// the value as text and an upright label along its left side. A value that is
+// not a number is missing: no column, and "N/A" for its text.
 //
 // Drawn on any QPainter set up by GaugeCanvas::beginYUp (y pointing up).
 #include <QFont>
@@ -45,6 +46,9 @@ public:
     QPointF columnBase(QPointF point) const;
     // The texts of the 11 scale labels, bottom first, as drawn.
     QStringList scaleLabels() const;
+    // The value's text and whether the column was drawn, at the last Draw().
+    const QString& valueText() const { return m_valueText; }
+    bool columnShown() const { return m_columnShown; }
 
 private:
     enum class LabelStyle { TwoDecimals, Whole, OneDecimal };
@@ -61,4 +65,6 @@ private:
     int thermometer_type;
     bool temperature_flag;
     QFont font;
+    QString m_valueText;
+    bool m_columnShown = false;
 };

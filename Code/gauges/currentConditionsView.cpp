@@ -35,6 +35,8 @@ double g_solarTop = 200.0;
 
 constexpr int kDial = 120;
 
+constexpr double kNone = currentConditionsView::kNone;
+
 // Major, minor and patch of the kernel release, read once; -1 when unknown.
 void GetKernelVersion(short& major, short& minor, short& patch)
 {
@@ -89,17 +91,30 @@ double stepsFraction(double divisor, int steps)
     return steps <= 1 ? 1.0 / divisor : 1.0 - std::pow(1.0 - 1.0 / divisor, steps);
 }
 
+// A missing target makes the shown value missing at once; a target that
+// comes back after missing is shown at once, with nothing to move from.
+bool takeMissing(double& shown, double target)
+{
+    if (std::isnan(target) || std::isnan(shown)) {
+        shown = target;
+        return true;
+    }
+    return false;
+}
+
 // Moves `shown` toward `target` by the `divisor`-th part of the gap, `steps`
 // times over.
 void approach(double& shown, double target, double divisor, int steps = 1)
 {
+    if (takeMissing(shown, target))
+        return;
     if (shown != target)
         shown += (target - shown) * stepsFraction(divisor, steps);
 }
 
 void approachBearing(double& shown, double target, double divisor, int steps = 1)
 {
-    if (shown == target)
+    if (takeMissing(shown, target) || shown == target)
         return;
     shown += WeatherAlgorithms::GetAngularDiff(shown, target) * stepsFraction(divisor, steps);
     if (shown >= 360.0)
@@ -111,6 +126,17 @@ void approachBearing(double& shown, double target, double divisor, int steps = 1
 double bearingGap(double shown, double target)
 {
     return std::fabs(WeatherAlgorithms::GetAngularDiff(shown, target));
+}
+
+// Both missing, or both present and within `step` of each other.
+bool near(double shown, double target, double step)
+{
+    return std::isnan(shown) ? std::isnan(target) : std::fabs(shown - target) <= step;
+}
+
+bool nearBearing(double shown, double target, double step)
+{
+    return std::isnan(shown) ? std::isnan(target) : bearingGap(shown, target) < step;
 }
 
 // The smallest pointer moves worth a redraw: about a third of a pixel at
@@ -146,6 +172,19 @@ double compassAngle(double bearing)
 QString text(const char* key)
 {
     return Strings::get(QLatin1String(key));
+}
+
+// A cloud-base extreme, or none when it lies outside any height a cloud
+// base has (an empty day's marks).
+double cloudBaseExtreme(double value)
+{
+    return value >= 0.0 && value < 200000.0 ? value : kNone;
+}
+
+// A reading as a dial shows it, or "N/A" when there is none.
+QString reading(const char* format, double value)
+{
+    return std::isfinite(value) ? QString::asprintf(format, value) : text("N/A");
 }
 
 } // namespace
@@ -242,24 +281,23 @@ void currentConditionsView::wake()
 bool currentConditionsView::settled() const
 {
     return fastSettled()
-        && bearingGap(external_winddirection_average_display, external_winddirection_average) < kAverageBearingStep
-        && std::fabs(external_windspeed_average_display - external_windspeed_average) < kAverageSpeedStep
-        && std::fabs(solar_average_display - solar) < kAverageSolarStep;
+        && nearBearing(external_winddirection_average_display, external_winddirection_average, kAverageBearingStep)
+        && near(external_windspeed_average_display, external_windspeed_average, kAverageSpeedStep)
+        && near(solar_average_display, solar, kAverageSolarStep);
 }
 
 // The same for everything but the slow average pointers.
 bool currentConditionsView::fastSettled() const
 {
-    auto near = [](double shown, double target, double step) { return std::fabs(shown - target) <= step; };
-    return bearingGap(external_winddirection_display, external_winddirection) < kBearingStep
+    return nearBearing(external_winddirection_display, external_winddirection, kBearingStep)
         && near(external_windspeed_display, external_windspeed, kSpeedStep)
         && near(solar_display, solar, kSolarStep) && near(external_temperature_display, external_temperature, 0.003)
         && near(internal_temperature_display, internal_temperature, 0.003)
         && near(external_dewpoint_display, external_dewpoint, 0.003)
         && near(external_windchill_display, external_windchill, 0.003) && near(heat_index_display, heat_index, 0.003)
         && near(cloud_base_display, cloud_base, 1.0)
-        && near(external_humidity_display, double(external_humidity), 0.003)
-        && near(internal_humidity_display, double(internal_humidity), 0.003)
+        && near(external_humidity_display, external_humidity, 0.003)
+        && near(internal_humidity_display, internal_humidity, 0.003)
         && near(external_precipitation_h_display, external_precipitation_h, 0.001)
         && near(external_precipitation_24h_display, external_precipitation_24h, 0.001) && near(uv_display, uv, 0.001);
 }
@@ -297,45 +335,49 @@ void currentConditionsView::takeSample(const WeatherSample& s, const StationLink
     ++comms_count;
     record_arrived = true;
     wake();
-    // A value that is not a number is taken as missing.
-    auto take = [](const WeatherSample::Value& value, double& target, int selector = -1) {
-        if (!value || !std::isfinite(*value))
-            return false;
-        const double v = selector < 0 ? *value : Units::convert(*value, selector);
-        if (!std::isfinite(v))
-            return false;
-        target = v;
-        return true;
-    };
-
-    if (take(s.solar_WM2, solar))
-        solar_max = std::max(solar_max, solar);
-    take(s.uvIndex, uv);
-    take(s.windspeed_kmh, external_windspeed, kSelWindspeed);
-    take(s.averageWindspeed_kmh, external_windspeed_average, kSelWindspeed);
-    take(s.gust10m_kmh, external_windspeed_gust, kSelWindspeed);
-    if (s.windspeed_kmh) {
-        const double dailyMax = m_source.dailyMaxWindSpeedConverted ? m_source.dailyMaxWindSpeedConverted() : 0.0;
-        daily_max_windspeed = std::isfinite(dailyMax) && dailyMax > 0.0 ? dailyMax : 0.0;
-    }
-    take(s.windchill_C, external_windchill, kSelWindchill);
-    take(s.winddirection_degrees, external_winddirection);
-    take(s.temperature_C, external_temperature, kSelTemperature);
-    take(s.insideTemperature_C, internal_temperature, kSelTemperature);
-    if (s.insideRh)
-        internal_humidity = qint64(*s.insideRh);
-    if (s.rh)
-        external_humidity = qint64(*s.rh);
-    const bool pressure = take(s.pressure_mB, relative_pressure, kSelPressure);
-    take(s.dewpoint_C, external_dewpoint, kSelDewpoint);
-    take(s.rainRate_mmh, external_precipitation_h, kSelRainRate);
-    take(s.dailyRain_mm, external_precipitation_24h, kSelRainRate);
-    take(s.averageWinddirection_degrees, external_winddirection_average);
     good_comms = link.good;
     bad_comms = link.bad;
     implausible_data = link.implausible;
+    m_lastSample = s;
+    applySample(s);
+}
 
-    if (pressure && reset_baro) {
+// Every reading of the panel comes from the sample: a quantity the sample
+// lacks is missing until a sample has it again.
+void currentConditionsView::applySample(const WeatherSample& s)
+{
+    // A value that is not a number is taken as missing.
+    auto take = [](const WeatherSample::Value& value, int selector = -1) {
+        if (!value || !std::isfinite(*value))
+            return kNone;
+        const double v = selector < 0 ? *value : Units::convert(*value, selector);
+        return std::isfinite(v) ? v : kNone;
+    };
+
+    solar = take(s.solar_WM2);
+    solar_max = std::fmax(solar_max, solar);
+    uv = take(s.uvIndex);
+    external_windspeed = take(s.windspeed_kmh, kSelWindspeed);
+    external_windspeed_average = take(s.averageWindspeed_kmh, kSelWindspeed);
+    external_windspeed_gust = take(s.gust10m_kmh, kSelWindspeed);
+    if (std::isfinite(external_windspeed)) {
+        // Today's highest speed, while the store knows one.
+        const double dailyMax = m_source.dailyMaxWindSpeedConverted ? m_source.dailyMaxWindSpeedConverted() : kNone;
+        daily_max_windspeed = std::isfinite(dailyMax) && dailyMax >= 0.0 ? dailyMax : kNone;
+    }
+    external_windchill = take(s.windchill_C, kSelWindchill);
+    external_winddirection = take(s.winddirection_degrees);
+    external_temperature = take(s.temperature_C, kSelTemperature);
+    internal_temperature = take(s.insideTemperature_C, kSelTemperature);
+    internal_humidity = std::trunc(take(s.insideRh));
+    external_humidity = std::trunc(take(s.rh));
+    relative_pressure = take(s.pressure_mB, kSelPressure);
+    external_dewpoint = take(s.dewpoint_C, kSelDewpoint);
+    external_precipitation_h = take(s.rainRate_mmh, kSelRainRate);
+    external_precipitation_24h = take(s.dailyRain_mm, kSelRainRate);
+    external_winddirection_average = take(s.averageWinddirection_degrees);
+
+    if (std::isfinite(relative_pressure) && reset_baro) {
         baro_units = Units::get_units(kSelPressure);
         B_MIN = baro_units == 1 ? 29.3 : 990.0;
         B_MAX = baro_units == 1 ? 29.7 : 1010.0;
@@ -344,9 +386,9 @@ void currentConditionsView::takeSample(const WeatherSample& s, const StationLink
         reset_baro = false;
     }
     // The sample's derived values; cloud base in feet, or metres.
-    if (s.cloudBase_ft && std::isfinite(*s.cloudBase_ft))
-        cloud_base = Units::get_units(kSelCloudBase) == 0 ? *s.cloudBase_ft * 0.3048 : *s.cloudBase_ft;
-    take(s.heatIndex_C, heat_index, kSelHeatIndex);
+    const double feet = take(s.cloudBase_ft);
+    cloud_base = Units::get_units(kSelCloudBase) == 0 ? feet * 0.3048 : feet;
+    heat_index = take(s.heatIndex_C, kSelHeatIndex);
 }
 
 // ---------------------------------------------------------------------------
@@ -370,22 +412,11 @@ void currentConditionsView::initInstruments()
     m_thermometers[RainRate - OutsideTemperature] = make("Precipitation (Per Hour)", 7, 1.0);
     m_thermometers[Rain24Hours - OutsideTemperature] = make("Precipitation (Daily)", 8, 1.0);
     m_thermometers[UVIndex - OutsideTemperature] = make("U.V. Index", 18, 10.0);
-
-    external_temperature = external_temperature_display = 0;
-    internal_temperature = internal_temperature_display = 0;
-    external_dewpoint = external_dewpoint_display = 0;
-    external_windchill = external_windchill_display = 0;
-    heat_index = heat_index_display = 0;
-    external_precipitation_h = external_precipitation_24h = 0;
-    solar_display = 0;
-    uv_display = 0;
 }
 
 void currentConditionsView::setMinMax(const MinMaxRecord& m)
 {
     baro_units = Units::get_units(kSelPressure);
-    const double pressure = m_source.currentPressureConverted ? m_source.currentPressureConverted() : 0.0;
-    relative_pressure = std::isfinite(pressure) ? pressure : 0.0;
     B_MIN = baro_units == 1 ? 29.3 : 990.0;
     B_MAX = baro_units == 1 ? 29.7 : 1010.0;
 
@@ -413,7 +444,7 @@ void currentConditionsView::setMinMax(const MinMaxRecord& m)
     pointer_min_press = min_db_pressure = m.min_pressure;
     pointer_max_cb = max_cb = actual_max_cb = m.max_cloudbase;
     pointer_min_cb = min_cb = actual_min_cb = m.min_cloudbase;
-    solar_max = std::isfinite(m.max_solar_radiation) && m.max_solar_radiation > 0 ? m.max_solar_radiation : 0.0;
+    solar_max = std::isfinite(m.max_solar_radiation) && m.max_solar_radiation >= 0 ? m.max_solar_radiation : kNone;
 
     // The cloud-base top goes up to the next multiple of 400.
     if (std::isfinite(max_cb))
@@ -421,9 +452,24 @@ void currentConditionsView::setMinMax(const MinMaxRecord& m)
     else
         max_cb = 400.0;
     if (!enable_min_max_cb) {
-        pointer_max_cb = 0;
-        pointer_min_cb = 0;
+        pointer_max_cb = kNone;
+        pointer_min_cb = kNone;
         min_cb = 0;
+    }
+
+    // The newest sample again, in the units the extremes came in; the bars
+    // that start afresh show its readings at once.
+    if (m_lastSample) {
+        applySample(*m_lastSample);
+        external_temperature_display = external_temperature;
+        internal_temperature_display = internal_temperature;
+        external_dewpoint_display = external_dewpoint;
+        external_windchill_display = external_windchill;
+        heat_index_display = heat_index;
+        external_precipitation_h_display = external_precipitation_h;
+        external_precipitation_24h_display = external_precipitation_24h;
+        solar_display = solar;
+        uv_display = uv;
     }
     if (m_source.forceRedrawAll)
         m_source.forceRedrawAll(false, false);
@@ -469,8 +515,8 @@ void currentConditionsView::integrationTick()
     approach(external_windchill_display, external_windchill, k, n);
     approach(heat_index_display, heat_index, k, n);
     approach(cloud_base_display, cloud_base, k, n);
-    approach(external_humidity_display, double(external_humidity), k, n);
-    approach(internal_humidity_display, double(internal_humidity), k, n);
+    approach(external_humidity_display, external_humidity, k, n);
+    approach(internal_humidity_display, internal_humidity, k, n);
     approach(external_precipitation_h_display, external_precipitation_h, k, n);
     approach(uv_display, uv, k, n);
     if (isWebGauges)
@@ -605,9 +651,55 @@ void currentConditionsView::draw_content()
     }
 }
 
+// One bit for each reading an instrument shows that is missing.
+unsigned currentConditionsView::missingReadings(Instrument which) const
+{
+    auto bits = [](std::initializer_list<double> readings) {
+        unsigned mask = 0, bit = 1;
+        for (double v : readings) {
+            if (std::isnan(v))
+                mask |= bit;
+            bit <<= 1;
+        }
+        return mask;
+    };
+    switch (which) {
+    case WindDirectionDial: return bits({external_winddirection_display, external_winddirection_average_display});
+    case WindSpeedDial:
+        return bits({external_windspeed_display, external_windspeed_average_display, external_windspeed_gust,
+                     daily_max_windspeed});
+    case SolarDial: return bits({solar_display, solar_average_display, solar_max});
+    case BarometerDial: return bits({relative_pressure});
+    case CloudBaseDial:
+        return bits({cloud_base_display, cloudBaseExtreme(pointer_min_cb), cloudBaseExtreme(pointer_max_cb)});
+    case WindRunDial:
+    case InstrumentCount: return 0;
+    default: return bits({thermometerValues(which).first});
+    }
+}
+
+std::pair<double, double> currentConditionsView::thermometerValues(Instrument which) const
+{
+    switch (which) {
+    case OutsideTemperature: return {external_temperature_display, external_temperature};
+    case Dewpoint: return {external_dewpoint_display, external_dewpoint};
+    case WindChill: return {external_windchill_display, external_windchill};
+    case HeatIndex: return {heat_index_display, heat_index};
+    case OutsideHumidity: return {external_humidity_display, external_humidity};
+    case InsideTemperature: return {internal_temperature_display, internal_temperature};
+    case InsideHumidity: return {internal_humidity_display, internal_humidity};
+    case RainRate: return {external_precipitation_h_display, external_precipitation_h};
+    case Rain24Hours: return {external_precipitation_24h_display, external_precipitation_24h};
+    case UVIndex: return {uv_display, uv};
+    default: return {kNone, kNone};
+    }
+}
+
 bool currentConditionsView::drawInstrumentIfDue(QPainter& painter, Instrument which, bool all)
 {
-    bool due = all;
+    // An instrument whose reading went missing, or came back, since it was
+    // last drawn is drawn again.
+    bool due = all || missingReadings(which) != m_drawnMissing[which];
     switch (which) {
     // The dials are drawn again once a pointer has moved by a visible step
     // since it was last drawn.
@@ -638,7 +730,7 @@ bool currentConditionsView::drawInstrumentIfDue(QPainter& painter, Instrument wh
         }
         break;
     case BarometerDial:
-        if (relative_pressure != old_pressure) {
+        if (!std::isnan(relative_pressure) && relative_pressure != old_pressure) {
             old_pressure = relative_pressure;
             due = true;
         }
@@ -650,11 +742,11 @@ bool currentConditionsView::drawInstrumentIfDue(QPainter& painter, Instrument wh
     case WindChill: due = due || std::fabs(external_windchill_display - external_windchill) > 0.003; break;
     case HeatIndex: due = due || std::fabs(heat_index_display - heat_index) > 0.003; break;
     case OutsideHumidity:
-        due = due || std::fabs(external_humidity_display - double(external_humidity)) > 0.003;
+        due = due || std::fabs(external_humidity_display - external_humidity) > 0.003;
         break;
     case InsideTemperature: due = due || std::fabs(internal_temperature_display - internal_temperature) > 0.003; break;
     case InsideHumidity:
-        due = due || std::fabs(internal_humidity_display - double(internal_humidity)) > 0.003;
+        due = due || std::fabs(internal_humidity_display - internal_humidity) > 0.003;
         break;
     case RainRate: due = due || std::fabs(external_precipitation_h_display - external_precipitation_h) > 0.001; break;
     case Rain24Hours:
@@ -688,8 +780,11 @@ void currentConditionsView::drawInstrument(QPainter& painter, Instrument which)
         break;
     case SolarDial: DrawDialSolar(painter, {720, top}, solar_display, solar_average_display, kDial); break;
     case BarometerDial: {
-        const double ago = m_source.pressure3HoursAgoConverted ? m_source.pressure3HoursAgoConverted() : 0.0;
-        DrawDialBarometer(painter, {440, top}, relative_pressure, relative_pressure - ago, kDial);
+        // The change over 3 hours needs a reading at both ends.
+        const std::optional<double> ago =
+            m_source.pressure3HoursAgoConverted ? m_source.pressure3HoursAgoConverted() : std::nullopt;
+        const bool then = ago && std::isfinite(*ago) && *ago > 10.0;
+        DrawDialBarometer(painter, {440, top}, relative_pressure, then ? relative_pressure - *ago : kNone, kDial);
         break;
     }
     case WindRunDial: DrawDialWindRun(painter, {300, top}, kDial); break;
@@ -697,24 +792,14 @@ void currentConditionsView::drawInstrument(QPainter& painter, Instrument which)
     case InstrumentCount: break;
     default: {
         const int index = which - OutsideTemperature;
-        const std::array<std::pair<double, double>, 10> values{{
-            {external_temperature_display, external_temperature},
-            {external_dewpoint_display, external_dewpoint},
-            {external_windchill_display, external_windchill},
-            {heat_index_display, heat_index},
-            {external_humidity_display, double(external_humidity)},
-            {internal_temperature_display, internal_temperature},
-            {internal_humidity_display, double(internal_humidity)},
-            {external_precipitation_h_display, external_precipitation_h},
-            {external_precipitation_24h_display, external_precipitation_24h},
-            {uv_display, uv},
-        }};
-        m_thermometers[index]->Draw(painter, thermometerPoint(index), values[index].first, values[index].second);
+        const auto [shown, target] = thermometerValues(which);
+        m_thermometers[index]->Draw(painter, thermometerPoint(index), shown, target);
         break;
     }
     }
     painter.restore();
     m_dirty |= toWidgetRect(area);
+    m_drawnMissing[which] = missingReadings(which);
 }
 
 double currentConditionsView::commsQuality(quint64 good, quint64 bad, quint64 implausible)
@@ -732,11 +817,18 @@ void currentConditionsView::drawCommsLine(QPainter& painter)
     painter.fillRect(area, GaugeColours::backgroundColor());
     painter.setFont(GaugeCanvas::font());
     painter.setPen(GaugeColours::textColor());
-    const QString good = Strings::format(QStringLiteral("Good Data: %i"), qlonglong(good_comms));
-    const QString bad = Strings::format(QStringLiteral("Serial Error: %i"), qlonglong(bad_comms));
-    const QString sensor = Strings::format(QStringLiteral("Sensor Error: %i"), qlonglong(implausible_data));
-    const QString quality =
-        Strings::format(QStringLiteral("Quality: %.2f%%"), commsQuality(good_comms, bad_comms, implausible_data));
+    // The station's counters arrive with the first sample.
+    const bool known = comms_count > 0;
+    const QString na = text("N/A");
+    const QString good = known ? Strings::format(QStringLiteral("Good Data: %i"), qlonglong(good_comms))
+                               : Strings::format(QStringLiteral("Good Data: %@"), na);
+    const QString bad = known ? Strings::format(QStringLiteral("Serial Error: %i"), qlonglong(bad_comms))
+                              : Strings::format(QStringLiteral("Serial Error: %@"), na);
+    const QString sensor = known ? Strings::format(QStringLiteral("Sensor Error: %i"), qlonglong(implausible_data))
+                                 : Strings::format(QStringLiteral("Sensor Error: %@"), na);
+    const QString quality = known ? Strings::format(QStringLiteral("Quality: %.2f%%"),
+                                                    commsQuality(good_comms, bad_comms, implausible_data))
+                                  : Strings::format(QStringLiteral("Quality: %@"), na);
     GaugeCanvas::drawText(painter, W, 6, good);
     GaugeCanvas::drawText(painter, W + 140, 6, bad);
     GaugeCanvas::drawText(painter, W + 280, 6, sensor);
@@ -753,9 +845,38 @@ QString currentConditionsView::commsLine() const
 // ---------------------------------------------------------------------------
 // Dials
 
+// A dial's texts, noted as it draws them; the pointers it draws next are
+// noted by dialPointer().
 void currentConditionsView::noteDialText(Instrument which, QStringList texts)
 {
     m_dialTexts[which] = std::move(texts);
+    m_dialPointers[which].clear();
+}
+
+// The main pointer of a reading and the shorter ones of today's lowest and
+// highest, at their angles (reading, lowest, highest).
+void currentConditionsView::readingAndExtremes(QPainter& painter, Instrument which, const char* role, QPointF centre,
+                                               int r, const std::array<double, 3>& angles)
+{
+    const double cx = centre.x(), cy = centre.y();
+    dialPointer(painter, which, role, cx, cy, angles[0], r - 10, GaugeColours::pointerColor());
+    dialPointer(painter, which, "lowest", cx, cy, angles[1], r - 20, GaugeColours::pointer2Color());
+    dialPointer(painter, which, "highest", cx, cy, angles[2], r - 20, GaugeColours::pointer2Color());
+}
+
+QStringList currentConditionsView::dialPointers(Instrument which) const
+{
+    return which >= 0 && which < InstrumentCount ? m_dialPointers[which] : QStringList();
+}
+
+// A pointer that shows a reading: none when the reading is missing.
+void currentConditionsView::dialPointer(QPainter& painter, Instrument which, const char* role, double cx, double cy,
+                                        double angle, double length, const QColor& colour)
+{
+    if (!std::isfinite(angle))
+        return;
+    m_dialPointers[which] << QLatin1String(role);
+    pointer(painter, cx, cy, angle, length, colour);
 }
 
 QStringList currentConditionsView::dialTexts(Instrument which) const
@@ -839,14 +960,15 @@ void currentConditionsView::DrawDialWindDirection(QPainter& painter, QPointF box
     const double cy = box.y() + r;
     dialFrame(painter, box, d, text("Wind Direction"));
     compassLetters(painter, box, r);
-    const QString b = QString::asprintf("%.1f", bearing);
-    const QString a = QString::asprintf("%.1f", averageBearing);
+    const QString b = reading("%.1f", bearing);
+    const QString a = reading("%.1f", averageBearing);
     centredText(painter, cx, cy - 15, b);
     centredText(painter, cx, cy - 25, a);
     noteDialText(WindDirectionDial, {b, a});
-    pointer(painter, cx, cy, compassAngle(bearing), r - 10, GaugeColours::pointerColor());
-    pointer(painter, cx, cy, compassAngle(averageBearing), r - 20,
-            comms_count <= 1500 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
+    dialPointer(painter, WindDirectionDial, "bearing", cx, cy, compassAngle(bearing), r - 10,
+                GaugeColours::pointerColor());
+    dialPointer(painter, WindDirectionDial, "average", cx, cy, compassAngle(averageBearing), r - 20,
+                comms_count <= 1500 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
     hub(painter, cx, cy);
 }
 
@@ -885,15 +1007,14 @@ void currentConditionsView::DrawDialWindSpeed(QPainter& painter, QPointF box, do
     GaugeCanvas::drawText(painter, cx - 3, cy + r - 10, QString::number(qint64(T) / 2));
     GaugeCanvas::drawText(painter, cx + r - 17, cy + 12, QString::number(qint64(T / 2 + T / 4)));
     GaugeCanvas::drawText(painter, x + 8, cy + 12, QString::number(qint64(T / 4)));
-    const QStringList texts{QString::asprintf("%.1f", speed), QString::asprintf("%.1f", averageSpeed),
-                            QString::asprintf("%.0f", external_windspeed_gust),
-                            QString::asprintf("%.0f", daily_max_windspeed)};
+    const QStringList texts{reading("%.1f", speed), reading("%.1f", averageSpeed),
+                            reading("%.0f", external_windspeed_gust), reading("%.0f", daily_max_windspeed)};
     for (int i = 0; i < texts.size(); ++i)
         centredText(painter, cx, cy - 15 - 10 * i, texts.at(i));
     noteDialText(WindSpeedDial, texts);
-    pointer(painter, cx, cy, arcAngle(speed / T), r - 10, GaugeColours::pointerColor());
-    pointer(painter, cx, cy, arcAngle(averageSpeed / T), r - 20,
-            comms_count <= 600 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
+    dialPointer(painter, WindSpeedDial, "speed", cx, cy, arcAngle(speed / T), r - 10, GaugeColours::pointerColor());
+    dialPointer(painter, WindSpeedDial, "average", cx, cy, arcAngle(averageSpeed / T), r - 20,
+                comms_count <= 600 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
     hub(painter, cx, cy);
 }
 
@@ -902,13 +1023,13 @@ void currentConditionsView::DrawDialWindRun(QPainter& painter, QPointF box, int 
     windrun_data = WindRunData{};
     if (m_source.todaysWindRunData)
         m_source.todaysWindRunData(windrun_data);
-    const double dailyRun = m_source.dailyWindRun ? m_source.dailyWindRun() : 0.0;
+    const double dailyRun = m_source.dailyWindRun ? m_source.dailyWindRun() : kNone;
     const int r = d / 2;
     const double cx = box.x() + r, cy = box.y() + r;
     dialFrame(painter, box, d, text("Wind Run"));
     compassLetters(painter, box, r);
     const QStringList texts{QString::asprintf("%.1f", Units::convert(windrun_data.windrun_max, kSelWindRun)),
-                            QString::asprintf("%.1f", dailyRun)};
+                            reading("%.1f", dailyRun)};
     centredText(painter, cx, cy - 45, texts.at(0));
     centredText(painter, cx, cy - 35, texts.at(1));
     noteDialText(WindRunDial, texts);
@@ -940,12 +1061,13 @@ void currentConditionsView::DrawDialBarometer(QPainter& painter, QPointF box, do
 {
     const bool inches = baro_units == 1;
     const double step = inches ? 0.1 : 2.0;
-    const double substitute = inches ? 29.5 : 1000.0;
     const char* labelFormat = inches ? "%.1f" : "%.0f";
     if (!baro_running) {
         B_MIN = inches ? 29.3 : 990.0;
         B_MAX = inches ? 29.7 : 1010.0;
     }
+    // Without a pressure the dial shows its scale alone; today's extremes
+    // are kept for the reading's return.
     const bool valid = std::isfinite(p) && p > 10.0;
     if (valid) {
         GaugeScales::widenBarometer(B_MIN, B_MAX, std::min(p, pointer_min_press), std::max(p, pointer_max_press),
@@ -954,9 +1076,6 @@ void currentConditionsView::DrawDialBarometer(QPainter& painter, QPointF box, do
             pointer_min_press = p;
         if (!(pointer_max_press >= p))
             pointer_max_press = p;
-    } else {
-        p = substitute;
-        pointer_min_press = pointer_max_press = substitute;
     }
     const int r = d / 2;
     const double x = box.x(), y = box.y(), cx = x + r, cy = y + r;
@@ -969,11 +1088,9 @@ void currentConditionsView::DrawDialBarometer(QPainter& painter, QPointF box, do
     GaugeCanvas::drawText(painter, cx - (inches ? 12 : 13), cy + r - 12, label(B_MIN + R / 2));
     GaugeCanvas::drawText(painter, x + 8, cy + 12, label(B_MIN + R / 4));
 
-    const QString shown = !(relative_pressure >= 10.0)
-                              ? QStringLiteral("-.-")
-                              : QString::asprintf(inches ? "%.3f" : "%.2f", relative_pressure);
+    const QString shown = valid ? QString::asprintf(inches ? "%.3f" : "%.2f", p) : QStringLiteral("-.-");
     QString change = QStringLiteral("-.-");
-    if (std::isfinite(delta) && std::fabs(delta) <= (inches ? 4.0 : 30.0)) {
+    if (valid && std::isfinite(delta) && std::fabs(delta) <= (inches ? 4.0 : 30.0)) {
         if (inches)
             change = QString::asprintf(delta > 0 ? "+%.3f" : "%.3f", delta);
         else
@@ -983,9 +1100,11 @@ void currentConditionsView::DrawDialBarometer(QPainter& painter, QPointF box, do
     centredText(painter, cx, cy - 25, change);
     noteDialText(BarometerDial, {shown, change});
     auto fraction = [this, R](double v) { return R > 0 ? (v - B_MIN) / R : 0.5; };
-    pointer(painter, cx, cy, arcAngle(fraction(p)), r - 10, GaugeColours::pointerColor());
-    pointer(painter, cx, cy, arcAngle(fraction(pointer_min_press)), r - 20, GaugeColours::pointer2Color());
-    pointer(painter, cx, cy, arcAngle(fraction(pointer_max_press)), r - 20, GaugeColours::pointer2Color());
+    if (valid) {
+        readingAndExtremes(painter, BarometerDial, "pressure", {cx, cy}, r,
+                           {arcAngle(fraction(p)), arcAngle(fraction(pointer_min_press)),
+                            arcAngle(fraction(pointer_max_press))});
+    }
     hub(painter, cx, cy);
     if (!baro_running && valid)
         baro_running = true;
@@ -993,23 +1112,27 @@ void currentConditionsView::DrawDialBarometer(QPainter& painter, QPointF box, do
 
 void currentConditionsView::DrawDialCloudBase(QPainter& painter, QPointF box, double v, int d)
 {
-    if (!std::isfinite(v))
-        v = 0.0;
     if (std::fabs(v - cloud_base) < 3.0 && v > 20.0 && !enable_min_max_cb) {
         enable_min_max_cb = true;
         pointer_max_cb = actual_max_cb;
         pointer_min_cb = actual_min_cb;
     }
     if (enable_min_max_cb) {
-        if (!(pointer_max_cb >= v))
-            pointer_max_cb = v;
-        if (!(pointer_min_cb <= v))
-            pointer_min_cb = v;
-    } else if (cloud_base > 0.0) {
-        if (actual_min_cb > 0.0 && actual_min_cb < 200000.0)
-            pointer_min_cb = v * actual_min_cb / cloud_base;
-        if (actual_max_cb > 0.0 && actual_max_cb < 200000.0)
-            pointer_max_cb = v * actual_max_cb / cloud_base;
+        // The extremes follow the live value, and keep while it is missing.
+        if (std::isfinite(v)) {
+            if (!(pointer_max_cb >= v))
+                pointer_max_cb = v;
+            if (!(pointer_min_cb <= v))
+                pointer_min_cb = v;
+        }
+    } else {
+        // Until then the extremes move with the main pointer, and are
+        // missing while it is or while the day has none.
+        auto proportional = [this, v](double actual) {
+            return cloud_base > 0.0 && actual > 0.0 && actual < 200000.0 ? v * actual / cloud_base : kNone;
+        };
+        pointer_min_cb = proportional(actual_min_cb);
+        pointer_max_cb = proportional(actual_max_cb);
     }
     GaugeScales::fitCloudBase(min_cb, max_cb, v, pointer_max_cb, pointer_min_cb);
 
@@ -1023,16 +1146,15 @@ void currentConditionsView::DrawDialCloudBase(QPainter& painter, QPointF box, do
     GaugeCanvas::drawText(painter, cx - 6 - left(M), cy + r - 12, QString::asprintf("%.1f", M));
     GaugeCanvas::drawText(painter, cx + r - 20 - left(M + Q), cy + 12, QString::asprintf("%.1f", M + Q));
     GaugeCanvas::drawText(painter, x + 8, cy + 12, QString::asprintf("%.1f", B + Q));
-    const QStringList texts{QString::asprintf("%.0f", v), QString::asprintf("%.0f", pointer_min_cb),
-                            QString::asprintf("%.0f", pointer_max_cb)};
+    const double lowest = cloudBaseExtreme(pointer_min_cb), highest = cloudBaseExtreme(pointer_max_cb);
+    const QStringList texts{reading("%.0f", v), reading("%.0f", lowest), reading("%.0f", highest)};
     for (int i = 0; i < texts.size(); ++i)
         centredText(painter, cx, cy - 15 - 10 * i, texts.at(i));
     noteDialText(CloudBaseDial, texts);
     const double span = max_cb - min_cb;
     auto fraction = [this, span](double value) { return (value - min_cb) / span; };
-    pointer(painter, cx, cy, arcAngle(fraction(v)), r - 10, GaugeColours::pointerColor());
-    pointer(painter, cx, cy, arcAngle(fraction(pointer_max_cb)), r - 20, GaugeColours::pointer2Color());
-    pointer(painter, cx, cy, arcAngle(fraction(pointer_min_cb)), r - 20, GaugeColours::pointer2Color());
+    readingAndExtremes(painter, CloudBaseDial, "cloud base", {cx, cy}, r,
+                       {arcAngle(fraction(v)), arcAngle(fraction(lowest)), arcAngle(fraction(highest))});
     hub(painter, cx, cy);
 }
 
@@ -1049,14 +1171,14 @@ void currentConditionsView::DrawDialSolar(QPainter& painter, QPointF box, double
     GaugeCanvas::drawText(painter, cx - 10, cy + r - 13, QString::number(qint64(S) / 2));
     GaugeCanvas::drawText(painter, cx + r - 27, cy + 12, QString::number(qint64(S / 2 + S / 4)));
     GaugeCanvas::drawText(painter, x + 8, cy + 12, QString::number(qint64(S / 4)));
-    const QStringList texts{QString::asprintf("%.0f", radiation), QString::asprintf("%.0f", average),
-                            QString::asprintf("%.0f", solar_max)};
+    const QStringList texts{reading("%.0f", radiation), reading("%.0f", average), reading("%.0f", solar_max)};
     for (int i = 0; i < texts.size(); ++i)
         centredText(painter, cx, cy - 15 - 10 * i, texts.at(i), 2.0);
     noteDialText(SolarDial, texts);
-    pointer(painter, cx, cy, arcAngle(radiation / S), r - 10, GaugeColours::pointerColor());
-    pointer(painter, cx, cy, arcAngle(average / S), r - 20,
-            comms_count <= 600 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
+    dialPointer(painter, SolarDial, "radiation", cx, cy, arcAngle(radiation / S), r - 10,
+                GaugeColours::pointerColor());
+    dialPointer(painter, SolarDial, "average", cx, cy, arcAngle(average / S), r - 20,
+                comms_count <= 600 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
     hub(painter, cx, cy);
 }
 
@@ -1076,7 +1198,7 @@ currentConditionsView::Shown currentConditionsView::targets() const
 {
     return {external_windspeed, external_windspeed_average, external_winddirection, external_winddirection_average,
             external_temperature, internal_temperature, external_dewpoint, external_windchill, heat_index,
-            double(external_humidity), double(internal_humidity), external_precipitation_h,
+            external_humidity, internal_humidity, external_precipitation_h,
             external_precipitation_24h, cloud_base, solar, solar, uv};
 }
 

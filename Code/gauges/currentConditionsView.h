@@ -10,6 +10,10 @@
 // Layout coordinates have y pointing up from the bottom edge
 // (GaugeCanvas::beginYUp).
 //
+// A reading the newest sample lacks is missing: its texts read "N/A" (the
+// barometer's "-.-"), its pointer or column is not drawn; before the first
+// sample every reading is missing. Missing values are NaN.
+//
 // Threads: updateData() may be called from the station polling thread; it
 // copies the record and applies it on the thread the panel lives on (the
 // main thread), where everything else runs.
@@ -23,7 +27,10 @@
 #include <QTimer>
 
 #include <array>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "gauges/CurrentConditionsSource.h"
 #include "gauges/SLThermometer.h"
@@ -45,6 +52,9 @@ public:
         InsideHumidity, RainRate, Rain24Hours, UVIndex,
         InstrumentCount
     };
+
+    // A reading the panel does not have.
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
     static constexpr int kHeight = 382;
     static constexpr int kNarrowWidth = 720;
@@ -82,12 +92,12 @@ public:
     // Any thread: copies the sample and applies it on the panel's thread.
     void updateData(const WeatherSample& sample, const StationLinkCounters& link);
     // Panel's thread: applies a sample to the targets (the intake). A
-    // quantity the sample lacks leaves its target as it was.
+    // quantity the sample lacks is missing.
     void takeSample(const WeatherSample& sample, const StationLinkCounters& link);
-    // Today's extremes in the user's units.
+    // Today's extremes in the user's units; the newest sample is taken again
+    // in the units of the moment, and the bars that start afresh show it.
     void setMinMax(const MinMaxRecord& record);
-    // Re-creates the ten thermometers and zeroes the temperature, rain,
-    // solar and UV values.
+    // Re-creates the ten thermometers.
     void initInstruments();
     // One smoothing step and, when allowed, a drawing pass.
     void integrationTick();
@@ -167,8 +177,10 @@ public:
     double cloudBaseBottom() const { return min_cb; }
     double cloudBaseTop() const { return max_cb; }
     bool cloudBaseSettled() const { return enable_min_max_cb; }
-    // The texts last drawn in a dial's centre, top first (tests read them).
+    // The texts last drawn in a dial's centre, top first, and the pointers
+    // it drew ("speed", "average", ...) (tests read them).
     QStringList dialTexts(Instrument which) const;
+    QStringList dialPointers(Instrument which) const;
     QString commsLine() const;
 
 Q_SIGNALS:
@@ -186,9 +198,16 @@ private:
     void dialFrame(QPainter& painter, QPointF box, int diam, const QString& title);
     void centredText(QPainter& painter, double cx, double y, const QString& text, double shift = 0.0);
     void pointer(QPainter& painter, double cx, double cy, double angle, double length, const QColor& colour);
+    void dialPointer(QPainter& painter, Instrument which, const char* role, double cx, double cy, double angle,
+                     double length, const QColor& colour);
+    void readingAndExtremes(QPainter& painter, Instrument which, const char* role, QPointF centre, int r,
+                            const std::array<double, 3>& angles);
     void hub(QPainter& painter, double cx, double cy);
     void compassLetters(QPainter& painter, QPointF box, int r);
     void noteDialText(Instrument which, QStringList texts);
+    void applySample(const WeatherSample& sample);
+    unsigned missingReadings(Instrument which) const;
+    std::pair<double, double> thermometerValues(Instrument which) const;
     void ensureCanvas();
     QPointF thermometerPoint(int index) const;
 
@@ -211,33 +230,37 @@ private:
     bool fastSettled() const;
     void setTick(int ms);
 
-    double external_temperature = 0, internal_temperature = 0, external_dewpoint = 0, external_windchill = 0,
-           heat_index = 0;
-    qint64 external_humidity = 0, internal_humidity = 0;
-    double relative_pressure = 0;
-    double external_windspeed = 0, external_windspeed_average = 0, external_windspeed_gust = 0,
-           daily_max_windspeed = 0;
-    double external_winddirection = 0, external_winddirection_average = 0;
-    double external_precipitation_h = 0, external_precipitation_24h = 0;
-    double cloud_base = 0;
-    double solar = 0, uv = 0, solar_max = 0;
+    double external_temperature = kNone, internal_temperature = kNone, external_dewpoint = kNone,
+           external_windchill = kNone, heat_index = kNone;
+    double external_humidity = kNone, internal_humidity = kNone;  // whole percent
+    double relative_pressure = kNone;
+    double external_windspeed = kNone, external_windspeed_average = kNone, external_windspeed_gust = kNone,
+           daily_max_windspeed = kNone;
+    double external_winddirection = kNone, external_winddirection_average = kNone;
+    double external_precipitation_h = kNone, external_precipitation_24h = kNone;
+    double cloud_base = kNone;
+    double solar = kNone, uv = kNone, solar_max = kNone;
     quint64 good_comms = 1, bad_comms = 1, implausible_data = 0;
     int comms_count = 0;
+    // The newest sample, taken again when today's extremes arrive.
+    std::optional<WeatherSample> m_lastSample;
 
-    double external_temperature_display = 0, internal_temperature_display = 0, external_dewpoint_display = 0,
-           external_windchill_display = 0, heat_index_display = 0, external_humidity_display = 0,
-           internal_humidity_display = 0, external_windspeed_display = 0, external_windspeed_average_display = 0,
-           external_winddirection_display = 0, external_winddirection_average_display = 0,
-           external_precipitation_h_display = 0, external_precipitation_24h_display = 0, cloud_base_display = 0,
-           solar_display = 0, solar_average_display = 0, uv_display = 0;
+    double external_temperature_display = kNone, internal_temperature_display = kNone,
+           external_dewpoint_display = kNone, external_windchill_display = kNone, heat_index_display = kNone,
+           external_humidity_display = kNone, internal_humidity_display = kNone, external_windspeed_display = kNone,
+           external_windspeed_average_display = kNone, external_winddirection_display = kNone,
+           external_winddirection_average_display = kNone, external_precipitation_h_display = kNone,
+           external_precipitation_24h_display = kNone, cloud_base_display = kNone, solar_display = kNone,
+           solar_average_display = kNone, uv_display = kNone;
 
     double B_MIN = 990, B_MAX = 1010;
     double pointer_min_press = 0, pointer_max_press = 0, min_db_pressure = 0, max_db_pressure = 0;
     int baro_units = 0;
     bool baro_running = false;
     bool reset_baro = true;
-    double old_pressure = 0;
-    double min_cb = 0, max_cb = 400, pointer_min_cb = 0, pointer_max_cb = 0, actual_min_cb = 0, actual_max_cb = 0;
+    double old_pressure = kNone;
+    double min_cb = 0, max_cb = 400, pointer_min_cb = kNone, pointer_max_cb = kNone, actual_min_cb = 0,
+           actual_max_cb = 0;
     bool enable_min_max_cb = false;
     WindRunData windrun_data{};
 
@@ -258,5 +281,13 @@ private:
     qreal m_ratio = 1.0;
     QRect m_dirty;
     std::array<QStringList, InstrumentCount> m_dialTexts;
+    std::array<QStringList, InstrumentCount> m_dialPointers;
+    // The readings each instrument showed as missing when last drawn
+    // (missingReadings); all missing until the first drawing.
+    std::array<unsigned, InstrumentCount> m_drawnMissing = [] {
+        std::array<unsigned, InstrumentCount> all{};
+        all.fill(~0u);
+        return all;
+    }();
     QString m_commsLine;
 };

@@ -4,8 +4,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "platform/Clock.h"
@@ -14,6 +16,68 @@
 using View = currentConditionsView;
 
 namespace {
+
+// One readout of the panel: a thermometer (its value text and column) or a
+// text of a dial (with the pointer that shows the same reading, if any).
+struct Readout {
+    View::Instrument instrument;
+    int text = 0;                  // a dial's text, top first
+    const char* pointer = nullptr;  // a dial's pointer
+    const char* missing = "N/A";
+};
+
+bool isDial(View::Instrument which)
+{
+    return which < View::OutsideTemperature;
+}
+
+QString readoutText(const View& view, const Readout& r)
+{
+    if (!isDial(r.instrument))
+        return view.thermometer(r.instrument).valueText();
+    return view.dialTexts(r.instrument).value(r.text);
+}
+
+// The readout's column or pointer is drawn.
+bool readoutDrawn(const View& view, const Readout& r)
+{
+    if (!isDial(r.instrument))
+        return view.thermometer(r.instrument).columnShown();
+    return r.pointer && view.dialPointers(r.instrument).contains(QLatin1String(r.pointer));
+}
+
+bool hasDigit(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// Each quantity of the sample and the readout that shows it.
+struct MissingCase {
+    const char* name;
+    WeatherSample::Value WeatherSample::*quantity;
+    Readout readout;
+};
+
+const MissingCase kMissingCases[] = {
+    {"temperature", &WeatherSample::temperature_C, {View::OutsideTemperature}},
+    {"dew point", &WeatherSample::dewpoint_C, {View::Dewpoint}},
+    {"wind chill", &WeatherSample::windchill_C, {View::WindChill}},
+    {"heat index", &WeatherSample::heatIndex_C, {View::HeatIndex}},
+    {"humidity", &WeatherSample::rh, {View::OutsideHumidity}},
+    {"inside temperature", &WeatherSample::insideTemperature_C, {View::InsideTemperature}},
+    {"inside humidity", &WeatherSample::insideRh, {View::InsideHumidity}},
+    {"rain rate", &WeatherSample::rainRate_mmh, {View::RainRate}},
+    {"daily rain", &WeatherSample::dailyRain_mm, {View::Rain24Hours}},
+    {"UV", &WeatherSample::uvIndex, {View::UVIndex}},
+    {"wind direction", &WeatherSample::winddirection_degrees, {View::WindDirectionDial, 0, "bearing"}},
+    {"average direction", &WeatherSample::averageWinddirection_degrees, {View::WindDirectionDial, 1, "average"}},
+    {"wind speed", &WeatherSample::windspeed_kmh, {View::WindSpeedDial, 0, "speed"}},
+    {"average speed", &WeatherSample::averageWindspeed_kmh, {View::WindSpeedDial, 1, "average"}},
+    {"gust", &WeatherSample::gust10m_kmh, {View::WindSpeedDial, 2}},
+    {"pressure", &WeatherSample::pressure_mB, {View::BarometerDial, 0, "pressure", "-.-"}},
+    {"cloud base", &WeatherSample::cloudBase_ft, {View::CloudBaseDial, 0, "cloud base"}},
+    {"solar", &WeatherSample::solar_WM2, {View::SolarDial, 0, "radiation"}},
+};
 
 double localTime(int year, int month, int day, int hour, int minute)
 {
@@ -46,22 +110,22 @@ protected:
     }
 };
 
-TEST_F(CurrentConditionsPanelTest, SampleWithOnlySolarAndUvChangesOnlySolarUvAndCounters)
+TEST_F(CurrentConditionsPanelTest, SampleWithOnlySolarAndUvLeavesEveryOtherReadingMissing)
 {
     auto view = webCopy();
     view->takeSample(fullRecord(), kFullWeatherLink);
-    const View::Shown before = view->targets();
 
     WeatherSample r;
     r.solar_WM2 = 700;
     r.uvIndex = 6;
     view->takeSample(r, {2000, 5, 5});
     const View::Shown after = view->targets();
-    EXPECT_EQ(after.temperature, before.temperature);
-    EXPECT_EQ(after.windspeed, before.windspeed);
-    EXPECT_EQ(after.winddirection, before.winddirection);
-    EXPECT_EQ(after.humidity, before.humidity);
-    EXPECT_EQ(after.cloud_base, before.cloud_base);
+    EXPECT_TRUE(std::isnan(after.temperature));
+    EXPECT_TRUE(std::isnan(after.windspeed));
+    EXPECT_TRUE(std::isnan(after.winddirection));
+    EXPECT_TRUE(std::isnan(after.humidity));
+    EXPECT_TRUE(std::isnan(after.cloud_base));
+    EXPECT_TRUE(std::isnan(view->relativePressure()));
     EXPECT_EQ(after.solar, 700);
     EXPECT_EQ(after.uv, 6);
     EXPECT_EQ(view->solarMax(), 700);
@@ -73,11 +137,12 @@ TEST_F(CurrentConditionsPanelTest, SampleWithOnlySolarAndUvChangesOnlySolarUvAnd
     broken.windspeed_kmh = std::numeric_limits<double>::infinity();
     broken.solar_WM2 = std::numeric_limits<double>::quiet_NaN();
     view->takeSample(broken, kFullWeatherLink);
-    EXPECT_EQ(view->targets().temperature, before.temperature);
-    EXPECT_EQ(view->targets().windspeed, before.windspeed);
-    EXPECT_EQ(view->targets().solar, 700);
+    EXPECT_TRUE(std::isnan(view->targets().temperature));
+    EXPECT_TRUE(std::isnan(view->targets().windspeed));
+    EXPECT_TRUE(std::isnan(view->targets().solar));
+    EXPECT_EQ(view->solarMax(), 700);  // today's highest stays
     view->integrationTick();  // draws without trouble
-    EXPECT_TRUE(std::isfinite(view->displayed().temperature));
+    EXPECT_EQ(view->thermometer(View::OutsideTemperature).valueText(), "N/A");
 }
 
 TEST_F(CurrentConditionsPanelTest, RecordFromThePollingThreadIsAppliedOnTheMainThread)
@@ -94,6 +159,16 @@ TEST_F(CurrentConditionsPanelTest, RecordFromThePollingThreadIsAppliedOnTheMainT
 TEST_F(CurrentConditionsPanelTest, WebCopyReachesEveryTargetInOneTickExceptTheSlowPointers)
 {
     auto view = webCopy();
+    // The first sample is shown at once: there is nothing to move from.
+    WeatherSample first = fullRecord();
+    first.windspeed_kmh = first.averageWindspeed_kmh = 0.0;
+    first.solar_WM2 = 0.0;
+    first.averageWinddirection_degrees = 0.0;
+    view->takeSample(first, kFullWeatherLink);
+    view->integrationTick();
+    EXPECT_EQ(view->displayed().windspeed_average, 0.0);
+    EXPECT_EQ(view->displayed().solar_average, 0.0);
+
     view->takeSample(fullRecord(), kFullWeatherLink);
     view->integrationTick();
     const View::Shown shown = view->displayed();
@@ -106,7 +181,7 @@ TEST_F(CurrentConditionsPanelTest, WebCopyReachesEveryTargetInOneTickExceptTheSl
     EXPECT_NEAR(shown.windspeed_average, target.windspeed_average / 40.0, 1e-9);
     EXPECT_NEAR(shown.solar, target.solar / 2.0, 1e-9);
     EXPECT_NEAR(shown.solar_average, target.solar / 60.0, 1e-9);
-    // The average bearing starts from 0 and takes 1/40 of the shorter way.
+    // The average bearing moves from 0 by 1/40 of the shorter way.
     EXPECT_NEAR(shown.winddirection_average, 360.0 - 145.0 / 40.0, 1e-9);
 }
 
@@ -228,25 +303,43 @@ TEST_F(CurrentConditionsPanelTest, CloudBaseScaleFromTheDaysExtremes)
     EXPECT_EQ(view->cloudBaseTop(), 3200);
 }
 
-TEST_F(CurrentConditionsPanelTest, BarometerWithoutPressureShowsDashes)
+// The 3-hour change needs a pressure now and a reading 3 hours ago; without
+// either it shows the dashes, never the whole pressure as the change.
+TEST_F(CurrentConditionsPanelTest, ThreeHourChangeNeedsAReadingAtBothEnds)
 {
-    auto view = webCopy();
-    CurrentConditionsSource s = source();
-    s.currentPressureConverted = [] { return 0.0; };
-    s.pressure3HoursAgoConverted = [] { return 0.0; };
-    view->register_controller(s, true);
-    view->setMinMax(emptyDay());
-    view->force_redraw();
-    EXPECT_EQ(view->dialTexts(View::BarometerDial), (QStringList{"-.-", "0.00"}));
-    EXPECT_EQ(view->barometerBottom(), 990);
-    EXPECT_EQ(view->barometerTop(), 1010);
-
-    view->takeSample(fullRecord(), kFullWeatherLink);
-    view->integrationTick();
-    const QStringList texts = view->dialTexts(View::BarometerDial);
-    ASSERT_EQ(texts.size(), 2);
-    EXPECT_EQ(texts.first(), "1013.20");
-    EXPECT_EQ(texts.last(), "-.-");  // a change of more than 30 mb (from 0) is not shown
+    struct Case {
+        const char* name;
+        std::optional<double> ago;
+        bool pressureNow;
+        QStringList texts;
+        QStringList pointers;
+    } cases[] = {
+        {"both", 1011.5, true, {"1013.20", "+1.70"}, {"pressure", "lowest", "highest"}},
+        {"no change", 1013.2, true, {"1013.20", "0.00"}, {"pressure", "lowest", "highest"}},
+        {"nothing 3 hours ago", std::nullopt, true, {"1013.20", "-.-"}, {"pressure", "lowest", "highest"}},
+        {"0 from 3 hours ago", 0.0, true, {"1013.20", "-.-"}, {"pressure", "lowest", "highest"}},
+        {"more than 30 mb", 980.0, true, {"1013.20", "-.-"}, {"pressure", "lowest", "highest"}},
+        {"no pressure now", 1011.5, false, {"-.-", "-.-"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = std::make_unique<View>();
+        CurrentConditionsSource s = source();
+        s.pressure3HoursAgoConverted = [ago = c.ago] { return ago; };
+        view->register_controller(s, true);
+        view->setMinMax(emptyDay());
+        WeatherSample r = fullRecord();
+        if (!c.pressureNow)
+            r.pressure_mB.reset();
+        view->takeSample(r, kFullWeatherLink);
+        view->integrationTick();
+        EXPECT_EQ(view->dialTexts(View::BarometerDial), c.texts);
+        EXPECT_EQ(view->dialPointers(View::BarometerDial), c.pointers);
+        if (!c.pressureNow) {  // the empty default scale
+            EXPECT_EQ(view->barometerBottom(), 990);
+            EXPECT_EQ(view->barometerTop(), 1010);
+        }
+    }
 }
 
 TEST_F(CurrentConditionsPanelTest, CommunicationsQualityNeverDividesByZero)
@@ -272,18 +365,25 @@ TEST_F(CurrentConditionsPanelTest, CommunicationsQualityNeverDividesByZero)
     EXPECT_FALSE(view->commsLine().contains("nan"));
 }
 
-TEST_F(CurrentConditionsPanelTest, SetMinMaxDropsTemperaturesAndKeepsHumidity)
+// Today's extremes arrive when the window opens and after a change of units:
+// the panel shows the newest sample again in the units of the moment, never
+// a 0 until the next sample.
+TEST_F(CurrentConditionsPanelTest, SetMinMaxShowsTheNewestSampleInTheUnitsOfTheMoment)
 {
     auto view = webCopy();
     view->takeSample(fullRecord(), kFullWeatherLink);
     view->integrationTick();
+    setSetting("temperatureUnitsMenu", 1);
+    setSetting("precipitationUnitsMenu", 1);
     view->setMinMax(someDay());
     const View::Shown shown = view->displayed();
-    EXPECT_EQ(shown.temperature, 0);
-    EXPECT_EQ(view->targets().temperature, 0);
-    EXPECT_EQ(shown.solar, 0);
+    EXPECT_NEAR(shown.temperature, 54.5, 1e-9);
+    EXPECT_NEAR(view->targets().temperature, 54.5, 1e-9);
+    EXPECT_DOUBLE_EQ(shown.solar, 420);
     EXPECT_EQ(shown.humidity, 71);
-    EXPECT_EQ(view->targets().rain_24h, 0);
+    EXPECT_DOUBLE_EQ(view->targets().rain_24h, Units::convert(2.5, kSelRainRate));
+    EXPECT_NE(view->targets().rain_24h, 2.5);
+    EXPECT_DOUBLE_EQ(view->relativePressure(), 1013.2);
     EXPECT_DOUBLE_EQ(view->thermometer(View::OutsideTemperature).maxMeasured(), 15.0);
 }
 
@@ -341,6 +441,15 @@ TEST_F(CurrentConditionsPanelTest, TodaysExtremesReloadAfterTheLocalDateChanges)
 TEST_F(CurrentConditionsPanelTest, WindowCopyRestsOnceThePointersHaveArrived)
 {
     auto view = windowCopy();
+    // The first sample is shown at once; the next one moves the pointers.
+    WeatherSample calm = fullRecord();
+    calm.windspeed_kmh = calm.averageWindspeed_kmh = 0.0;
+    calm.solar_WM2 = 0.0;
+    calm.averageWinddirection_degrees = 0.0;
+    view->takeSample(calm, kFullWeatherLink);
+    for (int i = 0; i < 10 && view->isAnimating(); ++i)
+        view->integrationTick();
+    ASSERT_FALSE(view->isAnimating());
     view->takeSample(fullRecord(), kFullWeatherLink);
     ASSERT_TRUE(view->isAnimating());
     int ticks = 0;
@@ -389,4 +498,78 @@ TEST_F(CurrentConditionsPanelTest, HiddenOrClosedWindowCopyNeverRuns)
     auto web = webCopy();
     web->setShown(false);
     EXPECT_TRUE(web->isAnimating());
+}
+
+// A full sample with one quantity left out: that quantity's readout shows its
+// missing form and no pointer or column, on the window copy at its next
+// tick; every other readout still shows its number; and the quantity shows
+// again with the next sample that has it.
+TEST_F(CurrentConditionsPanelTest, EachQuantityMissingFromTheSampleShowsNoNumberUntilItComesBack)
+{
+    auto settle = [](View& view) {
+        for (int i = 0; i < 20000 && view.isAnimating(); ++i)
+            view.integrationTick();
+    };
+    for (const MissingCase& c : kMissingCases) {
+        SCOPED_TRACE(c.name);
+        auto view = windowCopy();
+        view->setMinMax(someDay());
+        view->takeSample(fullRecord(), kFullWeatherLink);
+        settle(*view);
+        ASSERT_TRUE(hasDigit(readoutText(*view, c.readout))) << readoutText(*view, c.readout).toStdString();
+        ASSERT_EQ(readoutDrawn(*view, c.readout), c.readout.pointer || !isDial(c.readout.instrument));
+
+        WeatherSample lacking = fullRecord();
+        (lacking.*c.quantity).reset();
+        view->takeSample(lacking, kFullWeatherLink);
+        view->integrationTick();
+        EXPECT_EQ(readoutText(*view, c.readout), QLatin1String(c.readout.missing));
+        EXPECT_FALSE(readoutDrawn(*view, c.readout));
+        settle(*view);
+        EXPECT_EQ(readoutText(*view, c.readout), QLatin1String(c.readout.missing));
+        for (const MissingCase& other : kMissingCases) {
+            if (other.readout.instrument != c.readout.instrument || other.readout.text != c.readout.text) {
+                EXPECT_TRUE(hasDigit(readoutText(*view, other.readout))) << other.name;
+            }
+        }
+
+        view->takeSample(fullRecord(), kFullWeatherLink);
+        view->integrationTick();
+        EXPECT_TRUE(hasDigit(readoutText(*view, c.readout))) << readoutText(*view, c.readout).toStdString();
+        EXPECT_EQ(readoutDrawn(*view, c.readout), c.readout.pointer || !isDial(c.readout.instrument));
+    }
+}
+
+// Before the first sample the panel has no reading: every readout of the
+// current weather shows its missing form, no dial has a pointer and no
+// thermometer a column. Today's extremes from the store may show.
+TEST_F(CurrentConditionsPanelTest, BeforeTheFirstSampleEveryReadoutIsMissing)
+{
+    for (bool web : {false, true}) {
+        SCOPED_TRACE(web ? "web copy" : "window copy");
+        auto view = web ? webCopy() : windowCopy();
+        view->setMinMax(emptyDay());
+        for (int i = 0; i < 5; ++i)
+            view->integrationTick();
+        view->force_redraw();
+        for (View::Instrument dial : {View::WindDirectionDial, View::WindSpeedDial, View::BarometerDial,
+                                      View::CloudBaseDial, View::SolarDial}) {
+            SCOPED_TRACE(dial);
+            const QStringList texts = view->dialTexts(dial);
+            ASSERT_FALSE(texts.isEmpty());
+            for (const QString& text : texts)
+                EXPECT_FALSE(hasDigit(text)) << text.toStdString();
+            EXPECT_EQ(view->dialPointers(dial), QStringList());
+        }
+        for (int i = View::OutsideTemperature; i <= View::UVIndex; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(view->thermometer(View::Instrument(i)).valueText(), "N/A");
+            EXPECT_FALSE(view->thermometer(View::Instrument(i)).columnShown());
+        }
+        const View::Shown shown = view->displayed();
+        EXPECT_TRUE(std::isnan(shown.temperature));
+        EXPECT_TRUE(std::isnan(shown.winddirection));
+        // No counters from the station yet either.
+        EXPECT_FALSE(hasDigit(view->commsLine())) << view->commsLine().toStdString();
+    }
 }

@@ -165,6 +165,32 @@ TEST(Screenshots, CurrentConditionsWindow)
     EXPECT_FALSE(::Screenshots::saveWidget(window, QStringLiteral("CurrentConditionsWindow")).isEmpty());
 }
 
+// Before the first sample, and with the temperature, the pressure, the wind
+// direction and the solar radiation missing from the sample.
+TEST(Screenshots, CurrentConditionsWindowMissingReadings)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    PanelEnvironment environment;
+    View view;
+    view.register_controller(PanelTest::panelSource(nullptr), false);
+    CurrentConditionsWindow window(view);
+    view.setMinMax(PanelTest::emptyDay());
+    window.show();
+    view.setDevicePixelRatio(window.devicePixelRatioF());
+    view.setOpen(true);
+    view.force_redraw();
+    EXPECT_FALSE(::Screenshots::saveWidget(window, QStringLiteral("CurrentConditionsWindowBeforeFirstSample")).isEmpty());
+
+    view.setMinMax(PanelTest::someDay());
+    WeatherSample r = PanelTest::fullRecord();
+    for (WeatherSample::Value* v : {&r.temperature_C, &r.pressure_mB, &r.winddirection_degrees, &r.solar_WM2})
+        v->reset();
+    view.takeSample(r, kFullWeatherLink);
+    for (int i = 0; i < 700; ++i)
+        view.integrationTick();
+    EXPECT_FALSE(::Screenshots::saveWidget(window, QStringLiteral("CurrentConditionsWindowMissingReadings")).isEmpty());
+}
+
 TEST(Screenshots, CurrentConditionsPictures)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();

@@ -107,7 +107,6 @@ public:
     {
         CurrentConditionsSource s;
         s.dailyMaxWindSpeedConverted = [] { return 31.0; };
-        s.currentPressureConverted = [] { return 1013.2; };
         s.pressure3HoursAgoConverted = [] { return 1011.5; };
         s.todaysWindRunData = [](WindRunData& data) {
             for (int i = 180; i < 270; ++i)
