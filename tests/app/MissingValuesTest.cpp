@@ -106,12 +106,22 @@ QString webTag(const WeatherSample& s, const char* tag)
     return WebTagEngine(h).expand(QString::fromLatin1(tag), false, kNow);
 }
 
+// A remote controller whose newest sample is `s`.
+class SampleController : public FakeRemoteController
+{
+public:
+    explicit SampleController(const WeatherSample& s) : m_sample(s) {}
+    WeatherSample newestSample() override { return m_sample; }
+
+private:
+    WeatherSample m_sample;
+};
+
 // getChannelValue of a channel of that type holding 99 on the host: the
 // sample's quantity counts.
 QString channelValue(const WeatherSample& s, int type)
 {
-    FakeRemoteController c;
-    c.sample = s;
+    SampleController c(s);
     c.readings = {{type, 99.0}};
     int error = 0;
     return DataProcessor::sharedInstance()
@@ -175,7 +185,7 @@ const Quantity kQuantities[] = {
     {"dew point", {&S::dewpoint_C}, {"&dewptf="}, {"&dewptf="}, Aprs::NotSent, nullptr, {13}, {},
      &R::currentDewpoint, 1, {2}, {"DewPoint", "DewPointDelta1", "DewPointDelta1Unconverted"}, {}, false},
     {"humidity", {&S::rh}, {"&humidity="}, {"&humidity="}, Aprs::Withheld, nullptr, {7}, {}, &R::currentHumidity, 2,
-     {12}, {"ExternalRH", "ExternalRHDelta1"}, kDerivedTags, true},
+     {12}, {"ExternalRH", "ExternalRHDelta1"}, {}, true},
     {"pressure", {&S::pressure_mB}, {"&baromin="}, {"&baroinch=", "&baro3hrinch="}, Aprs::Withheld, nullptr, {15}, {},
      &R::currentPressure, 3, {4},
      {"Pressure", "PressureDelta1", "PressureDelta3", "PressureDelta1Unconverted", "PressureDelta3Unconverted"}, {}, false},

@@ -37,7 +37,8 @@ protected:
         return SamplePipeline::fromRecord(r, t, {}, WindChillWind::Average);
     }
 
-    // The text of a field ("T", "Pr") of the month file's line of minute `t`.
+    // The text of a field ("T", "Pr") of the month file's line of minute `t`
+    // ("<line number> t:DDHHMM T:... Pr:... ").
     static QString fileField(double t, const char* key)
     {
         QFile f(monthPath(2025, 6));
@@ -45,10 +46,10 @@ protected:
         const QString text = QString::fromLatin1(f.readAll());
         const auto p = LocalTime::split(t);
         const QString line =
-            QStringLiteral("\nt:%1%2%3 ").arg(p.day, 2, 10, QLatin1Char('0')).arg(p.hour, 2, 10, QLatin1Char('0')).arg(p.minute, 2, 10, QLatin1Char('0'));
+            QStringLiteral(" t:%1%2%3 ").arg(p.day, 2, 10, QLatin1Char('0')).arg(p.hour, 2, 10, QLatin1Char('0')).arg(p.minute, 2, 10, QLatin1Char('0'));
         const qsizetype at = text.indexOf(line);
         EXPECT_GE(at, 0) << line.toStdString();
-        const QString fields = text.mid(at + 1, text.indexOf(u'\n', at + 1) - at - 1);
+        const QString fields = text.mid(at, text.indexOf(u'\n', at) - at);
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral(" %1:(\\S+) ").arg(QLatin1String(key))).match(fields);
         EXPECT_TRUE(m.hasMatch()) << key << " in " << fields.toStdString();

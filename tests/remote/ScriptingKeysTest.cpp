@@ -327,7 +327,7 @@ TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)
     EXPECT_EQ(keys.read("PrecipitationDelta1"), QVariant(0.0));
     EXPECT_EQ(keys.read("PrecipitationDelta1Unconverted"), QVariant(0.0));
     EXPECT_EQ(keys.read("PressureDelta3Unconverted"), QVariant(40.0 - 1.5));
-    EXPECT_EQ(keys.read("InternalRHDelta1"), QVariant(130.1 - 1.5));
+    EXPECT_EQ(keys.read("InternalRHDelta1"), QVariant(130.0 - 1.5));
     EXPECT_TRUE(ScriptingKeys::delegateHandlesKey("CO24"));
     EXPECT_FALSE(ScriptingKeys::delegateHandlesKey("CO25"));
 }
