@@ -340,9 +340,9 @@ TEST(MissingValues, NoConsumerOfTheSamplePrintsANumberForAMissingQuantity)
             EXPECT_EQ(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
 
         for (const char* tag : q.webTags)
-            EXPECT_EQ(webTag(s, tag), QStringLiteral("N/A")) << tag;
+            EXPECT_EQ(webTag(s, tag).toStdString(), "N/A") << tag;
         for (int type : q.channelTypes)
-            EXPECT_EQ(channelValue(s, type), QStringLiteral("<real>-10000.0000</real>")) << type;
-        EXPECT_EQ(conditionsText(s), q.conditions ? QString() : conditionsFull);
+            EXPECT_EQ(channelValue(s, type).toStdString(), "<real>-10000.0000</real>") << type;
+        EXPECT_EQ(conditionsText(s).toStdString(), q.conditions ? std::string() : conditionsFull.toStdString());
     }
 }

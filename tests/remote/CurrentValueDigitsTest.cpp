@@ -100,9 +100,9 @@ TEST_F(CurrentValueDigits, RemoteAndScriptingAnswersCarryTheMonthFilesDigits)
         remote.readings = {{c.channelType, 1024.0069580078125}};
         int error = 0;
         const QString padded = nowText + QString(4 - (nowText.size() - nowText.indexOf(u'.') - 1), u'0');
-        EXPECT_EQ(DataProcessor::sharedInstance().processQuery(remote, QStringLiteral("getChannelValue"),
-                                                               QStringLiteral("0"), std::nullopt, std::nullopt, error),
-                  OptionalText(QStringLiteral("<real>") + padded + QStringLiteral("</real>")));
+        const OptionalText reply = DataProcessor::sharedInstance().processQuery(
+            remote, QStringLiteral("getChannelValue"), QStringLiteral("0"), std::nullopt, std::nullopt, error);
+        EXPECT_EQ(reply.value_or(QString()).toStdString(), "<real>" + padded.toStdString() + "</real>");
 
         ScriptingHost host;
         host.newestSample = [sample] { return sample; };
