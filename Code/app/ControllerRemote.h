@@ -9,6 +9,7 @@
 #include "remote/ScriptingKeys.h"
 
 class SkyloomController;
+class SkyloomDataManager;
 class WebTagEngine;
 struct WebPagesHost;
 
@@ -27,6 +28,7 @@ public:
     StationComms stationComms() override;
     qint64 uptime() override;
     std::optional<LegacyExtras> legacyExtras() override;
+    WeatherSample newestSample() override;
     std::optional<RemoteChannelReading> channelReading(qint64 index) override;
     std::optional<bool> channelExists(int channelType) override;
     std::optional<std::vector<double>> channelSeries(int channelType, const std::vector<qint64>& indexes) override;
@@ -48,3 +50,8 @@ private:
     std::unique_ptr<WebPagesHost> m_tagHost;
     std::unique_ptr<WebTagEngine> m_tagEngine;
 };
+
+// The store's past value a scripting key names by its operation
+// ("getPressure3HoursAgo"): NaN without a store, for an unknown operation, or
+// without a stored reading at that time.
+double scriptingStoreValue(SkyloomDataManager* store, const QString& operation);

@@ -30,6 +30,7 @@
 #include "app/StatsService.h"
 #include "publishing/CustomWebPagesThread.h"
 #include "stats/StatsManager.h"
+#include "weather/SampleValues.h"
 #include "weather/Units.h"
 #include "remote/RCPRequestLog.h"
 #include "remote/RemoteControlServer.h"
@@ -201,14 +202,20 @@ std::optional<RemoteChannelReading> ControllerRemote::channelReading(qint64 inde
                    if (index < 0 || index >= host->getNumberOfChannels())
                        return reading;
                    reading.type = int(host->getChannelType(index));
-                   // A channel without a valid reading answers the driver
-                   // interface's number for no value, as the series do.
-                   reading.value = host->getCurrentChannelStatus(index) ? host->getCurrentChannelData(index)
-                                                                         : kNoChannelValue;
+                   // Only a type the sample has no place for is read from the channel.
+                   if (!sampleHoldsChannel(reading.type) && host->getCurrentChannelStatus(index))
+                       reading.value = host->getCurrentChannelData(index);
                    return reading;
                },
                kMainThreadWaitMs)
         .value_or(std::nullopt);
+}
+
+WeatherSample ControllerRemote::newestSample()
+{
+    // The host hands out copies of its newest sample on any thread.
+    StationPlugInManager* host = m_controller.getStationPlugInManager();
+    return host ? host->immediateSample() : WeatherSample{};
 }
 
 std::optional<bool> ControllerRemote::channelExists(int channelType)
@@ -377,20 +384,22 @@ constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
+// A past value of a minute with no stored reading is missing (NaN).
+double scriptingStoreValue(SkyloomDataManager* store, const QString& operation)
+{
+    const StoreValue f = storeValues().value(operation, nullptr);
+    if (!store || !f)
+        return kMissing;
+    const double hours = operation.contains(QLatin1String("3Hours")) ? 3 : 1;
+    return store->isDataValidXHoursAgo(hours) ? (store->*f)() : kMissing;
+}
+
 ScriptingHost SkyloomController::scriptingHost()
 {
     ScriptingHost h;
-    // A channel without a valid reading has no value (NaN); the one exception
-    // is rain with no rain channel, where the host answers today's rain.
-    h.currentConverted = [this](int type, int selector) {
-        StationPlugInManager* host = getStationPlugInManager();
-        if (!host)
-            return kMissing;
-        const qint64 channel = host->findChannelOfType(ChannelType(type));
-        if (channel >= 0 ? !host->getCurrentChannelStatus(channel) : selector != kSelRainRate)
-            return kMissing;
-        return host->getCurrentChannelDataConverted(channel, selector);
-    };
+    h.newestSample = [this] { return m_stationHost ? m_stationHost->immediateSample() : WeatherSample{}; };
+    // The channel types the sample has no place for: a channel without a
+    // valid reading has no value (NaN); a link counter without its channel is 0.
     h.currentMetric = [this](int type) {
         StationPlugInManager* host = getStationPlugInManager();
         if (!host)
@@ -400,15 +409,7 @@ ScriptingHost SkyloomController::scriptingHost()
             return type >= kChannelGoodComms ? 0.0 : kMissing;
         return host->getCurrentChannelData(channel);
     };
-    // A past value of a minute with no stored reading is missing (NaN).
-    h.storeValue = [this](const QString& operation) {
-        SkyloomDataManager* store = get_SLdatamanager(0);
-        const StoreValue f = storeValues().value(operation, nullptr);
-        if (!store || !f)
-            return kMissing;
-        const double hours = operation.contains(QLatin1String("3Hours")) ? 3 : 1;
-        return store->isDataValidXHoursAgo(hours) ? (store->*f)() : kMissing;
-    };
+    h.storeValue = [this](const QString& operation) { return scriptingStoreValue(get_SLdatamanager(0), operation); };
     h.channelName = [this](int type) {
         StationPlugInManager* host = getStationPlugInManager();
         const qint64 i = host ? host->findChannelOfType(ChannelType(type)) : -1;

@@ -244,17 +244,17 @@ double SkyloomController::getCurrentPotentialSolar() const
     return WeatherAlgorithms::sharedInstance().getPotentialSolarRad();
 }
 
-// The change needs a reading at both ends: without a valid pressure now, or
-// without a stored minute three hours ago, it is missing (NaN).
+// The change needs a reading at both ends: without a pressure in the newest
+// sample, or without a stored minute three hours ago, it is missing (NaN).
 double SkyloomController::myPressureDelta3Unconverted()
 {
     constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
     if (!m_stationHost || !SLDataManager1)
         return kMissing;
-    const qint64 channel = m_stationHost->findChannelOfType(kChannelPressure);
-    if (channel < 0 || !m_stationHost->getCurrentChannelStatus(channel) || !SLDataManager1->isDataValidXHoursAgo(3))
+    const WeatherSample::Value now = m_stationHost->immediateSample().pressure_mB;
+    if (!now || !SLDataManager1->isDataValidXHoursAgo(3))
         return kMissing;
-    return m_stationHost->getCurrentChannelData(channel) - SLDataManager1->getPressure3HoursAgo();
+    return *now - SLDataManager1->getPressure3HoursAgo();
 }
 
 bool SkyloomController::getShowSolarGauge() const

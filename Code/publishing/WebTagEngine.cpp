@@ -360,10 +360,13 @@ void WebTagEngine::windAndCurrentValues(WebPage& page)
         const QString v = h.getDataAsString(n);
         return v.isEmpty() ? Value() : Value(v);
     };
+    // A sample without one of the value's sources gives "N/A".
     auto derived = [&](int selector) -> Value {
-        const std::optional<double> live = h.liveDerivedValue ? h.liveDerivedValue(selector) : std::nullopt;
-        if (!live)
+        if (!h.liveDerivedValue)
             return std::nullopt;
+        const std::optional<double> live = h.liveDerivedValue(selector);
+        if (!live)
+            return QStringLiteral("N/A");
         double t = *live;
         if (h.convert)
             t = h.convert(t, 1);

@@ -9,6 +9,7 @@
 #include "remote/RemoteController.h"
 #include "remote/RemoteLog.h"
 #include "remote/RequestPath.h"
+#include "weather/SampleValues.h"
 
 namespace {
 
@@ -73,10 +74,14 @@ OptionalText DataProcessor::processQuery(RemoteController& controller, const QSt
             error = -3;
             return QStringLiteral("<real>0</real>");
         }
-        double value = reading->value;
-        if (reading->type == kCloudBaseType)
-            value *= kFeetToMetres;
-        return QString::fromStdString(fmt::format("<real>{:.4f}</real>", value));
+        // The newest sample's quantity of that type, with the digits the
+        // store writes; the host's channel only for a type it has no place for.
+        std::optional<double> value = sampleHoldsChannel(reading->type)
+            ? sampleChannelValue(controller.newestSample(), reading->type)
+            : reading->value;
+        if (value && reading->type == kCloudBaseType)
+            *value *= kFeetToMetres;
+        return QString::fromStdString(fmt::format("<real>{:.4f}</real>", value.value_or(kNoReading)));
     }
     if (command == u"getData") {
         log("RCP: Processing getData");

@@ -13,6 +13,9 @@ public:
     // A series holds at most this many values (one more when n is not a
     // multiple of the step).
     static constexpr qint64 kMaxValues = 10000;
+    // A channel without a reading answers the number the series mark a
+    // minute without a reading with.
+    static constexpr double kNoReading = -10000;
 
     OptionalText processQuery(RemoteController& controller, const QString& command, const OptionalText& p1,
                               const OptionalText& p2, const OptionalText& p3, int& error) override;

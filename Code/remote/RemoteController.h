@@ -42,11 +42,13 @@ struct RemoteAlertRule
 };
 
 // One channel of the station driver host: its type (0: no such channel) and
-// its current value in metric units.
+// the host's current value of it in metric units, none without a valid
+// reading. The value counts only for a type the sample has no place for
+// (sampleHoldsChannel); the others are read from the newest sample.
 struct RemoteChannelReading
 {
     int type = 0;
-    double value = 0;
+    std::optional<double> value;
 };
 
 // The station link's counters as the driver host keeps them.
@@ -92,6 +94,9 @@ public:
 
     // The legacy record's extras; nullopt when they could not be had.
     virtual std::optional<LegacyExtras> legacyExtras() = 0;
+
+    // The station's newest sample (each quantity missing when there is none).
+    virtual WeatherSample newestSample() { return {}; }
 
     // Data queries. nullopt: there is no station driver host.
     // The channel at a host index (type 0 when there is none).

@@ -12,11 +12,14 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <limits>
 
 #include "StationDriver.h"
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "weather/SampleValues.h"
+#include "weather/Units.h"
 #include "weather/WeatherAlgorithms.h"
 
 namespace {
@@ -105,7 +108,7 @@ std::vector<Key> makeKeys()
     };
     for (const Channel& c : channels)
         readD(QString::fromLatin1(c.name), [c](ScriptingKeys& k) {
-            return QVariant(call(k.host().currentConverted, 0.0, c.type, c.selector));
+            return QVariant(k.currentConverted(c.type, c.selector));
         });
     struct Series
     {
@@ -118,7 +121,7 @@ std::vector<Key> makeKeys()
         for (int i = 0; i < s.count; ++i) {
             const int type = s.firstType + i, selector = s.selector;
             readD(QString::fromLatin1(s.prefix) + QString::number(i + 1), [type, selector](ScriptingKeys& k) {
-                return QVariant(call(k.host().currentConverted, 0.0, type, selector));
+                return QVariant(k.currentConverted(type, selector));
             });
         }
 
@@ -150,8 +153,7 @@ std::vector<Key> makeKeys()
     };
     for (const Delta& d : converted)
         readD(QString::fromLatin1(d.name), [d](ScriptingKeys& k) {
-            const double now = call(k.host().currentConverted, 0.0, d.type, d.selector);
-            const double change = now - call(k.host().storeValue, 0.0, QString::fromLatin1(d.past));
+            const double change = k.currentConverted(d.type, d.selector) - k.storeValue(d.past);
             return QVariant(d.notBelowZero && change < 0 ? 0.0 : change);
         });
     // Claimed by the interface, with no value of their own.
@@ -171,8 +173,7 @@ std::vector<Key> makeKeys()
     };
     for (const Delta& d : metric)
         readD(QString::fromLatin1(d.name), [d](ScriptingKeys& k) {
-            const double change = call(k.host().currentMetric, 0.0, d.type) -
-                                  call(k.host().storeValue, 0.0, QString::fromLatin1(d.past));
+            const double change = k.current(d.type) - k.storeValue(d.past);
             return QVariant(d.notBelowZero && change < 0 ? 0.0 : change);
         });
     readD(QStringLiteral("PrecipitationDailyDelta1Unconverted"), [](ScriptingKeys&) { return QVariant(0.0); });
@@ -183,11 +184,10 @@ std::vector<Key> makeKeys()
                     [](ScriptingKeys& k, const QVariant& v) { k.AEWorkingChannel = v.toInt(); }});
     readD(QStringLiteral("WorkingChannelValue"), [](ScriptingKeys& k) {
         const int type = k.AEWorkingChannel, selector = workingSelector(type);
-        return QVariant(selector ? call(k.host().currentConverted, 0.0, type, selector)
-                                 : call(k.host().currentMetric, 0.0, type));
+        return QVariant(selector ? k.currentConverted(type, selector) : k.current(type));
     });
     readD(QStringLiteral("WorkingChannelValueUnconverted"),
-          [](ScriptingKeys& k) { return QVariant(call(k.host().currentMetric, 0.0, k.AEWorkingChannel)); });
+          [](ScriptingKeys& k) { return QVariant(k.current(k.AEWorkingChannel)); });
     readD(QStringLiteral("WorkingChannelStatus"), [](ScriptingKeys& k) {
         return QVariant(call(k.host().channelValid, false, k.AEWorkingChannel) ? 1.0 : 0.0);
     });
@@ -215,7 +215,7 @@ std::vector<Key> makeKeys()
         {"CommsCount", 1000}, {"CommsErrorsTO", 1001}, {"CommsErrorsVA", 1002}, {"SensorErrors", 1003}};
     for (const auto& [name, type] : counters)
         readD(QString::fromLatin1(name),
-              [type = type](ScriptingKeys& k) { return QVariant(call(k.host().currentMetric, 0.0, type)); });
+              [type = type](ScriptingKeys& k) { return QVariant(k.current(type)); });
 
     // Times, versions and units.
     readD(QStringLiteral("SkyloomASIFVers"), [](ScriptingKeys&) { return QVariant(6.0); });
@@ -319,6 +319,26 @@ bool ScriptingKeys::describe(const QString& key, QString* type, Access* access)
     if (access)
         *access = k->access;
     return true;
+}
+
+double ScriptingKeys::current(int channelType) const
+{
+    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+    if (!sampleHoldsChannel(channelType))
+        return call(m_host.currentMetric, kMissing, channelType);
+    const WeatherSample::Value value = m_host.newestSample ? sampleChannelValue(m_host.newestSample(), channelType)
+                                                           : std::nullopt;
+    return value.value_or(kMissing);
+}
+
+double ScriptingKeys::currentConverted(int channelType, int selector) const
+{
+    return Units::convert(current(channelType), selector);
+}
+
+double ScriptingKeys::storeValue(const char* operation) const
+{
+    return call(m_host.storeValue, std::numeric_limits<double>::quiet_NaN(), QString::fromLatin1(operation));
 }
 
 QString ScriptingKeys::currentConditions() const

@@ -19,17 +19,21 @@
 
 #include <functional>
 
+#include "weather/WeatherSample.h"
+
 // What the keys read and write of the program. The controller fills it; a
-// missing entry answers 0, false or an empty text. A number the program does
-// not have is NaN here.
+// missing entry answers no value (a number), false or an empty text. A number
+// the program does not have is NaN here.
 struct ScriptingHost
 {
-    // The current value of the station's first channel of a ChannelType,
-    // converted with a DataSelector (the host's answer for an absent channel
-    // when there is none), and its metric value.
-    std::function<double(int channelType, int selector)> currentConverted;
+    // The station's newest sample: the current value of a channel type is
+    // its quantity there (missing when the sample lacks it).
+    std::function<WeatherSample()> newestSample;
+    // For a channel type the sample has no place for (sampleHoldsChannel):
+    // the metric value of the station's first channel of that type.
     std::function<double(int channelType)> currentMetric;
-    // A value of the store named by its operation ("getTemperature1HourAgo").
+    // A value of the store named by its operation ("getTemperature1HourAgo");
+    // NaN without a stored reading at that time.
     std::function<double(const QString& operation)> storeValue;
     // The first channel of a type: its name and whether its reading is valid.
     std::function<QString(int channelType)> channelName;
@@ -94,6 +98,15 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
     const ScriptingHost& host() const { return m_host; }
+
+    // The current value of the station's first channel of a type: the newest
+    // sample's quantity, or the host's channel for a type the sample has no
+    // place for; metric or converted with a DataSelector. NaN when there is
+    // none.
+    double current(int channelType) const;
+    double currentConverted(int channelType, int selector) const;
+    // A past value of the store by its operation; NaN when there is none.
+    double storeValue(const char* operation) const;
 
     // The state kept for the keys.
     int AEWorkingChannel = 0;

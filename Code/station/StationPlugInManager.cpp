@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 
 #include "station/ChannelInterface.h"
@@ -869,8 +870,12 @@ void StationPlugInManager::rebuild(HWWeatherRecord& w)
         w.got_precipitation_per_24hour = true;
     }
 
-    const QByteArray text = getCurrentConditionsString(w.precipitation_in_mm_per_hour, double(w.ext_humidity),
-                                                       w.ext_temperature_in_C, w.solar_radiation_WM2)
+    // A quantity the station did not give is NaN: no phrase is made from it.
+    auto given = [](bool flag, double value) { return flag ? value : std::numeric_limits<double>::quiet_NaN(); };
+    const QByteArray text = getCurrentConditionsString(given(w.got_precipitation_per_hour, w.precipitation_in_mm_per_hour),
+                                                       given(w.got_ext_hum, double(w.ext_humidity)),
+                                                       given(w.got_ext_temperature, w.ext_temperature_in_C),
+                                                       given(w.got_solar_radiation, w.solar_radiation_WM2))
                                 .toUtf8();
     // Cut at 1023 bytes without splitting a UTF-8 sequence.
     qsizetype len = std::min<qsizetype>(text.size(), 1023);

@@ -61,3 +61,65 @@ WeatherSample::Value sampleValue(const WeatherSample& s, int selector)
         return element(s.synthetic, selector, 200);
     return std::nullopt;
 }
+
+namespace {
+
+// The sample's place for a channel type, nullptr when it has none.
+const WeatherSample::Value* channelSlot(const WeatherSample& s, int type)
+{
+    switch (type) {
+    case 1: return &s.temperature_C;
+    case 2: return &s.dewpoint_C;
+    case 3: return &s.windchill_C;
+    case 4: return &s.pressure_mB;
+    case 5: return &s.windspeed_kmh;
+    case 6: return &s.averageWindspeed_kmh;
+    case 7: return &s.winddirection_degrees;
+    case 8: return &s.averageWinddirection_degrees;
+    case 9: return &s.rainRate_mmh;
+    case 10: return &s.dailyRain_mm;
+    case 11: return &s.rainTotal_mm;
+    case 12: return &s.rh;
+    case 13: return &s.insideRh;
+    case 14: return &s.insideTemperature_C;
+    case 15: return &s.gust1m_kmh;
+    case 17: return &s.gust10m_kmh;
+    case 18: return &s.gust15m_kmh;
+    case 19: return &s.gustDirection1m_degrees;
+    case 21: return &s.gustDirection10m_degrees;
+    case 23: return &s.solar_WM2;
+    case 24: return &s.uvIndex;
+    case 57: return &s.monthlyRain_mm;
+    case 58: return &s.yearlyRain_mm;
+    case 59: return &s.dailyET_mm;
+    case 60: return &s.monthlyET_mm;
+    case 61: return &s.yearlyET_mm;
+    case 500: return &s.cloudBase_ft;
+    case 501: return &s.heatIndex_C;
+    default: break;
+    }
+    auto in = [type](const auto& values, int first) -> const WeatherSample::Value* {
+        const int k = type - first;
+        return k >= 0 && size_t(k) < values.size() ? &values[size_t(k)] : nullptr;
+    };
+    for (const auto* slot : {in(s.extraTemperature_C, 25), in(s.extraRh, 33), in(s.leafWetness, 41),
+                             in(s.soilMoisture, 45), in(s.leafTemperature_C, 49), in(s.soilTemperature_C, 53),
+                             in(s.co2, 62), in(s.synthetic, 503)})
+        if (slot)
+            return slot;
+    return nullptr;
+}
+
+} // namespace
+
+bool sampleHoldsChannel(int channelType)
+{
+    static const WeatherSample kEmpty;
+    return channelSlot(kEmpty, channelType) != nullptr;
+}
+
+WeatherSample::Value sampleChannelValue(const WeatherSample& sample, int channelType)
+{
+    const WeatherSample::Value* slot = channelSlot(sample, channelType);
+    return slot ? *slot : std::nullopt;
+}

@@ -265,21 +265,18 @@ bool WeatherAlgorithms::isBrightSunshine(double solar, double rh)
 
 const char* WeatherAlgorithms::currentConditionsKey(double rainRate, double rh, double t, double solar)
 {
-    const double td = calcDewpointInC(rh, t);
-    const double b = calcCloudBaseFromC(t, td);
-    const char* key;
-    if (b > 4500)
-        key = "Clear";
-    else if (b > 4000)
-        key = "Scattered Clouds";
-    else if (b > 2000)
-        key = "Light Clouds";
-    else if (b > 1500)
-        key = "Cloudy";
-    else if (b > 600)
-        key = "Overcast";
-    else
-        key = "Heavy Clouds";
+    // The clouds come from the cloud base, which needs both temperature and
+    // humidity: without either there is no phrase of them (nullptr).
+    const char* key = nullptr;
+    if (std::isfinite(rh) && std::isfinite(t)) {
+        const double b = calcCloudBaseFromC(t, calcDewpointInC(rh, t));
+        key = b > 4500   ? "Clear"
+              : b > 4000 ? "Scattered Clouds"
+              : b > 2000 ? "Light Clouds"
+              : b > 1500 ? "Cloudy"
+              : b > 600  ? "Overcast"
+                         : "Heavy Clouds";
+    }
     if (solar > 120)
         key = "Sunny";
     if (rainRate > 0.1)
@@ -295,7 +292,8 @@ const char* WeatherAlgorithms::currentConditionsKey(double rainRate, double rh, 
 
 QString WeatherAlgorithms::getCurrentConditionsString(double rainRate, double rh, double t, double solar)
 {
-    return text(QString::fromLatin1(currentConditionsKey(rainRate, rh, t, solar)));
+    const char* key = currentConditionsKey(rainRate, rh, t, solar);
+    return key ? text(QString::fromLatin1(key)) : QString();
 }
 
 // ---------------------------------------------------------------------------

@@ -47,7 +47,9 @@ public:
     static double GetAngularDiff(double from, double wanted);
     static int GetQuad(int degrees);
     static bool isBrightSunshine(double solar, double humidity);
-    // The string-table key of the conditions text (no allocation).
+    // The string-table key of the conditions text (no allocation); nullptr,
+    // and an empty text, when neither clouds (temperature and humidity), sun
+    // nor rain can be told. A missing value is NaN.
     static const char* currentConditionsKey(double rainRate, double humidity, double temperatureC, double solar);
     static QString getCurrentConditionsString(double rainRate, double humidity, double temperatureC, double solar);
 

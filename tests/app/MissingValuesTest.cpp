@@ -1,10 +1,12 @@
 // One sample with one quantity missing at a time goes through every consumer
 // that reads the sample: the uploads' queries and packet, the legacy record,
-// the rules' live values, the webcam overlay's lines and the scripting keys.
-// None of them prints a number for the missing quantity; each uses its own
-// missing form (a field left out, APRS dots or a withheld report, the legacy
-// record's flag 0 or its number for no value, the rules' unknown, "N/A", the
-// scripting keys' number for no value).
+// the rules' live values, the webcam overlay's lines, the web tags, the
+// remote protocol's channel values and series, the scripting keys and the
+// conditions text. None of them prints a number for the missing quantity;
+// each uses its own missing form (a field left out, APRS dots or a withheld
+// report, the legacy record's flag 0 or its number for no value, the rules'
+// unknown, "N/A", the remote protocol's -10000, the scripting keys' number
+// for no value, no conditions text).
 #include <gtest/gtest.h>
 
 #include <QList>
@@ -17,6 +19,10 @@
 #include "alerts/ChannelLiveData.h"
 #include "alerts/RuleTestValues.h"
 #include "app/SkyloomController.h"
+#include "publishing/WebPagesHost.h"
+#include "publishing/WebTagEngine.h"
+#include "remote/DataProcessor.h"
+#include "remote/RemoteTestSupport.h"
 #include "remote/CWOPPacket.h"
 #include "remote/CustomCGIRequest.h"
 #include "remote/LegacyRecord.h"
@@ -25,6 +31,7 @@
 #include "webcam/WebcamOverlay.h"
 #include "weather/SampleValues.h"
 #include "weather/Units.h"
+#include "weather/WeatherAlgorithms.h"
 
 namespace {
 
@@ -41,7 +48,8 @@ WeatherSample fullSample()
     s.insideTemperature_C = 21;
     s.insideRh = 44;
     s.pressure_mB = 1024.006;
-    s.rainRate_mmh = 0.4;
+    s.rainRate_mmh = 0;  // no rain nor sun: the conditions text is the clouds'
+
     s.rainTotal_mm = 100;
     s.dailyRain_mm = 3.2;
     s.windspeed_kmh = 14.4;
@@ -51,7 +59,7 @@ WeatherSample fullSample()
     s.winddirection_degrees = 254;
     s.averageWinddirection_degrees = 250;
     s.gustDirection1m_degrees = s.gustDirection10m_degrees = 254;
-    s.solar_WM2 = 312;
+    s.solar_WM2 = 100;
     s.uvIndex = 2.5;
     deriveValues(s, WindChillWind::Average);
     return s;
@@ -79,27 +87,63 @@ RuleTestValues ruleValues(const WeatherSample& s)
     return ChannelLiveData(hooks).collect();
 }
 
-// Scripting key sources with valid readings of every channel but `missing`
-// (NaN, as the controller answers a channel without a valid reading), and a
-// stored reading an hour and three hours ago.
-ScriptingHost scriptingHostWithout(std::vector<int> missing)
+// The scripting keys' sources as the controller gives them: the sample as
+// the newest, and a stored reading an hour and three hours ago.
+ScriptingHost scriptingHostOf(const WeatherSample& s)
 {
-    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-    auto value = [missing](int type) {
-        return std::find(missing.begin(), missing.end(), type) != missing.end() ? kMissing : 10.0 + type;
-    };
     ScriptingHost h;
-    h.currentConverted = [value](int type, int) { return value(type); };
-    h.currentMetric = value;
+    h.newestSample = [s] { return s; };
     h.storeValue = [](const QString&) { return 5.0; };
     return h;
+}
+
+// The web tags that read the sample, as the pages' host hands it on.
+QString webTag(const WeatherSample& s, const char* tag)
+{
+    WebPagesHost h;
+    h.liveDerivedValue = [s](int selector) { return sampleValue(s, selector); };
+    h.convert = [](double value, int selector) { return Units::convert(value, selector); };
+    return WebTagEngine(h).expand(QString::fromLatin1(tag), false, kNow);
+}
+
+// A remote controller whose newest sample is `s`.
+class SampleController : public FakeRemoteController
+{
+public:
+    explicit SampleController(const WeatherSample& s) : m_sample(s) {}
+    WeatherSample newestSample() override { return m_sample; }
+
+private:
+    WeatherSample m_sample;
+};
+
+// getChannelValue of a channel of that type holding 99 on the host: the
+// sample's quantity counts.
+QString channelValue(const WeatherSample& s, int type)
+{
+    SampleController c(s);
+    c.readings = {{type, 99.0}};
+    int error = 0;
+    return DataProcessor::sharedInstance()
+        .processQuery(c, QStringLiteral("getChannelValue"), QStringLiteral("0"), std::nullopt, std::nullopt, error)
+        .value_or(QString());
+}
+
+// The conditions text the station host makes of the sample's rain rate,
+// humidity, temperature and solar radiation, NaN for a missing one.
+QString conditionsText(const WeatherSample& s)
+{
+    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+    return WeatherAlgorithms::getCurrentConditionsString(s.rainRate_mmh.value_or(kMissing), s.rh.value_or(kMissing),
+                                                         s.temperature_C.value_or(kMissing),
+                                                         s.solar_WM2.value_or(kMissing));
 }
 
 // The overlay's lines of a sample: its values by selector in the user's
 // units (a quantity the sample lacks is NaN), degrees for the direction.
 std::vector<QString> overlayLines(const WeatherSample& s)
 {
-    OverlayWeather weather = SkyloomController::overlayWeatherFrom(scriptingHostWithout({}), [s](int selector) {
+    OverlayWeather weather = SkyloomController::overlayWeatherFrom(scriptingHostOf(s), [s](int selector) {
         const WeatherSample::Value v = sampleValue(s, selector);
         return v ? Units::convert(*v, selector) : std::numeric_limits<double>::quiet_NaN();
     });
@@ -126,21 +170,25 @@ struct Quantity
     int overlayLine;                         // -1: not on the overlay
     std::vector<int> channelTypes;           // the station channels that carry it
     std::vector<const char*> scriptingKeys;  // the scripting keys that read it, now or as a change
+    std::vector<const char*> webTags;        // the live web tags made from it
+    bool conditions;                         // the conditions text is made from it
 };
+
+const std::vector<const char*> kDerivedTags = {"AT_Aus$", "AT_US$", "HUMIDEX$"};
 
 using S = WeatherSample;
 using R = RuleTestValues;
 
 const Quantity kQuantities[] = {
     {"temperature", {&S::temperature_C}, {"&tempf="}, {"&tempf="}, Aprs::Withheld, nullptr, {5}, {},
-     &R::currentTemperature, 0, {1}, {"ExternalTemp", "ExternalTempDelta1", "ExternalTempDelta1Unconverted"}},
+     &R::currentTemperature, 0, {1}, {"ExternalTemp", "ExternalTempDelta1", "ExternalTempDelta1Unconverted"}, kDerivedTags, true},
     {"dew point", {&S::dewpoint_C}, {"&dewptf="}, {"&dewptf="}, Aprs::NotSent, nullptr, {13}, {},
-     &R::currentDewpoint, 1, {2}, {"DewPoint", "DewPointDelta1", "DewPointDelta1Unconverted"}},
+     &R::currentDewpoint, 1, {2}, {"DewPoint", "DewPointDelta1", "DewPointDelta1Unconverted"}, {}, false},
     {"humidity", {&S::rh}, {"&humidity="}, {"&humidity="}, Aprs::Withheld, nullptr, {7}, {}, &R::currentHumidity, 2,
-     {12}, {"ExternalRH", "ExternalRHDelta1"}},
+     {12}, {"ExternalRH", "ExternalRHDelta1"}, {}, true},
     {"pressure", {&S::pressure_mB}, {"&baromin="}, {"&baroinch=", "&baro3hrinch="}, Aprs::Withheld, nullptr, {15}, {},
      &R::currentPressure, 3, {4},
-     {"Pressure", "PressureDelta1", "PressureDelta3", "PressureDelta1Unconverted", "PressureDelta3Unconverted"}},
+     {"Pressure", "PressureDelta1", "PressureDelta3", "PressureDelta1Unconverted", "PressureDelta3Unconverted"}, {}, false},
     {"wind speed",
      {&S::windspeed_kmh, &S::averageWindspeed_kmh, &S::highestWind_kmh, &S::gust1m_kmh, &S::gust10m_kmh,
       &S::gust15m_kmh, &S::gustDirection1m_degrees, &S::gustDirection10m_degrees},
@@ -149,26 +197,26 @@ const Quantity kQuantities[] = {
       "&windgustdir_10m="},
      Aprs::Withheld, nullptr, {21}, {26, 27}, &R::currentWindspeed, 4, {5, 6, 17},
      {"WindSpeed", "AverageWindSpeed", "WindGust", "WindSpeedDelta1", "AverageWindSpeedDelta1", "WindGustDelta1",
-      "WindSpeedDelta1Unconverted", "WindGustDelta1Unconverted"}},
+      "WindSpeedDelta1Unconverted", "WindGustDelta1Unconverted"}, kDerivedTags, false},
     {"wind direction",
      {&S::winddirection_degrees, &S::averageWinddirection_degrees, &S::gustDirection1m_degrees,
       &S::gustDirection10m_degrees},
      {"&winddir=", "&windgustdir=", "&windgustdir_10m="}, {"&winddir=", "&windgustdir=", "&windgustdir_10m="},
      Aprs::Withheld, nullptr, {23}, {28}, &R::currentWinddirection, 6, {7, 8},
-     {"WindDirection", "AverageWindDirection", "WindDirectionDelta1"}},
+     {"WindDirection", "AverageWindDirection", "WindDirectionDelta1"}, {}, false},
     {"rain rate", {&S::rainRate_mmh}, {"&rainin="}, {"&raininch="}, Aprs::LeftOut, "r", {17}, {}, &R::currentRainRate,
-     7, {9}, {"PrecipitationPerHour", "PrecipitationPerHourDelta1", "PrecipitationPerHourDelta1Unconverted"}},
+     7, {9}, {"PrecipitationPerHour", "PrecipitationPerHourDelta1", "PrecipitationPerHourDelta1Unconverted"}, {}, false},
     {"rain today", {&S::dailyRain_mm}, {"&dailyrainin="}, {"&rain24hinch="}, Aprs::Dots, "P...", {19}, {}, nullptr,
-     8, {10}, {"PrecipitationDaily", "PrecipitationDelta1", "PrecipitationDelta1Unconverted"}},
+     8, {10}, {"PrecipitationDaily", "PrecipitationDelta1", "PrecipitationDelta1Unconverted"}, {}, false},
     {"inside temperature", {&S::insideTemperature_C}, {"&indoortempf="}, {"&itempf="}, Aprs::NotSent, nullptr, {9},
      {}, &R::currentInternalTemperature, -1, {14},
-     {"InternalTemp", "InternalTempDelta1", "InternalTempDelta1Unconverted"}},
+     {"InternalTemp", "InternalTempDelta1", "InternalTempDelta1Unconverted"}, {}, false},
     {"inside humidity", {&S::insideRh}, {"&indoorhumidity="}, {"&ihumidity="}, Aprs::NotSent, nullptr, {11}, {},
-     &R::currentInternalHumidity, -1, {13}, {"InternalRH", "InternalRHDelta1"}},
+     &R::currentInternalHumidity, -1, {13}, {"InternalRH", "InternalRHDelta1"}, {}, false},
     {"solar radiation", {&S::solar_WM2}, {"&solarradiation="}, {"&solarradiation="}, Aprs::LeftOut, "[Ll]", {}, {-7},
-     &R::currentSolar, 9, {23}, {"SolarRadiation", "SolarRadiationDelta1"}},
+     &R::currentSolar, 9, {23}, {"SolarRadiation", "SolarRadiationDelta1"}, {}, false},
     {"UV index", {&S::uvIndex}, {"&UV="}, {"&UV="}, Aprs::NotSent, nullptr, {}, {-5}, &R::currentUV, -1, {24},
-     {"UVIndex", "UVIndexDelta1"}},
+     {"UVIndex", "UVIndexDelta1"}, {}, false},
 };
 
 // The sample of a station without the quantity, as the pipeline makes it:
@@ -234,10 +282,17 @@ TEST(MissingValues, NoConsumerOfTheSamplePrintsANumberForAMissingQuantity)
             ASSERT_FALSE(std::isnan(rulesFull.*q.rule));
         if (q.overlayLine >= 0)
             ASSERT_FALSE(overlayFull.at(size_t(q.overlayLine)).contains(QStringLiteral("N/A")));
-        ScriptingKeys keys(scriptingHostWithout({}));
+        ScriptingKeys keys(scriptingHostOf(full));
         for (const char* key : q.scriptingKeys)
             ASSERT_NE(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
+        for (const char* tag : q.webTags)
+            ASSERT_TRUE(webTag(full, tag).contains(QRegularExpression(QStringLiteral("^-?\\d+\\.\\d$")))) << tag;
+        for (int type : q.channelTypes)
+            ASSERT_TRUE(channelValue(full, type).contains(QRegularExpression(QStringLiteral("^<real>\\d+\\.\\d{4}</real>$"))))
+                << type << " " << channelValue(full, type).toStdString();
     }
+    const QString conditionsFull = conditionsText(full);
+    ASSERT_FALSE(conditionsFull.isEmpty());
 
     for (const Quantity& q : kQuantities) {
         SCOPED_TRACE(q.name);
@@ -280,8 +335,14 @@ TEST(MissingValues, NoConsumerOfTheSamplePrintsANumberForAMissingQuantity)
             EXPECT_FALSE(valueHasDigit(line)) << line.toStdString();
         }
 
-        ScriptingKeys keys(scriptingHostWithout(q.channelTypes));
+        ScriptingKeys keys(scriptingHostOf(s));
         for (const char* key : q.scriptingKeys)
             EXPECT_EQ(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
+
+        for (const char* tag : q.webTags)
+            EXPECT_EQ(webTag(s, tag).toStdString(), "N/A") << tag;
+        for (int type : q.channelTypes)
+            EXPECT_EQ(channelValue(s, type).toStdString(), "<real>-10000.0000</real>") << type;
+        EXPECT_EQ(conditionsText(s).toStdString(), q.conditions ? std::string() : conditionsFull.toStdString());
     }
 }

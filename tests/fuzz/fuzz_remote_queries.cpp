@@ -27,6 +27,12 @@ public:
     StationComms stationComms() override { return {}; }
     qint64 uptime() override { return 1; }
     std::optional<LegacyExtras> legacyExtras() override { return std::nullopt; }
+    WeatherSample newestSample() override
+    {
+        WeatherSample s;
+        s.cloudBase_ft = 1000.0;
+        return s;
+    }
     std::optional<RemoteChannelReading> channelReading(qint64 index) override
     {
         return index == 0 ? RemoteChannelReading{500, 1000.0} : RemoteChannelReading{};

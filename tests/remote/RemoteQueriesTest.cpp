@@ -74,10 +74,14 @@ TEST(DataQueries, GetDataRefusals)
     EXPECT_EQ(error, -2);
 }
 
+// A channel's value is the newest sample's quantity of its type; the host's
+// channel counts only for a type the sample has no place for.
 TEST(DataQueries, GetChannelValue)
 {
     FakeRemoteController c;
-    c.readings = {{1, 12.34567}, {500, 1000.0}};
+    c.sample.temperature_C = 12.34567;
+    c.sample.cloudBase_ft = 1000;
+    c.readings = {{1, 99.0}, {500, 99.0}, {2, 99.0}, {16, 31.5}, {16, std::nullopt}};
     const struct
     {
         const char* index;
@@ -87,7 +91,12 @@ TEST(DataQueries, GetChannelValue)
         {"0", "<real>12.3457</real>", 0},
         // A cloud base in feet goes out in metres.
         {"1", "<real>304.8000</real>", 0},
-        {"2", "<real>0</real>", -3},
+        // No dew point in the sample, whatever the channel holds; a five-minute
+        // gust (no place in a sample) with and without a reading.
+        {"2", "<real>-10000.0000</real>", 0},
+        {"3", "<real>31.5000</real>", 0},
+        {"4", "<real>-10000.0000</real>", 0},
+        {"5", "<real>0</real>", -3},
         {"-1", "<real>0</real>", -3},
     };
     for (const auto& k : cases) {

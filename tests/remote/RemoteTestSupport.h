@@ -35,6 +35,7 @@ public:
     }
 
     // Data, pictures and web tags.
+    WeatherSample newestSample() override { return sample; }
     std::optional<RemoteChannelReading> channelReading(qint64 index) override
     {
         if (!hasHost)
@@ -81,6 +82,7 @@ public:
     }
 
     bool hasHost = true;
+    WeatherSample sample;
     QList<RemoteChannelReading> readings;
     QList<int> existingTypes;
     std::vector<double> storedSeries;  // by sample index

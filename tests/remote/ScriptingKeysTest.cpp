@@ -20,6 +20,8 @@
 #include "platform/SingleInstance.h"
 #include "remote/ScriptingKeys.h"
 #include "support/PrivateBus.h"
+#include "weather/DataSelector.h"
+#include "weather/Units.h"
 
 namespace {
 
@@ -29,7 +31,6 @@ const QString kInterface = QString::fromLatin1(ScriptingKeys::kInterface);
 
 struct HostLog
 {
-    std::vector<std::pair<int, int>> converted;  // (type, selector) asked
     QString pluginText = QStringLiteral("From the plug-in");
     QString handedToPlugin;
     int webRuns = 0;
@@ -38,9 +39,17 @@ struct HostLog
 ScriptingHost fakeHost(HostLog& log)
 {
     ScriptingHost h;
-    h.currentConverted = [&log](int type, int selector) {
-        log.converted.push_back({type, selector});
-        return type * 10.0 + selector / 100.0;
+    // Values ten times their channel type, in the sample and, for a type a
+    // sample has no place for, from the host's channels.
+    h.newestSample = [] {
+        WeatherSample s;
+        s.temperature_C = 10;
+        s.pressure_mB = 40;
+        s.winddirection_degrees = 70;
+        s.dailyRain_mm = 100;
+        s.insideRh = 130;
+        s.uvIndex = 240;
+        return s;
     };
     h.currentMetric = [](int type) { return type * 10.0; };
     h.storeValue = [](const QString& operation) {
@@ -153,7 +162,8 @@ TEST_F(ScriptingBus, IntrospectionDeclaresEveryKey)
 TEST_F(ScriptingBus, ReadsWritesAndRefusals)
 {
     EXPECT_EQ(value("SLIdentifier"), QVariant(QStringLiteral("SkyloomV3.30B255")));
-    EXPECT_EQ(value("ExternalTemp"), QVariant(10.01));
+    EXPECT_EQ(value("ExternalTemp"), QVariant(Units::convert(10.0, kSelTemperature)));
+    EXPECT_EQ(value("CommsCount"), QVariant(10000.0));  // the host's link counter
     EXPECT_EQ(value("NumberOfChannels"), QVariant(63));
     EXPECT_EQ(value("PrecipUnits"), QVariant(1));
     EXPECT_EQ(value("StationDriverStatus"), QVariant(true));
@@ -307,7 +317,7 @@ TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)
 
     EXPECT_TRUE(keys.write("WorkingChannel", 24));
     EXPECT_EQ(keys.read("WorkingChannel"), QVariant(24));
-    EXPECT_EQ(keys.read("WorkingChannelValue"), QVariant(240.18));  // UV, converted with selector 18
+    EXPECT_EQ(keys.read("WorkingChannelValue"), QVariant(240.0));  // UV, converted with selector 18
     EXPECT_EQ(keys.read("WorkingChannelName"), QVariant(QStringLiteral("UV")));
     EXPECT_EQ(keys.read("WorkingChannelStatus"), QVariant(1.0));
     EXPECT_TRUE(keys.write("WorkingChannel", 7));
@@ -317,7 +327,7 @@ TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)
     EXPECT_EQ(keys.read("PrecipitationDelta1"), QVariant(0.0));
     EXPECT_EQ(keys.read("PrecipitationDelta1Unconverted"), QVariant(0.0));
     EXPECT_EQ(keys.read("PressureDelta3Unconverted"), QVariant(40.0 - 1.5));
-    EXPECT_EQ(keys.read("InternalRHDelta1"), QVariant(130.1 - 1.5));
+    EXPECT_EQ(keys.read("InternalRHDelta1"), QVariant(130.0 - 1.5));
     EXPECT_TRUE(ScriptingKeys::delegateHandlesKey("CO24"));
     EXPECT_FALSE(ScriptingKeys::delegateHandlesKey("CO25"));
 }
@@ -344,8 +354,12 @@ TEST(ScriptingKeyValues, AValueWithoutAReadingIsTheNoValueNumber)
         HostLog log;
         ScriptingHost host = fakeHost(log);
         host.storeValue = [c, missing](const QString&) { return c.pastMissing ? missing : 1013.0; };
-        host.currentConverted = [c, missing](int, int) { return c.pressureMissing ? missing : 1024.006; };
-        host.currentMetric = [c, missing](int) { return c.pressureMissing ? missing : 1024.006; };
+        host.newestSample = [c] {
+            WeatherSample s;
+            if (!c.pressureMissing)
+                s.pressure_mB = 1024.006;
+            return s;
+        };
         ScriptingKeys keys(host);
         EXPECT_EQ(keys.read(QString::fromLatin1(c.key)), QVariant(ScriptingKeys::kNoValue));
     }

@@ -101,7 +101,8 @@ TEST(WeatherFormulas, MissingOrZeroHumidityNeverGivesNaN)
             EXPECT_FALSE(std::isnan(W::calcApparentTemperatureUS(t, 10, rh)));
             EXPECT_FALSE(std::isnan(W::calcHumidex(t, 10, rh)));
             EXPECT_FALSE(std::isnan(W::calcHeatIndex(t * 9 / 5 + 32 + 60, rh)));
-            EXPECT_FALSE(QString(W::currentConditionsKey(0, rh, t, 0)).isEmpty());
+            // A missing humidity makes no conditions text rather than one of a stand-in.
+            EXPECT_EQ(QString(W::currentConditionsKey(0, rh, t, 0)).isEmpty(), std::isnan(rh));
         }
     }
     // Dry air tends to the formula's limit; a tiny humidity comes close to it.

@@ -65,12 +65,24 @@ TEST_F(WebcamControllerTest, RequestWithoutARunningWebcamWritesNothingButIsAnswe
     EXPECT_FALSE(QFileInfo::exists(web.path() + QStringLiteral("/SLWeb/webcam.jpg")));
 }
 
-// The overlay's changes come from the scripting getters: now (first channel
-// of each type) less the stored value of an hour (pressure: three hours) ago.
+// The overlay's changes come from the scripting getters: now (the newest
+// sample) less the stored value of an hour (pressure: three hours) ago.
 TEST(WebcamOverlayWeather, ChangesAreTheScriptingGettersOfEachLine)
 {
     ScriptingHost host;
-    host.currentConverted = [](int channelType, int) { return 100.0 + channelType; };
+    host.newestSample = [] {  // each value 100 and its channel type, metric units
+        WeatherSample s;
+        s.temperature_C = 101;
+        s.dewpoint_C = 102;
+        s.rh = 112;
+        s.pressure_mB = 104;
+        s.averageWindspeed_kmh = 106;
+        s.gust10m_kmh = 117;
+        s.rainRate_mmh = 109;
+        s.dailyRain_mm = 110;
+        s.solar_WM2 = 123;
+        return s;
+    };
     const QHash<QString, double> past = {
         {"getTemperature1HourAgoConverted", 98.0},       {"getDewpoint1HourAgoConverted", 100.0},
         {"getRH1HourAgoConverted", 120.0},               {"getPressure3HoursAgoConverted", 103.5},
