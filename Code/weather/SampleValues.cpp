@@ -2,6 +2,8 @@
 
 #include "weather/DataSelector.h"
 
+#include "StationDriver.h"
+
 namespace {
 
 template <size_t N>
@@ -68,43 +70,45 @@ namespace {
 const WeatherSample::Value* channelSlot(const WeatherSample& s, int type)
 {
     switch (type) {
-    case 1: return &s.temperature_C;
-    case 2: return &s.dewpoint_C;
-    case 3: return &s.windchill_C;
-    case 4: return &s.pressure_mB;
-    case 5: return &s.windspeed_kmh;
-    case 6: return &s.averageWindspeed_kmh;
-    case 7: return &s.winddirection_degrees;
-    case 8: return &s.averageWinddirection_degrees;
-    case 9: return &s.rainRate_mmh;
-    case 10: return &s.dailyRain_mm;
-    case 11: return &s.rainTotal_mm;
-    case 12: return &s.rh;
-    case 13: return &s.insideRh;
-    case 14: return &s.insideTemperature_C;
-    case 15: return &s.gust1m_kmh;
-    case 17: return &s.gust10m_kmh;
-    case 18: return &s.gust15m_kmh;
-    case 19: return &s.gustDirection1m_degrees;
-    case 21: return &s.gustDirection10m_degrees;
-    case 23: return &s.solar_WM2;
-    case 24: return &s.uvIndex;
-    case 57: return &s.monthlyRain_mm;
-    case 58: return &s.yearlyRain_mm;
-    case 59: return &s.dailyET_mm;
-    case 60: return &s.monthlyET_mm;
-    case 61: return &s.yearlyET_mm;
-    case 500: return &s.cloudBase_ft;
-    case 501: return &s.heatIndex_C;
+    case kChannelOutsideTemperature: return &s.temperature_C;
+    case kChannelDewPoint: return &s.dewpoint_C;
+    case kChannelWindChill: return &s.windchill_C;
+    case kChannelPressure: return &s.pressure_mB;
+    case kChannelWindSpeed: return &s.windspeed_kmh;
+    case kChannelAverageWindSpeed: return &s.averageWindspeed_kmh;
+    case kChannelWindDirection: return &s.winddirection_degrees;
+    case kChannelAverageWindDirection: return &s.averageWinddirection_degrees;
+    case kChannelRainRate: return &s.rainRate_mmh;
+    case kChannelDailyRain: return &s.dailyRain_mm;
+    case kChannelTotalRain: return &s.rainTotal_mm;
+    case kChannelOutsideHumidity: return &s.rh;
+    case kChannelInsideHumidity: return &s.insideRh;
+    case kChannelInsideTemperature: return &s.insideTemperature_C;
+    case kChannelGust1Minute: return &s.gust1m_kmh;
+    case kChannelGust10Minutes: return &s.gust10m_kmh;
+    case kChannelGust15Minutes: return &s.gust15m_kmh;
+    case kChannelGustDirection1Minute: return &s.gustDirection1m_degrees;
+    case kChannelGustDirection10Minutes: return &s.gustDirection10m_degrees;
+    case kChannelSolarRadiation: return &s.solar_WM2;
+    case kChannelUVIndex: return &s.uvIndex;
+    case kChannelMonthlyRain: return &s.monthlyRain_mm;
+    case kChannelYearlyRain: return &s.yearlyRain_mm;
+    case kChannelDailyET: return &s.dailyET_mm;
+    case kChannelMonthlyET: return &s.monthlyET_mm;
+    case kChannelYearlyET: return &s.yearlyET_mm;
+    case kChannelCloudBase: return &s.cloudBase_ft;
+    case kChannelHeatIndex: return &s.heatIndex_C;
     default: break;
     }
     auto in = [type](const auto& values, int first) -> const WeatherSample::Value* {
         const int k = type - first;
         return k >= 0 && size_t(k) < values.size() ? &values[size_t(k)] : nullptr;
     };
-    for (const auto* slot : {in(s.extraTemperature_C, 25), in(s.extraRh, 33), in(s.leafWetness, 41),
-                             in(s.soilMoisture, 45), in(s.leafTemperature_C, 49), in(s.soilTemperature_C, 53),
-                             in(s.co2, 62), in(s.synthetic, 503)})
+    for (const auto* slot :
+         {in(s.extraTemperature_C, kChannelExtraTemperature1), in(s.extraRh, kChannelExtraHumidity1),
+          in(s.leafWetness, kChannelLeafWetness1), in(s.soilMoisture, kChannelSoilMoisture1),
+          in(s.leafTemperature_C, kChannelLeafTemperature1), in(s.soilTemperature_C, kChannelSoilTemperature1),
+          in(s.co2, kChannelCO2_1), in(s.synthetic, kChannelSynthetic1)})
         if (slot)
             return slot;
     return nullptr;
