@@ -271,17 +271,20 @@ TEST(MissingValues, NoConsumerOfTheSamplePrintsANumberForAMissingQuantity)
             ASSERT_TRUE(wuFull.contains(key)) << key;
         for (const char* key : q.customHttp)
             ASSERT_TRUE(cgiFull.contains(key)) << key;
-        if (q.aprs == Aprs::LeftOut)
+        if (q.aprs == Aprs::LeftOut) {
             ASSERT_TRUE(QString::fromLatin1(cwopFull.text)
                             .contains(QRegularExpression(QString::fromLatin1(q.aprsField) + "\\d{3}")));
+        }
         for (int at : q.legacyFlags)
             ASSERT_EQ(legacyFull.current.value(at), "1") << at;
         for (int at : q.legacyPlain)
             ASSERT_NE(legacyPlainField(legacyFull, at).toDouble(), LegacyRecord::kNoChange) << at;
-        if (q.rule)
+        if (q.rule) {
             ASSERT_FALSE(std::isnan(rulesFull.*q.rule));
-        if (q.overlayLine >= 0)
+        }
+        if (q.overlayLine >= 0) {
             ASSERT_FALSE(overlayFull.at(size_t(q.overlayLine)).contains(QStringLiteral("N/A")));
+        }
         ScriptingKeys keys(scriptingHostOf(full));
         for (const char* key : q.scriptingKeys)
             ASSERT_NE(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
@@ -315,8 +318,9 @@ TEST(MissingValues, NoConsumerOfTheSamplePrintsANumberForAMissingQuantity)
             break;
         case Aprs::NotSent: break;
         }
-        if (q.aprs != Aprs::Withheld)
+        if (q.aprs != Aprs::Withheld) {
             EXPECT_FALSE(report.missing) << aprs.toStdString();
+        }
 
         const LegacyLines legacy = legacyFields(s);
         for (int at : q.legacyFlags) {
@@ -326,8 +330,9 @@ TEST(MissingValues, NoConsumerOfTheSamplePrintsANumberForAMissingQuantity)
         for (int at : q.legacyPlain)
             EXPECT_EQ(legacyPlainField(legacy, at).toDouble(), LegacyRecord::kNoChange) << at;
 
-        if (q.rule)
+        if (q.rule) {
             EXPECT_TRUE(std::isnan(ruleValues(s).*q.rule));
+        }
 
         if (q.overlayLine >= 0) {
             const QString line = overlayLines(s).at(size_t(q.overlayLine));

@@ -91,10 +91,12 @@ TEST(SamplePipeline, DerivedValuesExistExactlyWhenTheirSourcesDo)
         EXPECT_EQ(bool(s.apparentTemperatureAus_C), c.apparent);
         EXPECT_EQ(bool(s.apparentTemperatureUS_C), c.apparent);
         EXPECT_EQ(bool(s.humidex_C), c.apparent);
-        if (s.heatIndex_C)
+        if (s.heatIndex_C) {
             EXPECT_DOUBLE_EQ(*s.heatIndex_C, WA::calcHeatIndexInC(31, *s.rh));
-        if (s.cloudBase_ft)
+        }
+        if (s.cloudBase_ft) {
             EXPECT_DOUBLE_EQ(*s.cloudBase_ft, WA::calcCloudBaseFromC(31, 20));
+        }
     }
     // The chosen wind: the highest since the last sample.
     const WeatherSample gusty = SamplePipeline::fromRecord(record(), 0, {std::nullopt, 40.0},
