@@ -65,28 +65,10 @@ void SkyloomController::installFTPHooks()
     m_hooks.setUpSimpleWebGen = [this, previous = m_hooks.setUpSimpleWebGen] {
         if (previous)
             previous();
-        SimpleWebHost host;
-        host.pages = makeWebPagesHost();
-        host.getDALL = [this] { return getDALL(); };
-        // From the simple web pages thread: the preferences window's spinner.
-        host.prefsGenerating = [this](bool generating) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generating] {
-                    if (!m_prefs)
-                        return;
-                    if (generating)
-                        m_prefs->setGeneratingPages();
-                    else
-                        m_prefs->clearGeneratingPages();
-                },
-                Qt::QueuedConnection);
-        };
-        SimpleWebGen::sharedInstance().setHost(std::move(host));
+        SimpleWebGen::sharedInstance().setHost(makeWebPagesHost());
     };
     registerWorker(WorkerRole::SimpleWebPages, [](SkyloomController& c) -> std::unique_ptr<Worker> {
-        return std::make_unique<SimpleWebPagesThread>(
-            SimpleWebGen::sharedInstance(), [&c] { return c.get_have_hw_wx(); }, [&c] { return c.IsSkyloomReady(); });
+        return std::make_unique<SimpleWebPagesThread>(SimpleWebGen::sharedInstance(), c.makeWebPagesHost());
     });
     m_hooks.doWebGenAndUpload = [] { SimpleWebGen::sharedInstance().doWebGenAndUpload(); };
 

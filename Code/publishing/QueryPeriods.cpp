@@ -1,5 +1,7 @@
 #include "publishing/QueryPeriods.h"
 
+#include "store/SkyloomDataManager.h"
+
 #include <QDate>
 #include <QStringList>
 #include <QTime>
@@ -129,7 +131,7 @@ public:
         }
         if (p == u"ALLTIME") {
             QueryPeriod q;
-            q.older_index = m_store.oldestIndex ? m_store.oldestIndex() : 0;
+            q.older_index = m_store.oldestIndex();
             return q;
         }
         if (p == u"RAINSTORM")
@@ -140,7 +142,7 @@ public:
 private:
     int64_t index(const QDateTime& moment) const
     {
-        return m_store.indexFromDate ? std::max<int64_t>(m_store.indexFromDate(moment), 0) : 0;
+        return std::max<int64_t>(m_store.indexFromDate(moment), 0);
     }
 
     QueryPeriod range(const QDateTime& older, const QDateTime& newer, bool timeOnly, bool clamp = false) const
@@ -243,10 +245,10 @@ private:
 
     QueryPeriod rainStorm() const
     {
-        const QDateTime last = m_store.dateOfLastRainRate ? m_store.dateOfLastRainRate() : QDateTime();
+        const QDateTime last = m_store.dateOfLastRainRate();
         if (!last.isValid() || last.secsTo(m_now) > 86400)
             return failure(QStringLiteral("N/A"));
-        const QDateTime start = m_store.startOfRainStorm ? m_store.startOfRainStorm() : QDateTime();
+        const QDateTime start = m_store.startOfRainStorm();
         if (!start.isValid())
             return failure(QStringLiteral("N/A"));
         QueryPeriod q;
@@ -296,3 +298,27 @@ QueryPeriod resolve(const QString& period, const QDateTime& now, int seasonStart
 }
 
 } // namespace QueryPeriods
+
+int64_t PeriodStore::indexFromDate(const QDateTime& moment) const
+{
+    SkyloomDataManager* s = store();
+    return s ? s->getIndexFromDate(moment) : 0;
+}
+
+int64_t PeriodStore::oldestIndex() const
+{
+    SkyloomDataManager* s = store();
+    return s ? s->getOldestIndex() : 0;
+}
+
+QDateTime PeriodStore::dateOfLastRainRate() const
+{
+    SkyloomDataManager* s = store();
+    return s ? s->getDateOfLastRainRate() : QDateTime();
+}
+
+QDateTime PeriodStore::startOfRainStorm() const
+{
+    SkyloomDataManager* s = store();
+    return s ? s->getStartOfRainStorm() : QDateTime();
+}

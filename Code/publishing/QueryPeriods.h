@@ -12,15 +12,21 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
-// What the resolver asks of the sample store (any thread).
-struct PeriodStore
+class SkyloomDataManager;
+
+// What the resolver asks of the sample store (any thread). The default bodies
+// read store(); without a store every index is 0 and there are no dates.
+class PeriodStore
 {
-    std::function<int64_t(const QDateTime& moment)> indexFromDate;  // getIndexFromDate
-    std::function<int64_t()> oldestIndex;                           // getOldestIndex
-    std::function<QDateTime()> dateOfLastRainRate;                  // invalid: none
-    std::function<QDateTime()> startOfRainStorm;                    // invalid: none
+public:
+    virtual ~PeriodStore() = default;
+    // The sample store of the first location; none: no samples.
+    virtual SkyloomDataManager* store() const { return nullptr; }
+    virtual int64_t indexFromDate(const QDateTime& moment) const;  // getIndexFromDate
+    virtual int64_t oldestIndex() const;                           // getOldestIndex
+    virtual QDateTime dateOfLastRainRate() const;                  // invalid: none
+    virtual QDateTime startOfRainStorm() const;                    // invalid: none
 };
 
 struct QueryPeriod

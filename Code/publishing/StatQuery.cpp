@@ -5,6 +5,7 @@
 #include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
 #include "platform/Strings.h"
+#include "store/SkyloomDataManager.h"
 
 #include <QHash>
 #include <QLocale>
@@ -189,18 +190,15 @@ private:
 
     bool inches() const
     {
-        if (!m_host.get_units || m_variable.units == Units::None)
+        if (m_variable.units == Units::None)
             return false;
         return m_host.get_units(m_variable.units == Units::Rain ? 7 : 4) == 1;
     }
 
     double live(int selector) const
     {
-        return m_host.getRealTimeDataConverted ? m_host.getRealTimeDataConverted(selector) : 0.0;
+        return m_host.getRealTimeDataConverted(selector);
     }
-
-    // A stored value or change: 10000000 when there is no store.
-    static double stored(const std::function<double(int)>& f, int selector) { return f ? f(selector) : kNoSample; }
 
     QueryAnswer relative(const QString& inside, const QString& mode) const
     {
@@ -241,7 +239,7 @@ private:
                 hours = 0;
             if (!std::isfinite(hours) || hours < 0 || hours > QueryPeriods::kMaxHours)
                 return answer(QStringLiteral("N/A"));
-            value = m_host.getDataXHrsAgoConverted ? m_host.getDataXHrsAgoConverted(s, hours) : kNoSample;
+            value = m_host.getDataXHrsAgoConverted(s, hours);
             if (value == kNoSample)
                 return answer(QStringLiteral("N/A"));
             if (delta) {
@@ -251,10 +249,10 @@ private:
                 value = now - value;
             }
         } else if (mode == u"DELTACHAR") {
-            double d = stored(m_host.getHourDelta, s);
+            double d = m_host.getHourDelta(s);
             if (d == kNoSample)
                 return answer(QStringLiteral("N/A"));
-            if (s == 4 && m_host.get_units && m_host.get_units(4) == 1)
+            if (s == 4 && m_host.get_units(4) == 1)
                 d *= 33.86;  // pressure is judged in millibars
             if (d > 3)
                 return answer(QStringLiteral("↑"));
@@ -266,10 +264,9 @@ private:
                 return answer(QStringLiteral("↘"));
             return answer(QStringLiteral("→"));
         } else {
-            value = stored(mode == u"DELTA1"    ? m_host.getHourDelta
-                           : mode == u"DELTA24" ? m_host.get24HourDelta
-                                                : m_host.getData24HrsAgoConverted,
-                           s);
+            value = mode == u"DELTA1"    ? m_host.getHourDelta(s)
+                    : mode == u"DELTA24" ? m_host.get24HourDelta(s)
+                                         : m_host.getData24HrsAgoConverted(s);
             if (value == kNoSample)
                 return answer(QStringLiteral("N/A"));
         }
@@ -299,7 +296,7 @@ private:
         const Defaults& settings = Defaults::sharedInstance();
         const QueryPeriod p = QueryPeriods::resolve(period, Clock::current().nowAsDate(),
                                                     settings.integerForKey(QStringLiteral("rainSeasonStartMonth")),
-                                                    m_host.periods);
+                                                    m_host);
         if (!p.ok()) {
             QueryAnswer a = answer(p.answer);
             if (!p.logText.isEmpty())
@@ -332,7 +329,7 @@ private:
         q.older_index = p.older_index;
         q.newer_index = p.newer_index;
         q.location = 0;
-        const std::optional<StatsQueryReply> reply = m_host.handleQuery ? m_host.handleQuery(q) : std::nullopt;
+        const std::optional<StatsQueryReply> reply = m_host.handleQuery(q);
 
         if (withTime) {
             if (type == 3)
@@ -383,7 +380,7 @@ private:
 
 QueryAnswer StatQueryEvaluator::evaluate(const QString& inside, const QueryContext& context) const
 {
-    return Evaluation(m_host, context).run(inside);
+    return Evaluation(*m_host, context).run(inside);
 }
 
 std::optional<QString> StatQueryEvaluator::insideOfTag(const QString& text)
@@ -395,4 +392,34 @@ std::optional<QString> StatQueryEvaluator::insideOfTag(const QString& text)
     if (end < 0 || end >= 4000000)
         return std::nullopt;
     return text.mid(start + 5, end - start - 5);
+}
+
+double StatQueryHost::getDataXHrsAgoConverted(int selector, double hoursAgo) const
+{
+    SkyloomDataManager* s = store();
+    return s ? s->getDataXHrsAgoConverted(selector, hoursAgo) : kNoSample;
+}
+
+double StatQueryHost::getHourDelta(int selector) const
+{
+    SkyloomDataManager* s = store();
+    return s ? s->getHourDelta(selector) : kNoSample;
+}
+
+double StatQueryHost::get24HourDelta(int selector) const
+{
+    SkyloomDataManager* s = store();
+    return s ? s->get24HourDelta(selector) : kNoSample;
+}
+
+double StatQueryHost::getData24HrsAgoConverted(int selector) const
+{
+    SkyloomDataManager* s = store();
+    return s ? s->getData24HrsAgoConverted(selector) : kNoSample;
+}
+
+int StatQueryHost::get_units(int selector) const
+{
+    SkyloomDataManager* s = store();
+    return s ? s->get_units(selector) : 0;
 }
