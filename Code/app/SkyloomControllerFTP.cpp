@@ -32,18 +32,61 @@ std::optional<QString> ftpPassword(bool customWeb)
     return customWeb ? MyPrefsController::CustomWebGetFTPPasswordString() : MyPrefsController::getFTPPasswordString();
 }
 
+// What an upload worker asks of the controller (on the worker's thread). The
+// controller outlives its workers.
+class FTPHostAdapter final : public FTPHost
+{
+public:
+    explicit FTPHostAdapter(SkyloomController& c) : m_controller(c) {}
+    std::optional<QString> password(int kind) const override { return ftpPassword(kind == 1); }
+    QString simpleWebPath() const override { return SimpleWebGen::getWebPath(); }
+    void setFTPFail(bool failed) const override { m_controller.setFTPFail(failed); }
+    bool sendEmail(const QString& subject, const QString& body, const QString& address) const override
+    {
+        return m_controller.sendEmail(subject, body, address);
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
+// The account sheet's keyring and the preferences window that stores it. The
+// controller outlives the sheet.
+class FTPAccountHostAdapter final : public FTPAccountHost
+{
+public:
+    explicit FTPAccountHostAdapter(SkyloomController& c) : m_controller(c) {}
+    std::optional<QString> password(bool customWeb) const override { return ftpPassword(customWeb); }
+    void setFTPPrefs(const QString& user, const QString& password, const QString& url, QWidget* sheet) const override
+    {
+        if (MyPrefsController* prefs = m_controller.prefsController())
+            prefs->setFTPPrefs(user, password, url, sheet);
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
+// The extra web files go to the custom web pages thread, when there is one.
+class AuxFileQueueAdapter final : public AuxFileQueue
+{
+public:
+    explicit AuxFileQueueAdapter(SkyloomController& c) : m_controller(c) {}
+    bool addAuxFile(const QString& path, bool ftp) override
+    {
+        CustomWebPagesThread* pages = m_controller.getCustomWebPagesThread();
+        return pages && pages->addAuxFile(path, ftp);
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
 SkyloomController::WorkerFactory ftpWorker(int which)
 {
     return [which](SkyloomController& c) -> std::unique_ptr<Worker> {
-        FTPHost host;
-        host.password = [](int kind) { return ftpPassword(kind == 1); };
-        host.simpleWebPath = [] { return SimpleWebGen::getWebPath(); };
-        host.setFTPFail = [&c](bool failed) { c.setFTPFail(failed); };
-        host.sendEmail = [&c](const QString& subject, const QString& body, const QString& address) {
-            return c.sendEmail(subject, body, address);
-        };
         auto thread = std::make_unique<FTPThread>();
-        thread->setup(std::move(host), which);
+        thread->setup(std::make_unique<FTPHostAdapter>(c), which);
         return thread;
     };
 }
@@ -75,10 +118,7 @@ void SkyloomController::installFTPHooks()
     m_hooks.launchAuxCustomWebController = [this, previous = m_hooks.launchAuxCustomWebController] {
         if (previous)
             previous();
-        auto aux = std::make_unique<AuxCustomWebController>([this](const QString& path, bool ftp) {
-            CustomWebPagesThread* pages = getCustomWebPagesThread();
-            return pages && pages->addAuxFile(path, ftp);
-        });
+        auto aux = std::make_unique<AuxCustomWebController>(std::make_unique<AuxFileQueueAdapter>(*this));
         aux->start();
         m_publishingWindows->aux = std::move(aux);
     };
@@ -159,13 +199,8 @@ void SkyloomController::simpleWebGenerateNow(bool upload)
 FTPDetailsController* SkyloomController::getFTPDetailsController()
 {
     if (!m_publishingWindows->ftpDetails) {
-        FTPAccountHost host;
-        host.password = ftpPassword;
-        host.setFTPPrefs = [this](const QString& user, const QString& password, const QString& url, QWidget* sheet) {
-            if (m_prefs)
-                m_prefs->setFTPPrefs(user, password, url, sheet);
-        };
-        m_publishingWindows->ftpDetails = std::make_unique<FTPDetailsController>(std::move(host));
+        m_publishingWindows->ftpDetails =
+            std::make_unique<FTPDetailsController>(std::make_unique<FTPAccountHostAdapter>(*this));
     }
     return m_publishingWindows->ftpDetails.get();
 }

@@ -214,3 +214,14 @@ TEST_F(WebTagEngineTest, EachAnnouncedMovieIsUploadedOnce)
     expand(QStringLiteral("MOVIE$"));
     EXPECT_EQ(uploads, QStringList{"Skyloom1hrMovie.mp4"});
 }
+
+// Without a sample store the store's tags stay as written: no 0 stands in
+// for a direction or a bearing that does not exist.
+TEST_F(WebTagEngineTest, WithoutAStoreTheStoreTagsStay)
+{
+    const WebPagesHost noStore;
+    WebTagEngine bare(noStore);
+    const QString tags = QStringLiteral("CT$ BTTEXT$ DOMWDTEXT$ DOMWDDEGREES$ WINDBEARINGFROM10$ WINDBEARINGTO10$ WDTEXT$ "
+                                        "WDDEGREES$ WINDROSE8$");
+    EXPECT_EQ(bare.expand(tags, false, clock.now()), tags);
+}
