@@ -7,13 +7,14 @@
 
 #include "publishing/QueryPeriods.h"
 #include "publishing/StatQuery.h"
+#include "publishing/StoreHosts.h"
 
 namespace {
 
 using namespace bench::tenYears;
 
 // The ten years' store and statistics, with a fixed live value.
-class StoreHost : public StatQueryHost
+class StoreHost : public StoreStatQueryHost
 {
 public:
     SkyloomDataManager* store() const override { return &folder().store; }

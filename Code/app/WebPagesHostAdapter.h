@@ -2,16 +2,15 @@
 // The controller's side of the web pages (custom pages, simple site, remote
 // web tags) and of the statistics queries: what the pages and the STAT$ tags
 // read from the controller, the station and the statistics. The store is
-// named, and the pages read it themselves.
-#include "publishing/SimpleWebGen.h"
-#include "publishing/StatQuery.h"
+// named here; the publishing room's store hosts read it.
+#include "publishing/StoreHosts.h"
 
 class SkyloomController;
 
 // Stateless: one per user, each reading the controller, which outlives them
 // (its destructor joins the page threads before the store, the statistics
 // and the station host go).
-class WebPagesHostAdapter final : public SimpleWebHost
+class WebPagesHostAdapter final : public StoreWebPagesHost
 {
 public:
     explicit WebPagesHostAdapter(SkyloomController& controller);
@@ -69,7 +68,7 @@ private:
 
 // What the STAT$ queries read: the station's live values, the store and the
 // statistics service.
-class StatQueryHostAdapter final : public StatQueryHost
+class StatQueryHostAdapter final : public StoreStatQueryHost
 {
 public:
     explicit StatQueryHostAdapter(SkyloomController& controller) : m_controller(controller) {}

@@ -1,7 +1,5 @@
 #include "publishing/QueryPeriods.h"
 
-#include "store/SkyloomDataManager.h"
-
 #include <QDate>
 #include <QStringList>
 #include <QTime>
@@ -298,27 +296,3 @@ QueryPeriod resolve(const QString& period, const QDateTime& now, int seasonStart
 }
 
 } // namespace QueryPeriods
-
-int64_t PeriodStore::indexFromDate(const QDateTime& moment) const
-{
-    SkyloomDataManager* s = store();
-    return s ? s->getIndexFromDate(moment) : 0;
-}
-
-int64_t PeriodStore::oldestIndex() const
-{
-    SkyloomDataManager* s = store();
-    return s ? s->getOldestIndex() : 0;
-}
-
-QDateTime PeriodStore::dateOfLastRainRate() const
-{
-    SkyloomDataManager* s = store();
-    return s ? s->getDateOfLastRainRate() : QDateTime();
-}
-
-QDateTime PeriodStore::startOfRainStorm() const
-{
-    SkyloomDataManager* s = store();
-    return s ? s->getStartOfRainStorm() : QDateTime();
-}

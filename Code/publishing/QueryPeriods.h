@@ -13,20 +13,21 @@
 
 #include <cstdint>
 
-class SkyloomDataManager;
-
-// What the resolver asks of the sample store (any thread). The default bodies
-// read store(); without a store every index is 0 and there are no dates.
+// What the resolver asks of the sample store (any thread). The default
+// bodies are a store without samples: every index 0, no dates (StoreHosts.h
+// reads a real store).
 class PeriodStore
 {
 public:
     virtual ~PeriodStore() = default;
-    // The sample store of the first location; none: no samples.
-    virtual SkyloomDataManager* store() const { return nullptr; }
-    virtual int64_t indexFromDate(const QDateTime& moment) const;  // getIndexFromDate
-    virtual int64_t oldestIndex() const;                           // getOldestIndex
-    virtual QDateTime dateOfLastRainRate() const;                  // invalid: none
-    virtual QDateTime startOfRainStorm() const;                    // invalid: none
+    virtual int64_t indexFromDate(const QDateTime& moment) const  // getIndexFromDate
+    {
+        Q_UNUSED(moment);
+        return 0;
+    }
+    virtual int64_t oldestIndex() const { return 0; }              // getOldestIndex
+    virtual QDateTime dateOfLastRainRate() const { return {}; }   // invalid: none
+    virtual QDateTime startOfRainStorm() const { return {}; }     // invalid: none
 };
 
 struct QueryPeriod

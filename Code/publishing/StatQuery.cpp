@@ -5,7 +5,6 @@
 #include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
 #include "platform/Strings.h"
-#include "store/SkyloomDataManager.h"
 
 #include <QHash>
 #include <QLocale>
@@ -78,7 +77,7 @@ const QHash<QString, Variable>& variables()
     return table;
 }
 
-constexpr double kNoSample = 10000000;  // the store: no usable sample
+constexpr double kNoSample = StatQueryHost::kNoSample;  // the store: no usable sample
 constexpr double kNoValue = 1000000;    // the statistics and the live values: none
 constexpr int64_t kYearOfMinutes = 527040;
 
@@ -392,34 +391,4 @@ std::optional<QString> StatQueryEvaluator::insideOfTag(const QString& text)
     if (end < 0 || end >= 4000000)
         return std::nullopt;
     return text.mid(start + 5, end - start - 5);
-}
-
-double StatQueryHost::getDataXHrsAgoConverted(int selector, double hoursAgo) const
-{
-    SkyloomDataManager* s = store();
-    return s ? s->getDataXHrsAgoConverted(selector, hoursAgo) : kNoSample;
-}
-
-double StatQueryHost::getHourDelta(int selector) const
-{
-    SkyloomDataManager* s = store();
-    return s ? s->getHourDelta(selector) : kNoSample;
-}
-
-double StatQueryHost::get24HourDelta(int selector) const
-{
-    SkyloomDataManager* s = store();
-    return s ? s->get24HourDelta(selector) : kNoSample;
-}
-
-double StatQueryHost::getData24HrsAgoConverted(int selector) const
-{
-    SkyloomDataManager* s = store();
-    return s ? s->getData24HrsAgoConverted(selector) : kNoSample;
-}
-
-int StatQueryHost::get_units(int selector) const
-{
-    SkyloomDataManager* s = store();
-    return s ? s->get_units(selector) : 0;
 }

@@ -44,19 +44,43 @@ public:
 };
 
 // What the queries read from the controller, the sample store and the
-// statistics service. Every method must be safe on any thread. The stored
-// values and changes are read from store() (PeriodStore); without a store they
-// are 10000000 (no sample serves) and the units are metric.
+// statistics service. Every method must be safe on any thread. The default
+// bodies of the stored values and changes are a store without samples
+// (10000000: no sample serves) in metric units (StoreHosts.h reads a real
+// store).
 class StatQueryHost : public PeriodStore
 {
 public:
+    static constexpr double kNoSample = 10000000;
+
     // The live value of a DataSelector in the user's units (14: today's rain).
     virtual double getRealTimeDataConverted(int selector) const = 0;
-    virtual double getDataXHrsAgoConverted(int selector, double hoursAgo) const;
-    virtual double getHourDelta(int selector) const;
-    virtual double get24HourDelta(int selector) const;
-    virtual double getData24HrsAgoConverted(int selector) const;
-    virtual int get_units(int selector) const;
+    virtual double getDataXHrsAgoConverted(int selector, double hoursAgo) const
+    {
+        Q_UNUSED(selector);
+        Q_UNUSED(hoursAgo);
+        return kNoSample;
+    }
+    virtual double getHourDelta(int selector) const
+    {
+        Q_UNUSED(selector);
+        return kNoSample;
+    }
+    virtual double get24HourDelta(int selector) const
+    {
+        Q_UNUSED(selector);
+        return kNoSample;
+    }
+    virtual double getData24HrsAgoConverted(int selector) const
+    {
+        Q_UNUSED(selector);
+        return kNoSample;
+    }
+    virtual int get_units(int selector) const
+    {
+        Q_UNUSED(selector);
+        return 0;
+    }
     // The statistics service's answer; none: no service.
     virtual std::optional<StatsQueryReply> handleQuery(const StatsQuery& query) const
     {

@@ -3,8 +3,8 @@
 // state, the sample store's texts, the statistics reports, the pictures and
 // the upload queue. The controller implements it; each default body gives the
 // answer for "not available": its tag stays in the page, or the step is
-// skipped. The store's texts are read from store() (PeriodStore) by the
-// default bodies, so an implementation only names the store.
+// skipped. StoreWebPagesHost (StoreHosts.h) reads the store's texts and
+// periods from a store.
 //
 // Unless noted, methods are called on the page thread and must be safe there.
 // The picture methods marked "main thread" are called only on the main thread:
@@ -34,19 +34,36 @@ public:
     virtual bool commsFresh() const { return true; }          // the station's data is fresh (getCommsFlag)
     virtual bool commsStale() const { return false; }         // the communications-failure window shows
 
-    // ---- The sample store (one query each; none without a store).
-    virtual void generateWebKeyData() const;
-    virtual QString getDataAsString(int position) const;  // key texts 0-10; null: none
-    virtual std::optional<QString> getBarometericTrendString() const;
-    virtual std::optional<QString> getDomWindDirectionToday16ShortString() const;
-    virtual std::optional<int> BearingRangeFrom10() const;
-    virtual std::optional<int> BearingRangeTo10() const;
-    virtual std::optional<int> getDomWindDirectionTodayDegrees() const;
-    virtual std::optional<QString> getWindDirection16ShortString() const;
-    virtual QString getCurrentWindDirectionAsStringInDegrees() const;  // empty: none
-    virtual std::optional<QString> getWindRoseData(int sectors) const;
-    virtual int get_units(int selector) const;                  // metric without a store
-    virtual double convert(double value, int selector) const;   // metric to the user's units; as is without a store
+    // ---- The sample store (one query each).
+    virtual void generateWebKeyData() const {}
+    virtual QString getDataAsString(int position) const  // key texts 0-10; null: none
+    {
+        Q_UNUSED(position);
+        return {};
+    }
+    virtual std::optional<QString> getBarometericTrendString() const { return std::nullopt; }
+    virtual std::optional<QString> getDomWindDirectionToday16ShortString() const { return std::nullopt; }
+    virtual std::optional<int> BearingRangeFrom10() const { return std::nullopt; }
+    virtual std::optional<int> BearingRangeTo10() const { return std::nullopt; }
+    virtual std::optional<int> getDomWindDirectionTodayDegrees() const { return std::nullopt; }
+    virtual std::optional<QString> getWindDirection16ShortString() const { return std::nullopt; }
+    virtual QString getCurrentWindDirectionAsStringInDegrees() const { return {}; }  // empty: none
+    virtual std::optional<QString> getWindRoseData(int sectors) const
+    {
+        Q_UNUSED(sectors);
+        return std::nullopt;
+    }
+    virtual int get_units(int selector) const  // metric: 0
+    {
+        Q_UNUSED(selector);
+        return 0;
+    }
+    // Metric to the user's units; as it is: metric.
+    virtual double convert(double value, int selector) const
+    {
+        Q_UNUSED(selector);
+        return value;
+    }
 
     // ---- Live values and texts of the controller and the station.
     // A derived value of the station's newest sample by DataSelector
@@ -103,8 +120,19 @@ public:
         Q_UNUSED(query);
         return std::nullopt;
     }
-    virtual std::optional<QString> getWindRoseDataFromTo(int sectors, int64_t older, int64_t newer) const;
-    virtual std::optional<int> getDomWindDirectionDegrees(int64_t older, int64_t newer) const;
+    virtual std::optional<QString> getWindRoseDataFromTo(int sectors, int64_t older, int64_t newer) const
+    {
+        Q_UNUSED(sectors);
+        Q_UNUSED(older);
+        Q_UNUSED(newer);
+        return std::nullopt;
+    }
+    virtual std::optional<int> getDomWindDirectionDegrees(int64_t older, int64_t newer) const
+    {
+        Q_UNUSED(older);
+        Q_UNUSED(newer);
+        return std::nullopt;
+    }
     // The journal's HTML of its first `count` entries; none: no journal.
     virtual std::optional<QString> journalHTMLCount(int location, int count) const
     {

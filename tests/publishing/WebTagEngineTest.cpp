@@ -3,6 +3,7 @@
 
 #include "publishing/FakeWebPagesHost.h"
 #include "publishing/PublishingTestSupport.h"
+#include "publishing/StoreHosts.h"
 #include "publishing/HtmlText.h"
 #include "publishing/WebTagEngine.h"
 #include "weather/SampleValues.h"
@@ -219,7 +220,10 @@ TEST_F(WebTagEngineTest, EachAnnouncedMovieIsUploadedOnce)
 // for a direction or a bearing that does not exist.
 TEST_F(WebTagEngineTest, WithoutAStoreTheStoreTagsStay)
 {
-    const WebPagesHost noStore;
+    struct NoStore : StoreWebPagesHost
+    {
+        SkyloomDataManager* store() const override { return nullptr; }
+    } noStore;
     WebTagEngine bare(noStore);
     const QString tags = QStringLiteral("CT$ BTTEXT$ DOMWDTEXT$ DOMWDDEGREES$ WINDBEARINGFROM10$ WINDBEARINGTO10$ WDTEXT$ "
                                         "WDDEGREES$ WINDROSE8$");
