@@ -135,7 +135,7 @@ void AuxCustomWebController::checkForFilesToProcess()
             continue;
         const QVariantMap entry = rules_array[qsizetype(i)].toMap();
         const bool enabled = isOn(entry.value(QStringLiteral("enabled")));
-        if (enabled)
+        if (enabled && m_queue)
             m_queue->addAuxFile(entry.value(QStringLiteral("path")).toString(), isOn(entry.value(QStringLiteral("FTP"))));
         timersArray[i] = now + (enabled ? periodMinutes(entry) * 60.0 : kCheckSeconds);
     }

@@ -28,7 +28,7 @@ public:
     static constexpr double kCheckSeconds = 6.0;
     static constexpr double kStartUpDelaySeconds = 30.0;
 
-    // Hands the due files to `queue`, which it owns.
+    // Hands the due files to `queue` (null: nowhere), which it owns.
     explicit AuxCustomWebController(std::unique_ptr<AuxFileQueue> queue);
     ~AuxCustomWebController();
 

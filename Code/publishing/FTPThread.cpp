@@ -51,7 +51,7 @@ FTPThread::~FTPThread() = default;
 
 void FTPThread::setup(std::unique_ptr<FTPHost> host, int which)
 {
-    m_host = std::move(host);
+    m_host = host ? std::move(host) : std::make_unique<FTPHost>();
     which_thread_am_i = which;
     QMutexLocker lock(&m_lock);
     myUploadArray.clear();

@@ -89,7 +89,7 @@ public:
     ~FTPThread() override;
 
     // Keeps the host and the worker number (0 or 1) and empties the queue.
-    // Takes the host.
+    // Takes the host (null: one without sources).
     void setup(std::unique_ptr<FTPHost> host, int which);
 
     // ---- From the main thread (any thread is safe).

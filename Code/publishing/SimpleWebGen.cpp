@@ -81,7 +81,7 @@ SimpleWebGen& SimpleWebGen::sharedInstance()
 void SimpleWebGen::setHost(std::unique_ptr<SimpleWebHost> host)
 {
     QMutexLocker run(&m_runLock);
-    m_host = std::move(host);
+    m_host = host ? std::move(host) : std::make_unique<SimpleWebHost>();
     current_state = on("webPageMasterSwitch") ? kSimpleWebEnabled : kSimpleWebDisabled;
 }
 

@@ -49,7 +49,7 @@ public:
 
     SimpleWebGen();
     static SimpleWebGen& sharedInstance();
-    // Takes the host (until then a host without sources).
+    // Takes the host; until then, and after a null one, a host without sources.
     void setHost(std::unique_ptr<SimpleWebHost> host);
     const SimpleWebHost& host() const { return *m_host; }
 

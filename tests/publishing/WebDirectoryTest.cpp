@@ -95,7 +95,7 @@ using ScreenshotsPublishing = PublishingTest;
 TEST_F(ScreenshotsPublishing, AccountSheetExtraWebFilesAndWebDirectory)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    FTPDetailsController account{FTPAccountHost{}};
+    FTPDetailsController account{std::make_unique<FTPAccountHost>()};
     account.FTPUserText->setText(QStringLiteral("station"));
     account.FTPPasswordText->setText(QStringLiteral("secret"));
     account.FTPURLText->setText(QStringLiteral("ftp://ftp.example.com/www/"));
