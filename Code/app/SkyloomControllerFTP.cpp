@@ -82,6 +82,20 @@ private:
     SkyloomController& m_controller;
 };
 
+// The web directory sheet sends with the controller's mail.
+class DirectoryMail final : public WebDirectoryMail
+{
+public:
+    explicit DirectoryMail(SkyloomController& c) : m_controller(c) {}
+    bool sendEmail(const QString& subject, const QString& body, const QString& address) override
+    {
+        return m_controller.sendEmail(subject, body, address);
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
 SkyloomController::WorkerFactory ftpWorker(int which)
 {
     return [which](SkyloomController& c) -> std::unique_ptr<Worker> {
@@ -227,10 +241,7 @@ webDirectoryDialog* SkyloomController::getWebDirectoryDialog()
 {
     if (!m_publishingWindows->webDirectory) {
         do_log_entry(keyText("Loading Web Directory Dialog"));
-        m_publishingWindows->webDirectory = std::make_unique<webDirectoryDialog>(
-            [this](const QString& subject, const QString& body, const QString& address) {
-                return sendEmail(subject, body, address);
-            });
+        m_publishingWindows->webDirectory = std::make_unique<webDirectoryDialog>(std::make_unique<DirectoryMail>(*this));
     }
     return m_publishingWindows->webDirectory.get();
 }
