@@ -12,6 +12,21 @@
 #include "publishing/StatQuery.h"
 #include "store/SkyloomDataManager.h"
 
+namespace {
+
+// The journal window's entries scroll the history graphs to their day.
+class JournalDates final : public JournalWindowHost
+{
+public:
+    explicit JournalDates(SkyloomController& c) : m_controller(c) {}
+    void viewDate(const QString& entryTime) const override { m_controller.viewDate(entryTime); }
+
+private:
+    SkyloomController& m_controller;
+};
+
+} // namespace
+
 void SkyloomController::installQueriesHooks()
 {
     // Made here, on the main thread, before any thread can ask.
@@ -75,8 +90,8 @@ void SkyloomController::journal()
     if (!getJournal())
         return;
     if (!m_journalWindow) {
-        m_journalWindow = std::make_shared<JournalWindow>(m_journal, getLocationString(0));
-        m_journalWindow->viewDate = [this](const QString& time) { viewDate(time); };
+        m_journalWindow =
+            std::make_shared<JournalWindow>(m_journal, getLocationString(0), std::make_unique<JournalDates>(*this));
     }
     m_journalWindow->show();
     m_journalWindow->raise();
