@@ -17,6 +17,12 @@
 
 namespace {
 
+class BenchPassword : public FTPHost
+{
+public:
+    std::optional<QString> password(int) const override { return QStringLiteral("bench pass"); }
+};
+
 bench::Home* g_home = nullptr;
 
 void BM_QueueOneFile(benchmark::State& state)
@@ -79,10 +85,8 @@ void BM_Upload120FilesOf20KB(benchmark::State& state)
     // 0: passive mode (the default), 1: active mode (UsePortFTP).
     d.setObject(state.range(0) ? QStringLiteral("YES") : QStringLiteral("NO"), QStringLiteral("UsePortFTP"));
 
-    FTPHost host;
-    host.password = [](int) -> std::optional<QString> { return QStringLiteral("bench pass"); };
     FTPThread ftp;
-    ftp.setup(host, 0);
+    ftp.setup(std::make_unique<BenchPassword>(), 0);
     ftp.setCurlPath(wrapper);
     QFile::remove(counter);
     int scans = 0;

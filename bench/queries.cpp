@@ -7,24 +7,30 @@
 
 #include "publishing/QueryPeriods.h"
 #include "publishing/StatQuery.h"
+#include "publishing/StoreHosts.h"
 
 namespace {
 
 using namespace bench::tenYears;
 
-StatQueryHost storeHost()
+// The ten years' store and statistics, with a fixed live value.
+class StoreHost : public StoreStatQueryHost
 {
-    SkyloomDataManager* store = &folder().store;
-    StatQueryHost h;
-    h.getRealTimeDataConverted = [](int) { return 12.3; };
-    h.get_units = [store](int s) { return store->get_units(s); };
-    h.handleQuery = [](const StatsQuery& q) -> std::optional<StatsQueryReply> {
+public:
+    SkyloomDataManager* store() const override { return &folder().store; }
+    double getRealTimeDataConverted(int) const override { return 12.3; }
+    std::optional<StatsQueryReply> handleQuery(const StatsQuery& q) const override
+    {
         return loadedStats().manager.handleQuery(q);
-    };
-    h.periods.indexFromDate = [store](const QDateTime& m) { return store->getIndexFromDate(m); };
-    h.periods.oldestIndex = [store] { return store->getOldestIndex(); };
-    return h;
-}
+    }
+};
+
+// A store that only subtracts.
+class MinutesSince1970 : public PeriodStore
+{
+public:
+    int64_t indexFromDate(const QDateTime& m) const override { return m.toSecsSinceEpoch() / 60; }
+};
 
 const char* const kQueries[] = {
     "TEMPERATURE:MAX:TODAY:TIME", "TEMPERATURE:MIN:YESTERDAY", "TEMPERATURE:AVERAGE:THISMONTH",
@@ -38,7 +44,7 @@ const char* const kQueries[] = {
 static void BM_Thousand_STAT_Queries_TenYears(benchmark::State& state)
 {
     loadedStats();
-    const StatQueryEvaluator queries(storeHost());
+    const StatQueryEvaluator queries(std::make_unique<StoreHost>());
     QStringList inside;
     for (int i = 0; i < 1000; ++i)
         inside.append(QString::fromLatin1(kQueries[i % std::size(kQueries)]));
@@ -55,12 +61,9 @@ BENCHMARK(BM_Thousand_STAT_Queries_TenYears)->Unit(benchmark::kMillisecond);
 // Arg: 0 a store that only subtracts, 1 the store of the ten years.
 static void BM_PeriodResolution(benchmark::State& state)
 {
-    PeriodStore store;
-    if (state.range(0) == 1) {
-        store = storeHost().periods;
-    } else {
-        store.indexFromDate = [](const QDateTime& m) -> int64_t { return m.toSecsSinceEpoch() / 60; };
-    }
+    const StoreHost tenYears;
+    const MinutesSince1970 subtracting;
+    const PeriodStore& store = state.range(0) == 1 ? static_cast<const PeriodStore&>(tenYears) : subtracting;
     const QDateTime now = Clock::current().nowAsDate();
     const QString periods[] = {QStringLiteral("TODAY"), QStringLiteral("LASTMONTH"), QStringLiteral("HRS(6)"),
                                QStringLiteral("THISSEASON")};

@@ -29,25 +29,26 @@ public:
     }
 };
 
-WebPagesHost stubHost()
+// A station with fixed texts and stub pictures.
+class StubHost : public WebPagesHost
 {
-    WebPagesHost h;
-    h.getDataAsString = [](int n) { return QStringLiteral("%1.5\u00b0C (+0.1)").arg(n); };
-    h.getBarometericTrendString = [] { return QStringLiteral("Steady"); };
-    h.getWindDirection16ShortString = [] { return QStringLiteral("SW"); };
-    h.getCurrentWindDirectionAsStringInDegrees = [] { return QStringLiteral("225"); };
-    h.currentWeatherFact = [] { return QStringLiteral("A fact"); };
-    h.haveStation = [] { return true; };
-    h.isReady = [] { return true; };
-    h.webGraphViewDraw = [](int, int) { return QByteArray(20000, 'j'); };
-    h.dumpGauges = [](const QString& folder) {
+public:
+    QString getDataAsString(int n) const override { return QStringLiteral("%1.5\u00b0C (+0.1)").arg(n); }
+    std::optional<QString> getBarometericTrendString() const override { return QStringLiteral("Steady"); }
+    std::optional<QString> getWindDirection16ShortString() const override { return QStringLiteral("SW"); }
+    QString getCurrentWindDirectionAsStringInDegrees() const override { return QStringLiteral("225"); }
+    QString currentWeatherFact() const override { return QStringLiteral("A fact"); }
+    bool haveStation() const override { return true; }
+    bool isReady() const override { return true; }
+    bool hasPictures() const override { return true; }
+    QByteArray webGraphViewDraw(int, int) const override { return QByteArray(20000, 'j'); }
+    void dumpGauges(const QString& folder) const override
+    {
         QFile f(folder + QStringLiteral("all_dials.jpg"));
         if (f.open(QIODevice::WriteOnly))
             f.write(QByteArray(30000, 'j'));
-    };
-    h.ftpThis = [](const QString&, int) {};
-    return h;
-}
+    }
+};
 
 // About `bytes` of HTML holding `tags` tags, a fifth of them STAT$ queries.
 QString makeTemplate(int bytes, int tags)
@@ -70,7 +71,7 @@ QString makeTemplate(int bytes, int tags)
 
 void BM_ExpandTemplate100KB500Tags(benchmark::State& state)
 {
-    const WebPagesHost host = stubHost();
+    const StubHost host;
     StubQueries queries;
     WebTagEngine engine(host);
     engine.setExtensions(&queries);
@@ -97,8 +98,8 @@ void BM_RunFiftyTemplatesPicturesStubbed(benchmark::State& state)
     d.setObject(templates, QStringLiteral("CustomWebPageHTMLPath"));
     d.setObject(output, QStringLiteral("CustomWebPageSavePath1"));
     d.setObject(QStringLiteral("YES"), QStringLiteral("CustomWebPagesFTPEnabled"));
-    CustomWebPagesThread pages;
-    pages.setup(stubHost());
+    CustomWebPagesThread pages{std::make_unique<StubHost>()};
+    pages.setup();
     StubQueries queries;
     pages.engine().setExtensions(&queries);
     for (auto _ : state) {

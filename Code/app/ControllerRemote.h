@@ -11,7 +11,7 @@
 class SkyloomController;
 class SkyloomDataManager;
 class WebTagEngine;
-struct WebPagesHost;
+class SimpleWebHost;
 
 class ControllerRemote : public RemoteController
 {
@@ -47,7 +47,7 @@ public:
 private:
     SkyloomController& m_controller;
     // The web tags of remote requests (the server's queue only).
-    std::unique_ptr<WebPagesHost> m_tagHost;
+    std::unique_ptr<SimpleWebHost> m_tagHost;
     std::unique_ptr<WebTagEngine> m_tagEngine;
 };
 

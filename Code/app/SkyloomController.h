@@ -45,7 +45,7 @@ class CWOPDetailsController;
 class ScriptingKeys;
 struct ScriptingHost;
 struct OverlayWeather;
-struct WebPagesHost;
+class SimpleWebHost;
 class FTPThread;
 class FTPDetailsController;
 class AuxCustomWebController;
@@ -380,6 +380,7 @@ struct SampleSource
 class SkyloomController : public QObject
 {
     Q_OBJECT
+    friend class WebPagesHostAdapter;
 public:
     using WorkerFactory = std::function<std::unique_ptr<Worker>(SkyloomController& controller)>;
 
@@ -424,8 +425,8 @@ public:
     // one of all dials. Main thread.
     void dumpGauges(const QString& folder);
     QByteArray getDALL();
-    // What the page thread is given.
-    WebPagesHost makeWebPagesHost();
+    // What the page threads and the remote web tags are given.
+    std::unique_ptr<SimpleWebHost> makeWebPagesHost();
 
     // ---- FTP uploads, simple web site, extra web files, web directory
     // (SkyloomControllerFTP.cpp). Queues one file for upload (any thread):
@@ -1115,7 +1116,6 @@ public:
 
 private:
     void installQueriesHooks();
-    void fillQueryHost(WebPagesHost& h);
     std::shared_ptr<const StatQueryService> m_statQueries;
     std::shared_ptr<Journal> journalNow() const;  // any thread
     mutable QMutex m_journalLock;                 // m_journal, read by the page and remote threads

@@ -32,18 +32,75 @@ std::optional<QString> ftpPassword(bool customWeb)
     return customWeb ? MyPrefsController::CustomWebGetFTPPasswordString() : MyPrefsController::getFTPPasswordString();
 }
 
+// What an upload worker asks of the controller (on the worker's thread). The
+// controller outlives its workers.
+class FTPHostAdapter final : public FTPHost
+{
+public:
+    explicit FTPHostAdapter(SkyloomController& c) : m_controller(c) {}
+    std::optional<QString> password(int kind) const override { return ftpPassword(kind == 1); }
+    QString simpleWebPath() const override { return SimpleWebGen::getWebPath(); }
+    void setFTPFail(bool failed) const override { m_controller.setFTPFail(failed); }
+    bool sendEmail(const QString& subject, const QString& body, const QString& address) const override
+    {
+        return m_controller.sendEmail(subject, body, address);
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
+// The account sheet's keyring and the preferences window that stores it. The
+// controller outlives the sheet.
+class FTPAccountHostAdapter final : public FTPAccountHost
+{
+public:
+    explicit FTPAccountHostAdapter(SkyloomController& c) : m_controller(c) {}
+    std::optional<QString> password(bool customWeb) const override { return ftpPassword(customWeb); }
+    void setFTPPrefs(const QString& user, const QString& password, const QString& url, QWidget* sheet) const override
+    {
+        if (MyPrefsController* prefs = m_controller.prefsController())
+            prefs->setFTPPrefs(user, password, url, sheet);
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
+// The extra web files go to the custom web pages thread, when there is one.
+class AuxFileQueueAdapter final : public AuxFileQueue
+{
+public:
+    explicit AuxFileQueueAdapter(SkyloomController& c) : m_controller(c) {}
+    bool addAuxFile(const QString& path, bool ftp) override
+    {
+        CustomWebPagesThread* pages = m_controller.getCustomWebPagesThread();
+        return pages && pages->addAuxFile(path, ftp);
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
+// The web directory sheet sends with the controller's mail.
+class DirectoryMail final : public WebDirectoryMail
+{
+public:
+    explicit DirectoryMail(SkyloomController& c) : m_controller(c) {}
+    bool sendEmail(const QString& subject, const QString& body, const QString& address) override
+    {
+        return m_controller.sendEmail(subject, body, address);
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
 SkyloomController::WorkerFactory ftpWorker(int which)
 {
     return [which](SkyloomController& c) -> std::unique_ptr<Worker> {
-        FTPHost host;
-        host.password = [](int kind) { return ftpPassword(kind == 1); };
-        host.simpleWebPath = [] { return SimpleWebGen::getWebPath(); };
-        host.setFTPFail = [&c](bool failed) { c.setFTPFail(failed); };
-        host.sendEmail = [&c](const QString& subject, const QString& body, const QString& address) {
-            return c.sendEmail(subject, body, address);
-        };
         auto thread = std::make_unique<FTPThread>();
-        thread->setup(std::move(host), which);
+        thread->setup(std::make_unique<FTPHostAdapter>(c), which);
         return thread;
     };
 }
@@ -65,38 +122,17 @@ void SkyloomController::installFTPHooks()
     m_hooks.setUpSimpleWebGen = [this, previous = m_hooks.setUpSimpleWebGen] {
         if (previous)
             previous();
-        SimpleWebHost host;
-        host.pages = makeWebPagesHost();
-        host.getDALL = [this] { return getDALL(); };
-        // From the simple web pages thread: the preferences window's spinner.
-        host.prefsGenerating = [this](bool generating) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generating] {
-                    if (!m_prefs)
-                        return;
-                    if (generating)
-                        m_prefs->setGeneratingPages();
-                    else
-                        m_prefs->clearGeneratingPages();
-                },
-                Qt::QueuedConnection);
-        };
-        SimpleWebGen::sharedInstance().setHost(std::move(host));
+        SimpleWebGen::sharedInstance().setHost(makeWebPagesHost());
     };
     registerWorker(WorkerRole::SimpleWebPages, [](SkyloomController& c) -> std::unique_ptr<Worker> {
-        return std::make_unique<SimpleWebPagesThread>(
-            SimpleWebGen::sharedInstance(), [&c] { return c.get_have_hw_wx(); }, [&c] { return c.IsSkyloomReady(); });
+        return std::make_unique<SimpleWebPagesThread>(SimpleWebGen::sharedInstance(), c.makeWebPagesHost());
     });
     m_hooks.doWebGenAndUpload = [] { SimpleWebGen::sharedInstance().doWebGenAndUpload(); };
 
     m_hooks.launchAuxCustomWebController = [this, previous = m_hooks.launchAuxCustomWebController] {
         if (previous)
             previous();
-        auto aux = std::make_unique<AuxCustomWebController>([this](const QString& path, bool ftp) {
-            CustomWebPagesThread* pages = getCustomWebPagesThread();
-            return pages && pages->addAuxFile(path, ftp);
-        });
+        auto aux = std::make_unique<AuxCustomWebController>(std::make_unique<AuxFileQueueAdapter>(*this));
         aux->start();
         m_publishingWindows->aux = std::move(aux);
     };
@@ -177,13 +213,8 @@ void SkyloomController::simpleWebGenerateNow(bool upload)
 FTPDetailsController* SkyloomController::getFTPDetailsController()
 {
     if (!m_publishingWindows->ftpDetails) {
-        FTPAccountHost host;
-        host.password = ftpPassword;
-        host.setFTPPrefs = [this](const QString& user, const QString& password, const QString& url, QWidget* sheet) {
-            if (m_prefs)
-                m_prefs->setFTPPrefs(user, password, url, sheet);
-        };
-        m_publishingWindows->ftpDetails = std::make_unique<FTPDetailsController>(std::move(host));
+        m_publishingWindows->ftpDetails =
+            std::make_unique<FTPDetailsController>(std::make_unique<FTPAccountHostAdapter>(*this));
     }
     return m_publishingWindows->ftpDetails.get();
 }
@@ -210,10 +241,7 @@ webDirectoryDialog* SkyloomController::getWebDirectoryDialog()
 {
     if (!m_publishingWindows->webDirectory) {
         do_log_entry(keyText("Loading Web Directory Dialog"));
-        m_publishingWindows->webDirectory = std::make_unique<webDirectoryDialog>(
-            [this](const QString& subject, const QString& body, const QString& address) {
-                return sendEmail(subject, body, address);
-            });
+        m_publishingWindows->webDirectory = std::make_unique<webDirectoryDialog>(std::make_unique<DirectoryMail>(*this));
     }
     return m_publishingWindows->webDirectory.get();
 }

@@ -6,42 +6,24 @@
 #include "app/SkyloomControllerPrivate.h"
 #include "app/StatsService.h"
 #include "app/TimeBaseManager.h"
+#include "app/WebPagesHostAdapter.h"
 #include "publishing/Journal.h"
 #include "publishing/JournalWindow.h"
 #include "publishing/StatQuery.h"
-#include "publishing/WebPagesHost.h"
-#include "station/StationPlugInManager.h"
-#include "stats/StatsManager.h"
 #include "store/SkyloomDataManager.h"
 
 namespace {
 
-constexpr double kNoSample = 10000000;
-
-// What the period words read from the store of location 1.
-template <typename Store>
-PeriodStore periodStore(Store store)
+// The journal window's entries scroll the history graphs to their day.
+class JournalDates final : public JournalWindowHost
 {
-    PeriodStore p;
-    p.indexFromDate = [store](const QDateTime& moment) -> int64_t {
-        return store() ? store()->getIndexFromDate(moment) : 0;
-    };
-    p.oldestIndex = [store]() -> int64_t { return store() ? store()->getOldestIndex() : 0; };
-    p.dateOfLastRainRate = [store] { return store() ? store()->getDateOfLastRainRate() : QDateTime(); };
-    p.startOfRainStorm = [store] { return store() ? store()->getStartOfRainStorm() : QDateTime(); };
-    return p;
-}
+public:
+    explicit JournalDates(SkyloomController& c) : m_controller(c) {}
+    void viewDate(const QString& entryTime) const override { m_controller.viewDate(entryTime); }
 
-// The statistics service's answer; none before the service exists.
-std::function<std::optional<StatsQueryReply>(const StatsQuery&)> statsAnswer(SkyloomController& c)
-{
-    return [&c](const StatsQuery& query) -> std::optional<StatsQueryReply> {
-        StatsService* stats = c.statsService();
-        if (!stats)
-            return std::nullopt;
-        return stats->getStatsManager().handleQuery(query);
-    };
-}
+private:
+    SkyloomController& m_controller;
+};
 
 } // namespace
 
@@ -78,45 +60,8 @@ std::shared_ptr<const StatQueryService> SkyloomController::statQueries()
         return m_statQueries;
     // The controller outlives every caller: the page thread is joined and the
     // plug-ins are stopped before it goes.
-    auto store = [this] { return get_SLdatamanager(0); };
-    StatQueryHost q;
-    q.getRealTimeDataConverted = [this](int selector) {
-        return m_stationHost ? m_stationHost->getRealTimeDataConverted(selector) : 1000000.0;
-    };
-    q.getDataXHrsAgoConverted = [store](int selector, double hours) {
-        SkyloomDataManager* s = store();
-        return s ? s->getDataXHrsAgoConverted(selector, hours) : kNoSample;
-    };
-    q.getHourDelta = [store](int selector) { return store() ? store()->getHourDelta(selector) : kNoSample; };
-    q.get24HourDelta = [store](int selector) { return store() ? store()->get24HourDelta(selector) : kNoSample; };
-    q.getData24HrsAgoConverted = [store](int selector) {
-        return store() ? store()->getData24HrsAgoConverted(selector) : kNoSample;
-    };
-    q.get_units = [store](int selector) { return store() ? store()->get_units(selector) : 0; };
-    q.handleQuery = statsAnswer(*this);
-    q.periods = periodStore(store);
-    m_statQueries = std::make_shared<StatQueryEvaluator>(std::move(q));
+    m_statQueries = std::make_shared<StatQueryEvaluator>(std::make_unique<StatQueryHostAdapter>(*this));
     return m_statQueries;
-}
-
-void SkyloomController::fillQueryHost(WebPagesHost& h)
-{
-    auto store = [this] { return get_SLdatamanager(0); };
-    h.queries = statQueries();
-    h.periods = periodStore(store);
-    h.handleQuery = statsAnswer(*this);
-    h.getWindRoseDataFromTo = [store](int sectors, int64_t older, int64_t newer) {
-        return store() ? store()->getWindRoseDataFromTo(sectors, older, newer) : QString();
-    };
-    h.getDomWindDirectionDegrees = [store](int64_t older, int64_t newer) {
-        return store() ? store()->getDomWindDirectionDegrees(older, newer) : 0;
-    };
-    h.journalHTMLCount = [this](int location, int count) -> std::optional<QString> {
-        const std::shared_ptr<Journal> j = journalNow();
-        if (!j)
-            return std::nullopt;
-        return j->generateHTMLForLocation(location, count);
-    };
 }
 
 std::shared_ptr<Journal> SkyloomController::journalNow() const
@@ -145,8 +90,8 @@ void SkyloomController::journal()
     if (!getJournal())
         return;
     if (!m_journalWindow) {
-        m_journalWindow = std::make_shared<JournalWindow>(m_journal, getLocationString(0));
-        m_journalWindow->viewDate = [this](const QString& time) { viewDate(time); };
+        m_journalWindow =
+            std::make_shared<JournalWindow>(m_journal, getLocationString(0), std::make_unique<JournalDates>(*this));
     }
     m_journalWindow->show();
     m_journalWindow->raise();

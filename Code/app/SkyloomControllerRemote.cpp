@@ -20,7 +20,7 @@
 #include "plugins/AppPlugInManager.h"
 #include "remote/BonjourSharingController.h"
 #include "platform/Clock.h"
-#include "publishing/WebPagesHost.h"
+#include "publishing/SimpleWebGen.h"
 #include "publishing/WebTagEngine.h"
 #include "remote/CustomWebTagProcessor.h"
 #include "remote/DataProcessor.h"
@@ -306,7 +306,7 @@ std::optional<QString> ControllerRemote::webTagValue(const QString& tag)
     // One engine for the server's queue, made on first use; it reads the
     // same sources as the web pages.
     if (!m_tagEngine) {
-        m_tagHost = std::make_unique<WebPagesHost>(m_controller.makeWebPagesHost());
+        m_tagHost = m_controller.makeWebPagesHost();
         m_tagEngine = std::make_unique<WebTagEngine>(*m_tagHost);
     }
     const QString value = m_tagEngine->expand(tag, false, Clock::current().now());

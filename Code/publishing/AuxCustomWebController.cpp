@@ -26,8 +26,7 @@ double periodMinutes(const QVariantMap& entry)
 
 bool AuxCustomWebController::isOn(const QVariant& value) { return Defaults::toBool(value) || value.toDouble() != 0; }
 
-AuxCustomWebController::AuxCustomWebController(std::function<bool(const QString&, bool)> addAuxFile)
-    : m_addAuxFile(std::move(addAuxFile))
+AuxCustomWebController::AuxCustomWebController(std::unique_ptr<AuxFileQueue> queue) : m_queue(std::move(queue))
 {
 }
 
@@ -136,8 +135,8 @@ void AuxCustomWebController::checkForFilesToProcess()
             continue;
         const QVariantMap entry = rules_array[qsizetype(i)].toMap();
         const bool enabled = isOn(entry.value(QStringLiteral("enabled")));
-        if (enabled && m_addAuxFile)
-            m_addAuxFile(entry.value(QStringLiteral("path")).toString(), isOn(entry.value(QStringLiteral("FTP"))));
+        if (enabled && m_queue)
+            m_queue->addAuxFile(entry.value(QStringLiteral("path")).toString(), isOn(entry.value(QStringLiteral("FTP"))));
         timersArray[i] = now + (enabled ? periodMinutes(entry) * 60.0 : kCheckSeconds);
     }
 }

@@ -13,15 +13,23 @@
 
 class TimeBaseTimer;
 
+// Where a due extra file goes: the custom web pages thread's waiting list.
+class AuxFileQueue
+{
+public:
+    virtual ~AuxFileQueue() = default;
+    // Hands one file over; false when the list is full (or there is none).
+    virtual bool addAuxFile(const QString& path, bool ftp) = 0;
+};
+
 class AuxCustomWebController
 {
 public:
     static constexpr double kCheckSeconds = 6.0;
     static constexpr double kStartUpDelaySeconds = 30.0;
 
-    // `addAuxFile` hands one file to the custom web pages thread (false when
-    // its waiting list is full).
-    explicit AuxCustomWebController(std::function<bool(const QString& path, bool ftp)> addAuxFile);
+    // Hands the due files to `queue` (null: nowhere), which it owns.
+    explicit AuxCustomWebController(std::unique_ptr<AuxFileQueue> queue);
     ~AuxCustomWebController();
 
     static QString filePath();
@@ -54,7 +62,7 @@ public:
 
 private:
     static double now2001();
-    std::function<bool(const QString&, bool)> m_addAuxFile;
+    std::unique_ptr<AuxFileQueue> m_queue;
     QVariantList rules_array;
     std::vector<double> timersArray;
     std::unique_ptr<TimeBaseTimer> process_timer;

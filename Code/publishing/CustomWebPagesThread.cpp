@@ -63,7 +63,8 @@ const GraphPicture kGraphPictures[] = {
 
 } // namespace
 
-CustomWebPagesThread::CustomWebPagesThread() : m_engine(std::make_unique<WebTagEngine>(m_host))
+CustomWebPagesThread::CustomWebPagesThread(std::unique_ptr<WebPagesHost> host)
+    : m_host(std::move(host)), m_engine(std::make_unique<WebTagEngine>(*m_host))
 {
     m_engine->addToUploadList = [this](const QString& name) { addToUploadList(name); };
     PageStagesHooks hooks;
@@ -72,15 +73,14 @@ CustomWebPagesThread::CustomWebPagesThread() : m_engine(std::make_unique<WebTagE
     hooks.addToUploadList = [this](const QString& name) { addToUploadList(name); };
     hooks.log = [](const QString& text) { UserLog::post(QStringLiteral("CustomWeb: ") + text); };
     hooks.fail = [this] { fail(); };
-    m_stages = std::make_unique<PageQueryStages>(m_host, *m_engine, std::move(hooks));
+    m_stages = std::make_unique<PageQueryStages>(*m_host, *m_engine, std::move(hooks));
     m_engine->setExtensions(m_stages.get());
 }
 
 CustomWebPagesThread::~CustomWebPagesThread() = default;
 
-void CustomWebPagesThread::setup(WebPagesHost host)
+void CustomWebPagesThread::setup()
 {
-    m_host = std::move(host);
     run = false;
     current_state = customWebEnabled() ? kCustomWebWaitingToStart : kCustomWebDisabled;
     m_engine->movieReady(QString());
@@ -240,7 +240,7 @@ void CustomWebPagesThread::fail()
 
 void CustomWebPagesThread::doProcessing()
 {
-    if (!working_for_prefs && !(m_host.haveStation && m_host.haveStation()))
+    if (!working_for_prefs && !m_host->haveStation())
         return;  // no station: only requested runs
     {
         QMutexLocker lock(&m_lock);
@@ -274,7 +274,7 @@ void CustomWebPagesThread::doProcessing()
         sleep(kSyncDelaySeconds);
     }
 
-    const bool ready = m_host.isReady && m_host.isReady();
+    const bool ready = m_host->isReady();
     // Never back to back, whatever the setting says.
     armRunTimer(ready && run ? std::max(period - 10.0, kMinimumPeriodSeconds) : 60.0);
 
@@ -290,8 +290,8 @@ void CustomWebPagesThread::doProcessing()
 void CustomWebPagesThread::checkPrefsTest()
 {
     if (working_for_prefs || run_for_external) {
-        if (working_for_prefs && m_host.updatePrefsStatus)
-            m_host.updatePrefsStatus(0);
+        if (working_for_prefs)
+            m_host->updatePrefsStatus(0);
         armRunTimer(1.0);
         if (checkPrefsTestTimer)
             checkPrefsTestTimer->stop();
@@ -330,13 +330,13 @@ bool CustomWebPagesThread::auxFilesWaiting() const
 
 void CustomWebPagesThread::processCustomWebPages()
 {
-    if (m_host.historicalDownloadInProgress && m_host.historicalDownloadInProgress()) {
+    if (m_host->historicalDownloadInProgress()) {
         // An extra file waits for the next poll rather than take the place
         // of the next scheduled run.
         doingAuxFile = false;
         current_state = kCustomWebIdle;
-        if (working_for_prefs && m_host.updatePrefsStatus)
-            m_host.updatePrefsStatus(1);
+        if (working_for_prefs)
+            m_host->updatePrefsStatus(1);
         if (working_for_prefs || run_for_external)
             clearWorkingForPrefs();
         return;
@@ -365,8 +365,8 @@ void CustomWebPagesThread::processCustomWebPages()
         sendLogMessage(QStringLiteral("Generating gauges."));
         current_state = kCustomWebProcessingGauges;
     }
-    if (m_host.dumpGauges)
-        hop([this, folder] { m_host.dumpGauges(folder); });
+    if (m_host->hasPictures())
+        hop([this, folder] { m_host->dumpGauges(folder); });
 
     if (doingAuxFile)
         processAuxFile(folder);
@@ -374,7 +374,7 @@ void CustomWebPagesThread::processCustomWebPages()
         walkTemplates(templates);
     sendLogMessage(QStringLiteral("Finished parsing."));
 
-    if (m_engine->need_to_generate_webcam_pic && !(m_host.nightTimeForVideo && m_host.nightTimeForVideo())) {
+    if (m_engine->need_to_generate_webcam_pic && !m_host->nightTimeForVideo()) {
         if (sendGenWebCamMessage())
             return;  // the webcam hand-off ends the run
     }
@@ -388,8 +388,8 @@ void CustomWebPagesThread::endRun()
     current_state = m_runFailed ? kCustomWebError : kCustomWebIdle;
     if (!m_runFailed)
         m_lastLoggedError.clear();
-    if (working_for_prefs && m_host.updatePrefsStatus)
-        m_host.updatePrefsStatus(1);
+    if (working_for_prefs)
+        m_host->updatePrefsStatus(1);
     if (working_for_prefs || run_for_external)
         clearWorkingForPrefs();
 }
@@ -542,19 +542,18 @@ void CustomWebPagesThread::addToUploadList(const QString& name)
     const QString path = OutputFolder::fullPath(folder, name);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
-    if (m_host.ftpThis)
-        m_host.ftpThis(path, doingAuxFile ? kFTPUploadCustomWebThread2 : kFTPUploadCustomWeb);
+    m_host->ftpThis(path, doingAuxFile ? kFTPUploadCustomWebThread2 : kFTPUploadCustomWeb);
 }
 
 void CustomWebPagesThread::genGraphs()
 {
-    if (!m_host.webGraphViewDraw)
+    if (!m_host->hasPictures())
         return;
     for (const GraphPicture& g : kGraphPictures) {
         if (quitting())
             return;
         QByteArray jpeg;
-        hop([this, &jpeg, selector = g.selector] { jpeg = m_host.webGraphViewDraw(selector, 0); });
+        hop([this, &jpeg, selector = g.selector] { jpeg = m_host->webGraphViewDraw(selector, 0); });
         if (!jpeg.isEmpty())
             saveFile(jpeg, QString::fromLatin1(g.file));
         QThread::msleep(1);
@@ -623,7 +622,7 @@ void CustomWebPagesThread::webcamCompleteDelayed()
             addToUploadList(name);
         }
     }
-    if (m_host.closeWebcamWindow)
-        hop([this] { m_host.closeWebcamWindow(); });
+    if (m_host->hasPictures())
+        hop([this] { m_host->closeWebcamWindow(); });
     endRun();
 }

@@ -58,14 +58,14 @@ public:
     // The wait before an extra file is processed, and between two of them.
     static constexpr double kCheckSeconds = 0.5;
 
-    CustomWebPagesThread();
+    // Owns its host.
+    explicit CustomWebPagesThread(std::unique_ptr<WebPagesHost> host);
     ~CustomWebPagesThread() override;
 
-    // Keeps the host, sets the first state (0, or 100 when disabled) and
-    // starts paused.
-    void setup(WebPagesHost host);
+    // Sets the first state (0, or 100 when disabled) and starts paused.
+    void setup();
     WebTagEngine& engine() { return *m_engine; }
-    const WebPagesHost& host() const { return m_host; }
+    const WebPagesHost& host() const { return *m_host; }
 
     // ---- From the main thread.
     void setRunState(bool running) override { run = running; }
@@ -140,7 +140,7 @@ private:
     void ensureTimers();
     void armRunTimer(double seconds);
 
-    WebPagesHost m_host;
+    std::unique_ptr<WebPagesHost> m_host;
     std::unique_ptr<WebTagEngine> m_engine;
     std::unique_ptr<PageQueryStages> m_stages;
     std::unique_ptr<TimeBaseTimer> RunTimer;

@@ -27,7 +27,7 @@ QString key(const char* text) { return QString::fromLatin1(text); }
 
 } // namespace
 
-FTPDetailsController::FTPDetailsController(FTPAccountHost host, QWidget* parent)
+FTPDetailsController::FTPDetailsController(std::unique_ptr<FTPAccountHost> host, QWidget* parent)
     : QDialog(parent), m_host(std::move(host)), m_curlPath(QString::fromLatin1(CurlUpload::kCurlPath))
 {
     setObjectName(QStringLiteral("ftp_details"));
@@ -113,7 +113,7 @@ void FTPDetailsController::showDetails(QWidget* window, bool customWeb)
     const Defaults& d = Defaults::sharedInstance();
     FTPUserText->setText(d.stringForKey(customWeb ? key("CustomWebFTPUser") : key("FTPUser")));
     FTPURLText->setText(d.stringForKey(customWeb ? key("CustomWebFTPURL") : key("FTPURL")));
-    const std::optional<QString> password = m_host.password ? m_host.password(customWeb) : std::nullopt;
+    const std::optional<QString> password = m_host->password(customWeb);
     FTPPasswordText->setText(password.value_or(QString()));
     // The read above has asked the keyring, so where the password goes is known.
     if (Keychain::sharedInstance().keepsSecretsInFile()) {
@@ -133,8 +133,7 @@ void FTPDetailsController::FTPDetailsOK()
     cancelTest();
     hide();
     setResult(QDialog::Accepted);
-    if (m_host.setFTPPrefs)
-        m_host.setFTPPrefs(FTPUserText->text(), FTPPasswordText->text(), FTPURLText->text(), parentWidget());
+    m_host->setFTPPrefs(FTPUserText->text(), FTPPasswordText->text(), FTPURLText->text(), parentWidget());
 }
 
 void FTPDetailsController::FTPDetailsCancel()

@@ -17,13 +17,26 @@ class QProgressBar;
 class QPushButton;
 class TimeBaseTimer;
 
-struct FTPAccountHost
+// Where the sheet reads and stores the account; each default body: no store.
+class FTPAccountHost
 {
+public:
+    virtual ~FTPAccountHost() = default;
     // The stored password of the account (custom web pages: true); none when
     // the keychain has none.
-    std::function<std::optional<QString>(bool customWeb)> password;
+    virtual std::optional<QString> password(bool customWeb) const
+    {
+        Q_UNUSED(customWeb);
+        return std::nullopt;
+    }
     // Stores the account the preferences window opened the sheet for.
-    std::function<void(const QString& user, const QString& password, const QString& url, QWidget* sheet)> setFTPPrefs;
+    virtual void setFTPPrefs(const QString& user, const QString& password, const QString& url, QWidget* sheet) const
+    {
+        Q_UNUSED(user);
+        Q_UNUSED(password);
+        Q_UNUSED(url);
+        Q_UNUSED(sheet);
+    }
 };
 
 class FTPDetailsController : public QDialog
@@ -32,7 +45,8 @@ class FTPDetailsController : public QDialog
 public:
     static constexpr const char* kTestPage = "Skyloom_test.html";
 
-    explicit FTPDetailsController(FTPAccountHost host, QWidget* parent = nullptr);
+    // Owns its host.
+    explicit FTPDetailsController(std::unique_ptr<FTPAccountHost> host, QWidget* parent = nullptr);
     ~FTPDetailsController() override;
 
     // Opens the sheet over `window` for one account, filled from the settings
@@ -64,7 +78,7 @@ private:
     void startUpload(const QString& target);
     void uploadFinished();
 
-    FTPAccountHost m_host;
+    std::unique_ptr<FTPAccountHost> m_host;
     QLabel* FTTestText = nullptr;
     QLabel* m_secretsNote = nullptr;   // shown when the password goes to the secrets file
     QProgressBar* FTPTestProgress = nullptr;

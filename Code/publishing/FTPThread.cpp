@@ -49,9 +49,9 @@ FTPThread::FTPThread() : m_curlPath(QString::fromLatin1(CurlUpload::kCurlPath)) 
 
 FTPThread::~FTPThread() = default;
 
-void FTPThread::setup(FTPHost host, int which)
+void FTPThread::setup(std::unique_ptr<FTPHost> host, int which)
 {
-    m_host = std::move(host);
+    m_host = host ? std::move(host) : std::make_unique<FTPHost>();
     which_thread_am_i = which;
     QMutexLocker lock(&m_lock);
     myUploadArray.clear();
@@ -163,8 +163,8 @@ void FTPThread::reportOverload()
         last_email_time = now;
         if (defaults().boolForKey(QStringLiteral("sendAdminEmail"))) {
             sendLogMessage(Strings::get(QStringLiteral("Sending admin alert email because of FTP overdrive.")));
-            if (m_host.sendEmail && m_host.sendEmail(Strings::get(QStringLiteral("Skyloom Admin Alert (FTP Overdrive)")),
-                                                     text, setting("Email1")))
+            if (m_host->sendEmail(Strings::get(QStringLiteral("Skyloom Admin Alert (FTP Overdrive)")), text,
+                                  setting("Email1")))
                 sendLogMessage(Strings::get(QStringLiteral("Admin alert sent to email address 1.")));
         }
     }
@@ -235,8 +235,8 @@ void FTPThread::doProcessing()
     QString folder;
     if (batch.kind == 1)
         folder = Paths::expand(setting("CustomWebPageSavePath1"));
-    else if ((batch.kind == 2 || batch.kind == 3) && m_host.simpleWebPath)
-        folder = m_host.simpleWebPath();
+    else if (batch.kind == 2 || batch.kind == 3)
+        folder = m_host->simpleWebPath();
     if (folder.isEmpty()) {
         removeBatch(batch);
         armRunTimer(10);
@@ -271,12 +271,12 @@ void FTPThread::doProcessing()
     case 1:
         url = present("CustomWebFTPURL");
         user = present("CustomWebFTPUser");
-        password = m_host.password ? m_host.password(1) : std::nullopt;
+        password = m_host->password(1);
         break;
     case 2:
         url = present("FTPURL");
         user = present("FTPUser");
-        password = m_host.password ? m_host.password(2) : std::nullopt;
+        password = m_host->password(2);
         break;
     default:
         url = QString::fromLatin1(kWundergroundWebcamServer);
@@ -305,13 +305,11 @@ void FTPThread::doProcessing()
             total_bytes_sent += size;
             bytes_sent += quint64(size);
         }
-        if (m_host.setFTPFail)
-            m_host.setFTPFail(false);
+        m_host->setFTPFail(false);
         removeBatch(batch);
         error_count = 0;
     } else {
-        if (m_host.setFTPFail)
-            m_host.setFTPFail(true);
+        m_host->setFTPFail(true);
         ++error_count;
         const QString where = CurlUpload::loggable(*url);
         if (error_count <= 2) {

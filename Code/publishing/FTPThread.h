@@ -38,19 +38,31 @@ enum FTPStatus : int {
     kFTPNoSuchWorker = 9,  // from the controller only
 };
 
-// What a worker needs from the rest of the program. Entries are called on
-// the worker's thread; an empty entry means "not available".
-struct FTPHost
+// What a worker needs from the rest of the program. Methods are called on
+// the worker's thread; each default body means "not available".
+class FTPHost
 {
+public:
+    virtual ~FTPHost() = default;
     // The FTP password of the custom web pages account (kind 1) or of the
     // simple web site account (kind 2); none when the keychain has none.
-    std::function<std::optional<QString>(int kind)> password;
-    // The simple web site folder (SimpleWebGen::getWebPath).
-    std::function<QString()> simpleWebPath;
+    virtual std::optional<QString> password(int kind) const
+    {
+        Q_UNUSED(kind);
+        return std::nullopt;
+    }
+    // The simple web site folder (SimpleWebGen::getWebPath); empty: none.
+    virtual QString simpleWebPath() const { return {}; }
     // The controller's FTP failure flag (handed over, never waited for).
-    std::function<void(bool failed)> setFTPFail;
+    virtual void setFTPFail(bool failed) const { Q_UNUSED(failed); }
     // Queues a mail; true when accepted.
-    std::function<bool(const QString& subject, const QString& body, const QString& address)> sendEmail;
+    virtual bool sendEmail(const QString& subject, const QString& body, const QString& address) const
+    {
+        Q_UNUSED(subject);
+        Q_UNUSED(body);
+        Q_UNUSED(address);
+        return false;
+    }
 };
 
 class FTPThread : public Worker
@@ -77,7 +89,8 @@ public:
     ~FTPThread() override;
 
     // Keeps the host and the worker number (0 or 1) and empties the queue.
-    void setup(FTPHost host, int which);
+    // Takes the host (null: one without sources).
+    void setup(std::unique_ptr<FTPHost> host, int which);
 
     // ---- From the main thread (any thread is safe).
     // Queues one file; a full queue drops it and notes the overload.
@@ -126,7 +139,7 @@ private:
     void reportOverload();
     bool quitting() const;
 
-    FTPHost m_host;
+    std::unique_ptr<FTPHost> m_host = std::make_unique<FTPHost>();
     std::unique_ptr<TimeBaseTimer> RunTimer;
     QString m_curlPath;
     QStringList m_lastArguments;

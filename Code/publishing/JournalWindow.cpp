@@ -14,8 +14,30 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-JournalWindow::JournalWindow(std::shared_ptr<Journal> journal, const QString& locationName, QWidget* parent)
-    : QWidget(parent), m_journal(std::move(journal))
+bool JournalWindowHost::confirmDelete(const QString& time, QWidget* window) const
+{
+    QMessageBox box(QMessageBox::Critical, Strings::get(QStringLiteral("Delete Journal Entry Check")),
+                    Strings::fill(Strings::get(QStringLiteral("Sure you want to delete the journal entry for "
+                                                              "'%@'?")),
+                                  {time}),
+                    QMessageBox::NoButton, window);
+    QPushButton* yes = box.addButton(Strings::get(QStringLiteral("Yes")), QMessageBox::YesRole);
+    box.addButton(Strings::get(QStringLiteral("No")), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+QDateTime JournalWindowHost::now() const { return Clock::current().nowAsDate(); }
+
+bool JournalWindowHost::twentyFourHour() const
+{
+    return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+}
+
+JournalWindow::JournalWindow(std::shared_ptr<Journal> journal, const QString& locationName,
+                             std::unique_ptr<JournalWindowHost> host, QWidget* parent)
+    : QWidget(parent), m_journal(std::move(journal)), m_host(host ? std::move(host) : std::make_unique<JournalWindowHost>())
 {
     setWindowTitle(Strings::get(QStringLiteral("Weather Journal")));
     setObjectName(QStringLiteral("SkyloomJournal"));
@@ -47,23 +69,6 @@ JournalWindow::JournalWindow(std::shared_ptr<Journal> journal, const QString& lo
     layout->addLayout(panes, 1);
     layout->addLayout(buttons);
     resize(720, 460);
-
-    now = [] { return Clock::current().nowAsDate(); };
-    twentyFourHour = [] {
-        return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
-    };
-    confirmDelete = [this](const QString& time) {
-        QMessageBox box(QMessageBox::Critical, Strings::get(QStringLiteral("Delete Journal Entry Check")),
-                        Strings::fill(Strings::get(QStringLiteral("Sure you want to delete the journal entry for "
-                                                                  "'%@'?")),
-                                      {time}),
-                        QMessageBox::NoButton, this);
-        QPushButton* yes = box.addButton(Strings::get(QStringLiteral("Yes")), QMessageBox::YesRole);
-        box.addButton(Strings::get(QStringLiteral("No")), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.exec();
-        return box.clickedButton() == yes;
-    };
 
     connect(newEntryButton, &QPushButton::clicked, this, &JournalWindow::newEntry);
     connect(retroEntryButton, &QPushButton::clicked, this, &JournalWindow::retroEntry);
@@ -120,7 +125,7 @@ void JournalWindow::setEditorText(const QString& text)
 void JournalWindow::newEntry()
 {
     m_journal->save();
-    theEntry = m_journal->newEntry(now(), twentyFourHour());
+    theEntry = m_journal->newEntry(m_host->now(), m_host->twentyFourHour());
     editNewEntry();
 }
 
@@ -130,7 +135,7 @@ void JournalWindow::textDidChange()
         return;
     if (theEntry < 0) {
         // Typing with no entry open starts one now, keeping what was typed.
-        theEntry = m_journal->newEntry(now(), twentyFourHour());
+        theEntry = m_journal->newEntry(m_host->now(), m_host->twentyFourHour());
         kickBrowser();
     }
     m_journal->setText(theEntry, journalText->toPlainText());
@@ -165,7 +170,7 @@ void JournalWindow::deleteEntry()
     const QVector<Journal::Entry> entries = m_journal->entries();
     if (theEntry >= entries.size())
         return;
-    if (confirmDelete && !confirmDelete(entries[theEntry].time))
+    if (!m_host->confirmDelete(entries[theEntry].time, this))
         return;
     m_journal->remove(theEntry);
     m_journal->save();
@@ -178,8 +183,8 @@ void JournalWindow::deleteEntry()
 void JournalWindow::showEntry()
 {
     const QVector<Journal::Entry> entries = m_journal->entries();
-    if (theEntry >= 0 && theEntry < entries.size() && viewDate)
-        viewDate(entries[theEntry].time);
+    if (theEntry >= 0 && theEntry < entries.size())
+        m_host->viewDate(entries[theEntry].time);
 }
 
 void JournalWindow::editJournal(int row)

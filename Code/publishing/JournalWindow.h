@@ -15,19 +15,28 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
+// What the window asks outside itself. The default bodies: a Yes/No alert,
+// no history graphs, the program's clock and the time units setting.
+class JournalWindowHost
+{
+public:
+    virtual ~JournalWindowHost() = default;
+    // Asks before an entry is deleted; `window` is the alert's parent.
+    virtual bool confirmDelete(const QString& entryTime, QWidget* window) const;
+    // Scrolls the history graphs to the day of an entry's time text.
+    virtual void viewDate(const QString& entryTime) const { Q_UNUSED(entryTime); }
+    // The clock of new entries and its form.
+    virtual QDateTime now() const;
+    virtual bool twentyFourHour() const;
+};
+
 class JournalWindow : public QWidget
 {
     Q_OBJECT
 public:
-    JournalWindow(std::shared_ptr<Journal> journal, const QString& locationName, QWidget* parent = nullptr);
-
-    // Asks before an entry is deleted (default: a Yes/No alert).
-    std::function<bool(const QString& entryTime)> confirmDelete;
-    // Scrolls the history graphs to the day of an entry's time text.
-    std::function<void(const QString& entryTime)> viewDate;
-    // The clock of new entries (default: the program's clock) and its form.
-    std::function<QDateTime()> now;
-    std::function<bool()> twentyFourHour;
+    // Owns `host` (null: the default host).
+    JournalWindow(std::shared_ptr<Journal> journal, const QString& locationName,
+                  std::unique_ptr<JournalWindowHost> host = nullptr, QWidget* parent = nullptr);
 
     // The buttons and the date sheet.
     void newEntry();
@@ -52,6 +61,7 @@ private:
     void enableEntryButtons(bool on);
 
     std::shared_ptr<Journal> m_journal;
+    std::unique_ptr<JournalWindowHost> m_host;
     QLabel* journalTitle = nullptr;
     QListWidget* entryBrowser = nullptr;
     QPlainTextEdit* journalText = nullptr;

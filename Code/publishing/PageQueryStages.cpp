@@ -43,11 +43,12 @@ void PageQueryStages::refuse(const QString& logKey)
 
 void PageQueryStages::processQueryTags(WebPage& page)
 {
-    if (!m_host.queries)
+    const StatQueryService* queries = m_host.queries();
+    if (!queries)
         return;
     const QueryContext context{m_engine.iso8601TimeFlag, m_engine.decimalSeparatorsFlag};
     page.replaceArgumented(u"STAT$", u"$", [&](const QString& inside) -> std::optional<QString> {
-        const QueryAnswer a = m_host.queries->evaluate(inside, context);
+        const QueryAnswer a = queries->evaluate(inside, context);
         if (!a.logText.isEmpty() && m_hooks.log)
             m_hooks.log(a.logText);
         if (a.error && m_hooks.fail)
@@ -66,7 +67,7 @@ void PageQueryStages::processPeriodTag(
     page.replaceArgumented(keyword, u")$", [&](const QString& period) -> std::optional<QString> {
         const QueryPeriod p = QueryPeriods::resolve(
             period, Clock::current().nowAsDate(),
-            int(Defaults::sharedInstance().integerForKey(QStringLiteral("rainSeasonStartMonth"))), m_host.periods);
+            int(Defaults::sharedInstance().integerForKey(QStringLiteral("rainSeasonStartMonth"))), m_host);
         if (!p.logText.isEmpty() && m_hooks.log)
             m_hooks.log(Strings::get(p.logText));
         if (!p.ok())
@@ -79,8 +80,6 @@ void PageQueryStages::processPeriodTag(
 
 std::optional<QString> PageQueryStages::maxGustDirection(int64_t older, int64_t newer, bool text) const
 {
-    if (!m_host.handleQuery)
-        return std::nullopt;
     StatsQuery q;
     q.query_type = 1;
     q.data_selector = 23;  // direction of the highest gust
@@ -98,8 +97,6 @@ void PageQueryStages::processMiscTags(WebPage& page)
 {
     auto rose = [this](int sectors) {
         return [this, sectors](int64_t older, int64_t newer) -> std::optional<QString> {
-            if (!m_host.getWindRoseDataFromTo)
-                return std::nullopt;
             return m_host.getWindRoseDataFromTo(sectors, older, newer);
         };
     };
@@ -110,9 +107,10 @@ void PageQueryStages::processMiscTags(WebPage& page)
     processPeriodTag(page, QStringLiteral("MAXGUSTDIRTEXT("),
                      [this](int64_t o, int64_t n) { return maxGustDirection(o, n, true); });
     processPeriodTag(page, QStringLiteral("DOMWDDEGREES("), [this](int64_t o, int64_t n) -> std::optional<QString> {
-        if (!m_host.getDomWindDirectionDegrees)
+        const std::optional<int> degrees = m_host.getDomWindDirectionDegrees(o, n);
+        if (!degrees)
             return std::nullopt;
-        return QString::number(m_host.getDomWindDirectionDegrees(o, n));
+        return QString::number(*degrees);
     });
 }
 
@@ -127,8 +125,6 @@ void PageQueryStages::processJournalTags(WebPage& page, int location)
                 "Error in custom web page when parsing COUNTEDJOURNT$nnnn$ - nnnn must be in the range 1 to 9999"));
             return std::nullopt;
         }
-        if (!m_host.journalHTMLCount)
-            return std::nullopt;
         return m_host.journalHTMLCount(location, n.toInt());
     });
 }
@@ -145,8 +141,8 @@ void PageQueryStages::processPictures(WebPage& page, const PictureKind& kind)
         if (done == m_rendered.constEnd()) {
             QByteArray data;
             const QString tag = kind.opener + n + QLatin1Char('$');
-            if (kind.render && m_hooks.hop)
-                m_hooks.hop([&data, &kind, tag] { data = kind.render(tag); });
+            if (m_host.hasPictures() && m_hooks.hop)
+                m_hooks.hop([this, &data, &kind, tag] { data = (m_host.*kind.render)(tag); });
             const bool written = !data.isEmpty() && m_hooks.saveFile && m_hooks.saveFile(data, file);
             done = m_rendered.insert(file, written);
         }
@@ -172,7 +168,7 @@ void PageQueryStages::processCustomGraphs(WebPage& page)
                               QStringLiteral("Skyloom was not able to find the custom graph with the webTag: %@"),
                               QStringLiteral("Error in custom web page when parsing CUSTOMGRAPH$nnnn$ - nnnn must be "
                                              "in the range 1 to 9999"),
-                              m_host.customGraphJpeg,
+                              &WebPagesHost::customGraphJpeg,
                           });
 }
 
@@ -185,6 +181,6 @@ void PageQueryStages::processCustomGauges(WebPage& page)
                               QStringLiteral("Skyloom was not able to find the custom gauge with the webTag: %@"),
                               QStringLiteral("Error in custom web page when parsing CUSTOMGAUGE$nnnn$ - nnnn must be "
                                              "in the range 1 to 9999"),
-                              m_host.customGaugePng,
+                              &WebPagesHost::customGaugePng,
                           });
 }

@@ -49,7 +49,7 @@ private:
     struct PictureKind
     {
         QString opener, file, element, missing, parseError;
-        std::function<QByteArray(const QString& tag)> render;
+        QByteArray (WebPagesHost::*render)(const QString& tag) const;  // on the main thread
     };
     void processPictures(WebPage& page, const PictureKind& kind);
     void processPeriodTag(WebPage& page, const QString& keyword,

@@ -129,7 +129,7 @@ public:
         }
         if (p == u"ALLTIME") {
             QueryPeriod q;
-            q.older_index = m_store.oldestIndex ? m_store.oldestIndex() : 0;
+            q.older_index = m_store.oldestIndex();
             return q;
         }
         if (p == u"RAINSTORM")
@@ -140,7 +140,7 @@ public:
 private:
     int64_t index(const QDateTime& moment) const
     {
-        return m_store.indexFromDate ? std::max<int64_t>(m_store.indexFromDate(moment), 0) : 0;
+        return std::max<int64_t>(m_store.indexFromDate(moment), 0);
     }
 
     QueryPeriod range(const QDateTime& older, const QDateTime& newer, bool timeOnly, bool clamp = false) const
@@ -243,10 +243,10 @@ private:
 
     QueryPeriod rainStorm() const
     {
-        const QDateTime last = m_store.dateOfLastRainRate ? m_store.dateOfLastRainRate() : QDateTime();
+        const QDateTime last = m_store.dateOfLastRainRate();
         if (!last.isValid() || last.secsTo(m_now) > 86400)
             return failure(QStringLiteral("N/A"));
-        const QDateTime start = m_store.startOfRainStorm ? m_store.startOfRainStorm() : QDateTime();
+        const QDateTime start = m_store.startOfRainStorm();
         if (!start.isValid())
             return failure(QStringLiteral("N/A"));
         QueryPeriod q;

@@ -12,15 +12,22 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
-// What the resolver asks of the sample store (any thread).
-struct PeriodStore
+// What the resolver asks of the sample store (any thread). The default
+// bodies are a store without samples: every index 0, no dates (StoreHosts.h
+// reads a real store).
+class PeriodStore
 {
-    std::function<int64_t(const QDateTime& moment)> indexFromDate;  // getIndexFromDate
-    std::function<int64_t()> oldestIndex;                           // getOldestIndex
-    std::function<QDateTime()> dateOfLastRainRate;                  // invalid: none
-    std::function<QDateTime()> startOfRainStorm;                    // invalid: none
+public:
+    virtual ~PeriodStore() = default;
+    virtual int64_t indexFromDate(const QDateTime& moment) const  // getIndexFromDate
+    {
+        Q_UNUSED(moment);
+        return 0;
+    }
+    virtual int64_t oldestIndex() const { return 0; }              // getOldestIndex
+    virtual QDateTime dateOfLastRainRate() const { return {}; }   // invalid: none
+    virtual QDateTime startOfRainStorm() const { return {}; }     // invalid: none
 };
 
 struct QueryPeriod

@@ -78,10 +78,10 @@ SimpleWebGen& SimpleWebGen::sharedInstance()
     return instance;
 }
 
-void SimpleWebGen::setHost(SimpleWebHost host)
+void SimpleWebGen::setHost(std::unique_ptr<SimpleWebHost> host)
 {
     QMutexLocker run(&m_runLock);
-    m_host = std::move(host);
+    m_host = host ? std::move(host) : std::make_unique<SimpleWebHost>();
     current_state = on("webPageMasterSwitch") ? kSimpleWebEnabled : kSimpleWebDisabled;
 }
 
@@ -153,19 +153,17 @@ void SimpleWebGen::doWebGenAndUpload()
         generated = true;
     }
     if (generated) {
-        if (m_host.prefsGenerating)
-            m_host.prefsGenerating(false);
+        m_host->prefsGenerating(false);
         log(Strings::get(QStringLiteral("Finished generating simple web pages.")));
     }
 }
 
 void SimpleWebGen::GenWebPages()
 {
-    if (m_host.prefsGenerating)
-        m_host.prefsGenerating(true);
+    m_host->prefsGenerating(true);
     log(Strings::get(QStringLiteral("Generating simple web pages.")));
     current_state = kSimpleWebGenerating;
-    currentStatsString = m_host.pages.statsReport ? m_host.pages.statsReport(-1) : QString();
+    currentStatsString = m_host->statsReport(-1);
     createMainPage();
     createGraphics();
     currentStatsString.clear();
@@ -177,8 +175,7 @@ void SimpleWebGen::GenWebPages()
 
 void SimpleWebGen::createMainPage()
 {
-    if (m_host.pages.generateWebKeyData)
-        m_host.pages.generateWebKeyData();
+    m_host->generateWebKeyData();
     journal_location = defaults().integerForKey(QStringLiteral("wpAddJournal")) != 0 ? 1 : -1;
     copyToTemp(QStringLiteral("journal.html"), QStringLiteral("journal1.html"), true, 0);
     copyToTemp(QStringLiteral("index.html"), QStringLiteral("index.html"), true, 0);
@@ -207,7 +204,7 @@ void SimpleWebGen::copyToTemp(const QString& source, const QString& destName, bo
 
 QString SimpleWebGen::replaceMacros(QString text, int location)
 {
-    const WebPagesHost& h = m_host.pages;
+    const WebPagesHost& h = *m_host;
     // The user's texts are shown, never read as HTML (the notes are the
     // user's own page text and stay as written).
     const QString name = HtmlText::escape(setting("Location1"));
@@ -223,7 +220,7 @@ QString SimpleWebGen::replaceMacros(QString text, int location)
                                              "ALIGN=\"BOTTOM\" BORDER=\"0\"></CENTER></P>");
         if (on("remoteWebCam"))
             webcam = block.arg(setting("remoteWebCamURL").toHtmlEscaped());
-        else if (h.nightTimeForVideo && h.nightTimeForVideo())
+        else if (h.nightTimeForVideo())
             webcam = Strings::get(QStringLiteral("Webcam is off-line for the night."));
         else
             webcam = block.arg(QStringLiteral("webcam.jpg"));
@@ -235,7 +232,7 @@ QString SimpleWebGen::replaceMacros(QString text, int location)
                                           "SIZE=\"+1\">View Journal for L$</FONT></B></A></P>")
                                .arg(location + 1)
                          : QString());
-    text.replace(QStringLiteral("JOURNT$"), journal && h.journalHTML ? h.journalHTML(location) : QString());
+    text.replace(QStringLiteral("JOURNT$"), journal ? h.journalHTML(location) : QString());
     if (!currentStatsString.isEmpty())
         text.replace(QStringLiteral("ST$"), HtmlText::escape(currentStatsString));
 
@@ -247,11 +244,11 @@ QString SimpleWebGen::replaceMacros(QString text, int location)
     } keys[] = {{"CT$", 0}, {"CD$", 1}, {"CWC$", 8}, {"CW$", 2}, {"CX$", 3},
                 {"CP$", 4}, {"CR$", 5}, {"CC$", 6},  {"CU$", 7}};
     for (const auto& k : keys) {
-        const QString value = h.getDataAsString ? h.getDataAsString(k.key) : QString();
+        const QString value = h.getDataAsString(k.key);
         if (!value.isNull())
             text.replace(QString::fromLatin1(k.macro), HtmlText::escape(value));
     }
-    text.replace(QStringLiteral("BD$"), Strings::fill(QStringLiteral("Version %-2.2f, Build %i "), {h.version, h.build}));
+    text.replace(QStringLiteral("BD$"), Strings::fill(QStringLiteral("Version %-2.2f, Build %i "), {h.version(), h.build()}));
     text.replace(QStringLiteral("VL1$"), on("Location1InUse") ? QStringLiteral("View %1").arg(name) : name);
     text.replace(QStringLiteral("L$"), name);
     text.replace(QStringLiteral("L1$"), name);
@@ -315,7 +312,7 @@ bool SimpleWebGen::saveFile(const QByteArray& data, const QString& name)
 QByteArray SimpleWebGen::picture(const std::function<QByteArray()>& render)
 {
     QByteArray data;
-    if (!render)
+    if (!m_host->hasPictures())
         return data;
     MainThreadHop::call([&data, &render] { data = render(); }, kPictureLimitMs);
     return data;
@@ -325,15 +322,12 @@ void SimpleWebGen::createGraphics()
 {
     const int location = 0;
     for (const Graph& g : kGraphs) {
-        const QByteArray data = picture(m_host.pages.webGraphViewDraw ? std::function<QByteArray()>([this, g] {
-            return m_host.pages.webGraphViewDraw(g.selector, location);
-        })
-                                                                        : std::function<QByteArray()>());
+        const QByteArray data = picture([this, g] { return m_host->webGraphViewDraw(g.selector, location); });
         if (!data.isEmpty())
             saveFile(data, QString::fromLatin1(g.name).arg(location + 1));
         QThread::msleep(50);
     }
-    const QByteArray dials = picture(m_host.getDALL);
+    const QByteArray dials = picture([this] { return m_host->getDALL(); });
     if (!dials.isEmpty())
         saveFile(dials, QStringLiteral("all_dials.jpg"));
 }
@@ -345,9 +339,7 @@ QStringList SimpleWebGen::uploadList() const
 {
     QStringList names{QStringLiteral("background.jpg"), QStringLiteral("index.html"), QStringLiteral("menu.html"),
                       QStringLiteral("stats.html")};
-    const WebPagesHost& h = m_host.pages;
-    if (on("webCamEnabled") && !on("remoteWebCam") && h.webCamStatus && h.webCamStatus() == 2 &&
-        !(h.nightTimeForVideo && h.nightTimeForVideo()))
+    if (on("webCamEnabled") && !on("remoteWebCam") && m_host->webCamStatus() == 2 && !m_host->nightTimeForVideo())
         names << QStringLiteral("webcam.jpg");
     if (on("Location1InUse"))
         names << QStringLiteral("conditions1.html") << QStringLiteral("all_dials.jpg") << QStringLiteral("journal1.html")
@@ -373,6 +365,5 @@ void SimpleWebGen::addToUploadList(const QString& name)
                                 folder));
         return;
     }
-    if (m_host.pages.ftpThis)
-        m_host.pages.ftpThis(folder + name, 2);
+    m_host->ftpThis(folder + name, 2);
 }

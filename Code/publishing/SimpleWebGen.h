@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "publishing/WebPagesHost.h"
 
@@ -26,16 +27,16 @@ enum SimpleWebRunState : int {
     kSimpleWebFinished = 203,
 };
 
-struct SimpleWebHost
+// The station, the store, the statistics text, the journal, the graph
+// pictures, the upload queue and the version (see WebPagesHost), and:
+class SimpleWebHost : public WebPagesHost
 {
-    // The station, the store, the statistics text, the journal, the graph
-    // pictures, the upload queue and the version (see WebPagesHost).
-    WebPagesHost pages;
+public:
     // The all-dials picture as JPEG (main thread); empty: none.
-    std::function<QByteArray()> getDALL;
+    virtual QByteArray getDALL() const { return {}; }
     // The preferences window's "generating" indicator (handed to the main
     // thread, never waited for).
-    std::function<void(bool generating)> prefsGenerating;
+    virtual void prefsGenerating(bool generating) const { Q_UNUSED(generating); }
 };
 
 class SimpleWebGen
@@ -48,8 +49,9 @@ public:
 
     SimpleWebGen();
     static SimpleWebGen& sharedInstance();
-    void setHost(SimpleWebHost host);
-    const SimpleWebHost& host() const { return m_host; }
+    // Takes the host; until then, and after a null one, a host without sources.
+    void setHost(std::unique_ptr<SimpleWebHost> host);
+    const SimpleWebHost& host() const { return *m_host; }
 
     // The simple web site folder: the webPath setting followed by "/SLWeb".
     static QString getWebPath();
@@ -89,7 +91,7 @@ private:
     void log(const QString& text);
     QByteArray picture(const std::function<QByteArray()>& render);
 
-    SimpleWebHost m_host;
+    std::unique_ptr<SimpleWebHost> m_host = std::make_unique<SimpleWebHost>();
     QMutex m_runLock;            // one run at a time
     mutable QMutex m_dateLock;   // lastRunDate
     qint64 journal_location = -1;

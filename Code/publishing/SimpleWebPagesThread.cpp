@@ -4,12 +4,12 @@
 #include "platform/ThreadMessageId.h"
 #include "platform/Timers.h"
 #include "publishing/SimpleWebGen.h"
+#include "publishing/WebPagesHost.h"
 
 #include <QMetaObject>
 
-SimpleWebPagesThread::SimpleWebPagesThread(SimpleWebGen& gen, std::function<bool()> haveStation,
-                                           std::function<bool()> isReady)
-    : m_gen(gen), m_haveStation(std::move(haveStation)), m_isReady(std::move(isReady))
+SimpleWebPagesThread::SimpleWebPagesThread(SimpleWebGen& gen, std::unique_ptr<const WebPagesHost> station)
+    : m_gen(gen), m_station(std::move(station))
 {
 }
 
@@ -49,10 +49,10 @@ void SimpleWebPagesThread::doProcessing()
 {
     if (RunTimer)
         RunTimer->stop();
-    if (m_haveStation && !m_haveStation())
+    if (!m_station->haveStation())
         return;  // no station at start: the site is never made periodically
     armTick();
-    if (!(m_isReady && m_isReady()) || !run)
+    if (!m_station->isReady() || !run)
         return;
     if (m_gen.checkForWebUpload(true)) {
         if (!m_webGenTimer)

@@ -8,6 +8,7 @@
 #include "platform/WorkerThread.h"
 
 class SimpleWebGen;
+class WebPagesHost;
 class TimeBaseTimer;
 
 class SimpleWebPagesThread : public Worker
@@ -17,9 +18,9 @@ public:
     static constexpr double kTickSeconds = 60.0;
     static constexpr double kRunDelaySeconds = 2.0;
 
-    // `haveStation`: a station driver was connected at start; `isReady`: the
-    // first sample has been processed.
-    SimpleWebPagesThread(SimpleWebGen& gen, std::function<bool()> haveStation, std::function<bool()> isReady);
+    // Asks `station` whether a station driver was connected at start and
+    // whether the first sample has been processed; owns it.
+    SimpleWebPagesThread(SimpleWebGen& gen, std::unique_ptr<const WebPagesHost> station);
     ~SimpleWebPagesThread() override;
 
     void setRunState(bool running) override { run = running; }
@@ -39,8 +40,7 @@ protected:
 private:
     void armTick();
     SimpleWebGen& m_gen;
-    std::function<bool()> m_haveStation;
-    std::function<bool()> m_isReady;
+    std::unique_ptr<const WebPagesHost> m_station;
     std::unique_ptr<TimeBaseTimer> RunTimer;
     std::unique_ptr<TimeBaseTimer> m_webGenTimer;
 };

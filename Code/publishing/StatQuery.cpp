@@ -77,7 +77,7 @@ const QHash<QString, Variable>& variables()
     return table;
 }
 
-constexpr double kNoSample = 10000000;  // the store: no usable sample
+constexpr double kNoSample = StatQueryHost::kNoSample;  // the store: no usable sample
 constexpr double kNoValue = 1000000;    // the statistics and the live values: none
 constexpr int64_t kYearOfMinutes = 527040;
 
@@ -189,18 +189,15 @@ private:
 
     bool inches() const
     {
-        if (!m_host.get_units || m_variable.units == Units::None)
+        if (m_variable.units == Units::None)
             return false;
         return m_host.get_units(m_variable.units == Units::Rain ? 7 : 4) == 1;
     }
 
     double live(int selector) const
     {
-        return m_host.getRealTimeDataConverted ? m_host.getRealTimeDataConverted(selector) : 0.0;
+        return m_host.getRealTimeDataConverted(selector);
     }
-
-    // A stored value or change: 10000000 when there is no store.
-    static double stored(const std::function<double(int)>& f, int selector) { return f ? f(selector) : kNoSample; }
 
     QueryAnswer relative(const QString& inside, const QString& mode) const
     {
@@ -241,7 +238,7 @@ private:
                 hours = 0;
             if (!std::isfinite(hours) || hours < 0 || hours > QueryPeriods::kMaxHours)
                 return answer(QStringLiteral("N/A"));
-            value = m_host.getDataXHrsAgoConverted ? m_host.getDataXHrsAgoConverted(s, hours) : kNoSample;
+            value = m_host.getDataXHrsAgoConverted(s, hours);
             if (value == kNoSample)
                 return answer(QStringLiteral("N/A"));
             if (delta) {
@@ -251,10 +248,10 @@ private:
                 value = now - value;
             }
         } else if (mode == u"DELTACHAR") {
-            double d = stored(m_host.getHourDelta, s);
+            double d = m_host.getHourDelta(s);
             if (d == kNoSample)
                 return answer(QStringLiteral("N/A"));
-            if (s == 4 && m_host.get_units && m_host.get_units(4) == 1)
+            if (s == 4 && m_host.get_units(4) == 1)
                 d *= 33.86;  // pressure is judged in millibars
             if (d > 3)
                 return answer(QStringLiteral("↑"));
@@ -266,10 +263,9 @@ private:
                 return answer(QStringLiteral("↘"));
             return answer(QStringLiteral("→"));
         } else {
-            value = stored(mode == u"DELTA1"    ? m_host.getHourDelta
-                           : mode == u"DELTA24" ? m_host.get24HourDelta
-                                                : m_host.getData24HrsAgoConverted,
-                           s);
+            value = mode == u"DELTA1"    ? m_host.getHourDelta(s)
+                    : mode == u"DELTA24" ? m_host.get24HourDelta(s)
+                                         : m_host.getData24HrsAgoConverted(s);
             if (value == kNoSample)
                 return answer(QStringLiteral("N/A"));
         }
@@ -299,7 +295,7 @@ private:
         const Defaults& settings = Defaults::sharedInstance();
         const QueryPeriod p = QueryPeriods::resolve(period, Clock::current().nowAsDate(),
                                                     settings.integerForKey(QStringLiteral("rainSeasonStartMonth")),
-                                                    m_host.periods);
+                                                    m_host);
         if (!p.ok()) {
             QueryAnswer a = answer(p.answer);
             if (!p.logText.isEmpty())
@@ -332,7 +328,7 @@ private:
         q.older_index = p.older_index;
         q.newer_index = p.newer_index;
         q.location = 0;
-        const std::optional<StatsQueryReply> reply = m_host.handleQuery ? m_host.handleQuery(q) : std::nullopt;
+        const std::optional<StatsQueryReply> reply = m_host.handleQuery(q);
 
         if (withTime) {
             if (type == 3)
@@ -383,7 +379,7 @@ private:
 
 QueryAnswer StatQueryEvaluator::evaluate(const QString& inside, const QueryContext& context) const
 {
-    return Evaluation(m_host, context).run(inside);
+    return Evaluation(*m_host, context).run(inside);
 }
 
 std::optional<QString> StatQueryEvaluator::insideOfTag(const QString& text)

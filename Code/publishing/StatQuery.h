@@ -11,7 +11,7 @@
 // message and the error state a QueryAnswer asks for.
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 #include "publishing/QueryPeriods.h"
@@ -44,26 +44,56 @@ public:
 };
 
 // What the queries read from the controller, the sample store and the
-// statistics service. Every entry must be safe on any thread.
-struct StatQueryHost
+// statistics service. Every method must be safe on any thread. The default
+// bodies of the stored values and changes are a store without samples
+// (10000000: no sample serves) in metric units (StoreHosts.h reads a real
+// store).
+class StatQueryHost : public PeriodStore
 {
+public:
+    static constexpr double kNoSample = 10000000;
+
     // The live value of a DataSelector in the user's units (14: today's rain).
-    std::function<double(int selector)> getRealTimeDataConverted;
-    // Stored values and changes; 10000000 when no sample serves.
-    std::function<double(int selector, double hoursAgo)> getDataXHrsAgoConverted;
-    std::function<double(int selector)> getHourDelta;
-    std::function<double(int selector)> get24HourDelta;
-    std::function<double(int selector)> getData24HrsAgoConverted;
-    std::function<int(int selector)> get_units;
-    // The statistics service; none: no service.
-    std::function<std::optional<StatsQueryReply>(const StatsQuery& query)> handleQuery;
-    PeriodStore periods;
+    virtual double getRealTimeDataConverted(int selector) const = 0;
+    virtual double getDataXHrsAgoConverted(int selector, double hoursAgo) const
+    {
+        Q_UNUSED(selector);
+        Q_UNUSED(hoursAgo);
+        return kNoSample;
+    }
+    virtual double getHourDelta(int selector) const
+    {
+        Q_UNUSED(selector);
+        return kNoSample;
+    }
+    virtual double get24HourDelta(int selector) const
+    {
+        Q_UNUSED(selector);
+        return kNoSample;
+    }
+    virtual double getData24HrsAgoConverted(int selector) const
+    {
+        Q_UNUSED(selector);
+        return kNoSample;
+    }
+    virtual int get_units(int selector) const
+    {
+        Q_UNUSED(selector);
+        return 0;
+    }
+    // The statistics service's answer; none: no service.
+    virtual std::optional<StatsQueryReply> handleQuery(const StatsQuery& query) const
+    {
+        Q_UNUSED(query);
+        return std::nullopt;
+    }
 };
 
 class StatQueryEvaluator : public StatQueryService
 {
 public:
-    explicit StatQueryEvaluator(StatQueryHost host) : m_host(std::move(host)) {}
+    // Owns its host.
+    explicit StatQueryEvaluator(std::unique_ptr<const StatQueryHost> host) : m_host(std::move(host)) {}
     QueryAnswer evaluate(const QString& inside, const QueryContext& context) const override;
 
     // The "STAT$" tag inside a text: the answer to the text between the
@@ -71,5 +101,5 @@ public:
     static std::optional<QString> insideOfTag(const QString& text);
 
 private:
-    StatQueryHost m_host;
+    std::unique_ptr<const StatQueryHost> m_host;
 };

@@ -1,19 +1,19 @@
 #pragma once
 // What the custom web pages need from the rest of the program: the station's
 // state, the sample store's texts, the statistics reports, the pictures and
-// the upload queue. The controller fills it in; an empty entry means "not
-// available" (its tag stays in the page, or the step is skipped).
+// the upload queue. The controller implements it; each default body gives the
+// answer for "not available": its tag stays in the page, or the step is
+// skipped. StoreWebPagesHost (StoreHosts.h) reads the store's texts and
+// periods from a store.
 //
-// Unless noted, entries are called on the page thread and must be safe there.
-// The picture entries marked "main thread" are called only on the main thread:
+// Unless noted, methods are called on the page thread and must be safe there.
+// The picture methods marked "main thread" are called only on the main thread:
 // the page thread hops there with a time limit.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <array>
-#include <functional>
-#include <memory>
 #include <optional>
 
 #include "publishing/QueryPeriods.h"
@@ -21,84 +21,161 @@
 
 class StatQueryService;
 
-struct WebPagesHost
+class WebPagesHost : public PeriodStore
 {
+public:
     // ---- The controller's state.
-    std::function<bool()> haveStation;             // get_have_hw_wx: a station connected at start
-    std::function<bool()> isReady;                 // IsSkyloomReady: the first sample was processed
-    std::function<bool()> historicalDownloadInProgress;
-    std::function<bool()> nightTimeForVideo;       // the webcam is off for the night
-    std::function<int()> webCamStatus;             // 0 not found, 1 disabled, 2 running
-    std::function<bool()> showSolarGauge;          // the solar and UV dials are shown
-    std::function<bool()> commsFresh;              // the station's data is fresh (getCommsFlag)
-    std::function<bool()> commsStale;              // the communications-failure window shows
+    virtual bool haveStation() const { return false; }  // get_have_hw_wx: a station connected at start
+    virtual bool isReady() const { return false; }      // IsSkyloomReady: the first sample was processed
+    virtual bool historicalDownloadInProgress() const { return false; }
+    virtual bool nightTimeForVideo() const { return false; }  // the webcam is off for the night
+    virtual int webCamStatus() const { return 0; }            // 0 not found, 1 disabled, 2 running
+    virtual bool showSolarGauge() const { return true; }      // the solar and UV dials are shown
+    virtual bool commsFresh() const { return true; }          // the station's data is fresh (getCommsFlag)
+    virtual bool commsStale() const { return false; }         // the communications-failure window shows
 
     // ---- The sample store (one query each).
-    std::function<void()> generateWebKeyData;
-    std::function<QString(int position)> getDataAsString;  // key texts 0-10
-    std::function<QString()> getBarometericTrendString;
-    std::function<QString()> getDomWindDirectionToday16ShortString;
-    std::function<int()> BearingRangeFrom10;
-    std::function<int()> BearingRangeTo10;
-    std::function<int()> getDomWindDirectionTodayDegrees;
-    std::function<QString()> getWindDirection16ShortString;
-    std::function<QString()> getCurrentWindDirectionAsStringInDegrees;
-    std::function<QString(int sectors)> getWindRoseData;
-    std::function<int(int selector)> get_units;
-    std::function<double(double value, int selector)> convert;  // metric to the user's units
+    virtual void generateWebKeyData() const {}
+    virtual QString getDataAsString(int position) const  // key texts 0-10; null: none
+    {
+        Q_UNUSED(position);
+        return {};
+    }
+    virtual std::optional<QString> getBarometericTrendString() const { return std::nullopt; }
+    virtual std::optional<QString> getDomWindDirectionToday16ShortString() const { return std::nullopt; }
+    virtual std::optional<int> BearingRangeFrom10() const { return std::nullopt; }
+    virtual std::optional<int> BearingRangeTo10() const { return std::nullopt; }
+    virtual std::optional<int> getDomWindDirectionTodayDegrees() const { return std::nullopt; }
+    virtual std::optional<QString> getWindDirection16ShortString() const { return std::nullopt; }
+    virtual QString getCurrentWindDirectionAsStringInDegrees() const { return {}; }  // empty: none
+    virtual std::optional<QString> getWindRoseData(int sectors) const
+    {
+        Q_UNUSED(sectors);
+        return std::nullopt;
+    }
+    virtual int get_units(int selector) const  // metric: 0
+    {
+        Q_UNUSED(selector);
+        return 0;
+    }
+    // Metric to the user's units; as it is: metric.
+    virtual double convert(double value, int selector) const
+    {
+        Q_UNUSED(selector);
+        return value;
+    }
 
     // ---- Live values and texts of the controller and the station.
     // A derived value of the station's newest sample by DataSelector
     // (apparent temperatures, humidex), metric; none when the sample lacks it.
-    std::function<std::optional<double>(int selector)> liveDerivedValue;
-    std::function<double()> getCurrentPotentialSolar;
-    std::function<QString()> getCurrentForecast;       // empty: none
-    std::function<QString()> getCurrentShortForecast;  // empty: none
-    std::function<QString()> currentWeatherFact;
-    std::function<QString()> getUptimeString;
-    std::function<double()> rainStormValue;             // user's rain units
-    std::function<QDateTime()> rainStormStartDate;      // invalid: none
-    std::function<QString()> lastRainDateStringISO;
-    std::function<QString()> lastRainDateString;
+    virtual std::optional<double> liveDerivedValue(int selector) const
+    {
+        Q_UNUSED(selector);
+        return std::nullopt;
+    }
+    virtual std::optional<double> getCurrentPotentialSolar() const { return std::nullopt; }
+    virtual QString getCurrentForecast() const { return {}; }       // empty: none
+    virtual QString getCurrentShortForecast() const { return {}; }  // empty: none
+    virtual QString currentWeatherFact() const { return {}; }       // empty: none
+    virtual QString getUptimeString() const { return {}; }          // empty: none
+    virtual std::optional<double> rainStormValue() const { return std::nullopt; }  // user's rain units
+    virtual QDateTime rainStormStartDate() const { return {}; }                    // invalid: none
+    virtual std::optional<QString> lastRainDateStringISO() const { return std::nullopt; }
+    virtual std::optional<QString> lastRainDateString() const { return std::nullopt; }
     // Today's and tomorrow's sun texts in this order: sunrise local, sunset
     // local, sunrise UTC, sunset UTC, day length; then the same for tomorrow.
-    std::function<std::array<QString, 10>()> sunTexts;
-    double version = 0;  // the program's version number
-    int build = 0;       // its build number
+    virtual std::optional<std::array<QString, 10>> sunTexts() const { return std::nullopt; }
+    virtual double version() const { return 0; }  // the program's version number
+    virtual int build() const { return 0; }        // its build number
 
     // ---- Reports (built on the page thread; the builders serialise themselves).
     // Display type 0-8 of the statistics window; -1 the year-over-year report
     // with its date header. Empty: no report.
-    std::function<QString(int displayType)> statsReport;
+    virtual QString statsReport(int displayType) const
+    {
+        Q_UNUSED(displayType);
+        return {};
+    }
     // Climate report type 1, 2, 4 or 5 for a date. Empty: no report.
-    std::function<QString(int type, const QDateTime& date)> noaaReport;
+    virtual QString noaaReport(int type, const QDateTime& date) const
+    {
+        Q_UNUSED(type);
+        Q_UNUSED(date);
+        return {};
+    }
     // The journal's HTML of every entry of a location. Empty: none.
-    std::function<QString(int location)> journalHTML;
+    virtual QString journalHTML(int location) const
+    {
+        Q_UNUSED(location);
+        return {};
+    }
 
-    // ---- Statistics queries and period tags (any thread).
-    std::shared_ptr<const StatQueryService> queries;  // the STAT$ answers; none: the tags stay
-    PeriodStore periods;
-    std::function<std::optional<StatsQueryReply>(const StatsQuery& query)> handleQuery;  // none: no service
-    std::function<QString(int sectors, int64_t older, int64_t newer)> getWindRoseDataFromTo;
-    std::function<int(int64_t older, int64_t newer)> getDomWindDirectionDegrees;
+    // ---- Statistics queries and period tags (any thread; the periods are
+    // this host's PeriodStore).
+    // The STAT$ answers; none: the tags stay. Lives as long as the host.
+    virtual const StatQueryService* queries() const { return nullptr; }
+    // The statistics service's answer; none: no service.
+    virtual std::optional<StatsQueryReply> handleQuery(const StatsQuery& query) const
+    {
+        Q_UNUSED(query);
+        return std::nullopt;
+    }
+    virtual std::optional<QString> getWindRoseDataFromTo(int sectors, int64_t older, int64_t newer) const
+    {
+        Q_UNUSED(sectors);
+        Q_UNUSED(older);
+        Q_UNUSED(newer);
+        return std::nullopt;
+    }
+    virtual std::optional<int> getDomWindDirectionDegrees(int64_t older, int64_t newer) const
+    {
+        Q_UNUSED(older);
+        Q_UNUSED(newer);
+        return std::nullopt;
+    }
     // The journal's HTML of its first `count` entries; none: no journal.
-    std::function<std::optional<QString>(int location, int count)> journalHTMLCount;
+    virtual std::optional<QString> journalHTMLCount(int location, int count) const
+    {
+        Q_UNUSED(location);
+        Q_UNUSED(count);
+        return std::nullopt;
+    }
 
     // ---- Pictures (main thread).
+    // False: the host has no pictures; the picture steps are skipped without
+    // a hop to the main thread (any thread).
+    virtual bool hasPictures() const { return false; }
     // Writes the current-conditions pictures into `folder` (ending in "/").
-    std::function<void(const QString& folder)> dumpGauges;
+    virtual void dumpGauges(const QString& folder) const { Q_UNUSED(folder); }
     // JPEG of a built-in history graph (DataSelector, location 0-2); empty: none.
-    std::function<QByteArray(int selector, int location)> webGraphViewDraw;
+    virtual QByteArray webGraphViewDraw(int selector, int location) const
+    {
+        Q_UNUSED(selector);
+        Q_UNUSED(location);
+        return {};
+    }
     // JPEG of the custom graph / PNG of the custom gauge whose web tag is
     // exactly `tag`; empty when none has it.
-    std::function<QByteArray(const QString& tag)> customGraphJpeg;
-    std::function<QByteArray(const QString& tag)> customGaugePng;
+    virtual QByteArray customGraphJpeg(const QString& tag) const
+    {
+        Q_UNUSED(tag);
+        return {};
+    }
+    virtual QByteArray customGaugePng(const QString& tag) const
+    {
+        Q_UNUSED(tag);
+        return {};
+    }
     // Hides the webcam window after a grab for the pages.
-    std::function<void()> closeWebcamWindow;
+    virtual void closeWebcamWindow() const {}
 
     // ---- Hand-offs to the main thread (never waited for).
     // Queues one file for upload with its FTPUploadKind.
-    std::function<void(const QString& path, int kind)> ftpThis;
+    virtual void ftpThis(const QString& path, int kind) const
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(kind);
+    }
     // The preferences window's status: 0 generating, 1 done.
-    std::function<void(int status)> updatePrefsStatus;
+    virtual void updatePrefsStatus(int status) const { Q_UNUSED(status); }
 };

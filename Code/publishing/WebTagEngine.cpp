@@ -20,22 +20,19 @@ using Value = std::optional<QString>;
 QString setting(const char* key) { return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key)); }
 bool twentyFourHour() { return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1; }
 
-// A text the host may not have: none when the entry is missing.
-template <typename F>
-Value text(const F& hook)
+// A text where empty means none: the tag stays.
+Value nonEmpty(const QString& text)
 {
-    if (!hook)
+    if (text.isEmpty())
         return std::nullopt;
-    return hook();
+    return text;
 }
-// The same, where an empty text also leaves the tag.
-template <typename F>
-Value nonEmpty(const F& hook)
+// A number of the host, none when it has none.
+Value number(const std::optional<int>& n)
 {
-    Value v = text(hook);
-    if (v && v->isEmpty())
+    if (!n)
         return std::nullopt;
-    return v;
+    return QString::number(*n);
 }
 
 // A text the store wrote with the user's locale, with its numbers in the
@@ -199,8 +196,7 @@ QString WebTagEngine::expand(const QString& source, bool isPhp, double now)
     decimalSeparatorsFlag = false;
     m_movieUsed = m_dailyMovieUsed = false;
     WebPage page(source);
-    if (m_host.generateWebKeyData)
-        m_host.generateWebKeyData();
+    m_host.generateWebKeyData();
     notesWebcamAndMovies(page);
     journalAndSwitches(page);
     sunAndReports(page);
@@ -226,8 +222,8 @@ void WebTagEngine::notesWebcamAndMovies(WebPage& page)
     if (page.contains(u"NOTE$"))
         page.replace(u"NOTE$", setting("wpLoc1Notes"), WebPage::Insert::Template);
 
-    const bool night = m_host.nightTimeForVideo && m_host.nightTimeForVideo();
-    const int status = m_host.webCamStatus ? m_host.webCamStatus() : 0;
+    const bool night = m_host.nightTimeForVideo();
+    const int status = m_host.webCamStatus();
     const QString offline = Strings::get(QStringLiteral("Webcam is off-line for the night."));
     auto webcam = [&](const char* tag, const char* file, const char* alt, bool* sized) {
         const QString t = QString::fromLatin1(tag);
@@ -283,8 +279,7 @@ void WebTagEngine::journalAndSwitches(WebPage& page)
     if (m_extensions)
         m_extensions->processJournalTags(page, 0);
     page.replaceWith(u"JOURNT$", [this]() -> Value {
-        const QString html = m_host.journalHTML ? m_host.journalHTML(0) : QString();
-        return html.isEmpty() ? Value() : Value(html);
+        return nonEmpty(m_host.journalHTML(0));
     });
     iso8601TimeFlag = page.replace(u"ISO8601DATES$", QString()) > 0;
     decimalSeparatorsFlag = page.replace(u"DOTSEPARATORS$", QString()) > 0;
@@ -298,10 +293,11 @@ void WebTagEngine::sunAndReports(WebPage& page)
     bool anySun = false;
     for (const char* tag : kSun)
         anySun = anySun || page.contains(QString::fromLatin1(tag));
-    if (anySun && m_host.sunTexts) {
-        const std::array<QString, 10> sun = m_host.sunTexts();
-        for (size_t i = 0; i < 10; ++i)
-            page.replace(QString::fromLatin1(kSun[i]), sun[i]);
+    if (anySun) {
+        if (const std::optional<std::array<QString, 10>> sun = m_host.sunTexts()) {
+            for (size_t i = 0; i < 10; ++i)
+                page.replace(QString::fromLatin1(kSun[i]), (*sun)[i]);
+        }
     }
 
     struct Report
@@ -319,11 +315,8 @@ void WebTagEngine::sunAndReports(WebPage& page)
     };
     for (const Report& r : kReports) {
         page.replaceWith(QString::fromLatin1(r.tag), [&]() -> Value {
-            QString report;
-            if (r.noaa && m_host.noaaReport)
-                report = m_host.noaaReport(r.type, Clock::current().nowAsDate());
-            else if (!r.noaa && m_host.statsReport)
-                report = m_host.statsReport(r.type);
+            const QString report =
+                r.noaa ? m_host.noaaReport(r.type, Clock::current().nowAsDate()) : m_host.statsReport(r.type);
             if (report.isEmpty())
                 return std::nullopt;
             // Plain text holding the station's name: shown, never read as HTML.
@@ -335,48 +328,29 @@ void WebTagEngine::sunAndReports(WebPage& page)
 void WebTagEngine::windAndCurrentValues(WebPage& page)
 {
     const WebPagesHost& h = m_host;
-    auto number = [](const std::function<int()>& hook) -> Value {
-        if (!hook)
-            return std::nullopt;
-        return QString::number(hook());
-    };
-    page.replaceWith(u"BTTEXT$", [&] { return text(h.getBarometericTrendString); });
-    page.replaceWith(u"DOMWDTEXT$", [&] { return text(h.getDomWindDirectionToday16ShortString); });
-    page.replaceWith(u"WINDBEARINGFROM10$", [&] { return number(h.BearingRangeFrom10); });
-    page.replaceWith(u"WINDBEARINGTO10$", [&] { return number(h.BearingRangeTo10); });
-    page.replaceWith(u"DOMWDDEGREES$", [&] { return number(h.getDomWindDirectionTodayDegrees); });
-    page.replaceWith(u"WDTEXT$", [&] { return text(h.getWindDirection16ShortString); });
-    page.replaceWith(u"WDDEGREES$", [&] { return nonEmpty(h.getCurrentWindDirectionAsStringInDegrees); });
+    page.replaceWith(u"BTTEXT$", [&] { return h.getBarometericTrendString(); });
+    page.replaceWith(u"DOMWDTEXT$", [&] { return h.getDomWindDirectionToday16ShortString(); });
+    page.replaceWith(u"WINDBEARINGFROM10$", [&] { return number(h.BearingRangeFrom10()); });
+    page.replaceWith(u"WINDBEARINGTO10$", [&] { return number(h.BearingRangeTo10()); });
+    page.replaceWith(u"DOMWDDEGREES$", [&] { return number(h.getDomWindDirectionTodayDegrees()); });
+    page.replaceWith(u"WDTEXT$", [&] { return h.getWindDirection16ShortString(); });
+    page.replaceWith(u"WDDEGREES$", [&] { return nonEmpty(h.getCurrentWindDirectionAsStringInDegrees()); });
     // Texts from outside the program (weather facts file, station driver)
     // are escaped: they are shown, never read as HTML.
     page.replaceWith(u"WEATHERFACT$", [&]() -> Value {
-        const Value v = nonEmpty(h.currentWeatherFact);
+        const Value v = nonEmpty(h.currentWeatherFact());
         return v ? Value(HtmlText::escape(*v)) : std::nullopt;
     });
 
-    auto key = [&](int n) -> Value {
-        if (!h.getDataAsString)
-            return std::nullopt;
-        const QString v = h.getDataAsString(n);
-        return v.isEmpty() ? Value() : Value(v);
-    };
+    auto key = [&](int n) -> Value { return nonEmpty(h.getDataAsString(n)); };
     // A sample without one of the value's sources gives "N/A".
     auto derived = [&](int selector) -> Value {
-        if (!h.liveDerivedValue)
-            return std::nullopt;
         const std::optional<double> live = h.liveDerivedValue(selector);
         if (!live)
             return QStringLiteral("N/A");
-        double t = *live;
-        if (h.convert)
-            t = h.convert(t, 1);
-        return NumberFormat::formatFixed(t, 1);
+        return NumberFormat::formatFixed(h.convert(*live, 1), 1);
     };
-    auto rose = [&](int sectors) -> Value {
-        if (!h.getWindRoseData)
-            return std::nullopt;
-        return h.getWindRoseData(sectors);
-    };
+    auto rose = [&](int sectors) -> Value { return h.getWindRoseData(sectors); };
     // The current values, with "." on a page that asks for it.
     auto value = [&](int n) -> Value {
         const Value v = key(n);
@@ -394,19 +368,20 @@ void WebTagEngine::windAndCurrentValues(WebPage& page)
     page.replaceWith(u"CG$", [&] { return value(10); });
     page.replaceWith(u"CX$", [&] { return value(3); });
     page.replaceWith(u"CPS$", [&]() -> Value {
-        if (!h.getCurrentPotentialSolar)
+        const std::optional<double> solar = h.getCurrentPotentialSolar();
+        if (!solar)
             return std::nullopt;
-        return NumberFormat::formatFixed(h.getCurrentPotentialSolar(), 0);
+        return NumberFormat::formatFixed(*solar, 0);
     });
     page.replaceWith(u"CP$", [&] { return value(4); });
     page.replaceWith(u"CR$", [&] { return value(5); });
     page.replaceWith(u"CC$", [&]() -> Value { return HtmlText::escape(key(6).value_or(QStringLiteral("N/A"))); });
     page.replaceWith(u"CF$", [&]() -> Value {
-        const Value v = nonEmpty(h.getCurrentForecast);
+        const Value v = nonEmpty(h.getCurrentForecast());
         return v ? Value(HtmlText::escape(*v)) : std::nullopt;
     });
     page.replaceWith(u"CSF$", [&]() -> Value {
-        const Value v = nonEmpty(h.getCurrentShortForecast);
+        const Value v = nonEmpty(h.getCurrentShortForecast());
         return HtmlText::escape(v.value_or(Strings::get(QStringLiteral("Not available from hardware"))));
     });
     page.replaceWith(u"CU$", [&] { return key(7); });
@@ -424,12 +399,12 @@ void WebTagEngine::clockAndRain(WebPage& page)
         return twelve_hour_formatter.format(Clock::current().now());
     });
     page.replaceWith(u"BD$", [&]() -> Value {
-        return QString::asprintf("V%-2.2f, Build %i (64 bit)", h.version, h.build);
+        return QString::asprintf("V%-2.2f, Build %i (64 bit)", h.version(), h.build());
     });
     page.replaceWith(u"BDL$", [&]() -> Value {
         QLocale locale;
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return QStringLiteral("V%1, Build %2 (64 bit)").arg(locale.toString(h.version, 'f', 2)).arg(h.build);
+        return QStringLiteral("V%1, Build %2 (64 bit)").arg(locale.toString(h.version(), 'f', 2)).arg(h.build());
     });
     page.replaceWith(u"t12s$", [&] { return strf("%I:%M:%S %p"); });
     page.replaceWith(u"t12$", [&] { return strf("%I:%M %p"); });
@@ -437,29 +412,29 @@ void WebTagEngine::clockAndRain(WebPage& page)
     page.replaceWith(u"t24$", [&] { return strf("%H:%M"); });
     page.replaceWith(u"da$", [&] { return strf("%m/%d/%y"); });
     page.replaceWith(u"de$", [&] { return strf("%d/%m/%y"); });
-    page.replaceWith(u"UT$", [&] { return nonEmpty(h.getUptimeString); });
+    page.replaceWith(u"UT$", [&] { return nonEmpty(h.getUptimeString()); });
 
-    const bool inches = h.get_units && h.get_units(7) == 1;
+    const bool inches = h.get_units(7) == 1;
     page.replaceWith(u"RS$", [&]() -> Value {
-        if (!h.rainStormValue)
+        const std::optional<double> storm = h.rainStormValue();
+        if (!storm)
             return std::nullopt;
-        return NumberFormat::formatFixed(h.rainStormValue(), inches ? 2 : 1) + QLatin1Char(' ') +
-               UnitsLabels::getUnitsString(7);
+        return NumberFormat::formatFixed(*storm, inches ? 2 : 1) + QLatin1Char(' ') + UnitsLabels::getUnitsString(7);
     });
     page.replaceWith(u"RSD$", [&]() -> Value {
-        const QDateTime start = h.rainStormStartDate ? h.rainStormStartDate() : QDateTime();
-        const double storm = h.rainStormValue ? h.rainStormValue() : 0.0;
+        const QDateTime start = h.rainStormStartDate();
+        const double storm = h.rainStormValue().value_or(0.0);
         if (!start.isValid() || storm <= 0.005)
             return QStringLiteral("N/A");
         return date_formatter.format(start);
     });
-    page.replaceWith(u"RLDi$", [&] { return Value(text(h.lastRainDateStringISO).value_or(QStringLiteral("N/A"))); });
-    page.replaceWith(u"RLD$", [&] { return Value(text(h.lastRainDateString).value_or(QStringLiteral("N/A"))); });
+    page.replaceWith(u"RLDi$", [&] { return Value(h.lastRainDateStringISO().value_or(QStringLiteral("N/A"))); });
+    page.replaceWith(u"RLD$", [&] { return Value(h.lastRainDateString().value_or(QStringLiteral("N/A"))); });
 }
 
 void WebTagEngine::pictures(WebPage& page)
 {
-    const bool solar = !m_host.showSolarGauge || m_host.showSolarGauge();
+    const bool solar = m_host.showSolarGauge();
     auto one = [&](const PictureTag& p) {
         const QString tag = QString::fromLatin1(p.tag);
         if (!page.contains(tag))
@@ -512,16 +487,15 @@ void WebTagEngine::locationAndUnits(WebPage& page, double now)
     for (const Units& u : kUnits)
         page.replaceWith(QStringView(u.tag), [&]() -> Value { return UnitsLabels::getUnitsString(u.selector); });
     page.replaceWith(u"COMMSFAILFLAG$", [&]() -> Value {
-        const bool fresh = !m_host.commsFresh || m_host.commsFresh();
-        const bool stale = m_host.commsStale && m_host.commsStale();
+        const bool fresh = m_host.commsFresh();
+        const bool stale = m_host.commsStale();
         return QString::fromLatin1(!fresh || stale ? "1" : "0");
     });
 }
 
 void WebTagEngine::uploadMovies()
 {
-    const bool night = m_host.nightTimeForVideo && m_host.nightTimeForVideo();
-    if (night)
+    if (m_host.nightTimeForVideo())
         return;
     auto one = [&](bool used, QString& path, const char* file) {
         if (!used)

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-webDirectoryDialog::webDirectoryDialog(SendEmail sendEmail, QWidget* parent)
-    : QDialog(parent), m_sendEmail(std::move(sendEmail))
+webDirectoryDialog::webDirectoryDialog(std::unique_ptr<WebDirectoryMail> mail, QWidget* parent)
+    : QDialog(parent), m_mail(std::move(mail))
 {
     setObjectName(QStringLiteral("webDirectoryDialog"));
     setWindowTitle(Strings::get(QStringLiteral("Web Directory")));
@@ -71,8 +71,8 @@ void webDirectoryDialog::webDirectoryOK()
     setResult(QDialog::Accepted);
     const QString recipient = Defaults::sharedInstance().stringForKey(QString::fromLatin1(kAddressKey));
     const QString body = url + QStringLiteral("\r\r\r") + notesTextField->toPlainText();
-    if (!recipient.isEmpty() && m_sendEmail &&
-        m_sendEmail(Strings::get(QStringLiteral("webDirectory entry")), body, recipient)) {
+    if (!recipient.isEmpty() && m_mail &&
+        m_mail->sendEmail(Strings::get(QStringLiteral("webDirectory entry")), body, recipient)) {
         result(QStringLiteral("Data Sent"),
                QStringLiteral("Thank you for sending your Skyloom web page information to Ostrel. Ostrel's staff will "
                               "check the details and then add your station to the web directory."),

@@ -5,20 +5,28 @@
 // until set): without it nothing is sent.
 #include <QDialog>
 
-#include <functional>
+#include <memory>
 
 class QLineEdit;
 class QPlainTextEdit;
+
+// The mail service the sheet sends with.
+class WebDirectoryMail
+{
+public:
+    virtual ~WebDirectoryMail() = default;
+    // True when the mail was accepted for sending.
+    virtual bool sendEmail(const QString& subject, const QString& body, const QString& address) = 0;
+};
 
 class webDirectoryDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // The mail service: true when the mail was accepted for sending.
-    using SendEmail = std::function<bool(const QString& subject, const QString& body, const QString& address)>;
     static constexpr const char* kAddressKey = "webDirectoryAddress";
 
-    explicit webDirectoryDialog(SendEmail sendEmail, QWidget* parent = nullptr);
+    // Owns `mail` (null: nothing is sent).
+    explicit webDirectoryDialog(std::unique_ptr<WebDirectoryMail> mail, QWidget* parent = nullptr);
 
     void showForm(QWidget* window);
     void webDirectoryOK();
@@ -32,7 +40,7 @@ public:
 
 private:
     void result(const QString& title, const QString& text, QWidget* over);
-    SendEmail m_sendEmail;
+    std::unique_ptr<WebDirectoryMail> m_mail;
     QWidget* parentWindow = nullptr;
     QString m_lastTitle;
 };

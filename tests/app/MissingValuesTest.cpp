@@ -19,7 +19,7 @@
 #include "alerts/ChannelLiveData.h"
 #include "alerts/RuleTestValues.h"
 #include "app/SkyloomController.h"
-#include "publishing/WebPagesHost.h"
+#include "publishing/FakeWebPagesHost.h"
 #include "publishing/WebTagEngine.h"
 #include "remote/DataProcessor.h"
 #include "remote/RemoteTestSupport.h"
@@ -100,9 +100,9 @@ ScriptingHost scriptingHostOf(const WeatherSample& s)
 // The web tags that read the sample, as the pages' host hands it on.
 QString webTag(const WeatherSample& s, const char* tag)
 {
-    WebPagesHost h;
-    h.liveDerivedValue = [s](int selector) { return sampleValue(s, selector); };
-    h.convert = [](double value, int selector) { return Units::convert(value, selector); };
+    FakeWebPagesHost h;
+    h.derived = [s](int selector) { return sampleValue(s, selector); };
+    h.converted = [](double value, int selector) { return Units::convert(value, selector); };
     return WebTagEngine(h).expand(QString::fromLatin1(tag), false, kNow);
 }
 

@@ -8,19 +8,26 @@
 
 #include <cstdint>
 
+namespace {
+
+// A station whose values hold tag text themselves.
+class TagTextHost : public WebPagesHost
+{
+public:
+    QString getDataAsString(int n) const override { return QStringLiteral("CT$ %1 NOTE$ STAT$X$").arg(n); }
+    QString journalHTML(int) const override { return QStringLiteral("JOURNT$ COUNTEDJOURNT$2$ \u2191"); }
+    QString currentWeatherFact() const override { return QStringLiteral("<b>WEATHERFACT$</b>"); }
+    int webCamStatus() const override { return 2; }
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString text = QString::fromUtf8(bytes);
 
-    static WebPagesHost host = [] {
-        WebPagesHost h;
-        h.getDataAsString = [](int n) { return QStringLiteral("CT$ %1 NOTE$ STAT$X$").arg(n); };
-        h.journalHTML = [](int) { return QStringLiteral("JOURNT$ COUNTEDJOURNT$2$ \u2191"); };
-        h.currentWeatherFact = [] { return QStringLiteral("<b>WEATHERFACT$</b>"); };
-        h.webCamStatus = [] { return 2; };
-        return h;
-    }();
+    static const TagTextHost host;
     WebTagEngine engine(host);
     engine.addToUploadList = [](const QString&) {};
     const QString page = engine.expand(text, size % 2 == 0, 1718569955.0);

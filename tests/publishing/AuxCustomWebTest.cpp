@@ -24,6 +24,21 @@ QVariantMap entry(const QString& path, bool enabled, bool ftp, double minutes)
             {QStringLiteral("periodMins"), minutes}};
 }
 
+// Notes every file handed over, with " ftp" when it is to be uploaded.
+class Handed : public AuxFileQueue
+{
+public:
+    explicit Handed(QStringList& list) : list(list) {}
+    bool addAuxFile(const QString& path, bool ftp) override
+    {
+        list << path + (ftp ? QStringLiteral(" ftp") : QString());
+        return true;
+    }
+
+private:
+    QStringList& list;
+};
+
 class AuxCustomWebTest : public PublishingTest
 {
 protected:
@@ -34,10 +49,7 @@ protected:
     }
     std::unique_ptr<AuxCustomWebController> make()
     {
-        auto aux = std::make_unique<AuxCustomWebController>([this](const QString& path, bool ftp) {
-            handed << path + (ftp ? QStringLiteral(" ftp") : QString());
-            return true;
-        });
+        auto aux = std::make_unique<AuxCustomWebController>(std::make_unique<Handed>(handed));
         aux->start(false);
         return aux;
     }

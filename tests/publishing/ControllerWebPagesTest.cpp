@@ -10,6 +10,7 @@
 
 #include "app/SkyloomController.h"
 #include "publishing/CustomWebPagesThread.h"
+#include "publishing/SimpleWebGen.h"
 #include "publishing/StatQuery.h"
 #include "publishing/PublishingTestSupport.h"
 
@@ -25,10 +26,10 @@ TEST_F(ControllerWebPagesTest, UploadsFromThePageThreadReachFtpThisOnTheMainThre
         onMain = onMain && QThread::currentThread() == qApp->thread();
     };
     controller.hooks().generateJournalHTML = [](int location) { return QStringLiteral("<p>%1</p>").arg(location); };
-    const WebPagesHost host = controller.makeWebPagesHost();
+    const std::unique_ptr<SimpleWebHost> host = controller.makeWebPagesHost();
     std::thread pageThread([&] {
-        host.ftpThis(QStringLiteral("/out/index.htm"), kFTPUploadCustomWeb);
-        host.ftpThis(QStringLiteral("/out/extra.htm"), kFTPUploadCustomWebThread2);
+        host->ftpThis(QStringLiteral("/out/index.htm"), kFTPUploadCustomWeb);
+        host->ftpThis(QStringLiteral("/out/extra.htm"), kFTPUploadCustomWebThread2);
     });
     pageThread.join();
     EXPECT_TRUE(kinds.isEmpty());  // not waited for
@@ -38,7 +39,7 @@ TEST_F(ControllerWebPagesTest, UploadsFromThePageThreadReachFtpThisOnTheMainThre
         QCoreApplication::processEvents();
     EXPECT_EQ(kinds, (QList<int>{1, 4}));
     EXPECT_TRUE(onMain);
-    EXPECT_EQ(host.journalHTML(0), QStringLiteral("<p>0</p>"));
+    EXPECT_EQ(host->journalHTML(0), QStringLiteral("<p>0</p>"));
 }
 
 // One STAT$ evaluator answers the pages and the plug-ins; with no station and
@@ -46,14 +47,14 @@ TEST_F(ControllerWebPagesTest, UploadsFromThePageThreadReachFtpThisOnTheMainThre
 TEST_F(ControllerWebPagesTest, PagesAndPlugInsShareOneQueryEvaluator)
 {
     SkyloomController controller;
-    const WebPagesHost host = controller.makeWebPagesHost();
-    ASSERT_TRUE(host.queries);
-    EXPECT_EQ(host.queries, controller.statQueries());
+    const std::unique_ptr<SimpleWebHost> host = controller.makeWebPagesHost();
+    ASSERT_TRUE(host->queries());
+    EXPECT_EQ(host->queries(), controller.statQueries().get());
     const auto& plugIns = controller.hooks().plugInWeather.getQueryResult;
     ASSERT_TRUE(plugIns);
     EXPECT_EQ(plugIns(QStringLiteral("TEMPERATURE:CURRENT")), QStringLiteral("N/A"));
     EXPECT_EQ(plugIns(QStringLiteral("TEMPERATURE:MAX:TODAY")), QStringLiteral("N/A"));
     EXPECT_EQ(plugIns(QStringLiteral("TEMPERATURE:BLAH")), QStringLiteral("Syntax Error"));
     EXPECT_TRUE(log.isEmpty());  // only the page thread logs a bad tag
-    EXPECT_EQ(host.journalHTMLCount(0, 2), std::nullopt);  // no journal before the store
+    EXPECT_EQ(host->journalHTMLCount(0, 2), std::nullopt);  // no journal before the store
 }

@@ -11,6 +11,7 @@
 
 #include "TestPaths.h"
 #include "publishing/CustomWebPagesThread.h"
+#include "publishing/FakeWebPagesHost.h"
 #include "publishing/PublishingTestSupport.h"
 
 namespace {
@@ -53,10 +54,10 @@ protected:
         set("CustomWebPagesFTPEnabled", "YES");
         set("timeUnitsMenu", 1);
         set("Location1", "Hill Top");
-        host.haveStation = [] { return true; };
-        host.isReady = [] { return true; };
-        host.ftpThis = [this](const QString& path, int kind) { uploads.push_back({path, kind}); };
-        host.dumpGauges = [](const QString& folder) {
+        host.station = true;
+        host.ready = true;
+        host.upload = [this](const QString& path, int kind) { uploads.push_back({path, kind}); };
+        host.gauges = [](const QString& folder) {
             QDir().mkdir(folder);  // not its parents
             QFile f(folder + QStringLiteral("all_dials.jpg"));
             if (f.open(QIODevice::WriteOnly))
@@ -65,7 +66,7 @@ protected:
     }
     void start()
     {
-        pages.setup(host);
+        pages.setup();
         pages.setSleeper([this](double s) {
             clock.advance(s);
             if (sampleAt > 0 && clock.now() >= sampleAt)
@@ -81,8 +82,9 @@ protected:
         return false;
     }
 
-    WebPagesHost host;
-    CustomWebPagesThread pages;
+    std::unique_ptr<FakeWebPagesHost> ownedHost = std::make_unique<FakeWebPagesHost>();
+    FakeWebPagesHost& host = *ownedHost;
+    CustomWebPagesThread pages{std::move(ownedHost)};
     std::vector<Upload> uploads;
     double sampleAt = 0;
 };
@@ -139,8 +141,8 @@ TEST_F(CustomWebPagesThreadTest, LinksOutOfTheFolderAndFifosAreNotPublished)
 
 TEST_F(CustomWebPagesThreadTest, AJournalHoldingATagIsPublishedLiterallyAndTheRunEnds)
 {
-    host.journalHTML = [](int) { return QStringLiteral("<p>It was CT$ and JOURNT$ today</p>"); };
-    host.getDataAsString = [](int) { return QStringLiteral("21.5"); };
+    host.journal = [](int) { return QStringLiteral("<p>It was CT$ and JOURNT$ today</p>"); };
+    host.keys = [](int) { return QStringLiteral("21.5"); };
     write(templates + QStringLiteral("/journal.htm"), "JOURNT$ now CT$");
     start();
     pages.processCustomWebPages();
@@ -221,8 +223,8 @@ TEST_F(CustomWebPagesThreadTest, PeriodIsNeverShorterThanAMinute)
         EXPECT_EQ(pages.runTimerInterval(), c.armed) << c.period;
     }
     // Before the first sample: every 60 s, and no run.
-    host.isReady = [] { return false; };
-    pages.setup(host);
+    host.ready = false;
+    pages.setup();
     pages.doProcessing();
     EXPECT_EQ(pages.runTimerInterval(), 60.0);
 }
@@ -283,7 +285,7 @@ TEST_F(CustomWebPagesThreadTest, WebcamPicturesAreCopiedAndQueuedAfterTheHandOff
     write(work.path() + QStringLiteral("/SLWeb/webcam.jpg"), "frame");
     write(work.path() + QStringLiteral("/SLWeb/webcam640.jpg"), "frame640");
     write(work.path() + QStringLiteral("/SLWeb/webcam320.jpg"), "not asked for");
-    host.webCamStatus = [] { return 2; };
+    host.webCam = 2;
     write(templates + QStringLiteral("/cam.htm"), "WCAM$ WCAM640$");
     start();
     pages.processCustomWebPages();  // no controller to ask: the run ends without pictures

@@ -18,20 +18,31 @@
 
 namespace {
 
+// A keyring with one password per account; the sheet's OK stores into `stored`.
+class Account : public FTPAccountHost
+{
+public:
+    explicit Account(QStringList& stored) : stored(stored) {}
+    std::optional<QString> password(bool customWeb) const override
+    {
+        return customWeb ? QStringLiteral("stored-custom") : QStringLiteral("stored-simple");
+    }
+    void setFTPPrefs(const QString& user, const QString& password, const QString& url, QWidget*) const override
+    {
+        stored << user << password << url;
+    }
+
+private:
+    QStringList& stored;
+};
+
 class FTPDetailsTest : public PublishingTest
 {
 protected:
     void SetUp() override
     {
         PublishingTest::SetUp();
-        FTPAccountHost host;
-        host.password = [](bool customWeb) -> std::optional<QString> {
-            return customWeb ? QStringLiteral("stored-custom") : QStringLiteral("stored-simple");
-        };
-        host.setFTPPrefs = [this](const QString& user, const QString& password, const QString& url, QWidget*) {
-            stored << user << password << url;
-        };
-        sheet = std::make_unique<FTPDetailsController>(std::move(host));
+        sheet = std::make_unique<FTPDetailsController>(std::make_unique<Account>(stored));
         ASSERT_TRUE(curl.make());
         sheet->setCurlPath(curl.path());
     }

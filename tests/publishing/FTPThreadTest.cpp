@@ -28,13 +28,7 @@ protected:
         QDir().mkpath(output);
         ASSERT_TRUE(QDir().mkpath(server()));
         ASSERT_TRUE(curl.make());
-        host.password = [this](int) -> std::optional<QString> { return password; };
-        host.simpleWebPath = [this] { return work.path() + QStringLiteral("/site"); };
-        host.sendEmail = [this](const QString&, const QString&, const QString&) {
-            ++mails;
-            return true;
-        };
-        ftp.setup(host, 0);
+        ftp.setup(std::make_unique<Host>(*this), 0);
         ftp.setCurlPath(curl.path());
     }
     QString server() const { return work.path() + QStringLiteral("/server"); }
@@ -60,7 +54,22 @@ protected:
 
     FtpPeer peer;
     CurlStandIn curl;
-    FTPHost host;
+    // The fixture's password and site folder; counts the mails.
+    class Host : public FTPHost
+    {
+    public:
+        explicit Host(FTPThreadTest& t) : t(t) {}
+        std::optional<QString> password(int) const override { return t.password; }
+        QString simpleWebPath() const override { return t.work.path() + QStringLiteral("/site"); }
+        bool sendEmail(const QString&, const QString&, const QString&) const override
+        {
+            ++t.mails;
+            return true;
+        }
+
+    private:
+        FTPThreadTest& t;
+    };
     FTPThread ftp;
     std::optional<QString> password = kPassword;
     int mails = 0;
@@ -198,7 +207,7 @@ TEST_F(FTPThreadTest, MissingAccountDropsOnlyItsOwnFiles)
 TEST_F(FTPThreadTest, SecondWorkerLogsAsAux)
 {
     FTPThread second;
-    second.setup(host, 1);
+    second.setup(std::make_unique<Host>(*this), 1);
     set("CustomWebPageSavePath1", work.path() + QStringLiteral("/missing"));
     second.add(work.path() + QStringLiteral("/missing/a.htm"), 1);
     second.doProcessing();

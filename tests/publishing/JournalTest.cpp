@@ -20,6 +20,28 @@ namespace {
 
 QDateTime local(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
 
+// A clock from 1 July 2024 08:00 that moves `step` minutes at each reading,
+// 24-hour times, and a delete question answered with `yes`, its entry noted.
+class Desk : public JournalWindowHost
+{
+public:
+    explicit Desk(int step) : step(step) {}
+    bool confirmDelete(const QString& entryTime, QWidget*) const override
+    {
+        asked = entryTime;
+        return yes;
+    }
+    QDateTime now() const override { return local("2024-07-01T08:00:00").addSecs(60 * step * readings++); }
+    bool twentyFourHour() const override { return true; }
+
+    bool yes = true;
+    mutable QString asked;
+
+private:
+    const int step;
+    mutable int readings = 0;
+};
+
 class JournalTest : public PublishingTest
 {
 protected:
@@ -129,9 +151,9 @@ TEST_F(JournalTest, EarlierEntriesFindTheirPlace)
 TEST_F(JournalTest, TheWindowEditsDeletesAndWrites)
 {
     auto j = journalOf({QStringLiteral("first")});
-    JournalWindow w(j, QStringLiteral("Home"));
-    w.now = [] { return local("2024-07-01T08:00:00"); };
-    w.twentyFourHour = [] { return true; };
+    auto owned = std::make_unique<Desk>(0);
+    Desk& desk = *owned;
+    JournalWindow w(j, QStringLiteral("Home"), std::move(owned));
     // Typing with no entry open starts one and keeps the text.
     w.editor()->setPlainText(QStringLiteral("typed"));
     ASSERT_EQ(j->count(), 2);
@@ -140,16 +162,12 @@ TEST_F(JournalTest, TheWindowEditsDeletesAndWrites)
 
     w.editJournal(1);
     EXPECT_EQ(w.editor()->toPlainText(), QStringLiteral("first"));
-    QString asked;
-    w.confirmDelete = [&asked](const QString& time) {
-        asked = time;
-        return false;
-    };
+    desk.yes = false;
     w.deleteEntry();
     EXPECT_EQ(j->count(), 2);
-    w.confirmDelete = [](const QString&) { return true; };
+    EXPECT_EQ(desk.asked, QStringLiteral("01-Jun-2024 10:00:00"));
+    desk.yes = true;
     w.deleteEntry();
-    EXPECT_EQ(asked, QStringLiteral("01-Jun-2024 10:00:00"));
     EXPECT_EQ(w.currentEntry(), -1);
     EXPECT_EQ(PropertyList::readFile(path()).toList().size(), 1);  // written at once
     EXPECT_FALSE(w.retroDate(QStringLiteral("not a date")));
@@ -162,10 +180,7 @@ TEST_F(JournalTest, TheWindowEditsDeletesAndWrites)
 TEST_F(JournalTest, TypingAfterNewEntryFillsThatEntry)
 {
     auto j = std::make_shared<Journal>(path());
-    JournalWindow w(j, QStringLiteral("Home"));
-    int minute = 0;
-    w.now = [&minute] { return local("2024-07-01T08:00:00").addSecs(60 * minute++); };
-    w.twentyFourHour = [] { return true; };
+    JournalWindow w(j, QStringLiteral("Home"), std::make_unique<Desk>(1));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QPushButton* newButton = nullptr;
@@ -191,7 +206,6 @@ TEST_F(JournalTest, TypingAfterNewEntryFillsThatEntry)
     QTest::mouseClick(w.browser()->viewport(), Qt::LeftButton, {}, older.center());
     EXPECT_EQ(w.editor()->toPlainText(), QStringLiteral("Frost until ten"));
     ASSERT_TRUE(deleteButton->isEnabled());
-    w.confirmDelete = [](const QString&) { return true; };
     QTest::mouseClick(deleteButton, Qt::LeftButton);
     ASSERT_EQ(j->count(), 1);
     EXPECT_EQ(j->entries()[0].text, QStringLiteral("Thunder at four"));

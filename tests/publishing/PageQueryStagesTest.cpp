@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "PublishingTestSupport.h"
+#include "publishing/FakeWebPagesHost.h"
 #include "publishing/CustomWebPagesThread.h"
 #include "platform/MainThreadHop.h"
 #include "publishing/PageQueryStages.h"
@@ -26,20 +27,20 @@ protected:
     void SetUp() override
     {
         PublishingTest::SetUp();
-        host.customGraphJpeg = [this](const QString& tag) {
+        host.customGraph = [this](const QString& tag) {
             rendered.append(tag);
             return tag == u"CUSTOMGRAPH$3$" || tag == u"CUSTOMGRAPH$7$" ? QByteArray("jpeg") : QByteArray();
         };
-        host.customGaugePng = [this](const QString& tag) {
+        host.customGauge = [this](const QString& tag) {
             rendered.append(tag);
             return QByteArray("png");
         };
-        host.periods.indexFromDate = [](const QDateTime&) -> int64_t { return 100; };
-        host.getWindRoseDataFromTo = [](int sectors, int64_t, int64_t) {
+        host.index = [](const QDateTime&) -> int64_t { return 100; };
+        host.roseFromTo = [](int sectors, int64_t, int64_t) {
             return sectors == 8 ? QStringLiteral("1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0") : QString();
         };
-        host.getDomWindDirectionDegrees = [](int64_t, int64_t) { return 225; };
-        host.handleQuery = [this](const StatsQuery& q) -> std::optional<StatsQueryReply> {
+        host.domWindFromTo = [](int64_t, int64_t) { return 225; };
+        host.reply = [this](const StatsQuery& q) -> std::optional<StatsQueryReply> {
             StatsQueryReply r;
             r.query = q;
             r.value = gustDirection;
@@ -75,7 +76,7 @@ protected:
         return page.text();
     }
 
-    WebPagesHost host;
+    FakeWebPagesHost host;
     WebTagEngine engine{host};
     QStringList rendered, saved, uploaded;
     int failures = 0;
@@ -134,7 +135,7 @@ TEST_F(PageQueryStagesTest, MissingPicturesAndPhpPages)
 TEST_F(PageQueryStagesTest, PicturesAreRenderedOnTheMainThreadAndAHopThatTimesOutShowsNoPicture)
 {
     std::atomic<bool> onMain{false};
-    host.customGraphJpeg = [&onMain](const QString&) {
+    host.customGraph = [&onMain](const QString&) {
         onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
         return QByteArray("jpeg");
     };
@@ -170,7 +171,7 @@ TEST_F(PageQueryStagesTest, PicturesAreRenderedOnTheMainThreadAndAHopThatTimesOu
 
 TEST_F(PageQueryStagesTest, CountedJournalTagsInsertEntriesOnce)
 {
-    host.journalHTMLCount = [](int, int count) -> std::optional<QString> {
+    host.countedJournal = [](int, int count) -> std::optional<QString> {
         return QStringLiteral("<BR><B>t</B><BR>see COUNTEDJOURNT$1$ <BR><BR>").repeated(count);
     };
     PageQueryStages stages(host, engine, hooks());
@@ -195,16 +196,16 @@ TEST_F(PageQueryStagesTest, PeriodTags)
 
 TEST_F(PageQueryStagesTest, StatTagsUseTheSwitchesOfTheirPageAndOnlyThePageLogs)
 {
-    StatQueryHost q;
-    q.handleQuery = [](const StatsQuery& query) -> std::optional<StatsQueryReply> {
+    auto q = std::make_unique<FakeStatQueryHost>();
+    q->reply = [](const StatsQuery& query) -> std::optional<StatsQueryReply> {
         StatsQueryReply r;
         r.query = query;
         r.value = 3;
         r.time = 1710340620.0;  // 2024-03-13 14:37 in London
         return r;
     };
-    q.periods = host.periods;
-    host.queries = std::make_shared<StatQueryEvaluator>(q);
+    q->index = host.index;
+    host.statQueries = std::make_shared<StatQueryEvaluator>(std::move(q));
     set("timeUnitsMenu", 1);
     PageQueryStages stages(host, engine, hooks());
     EXPECT_EQ(run(stages, QStringLiteral("STAT$TEMPERATURE:MAX:TODAY:TIME$ STAT$TEMPERATURE:MAX:TODAY:TIME$")),
@@ -228,17 +229,17 @@ TEST_F(PageQueryStagesTest, ARunOfThePageThreadRendersEachPictureOnce)
     set("CustomWebPagesEnabled", "YES");
     set("CustomWebPagesFTPEnabled", "YES");
     set("timeUnitsMenu", 1);
-    host.haveStation = [] { return true; };
-    host.isReady = [] { return true; };
-    host.ftpThis = [this](const QString& path, int) { uploaded.append(QFileInfo(path).fileName()); };
-    StatQueryHost q;
-    q.getRealTimeDataConverted = [](int) { return 12.31; };
-    host.queries = std::make_shared<StatQueryEvaluator>(q);
+    host.station = true;
+    host.ready = true;
+    host.upload = [this](const QString& path, int) { uploaded.append(QFileInfo(path).fileName()); };
+    auto q = std::make_unique<FakeStatQueryHost>();
+    q->live = [](int) { return 12.31; };
+    host.statQueries = std::make_shared<StatQueryEvaluator>(std::move(q));
     write(templates + QStringLiteral("/a.htm"), "CUSTOMGRAPH$3$ CUSTOMGRAPH$3$ STAT$TEMPERATURE:CURRENT$");
     write(templates + QStringLiteral("/b.htm"), "DOTSEPARATORS$CUSTOMGRAPH$3$ STAT$TEMPERATURE:CURRENT$");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    CustomWebPagesThread pages;
-    pages.setup(host);
+    CustomWebPagesThread pages{std::make_unique<FakeWebPagesHost>(host)};
+    pages.setup();
     pages.run = true;
     pages.processCustomWebPages();
     QLocale::setDefault(QLocale::c());

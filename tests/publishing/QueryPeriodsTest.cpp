@@ -16,17 +16,26 @@ struct Zone
 
 QDateTime local(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
 
+// A store whose index is the number of whole minutes from a moment to `now`,
+// holding five million minutes, with the rain dates a test gives.
+class MinuteStore : public PeriodStore
+{
+public:
+    explicit MinuteStore(const QDateTime& now) : now(now) {}
+    int64_t indexFromDate(const QDateTime& moment) const override { return std::max<int64_t>(0, moment.secsTo(now) / 60); }
+    int64_t oldestIndex() const override { return 5000000; }
+    QDateTime dateOfLastRainRate() const override { return lastRainRate; }
+    QDateTime startOfRainStorm() const override { return stormStart; }
+
+    QDateTime now, lastRainRate, stormStart;
+};
+
 class QueryPeriodsTest : public ::testing::Test
 {
 protected:
     QueryPeriod resolve(const QString& period, const QDateTime& now, int seasonStartMonth = 0)
     {
-        PeriodStore store;
-        store.indexFromDate = [now](const QDateTime& moment) -> int64_t {
-            return std::max<int64_t>(0, moment.secsTo(now) / 60);
-        };
-        store.oldestIndex = [] { return int64_t(5000000); };
-        return QueryPeriods::resolve(period, now, seasonStartMonth, store);
+        return QueryPeriods::resolve(period, now, seasonStartMonth, MinuteStore(now));
     }
 };
 
@@ -169,16 +178,15 @@ TEST_F(QueryPeriodsTest, UnusablePeriodsAnswerWithATextAndLogOnlyTheirOwn)
 TEST_F(QueryPeriodsTest, RainStormRunsFromItsFirstRainMinute)
 {
     const QDateTime now = local("2024-03-13T12:00:00");
-    PeriodStore store;
-    store.indexFromDate = [now](const QDateTime& m) -> int64_t { return std::max<int64_t>(0, m.secsTo(now) / 60); };
-    store.dateOfLastRainRate = [now] { return now.addSecs(-600); };
-    store.startOfRainStorm = [now] { return now.addSecs(-3 * 3600); };
+    MinuteStore store(now);
+    store.lastRainRate = now.addSecs(-600);
+    store.stormStart = now.addSecs(-3 * 3600);
     QueryPeriod p = QueryPeriods::resolve(QStringLiteral("RAINSTORM"), now, 0, store);
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(p.older_index, 181);
     EXPECT_EQ(p.newer_index, 0);
     // Rain more than a day ago: no storm.
-    store.dateOfLastRainRate = [now] { return now.addSecs(-86401); };
+    store.lastRainRate = now.addSecs(-86401);
     EXPECT_EQ(QueryPeriods::resolve(QStringLiteral("RAINSTORM"), now, 0, store).answer, QStringLiteral("N/A"));
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "PublishingTestSupport.h"
+#include "publishing/FakeWebPagesHost.h"
 #include "publishing/SimpleWebGen.h"
 #include "publishing/SimpleWebPagesThread.h"
 #include "support/Screenshots.h"
@@ -43,22 +44,22 @@ protected:
         set("Location1InUse", "YES");
         set("wpTitleText", QStringLiteral("Hilltop weather"));
         set("wpLoc1Notes", QStringLiteral("Notes for L$"));
-        host.pages.getDataAsString = [](int key) { return QStringLiteral("key%1").arg(key); };
-        host.pages.statsReport = [](int) { return QStringLiteral("Max 21.5"); };
-        host.pages.journalHTML = [](int) { return QStringLiteral("<P>Frost at dawn</P>"); };
-        host.pages.webGraphViewDraw = [](int, int) { return jpeg(); };
-        host.pages.ftpThis = [this](const QString& path, int kind) {
+        host.keys = [](int key) { return QStringLiteral("key%1").arg(key); };
+        host.stats = [](int) { return QStringLiteral("Max 21.5"); };
+        host.journal = [](int) { return QStringLiteral("<P>Frost at dawn</P>"); };
+        host.graph = [](int, int) { return jpeg(); };
+        host.upload = [this](const QString& path, int kind) {
             uploads << QFileInfo(path).fileName();
             EXPECT_EQ(kind, 2);
         };
-        host.pages.version = 1.5;
-        host.pages.build = 42;
-        host.getDALL = [] { return jpeg(); };
-        gen.setHost(host);
+        host.versionNumber = 1.5;
+        host.buildNumber = 42;
+        host.dials = [] { return jpeg(); };
+        gen.setHost(std::make_unique<FakeWebPagesHost>(host));
     }
     QString site(const QString& name) const { return SimpleWebGen::getWebPath() + QLatin1Char('/') + name; }
 
-    SimpleWebHost host;
+    FakeWebPagesHost host;
     SimpleWebGen gen;
     QStringList uploads;
 };
@@ -92,8 +93,8 @@ TEST_F(SimpleWebGenTest, OutsideTextsAreShownNotRead)
 {
     set("Location1", QStringLiteral("\u00dcn\u00ef <b>& Station"));
     set("wpTitleText", QStringLiteral("<i>Top</i> \"weather\""));
-    host.pages.getDataAsString = [](int) { return QStringLiteral("Fair & <dry>"); };
-    gen.setHost(host);
+    host.keys = [](int) { return QStringLiteral("Fair & <dry>"); };
+    gen.setHost(std::make_unique<FakeWebPagesHost>(host));
     EXPECT_EQ(gen.replaceMacros(QStringLiteral("VL1$|L1$|TITLE$|CC$"), 0),
               QStringLiteral("View \u00dcn\u00ef &lt;b&gt;&amp; Station|\u00dcn\u00ef &lt;b&gt;&amp; Station|"
                              "&lt;i&gt;Top&lt;/i&gt; &quot;weather&quot;|Fair &amp; &lt;dry&gt;"));
@@ -161,14 +162,14 @@ TEST_F(SimpleWebGenTest, UploadFollowsTheListOrderAndThePeriod)
 TEST_F(SimpleWebGenTest, TwoRunsNeverOverlap)
 {
     std::atomic<int> inside{0}, most{0};
-    host.pages.webGraphViewDraw = nullptr;
-    host.pages.generateWebKeyData = [&] {
+    host.graph = nullptr;
+    host.keyData = [&] {
         most = std::max(most.load(), ++inside);
         QThread::msleep(30);
         --inside;
     };
-    host.getDALL = nullptr;
-    gen.setHost(host);
+    host.dials = nullptr;
+    gen.setHost(std::make_unique<FakeWebPagesHost>(host));
     gen.checkForWebUpload(false);  // want_upload off: every run generates
     std::thread a([&] { gen.doWebGenAndUpload(); });
     std::thread b([&] { gen.doWebGenAndUpload(); });
@@ -179,18 +180,22 @@ TEST_F(SimpleWebGenTest, TwoRunsNeverOverlap)
 
 TEST_F(SimpleWebGenTest, TickRunsTwoSecondsLaterOnlyOnceReady)
 {
-    bool ready = false;
-    SimpleWebPagesThread thread(gen, [] { return true; }, [&] { return ready; });
+    auto owned = std::make_unique<FakeWebPagesHost>();
+    FakeWebPagesHost& station = *owned;
+    station.station = true;
+    SimpleWebPagesThread thread(gen, std::move(owned));
     set("webPageMasterSwitch", "YES");
     thread.run = true;
     thread.doProcessing();
     EXPECT_EQ(thread.runTimerInterval(), 60.0);
     EXPECT_EQ(thread.webGenTimerInterval(), 0.0);
-    ready = true;
+    station.ready = true;
     thread.doProcessing();
     EXPECT_EQ(thread.webGenTimerInterval(), 2.0);
 
-    SimpleWebPagesThread noStation(gen, [] { return false; }, [] { return true; });
+    auto none = std::make_unique<FakeWebPagesHost>();
+    none->ready = true;
+    SimpleWebPagesThread noStation(gen, std::move(none));
     noStation.doProcessing();
     EXPECT_EQ(noStation.runTimerInterval(), 0.0);  // the tick ends for good
 }
@@ -203,7 +208,7 @@ class ScreenshotsSimpleWeb : public SimpleWebGenTest
 TEST_F(ScreenshotsSimpleWeb, ConditionsPage)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    host.pages.webGraphViewDraw = [](int selector, int) {
+    host.graph = [](int selector, int) {
         QImage image(240, 120, QImage::Format_RGB32);
         image.fill(QColor(250, 250, 245));
         QPainter p(&image);
@@ -218,7 +223,7 @@ TEST_F(ScreenshotsSimpleWeb, ConditionsPage)
         image.save(&buffer, "JPG");
         return data;
     };
-    gen.setHost(host);
+    gen.setHost(std::make_unique<FakeWebPagesHost>(host));
     gen.checkForWebUpload(false);
     QTextBrowser browser;
     browser.resize(900, 700);

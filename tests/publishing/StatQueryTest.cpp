@@ -37,35 +37,50 @@ protected:
         PublishingTest::TearDown();
     }
 
-    StatQueryHost host()
+    // The fixture's values; `reversed`: indexes grow towards now; `service`:
+    // the statistics service answers.
+    class Host : public StatQueryHost
     {
-        StatQueryHost h;
-        h.getRealTimeDataConverted = [this](int s) { return s == 14 ? dailyRain : live; };
-        h.getDataXHrsAgoConverted = [this](int s, double hours) {
-            QMutexLocker l(&lock);
-            ago.push_back({s, hours});
-            return stored;
-        };
-        h.getHourDelta = [this](int s) { return s == 4 ? pressureDelta : hourDelta; };
-        h.get24HourDelta = [](int) { return 4.26; };
-        h.getData24HrsAgoConverted = [](int) { return 7.5; };
-        h.get_units = [this](int s) { return s == 4 ? pressureUnits : rainUnits; };
-        h.handleQuery = [this](const StatsQuery& q) -> std::optional<StatsQueryReply> {
-            QMutexLocker l(&lock);
-            asked.emplace_back(q.query_type, q.data_selector, q.older_index, q.newer_index);
+    public:
+        explicit Host(StatQueryTest& t) : t(t) {}
+        double getRealTimeDataConverted(int s) const override { return s == 14 ? t.dailyRain : t.live; }
+        double getDataXHrsAgoConverted(int s, double hours) const override
+        {
+            QMutexLocker l(&t.lock);
+            t.ago.push_back({s, hours});
+            return t.stored;
+        }
+        double getHourDelta(int s) const override { return s == 4 ? t.pressureDelta : t.hourDelta; }
+        double get24HourDelta(int) const override { return 4.26; }
+        double getData24HrsAgoConverted(int) const override { return 7.5; }
+        int get_units(int s) const override { return s == 4 ? t.pressureUnits : t.rainUnits; }
+        std::optional<StatsQueryReply> handleQuery(const StatsQuery& q) const override
+        {
+            if (!service)
+                return std::nullopt;
+            QMutexLocker l(&t.lock);
+            t.asked.emplace_back(q.query_type, q.data_selector, q.older_index, q.newer_index);
             StatsQueryReply r;
             r.query = q;
-            r.value = reply;
+            r.value = t.reply;
             r.time = k1437;
             r.valid = true;
             return r;
-        };
-        h.periods.indexFromDate = [](const QDateTime& m) -> int64_t {
+        }
+        int64_t indexFromDate(const QDateTime& m) const override
+        {
+            if (reversed)
+                return m.toSecsSinceEpoch() / 60;
             return std::max<int64_t>(0, int64_t(kNow - double(m.toSecsSinceEpoch())) / 60);
-        };
-        h.periods.oldestIndex = [this] { return oldest; };
-        return h;
-    }
+        }
+        int64_t oldestIndex() const override { return t.oldest; }
+
+        bool reversed = false, service = true;
+
+    private:
+        StatQueryTest& t;
+    };
+    std::unique_ptr<Host> host() { return std::make_unique<Host>(*this); }
 
     QString ask(const char* inside, QueryContext context = {})
     {
@@ -210,16 +225,16 @@ TEST_F(StatQueryTest, MissingValuesAnswerNotAvailable)
 
     // A store whose indexes grow towards now: the range comes out inverted
     // and the service is never asked.
-    StatQueryHost reversed = host();
-    reversed.periods.indexFromDate = [](const QDateTime& m) -> int64_t { return m.toSecsSinceEpoch() / 60; };
+    std::unique_ptr<Host> reversed = host();
+    reversed->reversed = true;
     asked.clear();
-    EXPECT_EQ(StatQueryEvaluator(reversed).getQueryResult(QStringLiteral("TEMPERATURE:MAX:THISMONTH")),
+    EXPECT_EQ(StatQueryEvaluator(std::move(reversed)).getQueryResult(QStringLiteral("TEMPERATURE:MAX:THISMONTH")),
               QStringLiteral("N/A"));
     EXPECT_TRUE(asked.empty());
 
-    StatQueryHost none = host();
-    none.handleQuery = nullptr;
-    EXPECT_EQ(StatQueryEvaluator(none).getQueryResult(QStringLiteral("TEMPERATURE:MAX:TODAY")), QStringLiteral("N/A"));
+    std::unique_ptr<Host> none = host();
+    none->service = false;
+    EXPECT_EQ(StatQueryEvaluator(std::move(none)).getQueryResult(QStringLiteral("TEMPERATURE:MAX:TODAY")), QStringLiteral("N/A"));
 }
 
 TEST_F(StatQueryTest, RainOffsetsAreAddedToTheSeasonAndYearTotalsOfRainOnly)

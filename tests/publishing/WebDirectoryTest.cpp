@@ -18,6 +18,21 @@
 
 namespace {
 
+// Sends with the program's mail service.
+struct ToMailManager : WebDirectoryMail
+{
+    bool sendEmail(const QString& subject, const QString& body, const QString& address) override
+    {
+        return MailManager::sharedInstance().sendEmail(subject, body, address);
+    }
+};
+
+// Accepts every mail.
+struct Accepting : WebDirectoryMail
+{
+    bool sendEmail(const QString&, const QString&, const QString&) override { return true; }
+};
+
 class WebDirectoryTest : public PublishingTest
 {
 protected:
@@ -36,9 +51,7 @@ protected:
     }
     QString send(const QString& url, const QString& notes = QString())
     {
-        webDirectoryDialog sheet([](const QString& s, const QString& b, const QString& a) {
-            return MailManager::sharedInstance().sendEmail(s, b, a);
-        });
+        webDirectoryDialog sheet(std::make_unique<ToMailManager>());
         sheet.showForm(nullptr);
         sheet.urlText->setText(url);
         sheet.notesTextField->setPlainText(notes);
@@ -64,7 +77,7 @@ TEST_F(WebDirectoryTest, ShortAddressIsRefusedLongerOneIsMailed)
 
 TEST_F(WebDirectoryTest, SendWithoutAnAddressKeepsTheSheetOpenWithTheNotes)
 {
-    webDirectoryDialog sheet([](const QString&, const QString&, const QString&) { return true; });
+    webDirectoryDialog sheet(std::make_unique<Accepting>());
     sheet.showForm(nullptr);
     sheet.notesTextField->setPlainText(QStringLiteral("Hilltop station, 180 m"));
     for (const QString& address : {QString(), QStringLiteral("   "), QStringLiteral("http://")}) {
@@ -95,7 +108,7 @@ using ScreenshotsPublishing = PublishingTest;
 TEST_F(ScreenshotsPublishing, AccountSheetExtraWebFilesAndWebDirectory)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    FTPDetailsController account{FTPAccountHost{}};
+    FTPDetailsController account{std::make_unique<FTPAccountHost>()};
     account.FTPUserText->setText(QStringLiteral("station"));
     account.FTPPasswordText->setText(QStringLiteral("secret"));
     account.FTPURLText->setText(QStringLiteral("ftp://ftp.example.com/www/"));
@@ -121,7 +134,7 @@ TEST_F(ScreenshotsPublishing, AccountSheetExtraWebFilesAndWebDirectory)
     list.editSelectedRule(0);
     EXPECT_FALSE(Screenshots::saveWidget(*list.details(), QStringLiteral("ExtraWebFileDetails")).isEmpty());
 
-    webDirectoryDialog directory({});
+    webDirectoryDialog directory(nullptr);
     directory.urlText->setText(QStringLiteral("https://weather.example.com/"));
     directory.notesTextField->setPlainText(QStringLiteral("Hilltop farm, 180 m above sea level."));
     EXPECT_FALSE(Screenshots::saveWidget(directory, QStringLiteral("WebDirectory")).isEmpty());

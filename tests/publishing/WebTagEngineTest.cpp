@@ -1,7 +1,9 @@
 // The literal web tags and the order of the stages.
 #include <gtest/gtest.h>
 
+#include "publishing/FakeWebPagesHost.h"
 #include "publishing/PublishingTestSupport.h"
+#include "publishing/StoreHosts.h"
 #include "publishing/HtmlText.h"
 #include "publishing/WebTagEngine.h"
 #include "weather/SampleValues.h"
@@ -9,23 +11,23 @@
 namespace {
 
 // A station with known values for every texts the pages show.
-WebPagesHost stationHost()
+FakeWebPagesHost stationHost()
 {
-    WebPagesHost h;
-    h.getDataAsString = [](int n) -> QString {
+    FakeWebPagesHost h;
+    h.keys = [](int n) -> QString {
         static const char* const keys[] = {"21.5\u00b0C (+0.3)", "12.1\u00b0C (-0.1)", "5 km/h (+1)", "SW",
                                            "1013.2 mb (+0.4)",   "0.0 mm/h (0.0)",     "Fair & <dry>",
                                            "21:30 16 Jun 2024",  "20.9\u00b0C (0.0)",  "", "9 km/h (+2)"};
         return QString::fromUtf8(keys[n]);
     };
-    h.getBarometericTrendString = [] { return QStringLiteral("Rising slowly"); };
-    h.getDomWindDirectionToday16ShortString = [] { return QStringLiteral("WSW"); };
-    h.getDomWindDirectionTodayDegrees = [] { return 247; };
-    h.getWindDirection16ShortString = [] { return QStringLiteral("SW"); };
-    h.getCurrentWindDirectionAsStringInDegrees = [] { return QStringLiteral("225"); };
-    h.BearingRangeFrom10 = [] { return 210; };
-    h.BearingRangeTo10 = [] { return 240; };
-    h.liveDerivedValue = [](int selector) {
+    h.trend = QStringLiteral("Rising slowly");
+    h.domWindText = QStringLiteral("WSW");
+    h.domWindDegrees = 247;
+    h.windText = QStringLiteral("SW");
+    h.windDegrees = QStringLiteral("225");
+    h.bearingFrom = 210;
+    h.bearingTo = 240;
+    h.derived = [](int selector) {
         WeatherSample s;
         s.temperature_C = 20;
         s.averageWindspeed_kmh = 10;
@@ -33,13 +35,13 @@ WebPagesHost stationHost()
         deriveValues(s, WindChillWind::Average);
         return sampleValue(s, selector);
     };
-    h.getCurrentForecast = [] { return QStringLiteral("<script>rain</script>"); };
-    h.currentWeatherFact = [] { return QStringLiteral("Hail & <b>snow</b>"); };
-    h.rainStormValue = [] { return 0.004; };
-    h.rainStormStartDate = [] { return QDateTime(QDate(2024, 6, 14), QTime(9, 0)); };
-    h.lastRainDateString = [] { return QStringLiteral("Today (2.3 mm)"); };
-    h.version = 2.5;
-    h.build = 120;
+    h.forecast = QStringLiteral("<script>rain</script>");
+    h.fact = QStringLiteral("Hail & <b>snow</b>");
+    h.storm = 0.004;
+    h.stormStart = QDateTime(QDate(2024, 6, 14), QTime(9, 0));
+    h.lastRain = QStringLiteral("Today (2.3 mm)");
+    h.versionNumber = 2.5;
+    h.buildNumber = 120;
     return h;
 }
 
@@ -50,7 +52,7 @@ protected:
     {
         return engine.expand(text, php, clock.now());
     }
-    WebPagesHost host = stationHost();
+    FakeWebPagesHost host = stationHost();
     WebTagEngine engine{host};
     QStringList uploads;
     void SetUp() override
@@ -108,8 +110,8 @@ TEST_F(WebTagEngineTest, LiteralTags)
 TEST_F(WebTagEngineTest, OutsideTextsAreEscapedInTheFinishedPage)
 {
     set("Location1", QStringLiteral("\u00dcn\u00ef <b>& Station"));
-    host.statsReport = [](int) { return QStringLiteral("Records for \u00dcn\u00ef <b>& Station"); };
-    host.noaaReport = [](int, const QDateTime&) { return QStringLiteral("NAME: <i>x</i>"); };
+    host.stats = [](int) { return QStringLiteral("Records for \u00dcn\u00ef <b>& Station"); };
+    host.noaa = [](int, const QDateTime&) { return QStringLiteral("NAME: <i>x</i>"); };
     const std::pair<const char*, const char*> cases[] = {
         {"L$", "&#220;n&#239; &lt;b&gt;&amp; Station"},
         {"ST$", "Records for &#220;n&#239; &lt;b&gt;&amp; Station"},
@@ -127,7 +129,7 @@ TEST_F(WebTagEngineTest, DotSeparatorsReachTheCurrentValues)
     {
         ~DefaultLocale() { QLocale::setDefault(QLocale::c()); }
     } restore;
-    host.getDataAsString = [](int n) -> QString {
+    host.keys = [](int n) -> QString {
         QLocale l;
         l.setNumberOptions(QLocale::OmitGroupSeparator);  // as the store writes them
         const QString t = l.toString(-3.0, 'f', 1) + QStringLiteral("\u00b0C (") + l.toString(0.5, 'f', 1) + u')';
@@ -153,7 +155,7 @@ TEST_F(WebTagEngineTest, DotSeparatorsReachTheCurrentValues)
 
 TEST_F(WebTagEngineTest, LongerTagsComeBeforeTheShorterTagsTheyContain)
 {
-    host.webCamStatus = [] { return 2; };
+    host.webCam = 2;
     EXPECT_EQ(expand(QStringLiteral("DAILY_MOVIE$|MOVIE$"), true),
               QStringLiteral("SkyloomDailyMovie.mp4|Skyloom1hrMovie.mp4"));
     EXPECT_EQ(expand(QStringLiteral("RLD$ / D$ / CD$ / DWINDD$ / BDL$ / L$")),
@@ -165,7 +167,7 @@ TEST_F(WebTagEngineTest, LongerTagsComeBeforeTheShorterTagsTheyContain)
 TEST_F(WebTagEngineTest, NotesAreTemplateTextButOtherValuesAreNot)
 {
     set("wpLoc1Notes", "<p>Now CT$</p>");
-    host.journalHTML = [](int) { return QStringLiteral("<p>Yesterday was CT$ NOTE$</p>"); };
+    host.journal = [](int) { return QStringLiteral("<p>Yesterday was CT$ NOTE$</p>"); };
     EXPECT_EQ(expand(QStringLiteral("NOTE$ JOURNT$")),
               QStringLiteral("<p>Now 21.5\u00b0C (+0.3)</p> <p>Yesterday was CT$ NOTE$</p>"));
 }
@@ -179,7 +181,7 @@ TEST_F(WebTagEngineTest, PicturesInPhpAndHtmlPagesAndTheirUploads)
     EXPECT_EQ(uploads, (QStringList{"all_dials.jpg", "temperature1.jpg", "all_dials.jpg"}));
 
     uploads.clear();
-    host.showSolarGauge = [] { return false; };
+    host.solar = false;
     EXPECT_EQ(expand(QStringLiteral("DSOLAR$"), true),
               QStringLiteral("Solar and U.V. gauges are disabled in Skyloom's preferences."));
     EXPECT_TRUE(uploads.isEmpty());
@@ -187,29 +189,43 @@ TEST_F(WebTagEngineTest, PicturesInPhpAndHtmlPagesAndTheirUploads)
 
 TEST_F(WebTagEngineTest, WebcamTagsFollowTheCameraAndAskForItsPictures)
 {
-    host.webCamStatus = [] { return 1; };
+    host.webCam = 1;
     EXPECT_EQ(expand(QStringLiteral("WCAM$ WCAM640$")),
               QStringLiteral("Webcam is disabled in Skyloom's preferences. No picture available. WCAM640$"));
     EXPECT_FALSE(engine.need_to_generate_webcam_pic);
 
-    host.webCamStatus = [] { return 2; };
+    host.webCam = 2;
     EXPECT_EQ(expand(QStringLiteral("WCAM$ WCAM640$"), true), QStringLiteral("webcam.jpg webcam640.jpg"));
     EXPECT_TRUE(engine.need_to_generate_webcam_pic);
     EXPECT_TRUE(engine.upload640);
     EXPECT_FALSE(engine.upload320);
 
     engine.clearWebcamRequests();
-    host.nightTimeForVideo = [] { return true; };
+    host.night = true;
     EXPECT_EQ(expand(QStringLiteral("WCAM800$")), QStringLiteral("Webcam is off-line for the night."));
     EXPECT_FALSE(engine.need_to_generate_webcam_pic);
 }
 
 TEST_F(WebTagEngineTest, EachAnnouncedMovieIsUploadedOnce)
 {
-    host.webCamStatus = [] { return 2; };
+    host.webCam = 2;
     engine.movieReady(QStringLiteral("/movies/a.mp4"));
     engine.movieReady(QStringLiteral("/movies/b.mp4"));
     expand(QStringLiteral("MOVIE$ MOVIE$"));
     expand(QStringLiteral("MOVIE$"));
     EXPECT_EQ(uploads, QStringList{"Skyloom1hrMovie.mp4"});
+}
+
+// Without a sample store the store's tags stay as written: no 0 stands in
+// for a direction or a bearing that does not exist.
+TEST_F(WebTagEngineTest, WithoutAStoreTheStoreTagsStay)
+{
+    struct NoStore : StoreWebPagesHost
+    {
+        SkyloomDataManager* store() const override { return nullptr; }
+    } noStore;
+    WebTagEngine bare(noStore);
+    const QString tags = QStringLiteral("CT$ BTTEXT$ DOMWDTEXT$ DOMWDDEGREES$ WINDBEARINGFROM10$ WINDBEARINGTO10$ WDTEXT$ "
+                                        "WDDEGREES$ WINDROSE8$");
+    EXPECT_EQ(bare.expand(tags, false, clock.now()), tags);
 }

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "app/WebPagesHostAdapter.h"
 #include "app/threads/ThreadsTestSupport.h"
 #include "prefs/MyPrefsController.h"
 #include "publishing/SimpleWebGen.h"
@@ -22,13 +23,13 @@ TEST_F(SimpleWebSpinner, ARunOnThePagesThreadShowsInThePreferencesOnTheMainThrea
     controller->hooks().setUpSimpleWebGen();
     auto* test = controller->prefsController()->findChild<QPushButton*>(QStringLiteral("webTestButton"));
     ASSERT_NE(test, nullptr);
-    const auto report = SimpleWebGen::sharedInstance().host().prefsGenerating;
-    ASSERT_TRUE(report);
-    std::thread([&] { report(true); }).join();
+    const SimpleWebHost& host = SimpleWebGen::sharedInstance().host();
+    ASSERT_NE(dynamic_cast<const WebPagesHostAdapter*>(&host), nullptr);
+    std::thread([&] { host.prefsGenerating(true); }).join();
     EXPECT_NE(test->text(), QStringLiteral("Creating..."));  // queued, not drawn from the thread
     ASSERT_TRUE(waitFor([&] { return test->text() == QStringLiteral("Creating..."); }));
     EXPECT_FALSE(test->isEnabled());
-    std::thread([&] { report(false); }).join();
+    std::thread([&] { host.prefsGenerating(false); }).join();
     ASSERT_TRUE(waitFor([&] { return test->text() == QStringLiteral("Test Web Pages Locally"); }));
 }
 
