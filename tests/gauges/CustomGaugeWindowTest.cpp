@@ -38,7 +38,7 @@ protected:
         channels.isOfType = [](int a, int b) { return a == b; };
     }
 
-    CustomGaugeManager& makeWindowManager() { return makeManager(CustomGaugeWindow::factory(owner.src, channels)); }
+    CustomGaugeManager& makeWindowManager() { return makeManager(CustomGaugeWindow::factory(owner, channels)); }
     static CustomGaugeWindow* windowOf(CustomGaugeManager& m, qint64 id)
     {
         return dynamic_cast<CustomGaugeWindow*>(m.window(id));
