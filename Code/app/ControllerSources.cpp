@@ -174,14 +174,14 @@ bool CustomGaugeChannelsAdapter::isOfType(int a, int b) const
     return h && h->channels().channelType(ChannelType(a), ChannelType(b));
 }
 
-std::unique_ptr<CustomGraphStoreSource> customGraphSourceFromController(SkyloomController* controller)
+SkyloomDataManager* CustomGraphStoresAdapter::store() const
 {
-    QPointer<SkyloomController> c(controller);
-    return std::make_unique<CustomGraphStoreSource>(
-        [c]() -> SkyloomDataManager* { return c ? c->get_SLdatamanager(0) : nullptr; },
-        [c]() -> StatsManager* {
-            return c && c->statsService() ? &c->statsService()->getStatsManager() : nullptr;
-        });
+    return m_controller ? m_controller->get_SLdatamanager(0) : nullptr;
+}
+
+StatsManager* CustomGraphStoresAdapter::stats() const
+{
+    return m_controller && m_controller->statsService() ? &m_controller->statsService()->getStatsManager() : nullptr;
 }
 
 void initHistoryGraph(BasicGraph& graph, SkyloomController* controller, int64_t dataType, int64_t webGraph)

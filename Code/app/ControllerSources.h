@@ -2,6 +2,7 @@
 // The rooms' data sources over the controller: each reads the controller's
 // plug-in host, store or statistics at the moment of the call, and answers
 // "no data" once the controller is gone.
+#include "customgraphs/CustomGraphSource.h"
 #include "gauges/CustomGaugeChannels.h"
 #include "gauges/CustomGaugeSources.h"
 
@@ -13,7 +14,6 @@
 
 class AppPlugInManager;
 class BasicGraph;
-class CustomGraphStoreSource;
 class SkyloomController;
 class SkyloomDataManager;
 
@@ -73,5 +73,15 @@ private:
 // Wires a history graph to the controller's store of its location and the
 // station host (BasicGraph::initWithStore).
 void initHistoryGraph(BasicGraph& graph, SkyloomController* controller, int64_t dataType, int64_t webGraph);
-// The custom graphs' source: the store of location 1 and its statistics.
-std::unique_ptr<CustomGraphStoreSource> customGraphSourceFromController(SkyloomController* controller);
+// The custom graphs' stores: the store of location 1 and its statistics.
+class CustomGraphStoresAdapter final : public CustomGraphStores
+{
+public:
+    explicit CustomGraphStoresAdapter(SkyloomController* controller) : m_controller(controller) {}
+
+    SkyloomDataManager* store() const override;
+    StatsManager* stats() const override;
+
+private:
+    QPointer<SkyloomController> m_controller;
+};

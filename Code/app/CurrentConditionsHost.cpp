@@ -109,7 +109,7 @@ void CurrentConditionsHost::launchCC()
         m_view = std::make_unique<currentConditionsView>();
         m_view->register_controller(&m_source, false);
         m_window = std::make_unique<CurrentConditionsWindow>(*m_view);
-        m_window->setCloseHandler([this] { hideCC(); });
+        connect(m_window.get(), &CurrentConditionsWindow::closing, this, &CurrentConditionsHost::hideCC);
         m_window->fitToView();
         m_controller.frameKeeper().keep(m_window.get(), QStringLiteral("CurrentConditionsFrame"));
     }

@@ -7,7 +7,8 @@
 #include "platform/Strings.h"
 
 CustomGraphsHost::CustomGraphsHost(SkyloomController& controller)
-    : m_controller(controller), m_channels(&controller), m_source(customGraphSourceFromController(&controller))
+    : m_controller(controller), m_channels(&controller), m_stores(&controller),
+      m_source(std::make_unique<CustomGraphStoreSource>(m_stores))
 {
     m_manager = std::make_unique<CustomGraphManager>(*this, CustomGraphWindow::factory(m_source.get(), m_channels));
 

@@ -39,6 +39,7 @@ public:
 private:
     SkyloomController& m_controller;
     CustomGaugeChannelsAdapter m_channels;
+    CustomGraphStoresAdapter m_stores;
     std::unique_ptr<CustomGraphSource> m_source;
     std::unique_ptr<CustomGraphManager> m_manager;
     std::unique_ptr<CustomGraphsMenu> m_menu;

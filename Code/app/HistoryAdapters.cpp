@@ -113,3 +113,13 @@ void GraphViewsAdapter::configure(BasicGraph* view, int selector, int location)
 {
     initHistoryGraph(*view, &c, selector, location);
 }
+
+void ControlPanelActionsAdapter::scrollAction(int tag, bool control)
+{
+    c.scrollAction(tag, control);
+}
+
+void ControlPanelActionsAdapter::dateAction(const QDateTime& date)
+{
+    c.dateAction(date);
+}

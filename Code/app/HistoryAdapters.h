@@ -6,6 +6,7 @@
 #include "history/GraphControl.h"
 #include "history/GraphWindows.h"
 #include "history/KeyView.h"
+#include "history/SkyloomControlPanel.h"
 #include "history/WebGraphPictures.h"
 
 class SkyloomController;
@@ -65,14 +66,29 @@ private:
     SkyloomController& c;
 };
 
+// The control panel's history buttons and calendar move the controller's
+// cursor.
+class ControlPanelActionsAdapter final : public SkyloomControlPanel::Actions
+{
+public:
+    explicit ControlPanelActionsAdapter(SkyloomController& controller) : c(controller) {}
+
+    void scrollAction(int tag, bool control) override;
+    void dateAction(const QDateTime& date) override;
+
+private:
+    SkyloomController& c;
+};
+
 struct HistoryAdapters
 {
     explicit HistoryAdapters(SkyloomController& controller)
-        : keyView(controller), graphControl(controller), graphViews(controller)
+        : keyView(controller), graphControl(controller), graphViews(controller), controlPanel(controller)
     {
     }
 
     KeyViewSourceAdapter keyView;
     GraphControlHostAdapter graphControl;
     GraphViewsAdapter graphViews;
+    ControlPanelActionsAdapter controlPanel;
 };

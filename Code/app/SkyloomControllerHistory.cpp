@@ -96,10 +96,7 @@ void SkyloomController::launchVControlPanel()
     if (VControlPanel)
         return;
     VControlPanel = new SkyloomControlPanel;
-    SkyloomControlPanel::Actions a;
-    a.scrollAction = [this](int tag, bool control) { scrollAction(tag, control); };
-    a.dateAction = [this](const QDateTime& date) { dateAction(date); };
-    VControlPanel->setMyController(std::move(a), QString::fromLatin1(kControlPanelFrame));
+    VControlPanel->setMyController(&m_historyAdapters->controlPanel, QString::fromLatin1(kControlPanelFrame));
     frameKeeper().watch(VControlPanel, QString::fromLatin1(kControlPanelFrame));
 }
 

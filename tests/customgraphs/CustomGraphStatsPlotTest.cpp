@@ -20,11 +20,23 @@ namespace {
 
 // The fixture's store and statistics behind a graph, with fixed axis bounds:
 // temperatures -10 to 40, wind 0 to 40.
-class FixtureSource : public CustomGraphStoreSource
+class FixtureStores : public CustomGraphStores
+{
+public:
+    FixtureStores(SkyloomDataManager* store, StatsManager* stats) : m_store(store), m_stats(stats) {}
+    SkyloomDataManager* store() const override { return m_store; }
+    StatsManager* stats() const override { return m_stats; }
+
+private:
+    SkyloomDataManager* m_store;
+    StatsManager* m_stats;
+};
+
+class FixtureSource : private FixtureStores, public CustomGraphStoreSource
 {
 public:
     FixtureSource(SkyloomDataManager* store, StatsManager* stats) :
-        CustomGraphStoreSource([store] { return store; }, [stats] { return stats; })
+        FixtureStores(store, stats), CustomGraphStoreSource(static_cast<const FixtureStores&>(*this))
     {
     }
     double get_min_item_converted_for_hw(int s) override { return s == 5 || s == 12 ? 0 : -10; }

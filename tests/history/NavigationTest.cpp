@@ -158,11 +158,18 @@ TEST_F(NavigationTest, ATypedDateMovesToItsMinuteWithinTheStoredData)
 
 TEST_F(NavigationTest, ThePanelsButtonsAndCalendarDriveTheCursor)
 {
+    class Actions : public SkyloomControlPanel::Actions
+    {
+    public:
+        explicit Actions(GraphControl& control) : control(control) {}
+        void scrollAction(int tag, bool ctrl) override { control.do_scroll(tag, ctrl); }
+        void dateAction(const QDateTime& d) override { control.viewDate(d.toString(QStringLiteral("yyyy-MM-dd HH:mm"))); }
+
+    private:
+        GraphControl& control;
+    } actions(control);
     SkyloomControlPanel panel;
-    SkyloomControlPanel::Actions a;
-    a.scrollAction = [this](int tag, bool ctrl) { control.do_scroll(tag, ctrl); };
-    a.dateAction = [this](const QDateTime& d) { control.viewDate(d.toString(QStringLiteral("yyyy-MM-dd HH:mm"))); };
-    panel.setMyController(std::move(a), QString());
+    panel.setMyController(&actions, QString());
 
     const std::pair<int, int64_t> presses[] = {{2, 20}, {1, 21}, {5, 1}, {4, 0}, {3, 3560}, {2, 3580}, {6, 0}};
     for (const auto& [tag, index] : presses) {
