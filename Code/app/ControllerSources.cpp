@@ -32,14 +32,29 @@ void checkControllerDataDirectory(SkyloomController& controller)
         store->check_Skyloom_data_directory();
 }
 
+namespace {
+
+// The store of location 1 and the plug-in host, none once the controller is gone.
+SkyloomDataManager* storeOf(SkyloomController* controller)
+{
+    return controller ? controller->get_SLdatamanager(0) : nullptr;
+}
+
+AppPlugInManager* hostOf(SkyloomController* controller)
+{
+    return controller ? controller->getAppPlugInManager() : nullptr;
+}
+
+} // namespace
+
 SkyloomDataManager* CustomGaugeSourcesAdapter::store() const
 {
-    return m_controller ? m_controller->get_SLdatamanager(0) : nullptr;
+    return storeOf(m_controller);
 }
 
 AppPlugInManager* CustomGaugeSourcesAdapter::host() const
 {
-    return m_controller ? m_controller->getAppPlugInManager() : nullptr;
+    return hostOf(m_controller);
 }
 
 double CustomGaugeSourcesAdapter::channelValue(int channel) const
@@ -141,7 +156,7 @@ void CustomGaugeSourcesAdapter::todayWindRun(WindRunData& data) const
 
 AppPlugInManager* CustomGaugeChannelsAdapter::host() const
 {
-    return m_controller ? m_controller->getAppPlugInManager() : nullptr;
+    return hostOf(m_controller);
 }
 
 qint64 CustomGaugeChannelsAdapter::numberOfChannels() const
@@ -176,7 +191,7 @@ bool CustomGaugeChannelsAdapter::isOfType(int a, int b) const
 
 SkyloomDataManager* CustomGraphStoresAdapter::store() const
 {
-    return m_controller ? m_controller->get_SLdatamanager(0) : nullptr;
+    return storeOf(m_controller);
 }
 
 StatsManager* CustomGraphStoresAdapter::stats() const
