@@ -31,19 +31,25 @@ using View = currentConditionsView;
 WeatherSample record() { return fullWeatherSample(); }
 
 // A web copy with a full day of wind run, settled on one record.
-std::unique_ptr<View> settledWebCopy()
+class DayOfWindRun final : public CurrentConditionsSource
 {
-    CurrentConditionsSource s;
-    s.pressure3HoursAgoConverted = [] { return 1011.5; };
-    s.dailyMaxWindSpeedConverted = [] { return 31.0; };
-    s.todaysWindRunData = [](WindRunData& data) {
+public:
+    double dailyMaxWindSpeedConverted() const override { return 31.0; }
+    std::optional<double> pressure3HoursAgoConverted() const override { return 1011.5; }
+    void todaysWindRunData(WindRunData& data) const override
+    {
         for (int i = 0; i < 360; ++i)
             data.windrun_buckets[i] = 1.0 + (i % 37) * 0.1;
         data.windrun_max = 4.6;
-    };
-    s.dailyWindRun = [] { return 123.4; };
+    }
+    double dailyWindRun() const override { return 123.4; }
+};
+
+std::unique_ptr<View> settledWebCopy()
+{
+    static const DayOfWindRun s;
     auto view = std::make_unique<View>();
-    view->register_controller(s, true);
+    view->register_controller(&s, true);
     view->takeSample(record(), kFullWeatherLink);
     for (int i = 0; i < 600; ++i)
         view->integrationTick();
@@ -106,10 +112,13 @@ double processCpuSeconds()
 // station does: the share of one core the process uses meanwhile.
 void BM_WindowPanelIdleCpu(benchmark::State& state)
 {
-    CurrentConditionsSource s;
-    s.dailyMaxWindSpeedConverted = [] { return 31.0; };
+    class DayMaximum final : public CurrentConditionsSource
+    {
+    public:
+        double dailyMaxWindSpeedConverted() const override { return 31.0; }
+    } s;
     View view;
-    view.register_controller(s, false);
+    view.register_controller(&s, false);
     CurrentConditionsWindow window(view);
     window.show();
     view.setOpen(true);

@@ -42,9 +42,15 @@ Graphs& graphs()
 
 void renderGraph(benchmark::State& state, int type, int row)
 {
-    Graphs& g = graphs();
-    auto& store = bench::tenYears::folder().store;
-    CustomGraphStoreSource source([&store] { return &store; }, [&g] { return &g.manager; });
+    graphs();  // made before the timing
+    // The ten years' store and their statistics.
+    class Stores final : public CustomGraphStores
+    {
+    public:
+        SkyloomDataManager* store() const override { return &bench::tenYears::folder().store; }
+        StatsManager* stats() const override { return &graphs().manager; }
+    } stores;
+    CustomGraphStoreSource source(stores);
     FakeGraphOwner owner(&source);
     CustomGraphView view(QSizeF(840, 480));
     view.setWindowController(&owner);

@@ -45,13 +45,18 @@ public:
         // The year's months in the cache.
         for (int64_t k = 0; k < 366 * 1440; k += 20000)
             store->getSampleByIndex(k);
-        SkyloomDataManager* s = store.get();
-        source = std::make_unique<CustomGraphStoreSource>([s] { return s; });
+        source = std::make_unique<CustomGraphStoreSource>(stores);
     }
     ~Year() { Clock::setCurrent(nullptr); }
 
     FakeClock clock;
     std::unique_ptr<SkyloomDataManager> store;
+    struct Stores final : CustomGraphStores
+    {
+        explicit Stores(const Year& y) : y(y) {}
+        SkyloomDataManager* store() const override { return y.store.get(); }
+        const Year& y;
+    } stores{*this};
     std::unique_ptr<CustomGraphStoreSource> source;
 };
 

@@ -19,27 +19,24 @@
 
 namespace {
 
-class BenchOwner : public CustomGaugeOwner
+class BenchOwner : public CustomGaugeOwner, public CustomGaugeSources
 {
 public:
-    BenchOwner()
+    double channelValue(int ch) const override { return ch == 0 ? 21.4 : 12.0; }
+    int channelType(int ch) const override { return ch < 0 ? -1 : 1; }
+    void displayRange(int, double* min, double* max) const override
     {
-        src.channelValue = [](int ch) { return ch == 0 ? 21.4 : 12.0; };
-        src.channelType = [](int ch) { return ch < 0 ? -1 : 1; };
-        src.convertToUserUnits = [](double v, int) { return v; };
-        src.displayRange = [](int, double* min, double* max) {
-            *min = -10;
-            *max = 40;
-        };
-        src.todayStatistic = [](int, int which, double* v) {
-            *v = which == 1 ? 26 : which == 2 ? 8 : 15;
-            return true;
-        };
+        *min = -10;
+        *max = 40;
     }
-    const CustomGaugeSources& gaugeSources() const override { return src; }
+    bool todayStatistic(int, int which, double* v) const override
+    {
+        *v = which == 1 ? 26 : which == 2 ? 8 : 15;
+        return true;
+    }
+    const CustomGaugeSources& gaugeSources() const override { return *this; }
     QString name() const override { return QStringLiteral("bench"); }
     void setDailyRangeText(bool) override {}
-    CustomGaugeSources src;
 };
 
 struct Gauge

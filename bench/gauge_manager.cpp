@@ -101,35 +101,54 @@ QVariantList sixteen()
     return list;
 }
 
-CustomGaugeSources benchSources()
+class BenchSources final : public CustomGaugeSources
 {
-    CustomGaugeSources s;
-    s.channelValue = [](int ch) { return ch == 0 ? 21.4 : 1012.0; };
-    s.channelType = [](int ch) { return ch < 0 ? -1 : ch == 0 ? 1 : 4; };
-    s.convertToUserUnits = [](double v, int) { return v; };
-    s.displayRange = [](int, double* min, double* max) {
+public:
+    double channelValue(int ch) const override { return ch == 0 ? 21.4 : 1012.0; }
+    int channelType(int ch) const override { return ch < 0 ? -1 : ch == 0 ? 1 : 4; }
+    void displayRange(int, double* min, double* max) const override
+    {
         *min = -10;
         *max = 40;
-    };
-    return s;
-}
+    }
+};
 
-CustomGaugeChannels benchChannels()
+class BenchChannels final : public CustomGaugeChannels
 {
-    CustomGaugeChannels c;
-    c.numberOfChannels = [] { return qint64(2); };
-    c.firstChannelOfType = [](int type) { return type == 1 ? qint64(0) : type == 4 ? qint64(1) : qint64(-1); };
-    c.channelName = [](qint64 ch) { return ch == 0 ? QStringLiteral("Outside Temp") : QStringLiteral("Pressure"); };
-    c.channelType = [](qint64 ch) { return ch == 0 ? 1 : ch == 1 ? 4 : -1; };
-    c.isOfType = [](int a, int b) { return a == b; };
-    return c;
-}
+public:
+    qint64 numberOfChannels() const override { return 2; }
+    qint64 firstChannelOfType(int type) const override { return type == 1 ? 0 : type == 4 ? 1 : -1; }
+    QString channelName(qint64 ch) const override
+    {
+        return ch == 0 ? QStringLiteral("Outside Temp") : QStringLiteral("Pressure");
+    }
+    int channelType(qint64 ch) const override { return ch == 0 ? 1 : ch == 1 ? 4 : -1; }
+    bool isOfType(int a, int b) const override { return a == b; }
+};
+
+// Times the stretches between the run loop's turns.
+class DrainTimer final : public CustomGaugeManagerHost
+{
+public:
+    DrainTimer(double& longest, QElapsedTimer& sinceDrain) : longest(longest), sinceDrain(sinceDrain) {}
+    void drainRunLoop() override
+    {
+        longest = std::max(longest, sinceDrain.nsecsElapsed() / 1e6);
+        QCoreApplication::processEvents();
+        sinceDrain.restart();
+    }
+
+private:
+    double& longest;
+    QElapsedTimer& sinceDrain;
+};
 
 void SaveGaugesFile16(benchmark::State& state)
 {
     QDir().mkpath(QFileInfo(CustomGaugeManager::filePath()).path());
     PropertyList::writeFile(CustomGaugeManager::filePath(), sixteen());
-    CustomGaugeManager manager({}, {});
+    CustomGaugeManagerHost host;
+    CustomGaugeManager manager(host, {});
     manager.initWithController();
     for (auto _ : state)
         benchmark::DoNotOptimize(manager.saveGaugesArray());
@@ -145,18 +164,14 @@ void Open16Gauges(benchmark::State& state)
     double longestEvent = 0;
     QString longestKind;
     auto* app = static_cast<TimingApplication*>(QCoreApplication::instance());
+    const BenchSources sources;
+    const BenchChannels channels;
     for (auto _ : state) {
         state.PauseTiming();
         PropertyList::writeFile(CustomGaugeManager::filePath(), sixteen());
         QElapsedTimer sinceDrain;
-        CustomGaugeManagerContext context;
-        context.drainRunLoop = [&] {
-            longest = std::max(longest, sinceDrain.nsecsElapsed() / 1e6);
-            QCoreApplication::processEvents();
-            sinceDrain.restart();
-        };
-        auto manager = std::make_unique<CustomGaugeManager>(
-            std::move(context), CustomGaugeWindow::factory(benchSources(), benchChannels()));
+        DrainTimer host(longest, sinceDrain);
+        auto manager = std::make_unique<CustomGaugeManager>(host, CustomGaugeWindow::factory(sources, channels));
         app->longestEventMs = 0;
         state.ResumeTiming();
         sinceDrain.start();
@@ -182,14 +197,16 @@ void FloaterPaint(benchmark::State& state)
     Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("floaterLocation"));
     Defaults::sharedInstance().setObject(QStringLiteral("My Station"), QStringLiteral("Location1"));
     floaterView view;
-    FloaterSource s;
-    s.conditions = [] { return QStringLiteral("Light rain"); };
-    s.rainRate = [] { return 0.4; };
-    s.nightTime = [] { return false; };
-    s.temperature = [] { return 0.5; };  // tinted: the dearest paint
-    s.hourDelta = [] { return 0.3; };
-    s.temperatureUnits = [] { return QStringLiteral("°C"); };
-    view.setController(s);
+    class Readings final : public FloaterSource
+    {
+    public:
+        QString conditions() const override { return QStringLiteral("Light rain"); }
+        double rainRate() const override { return 0.4; }
+        double temperature() const override { return 0.5; }  // tinted: the dearest paint
+        double hourDelta() const override { return 0.3; }
+        QString temperatureUnits() const override { return QStringLiteral("°C"); }
+    } s;
+    view.setController(&s);
     QImage target(floaterView::kWidth, floaterView::kHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         target.fill(Qt::transparent);

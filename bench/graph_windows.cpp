@@ -53,43 +53,19 @@ struct Displays
         c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
         manager.init(c);
 
-        KeyViewSource k;
-        k.store = [&data] { return &data.store; };
-        k.scrollIndex = [] { return int64_t(0); };
-        k.dailyStats = [this](int64_t index, DailyStatsRecord* stats) {
-            return manager.getDailyStatsAtIndexConverted(index, stats);
-        };
-        k.precipitationDailyForIndex = [this](int64_t index) { return manager.PrecipitationDailyForIndex(index); };
-        k.precipitationDaily = [&data] { return data.store.getDailyRainConverted(); };
-        k.precipitationDelta1 = [&data] {
-            return std::max(0.0, data.store.getDailyRainConverted() - data.store.getDailyRain1HourAgoConverted());
-        };
-        k.currentConditions = [](int) { return QStringLiteral("Partly cloudy"); };
-        k.shortForecast = [] { return QStringLiteral("Mostly clear"); };
-        k.channelExists = [](int) { return true; };
-        KeyView::register_controller(std::move(k));
+        KeyView::register_controller(&keySource);
 
         // The graphs read a store opened once the three months are there.
         graphStore.init(0);
         source = std::make_shared<StoreHistoryGraphSource>(&graphStore);
-        GraphWindows::Context w;
-        w.configureView = [this](BasicGraph* view, int selector) {
-            view->setSource(source);
-            view->setDataType(selector);
-            view->setHistoryPosition(&position);
-        };
-        windows = std::make_unique<GraphWindows>(std::move(w));
+        windows = std::make_unique<GraphWindows>(wiring);
         for (int order = 1; order <= kGraphWindowCount; ++order)
             windows->showGraph(order);
         panel.resize(SkyloomControlPanel::kKeyWidth, SkyloomControlPanel::kKeyHeight + 90);
         panel.show();
         QApplication::processEvents();
 
-        pictures = std::make_unique<WebGraphPictures>([this](BasicGraph* view, int selector, int location) {
-            view->setSource(source);
-            view->setDataType(selector);
-            view->setWebGraph(location);
-        });
+        pictures = std::make_unique<WebGraphPictures>(wiring);
     }
 
     // What the hub redraws after a sample, painted before it returns.
@@ -103,7 +79,53 @@ struct Displays
 
     std::shared_ptr<StatsManagerThread> cache;
     StatsManager manager;
+
+    // The ten years' store and the statistics as the key reads them.
+    class KeySource final : public KeyViewSource
+    {
+    public:
+        explicit KeySource(Displays& d) : d(d) {}
+        SkyloomDataManager* store() const override { return &bench::tenYears::folder().store; }
+        bool dailyStats(int64_t index, DailyStatsRecord* stats) const override
+        {
+            return d.manager.getDailyStatsAtIndexConverted(index, stats);
+        }
+        double precipitationDailyForIndex(int64_t index) const override
+        {
+            return d.manager.PrecipitationDailyForIndex(index);
+        }
+        double precipitationDaily() const override { return store()->getDailyRainConverted(); }
+        double precipitationDelta1() const override
+        {
+            return std::max(0.0, store()->getDailyRainConverted() - store()->getDailyRain1HourAgoConverted());
+        }
+        QString currentConditions(int) const override { return QStringLiteral("Partly cloudy"); }
+        QString shortForecast() const override { return QStringLiteral("Mostly clear"); }
+        bool channelExists(int) const override { return true; }
+
+    private:
+        Displays& d;
+    } keySource{*this};
     SkyloomDataManager graphStore;
+
+    // The graph store's minutes in every view, the windows 50 days back.
+    struct Wiring final : GraphWindows::Host, WebGraphPictures::Host
+    {
+        explicit Wiring(Displays& d) : d(d) {}
+        void configureView(BasicGraph* view, int selector) override
+        {
+            view->setSource(d.source);
+            view->setDataType(selector);
+            view->setHistoryPosition(&d.position);
+        }
+        void configure(BasicGraph* view, int selector, int location) override
+        {
+            view->setSource(d.source);
+            view->setDataType(selector);
+            view->setWebGraph(location);
+        }
+        Displays& d;
+    } wiring{*this};
     std::shared_ptr<StoreHistoryGraphSource> source;
     FixedHistoryPosition position{50, 0};
     std::unique_ptr<GraphWindows> windows;

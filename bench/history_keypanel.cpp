@@ -50,21 +50,7 @@ struct Panel
         c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
         manager.init(c);
 
-        KeyViewSource k;
-        k.store = [this] { return &store; };
-        k.scrollIndex = [this] { return cursor; };
-        k.dailyStats = [this](int64_t index, DailyStatsRecord* stats) {
-            return manager.getDailyStatsAtIndexConverted(index, stats);
-        };
-        k.precipitationDailyForIndex = [this](int64_t index) { return manager.PrecipitationDailyForIndex(index); };
-        k.precipitationDaily = [this] { return store.getDailyRainConverted(); };
-        k.precipitationDelta1 = [this] {
-            return std::max(0.0, store.getDailyRainConverted() - store.getDailyRain1HourAgoConverted());
-        };
-        k.currentConditions = [](int) { return QStringLiteral("Partly cloudy"); };
-        k.shortForecast = [] { return QStringLiteral("Mostly clear"); };
-        k.channelExists = [](int) { return true; };
-        KeyView::register_controller(std::move(k));
+        KeyView::register_controller(&source);
         view.setHistText(QStringLiteral("Today"));
     }
 
@@ -75,6 +61,34 @@ struct Panel
     StatsManager manager;
     int64_t cursor = 0;
     KeyView view;
+
+    // The panel's store and statistics as the key reads them.
+    class Source final : public KeyViewSource
+    {
+    public:
+        explicit Source(Panel& p) : p(p) {}
+        SkyloomDataManager* store() const override { return &p.store; }
+        int64_t scrollIndex() const override { return p.cursor; }
+        bool dailyStats(int64_t index, DailyStatsRecord* stats) const override
+        {
+            return p.manager.getDailyStatsAtIndexConverted(index, stats);
+        }
+        double precipitationDailyForIndex(int64_t index) const override
+        {
+            return p.manager.PrecipitationDailyForIndex(index);
+        }
+        double precipitationDaily() const override { return p.store.getDailyRainConverted(); }
+        double precipitationDelta1() const override
+        {
+            return std::max(0.0, p.store.getDailyRainConverted() - p.store.getDailyRain1HourAgoConverted());
+        }
+        QString currentConditions(int) const override { return QStringLiteral("Partly cloudy"); }
+        QString shortForecast() const override { return QStringLiteral("Mostly clear"); }
+        bool channelExists(int) const override { return true; }
+
+    private:
+        Panel& p;
+    } source{*this};
 };
 
 void refresh(benchmark::State& state, int64_t cursor)

@@ -31,38 +31,47 @@ const char* const kTags[10] = {
     "STAT$WINDSPEED:MAX:ALL$",   "STAT$DEWPOINT:MAX:ALL$",    "STAT$DEWPOINT:MIN:ALL$",    "STAT$HUMIDITY:AVG:ALL$",
     "STAT$PRESSURE:MAX:ALL$",    "STAT$PRESSURE:MIN:ALL$"};
 
-CustomTextWindowSources& sources()
+// Ten channels whose values change at every refresh, as a station's do, and
+// the statistics answers of the ten years.
+class BenchSources final : public CustomTextWindowSources
 {
-    static CustomTextWindowSources s = [] {
-        CustomTextWindowSources s;
-        static int tick = 0;
-        s.channelCount = [] { return 10; };
-        s.channelType = [](int i) { return i + 1; };
-        s.channelName = [](int i) { return QStringLiteral("Channel %1").arg(i); };
-        s.firstChannelOfType = [](int type) { return type - 1; };
-        // The values change at every refresh, as a station's do.
-        s.channelValueText = [](int i, bool) { return QStringLiteral("%1.%2 °C").arg(i + 10).arg(tick++ % 10); };
-        s.currentTime = [] { return QStringLiteral("12:%1").arg(tick++ % 60, 2, 10, QLatin1Char('0')); };
-        s.currentDate = [] { return QStringLiteral("15 Dec 2035 12:00"); };
-        s.barometricTrend = [] { return QStringLiteral("Steady"); };
-        s.currentConditions = [] { return QStringLiteral("Fair"); };
-        s.processStatStringQuery = [](const QString& tag) {
-            static const QHash<QString, std::pair<int, int>> kinds = {
-                {QString::fromLatin1(kTags[0]), {1, 1}}, {QString::fromLatin1(kTags[1]), {2, 1}},
-                {QString::fromLatin1(kTags[2]), {3, 1}}, {QString::fromLatin1(kTags[3]), {4, 7}},
-                {QString::fromLatin1(kTags[4]), {1, 5}}, {QString::fromLatin1(kTags[5]), {1, 2}},
-                {QString::fromLatin1(kTags[6]), {2, 2}}, {QString::fromLatin1(kTags[7]), {3, 3}},
-                {QString::fromLatin1(kTags[8]), {1, 4}}, {QString::fromLatin1(kTags[9]), {2, 4}}};
-            const auto kind = kinds.value(tag, {1, 1});
-            StatsQuery q;
-            q.query_type = kind.first;
-            q.data_selector = kind.second;
-            q.older_index = 5300000;  // past the first of the ten years
-            const StatsQueryReply r = loadedStats().manager.handleQuery(q);
-            return QString::number(r.value, 'f', 1);
-        };
-        return s;
-    }();
+public:
+    int channelCount() const override { return 10; }
+    int channelType(int i) const override { return i + 1; }
+    QString channelName(int i) const override { return QStringLiteral("Channel %1").arg(i); }
+    int firstChannelOfType(int type) const override { return type - 1; }
+    QString channelValueText(int i, bool) const override
+    {
+        return QStringLiteral("%1.%2 °C").arg(i + 10).arg(tick++ % 10);
+    }
+    QString currentTime() const override { return QStringLiteral("12:%1").arg(tick++ % 60, 2, 10, QLatin1Char('0')); }
+    QString currentDate() const override { return QStringLiteral("15 Dec 2035 12:00"); }
+    QString barometricTrend() const override { return QStringLiteral("Steady"); }
+    QString currentConditions() const override { return QStringLiteral("Fair"); }
+    QString processStatStringQuery(const QString& tag) const override
+    {
+        static const QHash<QString, std::pair<int, int>> kinds = {
+            {QString::fromLatin1(kTags[0]), {1, 1}}, {QString::fromLatin1(kTags[1]), {2, 1}},
+            {QString::fromLatin1(kTags[2]), {3, 1}}, {QString::fromLatin1(kTags[3]), {4, 7}},
+            {QString::fromLatin1(kTags[4]), {1, 5}}, {QString::fromLatin1(kTags[5]), {1, 2}},
+            {QString::fromLatin1(kTags[6]), {2, 2}}, {QString::fromLatin1(kTags[7]), {3, 3}},
+            {QString::fromLatin1(kTags[8]), {1, 4}}, {QString::fromLatin1(kTags[9]), {2, 4}}};
+        const auto kind = kinds.value(tag, {1, 1});
+        StatsQuery q;
+        q.query_type = kind.first;
+        q.data_selector = kind.second;
+        q.older_index = 5300000;  // past the first of the ten years
+        const StatsQueryReply r = loadedStats().manager.handleQuery(q);
+        return QString::number(r.value, 'f', 1);
+    }
+
+private:
+    mutable int tick = 0;
+};
+
+const CustomTextWindowSources& sources()
+{
+    static const BenchSources s;
     return s;
 }
 
@@ -106,9 +115,8 @@ QVariantList fortyItems()
 
 std::unique_ptr<CustomTextWindowManager> newManager()
 {
-    CustomTextWindowManagerContext c;
-    c.drainRunLoop = [] { QCoreApplication::processEvents(); };
-    return std::make_unique<CustomTextWindowManager>(std::move(c), CustomTextWindowWindow::factory(&sources()));
+    static CustomTextWindowManagerHost host;  // its run loop turns are processEvents
+    return std::make_unique<CustomTextWindowManager>(host, CustomTextWindowWindow::factory(&sources()));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "gauges/CustomGaugeChannels.h"
 #include "gauges/CustomGaugeSources.h"
 #include "history/BasicGraph.h"
+#include "platform/AlertBox.h"
 #include "platform/Defaults.h"
 #include "plugins/AppPlugInManager.h"
 #include "station/ChannelInterface.h"
@@ -17,120 +18,185 @@
 
 #include <QPointer>
 
-CustomGaugeSources gaugeSourcesFromController(SkyloomController* controller)
+int controllerAlert(SkyloomController& controller, const QString& title, const QString& message,
+                    const QStringList& buttons)
 {
-    CustomGaugeSources s;
-    QPointer<SkyloomController> c(controller);
-    auto store = [c]() -> SkyloomDataManager* { return c ? c->get_SLdatamanager(0) : nullptr; };
-    auto host = [c]() -> AppPlugInManager* { return c ? c->getAppPlugInManager() : nullptr; };
-
-    s.channelValue = [host](int channel) {
-        AppPlugInManager* h = host();
-        return h && channel >= 0 ? h->channels().getChannelValue(channel) : 0.0;
-    };
-    s.channelType = [host](int channel) {
-        AppPlugInManager* h = host();
-        return h && channel >= 0 ? int(h->channels().getChannelType(channel)) : -1;
-    };
-    s.convertToUserUnits = [host](double value, int type) {
-        AppPlugInManager* h = host();
-        return h ? h->channels().convertToUserUnits(ChannelType(type), value) : value;
-    };
-    // The controller's display range: the store's current extremes of the
-    // quantity (none when location 1 is not in use), rounded.
-    s.displayRange = [store](int selector, double* min, double* max) {
-        double lo = 100000.0;
-        double hi = -10000.0;
-        SkyloomDataManager* d = store();
-        if (d && Defaults::sharedInstance().boolForKey(QStringLiteral("Location1InUse"))) {
-            lo = d->get_min_item_converted(selector);
-            hi = d->get_max_item_converted(selector);
-        }
-        *min = UnitsLabels::lowerBound(lo, hi, selector);
-        *max = UnitsLabels::upperBound(lo, hi, selector);
-    };
-    s.sensibleMinMax = [](double max, double min, double where[2], int selector) {
-        UnitsLabels::get_sensible_min_max(max, min, where, selector);
-    };
-    s.unitsType = [store](int selector) {
-        SkyloomDataManager* d = store();
-        return d ? d->get_units(selector) : 0;
-    };
-    s.syntheticUnitsType = [c](int type) {
-        SyntheticChannelManager* m = c ? c->getSyntheticChannelsManager() : nullptr;
-        return m ? m->getChannelUnitsType(ChannelType(type)) : 1;
-    };
-    s.convert = [store](double value, int selector) {
-        SkyloomDataManager* d = store();
-        return d ? d->convert(value, selector) : value;
-    };
-    s.dailyRainUnconverted = [store] {
-        SkyloomDataManager* d = store();
-        return d ? d->getDailyRainUnconverted() : 0.0;
-    };
-    s.dailyRainConverted = [store] {
-        SkyloomDataManager* d = store();
-        return d ? d->getDailyRainConverted() : 0.0;
-    };
-    s.dailyWindRun = [store] {
-        SkyloomDataManager* d = store();
-        return d ? d->getDailyWindRun() : 0.0;
-    };
-    s.todayStatistic = [c](int item, int which, double* value) {
-        return c && c->hooks().todayStatistic && c->hooks().todayStatistic(item, which, value);
-    };
-    s.todayCloudBase = [c](double* min, double* max) {
-        if (!c || !c->get_SLdatamanager(0))
-            return false;
-        const MinMaxRecord today = c->getMinMaxTodayNotConverted();
-        *min = today.min_cloudbase;
-        *max = today.max_cloudbase;
-        return true;
-    };
-    s.todayWindRun = [store](WindRunData& data) {
-        data = WindRunData{};
-        if (SkyloomDataManager* d = store())
-            d->getWindRunData(data, d->getStartIndexOfToday(), 0, false);
-    };
-    return s;
+    if (controller.hooks().alert)
+        return controller.hooks().alert(title, message, buttons);
+    return AlertBox::run(AlertBox::Style::Critical, title, message, buttons, 0);
 }
 
-CustomGaugeChannels gaugeChannelsFromController(SkyloomController* controller)
+void checkControllerDataDirectory(SkyloomController& controller)
 {
-    QPointer<SkyloomController> c(controller);
-    auto host = [c]() -> AppPlugInManager* { return c ? c->getAppPlugInManager() : nullptr; };
-    CustomGaugeChannels s;
-    s.numberOfChannels = [host]() -> qint64 {
-        AppPlugInManager* h = host();
-        return h ? h->channels().getNumberOfChannels() : 0;
-    };
-    s.firstChannelOfType = [host](int type) -> qint64 {
-        AppPlugInManager* h = host();
-        return h ? h->channels().getFirstChannelOfType(ChannelType(type)) : -1;
-    };
-    s.channelName = [host](qint64 channel) {
-        AppPlugInManager* h = host();
-        return h ? h->channels().getChannelLocalisedName(channel) : QString();
-    };
-    s.channelType = [host](qint64 channel) {
-        AppPlugInManager* h = host();
-        return h && channel >= 0 ? int(h->channels().getChannelType(channel)) : -1;
-    };
-    s.isOfType = [host](int a, int b) {
-        AppPlugInManager* h = host();
-        return h && h->channels().channelType(ChannelType(a), ChannelType(b));
-    };
-    return s;
+    if (SkyloomDataManager* store = controller.get_SLdatamanager())
+        store->check_Skyloom_data_directory();
 }
 
-std::unique_ptr<CustomGraphStoreSource> customGraphSourceFromController(SkyloomController* controller)
+namespace {
+
+// The store of location 1 and the plug-in host, none once the controller is gone.
+SkyloomDataManager* storeOf(SkyloomController* controller)
 {
-    QPointer<SkyloomController> c(controller);
-    return std::make_unique<CustomGraphStoreSource>(
-        [c]() -> SkyloomDataManager* { return c ? c->get_SLdatamanager(0) : nullptr; },
-        [c]() -> StatsManager* {
-            return c && c->statsService() ? &c->statsService()->getStatsManager() : nullptr;
-        });
+    return controller ? controller->get_SLdatamanager(0) : nullptr;
+}
+
+AppPlugInManager* hostOf(SkyloomController* controller)
+{
+    return controller ? controller->getAppPlugInManager() : nullptr;
+}
+
+} // namespace
+
+SkyloomDataManager* CustomGaugeSourcesAdapter::store() const
+{
+    return storeOf(m_controller);
+}
+
+AppPlugInManager* CustomGaugeSourcesAdapter::host() const
+{
+    return hostOf(m_controller);
+}
+
+double CustomGaugeSourcesAdapter::channelValue(int channel) const
+{
+    AppPlugInManager* h = host();
+    return h && channel >= 0 ? h->channels().getChannelValue(channel) : 0.0;
+}
+
+int CustomGaugeSourcesAdapter::channelType(int channel) const
+{
+    AppPlugInManager* h = host();
+    return h && channel >= 0 ? int(h->channels().getChannelType(channel)) : -1;
+}
+
+double CustomGaugeSourcesAdapter::convertToUserUnits(double value, int type) const
+{
+    AppPlugInManager* h = host();
+    return h ? h->channels().convertToUserUnits(ChannelType(type), value) : value;
+}
+
+// The controller's display range: the store's current extremes of the
+// quantity (none when location 1 is not in use), rounded.
+void CustomGaugeSourcesAdapter::displayRange(int selector, double* min, double* max) const
+{
+    double lo = 100000.0;
+    double hi = -10000.0;
+    SkyloomDataManager* d = store();
+    if (d && Defaults::sharedInstance().boolForKey(QStringLiteral("Location1InUse"))) {
+        lo = d->get_min_item_converted(selector);
+        hi = d->get_max_item_converted(selector);
+    }
+    *min = UnitsLabels::lowerBound(lo, hi, selector);
+    *max = UnitsLabels::upperBound(lo, hi, selector);
+}
+
+void CustomGaugeSourcesAdapter::sensibleMinMax(double max, double min, double where[2], int selector) const
+{
+    UnitsLabels::get_sensible_min_max(max, min, where, selector);
+}
+
+int CustomGaugeSourcesAdapter::unitsType(int selector) const
+{
+    SkyloomDataManager* d = store();
+    return d ? d->get_units(selector) : 0;
+}
+
+std::optional<int> CustomGaugeSourcesAdapter::syntheticUnitsType(int type) const
+{
+    SyntheticChannelManager* m = m_controller ? m_controller->getSyntheticChannelsManager() : nullptr;
+    return m ? m->getChannelUnitsType(ChannelType(type)) : 1;
+}
+
+double CustomGaugeSourcesAdapter::convert(double value, int selector) const
+{
+    SkyloomDataManager* d = store();
+    return d ? d->convert(value, selector) : value;
+}
+
+double CustomGaugeSourcesAdapter::dailyRainUnconverted() const
+{
+    SkyloomDataManager* d = store();
+    return d ? d->getDailyRainUnconverted() : 0.0;
+}
+
+double CustomGaugeSourcesAdapter::dailyRainConverted() const
+{
+    SkyloomDataManager* d = store();
+    return d ? d->getDailyRainConverted() : 0.0;
+}
+
+double CustomGaugeSourcesAdapter::dailyWindRun() const
+{
+    SkyloomDataManager* d = store();
+    return d ? d->getDailyWindRun() : 0.0;
+}
+
+bool CustomGaugeSourcesAdapter::todayStatistic(int item, int which, double* value) const
+{
+    return m_controller && m_controller->hooks().todayStatistic &&
+           m_controller->hooks().todayStatistic(item, which, value);
+}
+
+bool CustomGaugeSourcesAdapter::todayCloudBase(double* min, double* max) const
+{
+    if (!m_controller || !m_controller->get_SLdatamanager(0))
+        return false;
+    const MinMaxRecord today = m_controller->getMinMaxTodayNotConverted();
+    *min = today.min_cloudbase;
+    *max = today.max_cloudbase;
+    return true;
+}
+
+void CustomGaugeSourcesAdapter::todayWindRun(WindRunData& data) const
+{
+    data = WindRunData{};
+    if (SkyloomDataManager* d = store())
+        d->getWindRunData(data, d->getStartIndexOfToday(), 0, false);
+}
+
+AppPlugInManager* CustomGaugeChannelsAdapter::host() const
+{
+    return hostOf(m_controller);
+}
+
+qint64 CustomGaugeChannelsAdapter::numberOfChannels() const
+{
+    AppPlugInManager* h = host();
+    return h ? h->channels().getNumberOfChannels() : 0;
+}
+
+qint64 CustomGaugeChannelsAdapter::firstChannelOfType(int type) const
+{
+    AppPlugInManager* h = host();
+    return h ? h->channels().getFirstChannelOfType(ChannelType(type)) : -1;
+}
+
+QString CustomGaugeChannelsAdapter::channelName(qint64 channel) const
+{
+    AppPlugInManager* h = host();
+    return h ? h->channels().getChannelLocalisedName(channel) : QString();
+}
+
+int CustomGaugeChannelsAdapter::channelType(qint64 channel) const
+{
+    AppPlugInManager* h = host();
+    return h && channel >= 0 ? int(h->channels().getChannelType(channel)) : -1;
+}
+
+bool CustomGaugeChannelsAdapter::isOfType(int a, int b) const
+{
+    AppPlugInManager* h = host();
+    return h && h->channels().channelType(ChannelType(a), ChannelType(b));
+}
+
+SkyloomDataManager* CustomGraphStoresAdapter::store() const
+{
+    return storeOf(m_controller);
+}
+
+StatsManager* CustomGraphStoresAdapter::stats() const
+{
+    return m_controller && m_controller->statsService() ? &m_controller->statsService()->getStatsManager() : nullptr;
 }
 
 void initHistoryGraph(BasicGraph& graph, SkyloomController* controller, int64_t dataType, int64_t webGraph)

@@ -12,7 +12,45 @@
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
 
-CurrentConditionsHost::CurrentConditionsHost(SkyloomController& controller) : m_controller(controller)
+double CurrentConditionsSourceAdapter::dailyMaxWindSpeedConverted() const
+{
+    auto* store = c.get_SLdatamanager();
+    return store ? store->getDailyMaxWindSpeedConverted() : -1.0;
+}
+
+std::optional<double> CurrentConditionsSourceAdapter::pressure3HoursAgoConverted() const
+{
+    auto* store = c.get_SLdatamanager();
+    if (!store || !store->isDataValidXHoursAgo(3.0))
+        return std::nullopt;  // the store would answer its stand-in sample's pressure
+    return store->getPressure3HoursAgoConverted();
+}
+
+void CurrentConditionsSourceAdapter::todaysWindRunData(WindRunData& data) const
+{
+    if (auto* store = c.get_SLdatamanager())
+        store->getWindRunData(data, store->getStartIndexOfToday(), 0, true);
+}
+
+double CurrentConditionsSourceAdapter::dailyWindRun() const
+{
+    auto* store = c.get_SLdatamanager();
+    return store ? store->getDailyWindRun() : 0.0;
+}
+
+MinMaxRecord CurrentConditionsSourceAdapter::minMaxTodayConverted() const
+{
+    return c.getMinMaxTodayConverted();
+}
+
+void CurrentConditionsSourceAdapter::forceRedrawAll(bool all, bool gauges) const
+{
+    if (c.hooks().force_redraw)
+        c.hooks().force_redraw(all, gauges);
+}
+
+CurrentConditionsHost::CurrentConditionsHost(SkyloomController& controller)
+    : m_controller(controller), m_source(controller)
 {
     SkyloomHooks& hooks = controller.hooks();
     if (!hooks.launchCC)
@@ -59,36 +97,6 @@ CurrentConditionsHost::~CurrentConditionsHost()
     m_webView.reset();
 }
 
-CurrentConditionsSource CurrentConditionsHost::source()
-{
-    SkyloomController* c = &m_controller;
-    CurrentConditionsSource s;
-    s.dailyMaxWindSpeedConverted = [c] {
-        auto* store = c->get_SLdatamanager();
-        return store ? store->getDailyMaxWindSpeedConverted() : -1.0;
-    };
-    s.pressure3HoursAgoConverted = [c]() -> std::optional<double> {
-        auto* store = c->get_SLdatamanager();
-        if (!store || !store->isDataValidXHoursAgo(3.0))
-            return std::nullopt;  // the store would answer its stand-in sample's pressure
-        return store->getPressure3HoursAgoConverted();
-    };
-    s.todaysWindRunData = [c](WindRunData& data) {
-        if (auto* store = c->get_SLdatamanager())
-            store->getWindRunData(data, store->getStartIndexOfToday(), 0, true);
-    };
-    s.dailyWindRun = [c] {
-        auto* store = c->get_SLdatamanager();
-        return store ? store->getDailyWindRun() : 0.0;
-    };
-    s.minMaxTodayConverted = [c] { return c->getMinMaxTodayConverted(); };
-    s.forceRedrawAll = [c](bool all, bool gauges) {
-        if (c->hooks().force_redraw)
-            c->hooks().force_redraw(all, gauges);
-    };
-    return s;
-}
-
 void CurrentConditionsHost::launchCC()
 {
     // The tick was made before the factory settings were read: it follows
@@ -99,9 +107,9 @@ void CurrentConditionsHost::launchCC()
     }
     if (!m_view) {
         m_view = std::make_unique<currentConditionsView>();
-        m_view->register_controller(source(), false);
+        m_view->register_controller(&m_source, false);
         m_window = std::make_unique<CurrentConditionsWindow>(*m_view);
-        m_window->setCloseHandler([this] { hideCC(); });
+        connect(m_window.get(), &CurrentConditionsWindow::closing, this, &CurrentConditionsHost::hideCC);
         m_window->fitToView();
         m_controller.frameKeeper().keep(m_window.get(), QStringLiteral("CurrentConditionsFrame"));
     }
@@ -117,7 +125,7 @@ void CurrentConditionsHost::launchCCWeb()
 {
     if (!m_webView) {
         m_webView = std::make_unique<currentConditionsView>();
-        m_webView->register_controller(source(), true);
+        m_webView->register_controller(&m_source, true);
     }
     m_webView->setMinMax(m_controller.getMinMaxTodayConverted());
     if (m_controller.hooks().updateCurrentMinMax)

@@ -18,6 +18,23 @@ class SkyloomController;
 class currentConditionsView;
 class CurrentConditionsWindow;
 
+// The panels' store answers and the redraw hub, through the controller.
+class CurrentConditionsSourceAdapter final : public CurrentConditionsSource
+{
+public:
+    explicit CurrentConditionsSourceAdapter(SkyloomController& controller) : c(controller) {}
+
+    double dailyMaxWindSpeedConverted() const override;
+    std::optional<double> pressure3HoursAgoConverted() const override;
+    void todaysWindRunData(WindRunData& data) const override;
+    double dailyWindRun() const override;
+    MinMaxRecord minMaxTodayConverted() const override;
+    void forceRedrawAll(bool all, bool gauges) const override;
+
+private:
+    SkyloomController& c;
+};
+
 class CurrentConditionsHost : public QObject
 {
     Q_OBJECT
@@ -45,10 +62,11 @@ public:
     QAction* solarAction() const { return m_solarAction; }
 
 private:
-    CurrentConditionsSource source();
     void takeSample(const WeatherSample& sample, const StationLinkCounters& link);
 
     SkyloomController& m_controller;
+    // Before the panels: they read it to the end.
+    CurrentConditionsSourceAdapter m_source;
     std::unique_ptr<currentConditionsView> m_view;
     std::unique_ptr<currentConditionsView> m_webView;
     std::unique_ptr<CurrentConditionsWindow> m_window;

@@ -1,37 +1,41 @@
 #include "app/CustomGaugesHost.h"
 
-#include "app/ControllerSources.h"
 #include "app/SkyloomController.h"
-#include "gauges/CustomGaugeChannels.h"
-#include "gauges/CustomGaugeManager.h"
-#include "gauges/CustomGaugeSources.h"
 #include "gauges/CustomGaugeWindow.h"
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
-#include "platform/AlertBox.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/UnitsLabels.h"
 
-CustomGaugesHost::CustomGaugesHost(SkyloomController& controller) : m_controller(controller)
+namespace {
+
+// The floater's values: the controller's conditions text and night, and the
+// store of the station's location.
+class FloaterSourceAdapter final : public FloaterSource
 {
-    SkyloomController* c = &controller;
-    CustomGaugeManagerContext context;
-    context.haveStation = [c] { return c->get_have_hw_wx(); };
-    context.logEntry = [c](const QString& text) { c->do_log_entry(text); };
-    context.alert = [c](const QString& title, const QString& message, const QStringList& buttons) {
-        if (c->hooks().alert)
-            return c->hooks().alert(title, message, buttons);
-        return AlertBox::run(AlertBox::Style::Critical, title, message, buttons, 0);
-    };
-    context.checkDataDirectory = [c] {
-        if (SkyloomDataManager* store = c->get_SLdatamanager())
-            store->check_Skyloom_data_directory();
-    };
-    context.drainRunLoop = [] { SkyloomController::drainRunLoop(); };
-    m_manager = std::make_unique<CustomGaugeManager>(
-        std::move(context),
-        CustomGaugeWindow::factory(gaugeSourcesFromController(c), gaugeChannelsFromController(c)));
+public:
+    explicit FloaterSourceAdapter(SkyloomController& controller) : c(controller) {}
+
+    QString conditions() const override { return c.get_current_str(0); }
+    double rainRate() const override { return store() ? store()->get_current_rain_rate() : 0.0; }
+    bool nightTime() const override { return c.nightTime(); }
+    double temperature() const override { return store() ? store()->getCurrentValueConverted(1) : 0.0; }
+    double hourDelta() const override { return store() ? store()->getHourDelta(1) : 100001.0; }
+    QString temperatureUnits() const override { return UnitsLabels::getUnitsString(1); }
+
+private:
+    SkyloomDataManager* store() const { return c.get_SLdatamanager(); }
+
+    SkyloomController& c;
+};
+
+} // namespace
+
+CustomGaugesHost::CustomGaugesHost(SkyloomController& controller)
+    : m_controller(controller), m_sources(&controller), m_channels(&controller)
+{
+    m_manager = std::make_unique<CustomGaugeManager>(*this, CustomGaugeWindow::factory(m_sources, m_channels));
 
     SkyloomHooks& hooks = controller.hooks();
     if (!hooks.initMyCustomGaugesManager)
@@ -57,6 +61,31 @@ CustomGaugesHost::~CustomGaugesHost()
     m_floater.reset();
 }
 
+bool CustomGaugesHost::haveStation()
+{
+    return m_controller.get_have_hw_wx();
+}
+
+void CustomGaugesHost::logEntry(const QString& text)
+{
+    m_controller.do_log_entry(text);
+}
+
+int CustomGaugesHost::alert(const QString& title, const QString& message, const QStringList& buttons)
+{
+    return controllerAlert(m_controller, title, message, buttons);
+}
+
+void CustomGaugesHost::checkDataDirectory()
+{
+    checkControllerDataDirectory(m_controller);
+}
+
+void CustomGaugesHost::drainRunLoop()
+{
+    SkyloomController::drainRunLoop();
+}
+
 CustomGaugesMenu* CustomGaugesHost::menu()
 {
     if (!m_menu)
@@ -67,17 +96,9 @@ CustomGaugesMenu* CustomGaugesHost::menu()
 FloaterWindow* CustomGaugesHost::floater()
 {
     if (!m_floater) {
+        m_floaterSource = std::make_unique<FloaterSourceAdapter>(m_controller);
         m_floater = std::make_unique<FloaterWindow>();
-        SkyloomController* c = &m_controller;
-        auto store = [c] { return c->get_SLdatamanager(); };
-        FloaterSource s;
-        s.conditions = [c] { return c->get_current_str(0); };
-        s.rainRate = [store] { return store() ? store()->get_current_rain_rate() : 0.0; };
-        s.nightTime = [c] { return c->nightTime(); };
-        s.temperature = [store] { return store() ? store()->getCurrentValueConverted(1) : 0.0; };
-        s.hourDelta = [store] { return store() ? store()->getHourDelta(1) : 100001.0; };
-        s.temperatureUnits = [] { return UnitsLabels::getUnitsString(1); };
-        m_floater->view()->setController(std::move(s));
+        m_floater->view()->setController(m_floaterSource.get());
     }
     return m_floater.get();
 }

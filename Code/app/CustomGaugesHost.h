@@ -2,18 +2,22 @@
 // The controller's custom gauges and desktop floater: makes the gauge manager
 // (opened in the second stage of start-up), its menu and the floater window,
 // and fills in the controller's hooks for them (start-up, the redraw hub,
-// showing the floater, quitting).
+// showing the floater, quitting). It is what the gauge manager asks of the
+// program, and owns the gauges' and the floater's sources.
+#include "app/ControllerSources.h"
+#include "gauges/CustomGaugeManager.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
-class CustomGaugeManager;
 class CustomGaugesMenu;
+class FloaterSource;
 class FloaterWindow;
 class SkyloomController;
 
-class CustomGaugesHost : public QObject
+class CustomGaugesHost : public QObject, public CustomGaugeManagerHost
 {
     Q_OBJECT
 public:
@@ -32,8 +36,19 @@ public:
     // The web picture of the gauge with this web tag; empty when none.
     QByteArray getAsPNG(const QString& tag) const;
 
+    // CustomGaugeManagerHost
+    bool haveStation() override;
+    void logEntry(const QString& text) override;
+    int alert(const QString& title, const QString& message, const QStringList& buttons) override;
+    void checkDataDirectory() override;
+    void drainRunLoop() override;
+
 private:
     SkyloomController& m_controller;
+    // Before the manager and the floater: their windows read them to the end.
+    CustomGaugeSourcesAdapter m_sources;
+    CustomGaugeChannelsAdapter m_channels;
+    std::unique_ptr<FloaterSource> m_floaterSource;
     std::unique_ptr<CustomGaugeManager> m_manager;
     std::unique_ptr<CustomGaugesMenu> m_menu;
     std::unique_ptr<FloaterWindow> m_floater;

@@ -1,33 +1,16 @@
 #include "app/CustomGraphsHost.h"
 
-#include "app/ControllerSources.h"
 #include "app/SkyloomController.h"
-#include "customgraphs/CustomGraphManager.h"
 #include "customgraphs/CustomGraphSource.h"
 #include "customgraphs/CustomGraphWindow.h"
 #include "customgraphs/CustomGraphsMenu.h"
-#include "platform/AlertBox.h"
 #include "platform/Strings.h"
-#include "store/SkyloomDataManager.h"
 
 CustomGraphsHost::CustomGraphsHost(SkyloomController& controller)
-    : m_controller(controller), m_source(customGraphSourceFromController(&controller))
+    : m_controller(controller), m_channels(&controller), m_stores(&controller),
+      m_source(std::make_unique<CustomGraphStoreSource>(m_stores))
 {
-    SkyloomController* c = &controller;
-    CustomGraphManagerContext context;
-    context.logEntry = [c](const QString& text) { c->do_log_entry(text); };
-    context.alert = [c](const QString& title, const QString& message, const QStringList& buttons) {
-        if (c->hooks().alert)
-            return c->hooks().alert(title, message, buttons);
-        return AlertBox::run(AlertBox::Style::Critical, title, message, buttons, 0);
-    };
-    context.checkDataDirectory = [c] {
-        if (SkyloomDataManager* store = c->get_SLdatamanager())
-            store->check_Skyloom_data_directory();
-    };
-    context.drainRunLoop = [] { SkyloomController::drainRunLoop(); };
-    m_manager = std::make_unique<CustomGraphManager>(
-        std::move(context), CustomGraphWindow::factory(m_source.get(), gaugeChannelsFromController(c)));
+    m_manager = std::make_unique<CustomGraphManager>(*this, CustomGraphWindow::factory(m_source.get(), m_channels));
 
     SkyloomHooks& hooks = controller.hooks();
     if (!hooks.initMyCustomGraphsManager)
@@ -44,6 +27,26 @@ CustomGraphsHost::~CustomGraphsHost()
     m_menu.reset();
     m_manager.reset();
     m_source.reset();
+}
+
+void CustomGraphsHost::logEntry(const QString& text)
+{
+    m_controller.do_log_entry(text);
+}
+
+int CustomGraphsHost::alert(const QString& title, const QString& message, const QStringList& buttons)
+{
+    return controllerAlert(m_controller, title, message, buttons);
+}
+
+void CustomGraphsHost::checkDataDirectory()
+{
+    checkControllerDataDirectory(m_controller);
+}
+
+void CustomGraphsHost::drainRunLoop()
+{
+    SkyloomController::drainRunLoop();
 }
 
 CustomGraphsMenu* CustomGraphsHost::menu()

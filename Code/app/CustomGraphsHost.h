@@ -1,17 +1,20 @@
 #pragma once
 // The controller's custom graphs: makes the graph manager (opened in the
 // second stage of start-up), its menu and the data source the plotters read,
-// and fills in the controller's start-up and quit hooks for them.
+// and fills in the controller's start-up and quit hooks for them. It is what
+// the graph manager asks of the program.
+#include "app/ControllerSources.h"
+#include "customgraphs/CustomGraphManager.h"
+
 #include <QObject>
 
 #include <memory>
 
-class CustomGraphManager;
 class CustomGraphSource;
 class CustomGraphsMenu;
 class SkyloomController;
 
-class CustomGraphsHost : public QObject
+class CustomGraphsHost : public QObject, public CustomGraphManagerHost
 {
     Q_OBJECT
 public:
@@ -27,8 +30,16 @@ public:
     // every graph window redraws.
     void redrawAll(qint64 scrollIndex);
 
+    // CustomGraphManagerHost
+    void logEntry(const QString& text) override;
+    int alert(const QString& title, const QString& message, const QStringList& buttons) override;
+    void checkDataDirectory() override;
+    void drainRunLoop() override;
+
 private:
     SkyloomController& m_controller;
+    CustomGaugeChannelsAdapter m_channels;
+    CustomGraphStoresAdapter m_stores;
     std::unique_ptr<CustomGraphSource> m_source;
     std::unique_ptr<CustomGraphManager> m_manager;
     std::unique_ptr<CustomGraphsMenu> m_menu;

@@ -1,66 +1,80 @@
 #include "app/CustomTextWindowsHost.h"
 
 #include "AppPlugIn.h"
+#include "app/ControllerSources.h"
 #include "app/SkyloomController.h"
-#include "platform/AlertBox.h"
 #include "platform/Strings.h"
 #include "plugins/AppPlugInManager.h"
-#include "store/SkyloomDataManager.h"
-#include "textwindows/CustomTextWindowManager.h"
 #include "textwindows/CustomTextWindowWindow.h"
 #include "textwindows/CustomTextWindowsMenu.h"
 
 #include <QFileDialog>
 
-CustomTextWindowsHost::CustomTextWindowsHost(SkyloomController& controller) : m_controller(controller)
+AppPlugInManagerAPI* CustomTextWindowSourcesAdapter::api() const
+{
+    AppPlugInManager* host = m_controller.getAppPlugInManager();
+    return host ? host->programServices() : nullptr;
+}
+
+int CustomTextWindowSourcesAdapter::channelCount() const
+{
+    return api() ? int(api()->getNumberOfChannels()) : 0;
+}
+
+int CustomTextWindowSourcesAdapter::channelType(int channel) const
+{
+    return api() ? int(api()->getChannelType(channel)) : 0;
+}
+
+QString CustomTextWindowSourcesAdapter::channelName(int channel) const
+{
+    return api() ? api()->getChannelLocalisedName(channel) : QString();
+}
+
+int CustomTextWindowSourcesAdapter::firstChannelOfType(int type) const
+{
+    return api() ? int(api()->getFirstChannelOfType(ChannelType(type))) : -1;
+}
+
+QString CustomTextWindowSourcesAdapter::channelValueText(int channel, bool withUnits) const
+{
+    return api() ? api()->getChannelConvertedValueAsLocalisedString(channel, withUnits) : QString();
+}
+
+QString CustomTextWindowSourcesAdapter::currentTime() const
+{
+    return api() ? api()->getCurrentTimeAsLocalisedString() : QString();
+}
+
+QString CustomTextWindowSourcesAdapter::currentDate() const
+{
+    return api() ? api()->getCurrentDateAsLocalisedString() : QString();
+}
+
+QString CustomTextWindowSourcesAdapter::barometricTrend() const
+{
+    return api() ? api()->getBarometricTrendAsLocalisedString() : QString();
+}
+
+QString CustomTextWindowSourcesAdapter::currentConditions() const
+{
+    return api() ? api()->getCurrentConditionsString() : QString();
+}
+
+QString CustomTextWindowSourcesAdapter::processStatStringQuery(const QString& tag) const
+{
+    return api() ? api()->processStatStringQuery(tag) : QString();
+}
+
+CustomTextWindowsHost::CustomTextWindowsHost(SkyloomController& controller)
+    : m_controller(controller), m_sources(controller)
 {
     filePanel = [](bool save, const QString& extension, const QString& proposed) {
         const QString filter = QStringLiteral("*.%1").arg(extension);
         return save ? QFileDialog::getSaveFileName(nullptr, QString(), proposed, filter)
                     : QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
     };
-    SkyloomController* c = &controller;
-    // Every value comes from the plug-in host's services for the program's
-    // own windows, asked at the moment of use (the host is made later).
-    auto api = [c]() -> AppPlugInManagerAPI* {
-        AppPlugInManager* host = c->getAppPlugInManager();
-        return host ? host->programServices() : nullptr;
-    };
-    m_sources.channelCount = [api] { return api() ? int(api()->getNumberOfChannels()) : 0; };
-    m_sources.channelType = [api](int i) { return api() ? int(api()->getChannelType(i)) : 0; };
-    m_sources.channelName = [api](int i) { return api() ? api()->getChannelLocalisedName(i) : QString(); };
-    m_sources.firstChannelOfType = [api](int type) {
-        return api() ? int(api()->getFirstChannelOfType(ChannelType(type))) : -1;
-    };
-    m_sources.channelValueText = [api](int i, bool units) {
-        return api() ? api()->getChannelConvertedValueAsLocalisedString(i, units) : QString();
-    };
-    m_sources.currentTime = [api] { return api() ? api()->getCurrentTimeAsLocalisedString() : QString(); };
-    m_sources.currentDate = [api] { return api() ? api()->getCurrentDateAsLocalisedString() : QString(); };
-    m_sources.barometricTrend = [api] { return api() ? api()->getBarometricTrendAsLocalisedString() : QString(); };
-    m_sources.currentConditions = [api] { return api() ? api()->getCurrentConditionsString() : QString(); };
-    m_sources.processStatStringQuery = [api](const QString& tag) {
-        return api() ? api()->processStatStringQuery(tag) : QString();
-    };
-
-    CustomTextWindowManagerContext context;
-    context.haveStation = [c] { return c->get_have_hw_wx(); };
-    context.logEntry = [c](const QString& text) { c->do_log_entry(text); };
-    context.alert = [c](const QString& title, const QString& message, const QStringList& buttons) {
-        if (c->hooks().alert)
-            return c->hooks().alert(title, message, buttons);
-        return AlertBox::run(AlertBox::Style::Critical, title, message, buttons, 0);
-    };
-    context.checkDataDirectory = [c] {
-        if (SkyloomDataManager* store = c->get_SLdatamanager())
-            store->check_Skyloom_data_directory();
-    };
-    context.drainRunLoop = [] { SkyloomController::drainRunLoop(); };
-    context.saveSetPanel = [this](const QString& proposed) { return filePanel(true, QStringLiteral("ctws"), proposed); };
-    context.openSetPanel = [this] { return filePanel(false, QStringLiteral("ctws"), QString()); };
-    context.openWindowPanel = [this] { return filePanel(false, QStringLiteral("ctw"), QString()); };
-    m_manager = std::make_unique<CustomTextWindowManager>(std::move(context),
-                                                          CustomTextWindowWindow::factory(&m_sources));
+    m_manager = std::make_unique<CustomTextWindowManager>(*this, CustomTextWindowWindow::factory(&m_sources));
 
     SkyloomHooks& hooks = controller.hooks();
     if (!hooks.initMyCustomTextWindowsManager)
@@ -76,6 +90,47 @@ CustomTextWindowsHost::~CustomTextWindowsHost()
 {
     m_menu.reset();
     m_manager.reset();
+}
+
+bool CustomTextWindowsHost::haveStation()
+{
+    return m_controller.get_have_hw_wx();
+}
+
+void CustomTextWindowsHost::logEntry(const QString& text)
+{
+    m_controller.do_log_entry(text);
+}
+
+int CustomTextWindowsHost::alert(const QString& title, const QString& message, const QStringList& buttons)
+{
+    return controllerAlert(m_controller, title, message, buttons);
+}
+
+bool CustomTextWindowsHost::checkDataDirectory()
+{
+    checkControllerDataDirectory(m_controller);
+    return true;
+}
+
+void CustomTextWindowsHost::drainRunLoop()
+{
+    SkyloomController::drainRunLoop();
+}
+
+QString CustomTextWindowsHost::saveSetPanel(const QString& proposedName)
+{
+    return filePanel(true, QStringLiteral("ctws"), proposedName);
+}
+
+QString CustomTextWindowsHost::openSetPanel()
+{
+    return filePanel(false, QStringLiteral("ctws"), QString());
+}
+
+QString CustomTextWindowsHost::openWindowPanel()
+{
+    return filePanel(false, QStringLiteral("ctw"), QString());
 }
 
 CustomTextWindowsMenu* CustomTextWindowsHost::menu()

@@ -26,6 +26,7 @@
 #include "app/CustomTextWindowsHost.h"
 #include "customgraphs/CustomGraphManager.h"
 #include "app/CustomGraphsHost.h"
+#include "app/HistoryAdapters.h"
 #include "app/ControllerRemote.h"
 #include "remote/RCPRequestLog.h"
 #include "remote/RemoteControlServer.h"

@@ -54,6 +54,7 @@ struct PublishingWindows;
 class QMenu;
 class DailyProcessing;
 class GraphControl;
+struct HistoryAdapters;
 class BasicGraph;
 class GraphWindows;
 class WebGraphPictures;
@@ -1073,11 +1074,11 @@ private:
     // History position and the control panel.
     void installHistoryHooks();
     std::unique_ptr<GraphControl> myGraphControl;
+    std::unique_ptr<HistoryAdapters> m_historyAdapters;
     QPointer<SkyloomControlPanel> VControlPanel;
 
     // Built-in graph windows and web pictures.
     void installGraphHooks();
-    void configureWindowView(BasicGraph* view, int selector);
     void redrawGraphDisplays();  // the graphs, custom graphs and imagery
     std::unique_ptr<GraphWindows> m_graphWindows;
     std::unique_ptr<WebGraphPictures> m_webGraphPictures;

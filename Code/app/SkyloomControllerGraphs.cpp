@@ -2,7 +2,7 @@
 // closing the fifteen windows, the window layouts, the web pictures of the
 // graphs, the hub that brings every display up to date, and the span and
 // smoothing sliders of the preferences.
-#include "app/ControllerSources.h"
+#include "app/HistoryAdapters.h"
 #include "app/SkyloomController.h"
 #include "prefs/MyPrefsController.h"
 
@@ -21,8 +21,7 @@
 
 void SkyloomController::installGraphHooks()
 {
-    m_webGraphPictures = std::make_unique<WebGraphPictures>(
-        [this](BasicGraph* view, int selector, int location) { initHistoryGraph(*view, this, selector, location); });
+    m_webGraphPictures = std::make_unique<WebGraphPictures>(m_historyAdapters->graphViews);
 
     SkyloomHooks& h = m_hooks;
     if (!h.checkIfNeedSaveDefaultWindowSet)
@@ -50,20 +49,9 @@ void SkyloomController::installGraphHooks()
 
 GraphWindows& SkyloomController::graphWindows()
 {
-    if (!m_graphWindows) {
-        GraphWindows::Context c;
-        c.configureView = [this](BasicGraph* view, int selector) { configureWindowView(view, selector); };
-        c.drainRunLoop = [] { drainRunLoop(); };
-        m_graphWindows = std::make_unique<GraphWindows>(std::move(c));
-    }
+    if (!m_graphWindows)
+        m_graphWindows = std::make_unique<GraphWindows>(m_historyAdapters->graphViews);
     return *m_graphWindows;
-}
-
-void SkyloomController::configureWindowView(BasicGraph* view, int selector)
-{
-    initHistoryGraph(*view, this, selector, -1);
-    view->setHistoryPosition(myGraphControl.get());
-    view->set_display_length();
 }
 
 void SkyloomController::showGraphWindow(int layoutOrder)

@@ -5,6 +5,7 @@
 #include "app/SkyloomController.h"
 
 #include "app/FrameKeeper.h"
+#include "app/HistoryAdapters.h"
 
 #include <QDateTimeEdit>
 
@@ -36,6 +37,7 @@ const char* const kControlPanelFrame = "SkyloomTodayWindow21";
 void SkyloomController::installHistoryHooks()
 {
     myGraphControl = std::make_unique<GraphControl>();
+    m_historyAdapters = std::make_unique<HistoryAdapters>(*this);
     SkyloomHooks& h = m_hooks;
     if (!h.launchVControlPanel)
         h.launchVControlPanel = [this] { launchVControlPanel(); };
@@ -71,38 +73,8 @@ void SkyloomController::installHistoryHooks()
             previous(key);
     };
     h.setUpGraphsAndDock = [this, previous = h.setUpGraphsAndDock] {
-        GraphControl::Context c;
-        c.oldestIndex = [this] { return int64_t(getOldestindex()); };
-        c.firstHeldIndex = [this] {
-            return getOldestindex() > 0 && SLDataManager1 ? SLDataManager1->firstHeldIndex() : int64_t(0);
-        };
-        c.lastSampleDate = [this] {
-            return SLDataManager1 ? SLDataManager1->get_date_of_last_sample() : QDateTime();
-        };
-        c.indexFromDate = [this](const QDateTime& date) {
-            return SLDataManager1 ? SLDataManager1->getIndexFromDate(date) : int64_t(0);
-        };
-        c.changeBackButtonsStatus = [this](bool on) { changeBackButtonsStatus(on); };
-        c.changeFwdButtonsStatus = [this](bool on) { changeFwdButtonsStatus(on); };
-        c.updateDateOfLastSample = [this] { updateDateOfLastSample(); };
-        myGraphControl->set_controller(std::move(c));
-
-        KeyViewSource k;
-        k.store = [this] { return SLDataManager1.get(); };
-        k.scrollIndex = [this] { return int64_t(getGraphScollIndex()); };
-        k.dailyStats = [this](int64_t index, DailyStatsRecord* stats) {
-            return m_stats && m_stats->getStatsManager().getDailyStatsAtIndexConverted(index, stats);
-        };
-        k.precipitationDailyForIndex = [this](int64_t index) {
-            return m_stats ? m_stats->getStatsManager().PrecipitationDailyForIndex(index) : 0.0;
-        };
-        k.precipitationDaily = [this] { return PrecipitationDaily(); };
-        k.precipitationDelta1 = [this] { return PrecipitationDelta1(); };
-        k.currentConditions = [this](int location) { return get_current_str(location); };
-        k.shortForecast = [this] { return getCurrentShortForecast(); };
-        k.channelExists = [this](int type) { return channelExists(type); };
-        k.hardwareCode = [this] { return m_stationHost ? int64_t(m_stationHost->getWDHardwareCode()) : int64_t(0); };
-        KeyView::register_controller(std::move(k));
+        myGraphControl->set_controller(&m_historyAdapters->graphControl);
+        KeyView::register_controller(&m_historyAdapters->keyView);
         set_graph_scale();
         if (previous)
             previous();
@@ -124,10 +96,7 @@ void SkyloomController::launchVControlPanel()
     if (VControlPanel)
         return;
     VControlPanel = new SkyloomControlPanel;
-    SkyloomControlPanel::Actions a;
-    a.scrollAction = [this](int tag, bool control) { scrollAction(tag, control); };
-    a.dateAction = [this](const QDateTime& date) { dateAction(date); };
-    VControlPanel->setMyController(std::move(a), QString::fromLatin1(kControlPanelFrame));
+    VControlPanel->setMyController(&m_historyAdapters->controlPanel, QString::fromLatin1(kControlPanelFrame));
     frameKeeper().watch(VControlPanel, QString::fromLatin1(kControlPanelFrame));
 }
 

@@ -107,15 +107,46 @@ QString readText(const QString& path)
 } // namespace
 
 // What the launchers and menus keep: the menu bar, the tray icon, the
-// windows made on first use.
-struct SkyloomController::MenuState : public QObject
+// windows made on first use. It is also what the icon renderer reads of the
+// controller and where its pictures go.
+struct SkyloomController::MenuState : public QObject, public DockIconSource
 {
     explicit MenuState(SkyloomController& controller) : QObject(&controller), c(controller) {}
+
+    // DockIconSource
+    bool shuttingDown() const override { return c.shuttingDown(); }
+    bool areWeBooted() const override { return c.areWeBooted(); }
+    bool isLocationInUse(int location) const override { return c.isLocationInUse(location); }
+    std::optional<double> currentValueConverted(int selector) const override
+    {
+        return c.SLDataManager1 ? c.SLDataManager1->getCurrentValueConverted(selector) : 0.0;
+    }
+    double hourDelta(int selector) const override
+    {
+        return c.SLDataManager1 ? c.SLDataManager1->getHourDelta(selector) : 10000000.0;
+    }
+    int units(int selector) const override { return c.SLDataManager1 ? c.SLDataManager1->get_units(selector) : 0; }
+    // While the station host says the data are stale the icon shows them
+    // as not valid, whatever the last stored minute was.
+    int currentValidity() const override
+    {
+        if (c.m_sampleSource.isDataStale && c.m_sampleSource.isDataStale())
+            return 1;
+        return c.SLDataManager1 ? c.SLDataManager1->isCurrentEntryValid() : 0;
+    }
+    QDateTime lastSampleDate() const override
+    {
+        return c.SLDataManager1 ? c.SLDataManager1->get_date_of_last_sample() : QDateTime();
+    }
+    QString currentConditions(int location) const override { return c.get_current_str(location); }
+    void setIcon(const QImage& picture) override { c.showIconPicture(picture); }
+    void setTray(const QIcon& icon, const QString& toolTip) override { c.showTrayIcon(icon, toolTip); }
+
     ~MenuState() override
     {
         delete trayMenu.data();
         // The renderer must not call into a controller that is gone.
-        Aux_UI::register_controller({});
+        Aux_UI::register_controller(nullptr);
         for (auto& [name, window] : documents)
             delete window.data();
         delete calibrationWindow.data();
@@ -205,31 +236,7 @@ void SkyloomController::installMenuHooks()
     h.setUpGraphsAndDock = [this, previous = h.setUpGraphsAndDock] {
         if (previous)
             previous();
-        DockIconSource s;
-        s.shuttingDown = [this] { return shuttingDown(); };
-        s.areWeBooted = [this] { return areWeBooted(); };
-        s.isLocationInUse = [this](int location) { return isLocationInUse(location); };
-        s.currentValueConverted = [this](int selector) {
-            return SLDataManager1 ? SLDataManager1->getCurrentValueConverted(selector) : 0.0;
-        };
-        s.hourDelta = [this](int selector) {
-            return SLDataManager1 ? SLDataManager1->getHourDelta(selector) : 10000000.0;
-        };
-        s.units = [this](int selector) { return SLDataManager1 ? SLDataManager1->get_units(selector) : 0; };
-        // While the station host says the data are stale the icon shows them
-        // as not valid, whatever the last stored minute was.
-        s.currentValidity = [this] {
-            if (m_sampleSource.isDataStale && m_sampleSource.isDataStale())
-                return 1;
-            return SLDataManager1 ? SLDataManager1->isCurrentEntryValid() : 0;
-        };
-        s.lastSampleDate = [this] {
-            return SLDataManager1 ? SLDataManager1->get_date_of_last_sample() : QDateTime();
-        };
-        s.currentConditions = [this](int location) { return get_current_str(location); };
-        s.setIcon = [this](const QImage& picture) { showIconPicture(picture); };
-        s.setTray = [this](const QIcon& icon, const QString& toolTip) { showTrayIcon(icon, toolTip); };
-        Aux_UI::register_controller(std::move(s));
+        Aux_UI::register_controller(m_menus);
         showIconPicture(QImage());
         if (m_logWindow && !m_menus->logWatched) {
             m_logWindow->installEventFilter(m_menus);

@@ -8,6 +8,8 @@
 #include "platform/Strings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QVariantList>
 
@@ -38,11 +40,26 @@ DefinitionList::Texts fileTexts()
 
 } // namespace
 
-CustomGraphManager::CustomGraphManager(CustomGraphManagerContext context, CustomGraphWindowFactory factory,
+void CustomGraphManagerHost::logEntry(const QString& text)
+{
+    SL_DIAG(text);
+}
+
+void CustomGraphManagerHost::checkDataDirectory()
+{
+    QDir().mkpath(QFileInfo(CustomGraphManager::filePath()).absolutePath());
+}
+
+void CustomGraphManagerHost::drainRunLoop()
+{
+    QCoreApplication::processEvents();
+}
+
+CustomGraphManager::CustomGraphManager(CustomGraphManagerHost& host, CustomGraphWindowFactory factory,
                                        QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_factory(std::move(factory)),
+    : QObject(parent), m_host(host), m_factory(std::move(factory)),
       m_file(fileTexts(), kMaxDefinitionsRead,
-             {[this](const QString& text) { userLog(text); }, m_context.checkDataDirectory,
+             {[this](const QString& text) { userLog(text); }, [this] { m_host.checkDataDirectory(); },
               &CustomGraphDefinition::readable})
 {
 }
@@ -63,10 +80,7 @@ QString CustomGraphManager::filePath()
 
 void CustomGraphManager::userLog(const QString& text) const
 {
-    if (m_context.logEntry)
-        m_context.logEntry(text);
-    else
-        SL_DIAG(text);
+    m_host.logEntry(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -86,10 +100,7 @@ void CustomGraphManager::initWithController()
     // after each so that the open windows draw while the rest are made.
     while (graph_windows_array.size() < graphs_array.size()) {
         createGraphWindow(graphs_array[graph_windows_array.size()], false);
-        if (m_context.drainRunLoop)
-            m_context.drainRunLoop();
-        else
-            QCoreApplication::processEvents();
+        m_host.drainRunLoop();
     }
     loadingWindows = false;
     Q_EMIT loadingChanged(false);
@@ -211,15 +222,13 @@ void CustomGraphManager::showCustomGraph(int position)
 
 bool CustomGraphManager::askToDelete(const QString& name)
 {
-    if (!m_context.alert)
-        return false;
     const QString builtIn = QStringLiteral("Delete the custom graph \"%@\"? This cannot be undone.");
     QString text = Strings::get(QStringLiteral("delete custom graph"));
     if (!Strings::placeholdersMatch(text, builtIn))
         text = builtIn;
-    const int answer = m_context.alert(Strings::get(QStringLiteral("Delete Custom Graph Alert Title")),
-                                       Strings::fill(text, {name}),
-                                       {Strings::get(QStringLiteral("Cancel")), Strings::get(QStringLiteral("OK"))});
+    const int answer = m_host.alert(Strings::get(QStringLiteral("Delete Custom Graph Alert Title")),
+                                    Strings::fill(text, {name}),
+                                    {Strings::get(QStringLiteral("Cancel")), Strings::get(QStringLiteral("OK"))});
     return answer == 1;
 }
 

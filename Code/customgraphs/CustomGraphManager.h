@@ -52,18 +52,27 @@ class CustomGraphManager;
 using CustomGraphWindowFactory = std::function<std::unique_ptr<CustomGraphManagedWindow>(
     CustomGraphManager& manager, const CustomGraphDefinition& definition, bool isNew)>;
 
-// What the manager takes from the rest of the program; every hook optional.
-struct CustomGraphManagerContext
+// What the manager takes from the rest of the program. Each method's own
+// body is the answer without a program around it; tests override what they
+// need.
+class CustomGraphManagerHost
 {
-    // A line for the user log. Missing: the diagnostics log only.
-    std::function<void(const QString& text)> logEntry;
+public:
+    virtual ~CustomGraphManagerHost() = default;
+    // A line for the user log. Own: the diagnostics log only.
+    virtual void logEntry(const QString& text);
     // A modal critical alert; answers the index of the button chosen.
-    // Missing: the first button (the safe answer).
-    std::function<int(const QString& title, const QString& message, const QStringList& buttons)> alert;
-    // The store's data folder check. Missing: the folder is made here.
-    std::function<void()> checkDataDirectory;
+    // Own: none shown, the first button (the safe answer).
+    virtual int alert(const QString& /*title*/, const QString& /*message*/, const QStringList& /*buttons*/)
+    {
+        return 0;
+    }
+    // The store's data folder check, before a save. Own: the file's folder
+    // is made.
+    virtual void checkDataDirectory();
     // Lets the run loop handle pending events while the windows open at start.
-    std::function<void()> drainRunLoop;
+    // Own: QCoreApplication::processEvents.
+    virtual void drainRunLoop();
 };
 
 class CustomGraphManager : public QObject
@@ -74,7 +83,8 @@ public:
     static constexpr int kRemoteBadRequest = -4;
     static constexpr int kRemoteNoPicture = -5;
 
-    explicit CustomGraphManager(CustomGraphManagerContext context, CustomGraphWindowFactory factory,
+    // `host` stays the caller's and outlives the manager.
+    explicit CustomGraphManager(CustomGraphManagerHost& host, CustomGraphWindowFactory factory,
                                 QObject* parent = nullptr);
     ~CustomGraphManager() override;
 
@@ -180,7 +190,7 @@ private:
     void userLog(const QString& text) const;
     QByteArray webPicture(int windowIndex, int64_t width, int64_t height, bool jpeg);
 
-    CustomGraphManagerContext m_context;
+    CustomGraphManagerHost& m_host;
     CustomGraphWindowFactory m_factory;
     mutable QRecursiveMutex m_lock;
     std::vector<CustomGraphDefinition> graphs_array;

@@ -46,9 +46,7 @@ bool CustomGraphSource::rainInInches() const
 
 // ---------------------------------------------------------------------------
 
-CustomGraphStoreSource::CustomGraphStoreSource(std::function<SkyloomDataManager*()> store,
-                                               std::function<StatsManager*()> stats)
-    : m_store(std::move(store)), m_stats(std::move(stats))
+CustomGraphStoreSource::CustomGraphStoreSource(const CustomGraphStores& stores) : m_stores(stores)
 {
 }
 
@@ -56,7 +54,7 @@ CustomGraphStoreSource::~CustomGraphStoreSource() = default;
 
 SkyloomDataManager* CustomGraphStoreSource::store() const
 {
-    return m_store ? m_store() : nullptr;
+    return m_stores.store();
 }
 
 bool CustomGraphStoreSource::hasStore() const
@@ -165,5 +163,5 @@ int CustomGraphStoreSource::get_units(int selector)
 
 StatsManager* CustomGraphStoreSource::statsManager()
 {
-    return m_stats ? m_stats() : nullptr;
+    return m_stores.stats();
 }

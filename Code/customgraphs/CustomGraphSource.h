@@ -93,13 +93,24 @@ private:
     CustomGraphSource* m_source;
 };
 
+// Where the program's source finds location 1's store and its statistics,
+// asked at each use (either may not be there yet: none).
+class CustomGraphStores
+{
+public:
+    virtual ~CustomGraphStores() = default;
+    virtual SkyloomDataManager* store() const = 0;
+    // Own: none.
+    virtual StatsManager* stats() const { return nullptr; }
+};
+
 // The program's source: location 1's store (and its statistics), both looked
 // up at each use.
 class CustomGraphStoreSource : public CustomGraphSource
 {
 public:
-    explicit CustomGraphStoreSource(std::function<SkyloomDataManager*()> store,
-                                    std::function<StatsManager*()> stats = {});
+    // `stores` stays the caller's and outlives the source.
+    explicit CustomGraphStoreSource(const CustomGraphStores& stores);
     ~CustomGraphStoreSource() override;
 
     void beginReading() override;
@@ -121,8 +132,7 @@ private:
     SkyloomDataManager* store() const;
     double bound(int selector, bool upper, bool checkLocation);
 
-    std::function<SkyloomDataManager*()> m_store;
-    std::function<StatsManager*()> m_stats;
+    const CustomGraphStores& m_stores;
     std::unique_ptr<StoreHistoryGraphSource> m_minutes;
     SkyloomDataManager* m_minutesStore = nullptr;
     // The stores locked by the open readings, innermost last.

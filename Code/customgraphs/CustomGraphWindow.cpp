@@ -73,11 +73,11 @@ constexpr ExtraRun kExtraRuns[] = {
 } // namespace
 
 CustomGraphWindow::CustomGraphWindow(CustomGraphManager& manager, CustomGraphSource* source,
-                                     CustomGaugeChannels channels, QWidget* parent)
+                                     const CustomGaugeChannels& channels, QWidget* parent)
     : QWidget(parent, Qt::Window),
       myManager(manager),
       m_source(source),
-      m_channels(std::move(channels)),
+      m_channels(channels),
       m_view(std::make_unique<CustomGraphView>()),
       m_webWindow(std::make_unique<CustomGraphWebWindow>())
 {
@@ -90,9 +90,9 @@ CustomGraphWindow::~CustomGraphWindow()
     kill();
 }
 
-CustomGraphWindowFactory CustomGraphWindow::factory(CustomGraphSource* source, CustomGaugeChannels channels)
+CustomGraphWindowFactory CustomGraphWindow::factory(CustomGraphSource* source, const CustomGaugeChannels& channels)
 {
-    return [source, channels](CustomGraphManager& manager, const CustomGraphDefinition& d, bool isNew) {
+    return [source, &channels](CustomGraphManager& manager, const CustomGraphDefinition& d, bool isNew) {
         auto w = std::make_unique<CustomGraphWindow>(manager, source, channels);
         w->setupFromDictionary(d, isNew);
         return std::unique_ptr<CustomGraphManagedWindow>(std::move(w));
@@ -326,10 +326,10 @@ void CustomGraphWindow::addSeriesRow(QComboBox* menu, const QString& title, int6
 void CustomGraphWindow::setupSeriesMenusForRT(QComboBox* menu)
 {
     auto station = [&](int type, int64_t selector) {
-        const qint64 channel = m_channels.first(type);
+        const qint64 channel = m_channels.firstChannelOfType(type);
         if (channel < 0)
             return false;
-        const QString name = m_channels.name(channel);
+        const QString name = m_channels.channelName(channel);
         if (name.isEmpty())
             return false;
         addSeriesRow(menu, name, selector);
@@ -358,10 +358,10 @@ void CustomGraphWindow::setupSeriesMenusForMinMaxAv(QComboBox* menu)
     for (const SeriesRow& r : kStatisticsRows)
         addSeriesRow(menu, ui(r.title), r.selector);
     auto station = [&](int type, int64_t selector) {
-        const qint64 channel = m_channels.first(type);
+        const qint64 channel = m_channels.firstChannelOfType(type);
         if (channel < 0)
             return;
-        const QString name = m_channels.name(channel);
+        const QString name = m_channels.channelName(channel);
         if (!name.isEmpty())
             addSeriesRow(menu, name, selector);
     };
@@ -423,7 +423,7 @@ void CustomGraphWindow::setupFromDictionary(const CustomGraphDefinition& d, bool
     selectRow(typeMenu, type_menu_selected_item);
 
     // A row stored under a station with more channels reads as the first row.
-    const qint64 channels = m_channels.count();
+    const qint64 channels = m_channels.numberOfChannels();
     for (int n = 1; n <= 3; ++n) {
         int64_t& row = series_menu_selected_item[size_t(n - 1)];
         if (channels > 0 && row > channels) {

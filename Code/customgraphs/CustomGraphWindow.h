@@ -34,12 +34,13 @@ class CustomGraphWindow : public QWidget, public CustomGraphOwner, public Custom
 {
     Q_OBJECT
 public:
-    CustomGraphWindow(CustomGraphManager& manager, CustomGraphSource* source, CustomGaugeChannels channels,
+    CustomGraphWindow(CustomGraphManager& manager, CustomGraphSource* source, const CustomGaugeChannels& channels,
                       QWidget* parent = nullptr);
     ~CustomGraphWindow() override;
 
-    // The manager's factory for the program's windows.
-    static CustomGraphWindowFactory factory(CustomGraphSource* source, CustomGaugeChannels channels);
+    // The manager's factory for the program's windows. `channels` stays the
+    // caller's and must outlive every window made.
+    static CustomGraphWindowFactory factory(CustomGraphSource* source, const CustomGaugeChannels& channels);
 
     void setupFromDictionary(const CustomGraphDefinition& definition, bool isNew);
 
@@ -125,7 +126,7 @@ private:
 
     CustomGraphManager& myManager;
     CustomGraphSource* m_source;
-    CustomGaugeChannels m_channels;
+    const CustomGaugeChannels& m_channels;
     std::unique_ptr<CustomGraphView> m_view;
     std::unique_ptr<CustomGraphWebWindow> m_webWindow;
     CustomGraphViewWidget* m_viewWidget = nullptr;

@@ -1,25 +1,28 @@
 #pragma once
 // What the current-conditions panel asks of the sample store and of the
-// controller. The controller fills it in from its store; tests give their
-// own. A member left empty answers as "nothing known": no value, no wind run,
-// a reset MinMaxRecord, no redraw.
-#include <functional>
+// controller. The controller answers from its store; tests give their own.
+// Each method's own body answers "nothing known": no value (NaN), no wind
+// run, a reset MinMaxRecord, no redraw.
+#include <limits>
 #include <optional>
 
 #include "store/MinMaxRecord.h"
 #include "store/WindRunData.h"
 
-struct CurrentConditionsSource
+class CurrentConditionsSource
 {
-    std::function<double()> dailyMaxWindSpeedConverted;  // negative: none yet
+public:
+    virtual ~CurrentConditionsSource() = default;
+    // Negative or NaN: none yet.
+    virtual double dailyMaxWindSpeedConverted() const { return std::numeric_limits<double>::quiet_NaN(); }
     // None when the store holds no reading from 3 hours ago.
-    std::function<std::optional<double>()> pressure3HoursAgoConverted;
+    virtual std::optional<double> pressure3HoursAgoConverted() const { return std::nullopt; }
     // Today's wind run by bearing (from today's first minute to the newest,
     // the live vector included) and today's wind run in the user's units.
-    std::function<void(WindRunData& data)> todaysWindRunData;
-    std::function<double()> dailyWindRun;
+    virtual void todaysWindRunData(WindRunData& /*data*/) const {}
+    virtual double dailyWindRun() const { return std::numeric_limits<double>::quiet_NaN(); }
     // Today's minima and maxima in the user's units.
-    std::function<MinMaxRecord()> minMaxTodayConverted;
+    virtual MinMaxRecord minMaxTodayConverted() const { return MinMaxRecord{}; }
     // The controller's redraw hub (force_redraw:gauges:).
-    std::function<void(bool all, bool gauges)> forceRedrawAll;
+    virtual void forceRedrawAll(bool /*all*/, bool /*gauges*/) const {}
 };

@@ -61,7 +61,6 @@ void CurrentConditionsWindow::paintEvent(QPaintEvent* event)
 
 void CurrentConditionsWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_onClose)
-        m_onClose();
+    Q_EMIT closing();
     event->accept();
 }

@@ -4,8 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 class currentConditionsView;
 
 class CurrentConditionsWindow : public QWidget
@@ -14,10 +12,12 @@ class CurrentConditionsWindow : public QWidget
 public:
     explicit CurrentConditionsWindow(currentConditionsView& view, QWidget* parent = nullptr);
 
-    // Run when the user closes the window (the controller's hideCC).
-    void setCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
     // Follows the panel's width (the solar dial widens it by 140 points).
     void fitToView();
+
+Q_SIGNALS:
+    // The user closes the window (the controller answers with hideCC).
+    void closing();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,5 +28,4 @@ protected:
 
 private:
     QPointer<currentConditionsView> m_view;
-    std::function<void()> m_onClose;
 };

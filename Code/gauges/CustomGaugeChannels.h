@@ -1,25 +1,20 @@
 #pragma once
 #include <QString>
 
-#include <functional>
-
 // The station's channels as the gauge window's channel and pointer menus
-// list them (the plug-in host's channel interface). Hooks, so that tests can
-// give their own channel table; a missing hook answers "no channel".
-struct CustomGaugeChannels
+// list them (the plug-in host's channel interface). The program answers
+// from the host, a test from its own table; every method has a body that
+// answers "no channel" (none, -1, an empty name, not compatible).
+class CustomGaugeChannels
 {
-    std::function<qint64()> numberOfChannels;
+public:
+    virtual ~CustomGaugeChannels() = default;
+    virtual qint64 numberOfChannels() const { return 0; }
     // The index of the first channel of a ChannelType, or -1.
-    std::function<qint64(int type)> firstChannelOfType;
-    std::function<QString(qint64 channel)> channelName;
+    virtual qint64 firstChannelOfType(int /*type*/) const { return -1; }
+    virtual QString channelName(qint64 /*channel*/) const { return {}; }
     // The ChannelType of a channel index, or -1.
-    std::function<int(qint64 channel)> channelType;
+    virtual int channelType(qint64 /*channel*/) const { return -1; }
     // Whether a channel of type `a` can be shown on a dial of type `b`.
-    std::function<bool(int a, int b)> isOfType;
-
-    qint64 count() const { return numberOfChannels ? numberOfChannels() : 0; }
-    qint64 first(int type) const { return firstChannelOfType ? firstChannelOfType(type) : -1; }
-    QString name(qint64 channel) const { return channelName ? channelName(channel) : QString(); }
-    int type(qint64 channel) const { return channelType ? channelType(channel) : -1; }
-    bool compatible(int a, int b) const { return isOfType && isOfType(a, b); }
+    virtual bool isOfType(int /*a*/, int /*b*/) const { return false; }
 };

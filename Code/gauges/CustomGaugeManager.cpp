@@ -9,6 +9,8 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 
 #include <algorithm>
@@ -43,11 +45,26 @@ DefinitionList::Texts fileTexts()
 
 } // namespace
 
-CustomGaugeManager::CustomGaugeManager(CustomGaugeManagerContext context, CustomGaugeWindowFactory factory,
+void CustomGaugeManagerHost::logEntry(const QString& text)
+{
+    SL_DIAG(text);
+}
+
+void CustomGaugeManagerHost::checkDataDirectory()
+{
+    QDir().mkpath(QFileInfo(CustomGaugeManager::filePath()).absolutePath());
+}
+
+void CustomGaugeManagerHost::drainRunLoop()
+{
+    QCoreApplication::processEvents();
+}
+
+CustomGaugeManager::CustomGaugeManager(CustomGaugeManagerHost& host, CustomGaugeWindowFactory factory,
                                        QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_factory(std::move(factory)),
+    : QObject(parent), m_host(host), m_factory(std::move(factory)),
       m_file(fileTexts(), kMaxDefinitionsRead,
-             {[this](const QString& text) { userLog(text); }, m_context.checkDataDirectory,
+             {[this](const QString& text) { userLog(text); }, [this] { m_host.checkDataDirectory(); },
               &CustomGaugeDefinition::readable})
 {
 }
@@ -67,10 +84,7 @@ QString CustomGaugeManager::filePath()
 
 void CustomGaugeManager::userLog(const QString& text) const
 {
-    if (m_context.logEntry)
-        m_context.logEntry(text);
-    else
-        SL_DIAG(text);
+    m_host.logEntry(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -78,7 +92,7 @@ void CustomGaugeManager::userLog(const QString& text) const
 
 void CustomGaugeManager::initWithController()
 {
-    if (m_context.haveStation && !m_context.haveStation())
+    if (!m_host.haveStation())
         return;
     m_active = true;
     initGaugesArray();
@@ -92,10 +106,7 @@ void CustomGaugeManager::initWithController()
     // window go away meanwhile.
     while (gauges_windows_array.size() < size_t(gauges_array.size())) {
         createGaugeWindow(gauges_array.at(int(gauges_windows_array.size())).toMap(), false);
-        if (m_context.drainRunLoop)
-            m_context.drainRunLoop();
-        else
-            QCoreApplication::processEvents();
+        m_host.drainRunLoop();
     }
     loadingWindows = false;
     windowToReload = -1;
@@ -152,11 +163,10 @@ bool CustomGaugeManager::checkForTooManyGauges()
     if (gauges_array.size() < kMaxGauges
         || Defaults::sharedInstance().boolForKey(QStringLiteral("OverrideMaxCustomGauges")))
         return false;
-    if (m_context.alert)
-        m_context.alert(Strings::get(QStringLiteral("Too many custom gauges")),
-                        Strings::get(QStringLiteral("You have the maximum number of custom gauges running - please "
-                                                    "delete a gauge or edit an existing one.")),
-                        {Strings::get(QStringLiteral("OK"))});
+    m_host.alert(Strings::get(QStringLiteral("Too many custom gauges")),
+                 Strings::get(QStringLiteral("You have the maximum number of custom gauges running - please "
+                                             "delete a gauge or edit an existing one.")),
+                 {Strings::get(QStringLiteral("OK"))});
     return true;
 }
 
@@ -239,15 +249,13 @@ void CustomGaugeManager::showCustomGauge(int position)
 
 bool CustomGaugeManager::askToDelete(const QString& name)
 {
-    if (!m_context.alert)
-        return false;
     const QString builtIn = QStringLiteral("Delete the custom gauge \"%@\"? This cannot be undone.");
     QString text = Strings::get(QStringLiteral("delete custom gauge"));
     if (!Strings::placeholdersMatch(text, builtIn))
         text = builtIn;
-    const int answer = m_context.alert(Strings::get(QStringLiteral("Delete Custom Gauge Alert Title")),
-                                       Strings::fill(text, {name}),
-                                       {Strings::get(QStringLiteral("Cancel")), Strings::get(QStringLiteral("OK"))});
+    const int answer = m_host.alert(Strings::get(QStringLiteral("Delete Custom Gauge Alert Title")),
+                                    Strings::fill(text, {name}),
+                                    {Strings::get(QStringLiteral("Cancel")), Strings::get(QStringLiteral("OK"))});
     return answer == 1;
 }
 

@@ -47,21 +47,29 @@ class CustomGaugeManager;
 using CustomGaugeWindowFactory = std::function<std::unique_ptr<CustomGaugeManagedWindow>(
     CustomGaugeManager& manager, const QVariantMap& definition, bool isNew)>;
 
-// What the manager takes from the rest of the program; every hook optional.
-struct CustomGaugeManagerContext
+// What the manager takes from the rest of the program. Each method's own
+// body is the answer without a program around it; tests override what they
+// need.
+class CustomGaugeManagerHost
 {
-    // A station is connected (the controller's get_have_hw_wx). Missing: yes.
-    std::function<bool()> haveStation;
-    // A line for the user log. Missing: the diagnostics log only.
-    std::function<void(const QString& text)> logEntry;
+public:
+    virtual ~CustomGaugeManagerHost() = default;
+    // A station is connected (the controller's get_have_hw_wx). Own: yes.
+    virtual bool haveStation() { return true; }
+    // A line for the user log. Own: the diagnostics log only.
+    virtual void logEntry(const QString& text);
     // A modal critical alert; answers the index of the button chosen.
-    // Missing: the first button (the safe answer).
-    std::function<int(const QString& title, const QString& message, const QStringList& buttons)> alert;
-    // The store's data folder check. Missing: the folder is made here.
-    std::function<void()> checkDataDirectory;
+    // Own: none shown, the first button (the safe answer).
+    virtual int alert(const QString& /*title*/, const QString& /*message*/, const QStringList& /*buttons*/)
+    {
+        return 0;
+    }
+    // The store's data folder check, before a save. Own: the file's folder
+    // is made.
+    virtual void checkDataDirectory();
     // Lets the run loop handle pending events while the windows open at start.
-    // Missing: QCoreApplication::processEvents.
-    std::function<void()> drainRunLoop;
+    // Own: QCoreApplication::processEvents.
+    virtual void drainRunLoop();
 };
 
 class CustomGaugeManager : public QObject
@@ -70,7 +78,8 @@ class CustomGaugeManager : public QObject
 public:
     static constexpr int kMaxGauges = 16;
 
-    explicit CustomGaugeManager(CustomGaugeManagerContext context, CustomGaugeWindowFactory factory,
+    // `host` stays the caller's and outlives the manager.
+    explicit CustomGaugeManager(CustomGaugeManagerHost& host, CustomGaugeWindowFactory factory,
                                 QObject* parent = nullptr);
     ~CustomGaugeManager() override;
 
@@ -163,7 +172,7 @@ private:
     bool askToDelete(const QString& name);
     void userLog(const QString& text) const;
 
-    CustomGaugeManagerContext m_context;
+    CustomGaugeManagerHost& m_host;
     CustomGaugeWindowFactory m_factory;
     QVariantList gauges_array;
     std::vector<std::unique_ptr<CustomGaugeManagedWindow>> gauges_windows_array;

@@ -1,41 +1,46 @@
 #pragma once
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 struct WindRunData;
 
 // Where a custom gauge takes its values from: the plug-in host's channels,
-// the sample store and today's statistics. Each is a hook so that a gauge
-// can be driven by the program (the controller fills them) or by a test. A missing hook
-// answers as "no data" (0, or false).
-struct CustomGaugeSources
+// the sample store and today's statistics. The program answers through the
+// controller, a test through its own subclass. Every method has a body that
+// answers "no data" (0, -1, false, the value unconverted, the output left as
+// it was), so a subclass overrides only what it has.
+class CustomGaugeSources
 {
+public:
+    virtual ~CustomGaugeSources() = default;
+
     // Host channels: the current value in metric units, its ChannelType (-1
     // for a negative index) and the conversion into the user's units.
-    std::function<double(int channel)> channelValue;
-    std::function<int(int channel)> channelType;
-    std::function<double(double value, int channelType)> convertToUserUnits;
+    virtual double channelValue(int /*channel*/) const { return 0.0; }
+    virtual int channelType(int /*channel*/) const { return -1; }
+    virtual double convertToUserUnits(double value, int /*channelType*/) const { return value; }
 
     // The display range of a quantity (DataSelector), in user units.
-    std::function<void(int selector, double* min, double* max)> displayRange;
+    virtual void displayRange(int /*selector*/, double* /*min*/, double* /*max*/) const {}
     // A rounded range for `selector` around min..max (where[0] min, where[1] max).
-    std::function<void(double max, double min, double where[2], int selector)> sensibleMinMax;
+    virtual void sensibleMinMax(double /*max*/, double /*min*/, double /*where*/[2], int /*selector*/) const {}
     // The units type the user chose for a quantity (0 mb / mm, 1 inHg / in ...).
-    std::function<int(int selector)> unitsType;
-    // The DataSelector of the units of synthetic channel type 503-507.
-    std::function<int(int channelType)> syntheticUnitsType;
+    virtual int unitsType(int /*selector*/) const { return 0; }
+    // The DataSelector of the units of synthetic channel type 503-507; none:
+    // the gauge keeps the synthetic selector.
+    virtual std::optional<int> syntheticUnitsType(int /*channelType*/) const { return std::nullopt; }
     // A metric value in the user's units (the store's convert:type:).
-    std::function<double(double value, int selector)> convert;
+    virtual double convert(double value, int /*selector*/) const { return value; }
 
     // Today so far.
-    std::function<double()> dailyRainUnconverted;  // mm
-    std::function<double()> dailyRainConverted;    // user units
-    std::function<double()> dailyWindRun;          // user units
+    virtual double dailyRainUnconverted() const { return 0.0; }  // mm
+    virtual double dailyRainConverted() const { return 0.0; }    // user units
+    virtual double dailyWindRun() const { return 0.0; }          // user units
     // Maximum (1), minimum (2) or average (3) of a daily-statistics item, user units.
-    std::function<bool(int statsItem, int which, double* value)> todayStatistic;
+    virtual bool todayStatistic(int /*statsItem*/, int /*which*/, double* /*value*/) const { return false; }
     // Today's lowest and highest cloud base, unconverted; false without a store.
-    std::function<bool(double* min, double* max)> todayCloudBase;
+    virtual bool todayCloudBase(double* /*min*/, double* /*max*/) const { return false; }
     // Today's wind run by bearing (without the live wind).
-    std::function<void(WindRunData& data)> todayWindRun;
+    virtual void todayWindRun(WindRunData& /*data*/) const {}
 };

@@ -40,8 +40,7 @@ void CustomGaugeView::displayRange(int channelType, double* min, double* max, in
     *selector = rangeSelector(channelType);
     *min = 0;
     *max = 0;
-    if (src.displayRange)
-        src.displayRange(*selector, min, max);
+    src.displayRange(*selector, min, max);
 }
 
 void CustomGaugeView::reset()
@@ -53,7 +52,7 @@ void CustomGaugeView::reset()
 
     // 1. The kind of the main quantity.
     if (code >= 0)
-        main_type = src.channelType ? src.channelType(int(code)) : -1;
+        main_type = src.channelType(int(code));
     else if (code == kRainPerDay)
         main_type = 10;
     else if (code == kWindRunPerDay)
@@ -64,11 +63,10 @@ void CustomGaugeView::reset()
     const bool windRun = code == kWindRunPerDay || code == kWindRose;
     auto sensibleMax = [&](double max, double min, int selector) {
         double where[2] = {min, max};
-        if (src.sensibleMinMax)
-            src.sensibleMinMax(max, min, where, selector);
+        src.sensibleMinMax(max, min, where, selector);
         return where[1];
     };
-    const double todaysWindRun = src.dailyWindRun ? src.dailyWindRun() : 0.0;
+    const double todaysWindRun = src.dailyWindRun();
 
     // 2. The main range.
     double min = 0;
@@ -89,7 +87,7 @@ void CustomGaugeView::reset()
         const qint64 aux = channel_num[n];
         int type = -1;
         if (aux >= 0)
-            type = src.channelType ? src.channelType(int(aux)) : -1;
+            type = src.channelType(int(aux));
         else if (aux == kRainPerDay)
             type = 10;
         if (type >= 0) {
@@ -217,7 +215,7 @@ void CustomGaugeView::todayRange(double* min, double* max, bool forManualRange) 
     const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
     const qint64 code = channel_num[0];
     const int type = mainChannelType();
-    if (type == 500 && src.todayCloudBase) {
+    if (type == 500) {
         double lo = 0;
         double hi = 0;
         if (src.todayCloudBase(&lo, &hi)) {
@@ -228,14 +226,14 @@ void CustomGaugeView::todayRange(double* min, double* max, bool forManualRange) 
     const int item = type >= 0 ? ChannelInterface::convertFromChannelTypeToStatsType(ChannelType(type)) : -1;
     if (item >= 0) {
         double v = 0;
-        if (src.todayStatistic && src.todayStatistic(item, 1, &v))
+        if (src.todayStatistic(item, 1, &v))
             *max = v;
-        if (src.todayStatistic && src.todayStatistic(item, 2, &v))
+        if (src.todayStatistic(item, 2, &v))
             *min = v;
     } else if (forManualRange) {
-        if (code == kRainPerDay && src.dailyRainConverted)
+        if (code == kRainPerDay)
             *max = src.dailyRainConverted();
-        else if ((code == kWindRunPerDay || code == kWindRose) && src.dailyWindRun)
+        else if ((code == kWindRunPerDay || code == kWindRose))
             *max = src.dailyWindRun();
     }
 }
@@ -313,11 +311,10 @@ void CustomGaugeView::drawWindRoseIntoNeedleLayer(QPainterPath& path, const QSiz
 {
     const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
     windrun_data = WindRunData{};
-    if (src.todayWindRun)
-        src.todayWindRun(windrun_data);
-    total_windrun = src.dailyWindRun ? src.dailyWindRun() : 0.0;
+    src.todayWindRun(windrun_data);
+    total_windrun = src.dailyWindRun();
     const double largest = windrun_data.windrun_max;
-    windrun_scale = src.convert ? src.convert(largest, 13) : largest;
+    windrun_scale = src.convert(largest, 13);
     if (!(largest > 0.1) || !std::isfinite(largest))
         return;
     const double W = size.width();

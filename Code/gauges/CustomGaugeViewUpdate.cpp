@@ -76,7 +76,7 @@ int CustomGaugeView::mainChannelType() const
     if (code < 0 || !myController)
         return -1;
     const CustomGaugeSources& src = myController->gaugeSources();
-    return src.channelType ? src.channelType(int(code)) : -1;
+    return src.channelType(int(code));
 }
 
 double CustomGaugeView::mainValue() const
@@ -84,16 +84,16 @@ double CustomGaugeView::mainValue() const
     const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
     const qint64 code = channel_num[0];
     if (code >= 0) {
-        const double metric = src.channelValue ? src.channelValue(int(code)) : 0.0;
-        const int type = src.channelType ? src.channelType(int(code)) : -1;
-        return src.convertToUserUnits ? src.convertToUserUnits(metric, type) : metric;
+        const double metric = src.channelValue(int(code));
+        const int type = src.channelType(int(code));
+        return src.convertToUserUnits(metric, type);
     }
     if (code == kRainPerDay) {
-        const double mm = src.dailyRainUnconverted ? src.dailyRainUnconverted() : 0.0;
-        return src.convertToUserUnits ? src.convertToUserUnits(mm, 10) : mm;
+        const double mm = src.dailyRainUnconverted();
+        return src.convertToUserUnits(mm, 10);
     }
     if (code == kWindRunPerDay || code == kWindRose)
-        return src.dailyWindRun ? src.dailyWindRun() : 0.0;
+        return src.dailyWindRun();
     return 0.0;
 }
 
@@ -102,9 +102,9 @@ double CustomGaugeView::auxValue(qint64 code, double main) const
     const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
     const qint64 mainCode = channel_num[0];
     if (code >= 0) {
-        const double metric = src.channelValue ? src.channelValue(int(code)) : 0.0;
-        const int type = src.channelType ? src.channelType(int(code)) : -1;
-        return src.convertToUserUnits ? src.convertToUserUnits(metric, type) : metric;
+        const double metric = src.channelValue(int(code));
+        const int type = src.channelType(int(code));
+        return src.convertToUserUnits(metric, type);
     }
     if (code != kDailyAverage && code != kDailyHigh && code != kDailyLow)
         return 0.0;
@@ -112,20 +112,20 @@ double CustomGaugeView::auxValue(qint64 code, double main) const
     const int item = type >= 0 ? ChannelInterface::convertFromChannelTypeToStatsType(ChannelType(type)) : -1;
     auto statistic = [&](int which) {
         double v = 0;
-        if (item >= 0 && src.todayStatistic && src.todayStatistic(item, which, &v))
+        if (item >= 0 && src.todayStatistic(item, which, &v))
             return v;
         return 0.0;
     };
     if (code == kDailyAverage) {
         if (mainCode == kRainPerDay)
-            return src.dailyRainConverted ? src.dailyRainConverted() : 0.0;
+            return src.dailyRainConverted();
         if (mainCode == kWindRunPerDay || mainCode == kWindRose)
-            return src.dailyWindRun ? src.dailyWindRun() : 0.0;
+            return src.dailyWindRun();
         return statistic(3);
     }
     double lo = 0;
     double hi = 0;
-    const bool cloudBase = type == 500 && src.todayCloudBase && src.todayCloudBase(&lo, &hi);
+    const bool cloudBase = type == 500 && src.todayCloudBase(&lo, &hi);
     if (code == kDailyHigh) {
         const double v = cloudBase ? hi : statistic(1);
         return std::max(v, main);
@@ -187,15 +187,17 @@ int CustomGaugeView::mainDataSelector() const
         const int type = mainChannelType();
         selector = type >= 0 ? ChannelInterface::convertFromChannelTypeToDataSel(ChannelType(type)) : 1;
     }
-    if (selector >= 200 && selector <= 204 && myController && myController->gaugeSources().syntheticUnitsType)
-        selector = myController->gaugeSources().syntheticUnitsType(mainChannelType());
+    if (selector >= 200 && selector <= 204 && myController) {
+        if (const std::optional<int> units = myController->gaugeSources().syntheticUnitsType(mainChannelType()))
+            selector = *units;
+    }
     return selector;
 }
 
 bool CustomGaugeView::twoDecimals() const
 {
     const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
-    auto units = [&](int selector) { return src.unitsType ? src.unitsType(selector) : 0; };
+    auto units = [&](int selector) { return src.unitsType(selector); };
     const int selector = mainDataSelector();
     if (selector == 4 && units(4) == 1)
         return true;

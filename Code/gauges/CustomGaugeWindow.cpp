@@ -86,9 +86,9 @@ QRect mainScreenArea()
 
 } // namespace
 
-CustomGaugeWindow::CustomGaugeWindow(CustomGaugeManager& manager, CustomGaugeSources sources,
-                                     CustomGaugeChannels channels, QWidget* parent)
-    : QWidget(parent, Qt::Window), myManager(manager), m_sources(std::move(sources)), m_channels(std::move(channels))
+CustomGaugeWindow::CustomGaugeWindow(CustomGaugeManager& manager, const CustomGaugeSources& sources,
+                                     const CustomGaugeChannels& channels, QWidget* parent)
+    : QWidget(parent, Qt::Window), myManager(manager), m_sources(sources), m_channels(channels)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
     view = new CustomGaugeView(this);
@@ -116,9 +116,9 @@ CustomGaugeWindow::~CustomGaugeWindow()
     kill();
 }
 
-CustomGaugeWindowFactory CustomGaugeWindow::factory(CustomGaugeSources sources, CustomGaugeChannels channels)
+CustomGaugeWindowFactory CustomGaugeWindow::factory(const CustomGaugeSources& sources, const CustomGaugeChannels& channels)
 {
-    return [sources, channels](CustomGaugeManager& manager, const QVariantMap& definition, bool isNew) {
+    return [&sources, &channels](CustomGaugeManager& manager, const QVariantMap& definition, bool isNew) {
         auto w = std::make_unique<CustomGaugeWindow>(manager, sources, channels);
         w->setDoingTransparent(true);
         w->setupFromDictionary(definition, isNew);
@@ -371,9 +371,9 @@ void CustomGaugeWindow::setupChannelIDMenu()
         rtMenuSelectorStrings.append(title);
     };
     auto channelOf = [&](int type) {
-        const qint64 ch = m_channels.first(type);
+        const qint64 ch = m_channels.firstChannelOfType(type);
         if (ch >= 0)
-            add(m_channels.name(ch), ch);
+            add(m_channels.channelName(ch), ch);
         return ch >= 0;
     };
     for (int type : {1, 2, 3})
@@ -433,7 +433,7 @@ void CustomGaugeWindow::disableItemsInMenus2And3(qint64 mainCode)
     else if (mainCode == CustomGaugeView::kRainPerDay)
         compare = 10;  // today's rain offers the rain channels
     else
-        compare = m_channels.type(mainCode);
+        compare = m_channels.channelType(mainCode);
     for (int n = 1; n <= 3; ++n) {
         QComboBox* menu = auxPointerMenu[size_t(n - 1)];
         const std::vector<qint64>& codes = auxMenuSelectors[size_t(n - 1)];
@@ -458,10 +458,10 @@ void CustomGaugeWindow::disableItemsInMenus2And3(qint64 mainCode)
             }
             if (code < 0)
                 continue;
-            const int type = m_channels.type(code);
+            const int type = m_channels.channelType(code);
             if (type < 0)
                 continue;
-            item->setEnabled(m_channels.compatible(type, compare));
+            item->setEnabled(m_channels.isOfType(type, compare));
         }
     }
 }

@@ -41,12 +41,13 @@ public:
     static constexpr int kPanelHeightAtOpen = 722;
     static constexpr int kMinimumSide = 150;
 
-    CustomGaugeWindow(CustomGaugeManager& manager, CustomGaugeSources sources, CustomGaugeChannels channels,
+    CustomGaugeWindow(CustomGaugeManager& manager, const CustomGaugeSources& sources, const CustomGaugeChannels& channels,
                       QWidget* parent = nullptr);
     ~CustomGaugeWindow() override;
 
-    // The manager's factory for the program's windows.
-    static CustomGaugeWindowFactory factory(CustomGaugeSources sources, CustomGaugeChannels channels);
+    // The manager's factory for the program's windows. `sources` and
+    // `channels` stay the caller's and must outlive every window made.
+    static CustomGaugeWindowFactory factory(const CustomGaugeSources& sources, const CustomGaugeChannels& channels);
 
     void setupFromDictionary(const QVariantMap& definition, bool isNew);
     void setDoingTransparent(bool doing) { doing_transparent = doing; }
@@ -144,8 +145,8 @@ private:
     void bothViews(F f);
 
     CustomGaugeManager& myManager;
-    CustomGaugeSources m_sources;
-    CustomGaugeChannels m_channels;
+    const CustomGaugeSources& m_sources;
+    const CustomGaugeChannels& m_channels;
     CustomGaugeView* view = nullptr;
     CustomGaugeWebWindow* m_webWindow = nullptr;
     qint64 m_uniqueId = 0;

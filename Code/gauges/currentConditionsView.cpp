@@ -220,9 +220,15 @@ currentConditionsView::currentConditionsView(QObject* parent) : QObject(parent)
 
 currentConditionsView::~currentConditionsView() = default;
 
-void currentConditionsView::register_controller(CurrentConditionsSource source, bool isWebView)
+const CurrentConditionsSource& currentConditionsView::source() const
 {
-    m_source = std::move(source);
+    static const CurrentConditionsSource none;
+    return m_source ? *m_source : none;
+}
+
+void currentConditionsView::register_controller(const CurrentConditionsSource* source, bool isWebView)
+{
+    m_source = source;
     isWebGauges = isWebView;
     is_open = isWebView;
     baro_units = Units::get_units(kSelPressure);
@@ -362,7 +368,7 @@ void currentConditionsView::applySample(const WeatherSample& s)
     external_windspeed_gust = take(s.gust10m_kmh, kSelWindspeed);
     if (std::isfinite(external_windspeed)) {
         // Today's highest speed, while the store knows one.
-        const double dailyMax = m_source.dailyMaxWindSpeedConverted ? m_source.dailyMaxWindSpeedConverted() : kNone;
+        const double dailyMax = source().dailyMaxWindSpeedConverted();
         daily_max_windspeed = std::isfinite(dailyMax) && dailyMax >= 0.0 ? dailyMax : kNone;
     }
     external_windchill = take(s.windchill_C, kSelWindchill);
@@ -471,8 +477,7 @@ void currentConditionsView::setMinMax(const MinMaxRecord& m)
         solar_display = solar;
         uv_display = uv;
     }
-    if (m_source.forceRedrawAll)
-        m_source.forceRedrawAll(false, false);
+    source().forceRedrawAll(false, false);
 }
 
 void currentConditionsView::everyMinute()
@@ -484,9 +489,8 @@ void currentConditionsView::everyMinute()
         reset_gauges_count = 2;
     last_date = today;
     if (reset_gauges_count >= 1 && --reset_gauges_count == 0) {
-        setMinMax(m_source.minMaxTodayConverted ? m_source.minMaxTodayConverted() : MinMaxRecord{});
-        if (m_source.forceRedrawAll)
-            m_source.forceRedrawAll(false, true);
+        setMinMax(source().minMaxTodayConverted());
+        source().forceRedrawAll(false, true);
         reset_gauges_count = 240;
     }
 }
@@ -781,8 +785,7 @@ void currentConditionsView::drawInstrument(QPainter& painter, Instrument which)
     case SolarDial: DrawDialSolar(painter, {720, top}, solar_display, solar_average_display, kDial); break;
     case BarometerDial: {
         // The change over 3 hours needs a reading at both ends.
-        const std::optional<double> ago =
-            m_source.pressure3HoursAgoConverted ? m_source.pressure3HoursAgoConverted() : std::nullopt;
+        const std::optional<double> ago = source().pressure3HoursAgoConverted();
         const bool then = ago && std::isfinite(*ago) && *ago > 10.0;
         DrawDialBarometer(painter, {440, top}, relative_pressure, then ? relative_pressure - *ago : kNone, kDial);
         break;
@@ -1021,9 +1024,8 @@ void currentConditionsView::DrawDialWindSpeed(QPainter& painter, QPointF box, do
 void currentConditionsView::DrawDialWindRun(QPainter& painter, QPointF box, int d)
 {
     windrun_data = WindRunData{};
-    if (m_source.todaysWindRunData)
-        m_source.todaysWindRunData(windrun_data);
-    const double dailyRun = m_source.dailyWindRun ? m_source.dailyWindRun() : kNone;
+    source().todaysWindRunData(windrun_data);
+    const double dailyRun = source().dailyWindRun();
     const int r = d / 2;
     const double cx = box.x() + r, cy = box.y() + r;
     dialFrame(painter, box, d, text("Wind Run"));

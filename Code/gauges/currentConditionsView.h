@@ -68,7 +68,8 @@ public:
     // Takes the store and controller services, marks the copy as the web copy
     // or the window copy and starts the display timer (every second for the
     // web copy, 30 times a second for the window copy).
-    void register_controller(CurrentConditionsSource source, bool isWebView);
+    // `source` stays the caller's and outlives the view; none: nothing known.
+    void register_controller(const CurrentConditionsSource* source, bool isWebView);
     bool isWebView() const { return isWebGauges; }
 
     // Shows or hides the solar dial and the UV thermometer; the panel is
@@ -211,7 +212,9 @@ private:
     void ensureCanvas();
     QPointF thermometerPoint(int index) const;
 
-    CurrentConditionsSource m_source;
+    const CurrentConditionsSource& source() const;
+
+    const CurrentConditionsSource* m_source = nullptr;
     bool isWebGauges = false;
     bool is_open = false;
     bool is_shown = true;

@@ -112,14 +112,20 @@ QString floaterView::getFileNameFromString(const QString& t, double rain)
     return QStringLiteral("mostly cloudy.psd");
 }
 
+const FloaterSource& floaterView::source() const
+{
+    static const FloaterSource none;
+    return m_source ? *m_source : none;
+}
+
 QString floaterView::getFloaterImageName() const
 {
-    const QString text = m_source.conditions ? m_source.conditions() : QString();
+    const QString text = source().conditions();
     if (text.isEmpty())
         return QStringLiteral("na.jpg");
-    const double rain = m_source.rainRate ? m_source.rainRate() : 0.0;
+    const double rain = source().rainRate();
     const QString name = getFileNameFromString(text, std::isfinite(rain) ? rain : 0.0);
-    const bool night = m_source.nightTime && m_source.nightTime();
+    const bool night = source().nightTime();
     return night ? QStringLiteral("n ") + name : name;
 }
 
@@ -162,7 +168,7 @@ void floaterView::paintFloater(QPainter& painter) const
     QImage picture = pictureNamed(getFloaterImageName(), dpr);
     if (picture.isNull())
         return;
-    const double temperature = m_source.temperature ? m_source.temperature() : 0.0;
+    const double temperature = source().temperature();
     // Below 1 in the user's units: a blue tint over the picture's own pixels.
     if (temperature < 1) {
         QPainter tint(&picture);
@@ -174,7 +180,7 @@ void floaterView::paintFloater(QPainter& painter) const
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(QPointF(0, 0), picture);
 
-    const QString units = m_source.temperatureUnits ? m_source.temperatureUnits() : QString();
+    const QString units = source().temperatureUnits();
     const QString station = Defaults::sharedInstance().stringForKey(QStringLiteral("Location1"));
     if (units.isEmpty() || station.isEmpty()) {
         painter.restore();
@@ -198,7 +204,7 @@ void floaterView::paintFloater(QPainter& painter) const
     const double x = std::max(0.0, 164.0 - (w + 10));
     m_nameRect = drawShadowed(station, nameFont, x, 119.0 - (nm.height() + 5));
 
-    const double d = m_source.hourDelta ? m_source.hourDelta() : 100001.0;
+    const double d = source().hourDelta();
     double y = 50;
     if (d > 100000 || d == 0)
         y = 50;

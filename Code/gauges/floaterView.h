@@ -8,17 +8,18 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
-// Where the floater's values come from; every hook optional (missing: no value).
-struct FloaterSource
+// Where the floater's values come from. Each method's own body answers
+// "no value" (empty, 0, day, unknown change).
+class FloaterSource
 {
-    std::function<QString()> conditions;        // the station's conditions text
-    std::function<double()> rainRate;           // mm per hour
-    std::function<bool()> nightTime;            // after sunset or before sunrise
-    std::function<double()> temperature;        // outside, user units
-    std::function<double()> hourDelta;          // change over the last hour; > 100000 when unknown
-    std::function<QString()> temperatureUnits;  // "°C" ...; empty when none
+public:
+    virtual ~FloaterSource() = default;
+    virtual QString conditions() const { return {}; }      // the station's conditions text
+    virtual double rainRate() const { return 0.0; }         // mm per hour
+    virtual bool nightTime() const { return false; }        // after sunset or before sunrise
+    virtual double temperature() const { return 0.0; }      // outside, user units
+    virtual double hourDelta() const { return 100001.0; }   // change over the last hour; > 100000 when unknown
+    virtual QString temperatureUnits() const { return {}; } // "°C" ...; empty when none
 };
 
 class floaterView : public QWidget
@@ -31,7 +32,8 @@ public:
 
     explicit floaterView(QWidget* parent = nullptr);
 
-    void setController(FloaterSource source) { m_source = std::move(source); }
+    // `source` stays the caller's and outlives the view; none: no values.
+    void setController(const FloaterSource* source) { m_source = source; }
     void set_font(const QFont& font) { m_font = font; }
     void forceRedraw();
 
@@ -57,7 +59,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    FloaterSource m_source;
+    const FloaterSource& source() const;
+
+    const FloaterSource* m_source = nullptr;
     QFont m_font;
     mutable QRectF m_nameRect;
     mutable QRectF m_tempRect;

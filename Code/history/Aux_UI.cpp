@@ -64,13 +64,19 @@ Aux_UI& Aux_UI::sharedInstance()
     return renderer;
 }
 
-void Aux_UI::register_controller(DockIconSource source)
+void Aux_UI::register_controller(DockIconSource* source)
 {
     Aux_UI& r = sharedInstance();
-    r.m_source = std::move(source);
+    r.m_source = source;
     r.m_registered = true;
     r.m_measurement = 1;
     r.m_traySent = false;
+}
+
+DockIconSource& Aux_UI::source() const
+{
+    static DockIconSource none;
+    return m_source ? *m_source : none;
 }
 
 void Aux_UI::set_dock_icon()
@@ -83,13 +89,13 @@ Aux_UI::Picture Aux_UI::drawNext(qreal devicePixelRatio)
 {
     if (!m_registered)
         return {};
-    const DockIconSource& s = m_source;
-    if ((s.shuttingDown && s.shuttingDown()) || !s.areWeBooted || !s.areWeBooted())
+    DockIconSource& s = source();
+    if (s.shuttingDown() || !s.areWeBooted())
         return {};
     bool any = false;
     for (int item = 1; item <= kItems; ++item)
         any = any || itemOn(item);
-    if (!any || !s.isLocationInUse || !s.isLocationInUse(0)) {
+    if (!any || !s.isLocationInUse(0)) {
         reset_dock_icon();
         return {};
     }
@@ -104,8 +110,7 @@ Aux_UI::Picture Aux_UI::drawNext(qreal devicePixelRatio)
     }
     m_measurement = item;
     Picture picture = drawItem(item, devicePixelRatio);
-    if (s.setIcon)
-        s.setIcon(picture.tinted);
+    s.setIcon(picture.tinted);
     return picture;
 }
 
@@ -127,7 +132,7 @@ Aux_UI::Picture Aux_UI::drawItem(int item, qreal devicePixelRatio)
         else
             drawMeasured(p, item, out);
     }
-    const int validity = m_source.currentValidity ? m_source.currentValidity() : 0;
+    const int validity = source().currentValidity();
     out.valid = validity == SampleValidation::Real || validity == SampleValidation::Filled;
     out.tinted = out.valid ? addGoodHueToImage(out.drawn) : addRedHueToImage(out.drawn);
     return out;
@@ -135,8 +140,7 @@ Aux_UI::Picture Aux_UI::drawItem(int item, qreal devicePixelRatio)
 
 void Aux_UI::reset_dock_icon()
 {
-    if (m_source.setIcon)
-        m_source.setIcon(QImage());
+    source().setIcon(QImage());
     Tray none;
     none.toolTip = keyText("Skyloom");
     sendTray(none);
@@ -151,30 +155,30 @@ Aux_UI::Tray Aux_UI::trayContents() const
     tray.toolTip = keyText("Skyloom");
     if (!m_registered)
         return tray;
-    const DockIconSource& s = m_source;
-    if ((s.shuttingDown && s.shuttingDown()) || !s.areWeBooted || !s.areWeBooted() || !s.isLocationInUse
-        || !s.isLocationInUse(0))
+    const DockIconSource& s = source();
+    if (s.shuttingDown() || !s.areWeBooted() || !s.isLocationInUse(0))
         return tray;
-    const QDateTime last = s.lastSampleDate ? s.lastSampleDate() : QDateTime();
-    const int validity = s.currentValidity ? s.currentValidity() : 0;
+    const QDateTime last = s.lastSampleDate();
+    const int validity = s.currentValidity();
     tray.valid = validity == SampleValidation::Real || validity == SampleValidation::Filled;
     // No stored sample: no figure stands in for the reading.
-    if (!last.isValid() || !s.currentValueConverted) {
+    const std::optional<double> outside = s.currentValueConverted(OutsideTemperature);
+    if (!last.isValid() || !outside) {
         tray.figure = QStringLiteral("--");
         return tray;
     }
-    const long whole = std::lround(s.currentValueConverted(OutsideTemperature));
+    const long whole = std::lround(*outside);
     tray.figure = QString::number(whole == 0 ? 0 : whole);
 
     // Every item switched on for the window icon, one line each.
     QStringList lines{tray.toolTip};
-    const int directionUnits = s.units ? s.units(Winddirection) : 0;
+    const int directionUnits = s.units(Winddirection);
     const int pressureMenu = int(Defaults::sharedInstance().integerForKey(QStringLiteral("pressureUnitsMenu")));
     for (int item = OutsideTemperature; item <= RainRate; ++item) {
         if (item != OutsideTemperature && !itemOn(item))
             continue;
-        const double v = s.currentValueConverted(item);
-        const double d = s.hourDelta ? s.hourDelta(item) : 10000000.0;
+        const double v = s.currentValueConverted(item).value_or(0.0);
+        const double d = s.hourDelta(item);
         QString line = keyText(kItemInfo[item - 1].label) + u' ' + valueText(item, v, directionUnits, pressureMenu);
         const QString units = item == Winddirection && directionUnits != 0 ? QString() : UnitsLabels::getUnitsString(item);
         if (!units.isEmpty())
@@ -184,7 +188,7 @@ Aux_UI::Tray Aux_UI::trayContents() const
             line += u' ' + trend;
         lines << line;
     }
-    if (itemOn(Conditions) && s.currentConditions) {
+    if (itemOn(Conditions)) {
         const QString conditions = s.currentConditions(0).simplified();
         if (!conditions.isEmpty())
             lines << conditions;
@@ -196,22 +200,20 @@ Aux_UI::Tray Aux_UI::trayContents() const
 
 void Aux_UI::updateTray()
 {
-    if (!m_registered || !m_source.setTray)
+    if (!m_registered)
         return;
     sendTray(trayContents());
 }
 
 void Aux_UI::sendTray(const Tray& tray)
 {
-    if (!m_source.setTray)
-        return;
     // An unchanged tray is left alone: nothing is redrawn or sent.
     if (m_traySent && tray.figure == m_lastTray.figure && tray.valid == m_lastTray.valid
         && tray.toolTip == m_lastTray.toolTip)
         return;
     m_traySent = true;
     m_lastTray = tray;
-    m_source.setTray(tray.figure.isEmpty() ? QIcon() : trayIcon(tray.figure, tray.valid), tray.toolTip);
+    source().setTray(tray.figure.isEmpty() ? QIcon() : trayIcon(tray.figure, tray.valid), tray.toolTip);
 }
 
 QImage Aux_UI::trayPicture(const QString& figure, int side, bool valid, qreal devicePixelRatio) const
@@ -266,9 +268,9 @@ QIcon Aux_UI::trayIcon(const QString& figure, bool valid) const
 
 void Aux_UI::drawMeasured(QPainter& p, int n, Picture& out)
 {
-    const double v = m_source.currentValueConverted ? m_source.currentValueConverted(n) : 0.0;
-    const double d = m_source.hourDelta ? m_source.hourDelta(n) : 10000000.0;
-    const int directionUnits = m_source.units ? m_source.units(Winddirection) : 0;
+    const double v = source().currentValueConverted(n).value_or(0.0);
+    const double d = source().hourDelta(n);
+    const int directionUnits = source().units(Winddirection);
     const int pressureMenu = int(Defaults::sharedInstance().integerForKey(QStringLiteral("pressureUnitsMenu")));
     const QString value = valueText(n, v, directionUnits, pressureMenu);
     const QString trend = trendText(n, v, d);
@@ -285,7 +287,7 @@ void Aux_UI::drawMeasured(QPainter& p, int n, Picture& out)
 
 void Aux_UI::drawConditions(QPainter& p, Picture& out)
 {
-    const QString text = m_source.currentConditions ? m_source.currentConditions(0) : QString();
+    const QString text = source().currentConditions(0);
     const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
     const QFont base = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (words.isEmpty()) {
@@ -317,7 +319,7 @@ void Aux_UI::drawConditions(QPainter& p, Picture& out)
 
 void Aux_UI::drawTime(QPainter& p, Picture& out)
 {
-    const QDateTime last = m_source.lastSampleDate ? m_source.lastSampleDate() : QDateTime();
+    const QDateTime last = source().lastSampleDate();
     const QString time = last.isValid() ? last.toLocalTime().toString(QStringLiteral("HH:mm")) : QStringLiteral("--:--");
     drawCentred(p, keyText("Updated"), 32, 94, out);
     drawCentred(p, keyText("at"), 32, 56, out);

@@ -14,33 +14,37 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <optional>
 
 // What the renderer reads of the controller and the store, at the moment of
-// drawing. Every member may be left empty (a safe value is taken).
-struct DockIconSource
+// drawing, and where its pictures go. Each method's own body is the safe
+// answer: not booted, nothing in use, no values, nowhere to show a picture.
+class DockIconSource
 {
-    std::function<bool()> shuttingDown;
-    std::function<bool()> areWeBooted;
-    std::function<bool(int location)> isLocationInUse;
-    // The store's current value of a quantity 1-7 in the user's units.
-    std::function<double(int selector)> currentValueConverted;
+public:
+    virtual ~DockIconSource() = default;
+    virtual bool shuttingDown() const { return false; }
+    virtual bool areWeBooted() const { return false; }
+    virtual bool isLocationInUse(int /*location*/) const { return false; }
+    // The store's current value of a quantity 1-7 in the user's units; none
+    // without a store to ask.
+    virtual std::optional<double> currentValueConverted(int /*selector*/) const { return std::nullopt; }
     // The change over the last hour (10000000 when it cannot be computed).
-    std::function<double(int selector)> hourDelta;
+    virtual double hourDelta(int /*selector*/) const { return 10000000.0; }
     // The store's unit setting of a quantity (6: wind direction).
-    std::function<int(int selector)> units;
+    virtual int units(int /*selector*/) const { return 0; }
     // The store's validation code of its current values (4 real, 16 filled).
-    std::function<int()> currentValidity;
+    virtual int currentValidity() const { return 0; }
     // The date of the newest stored sample (invalid when none).
-    std::function<QDateTime()> lastSampleDate;
+    virtual QDateTime lastSampleDate() const { return {}; }
     // The conditions text of location 0 (empty when none).
-    std::function<QString(int location)> currentConditions;
+    virtual QString currentConditions(int /*location*/) const { return {}; }
     // Shows a picture as the application icon; a null picture restores the
     // application's own picture.
-    std::function<void(const QImage& picture)> setIcon;
+    virtual void setIcon(const QImage& /*picture*/) {}
     // Shows the tray's icon and tooltip (a null icon: the application's own
     // picture). Called only when either changed.
-    std::function<void(const QIcon& icon, const QString& toolTip)> setTray;
+    virtual void setTray(const QIcon& /*icon*/, const QString& /*toolTip*/) {}
 };
 
 class Aux_UI
@@ -76,7 +80,9 @@ public:
     static Aux_UI& sharedInstance();
     // Keeps the controller's source for every drawing (and forgets the item
     // shown last: the next picture is the first after outside temperature).
-    static void register_controller(DockIconSource source);
+    // `source` stays the caller's and outlives its use, or is taken back
+    // with none (nothing is drawn).
+    static void register_controller(DockIconSource* source);
 
     void set_font(const QFont& font) { m_font = font; }
     const QFont& font() const { return m_font; }
@@ -140,7 +146,9 @@ private:
     void drawCentred(QPainter& p, const QString& text, int size, double y, Picture& out);
     void drawAt(QPainter& p, const QString& text, double x, double y, Picture& out);
 
-    DockIconSource m_source;
+    DockIconSource& source() const;
+
+    DockIconSource* m_source = nullptr;
     bool m_registered = false;
     bool m_traySent = false;
     Tray m_lastTray;

@@ -20,9 +20,15 @@ GraphControl::GraphControl()
     set_display_length();
 }
 
-void GraphControl::set_controller(Context context)
+void GraphControl::set_controller(Host* host)
 {
-    my_controller = std::move(context);
+    my_controller = host;
+}
+
+GraphControl::Host& GraphControl::host() const
+{
+    static Host none;
+    return my_controller ? *my_controller : none;
 }
 
 int64_t GraphControl::scaleDays()
@@ -39,7 +45,7 @@ void GraphControl::set_display_length()
 
 int64_t GraphControl::oldest() const
 {
-    const int64_t o = my_controller.oldestIndex ? my_controller.oldestIndex() : 0;
+    const int64_t o = host().oldestIndex();
     return std::max<int64_t>(o, 0);
 }
 
@@ -50,7 +56,7 @@ void GraphControl::setScrollIndex(int64_t index)
 
 QDateTime GraphControl::getScrolledDateFromSampleDate() const
 {
-    const QDateTime last = my_controller.lastSampleDate ? my_controller.lastSampleDate() : QDateTime();
+    const QDateTime last = host().lastSampleDate();
     if (!last.isValid())
         return {};
     return last.addSecs(-scroll_index * 60);
@@ -85,7 +91,7 @@ void GraphControl::do_scroll(int tag, bool control)
         // The span opens on the first minute holding a reading, so that the
         // graphs and the key panel show data rather than the empty start of
         // the oldest month.
-        const int64_t first = my_controller.firstHeldIndex ? my_controller.firstHeldIndex() : last;
+        const int64_t first = host().firstHeldIndex().value_or(last);
         index = std::min(first, last) - get_display_length();
     } else if (tag == Newest) {
         index = 0;
@@ -97,8 +103,7 @@ void GraphControl::do_scroll(int tag, bool control)
     scroll_index = std::clamp<int64_t>(index, 0, last);
 
     updateButtons();
-    if (my_controller.updateDateOfLastSample)
-        my_controller.updateDateOfLastSample();
+    host().updateDateOfLastSample();
 }
 
 void GraphControl::updateButtons()
@@ -109,18 +114,19 @@ void GraphControl::updateButtons()
     // At the newest minute the way back stays open even when nothing older
     // is stored: both ends are the same minute and the back buttons are
     // harmless there.
-    if (my_controller.changeFwdButtonsStatus)
-        my_controller.changeFwdButtonsStatus(!atNewest);
-    if (my_controller.changeBackButtonsStatus)
-        my_controller.changeBackButtonsStatus(atNewest || !atOldest);
+    host().changeFwdButtonsStatus(!atNewest);
+    host().changeBackButtonsStatus(atNewest || !atOldest);
 }
 
 bool GraphControl::viewDate(const QString& text)
 {
     const QDateTime date = parseDateText(text, QDateTime::currentDateTime());
-    if (!date.isValid() || !my_controller.indexFromDate)
+    if (!date.isValid())
         return false;
-    setScrollIndex(my_controller.indexFromDate(date));
+    const std::optional<int64_t> index = host().indexFromDate(date);
+    if (!index)
+        return false;
+    setScrollIndex(*index);
     return true;
 }
 

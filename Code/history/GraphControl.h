@@ -9,31 +9,35 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
+#include <optional>
 
 #include "history/HistoryPosition.h"
 
 class GraphControl : public HistoryPosition
 {
 public:
-    // What the history position needs of the program. The controller fills
-    // it in; tests give their own. An empty member answers "nothing": no
-    // stored data (oldest index 0), no last sample, no buttons.
-    struct Context
+    // What the history position needs of the program. The controller
+    // answers; tests give their own. Each method's own body answers
+    // "nothing": no stored data (oldest index 0), no last sample, no date
+    // can be reached, no buttons.
+    class Host
     {
+    public:
+        virtual ~Host() = default;
         // The sample index of the oldest stored minute (0 when none).
-        std::function<int64_t()> oldestIndex;
-        // The sample index of the oldest minute holding a reading (empty:
+        virtual int64_t oldestIndex() const { return 0; }
+        // The sample index of the oldest minute holding a reading (none:
         // the oldest stored minute). The oldest button shows it.
-        std::function<int64_t()> firstHeldIndex;
+        virtual std::optional<int64_t> firstHeldIndex() const { return std::nullopt; }
         // The date of the newest stored sample, invalid when none.
-        std::function<QDateTime()> lastSampleDate;
-        // The sample index of a date's minute.
-        std::function<int64_t(const QDateTime& date)> indexFromDate;
-        std::function<void(bool enabled)> changeBackButtonsStatus;
-        std::function<void(bool enabled)> changeFwdButtonsStatus;
+        virtual QDateTime lastSampleDate() const { return {}; }
+        // The sample index of a date's minute; none when no date can be
+        // reached (viewDate then moves nothing).
+        virtual std::optional<int64_t> indexFromDate(const QDateTime& /*date*/) const { return std::nullopt; }
+        virtual void changeBackButtonsStatus(bool /*enabled*/) {}
+        virtual void changeFwdButtonsStatus(bool /*enabled*/) {}
         // The calendar and the heading follow the new position.
-        std::function<void()> updateDateOfLastSample;
+        virtual void updateDateOfLastSample() {}
     };
 
     // The history buttons by their tags.
@@ -45,7 +49,9 @@ public:
     int64_t spanMinutes() const override { return display_length; }
     int64_t scrollIndex() const override { return scroll_index; }
 
-    void set_controller(Context context);
+    // `host` stays the caller's and outlives this position, or is taken
+    // back with none (nothing).
+    void set_controller(Host* host);
 
     // display_length = Scale × 1440 − 1, with Scale read from the settings
     // and held to 1-50 days.
@@ -86,10 +92,11 @@ public:
 
 private:
     int64_t oldest() const;
+    Host& host() const;
 
     int64_t display_length = 1439;
     int64_t scroll_index = 0;
-    Context my_controller;
+    Host* my_controller = nullptr;
     int64_t scroll_val = 0;
     int64_t draw_step = 10;
 };

@@ -27,7 +27,7 @@ const char* const kFactoryLayout = "factoryWindowPositions1";
 
 } // namespace
 
-GraphWindows::GraphWindows(Context context) : m_context(std::move(context))
+GraphWindows::GraphWindows(Host& host) : m_host(host)
 {
     Defaults& defaults = Defaults::sharedInstance();
     for (const GraphWindowRow& r : kGraphWindowRows) {
@@ -84,15 +84,14 @@ void GraphWindows::showGraph(int order)
     GraphWindow* w = window(order);
     if (!w)
         return;
-    if (m_context.configureView)
-        m_context.configureView(w->view(), row(order).selector);
+    m_host.configureView(w->view(), row(order).selector);
     w->show();
     w->raise();
     w->activateWindow();
     Defaults::sharedInstance().setObject(yesNo(true), text(row(order).openKey));
     w->view()->forceRedraw();
-    if ((order == 3 || order == 11) && m_context.drainRunLoop)
-        m_context.drainRunLoop();
+    if (order == 3 || order == 11)
+        m_host.drainRunLoop();
 }
 
 void GraphWindows::closeGraph(int order)

@@ -20,17 +20,22 @@ class QWidget;
 class GraphWindows
 {
 public:
-    struct Context
+    // What the windows ask of the program. Each method's own body does
+    // nothing.
+    class Host
     {
+    public:
+        virtual ~Host() = default;
         // Wires a window view to its quantity before it is shown (the
         // controller, the DataSelector, location -1).
-        std::function<void(BasicGraph* view, int selector)> configureView;
+        virtual void configureView(BasicGraph* /*view*/, int /*selector*/) {}
         // Runs pending events in short slices (after opening the wind chill
         // and outside humidity windows).
-        std::function<void()> drainRunLoop;
+        virtual void drainRunLoop() {}
     };
 
-    explicit GraphWindows(Context context);
+    // `host` stays the caller's and outlives the windows.
+    explicit GraphWindows(Host& host);
     ~GraphWindows();
 
     // The window and view of a layout order (1..15); null outside that.
@@ -69,6 +74,6 @@ private:
     void frameSettled(GraphWindow* window);
     static QString layoutKey(int tag);
 
-    Context m_context;
+    Host& m_host;
     std::array<std::unique_ptr<GraphWindow>, kGraphWindowCount> m_windows;
 };

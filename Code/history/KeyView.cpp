@@ -17,9 +17,9 @@
 
 namespace {
 
-KeyViewSource& sharedSource()
+const KeyViewSource*& sharedSource()
 {
-    static KeyViewSource source;
+    static const KeyViewSource* source = nullptr;
     return source;
 }
 
@@ -70,14 +70,28 @@ KeyView::KeyView(QWidget* parent) : QWidget(parent)
 
 KeyView::~KeyView() = default;
 
-void KeyView::register_controller(KeyViewSource source)
+QString KeyViewSource::unitsString(int selector) const
 {
-    sharedSource() = std::move(source);
+    return UnitsLabels::getUnitsString(selector);
+}
+
+void KeyViewSource::sunTexts(QString* rise, QString* set, QString* dayLength) const
+{
+    const WeatherAlgorithms& sun = WeatherAlgorithms::sharedInstance();
+    *rise = sun.getSunRiseLocalString();
+    *set = sun.getSunSetLocalString();
+    *dayLength = sun.getDaylightHoursString();
+}
+
+void KeyView::register_controller(const KeyViewSource* source)
+{
+    sharedSource() = source;
 }
 
 const KeyViewSource& KeyView::source()
 {
-    return sharedSource();
+    static const KeyViewSource none;
+    return sharedSource() ? *sharedSource() : none;
 }
 
 void KeyView::set_font(const QFont& font)
@@ -136,13 +150,13 @@ std::vector<KeyView::Row> KeyView::rows() const
 {
     const KeyViewSource& src = source();
     std::vector<Row> out;
-    SkyloomDataManager* store = src.store ? src.store() : nullptr;
+    SkyloomDataManager* store = src.store();
     if (!store)
         return out;
 
     // 1. The cursor: the newest minute without a real sample shows the last
     //    real one, as history.
-    int64_t index = src.scrollIndex ? src.scrollIndex() : 0;
+    int64_t index = src.scrollIndex();
     if (index == 0)
         index = store->getLastKnownGoodSampleIndex();
     const bool scrolled = index != 0;
@@ -150,12 +164,10 @@ std::vector<KeyView::Row> KeyView::rows() const
     // 2. The day's statistics; a day the statistics do not hold shows N/A.
     DailyStatsRecord day;
     day.resetForDay();
-    const bool haveDay = src.dailyStats && src.dailyStats(index, &day);
+    const bool haveDay = src.dailyStats(index, &day);
     auto missing = [&](int item, double bound) { return !haveDay || day.items[item].max < bound; };
 
-    auto units = [&src](int selector) {
-        return src.unitsString ? src.unitsString(selector) : UnitsLabels::getUnitsString(selector);
-    };
+    auto units = [&src](int selector) { return src.unitsString(selector); };
     const QString tempUnits = units(kSelTemperature), dewUnits = units(kSelDewpoint),
                   windUnits = units(kSelWindspeed), windRunUnits = units(kSelWindRun),
                   pressureUnits = units(kSelPressure), rainUnits = units(kSelRainRate),
@@ -271,8 +283,8 @@ std::vector<KeyView::Row> KeyView::rows() const
              fmt("%.0f%@ %@",
                  {store->getIntRHAtIndexConverted(index), QStringLiteral("%"), change(kSelInsideHumidity)}),
              StatsItem::kInsideHumidity, -1000, "%.0f");
-    auto channel = [&src](int type) { return src.channelExists && src.channelExists(type); };
-    if (channel(kSolarChannel) && !(src.hardwareCode && src.hardwareCode() == kInstrometCode))
+    auto channel = [&src](int type) { return src.channelExists(type); };
+    if (channel(kSolarChannel) && src.hardwareCode() != kInstrometCode)
         quantity("Solar Radiation",
                  fmt("%.0f %@  %@",
                      {store->getSolarRadiationAtIndexConverted(index), solarUnits, change(kSelSolarRadiation)}),
@@ -294,10 +306,10 @@ std::vector<KeyView::Row> KeyView::rows() const
             r.value = na;
         } else {
             const double rain = store->isIndexToday(index)
-                ? (src.precipitationDaily ? src.precipitationDaily() : 0.0)
-                : (src.precipitationDailyForIndex ? src.precipitationDailyForIndex(index) : 0.0);
+                ? src.precipitationDaily()
+                : src.precipitationDailyForIndex(index);
             const QString delta = scrolled ? QStringLiteral(" ")
-                : fill_delta_str(src.precipitationDelta1 ? src.precipitationDelta1() : 0.0, kSelRainTotal, false);
+                : fill_delta_str(src.precipitationDelta1(), kSelRainTotal, false);
             r.value = fmt(rainInMM ? "%.1f %@ %@" : "%.2f %@ %@", {rain, rainUnits, delta});
         }
         out.push_back(r);
@@ -307,14 +319,14 @@ std::vector<KeyView::Row> KeyView::rows() const
         r.hasStatistics = false;
         r.label = keyText("Conditions");
         r.freeText = true;
-        QString text = !scrolled ? (src.currentConditions ? src.currentConditions(0) : QString())
+        QString text = !scrolled ? src.currentConditions(0)
                                  : store->get_conditions_at_index(index);
         text = oneLine(text);
         r.value = text.isEmpty() ? na : text;
         out.push_back(r);
     }
     if (!scrolled) {
-        const QString forecast = oneLine(src.shortForecast ? src.shortForecast() : QString());
+        const QString forecast = oneLine(src.shortForecast());
         if (!forecast.isEmpty()) {
             Row r;
             r.hasStatistics = false;
@@ -330,14 +342,7 @@ std::vector<KeyView::Row> KeyView::rows() const
         r.label = keyText("Sunrise/Sunset");
         if (Defaults::sharedInstance().boolForKey(QStringLiteral("locationSet"))) {
             QString rise, set, length;
-            if (src.sunTexts) {
-                src.sunTexts(&rise, &set, &length);
-            } else {
-                const WeatherAlgorithms& sun = WeatherAlgorithms::sharedInstance();
-                rise = sun.getSunRiseLocalString();
-                set = sun.getSunSetLocalString();
-                length = sun.getDaylightHoursString();
-            }
+            src.sunTexts(&rise, &set, &length);
             r.value = fmt("%@/%@ (%@)", {rise, set, length});
         } else {
             r.value = keyText("Location not set in Preferences");

@@ -23,31 +23,35 @@
 class QPainter;
 class SkyloomDataManager;
 
-// What the key panel reads besides the store. The controller fills it in;
-// tests and benchmarks give their own. Empty members answer "nothing".
-struct KeyViewSource
+// What the key panel reads besides the store. The controller answers;
+// tests and benchmarks give their own. Each method's own body answers
+// "nothing" (no store, cursor 0, no statistics, 0, empty, no channel) but
+// for the units labels and the sun times, which are the program's own.
+class KeyViewSource
 {
+public:
+    virtual ~KeyViewSource() = default;
     // The sample store (none yet: an empty key).
-    std::function<SkyloomDataManager*()> store;
+    virtual SkyloomDataManager* store() const { return nullptr; }
     // The history cursor (the controller's getGraphScollIndex).
-    std::function<int64_t()> scrollIndex;
+    virtual int64_t scrollIndex() const { return 0; }
     // The statistics of the day holding an index in user units; false when
     // the day is not held by the statistics.
-    std::function<bool(int64_t index, DailyStatsRecord* stats)> dailyStats;
+    virtual bool dailyStats(int64_t /*index*/, DailyStatsRecord* /*stats*/) const { return false; }
     // The rain of the day holding an index, rain edits applied, user units.
-    std::function<double(int64_t index)> precipitationDailyForIndex;
+    virtual double precipitationDailyForIndex(int64_t /*index*/) const { return 0.0; }
     // Today's rain now, and its rise over the last hour (never below 0).
-    std::function<double()> precipitationDaily;
-    std::function<double()> precipitationDelta1;
-    std::function<QString(int location)> currentConditions;
+    virtual double precipitationDaily() const { return 0.0; }
+    virtual double precipitationDelta1() const { return 0.0; }
+    virtual QString currentConditions(int /*location*/) const { return {}; }
     // Empty when the station offers no forecast.
-    std::function<QString()> shortForecast;
-    std::function<bool(int channelType)> channelExists;
-    std::function<int64_t()> hardwareCode;
-    // Units labels; empty: the program's own (UnitsLabels).
-    std::function<QString(int selector)> unitsString;
-    // Sunrise, sunset and day length of today; empty: WeatherAlgorithms'.
-    std::function<void(QString* rise, QString* set, QString* dayLength)> sunTexts;
+    virtual QString shortForecast() const { return {}; }
+    virtual bool channelExists(int /*channelType*/) const { return false; }
+    virtual int64_t hardwareCode() const { return 0; }
+    // Units labels. Own: the program's (UnitsLabels).
+    virtual QString unitsString(int selector) const;
+    // Sunrise, sunset and day length of today. Own: WeatherAlgorithms'.
+    virtual void sunTexts(QString* rise, QString* set, QString* dayLength) const;
 };
 
 class KeyView : public QWidget
@@ -80,8 +84,10 @@ public:
     explicit KeyView(QWidget* parent = nullptr);
     ~KeyView() override;
 
-    // Keeps the program's services for every key panel (once, by the controller).
-    static void register_controller(KeyViewSource source);
+    // Keeps the program's services for every key panel (once, by the
+    // controller; none: nothing). `source` stays the caller's and outlives
+    // the panels, or is taken back with none.
+    static void register_controller(const KeyViewSource* source);
     static const KeyViewSource& source();
 
     // The rows for the cursor now, in order (row 1 first).

@@ -107,14 +107,14 @@ SkyloomControlPanel::~SkyloomControlPanel()
 {
     // The calendar reports an edit when it loses the focus, also while the
     // window is being taken down: nothing goes to the controller any more.
-    m_actions = {};
+    m_actions = nullptr;
     m_calendar->disconnect(this);
     m_calendar->calendarWidget()->disconnect(this);
 }
 
-void SkyloomControlPanel::setMyController(Actions actions, const QString& autosaveName)
+void SkyloomControlPanel::setMyController(Actions* actions, const QString& autosaveName)
 {
-    m_actions = std::move(actions);
+    m_actions = actions;
     m_autosaveName = autosaveName;
     adjustSize();
     const QString saved = Defaults::sharedInstance().stringForKey(autosaveName);
@@ -147,16 +147,16 @@ QPushButton* SkyloomControlPanel::historyButton(int tag) const
 void SkyloomControlPanel::scrollAction(int tag)
 {
     const bool control = QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
-    if (m_actions.scrollAction)
-        m_actions.scrollAction(tag, control);
+    if (m_actions)
+        m_actions->scrollAction(tag, control);
 }
 
 void SkyloomControlPanel::dateAction()
 {
     const QDateTime chosen = m_calendar->dateTime();
     const QDateTime minute(chosen.date(), QTime(chosen.time().hour(), chosen.time().minute()));
-    if (m_actions.dateAction)
-        m_actions.dateAction(minute);
+    if (m_actions)
+        m_actions->dateAction(minute);
 }
 
 void SkyloomControlPanel::changeBackButtonsStatus(bool enabled)

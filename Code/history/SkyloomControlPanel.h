@@ -21,13 +21,16 @@ class SkyloomControlPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // What the panel hands to the controller.
-    struct Actions
+    // What the panel hands to the controller. Each method's own body does
+    // nothing.
+    class Actions
     {
+    public:
+        virtual ~Actions() = default;
         // A history button: its tag (1-6) and whether Control was held.
-        std::function<void(int tag, bool control)> scrollAction;
+        virtual void scrollAction(int /*tag*/, bool /*control*/) {}
         // The calendar's date, to the minute.
-        std::function<void(const QDateTime& date)> dateAction;
+        virtual void dateAction(const QDateTime& /*date*/) {}
     };
 
     // The key panel's own size: its diagonal is 700, so it draws at scale 1.
@@ -37,9 +40,11 @@ public:
     explicit SkyloomControlPanel(QWidget* parent = nullptr);
     ~SkyloomControlPanel() override;
 
-    // Keeps the controller's actions and gives the window its saved frame
-    // under `autosaveName`; resizing then keeps the window's proportions.
-    void setMyController(Actions actions, const QString& autosaveName);
+    // Keeps the controller's actions (none: nothing is handed on) and gives
+    // the window its saved frame under `autosaveName`; resizing then keeps
+    // the window's proportions. `actions` stays the caller's and outlives
+    // the panel.
+    void setMyController(Actions* actions, const QString& autosaveName);
     QWidget* getWindow() { return this; }
     // Puts the program's menu bar above the key panel; the window grows by
     // the bar and keeps its new proportions.
@@ -84,7 +89,7 @@ private:
     void saveFrame();
     void rebuildBackground();
 
-    Actions m_actions;
+    Actions* m_actions = nullptr;
     QString m_autosaveName;
     KeyView* m_keyView = nullptr;
     std::array<QPushButton*, 6> m_buttons{};

@@ -18,8 +18,8 @@ struct WebGraphPictures::Request
     QByteArray picture;
 };
 
-WebGraphPictures::WebGraphPictures(Configure configure, QObject* parent)
-    : QObject(parent), m_configure(std::move(configure))
+WebGraphPictures::WebGraphPictures(Host& host, QObject* parent)
+    : QObject(parent), m_host(host)
 {
 }
 
@@ -62,8 +62,7 @@ bool WebGraphPictures::isShutDown() const
 QByteArray WebGraphPictures::draw(int selector, int location)
 {
     BasicGraph* view = webGraphView();
-    if (m_configure)
-        m_configure(view, selector, location);
+    m_host.configure(view, selector, location);
     view->setScrollIndex(0, false);  // always up to the newest sample
     view->set_display_length();
     view->forceRedraw();

@@ -26,10 +26,19 @@ public:
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 280;
 
-    // `configure` wires the hidden view to a quantity and location before each
-    // picture (the controller, the DataSelector, the location 0-2).
-    using Configure = std::function<void(BasicGraph* view, int selector, int location)>;
-    explicit WebGraphPictures(Configure configure, QObject* parent = nullptr);
+    // What the pictures ask of the program.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // Wires the hidden view to a quantity and location before each
+        // picture (the controller, the DataSelector, the location 0-2).
+        // Main thread.
+        virtual void configure(BasicGraph* view, int selector, int location) = 0;
+    };
+
+    // `host` stays the caller's and outlives the pictures.
+    explicit WebGraphPictures(Host& host, QObject* parent = nullptr);
     ~WebGraphPictures() override;
 
     // The JPEG of one graph ending at the newest sample; empty when none (a
@@ -51,7 +60,7 @@ private:
     QByteArray draw(int selector, int location);
     void serve(const std::shared_ptr<Request>& request);
 
-    Configure m_configure;
+    Host& m_host;
     std::unique_ptr<QWidget> m_window;  // webGraphWin, never shown
     BasicGraph* m_view = nullptr;
 

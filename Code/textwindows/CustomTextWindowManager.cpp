@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,11 +43,26 @@ DefinitionList::Texts fileTexts()
 
 } // namespace
 
-CustomTextWindowManager::CustomTextWindowManager(CustomTextWindowManagerContext context,
-                                                 CustomTextWindowFactory factory, QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_factory(std::move(factory)),
+void CustomTextWindowManagerHost::logEntry(const QString& text)
+{
+    SL_DIAG(text);
+}
+
+void CustomTextWindowManagerHost::drainRunLoop()
+{
+    QCoreApplication::processEvents();
+}
+
+CustomTextWindowManager::CustomTextWindowManager(CustomTextWindowManagerHost& host, CustomTextWindowFactory factory,
+                                                 QObject* parent)
+    : QObject(parent), m_host(host), m_factory(std::move(factory)),
       m_file(fileTexts(), kMaxDefinitions,
-             {[this](const QString& text) { userLog(text); }, m_context.checkDataDirectory, &D::readable})
+             {[this](const QString& text) { userLog(text); },
+              [this] {
+                  if (!m_host.checkDataDirectory())
+                      QDir().mkpath(QFileInfo(filePath()).absolutePath());
+              },
+              &D::readable})
 {
 }
 
@@ -67,10 +83,7 @@ QString CustomTextWindowManager::filePath()
 
 void CustomTextWindowManager::userLog(const QString& text) const
 {
-    if (m_context.logEntry)
-        m_context.logEntry(text);
-    else
-        SL_DIAG(text);
+    m_host.logEntry(text);
 }
 
 bool CustomTextWindowManager::onMainThread(const std::function<void()>& work) const
@@ -83,7 +96,7 @@ bool CustomTextWindowManager::onMainThread(const std::function<void()>& work) co
 
 void CustomTextWindowManager::initWithController()
 {
-    if (m_context.haveStation && !m_context.haveStation())
+    if (!m_host.haveStation())
         return;
     m_active = true;
     initCTWArray();
@@ -101,10 +114,7 @@ void CustomTextWindowManager::makeAllWindows()
     // Counting the windows rather than walking the list keeps both in step.
     while (ctws_windows_array.size() < size_t(ctws_array.size())) {
         createCTWWindow(ctws_array.at(int(ctws_windows_array.size())).toMap(), false);
-        if (m_context.drainRunLoop)
-            m_context.drainRunLoop();
-        else
-            QCoreApplication::processEvents();
+        m_host.drainRunLoop();
     }
     m_sharing = false;
     m_sharedAnswers.clear();
@@ -225,16 +235,13 @@ void CustomTextWindowManager::showCustomTextWindow(int position)
 
 bool CustomTextWindowManager::askToDelete(const QString& name)
 {
-    if (!m_context.alert)
-        return false;
     const QString builtIn = QStringLiteral("Delete the custom text window \"%@\"? This cannot be undone.");
     QString text = Strings::get(QStringLiteral("delete custom text window"));
     if (!Strings::placeholdersMatch(text, builtIn))
         text = builtIn;
-    const int answer =
-        m_context.alert(Strings::get(QStringLiteral("Delete Custom Text Window Alert Title")),
-                        Strings::fill(text, {name}),
-                        {Strings::get(QStringLiteral("Cancel")), Strings::get(QStringLiteral("OK"))});
+    const int answer = m_host.alert(Strings::get(QStringLiteral("Delete Custom Text Window Alert Title")),
+                                    Strings::fill(text, {name}),
+                                    {Strings::get(QStringLiteral("Cancel")), Strings::get(QStringLiteral("OK"))});
     return answer == 1;
 }
 
@@ -466,14 +473,12 @@ QByteArray CustomTextWindowManager::getAsDataWidthHeight(qint64 id, int width, i
 void CustomTextWindowManager::initCTWArray()
 {
     const QString path = filePath();
-    if (m_context.checkDataDirectory)
-        m_context.checkDataDirectory();
-    else
+    if (!m_host.checkDataDirectory())
         Paths::ensureDataHome();
     if (!QFileInfo::exists(path)) {
-        const QString defaults = m_context.defaultsFile.isEmpty()
-                                     ? Paths::resource(QStringLiteral("CustomTextWindowsInit.plist"))
-                                     : m_context.defaultsFile;
+        QString defaults = m_host.defaultsFile();
+        if (defaults.isEmpty())
+            defaults = Paths::resource(QStringLiteral("CustomTextWindowsInit.plist"));
         if (!QFile::copy(defaults, path))
             SL_DIAG(QStringLiteral("Init: Couldn't create default custom text windows config"));
         else
@@ -490,8 +495,7 @@ bool CustomTextWindowManager::saveCTWArray()
 
 void CustomTextWindowManager::saveSet()
 {
-    const QString path =
-        m_context.saveSetPanel ? m_context.saveSetPanel(QStringLiteral("CustomTextWindowsSet.ctws")) : QString();
+    const QString path = m_host.saveSetPanel(QStringLiteral("CustomTextWindowsSet.ctws"));
     SL_DIAG(QStringLiteral("Save CTW's set"));
     if (path.isEmpty())
         return;
@@ -512,7 +516,7 @@ bool CustomTextWindowManager::saveSetTo(const QString& path)
 
 void CustomTextWindowManager::loadSet()
 {
-    const QString path = m_context.openSetPanel ? m_context.openSetPanel() : QString();
+    const QString path = m_host.openSetPanel();
     if (!path.isEmpty())
         loadSetFrom(path);
 }
@@ -539,7 +543,7 @@ bool CustomTextWindowManager::loadSetFrom(const QString& path)
 
 void CustomTextWindowManager::load()
 {
-    const QString path = m_context.openWindowPanel ? m_context.openWindowPanel() : QString();
+    const QString path = m_host.openWindowPanel();
     if (!path.isEmpty())
         loadWindowFrom(path);
 }

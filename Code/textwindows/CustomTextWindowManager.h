@@ -55,28 +55,36 @@ class CustomTextWindowManager;
 using CustomTextWindowFactory = std::function<std::unique_ptr<CustomTextWindowManagedWindow>(
     CustomTextWindowManager& manager, const QVariantMap& definition, bool isNew)>;
 
-// What the manager takes from the rest of the program; every hook optional.
-struct CustomTextWindowManagerContext
+// What the manager takes from the rest of the program. Each method's own
+// body is the answer without a program around it; tests override what they
+// need.
+class CustomTextWindowManagerHost
 {
-    // A station is connected (the controller's get_have_hw_wx). Missing: yes.
-    std::function<bool()> haveStation;
-    // A line for the user log. Missing: the diagnostics log only.
-    std::function<void(const QString& text)> logEntry;
+public:
+    virtual ~CustomTextWindowManagerHost() = default;
+    // A station is connected (the controller's get_have_hw_wx). Own: yes.
+    virtual bool haveStation() { return true; }
+    // A line for the user log. Own: the diagnostics log only.
+    virtual void logEntry(const QString& text);
     // A modal critical alert; answers the index of the button chosen.
-    // Missing: the first button (the safe answer).
-    std::function<int(const QString& title, const QString& message, const QStringList& buttons)> alert;
-    // The store's data folder check. Missing: the folder is made here.
-    std::function<void()> checkDataDirectory;
+    // Own: none shown, the first button (the safe answer).
+    virtual int alert(const QString& /*title*/, const QString& /*message*/, const QStringList& /*buttons*/)
+    {
+        return 0;
+    }
+    // The store's data folder check; false when there is no store to ask,
+    // and the manager makes the folders itself. Own: false.
+    virtual bool checkDataDirectory() { return false; }
     // Lets the run loop draw each window of a loaded set before the next.
-    // Missing: QCoreApplication::processEvents.
-    std::function<void()> drainRunLoop;
-    // File panels: the chosen path, or "" when the user cancels. Missing:
+    // Own: QCoreApplication::processEvents.
+    virtual void drainRunLoop();
+    // File panels: the chosen path, or "" when the user cancels. Own:
     // cancelled.
-    std::function<QString(const QString& proposedName)> saveSetPanel;
-    std::function<QString()> openSetPanel;
-    std::function<QString()> openWindowPanel;
-    // The program's default definitions file. Missing: the resource.
-    QString defaultsFile;
+    virtual QString saveSetPanel(const QString& /*proposedName*/) { return {}; }
+    virtual QString openSetPanel() { return {}; }
+    virtual QString openWindowPanel() { return {}; }
+    // The program's default definitions file. Own: empty, the resource.
+    virtual QString defaultsFile() const { return {}; }
 };
 
 class CustomTextWindowManager : public QObject
@@ -92,7 +100,8 @@ public:
     // A file with more windows than this is cut short: each is a window.
     static constexpr int kMaxDefinitions = 256;
 
-    explicit CustomTextWindowManager(CustomTextWindowManagerContext context, CustomTextWindowFactory factory,
+    // `host` stays the caller's and outlives the manager.
+    explicit CustomTextWindowManager(CustomTextWindowManagerHost& host, CustomTextWindowFactory factory,
                                      QObject* parent = nullptr);
     ~CustomTextWindowManager() override;
 
@@ -170,7 +179,7 @@ private:
     // main thread did not take it in time.
     bool onMainThread(const std::function<void()>& work) const;
 
-    CustomTextWindowManagerContext m_context;
+    CustomTextWindowManagerHost& m_host;
     CustomTextWindowFactory m_factory;
     QVariantList ctws_array;
     std::vector<std::unique_ptr<CustomTextWindowManagedWindow>> ctws_windows_array;

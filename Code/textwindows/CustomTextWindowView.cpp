@@ -78,8 +78,8 @@ QString CustomTextWindowView::getDataString(int channelType) const
 {
     if (!Skyloom)
         return QStringLiteral("N/A");
-    const int channel = Skyloom->firstChannelOfType ? Skyloom->firstChannelOfType(channelType) : -1;
-    const QString text = Skyloom->channelValueText ? Skyloom->channelValueText(channel, true) : QString();
+    const int channel = Skyloom->firstChannelOfType(channelType);
+    const QString text = Skyloom->channelValueText(channel, true);
     return text.isNull() ? QStringLiteral("Internal Error") : text;
 }
 
@@ -87,13 +87,12 @@ QString CustomTextWindowView::getMiscString(int code) const
 {
     if (!Skyloom)
         return QStringLiteral("N/A");
-    auto ask = [](const std::function<QString()>& f) { return f ? f() : QString(); };
     switch (code) {
-    case D::kCurrentTime: return ask(Skyloom->currentTime);
-    case D::kCurrentDate: return ask(Skyloom->currentDate);
-    case D::kBarometricTrend: return ask(Skyloom->barometricTrend);
+    case D::kCurrentTime: return Skyloom->currentTime();
+    case D::kCurrentDate: return Skyloom->currentDate();
+    case D::kBarometricTrend: return Skyloom->barometricTrend();
     case D::kCurrentConditions: {
-        const QString text = ask(Skyloom->currentConditions);
+        const QString text = Skyloom->currentConditions();
         return text.isNull() ? QString(QLatin1String("")) : text;
     }
     default: return QStringLiteral("Unknown misc. item!");
@@ -145,7 +144,10 @@ QString CustomTextWindowView::itemText(const CTWTextField* item, QHash<QString, 
         return getDataString(code);
     if (code < D::kFirstQuery)
         return getMiscString(code);
-    return expandQuery(queryDict.value(code), Skyloom ? Skyloom->processStatStringQuery : nullptr, answers);
+    std::function<QString(const QString&)> query;
+    if (Skyloom)
+        query = [this](const QString& tag) { return Skyloom->processStatStringQuery(tag); };
+    return expandQuery(queryDict.value(code), query, answers);
 }
 
 void CustomTextWindowView::update()
@@ -199,7 +201,7 @@ void CustomTextWindowView::addCustomTextItem()
 void CustomTextWindowView::addDataItem(int channelType)
 {
     QString name;
-    if (Skyloom && Skyloom->firstChannelOfType && Skyloom->channelName)
+    if (Skyloom)
         name = Skyloom->channelName(Skyloom->firstChannelOfType(channelType));
     newItem(channelType, getDataString(channelType), name);
 }

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <functional>
 #include <QWidget>
 
 #include "textwindows/CTWTextField.h"

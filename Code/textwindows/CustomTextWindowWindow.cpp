@@ -114,10 +114,10 @@ void CustomTextWindowWindow::buildItemMenu()
         connect(a, &QAction::triggered, this, [this, tag] { handleItemMenu(tag); });
     };
     item(Strings::get(QStringLiteral("Custom Text")), 0);
-    const int n = m_sources && m_sources->channelCount ? qBound(0, m_sources->channelCount(), 10000) : 0;
+    const int n = m_sources ? qBound(0, m_sources->channelCount(), 10000) : 0;
     for (int i = 0; i < n; ++i) {
-        const int type = m_sources->channelType ? m_sources->channelType(i) : 0;
-        item(m_sources->channelName ? m_sources->channelName(i) : QString(), i + 1);
+        const int type = m_sources->channelType(i);
+        item(m_sources->channelName(i), i + 1);
         channelTypesArray.append(type);
     }
     const std::pair<const char*, int> misc[] = {{"Barometric Trend", D::kBarometricTrend},

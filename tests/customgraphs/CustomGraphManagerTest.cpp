@@ -49,7 +49,7 @@ private:
     mutable CustomGraphWebWindow m_web;
 };
 
-class CustomGraphManagerTest : public ::testing::Test
+class CustomGraphManagerTest : public ::testing::Test, public CustomGraphManagerHost
 {
 protected:
     void SetUp() override
@@ -63,17 +63,18 @@ protected:
     }
     void TearDown() override { Clock::setCurrent(nullptr); }
 
+    void logEntry(const QString& text) override { log.append(text); }
+    int alert(const QString& title, const QString&, const QStringList&) override
+    {
+        alerts.append(title);
+        return answer;
+    }
+    void drainRunLoop() override {}
+
     CustomGraphManager& makeManager()
     {
-        CustomGraphManagerContext c;
-        c.logEntry = [this](const QString& text) { log.append(text); };
-        c.alert = [this](const QString& title, const QString&, const QStringList&) {
-            alerts.append(title);
-            return answer;
-        };
-        c.drainRunLoop = [] {};
         managers.push_back(std::make_unique<CustomGraphManager>(
-            std::move(c), [this](CustomGraphManager&, const D& d, bool) {
+            *this, [this](CustomGraphManager&, const D& d, bool) {
                 return std::unique_ptr<CustomGraphManagedWindow>(new FakeGraphWindow(d, owner, &killed));
             }));
         return *managers.back();

@@ -20,11 +20,23 @@ namespace {
 
 // The fixture's store and statistics behind a graph, with fixed axis bounds:
 // temperatures -10 to 40, wind 0 to 40.
-class FixtureSource : public CustomGraphStoreSource
+class FixtureStores : public CustomGraphStores
+{
+public:
+    FixtureStores(SkyloomDataManager* store, StatsManager* stats) : m_store(store), m_stats(stats) {}
+    SkyloomDataManager* store() const override { return m_store; }
+    StatsManager* stats() const override { return m_stats; }
+
+private:
+    SkyloomDataManager* m_store;
+    StatsManager* m_stats;
+};
+
+class FixtureSource : private FixtureStores, public CustomGraphStoreSource
 {
 public:
     FixtureSource(SkyloomDataManager* store, StatsManager* stats) :
-        CustomGraphStoreSource([store] { return store; }, [stats] { return stats; })
+        FixtureStores(store, stats), CustomGraphStoreSource(static_cast<const FixtureStores&>(*this))
     {
     }
     double get_min_item_converted_for_hw(int s) override { return s == 5 || s == 12 ? 0 : -10; }
@@ -283,14 +295,20 @@ TEST_F(ScreenshotsStatsGraphs, EveryStatisticsGraphType)
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     static const std::map<int, QString> names{{1, "Outside"}, {2, "Dew point"}, {5, "Wind"},
                                               {17, "Gust"},   {12, "Humidity"}, {10, "Rain"}};
-    CustomGaugeChannels channels;
-    channels.numberOfChannels = [] { return qint64(names.size()); };
-    channels.firstChannelOfType = [](int type) -> qint64 { return names.count(type) ? type : -1; };
-    channels.channelName = [](qint64 c) { return names.count(int(c)) ? names.at(int(c)) : QString(); };
+    class : public CustomGaugeChannels
+    {
+    public:
+        qint64 numberOfChannels() const override { return qint64(names.size()); }
+        qint64 firstChannelOfType(int type) const override { return names.count(type) ? type : -1; }
+        QString channelName(qint64 c) const override { return names.count(int(c)) ? names.at(int(c)) : QString(); }
+    } channels;
+    class : public CustomGraphManagerHost
+    {
+    public:
+        void drainRunLoop() override {}
+    } host;
     QDir().mkpath(Paths::dataFolder());
-    CustomGraphManagerContext c;
-    c.drainRunLoop = [] {};
-    CustomGraphManager graphs(std::move(c), CustomGraphWindow::factory(source.get(), channels));
+    CustomGraphManager graphs(host, CustomGraphWindow::factory(source.get(), channels));
     graphs.initWithController();
     for (int type : {1, 2, 3, 5, 6, 7, 8, 9, 10}) {
         graphs.createCustomGraph();

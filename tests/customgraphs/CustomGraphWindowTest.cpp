@@ -23,17 +23,32 @@ namespace {
 
 // A station with outside temperature, dew point, pressure, wind, gust,
 // humidity and a rain counter.
-CustomGaugeChannels fakeChannels()
+const CustomGaugeChannels& fakeChannels()
 {
-    static const std::map<int, QString> names{{1, "Outside"}, {2, "Dew point"},  {4, "Barometer"},
-                                              {5, "Wind"},    {17, "Gust"},      {12, "Humidity"},
-                                              {10, "Rain"}};
-    CustomGaugeChannels c;
-    c.numberOfChannels = [] { return qint64(names.size()); };
-    c.firstChannelOfType = [](int type) -> qint64 { return names.count(type) ? type : -1; };
-    c.channelName = [](qint64 channel) { return names.count(int(channel)) ? names.at(int(channel)) : QString(); };
-    return c;
+    static const class : public CustomGaugeChannels
+    {
+    public:
+        qint64 numberOfChannels() const override { return qint64(names.size()); }
+        qint64 firstChannelOfType(int type) const override { return names.count(type) ? type : -1; }
+        QString channelName(qint64 channel) const override
+        {
+            return names.count(int(channel)) ? names.at(int(channel)) : QString();
+        }
+
+    private:
+        const std::map<int, QString> names{{1, "Outside"}, {2, "Dew point"},  {4, "Barometer"},
+                                           {5, "Wind"},    {17, "Gust"},      {12, "Humidity"},
+                                           {10, "Rain"}};
+    } channels;
+    return channels;
 }
+
+// No run loop turns while the windows open.
+class NoDrain : public CustomGraphManagerHost
+{
+public:
+    void drainRunLoop() override {}
+};
 
 class CustomGraphWindowTest : public ::testing::Test
 {
@@ -51,10 +66,7 @@ protected:
         source.set(8, [](int64_t i) { return 100 + 0.02 * double(4320 - i); });
         source.setBounds(8, 0, 40);
         source.setValidity(400, 460, SampleValidation::Empty);
-        CustomGraphManagerContext c;
-        c.drainRunLoop = [] {};
-        manager = std::make_unique<CustomGraphManager>(std::move(c),
-                                                       CustomGraphWindow::factory(&source, fakeChannels()));
+        manager = std::make_unique<CustomGraphManager>(host, CustomGraphWindow::factory(&source, fakeChannels()));
         manager->initWithController();
     }
     void TearDown() override
@@ -77,6 +89,7 @@ protected:
     }
 
     FakeClock clock{1765000000};
+    NoDrain host;
     FakeGraphSource source{4320, QDateTime(QDate(2026, 6, 10), QTime(12, 0))};
     std::unique_ptr<CustomGraphManager> manager;
 };
@@ -189,8 +202,8 @@ TEST_F(CustomGraphWindowTest, ADefinitionWithTheSettingsBoxClosedOpensAtItsStore
     d.window_orig_x = 120;
     d.window_orig_y = 140;
     ASSERT_TRUE(PropertyList::writeFile(CustomGraphManager::filePath(), QVariantList{d.toMap()}));
-    manager = std::make_unique<CustomGraphManager>(CustomGraphManagerContext{},
-                                                   CustomGraphWindow::factory(&source, fakeChannels()));
+    CustomGraphManagerHost ownHost;
+    manager = std::make_unique<CustomGraphManager>(ownHost, CustomGraphWindow::factory(&source, fakeChannels()));
     manager->initWithController();
     auto* w = dynamic_cast<CustomGraphWindow*>(manager->window(77));
     ASSERT_NE(w, nullptr);

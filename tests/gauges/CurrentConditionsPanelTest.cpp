@@ -323,10 +323,10 @@ TEST_F(CurrentConditionsPanelTest, ThreeHourChangeNeedsAReadingAtBothEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        StoreAnswers answers;
+        answers.pressureAgo = c.ago;
         auto view = std::make_unique<View>();
-        CurrentConditionsSource s = source();
-        s.pressure3HoursAgoConverted = [ago = c.ago] { return ago; };
-        view->register_controller(s, true);
+        view->register_controller(&answers, true);
         view->setMinMax(emptyDay());
         WeatherSample r = fullRecord();
         if (!c.pressureNow)

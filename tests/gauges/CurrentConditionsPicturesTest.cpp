@@ -65,7 +65,7 @@ public:
     static std::unique_ptr<View> webCopy()
     {
         auto view = std::make_unique<View>();
-        view->register_controller(panelSource(nullptr), true);
+        view->register_controller(panelSource(), true);
         view->setMinMax(someDay());
         view->takeSample(fullRecord(), kFullWeatherLink);
         return view;
@@ -153,7 +153,7 @@ TEST(Screenshots, CurrentConditionsWindow)
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     PanelEnvironment environment;
     View view;
-    view.register_controller(PanelTest::panelSource(nullptr), false);
+    view.register_controller(PanelTest::panelSource(), false);
     CurrentConditionsWindow window(view);
     view.setMinMax(PanelTest::someDay());
     view.takeSample(PanelTest::fullRecord(), kFullWeatherLink);
@@ -172,7 +172,7 @@ TEST(Screenshots, CurrentConditionsWindowMissingReadings)
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     PanelEnvironment environment;
     View view;
-    view.register_controller(PanelTest::panelSource(nullptr), false);
+    view.register_controller(PanelTest::panelSource(), false);
     CurrentConditionsWindow window(view);
     view.setMinMax(PanelTest::emptyDay());
     window.show();

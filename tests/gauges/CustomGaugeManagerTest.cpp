@@ -254,9 +254,8 @@ TEST_F(GaugeManagerTest, WindowsClosedByTheQuitStayRecordedAsOpen)
 TEST_F(GaugeManagerTest, WithoutAStationThereAreNoGaugesAndCreateDoesNothing)
 {
     writeFile({gauge(1, QStringLiteral("A"), QStringLiteral("CUSTOMGAUGE$1$"))});
-    CustomGaugeManagerContext c = context();
-    c.haveStation = [] { return false; };
-    CustomGaugeManager m(std::move(c), {});
+    station = false;
+    CustomGaugeManager m(*this, {});
     m.initWithController();
     m.createCustomGauge();
     QCoreApplication::processEvents();

@@ -23,44 +23,44 @@ using GaugeTimers = ManualTimers;
 
 // A gauge window stand-in: values from tables the test fills in, and a log
 // of what the view asked.
-class FakeGaugeOwner : public CustomGaugeOwner
+class FakeGaugeOwner : public CustomGaugeOwner, public CustomGaugeSources
 {
 public:
-    FakeGaugeOwner()
+    // CustomGaugeSources
+    double channelValue(int ch) const override
     {
-        src.channelValue = [this](int ch) {
-            reads.push_back({ch, Clock::current().now()});
-            return values.value(ch, 0.0);
-        };
-        src.channelType = [this](int ch) { return ch < 0 ? -1 : types.value(ch, 1); };
-        src.convertToUserUnits = [](double v, int) { return v; };
-        src.displayRange = [this](int selector, double* min, double* max) {
-            ++rangeQueries;
-            const auto r = ranges.value(selector, {0.0, 40.0});
-            *min = r.first;
-            *max = r.second;
-        };
-        src.sensibleMinMax = [](double max, double min, double where[2], int) {
-            where[0] = min;
-            where[1] = std::ceil(max / 100.0) * 100.0;
-        };
-        src.unitsType = [this](int selector) { return units.value(selector, 0); };
-        src.syntheticUnitsType = [](int) { return 1; };
-        src.convert = [](double v, int) { return v; };
-        src.dailyRainUnconverted = [this] { return dailyRain; };
-        src.dailyRainConverted = [this] { return dailyRain; };
-        src.dailyWindRun = [this] { return dailyWindRun; };
-        src.todayStatistic = [this](int, int which, double* v) {
-            if (!stats.contains(which))
-                return false;
-            *v = stats.value(which);
-            return true;
-        };
-        src.todayCloudBase = [](double*, double*) { return false; };
-        src.todayWindRun = [this](WindRunData& data) { data = windRun; };
+        reads.push_back({ch, Clock::current().now()});
+        return values.value(ch, 0.0);
     }
+    int channelType(int ch) const override { return ch < 0 ? -1 : types.value(ch, 1); }
+    void displayRange(int selector, double* min, double* max) const override
+    {
+        ++rangeQueries;
+        const auto r = ranges.value(selector, {0.0, 40.0});
+        *min = r.first;
+        *max = r.second;
+    }
+    void sensibleMinMax(double max, double min, double where[2], int) const override
+    {
+        where[0] = min;
+        where[1] = std::ceil(max / 100.0) * 100.0;
+    }
+    int unitsType(int selector) const override { return units.value(selector, 0); }
+    std::optional<int> syntheticUnitsType(int) const override { return 1; }
+    double dailyRainUnconverted() const override { return dailyRain; }
+    double dailyRainConverted() const override { return dailyRain; }
+    double dailyWindRun() const override { return dailyWindRunValue; }
+    bool todayStatistic(int, int which, double* v) const override
+    {
+        if (!stats.contains(which))
+            return false;
+        *v = stats.value(which);
+        return true;
+    }
+    void todayWindRun(WindRunData& data) const override { data = windRun; }
 
-    const CustomGaugeSources& gaugeSources() const override { return src; }
+    // CustomGaugeOwner
+    const CustomGaugeSources& gaugeSources() const override { return *this; }
     QString name() const override { return QStringLiteral("Test gauge"); }
     void setDailyRangeText(bool fits) override { rangeTexts.push_back(fits); }
 
@@ -69,18 +69,17 @@ public:
         int channel;
         double time;
     };
-    CustomGaugeSources src;
     QMap<int, double> values;
     QMap<int, int> types;
     QMap<int, QPair<double, double>> ranges;  // display range by DataSelector
     QMap<int, int> units;
     QMap<int, double> stats;  // 1 high, 2 low, 3 average
     double dailyRain = 0;
-    double dailyWindRun = 0;
+    double dailyWindRunValue = 0;
     WindRunData windRun{};
-    std::vector<Read> reads;
+    mutable std::vector<Read> reads;
     std::vector<bool> rangeTexts;
-    int rangeQueries = 0;
+    mutable int rangeQueries = 0;
 };
 
 // A view on manual timers and a fake clock, its owner, and helpers.
@@ -99,12 +98,13 @@ protected:
         Clock::setCurrent(nullptr);
     }
 
-    // A 300x300 temperature gauge (channel 0, type 1) on a 0-40 range.
-    CustomGaugeView& makeView(bool web = false, QSize size = QSize(300, 300))
+    // A 300x300 temperature gauge (channel 0, type 1) on a 0-40 range, of
+    // `by` (the fixture's owner when none).
+    CustomGaugeView& makeView(bool web = false, QSize size = QSize(300, 300), CustomGaugeOwner* by = nullptr)
     {
         auto view = std::make_unique<CustomGaugeView>();
         view->resize(size);
-        view->setController(&owner);
+        view->setController(by ? by : &owner);
         view->setWeb(web);
         view->initView();
         views.push_back(std::move(view));

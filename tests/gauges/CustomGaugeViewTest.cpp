@@ -168,11 +168,15 @@ TEST_F(CustomGaugeViewTest, LabelsOfDailyStatisticsAndUnits)
 // user's units once: 12.7 mm is 0.50 in, not 12.70 nor 0.02.
 TEST_F(CustomGaugeViewTest, RainPerDayShowsTheDaysRainInTheChosenUnits)
 {
-    const auto inches = [this] { return owner.units.value(8) == 1; };
-    owner.src.dailyRainUnconverted = [] { return 12.7; };
-    owner.src.dailyRainConverted = [inches] { return inches() ? 0.5 : 12.7; };
-    owner.src.convertToUserUnits = [inches](double v, int type) { return type == 10 && inches() ? v / 25.4 : v; };
-    CustomGaugeView& view = makeView();
+    class RainOwner : public FakeGaugeOwner
+    {
+    public:
+        bool inches() const { return units.value(8) == 1; }
+        double dailyRainUnconverted() const override { return 12.7; }
+        double dailyRainConverted() const override { return inches() ? 0.5 : 12.7; }
+        double convertToUserUnits(double v, int type) const override { return type == 10 && inches() ? v / 25.4 : v; }
+    } rainOwner;
+    CustomGaugeView& view = makeView(false, QSize(300, 300), &rainOwner);
     view.setChannel(CustomGaugeView::kRainPerDay);
     const struct
     {
@@ -180,7 +184,7 @@ TEST_F(CustomGaugeViewTest, RainPerDayShowsTheDaysRainInTheChosenUnits)
         const char* label;
     } cases[] = {{1, "0.50"}, {0, "12.7"}};
     for (const auto& c : cases) {
-        owner.units[8] = c.units;
+        rainOwner.units[8] = c.units;
         view.doForcedUpdate();
         timers.advance(1);
         EXPECT_EQ(view.labelText(1), c.label) << "units " << c.units;
@@ -307,7 +311,7 @@ TEST_F(CustomGaugeViewTest, TheScaleIsDrawnOnlyForANewRange)
 
 TEST_F(CustomGaugeViewTest, WindRose)
 {
-    owner.dailyWindRun = 42;
+    owner.dailyWindRunValue = 42;
     owner.windRun.windrun_buckets[90] = 3.0;
     owner.windRun.windrun_buckets[100] = 1.5;
     owner.windRun.windrun_max = 3.0;

@@ -26,19 +26,21 @@ namespace D = CustomGaugeDefinition;
 class GaugeWindowTest : public GaugeManagerTest
 {
 protected:
-    void SetUp() override
+    class Channels : public CustomGaugeChannels
     {
-        GaugeManagerTest::SetUp();
+    public:
+        qint64 numberOfChannels() const override { return qint64(types.size()); }
+        qint64 firstChannelOfType(int type) const override { return qint64(types.indexOf(type)); }
+        QString channelName(qint64 ch) const override { return names.value(int(ch)); }
+        int channelType(qint64 ch) const override { return ch >= 0 && ch < types.size() ? types[int(ch)] : -1; }
+        bool isOfType(int a, int b) const override { return a == b; }
+
+    private:
         const QList<int> types{1, 4, 12};
         const QStringList names{"Outside Temp", "Pressure", "Humidity"};
-        channels.numberOfChannels = [types] { return qint64(types.size()); };
-        channels.firstChannelOfType = [types](int type) { return qint64(types.indexOf(type)); };
-        channels.channelName = [names](qint64 ch) { return names.value(int(ch)); };
-        channels.channelType = [types](qint64 ch) { return ch >= 0 && ch < types.size() ? types[int(ch)] : -1; };
-        channels.isOfType = [](int a, int b) { return a == b; };
-    }
+    };
 
-    CustomGaugeManager& makeWindowManager() { return makeManager(CustomGaugeWindow::factory(owner.src, channels)); }
+    CustomGaugeManager& makeWindowManager() { return makeManager(CustomGaugeWindow::factory(owner, channels)); }
     static CustomGaugeWindow* windowOf(CustomGaugeManager& m, qint64 id)
     {
         return dynamic_cast<CustomGaugeWindow*>(m.window(id));
@@ -58,7 +60,7 @@ protected:
     }
 
     FakeGaugeOwner owner;
-    CustomGaugeChannels channels;
+    Channels channels;
 };
 
 TEST_F(GaugeWindowTest, ANewGaugeOpensCentredWithItsPanelAndWritesTheFactoryColours)

@@ -64,13 +64,7 @@ protected:
     void SetUp() override
     {
         GaugeManagerTest::SetUp();
-        source.conditions = [this] { return conditions; };
-        source.rainRate = [] { return 0.0; };
-        source.nightTime = [this] { return night; };
-        source.temperature = [this] { return temperature; };
-        source.hourDelta = [this] { return delta; };
-        source.temperatureUnits = [] { return QStringLiteral("°C"); };
-        window.view()->setController(source);
+        window.view()->setController(&source);
     }
     void setFloaterOn(bool on)
     {
@@ -94,7 +88,22 @@ protected:
         return n;
     }
 
-    FloaterSource source;
+    // The fixture's values as the floater reads them.
+    class Source : public FloaterSource
+    {
+    public:
+        explicit Source(const FloaterTest& t) : t(t) {}
+        QString conditions() const override { return t.conditions; }
+        bool nightTime() const override { return t.night; }
+        double temperature() const override { return t.temperature; }
+        double hourDelta() const override { return t.delta; }
+        QString temperatureUnits() const override { return QStringLiteral("°C"); }
+
+    private:
+        const FloaterTest& t;
+    };
+
+    Source source{*this};
     QString conditions = QStringLiteral("Clear");
     bool night = false;
     double temperature = 12.0;

@@ -45,8 +45,9 @@ public:
     std::vector<qint64>* killLog = nullptr;
 };
 
-// A fresh home and settings, a fixed clock, and managers on fake windows.
-class GaugeManagerTest : public FreshSettingsTest
+// A fresh home and settings, a fixed clock, and managers on fake windows;
+// the fixture is their host and notes what they asked.
+class GaugeManagerTest : public FreshSettingsTest, public CustomGaugeManagerHost
 {
 protected:
     void SetUp() override
@@ -64,19 +65,18 @@ protected:
         FreshSettingsTest::TearDown();
     }
 
-    CustomGaugeManagerContext context()
+    // CustomGaugeManagerHost
+    bool haveStation() override { return station; }
+    void logEntry(const QString& text) override { log.append(text); }
+    int alert(const QString& title, const QString&, const QStringList&) override
     {
-        CustomGaugeManagerContext c;
-        c.logEntry = [this](const QString& text) { log.append(text); };
-        c.alert = [this](const QString& title, const QString&, const QStringList&) {
-            alerts.append(title);
-            return alertAnswer;
-        };
-        c.drainRunLoop = [this] {
-            if (duringLoad)
-                duringLoad();
-        };
-        return c;
+        alerts.append(title);
+        return alertAnswer;
+    }
+    void drainRunLoop() override
+    {
+        if (duringLoad)
+            duringLoad();
     }
 
     CustomGaugeManager& makeManager(CustomGaugeWindowFactory factory = {})
@@ -88,7 +88,7 @@ protected:
                 fakes.push_back(w.get());
                 return std::unique_ptr<CustomGaugeManagedWindow>(std::move(w));
             };
-        managers.push_back(std::make_unique<CustomGaugeManager>(context(), std::move(factory)));
+        managers.push_back(std::make_unique<CustomGaugeManager>(*this, std::move(factory)));
         return *managers.back();
     }
 
@@ -124,6 +124,7 @@ protected:
     }
 
     FakeClock clock{1'700'000'000.5};
+    bool station = true;
     QStringList log;
     QStringList alerts;
     int alertAnswer = 1;  // OK

@@ -101,30 +101,45 @@ public:
         return m;
     }
 
-    // Store answers with a little wind run from the south-west.
-    CurrentConditionsSource source() { return panelSource(&minMaxReloads); }
-    static CurrentConditionsSource panelSource(int* reloads)
+    // Store answers with a little wind run from the south-west; counts the
+    // reloads of the day's extremes in `reloads` (when given).
+    class StoreAnswers : public CurrentConditionsSource
     {
-        CurrentConditionsSource s;
-        s.dailyMaxWindSpeedConverted = [] { return 31.0; };
-        s.pressure3HoursAgoConverted = [] { return 1011.5; };
-        s.todaysWindRunData = [](WindRunData& data) {
+    public:
+        explicit StoreAnswers(int* reloads = nullptr) : reloads(reloads) {}
+        double dailyMaxWindSpeedConverted() const override { return 31.0; }
+        std::optional<double> pressure3HoursAgoConverted() const override { return pressureAgo; }
+        void todaysWindRunData(WindRunData& data) const override
+        {
             for (int i = 180; i < 270; ++i)
                 data.windrun_buckets[i] = 1.0 + (i % 20) * 0.2;
             data.windrun_max = 4.8;
-        };
-        s.dailyWindRun = [] { return 123.4; };
-        s.minMaxTodayConverted = [reloads] {
+        }
+        double dailyWindRun() const override { return 123.4; }
+        MinMaxRecord minMaxTodayConverted() const override
+        {
             if (reloads)
                 ++*reloads;
             return someDay();
-        };
-        return s;
+        }
+
+        std::optional<double> pressureAgo = 1011.5;
+
+    private:
+        int* reloads;
+    };
+    // The fixture's answers (reloads counted), and answers without a count.
+    const CurrentConditionsSource* source() { return &m_answers; }
+    static const CurrentConditionsSource* panelSource()
+    {
+        static const StoreAnswers shared;
+        return &shared;
     }
 
     static bool isBlue(QColor c) { return c.blue() > 150 && c.red() < 120 && c.green() < 120; }
     static bool isRed(QColor c) { return c.red() > 150 && c.green() < 120 && c.blue() < 120; }
 
     int minMaxReloads = 0;
+    StoreAnswers m_answers{&minMaxReloads};
     std::optional<PanelEnvironment> m_environment;
 };

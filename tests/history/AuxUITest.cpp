@@ -31,33 +31,42 @@ protected:
     }
     void TearDown() override
     {
-        Aux_UI::register_controller({});
+        Aux_UI::register_controller(nullptr);
         FreshSettingsTest::TearDown();
     }
 
-    void registerSource()
+    void registerSource() { Aux_UI::register_controller(&source); }
+
+    // The fixture's fields as the renderer reads them; what it shows is
+    // noted in the fixture.
+    class Source : public DockIconSource
     {
-        DockIconSource s;
-        s.shuttingDown = [this] { return shuttingDown; };
-        s.areWeBooted = [this] { return booted; };
-        s.isLocationInUse = [this](int location) { return location == 0 && locationInUse; };
-        s.currentValueConverted = [this](int selector) { return values[selector]; };
-        s.hourDelta = [this](int selector) { return deltas[selector]; };
-        s.units = [this](int selector) { return selector == 6 ? directionUnits : 0; };
-        s.currentValidity = [this] { return validity; };
-        s.currentConditions = [this](int) { return conditions; };
-        s.setIcon = [this](const QImage& picture) {
-            ++iconsSet;
-            lastIcon = picture;
-        };
-        s.lastSampleDate = [this] { return lastSample; };
-        s.setTray = [this](const QIcon& icon, const QString& toolTip) {
-            ++traysSet;
-            trayIcon = icon;
-            trayToolTip = toolTip;
-        };
-        Aux_UI::register_controller(std::move(s));
-    }
+    public:
+        explicit Source(DockIconTest& t) : t(t) {}
+        bool shuttingDown() const override { return t.shuttingDown; }
+        bool areWeBooted() const override { return t.booted; }
+        bool isLocationInUse(int location) const override { return location == 0 && t.locationInUse; }
+        std::optional<double> currentValueConverted(int selector) const override { return t.values[selector]; }
+        double hourDelta(int selector) const override { return t.deltas[selector]; }
+        int units(int selector) const override { return selector == 6 ? t.directionUnits : 0; }
+        int currentValidity() const override { return t.validity; }
+        QString currentConditions(int) const override { return t.conditions; }
+        void setIcon(const QImage& picture) override
+        {
+            ++t.iconsSet;
+            t.lastIcon = picture;
+        }
+        QDateTime lastSampleDate() const override { return t.lastSample; }
+        void setTray(const QIcon& icon, const QString& toolTip) override
+        {
+            ++t.traysSet;
+            t.trayIcon = icon;
+            t.trayToolTip = toolTip;
+        }
+
+    private:
+        DockIconTest& t;
+    };
 
     static void setSwitch(int item, bool on)
     {
@@ -77,6 +86,7 @@ protected:
     int traysSet = 0;
     QIcon trayIcon;
     QString trayToolTip;
+    Source source{*this};
 };
 
 // The box of the drawn pixels.

@@ -84,11 +84,15 @@ TEST_F(ControlPanelTest, PrintedKeyShowsTheLocationOnlyWhenInUse)
 
 TEST_F(ControlPanelTest, TakingTheWindowDownSendsNoDateFromTheCalendar)
 {
-    int dates = 0;
+    class Counting : public SkyloomControlPanel::Actions
+    {
+    public:
+        void dateAction(const QDateTime&) override { ++dates; }
+        int dates = 0;
+    } actions;
+    int& dates = actions.dates;
     auto* panel = new SkyloomControlPanel;
-    SkyloomControlPanel::Actions a;
-    a.dateAction = [&dates](const QDateTime&) { ++dates; };
-    panel->setMyController(std::move(a), QString());
+    panel->setMyController(&actions, QString());
     panel->show();
     panel->activateWindow();
     panel->calendarOutlet()->setFocus();

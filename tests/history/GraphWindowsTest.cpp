@@ -38,7 +38,7 @@ bool waitUntil(const std::function<bool()>& done, int ms = 3000)
     return true;
 }
 
-struct GraphWindowsTest : FreshSettingsTest
+struct GraphWindowsTest : FreshSettingsTest, GraphWindows::Host
 {
     std::unique_ptr<GraphWindows> windows;
     std::vector<std::pair<int, int>> configured;  // (layout order, selector) in the order views were wired
@@ -53,14 +53,11 @@ struct GraphWindowsTest : FreshSettingsTest
         windows.reset();
         FreshSettingsTest::TearDown();
     }
-    std::unique_ptr<GraphWindows> makeWindows()
+    void configureView(BasicGraph* view, int selector) override
     {
-        GraphWindows::Context c;
-        c.configureView = [this](BasicGraph* view, int selector) {
-            configured.emplace_back(windows->orderOf(view->window()), selector);
-        };
-        return std::make_unique<GraphWindows>(std::move(c));
+        configured.emplace_back(windows->orderOf(view->window()), selector);
     }
+    std::unique_ptr<GraphWindows> makeWindows() { return std::make_unique<GraphWindows>(*this); }
     bool shown(int order) const { return windows->window(order)->isVisible(); }
     // Where the window is, as the settings store a frame.
     QRect frame(int order) const { return windows->window(order)->geometry(); }
@@ -313,13 +310,29 @@ TEST(Screenshots, GraphWindows)
     });
 
     FixedHistoryPosition position(1, 0);
-    GraphWindows::Context c;
-    c.configureView = [&](BasicGraph* view, int selector) {
-        view->setSource(minutes);
-        view->setDataType(selector);
-        view->setHistoryPosition(&position);
-    };
-    GraphWindows windows(std::move(c));
+    // The generated minutes in every view.
+    struct Wiring : GraphWindows::Host, WebGraphPictures::Host
+    {
+        Wiring(std::shared_ptr<GeneratedMinutes> minutes, FixedHistoryPosition& position)
+            : minutes(std::move(minutes)), position(position)
+        {
+        }
+        void configureView(BasicGraph* view, int selector) override
+        {
+            view->setSource(minutes);
+            view->setDataType(selector);
+            view->setHistoryPosition(&position);
+        }
+        void configure(BasicGraph* view, int selector, int location) override
+        {
+            view->setSource(minutes);
+            view->setDataType(selector);
+            view->setWebGraph(location);
+        }
+        std::shared_ptr<GeneratedMinutes> minutes;
+        FixedHistoryPosition& position;
+    } wiring(minutes, position);
+    GraphWindows windows(wiring);
     for (const GraphWindowRow& r : kGraphWindowRows) {
         windows.showGraph(r.order);
         EXPECT_FALSE(Screenshots::saveWidget(*windows.window(r.order),
@@ -327,11 +340,7 @@ TEST(Screenshots, GraphWindows)
                          .isEmpty());
         windows.closeGraph(r.order);
     }
-    WebGraphPictures pictures([&](BasicGraph* view, int selector, int location) {
-        view->setSource(minutes);
-        view->setDataType(selector);
-        view->setWebGraph(location);
-    });
+    WebGraphPictures pictures(wiring);
     const QImage web = QImage::fromData(pictures.webGraphViewDraw(kSelTemperature, 0), "JPEG");
     EXPECT_FALSE(Screenshots::saveImage(web, QStringLiteral("WebGraph-Temperature")).isEmpty());
 }

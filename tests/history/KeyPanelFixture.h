@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        KeyView::register_controller({});
+        KeyView::register_controller(nullptr);
         Defaults::sharedInstance().registerDefaults({});
         Defaults::sharedInstance().reload();
         Units::set_units();
@@ -42,28 +42,7 @@ protected:
     }
 
     // The key's services over the fixture, with what a station offers.
-    void registerSource()
-    {
-        KeyViewSource k;
-        k.store = [this] { return store.get(); };
-        k.scrollIndex = [this] { return cursor; };
-        k.dailyStats = [this](int64_t index, DailyStatsRecord* stats) {
-            return manager.getDailyStatsAtIndexConverted(index, stats);
-        };
-        k.precipitationDailyForIndex = [this](int64_t index) { return manager.PrecipitationDailyForIndex(index); };
-        k.precipitationDaily = [] { return 1.2; };
-        k.precipitationDelta1 = [] { return 0.4; };
-        k.currentConditions = [this](int) { return conditions; };
-        k.shortForecast = [this] { return forecast; };
-        k.channelExists = [this](int type) { return channels.contains(type); };
-        k.hardwareCode = [this] { return hardwareCode; };
-        k.sunTexts = [](QString* rise, QString* set, QString* length) {
-            *rise = QStringLiteral("08:06");
-            *set = QStringLiteral("16:02");
-            *length = QStringLiteral("7:56");
-        };
-        KeyView::register_controller(std::move(k));
-    }
+    void registerSource() { KeyView::register_controller(&m_source); }
 
     // The row with this label, or none.
     static const KeyView::Row* row(const std::vector<KeyView::Row>& rows, const QString& label)
@@ -86,4 +65,38 @@ protected:
     QString forecast = QStringLiteral("Mostly clear, cooler");
     QList<int> channels = {23, 24};
     int64_t hardwareCode = 0;
+
+private:
+    // The fixture's store, statistics and fields as the key reads them.
+    class Source : public KeyViewSource
+    {
+    public:
+        explicit Source(KeyPanelTest& t) : t(t) {}
+        SkyloomDataManager* store() const override { return t.store.get(); }
+        int64_t scrollIndex() const override { return t.cursor; }
+        bool dailyStats(int64_t index, DailyStatsRecord* stats) const override
+        {
+            return t.manager.getDailyStatsAtIndexConverted(index, stats);
+        }
+        double precipitationDailyForIndex(int64_t index) const override
+        {
+            return t.manager.PrecipitationDailyForIndex(index);
+        }
+        double precipitationDaily() const override { return 1.2; }
+        double precipitationDelta1() const override { return 0.4; }
+        QString currentConditions(int) const override { return t.conditions; }
+        QString shortForecast() const override { return t.forecast; }
+        bool channelExists(int type) const override { return t.channels.contains(type); }
+        int64_t hardwareCode() const override { return t.hardwareCode; }
+        void sunTexts(QString* rise, QString* set, QString* length) const override
+        {
+            *rise = QStringLiteral("08:06");
+            *set = QStringLiteral("16:02");
+            *length = QStringLiteral("7:56");
+        }
+
+    private:
+        KeyPanelTest& t;
+    };
+    Source m_source{*this};
 };

@@ -14,7 +14,9 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 1, 1), QTime(10, 0));
 
-class NavigationTest : public FreshSettingsTest
+// The fixture is the position's host: a store of `oldest` minutes up to
+// kNow, and the buttons and calendar it was told of.
+class NavigationTest : public FreshSettingsTest, public GraphControl::Host
 {
 protected:
     void SetUp() override
@@ -22,18 +24,16 @@ protected:
         FreshSettingsTest::SetUp();
         wire();
     }
-    void wire()
-    {
-        GraphControl::Context c;
-        c.oldestIndex = [this] { return oldest; };
-        c.lastSampleDate = [] { return kNow; };
-        // Minutes back from now; a date after now gives a negative index.
-        c.indexFromDate = [](const QDateTime& d) { return int64_t(d.secsTo(kNow) / 60); };
-        c.changeBackButtonsStatus = [this](bool on) { backEnabled = on; };
-        c.changeFwdButtonsStatus = [this](bool on) { fwdEnabled = on; };
-        c.updateDateOfLastSample = [this] { ++calendarUpdates; };
-        control.set_controller(std::move(c));
-    }
+    void wire() { control.set_controller(this); }
+
+    int64_t oldestIndex() const override { return oldest; }
+    QDateTime lastSampleDate() const override { return kNow; }
+    // Minutes back from now; a date after now gives a negative index.
+    std::optional<int64_t> indexFromDate(const QDateTime& d) const override { return d.secsTo(kNow) / 60; }
+    void changeBackButtonsStatus(bool on) override { backEnabled = on; }
+    void changeFwdButtonsStatus(bool on) override { fwdEnabled = on; }
+    void updateDateOfLastSample() override { ++calendarUpdates; }
+
     void setScale(const QVariant& days)
     {
         Defaults::sharedInstance().setObject(days, QStringLiteral("Scale"));
@@ -103,10 +103,13 @@ TEST_F(NavigationTest, ButtonsMoveByTheirStepsAndStopAtTheEnds)
 // button opens on the first minute that holds one, not on the empty days.
 TEST_F(NavigationTest, OldestButtonOpensOnTheFirstMinuteHoldingData)
 {
-    GraphControl::Context c;
-    c.oldestIndex = [] { return int64_t(199999); };
-    c.firstHeldIndex = [] { return int64_t(160000); };
-    control.set_controller(std::move(c));
+    class Host : public GraphControl::Host
+    {
+    public:
+        int64_t oldestIndex() const override { return 199999; }
+        std::optional<int64_t> firstHeldIndex() const override { return 160000; }
+    } host;
+    control.set_controller(&host);
     for (int days : {1, 50}) {
         setScale(days);
         control.do_scroll(GraphControl::Oldest, false);
@@ -155,11 +158,18 @@ TEST_F(NavigationTest, ATypedDateMovesToItsMinuteWithinTheStoredData)
 
 TEST_F(NavigationTest, ThePanelsButtonsAndCalendarDriveTheCursor)
 {
+    class Actions : public SkyloomControlPanel::Actions
+    {
+    public:
+        explicit Actions(GraphControl& control) : control(control) {}
+        void scrollAction(int tag, bool ctrl) override { control.do_scroll(tag, ctrl); }
+        void dateAction(const QDateTime& d) override { control.viewDate(d.toString(QStringLiteral("yyyy-MM-dd HH:mm"))); }
+
+    private:
+        GraphControl& control;
+    } actions(control);
     SkyloomControlPanel panel;
-    SkyloomControlPanel::Actions a;
-    a.scrollAction = [this](int tag, bool ctrl) { control.do_scroll(tag, ctrl); };
-    a.dateAction = [this](const QDateTime& d) { control.viewDate(d.toString(QStringLiteral("yyyy-MM-dd HH:mm"))); };
-    panel.setMyController(std::move(a), QString());
+    panel.setMyController(&actions, QString());
 
     const std::pair<int, int64_t> presses[] = {{2, 20}, {1, 21}, {5, 1}, {4, 0}, {3, 3560}, {2, 3580}, {6, 0}};
     for (const auto& [tag, index] : presses) {

@@ -135,13 +135,17 @@ TEST_F(RedrawHub, TheSmoothingSliderShowsTenTimesItsValue)
 
 TEST_F(RedrawHub, MovingThroughHistoryMovesTheCustomGraphsCursorButNotTheirPeriod)
 {
-    GraphControl::Context c;
-    c.oldestIndex = [] { return int64_t(100000); };
-    c.lastSampleDate = [] { return QDateTime(QDate(2026, 6, 15), QTime(12, 0)); };
-    c.indexFromDate = [](const QDateTime& date) {
-        return QDateTime(QDate(2026, 6, 15), QTime(12, 0)).secsTo(date) / -60;
-    };
-    controller->getGraphControl()->set_controller(std::move(c));
+    static class : public GraphControl::Host
+    {
+    public:
+        int64_t oldestIndex() const override { return 100000; }
+        QDateTime lastSampleDate() const override { return QDateTime(QDate(2026, 6, 15), QTime(12, 0)); }
+        std::optional<int64_t> indexFromDate(const QDateTime& date) const override
+        {
+            return QDateTime(QDate(2026, 6, 15), QTime(12, 0)).secsTo(date) / -60;
+        }
+    } store;
+    controller->getGraphControl()->set_controller(&store);
     GraphWindows& windows = controller->graphWindows();
     ASSERT_TRUE(controller->viewDate(QStringLiteral("2026-06-15 10:00")));
     EXPECT_EQ(calls.last(), QStringLiteral("custom cursor 120"));

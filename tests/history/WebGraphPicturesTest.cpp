@@ -25,7 +25,7 @@
 
 namespace {
 
-struct WebGraphPicturesTest : FreshSettingsTest
+struct WebGraphPicturesTest : FreshSettingsTest, WebGraphPictures::Host
 {
     std::shared_ptr<GeneratedMinutes> minutes =
         std::make_shared<GeneratedMinutes>(3000, QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
@@ -37,12 +37,14 @@ struct WebGraphPicturesTest : FreshSettingsTest
         FreshSettingsTest::SetUp();
         minutes->set(kSelTemperature, [](int64_t k) { return 10 + 8 * std::cos(double(k) / 229.0); });
         minutes->set(kSelPressure, [](int64_t k) { return 1010 + 0.01 * double(k); });
-        pictures = std::make_unique<WebGraphPictures>([this](BasicGraph* view, int selector, int location) {
-            ++drawn;
-            view->setSource(minutes);
-            view->setDataType(selector);
-            view->setWebGraph(location);
-        });
+        pictures = std::make_unique<WebGraphPictures>(*this);
+    }
+    void configure(BasicGraph* view, int selector, int location) override
+    {
+        ++drawn;
+        view->setSource(minutes);
+        view->setDataType(selector);
+        view->setWebGraph(location);
     }
     void TearDown() override
     {

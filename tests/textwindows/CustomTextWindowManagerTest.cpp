@@ -49,27 +49,31 @@ public:
     bool killed = false;
 };
 
-class ManagerTest : public TextWindowTest
+// The fixture is the managers' host and notes what they asked.
+class ManagerTest : public TextWindowTest, public CustomTextWindowManagerHost
 {
 protected:
+    void logEntry(const QString& text) override { log.append(text); }
+    int alert(const QString& title, const QString&, const QStringList&) override
+    {
+        alerts.append(title);
+        return alertAnswer;
+    }
+    void drainRunLoop() override {}
+    // Made before every write of the file: what the file held then.
+    bool checkDataDirectory() override
+    {
+        QDir().mkpath(QFileInfo(CustomTextWindowManager::filePath()).path());
+        if (QFileInfo::exists(CustomTextWindowManager::filePath()))
+            listsOnDisk.append(int(onDisk().size()));
+        return true;
+    }
+    QString defaultsFile() const override { return m_home.filePath(QStringLiteral("no-defaults.plist")); }
+
     std::unique_ptr<CustomTextWindowManager> make()
     {
-        CustomTextWindowManagerContext c;
-        c.logEntry = [this](const QString& text) { log.append(text); };
-        c.alert = [this](const QString& title, const QString&, const QStringList&) {
-            alerts.append(title);
-            return alertAnswer;
-        };
-        c.drainRunLoop = [] {};
-        // Made before every write of the file: what the file held then.
-        c.checkDataDirectory = [this] {
-            QDir().mkpath(QFileInfo(CustomTextWindowManager::filePath()).path());
-            if (QFileInfo::exists(CustomTextWindowManager::filePath()))
-                listsOnDisk.append(int(onDisk().size()));
-        };
-        c.defaultsFile = m_home.filePath(QStringLiteral("no-defaults.plist"));
         return std::make_unique<CustomTextWindowManager>(
-            std::move(c), [this](CustomTextWindowManager&, const QVariantMap& d, bool) {
+            *this, [this](CustomTextWindowManager&, const QVariantMap& d, bool) {
                 auto w = std::make_unique<FakeWindow>(d);
                 windows.append(w.get());
                 return w;
@@ -177,9 +181,12 @@ TEST_F(ManagerTest, AnUnreadableFileIsKeptAsideAndNeverReplacedByAnEmptyList)
 
 TEST_F(ManagerTest, WithoutAStationNothingIsLoadedOrMade)
 {
-    CustomTextWindowManagerContext c;
-    c.haveStation = [] { return false; };
-    CustomTextWindowManager inert(std::move(c), nullptr);
+    class NoStation : public CustomTextWindowManagerHost
+    {
+    public:
+        bool haveStation() override { return false; }
+    } host;
+    CustomTextWindowManager inert(host, nullptr);
     inert.initWithController();
     inert.createCustomTextWindow();
     EXPECT_EQ(inert.getNumberOfCTWs(), 0);

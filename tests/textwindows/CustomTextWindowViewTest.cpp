@@ -58,11 +58,7 @@ protected:
     void SetUp() override
     {
         TextWindowTest::SetUp();
-        CustomTextWindowManagerContext c;
-        c.drainRunLoop = [] {};
-        c.alert = [](const QString&, const QString&, const QStringList&) { return 1; };
-        manager = std::make_unique<CustomTextWindowManager>(std::move(c),
-                                                            CustomTextWindowWindow::factory(&fake.sources));
+        manager = std::make_unique<CustomTextWindowManager>(host, CustomTextWindowWindow::factory(&fake));
         manager->initWithController();
     }
     void TearDown() override
@@ -85,6 +81,13 @@ protected:
     }
 
     FakeSources fake;
+    // Every question answered OK, no run loop turns.
+    class Host : public CustomTextWindowManagerHost
+    {
+    public:
+        int alert(const QString&, const QString&, const QStringList&) override { return 1; }
+        void drainRunLoop() override {}
+    } host;
     std::unique_ptr<CustomTextWindowManager> manager;
 };
 

@@ -60,9 +60,12 @@ TEST_F(TextWindowTest, ScreenshotsDesignedCustomTextWindow)
     FakeSources fake;
     fake.answers.insert(QStringLiteral("STAT$TEMPERATURE:MAX:TODAY$"), QStringLiteral("24.8"));
     fake.answers.insert(QStringLiteral("STAT$TEMPERATURE:MIN:TODAY$"), QStringLiteral("11.2"));
-    CustomTextWindowManagerContext c;
-    c.drainRunLoop = [] {};
-    CustomTextWindowManager manager(std::move(c), CustomTextWindowWindow::factory(&fake.sources));
+    class Host : public CustomTextWindowManagerHost
+    {
+    public:
+        void drainRunLoop() override {}
+    } host;
+    CustomTextWindowManager manager(host, CustomTextWindowWindow::factory(&fake));
     manager.initWithController();
     manager.createCustomTextWindow();
     const qint64 id = manager.getCTWID(0);
@@ -70,7 +73,7 @@ TEST_F(TextWindowTest, ScreenshotsDesignedCustomTextWindow)
     auto* w = static_cast<CustomTextWindowWindow*>(manager.window(id));
     w->resize(560, 360);
     CustomTextWindowView* canvas = w->view();
-    canvas->setSkyloom(&fake.sources, w);
+    canvas->setSkyloom(&fake, w);
     canvas->addDataItem(1);
     canvas->addMiscItem(D::kCurrentDate);
     canvas->addMiscItem(D::kBarometricTrend);

@@ -14,41 +14,46 @@
 
 // Value sources of a station with a few channels; queries answered from a
 // table and counted.
-struct FakeSources
+class FakeSources : public CustomTextWindowSources
 {
+public:
     QHash<QString, QString> answers;
-    QHash<QString, int> asked;
-    CustomTextWindowSources sources;
+    mutable QHash<QString, int> asked;
 
-    FakeSources()
+    int channelCount() const override { return 5; }
+    int channelType(int i) const override { return i >= 0 && i < 5 ? kChannels[i].type : 0; }
+    QString channelName(int i) const override
     {
-        struct Channel { int type; const char* name; const char* value; };
-        static const Channel channels[] = {{1, "Temperature", "21.5 °C"}, {12, "Humidity", "60 %"},
-                                           {4, "Pressure", "1013.25 hPa"}, {5, "Wind Speed", "3.0 km/h"},
-                                           {7, "Wind Direction", "NW"}};
-        sources.channelCount = [] { return 5; };
-        sources.channelType = [](int i) { return i >= 0 && i < 5 ? channels[i].type : 0; };
-        sources.channelName = [](int i) { return i >= 0 && i < 5 ? QString::fromUtf8(channels[i].name) : QString(); };
-        sources.firstChannelOfType = [](int type) {
-            for (int i = 0; i < 5; ++i)
-                if (channels[i].type == type)
-                    return i;
-            return -1;
-        };
-        sources.channelValueText = [](int i, bool) {
-            return i >= 0 && i < 5 ? QString::fromUtf8(channels[i].value) : QStringLiteral("0.0");
-        };
-        sources.currentTime = [] { return QStringLiteral("12:34"); };
-        sources.currentDate = [] { return QStringLiteral("15 Dec 2026 12:34"); };
-        sources.barometricTrend = [] { return QStringLiteral("Steady"); };
-        sources.currentConditions = [] { return QStringLiteral("Sunny"); };
-        sources.processStatStringQuery = [this](const QString& tag) {
-            // A runaway expansion ends here rather than hanging the test.
-            if (++asked[tag] > 100)
-                return QString();
-            return answers.value(tag);
-        };
+        return i >= 0 && i < 5 ? QString::fromUtf8(kChannels[i].name) : QString();
     }
+    int firstChannelOfType(int type) const override
+    {
+        for (int i = 0; i < 5; ++i)
+            if (kChannels[i].type == type)
+                return i;
+        return -1;
+    }
+    QString channelValueText(int i, bool) const override
+    {
+        return i >= 0 && i < 5 ? QString::fromUtf8(kChannels[i].value) : QStringLiteral("0.0");
+    }
+    QString currentTime() const override { return QStringLiteral("12:34"); }
+    QString currentDate() const override { return QStringLiteral("15 Dec 2026 12:34"); }
+    QString barometricTrend() const override { return QStringLiteral("Steady"); }
+    QString currentConditions() const override { return QStringLiteral("Sunny"); }
+    QString processStatStringQuery(const QString& tag) const override
+    {
+        // A runaway expansion ends here rather than hanging the test.
+        if (++asked[tag] > 100)
+            return QString();
+        return answers.value(tag);
+    }
+
+private:
+    struct Channel { int type; const char* name; const char* value; };
+    static constexpr Channel kChannels[] = {{1, "Temperature", "21.5 °C"}, {12, "Humidity", "60 %"},
+                                            {4, "Pressure", "1013.25 hPa"}, {5, "Wind Speed", "3.0 km/h"},
+                                            {7, "Wind Direction", "NW"}};
 };
 
 // A fresh home with a fixed clock.

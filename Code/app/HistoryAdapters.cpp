@@ -1,0 +1,125 @@
+#include "app/HistoryAdapters.h"
+
+#include "app/ControllerSources.h"
+#include "app/SkyloomController.h"
+#include "app/StatsService.h"
+#include "history/BasicGraph.h"
+#include "station/StationPlugInManager.h"
+#include "stats/StatsManager.h"
+#include "store/SkyloomDataManager.h"
+
+SkyloomDataManager* KeyViewSourceAdapter::store() const
+{
+    return c.get_SLdatamanager();
+}
+
+int64_t KeyViewSourceAdapter::scrollIndex() const
+{
+    return c.getGraphScollIndex();
+}
+
+bool KeyViewSourceAdapter::dailyStats(int64_t index, DailyStatsRecord* stats) const
+{
+    return c.statsService() && c.statsService()->getStatsManager().getDailyStatsAtIndexConverted(index, stats);
+}
+
+double KeyViewSourceAdapter::precipitationDailyForIndex(int64_t index) const
+{
+    return c.statsService() ? c.statsService()->getStatsManager().PrecipitationDailyForIndex(index) : 0.0;
+}
+
+double KeyViewSourceAdapter::precipitationDaily() const
+{
+    return c.PrecipitationDaily();
+}
+
+double KeyViewSourceAdapter::precipitationDelta1() const
+{
+    return c.PrecipitationDelta1();
+}
+
+QString KeyViewSourceAdapter::currentConditions(int location) const
+{
+    return c.get_current_str(location);
+}
+
+QString KeyViewSourceAdapter::shortForecast() const
+{
+    return c.getCurrentShortForecast();
+}
+
+bool KeyViewSourceAdapter::channelExists(int channelType) const
+{
+    return c.channelExists(channelType);
+}
+
+int64_t KeyViewSourceAdapter::hardwareCode() const
+{
+    StationPlugInManager* host = c.getStationPlugInManager();
+    return host ? int64_t(host->getWDHardwareCode()) : int64_t(0);
+}
+
+int64_t GraphControlHostAdapter::oldestIndex() const
+{
+    return c.getOldestindex();
+}
+
+std::optional<int64_t> GraphControlHostAdapter::firstHeldIndex() const
+{
+    SkyloomDataManager* store = c.get_SLdatamanager();
+    return c.getOldestindex() > 0 && store ? store->firstHeldIndex() : int64_t(0);
+}
+
+QDateTime GraphControlHostAdapter::lastSampleDate() const
+{
+    SkyloomDataManager* store = c.get_SLdatamanager();
+    return store ? store->get_date_of_last_sample() : QDateTime();
+}
+
+std::optional<int64_t> GraphControlHostAdapter::indexFromDate(const QDateTime& date) const
+{
+    SkyloomDataManager* store = c.get_SLdatamanager();
+    return store ? store->getIndexFromDate(date) : int64_t(0);
+}
+
+void GraphControlHostAdapter::changeBackButtonsStatus(bool enabled)
+{
+    c.changeBackButtonsStatus(enabled);
+}
+
+void GraphControlHostAdapter::changeFwdButtonsStatus(bool enabled)
+{
+    c.changeFwdButtonsStatus(enabled);
+}
+
+void GraphControlHostAdapter::updateDateOfLastSample()
+{
+    c.updateDateOfLastSample();
+}
+
+void GraphViewsAdapter::configureView(BasicGraph* view, int selector)
+{
+    initHistoryGraph(*view, &c, selector, -1);
+    view->setHistoryPosition(c.getGraphControl());
+    view->set_display_length();
+}
+
+void GraphViewsAdapter::drainRunLoop()
+{
+    SkyloomController::drainRunLoop();
+}
+
+void GraphViewsAdapter::configure(BasicGraph* view, int selector, int location)
+{
+    initHistoryGraph(*view, &c, selector, location);
+}
+
+void ControlPanelActionsAdapter::scrollAction(int tag, bool control)
+{
+    c.scrollAction(tag, control);
+}
+
+void ControlPanelActionsAdapter::dateAction(const QDateTime& date)
+{
+    c.dateAction(date);
+}
