@@ -105,6 +105,11 @@ ChannelType SyntheticChannelManager::channelTypeAt(qint64 channel) const
     return m_station ? m_station->getChannelType(channel) : m_host->channelType(channel);
 }
 
+QString SyntheticChannelManager::channelNameAt(qint64 channel) const
+{
+    return m_station ? m_station->getChannelName(channel) : m_host->channelName(channel);
+}
+
 bool SyntheticChannelManager::channelValidAt(qint64 channel) const
 {
     return m_station ? m_station->getCurrentChannelStatus(channel) : m_host->channelValid(channel);

@@ -54,6 +54,11 @@ public:
         Q_UNUSED(channel);
         return kChannelNone;
     }
+    virtual QString channelName(qint64 channel) const
+    {
+        Q_UNUSED(channel);
+        return {};
+    }
     virtual bool channelValid(qint64 channel) const
     {
         Q_UNUSED(channel);
@@ -148,6 +153,9 @@ public:
     // --- kinds of quantity and units --------------------------------------
     static int getUnits(int kind);
     static QString getUnitsString(int kind);
+    // The channel table: the station's when set, else the host's.
+    ChannelType channelTypeAt(qint64 channel) const;
+    QString channelNameAt(qint64 channel) const;
     qint64 getNumberOfChannels() const;
 
     // --- readers (any thread), by channel type 503 to 507 -------------------
@@ -192,8 +200,6 @@ private:
     int positionOf(ChannelType type, const char* operation) const;
     int unitsTypeOfChannelType(ChannelType type) const;
 
-    // The channel table: the station's when set, else the host's.
-    ChannelType channelTypeAt(qint64 channel) const;
     bool channelValidAt(qint64 channel) const;
     double channelValueAt(qint64 channel) const;
 

@@ -75,6 +75,12 @@ protected:
         void logEntry(const QString& text) override { f.log << text; }
         qint64 numberOfChannels() const override { return qint64(f.station.size()); }
         ChannelType channelType(qint64 i) const override { return at(i) ? at(i)->type : kChannelNone; }
+        QString channelName(qint64 i) const override
+        {
+            if (const ChannelType t = synthetic(i))
+                return f.manager->getChannelName(t);
+            return at(i) ? at(i)->name : QStringLiteral("Unknown channel name");
+        }
         bool channelValid(qint64 i) const override
         {
             if (const ChannelType t = synthetic(i))
