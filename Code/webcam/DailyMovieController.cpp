@@ -367,8 +367,8 @@ void DailyMovieControllerThread::copyToCustomWeb()
     const QString folder = DailyMovieController::customWebFolder();
     if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
         h.log(Strings::format(
-                QStringLiteral("***Error*** Couldn't make directory for temporary custom web files. Path was: %@"),
-                folder));
+            QStringLiteral("***Error*** Couldn't make directory for temporary custom web files. Path was: %@"),
+            folder));
         return;
     }
     const QString destination = folder + QStringLiteral("SkyloomDailyMovie.mp4");
@@ -390,8 +390,8 @@ bool DailyMovieControllerThread::saveMovieFileAtDate()
                            DateFormat::format(d, QStringLiteral("MMM"));
     if (!QDir().mkpath(folder)) {
         h.log(Strings::format(QStringLiteral("***Error*** Couldn't make directory for movie archives. Disk full "
-                                                 "or write protected? Path was: %@"),
-                                  folder));
+                                             "or write protected? Path was: %@"),
+                              folder));
         return false;
     }
     const QDate date = d.date();
@@ -400,8 +400,8 @@ bool DailyMovieControllerThread::saveMovieFileAtDate()
     if (!DailyMovieController::copyWhole(DailyMovieController::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"),
                                          file)) {
         h.log(Strings::format(QStringLiteral("***Error*** Couldn't write archive movie file. Disk full or write "
-                                                 "protected? Path was: %@"),
-                                  file));
+                                             "protected? Path was: %@"),
+                              file));
         return false;
     }
     return true;
