@@ -40,18 +40,23 @@ struct Station
         ChannelInterfaceContext ictx;
         ictx.sampleValueMinutesAgo = [](SampleField, int member, qint64) { return 7.0 + member; };
         channels = std::make_unique<ChannelInterface>(host.get(), ictx);
-        ChannelLiveData::Hooks h;
-        h.channels = [this]() -> const ChannelInterface* { return channels.get(); };
-        h.conditionsText = [] { return QStringLiteral("Light Rain Showers"); };
-        h.hourDelta = [](int) { return 0.5; };
-        h.hourAgoUsable = [] { return true; };
-        h.dailyRain = [] { return 1.5; };
-        h.dailyRain1HourAgo = [] { return 1.0; };
-        live = std::make_unique<ChannelLiveData>(h);
+        live = std::make_unique<ChannelLiveData>(source);
     }
+    // The station's channels with fixed text, changes and rain.
+    struct Source final : ChannelLiveSource
+    {
+        explicit Source(Station& s) : station(s) {}
+        const ChannelInterface* channels() const override { return station.channels.get(); }
+        QString conditionsText() override { return QStringLiteral("Light Rain Showers"); }
+        double hourDelta(int) override { return 0.5; }
+        double dailyRain() override { return 1.5; }
+        double dailyRain1HourAgo() override { return 1.0; }
+        Station& station;
+    };
     bench::Home home;
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> channels;
+    Source source{*this};
     std::unique_ptr<ChannelLiveData> live;
 };
 
@@ -65,9 +70,11 @@ Station& station()
 // conditions text, none of them true, so a pass runs no actions.
 std::unique_ptr<SkyloomRulesController> rulesOf(int n)
 {
-    SkyloomRulesController::Hooks h;
-    h.channels = [] { return static_cast<const AlertChannels*>(station().live.get()); };
-    auto rules = std::make_unique<SkyloomRulesController>(h);
+    static struct Host final : RulesHost
+    {
+        const AlertChannels* channels() const override { return station().live.get(); }
+    } host;
+    auto rules = std::make_unique<SkyloomRulesController>(host);
     rules->initChannelMenus();
     const int rows = int(rules->quantityMenu().size());
     for (int i = 0; i < n; ++i) {
@@ -96,7 +103,8 @@ std::unique_ptr<SkyloomRulesController> rulesOf(int n)
 void BM_Pass(benchmark::State& state)
 {
     auto rules = rulesOf(int(state.range(0)));
-    customAlert engine(0);
+    CustomAlertHost none;
+    customAlert engine(0, none);
     engine.setLiveData(station().live.get());
     engine.setRulesController(rules.get());
     for (auto _ : state)

@@ -157,8 +157,12 @@ void BM_DayViewUncachedMonth(benchmark::State& state)
     SkyloomDataManager store;
     store.init(0);
     store.setMonthArrayBudget(2);
-    DataToolsHost host;
-    host.store = [&store] { return &store; };
+    struct Host final : DataToolsHost
+    {
+        explicit Host(SkyloomDataManager& s) : dm(s) {}
+        SkyloomDataManager* store() override { return &dm; }
+        SkyloomDataManager& dm;
+    } host(store);
     DataViewerModel model(host);
     int month = 0;
     for (auto _ : state) {

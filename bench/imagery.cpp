@@ -75,10 +75,14 @@ void BM_AnimationTick(benchmark::State& state)
     Defaults::sharedInstance().setInteger(0, QStringLiteral("imageryLocation"));
     Defaults::sharedInstance().setInteger(1, QStringLiteral("animationlength"));
     Defaults::sharedInstance().setDouble(5.0, QStringLiteral("animationspeed"));
-    SkyloomImageViewer::Hooks h;
-    h.getImageryDataManager = [&](int location) { return location == 0 ? &manager : nullptr; };
-    h.getDateAtIndexAsString = [](qint64 index) { return QString::number(index); };
-    SkyloomImageViewer viewer(h);
+    struct Host final : ImageViewerHost
+    {
+        explicit Host(ImageryDataManager& m) : manager(m) {}
+        ImageryDataManager* getImageryDataManager(int location) override { return location == 0 ? &manager : nullptr; }
+        std::optional<QString> getDateAtIndexAsString(qint64 index) override { return QString::number(index); }
+        ImageryDataManager& manager;
+    } host(manager);
+    SkyloomImageViewer viewer(host);
     viewer.resize(900, 900);
     viewer.show();
     QCoreApplication::processEvents();

@@ -65,11 +65,12 @@ void BM_BuiltInPass(benchmark::State& state)
         d.setBool(true, QString::fromLatin1(key));
     d.setInteger(2, QStringLiteral("skyAlertTriggerTimeMenu"));
     d.setInteger(1200, QStringLiteral("RBClearInSecs"));
-    BuiltInAlertServices services;
-    services.mail = [](BuiltInMail, const QString&, int, bool) { return true; };
-    services.sendEmail = [](const QString&, const QString&, const QString&) { return true; };
-    services.openItem = [](const QString&) {};
-    services.hasFirstSampleBeenTaken = [] { return true; };
+    // Every mail taken.
+    struct Services final : BuiltInAlertServices
+    {
+        bool mail(BuiltInMail, const QString&, int, bool) override { return true; }
+        bool sendEmail(const QString&, const QString&, const QString&) override { return true; }
+    } services;
     iceAlert ice(0, services);
     rainAlert rain(0, services);
     clearSkyAlert sky(0, services);

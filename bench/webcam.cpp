@@ -74,21 +74,28 @@ void BM_SaveSixPictures1600x1200(benchmark::State& state)
     d.setObject(QStringLiteral("1"), QStringLiteral("WebCamOverlayTime"));
     BenchCamera* camera = nullptr;
     double now = 0;
-    WebcamHooks h;
     int status = 0;
-    h.getWebCamStatus = [&] { return status; };
-    h.setWebCamStatus = [&](int s) { status = s; };
-    h.getWebCamVisible = [] { return false; };
-    h.needWebCamSizes = [] { return std::array<bool, 4>{true, true, true, true}; };
-    h.overlayWeather = [](int) { return weather(); };
-    h.currentDateString = [] { return QStringLiteral("16 Jun 2024 14:00"); };
-    h.openCamera = [&](const QString&) -> std::unique_ptr<CameraSource> {
-        auto c = std::make_unique<BenchCamera>();
-        camera = c.get();
-        return c;
+    // Every size wanted, the window hidden, a camera the loop feeds.
+    struct Host final : WebcamHost
+    {
+        Host(int& s, BenchCamera*& c, double& n) : status(s), camera(c), now(n) {}
+        int getWebCamStatus() override { return status; }
+        void setWebCamStatus(int s) override { status = s; }
+        std::array<bool, 4> needWebCamSizes() override { return {true, true, true, true}; }
+        OverlayWeather overlayWeather(int) override { return weather(); }
+        QString currentDateString() override { return QStringLiteral("16 Jun 2024 14:00"); }
+        std::unique_ptr<CameraSource> openCamera(const QString&) override
+        {
+            auto c = std::make_unique<BenchCamera>();
+            camera = c.get();
+            return c;
+        }
+        double monotonic() override { return now; }
+        int& status;
+        BenchCamera*& camera;
+        double& now;
     };
-    h.monotonic = [&] { return now; };
-    SkyloomVideoController webcam(std::move(h));
+    SkyloomVideoController webcam(std::make_unique<Host>(status, camera, now));
     webcam.run(false);
     int colour = 0;
     for (auto _ : state) {

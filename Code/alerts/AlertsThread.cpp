@@ -8,7 +8,7 @@
 #include "platform/ThreadMessageId.h"
 #include "platform/UserLog.h"
 
-AlertsThread::AlertsThread(Hooks hooks) : m_hooks(std::move(hooks)) {}
+AlertsThread::AlertsThread(std::unique_ptr<AlertsHost> host) : m_host(std::move(host)) {}
 
 AlertsThread::~AlertsThread() = default;
 
@@ -73,22 +73,18 @@ void AlertsThread::doProcessing()
         armRunTimer(kWaitSeconds);
         return;
     }
-    if ((m_hooks.haveStation && !m_hooks.haveStation()) || (m_hooks.shuttingDown && m_hooks.shuttingDown()))
+    if (!m_host->haveStation() || m_host->shuttingDown())
         return;
     if (lockout_flag) {
         lockout_flag = false;
         UserLog::post(Strings::get(QStringLiteral("Custom alerts now running.")));
     }
-    if (m_hooks.immediateSample)
-        m_sample = m_hooks.immediateSample();
-    if (!m_hooks.locationInUse || m_hooks.locationInUse()) {
-        const QString conditions = m_hooks.conditionsText ? m_hooks.conditionsText() : QString();
-        if (m_hooks.builtInChecks)
-            m_hooks.builtInChecks(m_sample, conditions);
-        if (m_hooks.checkRules)
-            m_hooks.checkRules(conditions);
+    m_sample = m_host->immediateSample();
+    if (m_host->locationInUse()) {
+        const QString conditions = m_host->conditionsText();
+        m_host->builtInChecks(m_sample, conditions);
+        m_host->checkRules(conditions);
     }
-    if (m_hooks.rainBucket)
-        m_hooks.rainBucket(m_sample);
+    m_host->rainBucket(m_sample);
     armRunTimer(kPassSeconds);
 }

@@ -11,34 +11,41 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 #include "platform/Timers.h"
 #include "platform/WorkerThread.h"
 #include "weather/WeatherSample.h"
 
+// What a pass asks of the rest of the program, called on the alerts
+// thread. Each default is the answer with nothing to ask: a station, not
+// shutting down, the location in use, no reading, no text, no checks.
+class AlertsHost
+{
+public:
+    virtual ~AlertsHost() = default;
+    virtual bool haveStation() { return true; }   // get_have_hw_wx
+    virtual bool shuttingDown() { return false; }
+    virtual bool locationInUse() { return true; }   // isLocationInUse: 0
+    // The station's newest reading.
+    virtual WeatherSample immediateSample() { return {}; }
+    virtual QString conditionsText() { return {}; }   // get_current_str: 0
+    // The built-in ice, clear-sky and rain-rate checks (location in use).
+    virtual void builtInChecks(const WeatherSample& sample, const QString& conditions)
+    {
+        Q_UNUSED(sample);
+        Q_UNUSED(conditions);
+    }
+    // The custom rules (the rule engine's checkRules:).
+    virtual void checkRules(const QString& conditions) { Q_UNUSED(conditions); }
+    // The rain-bucket check, whether or not the location is in use.
+    virtual void rainBucket(const WeatherSample& sample) { Q_UNUSED(sample); }
+};
+
 class AlertsThread : public Worker
 {
     Q_OBJECT
 public:
-    // What a pass asks of the rest of the program (each optional).
-    struct Hooks
-    {
-        std::function<bool()> haveStation;        // get_have_hw_wx
-        std::function<bool()> shuttingDown;
-        std::function<bool()> locationInUse;      // isLocationInUse: 0
-        // The station's newest reading.
-        std::function<WeatherSample()> immediateSample;
-        std::function<QString()> conditionsText;  // get_current_str: 0
-        // The built-in ice, clear-sky and rain-rate checks (location in use).
-        std::function<void(const WeatherSample& sample, const QString& conditions)> builtInChecks;
-        // The custom rules (the rule engine's checkRules:).
-        std::function<void(const QString& conditions)> checkRules;
-        // The rain-bucket check, whether or not the location is in use.
-        std::function<void(const WeatherSample& sample)> rainBucket;
-    };
-
     static constexpr double kStartSeconds = 120;
     static constexpr double kPassSeconds = 2;
     static constexpr double kWaitSeconds = 10;
@@ -46,7 +53,8 @@ public:
     static constexpr double kLockOutSeconds = 60;
     static constexpr double kAliveSeconds = 118;
 
-    explicit AlertsThread(Hooks hooks);
+    // The thread owns its host.
+    explicit AlertsThread(std::unique_ptr<AlertsHost> host);
     ~AlertsThread() override;
 
     void run() override;
@@ -65,7 +73,7 @@ protected:
 private:
     void armRunTimer(double seconds);
 
-    Hooks m_hooks;
+    std::unique_ptr<AlertsHost> m_host;
     std::unique_ptr<TimeBaseTimer> StartTimer;
     std::unique_ptr<TimeBaseTimer> RunTimer;
     std::unique_ptr<TimeBaseTimer> AliveTimer;

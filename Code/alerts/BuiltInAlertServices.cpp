@@ -7,20 +7,37 @@ QString BuiltInAlerts::address(int recipient)
     return Defaults::sharedInstance().stringForKey(recipient == 1 ? QStringLiteral("Email1") : QStringLiteral("Email2"));
 }
 
-void BuiltInAlerts::openWhen(const BuiltInAlertServices& services, const char* enabledKey, const char* pathKey)
+void BuiltInAlerts::openWhen(BuiltInAlertServices& services, const char* enabledKey, const char* pathKey)
 {
     const Defaults& d = Defaults::sharedInstance();
-    if (d.boolForKey(QString::fromLatin1(enabledKey)) && services.openItem)
+    if (d.boolForKey(QString::fromLatin1(enabledKey)))
         services.openItem(d.stringForKey(QString::fromLatin1(pathKey)));
 }
 
-void BuiltInAlerts::mailEach(const BuiltInAlertServices& services, BuiltInMail kind, const char* enabledKey, int where)
+void BuiltInAlerts::mailEach(BuiltInAlertServices& services, BuiltInMail kind, const char* enabledKey, int where)
 {
-    if (!Defaults::sharedInstance().boolForKey(QString::fromLatin1(enabledKey)) || !services.mail)
+    if (!Defaults::sharedInstance().boolForKey(QString::fromLatin1(enabledKey)))
         return;
     for (int recipient : {1, 2}) {
         const QString to = address(recipient);
         if (!to.isEmpty())
             services.mail(kind, to, where, true);
     }
+}
+
+bool BuiltInAlertServices::mail(BuiltInMail kind, const QString& address, int where, bool logFailure)
+{
+    Q_UNUSED(kind);
+    Q_UNUSED(address);
+    Q_UNUSED(where);
+    Q_UNUSED(logFailure);
+    return false;
+}
+
+bool BuiltInAlertServices::sendEmail(const QString& subject, const QString& content, const QString& address)
+{
+    Q_UNUSED(subject);
+    Q_UNUSED(content);
+    Q_UNUSED(address);
+    return false;
 }

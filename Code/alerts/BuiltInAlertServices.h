@@ -1,27 +1,27 @@
 #pragma once
 // What the four built-in alerts (ice, rain rate, clear sky, rain bucket) ask
 // of the rest of the program: the mail service, the item opener and the
-// sampling state. The controller fills it; an empty entry does nothing (a
-// mail then counts as refused).
+// sampling state. The controller implements it; without it (the defaults)
+// nothing is opened, a mail counts as refused and the first sample is taken.
 #include <QString>
-
-#include <functional>
 
 enum class BuiltInMail { IceWarning, IceAlert, Rain, ClearSky };
 
-struct BuiltInAlertServices
+class BuiltInAlertServices
 {
+public:
+    virtual ~BuiltInAlertServices() = default;
     // The mail service's composed mail of that kind to `address` (location
     // `where`); true when the service took it. With `logFailure` false a
     // refusal leaves no line in the user log.
-    std::function<bool(BuiltInMail kind, const QString& address, int where, bool logFailure)> mail;
+    virtual bool mail(BuiltInMail kind, const QString& address, int where, bool logFailure);
     // The mail service's sendEmail(subject, content, address).
-    std::function<bool(const QString& subject, const QString& content, const QString& address)> sendEmail;
+    virtual bool sendEmail(const QString& subject, const QString& content, const QString& address);
     // Opens a document or application with its default program, in the
     // background; the result is not checked.
-    std::function<void(const QString& path)> openItem;
+    virtual void openItem(const QString& path) { Q_UNUSED(path); }
     // The controller has stored its first sample.
-    std::function<bool()> hasFirstSampleBeenTaken;
+    virtual bool hasFirstSampleBeenTaken() { return true; }
 };
 
 namespace BuiltInAlerts {
@@ -29,8 +29,8 @@ namespace BuiltInAlerts {
 // counts when it is not empty.
 QString address(int recipient);
 // Opens `path` through the services when `enabledKey` is on.
-void openWhen(const BuiltInAlertServices& services, const char* enabledKey, const char* pathKey);
+void openWhen(BuiltInAlertServices& services, const char* enabledKey, const char* pathKey);
 // When `enabledKey` is on, the mail of that kind to each address that is set,
 // Email1 first; not retried.
-void mailEach(const BuiltInAlertServices& services, BuiltInMail kind, const char* enabledKey, int where);
+void mailEach(BuiltInAlertServices& services, BuiltInMail kind, const char* enabledKey, int where);
 } // namespace BuiltInAlerts

@@ -18,31 +18,31 @@ bool isNoValue(double x)
 
 qint64 ChannelLiveData::numberOfChannels() const
 {
-    const ChannelInterface* c = m_hooks.channels ? m_hooks.channels() : nullptr;
+    const ChannelInterface* c = m_source.channels();
     return c ? c->getNumberOfChannels() : 0;
 }
 
 ChannelType ChannelLiveData::channelType(qint64 channel) const
 {
-    const ChannelInterface* c = m_hooks.channels ? m_hooks.channels() : nullptr;
+    const ChannelInterface* c = m_source.channels();
     return c ? c->getChannelType(channel) : 0;
 }
 
 QString ChannelLiveData::channelName(qint64 channel) const
 {
-    const ChannelInterface* c = m_hooks.channels ? m_hooks.channels() : nullptr;
+    const ChannelInterface* c = m_source.channels();
     return c ? c->getChannelLocalisedName(channel) : QString();
 }
 
 QString ChannelLiveData::conditionsText()
 {
-    return m_hooks.conditionsText ? m_hooks.conditionsText() : QString();
+    return m_source.conditionsText();
 }
 
 LiveReading ChannelLiveData::channel(qint64 channel)
 {
     LiveReading r;
-    const ChannelInterface* c = m_hooks.channels ? m_hooks.channels() : nullptr;
+    const ChannelInterface* c = m_source.channels();
     // Only the interface's own channels: the fallback rows (500, 501) of a
     // station without them read as unknown.
     if (!c || channel < 0 || channel >= c->getNumberOfChannels())
@@ -53,7 +53,7 @@ LiveReading ChannelLiveData::channel(qint64 channel)
         if (!isNoValue(now))
             r.value = c->convertToUserUnits(type, now);
     }
-    if (!m_hooks.hourAgoUsable || m_hooks.hourAgoUsable()) {
+    if (m_source.hourAgoUsable()) {
         const double then = c->getUnconvertedChannelDataXMinutesAgo(channel, 60);
         if (!isNoValue(then))
             r.hourAgo = c->convertToUserUnits(type, then);
@@ -64,10 +64,9 @@ LiveReading ChannelLiveData::channel(qint64 channel)
 LiveReading ChannelLiveData::dailyRain()
 {
     LiveReading r;
-    if (m_hooks.dailyRain)
-        r.value = m_hooks.dailyRain();
-    if (m_hooks.dailyRain1HourAgo && (!m_hooks.hourAgoUsable || m_hooks.hourAgoUsable()))
-        r.hourAgo = m_hooks.dailyRain1HourAgo();
+    r.value = m_source.dailyRain();
+    if (m_source.hourAgoUsable())
+        r.hourAgo = m_source.dailyRain1HourAgo();
     if (isNoValue(r.value))
         r.value = kUnknown;
     if (isNoValue(r.hourAgo))
@@ -78,15 +77,15 @@ LiveReading ChannelLiveData::dailyRain()
 RuleTestValues ChannelLiveData::collect()
 {
     RuleTestValues v;
-    const WeatherSample w = m_hooks.stationSample ? m_hooks.stationSample() : WeatherSample{};
+    const WeatherSample w = m_source.stationSample();
     auto convert = [this](const WeatherSample::Value& x, int selector) {
         if (!x || isNoValue(*x))
             return kUnknown;
-        return m_hooks.convert ? m_hooks.convert(*x, selector) : *x;
+        return m_source.convert(*x, selector);
     };
     auto plain = [](const WeatherSample::Value& x) { return x ? *x : kUnknown; };
     auto delta = [this](int selector) {
-        const double d = m_hooks.hourDelta ? m_hooks.hourDelta(selector) : kUnknown;
+        const double d = m_source.hourDelta(selector);
         return isNoValue(d) ? kUnknown : d;
     };
     v.currentTemperature = convert(w.temperature_C, 1);

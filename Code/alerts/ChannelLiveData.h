@@ -3,34 +3,48 @@
 // the channels, the station's newest sample and the sample store for the
 // values of the text tokens. Validity is taken from the channel interface
 // and the sample; a value that is not valid or missing reads as unknown.
-#include <functional>
-
 #include "alerts/AlertLiveData.h"
 #include "weather/WeatherSample.h"
 
 class ChannelInterface;
 
+// What the live data reads of the program. Each default is the answer
+// when there is nothing to ask: no channels, no text, an empty sample,
+// values kept in the station's units, no change and no rain known, and
+// the minute an hour ago usable.
+class ChannelLiveSource
+{
+public:
+    virtual ~ChannelLiveSource() = default;
+    virtual const ChannelInterface* channels() const { return nullptr; }   // null: no channels
+    virtual QString conditionsText() { return {}; }
+    // The station's newest reading.
+    virtual WeatherSample stationSample() { return {}; }
+    // The store's conversion to the user's units, by DataSelector.
+    virtual double convert(double value, int selector)
+    {
+        Q_UNUSED(selector);
+        return value;
+    }
+    // The store's change over the last hour by DataSelector (its no-value
+    // answer for none).
+    virtual double hourDelta(int selector)
+    {
+        Q_UNUSED(selector);
+        return RuleTestValues::kUnknown;
+    }
+    // Whether the stored minute 60 minutes ago holds data.
+    virtual bool hourAgoUsable() { return true; }
+    // Today's rain now and up to one hour ago, user units.
+    virtual double dailyRain() { return RuleTestValues::kUnknown; }
+    virtual double dailyRain1HourAgo() { return RuleTestValues::kUnknown; }
+};
+
 class ChannelLiveData final : public AlertLiveData
 {
 public:
-    struct Hooks
-    {
-        std::function<const ChannelInterface*()> channels;   // null: no channels
-        std::function<QString()> conditionsText;
-        std::function<WeatherSample()> stationSample;  // the station's newest reading
-        // The store's conversion to the user's units, by DataSelector.
-        std::function<double(double value, int selector)> convert;
-        // The store's change over the last hour by DataSelector (its
-        // no-value answer for none).
-        std::function<double(int selector)> hourDelta;
-        // Whether the stored minute 60 minutes ago holds data.
-        std::function<bool()> hourAgoUsable;
-        // Today's rain now and up to one hour ago, user units.
-        std::function<double()> dailyRain;
-        std::function<double()> dailyRain1HourAgo;
-    };
-
-    explicit ChannelLiveData(Hooks hooks) : m_hooks(std::move(hooks)) {}
+    // `source` is the caller's and outlives this.
+    explicit ChannelLiveData(ChannelLiveSource& source) : m_source(source) {}
 
     qint64 numberOfChannels() const override;
     ChannelType channelType(qint64 channel) const override;
@@ -41,5 +55,5 @@ public:
     RuleTestValues collect() override;
 
 private:
-    Hooks m_hooks;
+    ChannelLiveSource& m_source;
 };

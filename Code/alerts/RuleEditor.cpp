@@ -23,7 +23,6 @@
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
-#include "weather/UnitsLabels.h"
 
 namespace {
 
@@ -54,8 +53,8 @@ void select(QComboBox* box, int index)
 
 } // namespace
 
-RuleEditor::RuleEditor(SkyloomRulesController& rules, Hooks hooks, QWidget* parent)
-    : QDialog(parent), m_rules(rules), m_hooks(std::move(hooks))
+RuleEditor::RuleEditor(SkyloomRulesController& rules, RuleEditorHost& host, QWidget* parent)
+    : QDialog(parent), m_rules(rules), m_host(host)
 {
     setObjectName(QStringLiteral("Skyloom_Rule"));
     setModal(false);
@@ -391,9 +390,9 @@ void RuleEditor::setUnits(int n)
     }
     const int op = c.conditionMenu->currentIndex();
     if (op == 6 || op == 7)
-        c.units->setText(m_hooks.deltaUnits ? m_hooks.deltaUnits(dataSel) : UnitsLabels::getUnitsDeltaString(dataSel));
+        c.units->setText(m_host.deltaUnits(dataSel));
     else
-        c.units->setText(m_hooks.units ? m_hooks.units(dataSel) : UnitsLabels::getUnitsString(dataSel));
+        c.units->setText(m_host.units(dataSel));
 }
 
 void RuleEditor::setRuleUnits()
@@ -471,8 +470,7 @@ void RuleEditor::saveAsNew(AlertRule rule)
 {
     rule.alertIsTriggered1 = rule.alertIsTriggered2 = rule.alertIsTriggered3 = false;
     m_rules.appendRule(rule);
-    if (m_hooks.lockOutCustomAlertsProcessingTemporarily)
-        m_hooks.lockOutCustomAlertsProcessingTemporarily();
+    m_host.lockOutCustomAlertsProcessingTemporarily();
     m_rules.saveRulesArray();
     m_rules.initRulesArray();
 }
@@ -488,8 +486,7 @@ void RuleEditor::addRuleToRules(AlertRule rule)
                     .arg(rule.ruleName));
         saveAsNew(std::move(rule));
     }
-    if (m_hooks.kickBrowser)
-        m_hooks.kickBrowser();
+    m_host.kickBrowser();
 }
 
 void RuleEditor::forget()
@@ -550,10 +547,6 @@ void RuleEditor::choosePath(QLineEdit* target)
         if (!path.isEmpty())
             target->setText(path);
     };
-    if (m_hooks.chooseFile) {
-        m_hooks.chooseFile(this, chosen);
-        return;
-    }
     auto* dialog = new QFileDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);

@@ -12,10 +12,9 @@
 #include <QString>
 #include <QVector>
 
-#include <functional>
-
 #include "alerts/AlertRule.h"
 #include "alerts/QuantityMenu.h"
+#include "alerts/UnitsText.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,25 +24,23 @@ class QPlainTextEdit;
 class SkyloomRulesController;
 class TestRuleController;
 
+// What the editor asks of the program, with the units texts it shows.
+// Without a program (as in tests) the calls do nothing.
+class RuleEditorHost : public UnitsText
+{
+public:
+    // The controller's lockOutCustomAlertsProcessingTemporarily.
+    virtual void lockOutCustomAlertsProcessingTemporarily() {}
+    // The preferences window reloads its rules list.
+    virtual void kickBrowser() {}
+};
+
 class RuleEditor : public QDialog
 {
     Q_OBJECT
 public:
-    struct Hooks
-    {
-        // The controller's lockOutCustomAlertsProcessingTemporarily.
-        std::function<void()> lockOutCustomAlertsProcessingTemporarily;
-        // The preferences window reloads its rules list.
-        std::function<void()> kickBrowser;
-        // Units texts of a DataSelector. Missing: UnitsLabels.
-        std::function<QString(int selector)> units;
-        std::function<QString(int selector)> deltaUnits;
-        // Asks for a file to open (a sheet on the editor); "" when cancelled.
-        // Missing: a file dialog.
-        std::function<void(QWidget* parent, std::function<void(const QString& path)> chosen)> chooseFile;
-    };
-
-    RuleEditor(SkyloomRulesController& rules, Hooks hooks, QWidget* parent = nullptr);
+    // `host` is the caller's and outlives the editor.
+    RuleEditor(SkyloomRulesController& rules, RuleEditorHost& host, QWidget* parent = nullptr);
     ~RuleEditor() override;
 
     void setTester(TestRuleController* tester) { m_tester = tester; }
@@ -105,7 +102,7 @@ private:
     void choosePath(QLineEdit* target);
 
     SkyloomRulesController& m_rules;
-    Hooks m_hooks;
+    RuleEditorHost& m_host;
     TestRuleController* m_tester = nullptr;
     QVector<QuantityRow> m_rows;
     int rule_being_edited = -1;

@@ -204,8 +204,8 @@ QString replacement(const Token& t, const RuleTestValues& v, const TextContext& 
         return QStringLiteral("N/A");
     QString units;
     switch (t.unit) {
-    case Unit::Value: units = c.units ? c.units(t.selector) : QString(); break;
-    case Unit::Delta: units = c.deltaUnits ? c.deltaUnits(t.selector) : QString(); break;
+    case Unit::Value: units = c.units ? c.units->units(t.selector) : QString(); break;
+    case Unit::Delta: units = c.units ? c.units->deltaUnits(t.selector) : QString(); break;
     case Unit::Percent: units = QStringLiteral("%"); break;
     case Unit::Degrees: units = QStringLiteral(" degrees"); break;
     case Unit::None: break;

@@ -13,6 +13,7 @@
 #include "alerts/AlertLiveData.h"
 #include "alerts/AlertRule.h"
 #include "alerts/QuantityMenu.h"
+#include "alerts/UnitsText.h"
 
 namespace RuleEvaluator {
 
@@ -63,9 +64,9 @@ struct TextContext
     QString ruleName;
     QString when;         // the local date and time, "%H:%M:%S %d-%b-%y"
     QString location;     // the location's name
-    // Units texts of a DataSelector: the value's and its change per hour.
-    std::function<QString(int selector)> units;
-    std::function<QString(int selector)> deltaUnits;
+    // Units texts of a DataSelector; null: numbers without units. The
+    // caller's, alive for the call.
+    const UnitsText* units = nullptr;
     QLocale locale;
 };
 

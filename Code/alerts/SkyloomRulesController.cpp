@@ -12,7 +12,9 @@
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 
-SkyloomRulesController::SkyloomRulesController(Hooks hooks) : m_hooks(std::move(hooks)) {}
+void RulesHost::checkDataDirectory() { QDir().mkpath(Paths::dataFolder()); }
+
+SkyloomRulesController::SkyloomRulesController(RulesHost& host) : m_host(host) {}
 
 QString SkyloomRulesController::rulesFilePath()
 {
@@ -32,16 +34,12 @@ void SkyloomRulesController::initWithController()
 
 void SkyloomRulesController::checkDataDirectory()
 {
-    if (m_hooks.checkDataDirectory)
-        m_hooks.checkDataDirectory();
-    else
-        QDir().mkpath(Paths::dataFolder());
+    m_host.checkDataDirectory();
 }
 
 void SkyloomRulesController::tellCount()
 {
-    if (m_hooks.setNumberOfRules)
-        m_hooks.setNumberOfRules(getRulesArrayCount());
+    m_host.setNumberOfRules(getRulesArrayCount());
 }
 
 void SkyloomRulesController::initRulesArray()
@@ -149,8 +147,8 @@ std::optional<QVector<AlertRule>> SkyloomRulesController::loadRulesArray()
     }
     m_olderWaiting = false;
     convertOlder(*older, quantityMenu());
-    if (!older->isEmpty() && m_hooks.showCustomAlertUpgrade)
-        m_hooks.showCustomAlertUpgrade();
+    if (!older->isEmpty())
+        m_host.showCustomAlertUpgrade();
     return older;
 }
 
@@ -183,15 +181,14 @@ void SkyloomRulesController::convertWaitingOlderRules()
         m_rules = *older + m_rules;   // then the rules made while they waited
         ++m_generation;
     }
-    if (m_hooks.showCustomAlertUpgrade)
-        m_hooks.showCustomAlertUpgrade();
+    m_host.showCustomAlertUpgrade();
     // Written at once: the rules made meanwhile were never saved.
     saveRulesArray();
 }
 
 void SkyloomRulesController::convertOlder(QVector<AlertRule>& rules, const QVector<QuantityRow>& menu) const
 {
-    const AlertChannels* channels = m_hooks.channels ? m_hooks.channels() : nullptr;
+    const AlertChannels* channels = m_host.channels();
     if (!channels)
         return;
     for (AlertRule& rule : rules)
@@ -331,7 +328,7 @@ bool SkyloomRulesController::removeRule(int position)
 
 void SkyloomRulesController::initChannelMenus()
 {
-    const AlertChannels* channels = m_hooks.channels ? m_hooks.channels() : nullptr;
+    const AlertChannels* channels = m_host.channels();
     struct None final : AlertChannels {
         qint64 numberOfChannels() const override { return 0; }
         ChannelType channelType(qint64) const override { return 0; }
@@ -362,18 +359,15 @@ bool SkyloomRulesController::withRules(
 
 void SkyloomRulesController::newRule()
 {
-    if (m_editor.newRule)
-        m_editor.newRule();
+    m_host.newRule();
 }
 
 void SkyloomRulesController::editSelectedRule(int position)
 {
-    if (m_editor.editSelectedRule)
-        m_editor.editSelectedRule(position);
+    m_host.editSelectedRule(position);
 }
 
 void SkyloomRulesController::ruleDeletedCheckWindow(int position)
 {
-    if (m_editor.ruleDeletedCheckWindow)
-        m_editor.ruleDeletedCheckWindow(position);
+    m_host.ruleDeletedCheckWindow(position);
 }

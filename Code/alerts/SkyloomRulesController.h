@@ -22,23 +22,33 @@
 
 class AlertChannels;
 
+// What the rules model asks of the program. Each default is the answer of a
+// model on its own (as in tests): no channels, no engine, no notice, no
+// editor window, the data folder made with mkpath.
+class RulesHost
+{
+public:
+    virtual ~RulesHost() = default;
+    // The station's channels, for the quantity menu (null: none).
+    virtual const AlertChannels* channels() const { return nullptr; }
+    // Tell the rule engine the number of rules (restarts its counters).
+    virtual void setNumberOfRules(int count) { Q_UNUSED(count); }
+    // Show the custom-alerts-upgraded notice; called on the loading
+    // thread, must not wait.
+    virtual void showCustomAlertUpgrade() {}
+    // Make sure the data folder exists (the store's check).
+    virtual void checkDataDirectory();
+    // The rule editor window, made by the program.
+    virtual void newRule() {}
+    virtual void editSelectedRule(int position) { Q_UNUSED(position); }
+    virtual void ruleDeletedCheckWindow(int position) { Q_UNUSED(position); }
+};
+
 class SkyloomRulesController
 {
 public:
-    struct Hooks
-    {
-        // The station's channels, for the quantity menu (null: none).
-        std::function<const AlertChannels*()> channels;
-        // Tell the rule engine the number of rules (restarts its counters).
-        std::function<void(int count)> setNumberOfRules;
-        // Show the custom-alerts-upgraded notice; called on the loading
-        // thread, must not wait.
-        std::function<void()> showCustomAlertUpgrade;
-        // Make sure the data folder exists (the store's check). Missing: mkpath.
-        std::function<void()> checkDataDirectory;
-    };
-
-    explicit SkyloomRulesController(Hooks hooks = {});
+    // `host` is the caller's and outlives the model.
+    explicit SkyloomRulesController(RulesHost& host);
 
     // The rules file and the older one, in the data folder.
     static QString rulesFilePath();
@@ -87,15 +97,7 @@ public:
     void setRuleBeingEdited(int position) { m_ruleBeingEdited.store(position); }
 
     // ---- The editor ----------------------------------------------------
-    // The rule editor window, made by the program (a model without one,
-    // as in tests, ignores these calls).
-    struct EditorHooks
-    {
-        std::function<void()> newRule;
-        std::function<void(int position)> editSelectedRule;
-        std::function<void(int position)> ruleDeletedCheckWindow;
-    };
-    void setEditor(EditorHooks editor) { m_editor = std::move(editor); }
+    // The host's rule editor window.
     void newRule();
     void editSelectedRule(int position);
     // Rule `position` was deleted (the preferences window, after removeRule).
@@ -107,7 +109,7 @@ public:
     void initChannelMenus();
     QVector<QuantityRow> quantityMenu() const;
     // The station's channels the menu is built from (null: none).
-    const AlertChannels* channels() const { return m_hooks.channels ? m_hooks.channels() : nullptr; }
+    const AlertChannels* channels() const { return m_host.channels(); }
     // The station's channels became known or changed (its driver started):
     // rebuilds the menu, and converts older rules that waited for them.
     void channelsChanged();
@@ -139,8 +141,7 @@ private:
     void checkDataDirectory();
     void tellCount();
 
-    Hooks m_hooks;
-    EditorHooks m_editor;
+    RulesHost& m_host;
     mutable std::mutex m_rulesLock;   // the rules lock
     QVector<AlertRule> m_rules;
     QVector<QuantityRow> m_menu;

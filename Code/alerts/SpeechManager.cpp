@@ -46,27 +46,37 @@ SpeechManager& SpeechManager::sharedInstance()
     return instance;
 }
 
-void SpeechManager::register_controller(Source source, Speaker speaker)
+double SpeechHost::current(Quantity q)
 {
-    SpeechManager& s = sharedInstance();
-    s.m_source = std::move(source);
-    s.m_speaker = std::move(speaker);
+    Q_UNUSED(q);
+    return 0.0;
 }
 
-double SpeechManager::now() const { return m_source.now ? m_source.now() : Clock::current().now(); }
-
-double SpeechManager::value(Quantity q) const { return m_source.current ? m_source.current(q) : 0.0; }
-
-QString SpeechManager::units(int selector) const
+double SpeechHost::oneMinuteAgo(Quantity q)
 {
-    return m_source.unitsSpeech ? m_source.unitsSpeech(selector) : UnitsLabels::getUnitsStringSpeech(selector);
+    Q_UNUSED(q);
+    return 0.0;
 }
 
-void SpeechManager::Speak(const QString& text)
+QString SpeechHost::unitsSpeech(int selector) { return UnitsLabels::getUnitsStringSpeech(selector); }
+
+double SpeechHost::now() { return Clock::current().now(); }
+
+void SpeechManager::register_controller(std::shared_ptr<SpeechHost> host) { sharedInstance().m_host = std::move(host); }
+
+SpeechHost& SpeechManager::host() const
 {
-    if (m_speaker)
-        m_speaker(text);
+    static SpeechHost none;
+    return m_host ? *m_host : none;
 }
+
+double SpeechManager::now() const { return host().now(); }
+
+double SpeechManager::value(Quantity q) const { return host().current(q); }
+
+QString SpeechManager::units(int selector) const { return host().unitsSpeech(selector); }
+
+void SpeechManager::Speak(const QString& text) { host().say(text); }
 
 void SpeechManager::speak_weather(int location)
 {
@@ -80,7 +90,7 @@ void SpeechManager::speak_weather(int location)
     if (ifChanged) {
         double sum = 0;
         for (Quantity q : {Temperature, Dewpoint, Windspeed, Pressure})
-            sum += value(q) - (m_source.oneMinuteAgo ? m_source.oneMinuteAgo(q) : 0.0);
+            sum += value(q) - host().oneMinuteAgo(q);
         if (sum == 0)
             return;
     }
@@ -104,7 +114,7 @@ QString SpeechManager::timeText() const { return DateFormat::format(now(), QStri
 QString SpeechManager::trend(Quantity q, bool calmIsSteady) const
 {
     const double current = value(q);
-    const double change = current - (m_source.oneHourAgo ? m_source.oneHourAgo(q) : current);
+    const double change = current - host().oneHourAgo(q);
     if (change < 0 && !(calmIsSteady && !(current > 0)))
         return Strings::get(QStringLiteral("falling"));
     if (change > 0)
@@ -114,7 +124,7 @@ QString SpeechManager::trend(Quantity q, bool calmIsSteady) const
 
 QString SpeechManager::combinedText(const QString& city) const
 {
-    const QString conditions = m_source.conditionsText ? m_source.conditionsText() : QString();
+    const QString conditions = host().conditionsText();
     return sentence("speak1", kSpeak1,
                     {timeForTemplates(), city, conditions, value(Temperature), units(1), trend(Temperature, false),
                      value(Dewpoint), units(2), trend(Dewpoint, false), value(Windspeed), units(5),
@@ -123,7 +133,7 @@ QString SpeechManager::combinedText(const QString& city) const
 
 QString SpeechManager::currentText(const QString& city) const
 {
-    const QString conditions = m_source.conditionsText ? m_source.conditionsText() : QString();
+    const QString conditions = host().conditionsText();
     return sentence("speak2", kSpeak2,
                     {timeForTemplates(), city, conditions, value(Temperature), units(1), value(Dewpoint), units(2),
                      value(Windspeed), units(5), value(Pressure), units(4)});
@@ -165,8 +175,7 @@ QString SpeechManager::prefsSummary(bool w, bool c, bool t, bool h)
 
 void SpeechManager::speak_speech_prefs_changes(bool w, bool c, bool t, bool h)
 {
-    if (m_source.speechSettingsChanged)
-        m_source.speechSettingsChanged();
+    host().speechSettingsChanged();
     if (w == setting("Speech") && c == setting("SpeechDeltas") && t == setting("SpeechTime")
         && h == setting("SpeechOnTheHour"))
         return;

@@ -8,7 +8,9 @@
 // registers; the sentences go to the speaker (the program's SpeechOutput).
 #include <QString>
 
-#include <functional>
+#include <memory>
+
+class SpeechHost;
 
 class SpeechManager
 {
@@ -16,28 +18,10 @@ public:
     // DataSelectors of the four spoken quantities.
     enum Quantity { Temperature = 1, Dewpoint = 2, Pressure = 4, Windspeed = 5 };
 
-    struct Source
-    {
-        // The store's current value, the stored value one minute earlier
-        // (sample index 1) and the value 60 minutes ago, in user units.
-        std::function<double(Quantity q)> current;
-        std::function<double(Quantity q)> oneMinuteAgo;
-        std::function<double(Quantity q)> oneHourAgo;
-        // The controller's current conditions text.
-        std::function<QString()> conditionsText;
-        // The spoken units of a DataSelector. Missing: UnitsLabels.
-        std::function<QString(int selector)> unitsSpeech;
-        // The time base's current time, seconds since 1970. Missing: Clock.
-        std::function<double()> now;
-        // A speech setting changed: an engine that could not speak is tried again.
-        std::function<void()> speechSettingsChanged;
-    };
-    using Speaker = std::function<void(const QString& text)>;
-
     static SpeechManager& sharedInstance();
     // Tells the shared instance where the values come from and where the
-    // sentences go.
-    static void register_controller(Source source, Speaker speaker);
+    // sentences go; null: nowhere (the host's defaults).
+    static void register_controller(std::shared_ptr<SpeechHost> host);
 
     // The preferences window, before it writes the four check boxes.
     void speak_speech_prefs_changes(bool speech, bool speechDeltas, bool speechTime, bool onTheHour);
@@ -64,7 +48,33 @@ private:
     QString timeForTemplates() const;
     QString trend(Quantity q, bool calmIsSteady) const;
 
-    Source m_source;
-    Speaker m_speaker;
+    SpeechHost& host() const;
+
+    std::shared_ptr<SpeechHost> m_host;
     int m_hour;   // the remembered local hour
+};
+
+// Where the spoken values come from and where the sentences go. Each
+// default is the answer without a program: values 0 with no change, no
+// conditions, the program's spoken units, the clock's time, nothing said.
+class SpeechHost
+{
+public:
+    using Quantity = SpeechManager::Quantity;
+    virtual ~SpeechHost() = default;
+    // The store's current value, the stored value one minute earlier
+    // (sample index 1) and the value 60 minutes ago, in user units.
+    virtual double current(Quantity q);
+    virtual double oneMinuteAgo(Quantity q);
+    virtual double oneHourAgo(Quantity q) { return current(q); }
+    // The controller's current conditions text.
+    virtual QString conditionsText() { return {}; }
+    // The spoken units of a DataSelector.
+    virtual QString unitsSpeech(int selector);
+    // The time base's current time, seconds since 1970.
+    virtual double now();
+    // A speech setting changed: an engine that could not speak is tried again.
+    virtual void speechSettingsChanged() {}
+    // Speaks a sentence (the program's speech output).
+    virtual void say(const QString& text) { Q_UNUSED(text); }
 };

@@ -12,10 +12,9 @@
 #include "alerts/SkyloomRulesController.h"
 #include "platform/Diagnostics.h"
 #include "platform/Strings.h"
-#include "weather/UnitsLabels.h"
 
-TestRuleController::TestRuleController(SkyloomRulesController& rules, Hooks hooks, QWidget* parent)
-    : QDialog(parent), m_rules(rules), m_hooks(std::move(hooks))
+TestRuleController::TestRuleController(SkyloomRulesController& rules, RuleTesterHost& host, QWidget* parent)
+    : QDialog(parent), m_rules(rules), m_host(host)
 {
     setObjectName(QStringLiteral("test_rule"));
     setModal(false);
@@ -81,16 +80,14 @@ void TestRuleController::setUnits()
             vardUnits[i]->clear();
             continue;
         }
-        varUnits[i]->setText(m_hooks.units ? m_hooks.units(dataSel) : UnitsLabels::getUnitsString(dataSel));
-        vardUnits[i]->setText(m_hooks.deltaUnits ? m_hooks.deltaUnits(dataSel)
-                                                 : UnitsLabels::getUnitsDeltaString(dataSel));
+        varUnits[i]->setText(m_host.units(dataSel));
+        vardUnits[i]->setText(m_host.deltaUnits(dataSel));
     }
 }
 
 void TestRuleController::testButton()
 {
-    if (m_hooks.requestUpdateCurrentRuleSettingsForTest)
-        m_hooks.requestUpdateCurrentRuleSettingsForTest();
+    m_host.requestUpdateCurrentRuleSettingsForTest();
     RuleTestValues values;
     values.currentConditionsStr = currentConditionsEditBox->text();
     double* current[3] = {&values.currentVar1, &values.currentVar2, &values.currentVar3};

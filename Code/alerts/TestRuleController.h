@@ -5,30 +5,29 @@
 // trigger. It changes nothing: no rule, state, counter or mail. Main thread.
 #include <QDialog>
 
-#include <functional>
-
 #include "alerts/AlertRule.h"
+#include "alerts/UnitsText.h"
 
 class QLabel;
 class QLineEdit;
 class SkyloomRulesController;
 
+// What the tester asks of the program, with the units texts it shows.
+class RuleTesterHost : public UnitsText
+{
+public:
+    // The editor's requestUpdateCurrentRuleSettingsForTest (nothing without
+    // an editor).
+    virtual void requestUpdateCurrentRuleSettingsForTest() {}
+};
+
 class TestRuleController : public QDialog
 {
     Q_OBJECT
 public:
-    struct Hooks
-    {
-        // The editor's requestUpdateCurrentRuleSettingsForTest.
-        std::function<void()> requestUpdateCurrentRuleSettingsForTest;
-        // Units texts of a DataSelector. Missing: UnitsLabels.
-        std::function<QString(int selector)> units;
-        std::function<QString(int selector)> deltaUnits;
-    };
+    // `host` is the caller's and outlives the tester.
+    TestRuleController(SkyloomRulesController& rules, RuleTesterHost& host, QWidget* parent = nullptr);
 
-    TestRuleController(SkyloomRulesController& rules, Hooks hooks, QWidget* parent = nullptr);
-
-    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     // Keeps the rule and its three clause selectors, shows the window and
     // fills the units labels.
     void testRule(const AlertRule& rule, qint64 chan1, qint64 chan2, qint64 chan3);
@@ -41,7 +40,7 @@ private:
     void setUnits();
 
     SkyloomRulesController& m_rules;
-    Hooks m_hooks;
+    RuleTesterHost& m_host;
     AlertRule m_ruleUnderTest;
     qint64 myChan[3] = {-1, -1, -1};
     QLineEdit* currentConditionsEditBox;

@@ -4,8 +4,8 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 
-clearSkyAlert::clearSkyAlert(int location, BuiltInAlertServices services)
-    : my_location(location), m_services(std::move(services))
+clearSkyAlert::clearSkyAlert(int location, BuiltInAlertServices& services)
+    : my_location(location), m_services(services)
 {
 }
 

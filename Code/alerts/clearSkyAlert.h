@@ -10,7 +10,7 @@ class clearSkyAlert
 public:
     static constexpr qint64 kQuietPasses = 720;
 
-    clearSkyAlert(int location, BuiltInAlertServices services);
+    clearSkyAlert(int location, BuiltInAlertServices& services);
 
     // One pass with the current conditions text.
     void check_clear_sky(const QString& conditions);
@@ -21,6 +21,6 @@ public:
 
 private:
     int my_location;
-    BuiltInAlertServices m_services;
+    BuiltInAlertServices& m_services;   // the caller's; outlives the alert
     qint64 not_in_alert_count = kQuietPasses;
 };

@@ -12,10 +12,14 @@
 #include "platform/Diagnostics.h"
 #include "platform/NumberFormat.h"
 #include "platform/Strings.h"
-#include "platform/UserLog.h"
-#include "weather/UnitsLabels.h"
 
-customAlert::customAlert(int location) : my_location(location) {}
+customAlert::customAlert(int location, CustomAlertHost& host) : my_location(location), m_host(host)
+{
+    m_actions.push_back(std::make_unique<LogAlertAction>());
+    m_actions.push_back(std::make_unique<NotifyAlertAction>(host));
+    m_actions.push_back(std::make_unique<LaunchAlertAction>(host));
+    m_actions.push_back(std::make_unique<MailAlertAction>(*this));
+}
 
 void customAlert::setNumberOfRules(int count)
 {
@@ -151,20 +155,13 @@ void customAlert::runClearAlert(const AlertRule& rule, const RuleTestValues& val
 
 void customAlert::actions(const AlertRule& rule, const RuleTestValues& values, bool clear)
 {
-    const QString title = Strings::format(clear ? QStringLiteral("***Custom Alert '%@' Cleared***")
-                                                : QStringLiteral("***Custom Alert '%@' Triggered***"),
-                                          rule.ruleName);
-    UserLog::post(title);
-    const QString text = getEmailText(rule, values, false, clear);
-    if (m_hooks.displayNotification)
-        m_hooks.displayNotification(title, text);
-    if (clear ? rule.launchClearCheckBox : rule.launchCheckBox) {
-        const QString path = clear ? rule.launchClearPath : rule.launchPath;
-        if (m_hooks.openDocument)
-            m_hooks.openDocument(path);
-    }
-    if (clear ? rule.emailClearCheckBox : rule.emailCheckBox)
-        emailAlert(rule, values, false, clear);
+    const AlertFiring firing{rule, values, clear,
+                             Strings::format(clear ? QStringLiteral("***Custom Alert '%@' Cleared***")
+                                                   : QStringLiteral("***Custom Alert '%@' Triggered***"),
+                                             rule.ruleName),
+                             getEmailText(rule, values, false, clear)};
+    for (const std::unique_ptr<AlertAction>& action : m_actions)
+        action->run(firing);
 }
 
 QString customAlert::getEmailText(const AlertRule& rule, const RuleTestValues& values, bool test,
@@ -178,8 +175,8 @@ QString customAlert::getEmailText(const AlertRule& rule, const RuleTestValues& v
     c.ruleName = rule.ruleName;
     c.when = NumberFormat::strftimeC(QStringLiteral("%H:%M:%S %d-%b-%y"), Clock::current().nowAsDate().toLocalTime());
     c.location = Defaults::sharedInstance().stringForKey(QStringLiteral("Location1"));
-    c.units = m_hooks.units ? m_hooks.units : [](int s) { return UnitsLabels::getUnitsString(s); };
-    c.deltaUnits = m_hooks.deltaUnits ? m_hooks.deltaUnits : [](int s) { return UnitsLabels::getUnitsDeltaString(s); };
+    static const UnitsText labels;
+    c.units = &labels;
     return RuleEvaluator::fillText(*text, values, c);
 }
 
@@ -187,7 +184,8 @@ void customAlert::emailAlert(const AlertRule& rule, const RuleTestValues& values
 {
     const QString text = getEmailText(rule, values, test, clearFlag);
     SL_DIAG(text);
-    const auto& mail = clearFlag ? m_hooks.mailCustomAlertsClear : m_hooks.mailCustomAlerts;
-    if (mail)
-        mail(my_location, text, rule.ruleName);
+    if (clearFlag)
+        m_host.mailCustomAlertsClear(my_location, text, rule.ruleName);
+    else
+        m_host.mailCustomAlerts(my_location, text, rule.ruleName);
 }

@@ -15,8 +15,10 @@
 #include <QVector>
 
 #include <atomic>
-#include <functional>
+#include <memory>
+#include <vector>
 
+#include "alerts/AlertAction.h"
 #include "alerts/AlertRule.h"
 #include "alerts/RuleEvaluator.h"
 #include "alerts/RuleTestValues.h"
@@ -27,27 +29,14 @@ class SkyloomRulesController;
 class customAlert
 {
 public:
-    struct Hooks
-    {
-        // The controller's displayNotification (which checks the setting).
-        std::function<void(const QString& title, const QString& text)> displayNotification;
-        // Opens a document or application; false when it could not.
-        std::function<bool(const QString& path)> openDocument;
-        // The mail service's custom alert mails (to each address that is set).
-        std::function<void(int location, const QString& text, const QString& ruleName)> mailCustomAlerts;
-        std::function<void(int location, const QString& text, const QString& ruleName)> mailCustomAlertsClear;
-        // Units texts of a DataSelector. Missing: UnitsLabels.
-        std::function<QString(int selector)> units;
-        std::function<QString(int selector)> deltaUnits;
-    };
-
     static constexpr qint64 kCounterStart = 720;
     // Triggered flags changed by passes reach the rules file at most this often.
     static constexpr double kFlagSaveSeconds = 60.0;
 
-    explicit customAlert(int location = 0);
-
-    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The actions are, in order: the user log line, the notification, the
+    // rule's document and the mails. `host` is the caller's and outlives
+    // the engine.
+    customAlert(int location, CustomAlertHost& host);
     // The rules and the live data; set before the alerts thread runs passes.
     void setRulesController(SkyloomRulesController* rules) { m_rules.store(rules); }
     void setLiveData(AlertLiveData* live) { m_live.store(live); }
@@ -71,7 +60,8 @@ private:
     void actions(const AlertRule& rule, const RuleTestValues& values, bool clear);
 
     int my_location;
-    Hooks m_hooks;
+    CustomAlertHost& m_host;
+    std::vector<std::unique_ptr<AlertAction>> m_actions;
     std::atomic<SkyloomRulesController*> m_rules{nullptr};
     std::atomic<AlertLiveData*> m_live{nullptr};
 

@@ -2,8 +2,8 @@
 
 #include "platform/Defaults.h"
 
-iceAlert::iceAlert(int location, BuiltInAlertServices services)
-    : my_location(location), m_services(std::move(services))
+iceAlert::iceAlert(int location, BuiltInAlertServices& services)
+    : my_location(location), m_services(services)
 {
 }
 
@@ -13,8 +13,7 @@ bool iceAlert::send(BuiltInMail kind, int recipient, bool* refusalLogged)
 {
     if (!Defaults::sharedInstance().boolForKey(QStringLiteral("iceAlertEmail")))
         return true;
-    const bool sent = m_services.mail
-                      && m_services.mail(kind, BuiltInAlerts::address(recipient), my_location, !*refusalLogged);
+    const bool sent = m_services.mail(kind, BuiltInAlerts::address(recipient), my_location, !*refusalLogged);
     if (!sent)
         *refusalLogged = true;
     return sent;

@@ -20,7 +20,7 @@ public:
     static constexpr double kAlertC = 1.0;
     static constexpr qint64 kRearmPasses = 720;
 
-    iceAlert(int location, BuiltInAlertServices services);
+    iceAlert(int location, BuiltInAlertServices& services);
 
     // One pass with the outside temperature in °C.
     void check_temperature(double temperature);
@@ -42,7 +42,7 @@ private:
     bool send(BuiltInMail kind, int recipient, bool* refusalLogged);
 
     int my_location;
-    BuiltInAlertServices m_services;
+    BuiltInAlertServices& m_services;   // the caller's; outlives the alert
     Recipient m_to[2];
     qint64 no_ice_timer = 0;
     double old_temperature_in_C = -1000.0;

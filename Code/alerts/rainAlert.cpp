@@ -3,7 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 
-rainAlert::rainAlert(int location, BuiltInAlertServices services) : my_location(location), m_services(std::move(services))
+rainAlert::rainAlert(int location, BuiltInAlertServices& services) : my_location(location), m_services(services)
 {
 }
 

@@ -10,7 +10,7 @@ class rainAlert
 public:
     static constexpr qint64 kQuietPasses = 720;
 
-    rainAlert(int location, BuiltInAlertServices services);
+    rainAlert(int location, BuiltInAlertServices& services);
 
     // One pass with the rain rate in mm/h.
     void check_rain(double rate);
@@ -21,6 +21,6 @@ public:
 
 private:
     int my_location;
-    BuiltInAlertServices m_services;
+    BuiltInAlertServices& m_services;   // the caller's; outlives the alert
     qint64 not_in_alert_count = kQuietPasses;
 };

@@ -6,7 +6,7 @@
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 
-rainBucketAlert::rainBucketAlert(BuiltInAlertServices services) : m_services(std::move(services)) {}
+rainBucketAlert::rainBucketAlert(BuiltInAlertServices& services) : m_services(services) {}
 
 void rainBucketAlert::run(double R, double r)
 {
@@ -14,7 +14,7 @@ void rainBucketAlert::run(double R, double r)
     const Defaults& d = Defaults::sharedInstance();
     const qint64 clearSeconds = d.integerForKey(QStringLiteral("RBClearInSecs"));
     const bool clearOnRate = d.boolForKey(QStringLiteral("RBClearRainRateCB"));
-    if (m_services.hasFirstSampleBeenTaken && !m_services.hasFirstSampleBeenTaken())
+    if (!m_services.hasFirstSampleBeenTaken())
         return;
     if (!(R >= 0.01))   // also a missing (NaN) total
         R = 0;
@@ -66,7 +66,7 @@ void rainBucketAlert::act(bool clear)
         const QString address = BuiltInAlerts::address(recipient);
         if (address.isEmpty())
             continue;
-        const bool sent = m_services.sendEmail && m_services.sendEmail(subject, body, address);
+        const bool sent = m_services.sendEmail(subject, body, address);
         const QString line
             = Strings::get(sent ? QStringLiteral("%1 sent to email%2 addresses").arg(what).arg(recipient)
                                 : QStringLiteral("***MAIL FAILURE*** Tried to send %1 to email%2 addresses, but mail "

@@ -10,7 +10,7 @@
 class rainBucketAlert
 {
 public:
-    explicit rainBucketAlert(BuiltInAlertServices services);
+    explicit rainBucketAlert(BuiltInAlertServices& services);
 
     // One pass with the 24-hour rain in mm and the rain rate in mm/h.
     void run(double rain24h, double rainRate);
@@ -22,7 +22,7 @@ public:
 private:
     void act(bool clear);
 
-    BuiltInAlertServices m_services;
+    BuiltInAlertServices& m_services;   // the caller's; outlives the alert
     bool first_run = true;
     double stored_rain = 0;
     double rb_trigger_time = 0;   // seconds since 1970 of the last tip while active; 0 not active

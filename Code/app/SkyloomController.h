@@ -1215,6 +1215,9 @@ public:
     DailyMovieController* dailyMovieController() const { return m_dailyMovie.get(); }
 
 private:
+    friend class WebcamStartupAdapter;
+    friend class WebcamHostAdapter;
+    friend class MovieHostAdapter;
     void installWebcamHooks();
     void makeDailyMovieController();
     std::shared_ptr<DailyMovieController> m_dailyMovie;

@@ -34,8 +34,194 @@
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
 
+struct AlertsState;
+
+namespace {
+
+// A quantity the sample lacks, to the built-in checks: never a reading.
+constexpr double kNoReading = std::numeric_limits<double>::quiet_NaN();
+
+// Opens a document through the controller's opener when one is set.
+bool openThrough(SkyloomController& c, const QString& path)
+{
+    return c.hooks().openDocument ? c.hooks().openDocument(path) : ItemOpener::open(path);
+}
+
+// The rules' live data from the channel interface, the station and the store.
+class LiveSourceAdapter final : public ChannelLiveSource
+{
+public:
+    explicit LiveSourceAdapter(SkyloomController& c) : m_c(c) {}
+    const ChannelInterface* channels() const override
+    {
+        AppPlugInManager* plugIns = m_c.getAppPlugInManager();
+        return plugIns ? &plugIns->channels() : nullptr;
+    }
+    QString conditionsText() override { return m_c.get_current_str(0); }
+    WeatherSample stationSample() override
+    {
+        StationPlugInManager* host = m_c.getStationPlugInManager();
+        return host ? host->immediateSample() : WeatherSample{};
+    }
+    double convert(double value, int selector) override
+    {
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+        return store ? store->convert(value, selector) : value;
+    }
+    double hourDelta(int selector) override
+    {
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+        return store ? store->getHourDelta(selector) : SkyloomDataManager::kNoValue;
+    }
+    bool hourAgoUsable() override
+    {
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+        return store && store->isDataValid1HourAgo();
+    }
+    double dailyRain() override
+    {
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+        return store ? store->getDailyRainConverted() : SkyloomDataManager::kNoValue;
+    }
+    double dailyRain1HourAgo() override
+    {
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+        return store ? store->getDailyRain1HourAgoConverted() : SkyloomDataManager::kNoValue;
+    }
+
+private:
+    SkyloomController& m_c;
+};
+
+// The rule engine's notification, opener and mails.
+class CustomAlertHostAdapter final : public CustomAlertHost
+{
+public:
+    explicit CustomAlertHostAdapter(SkyloomController& c) : m_c(c) {}
+    void displayNotification(const QString& title, const QString& text) override
+    {
+        m_c.displayNotification(title, text);
+    }
+    bool openDocument(const QString& path) override { return openThrough(m_c, path); }
+    void mailCustomAlerts(int location, const QString& text, const QString& name) override
+    {
+        MailManager::sharedInstance().mailCustomAlerts(location, text, name, false);
+    }
+    void mailCustomAlertsClear(int location, const QString& text, const QString& name) override
+    {
+        MailManager::sharedInstance().mailCustomAlertsClear(location, text, name, false);
+    }
+
+private:
+    SkyloomController& m_c;
+};
+
+// The built-in alerts' mail service, opener and sampling state.
+class BuiltInServicesAdapter final : public BuiltInAlertServices
+{
+public:
+    explicit BuiltInServicesAdapter(SkyloomController& c) : m_c(c) {}
+    bool mail(BuiltInMail kind, const QString& address, int where, bool logFailure) override
+    {
+        MailManager& m = MailManager::sharedInstance();
+        switch (kind) {
+        case BuiltInMail::IceWarning: return m.ice_email_warning(address, where, logFailure);
+        case BuiltInMail::IceAlert: return m.ice_email_alert(address, where, logFailure);
+        case BuiltInMail::Rain: return m.rain_email_alert(address, where);
+        case BuiltInMail::ClearSky: return m.clear_sky_email_alert(address, where);
+        }
+        return false;
+    }
+    bool sendEmail(const QString& subject, const QString& content, const QString& address) override
+    {
+        return MailManager::sharedInstance().sendEmail(subject, content, address);
+    }
+    void openItem(const QString& path) override { openThrough(m_c, path); }
+    bool hasFirstSampleBeenTaken() override { return m_c.hasFirstSampleBeenTaken(); }
+
+private:
+    SkyloomController& m_c;
+};
+
+// The rules model's channels, engine, notice, data folder and editor window.
+class RulesHostAdapter final : public RulesHost
+{
+public:
+    RulesHostAdapter(SkyloomController& c, AlertsState& state) : m_c(c), m_state(state) {}
+    const AlertChannels* channels() const override;
+    void setNumberOfRules(int count) override
+    {
+        if (m_c.hooks().alertsSetNumberOfRules)
+            m_c.hooks().alertsSetNumberOfRules(count);
+    }
+    void showCustomAlertUpgrade() override
+    {
+        QMetaObject::invokeMethod(&m_c, [c = &m_c] { c->showCustomAlertUpgrade(); }, Qt::QueuedConnection);
+    }
+    void checkDataDirectory() override
+    {
+        if (SkyloomDataManager* store = m_c.get_SLdatamanager(0))
+            store->check_Skyloom_data_directory();
+        else
+            QDir().mkpath(Paths::dataFolder());
+    }
+    void newRule() override;
+    void editSelectedRule(int position) override;
+    void ruleDeletedCheckWindow(int position) override;
+
+private:
+    // The rule editor and tester, made when the editor is first opened.
+    RuleEditor& editor();
+
+    SkyloomController& m_c;
+    AlertsState& m_state;
+};
+
+// The rule editor's lock-out and rules list.
+class RuleEditorHostAdapter final : public RuleEditorHost
+{
+public:
+    explicit RuleEditorHostAdapter(SkyloomController& c) : m_c(c) {}
+    void lockOutCustomAlertsProcessingTemporarily() override { m_c.lockOutCustomAlertsProcessingTemporarily(); }
+    void kickBrowser() override
+    {
+        if (MyPrefsController* prefs = m_c.prefsController())
+            prefs->kickBrowser();
+    }
+
+private:
+    SkyloomController& m_c;
+};
+
+// The rule tester's way back to the editor.
+class RuleTesterHostAdapter final : public RuleTesterHost
+{
+public:
+    explicit RuleTesterHostAdapter(AlertsState& state) : m_state(state) {}
+    void requestUpdateCurrentRuleSettingsForTest() override;
+
+private:
+    AlertsState& m_state;
+};
+
+} // namespace
+
 struct AlertsState
 {
+    explicit AlertsState(SkyloomController& c)
+        : liveSource(c), alertHost(c), services(c), rulesHost(c, *this), editorHost(c), testerHost(*this)
+    {
+    }
+
+    // What the objects below ask of the controller; declared first, so they
+    // outlive them.
+    LiveSourceAdapter liveSource;
+    CustomAlertHostAdapter alertHost;
+    BuiltInServicesAdapter services;
+    RulesHostAdapter rulesHost;
+    RuleEditorHostAdapter editorHost;
+    RuleTesterHostAdapter testerHost;
+
     std::unique_ptr<ChannelLiveData> live;
     std::unique_ptr<customAlert> engine;
     std::unique_ptr<SkyloomRulesController> rules;
@@ -57,52 +243,60 @@ struct AlertsState
 
 namespace {
 
-// A quantity the sample lacks, to the built-in checks: never a reading.
-constexpr double kNoReading = std::numeric_limits<double>::quiet_NaN();
+const AlertChannels* RulesHostAdapter::channels() const { return m_state.live.get(); }
 
-// Speaks through the state's speech output while the state lives.
-std::function<void(const QString&)> speakerOf(const std::shared_ptr<AlertsState>& state)
+RuleEditor& RulesHostAdapter::editor()
 {
-    return [weak = std::weak_ptr<AlertsState>(state)](const QString& text) {
-        const std::shared_ptr<AlertsState> s = weak.lock();
-        if (!s)
-            return;
-        if (!s->speech)
-            s->speech = std::make_shared<SpeechOutput>();
-        s->speech->say(text);
-    };
+    AlertsState& state = m_state;
+    if (!state.editor) {
+        state.editor = std::make_unique<RuleEditor>(*state.rules, state.editorHost);
+        state.tester = std::make_unique<TestRuleController>(*state.rules, state.testerHost);
+        state.editor->setTester(state.tester.get());
+    }
+    return *state.editor;
 }
 
-// The spoken weather after each sample and the spoken log entries.
-void installSpeech(SkyloomController& c, const std::shared_ptr<AlertsState>& shared)
+void RulesHostAdapter::newRule() { editor().newRule(); }
+
+void RulesHostAdapter::editSelectedRule(int position) { editor().editSelectedRule(position); }
+
+void RulesHostAdapter::ruleDeletedCheckWindow(int position)
 {
-    // The store's readings of the four spoken quantities.
-    using Reading = double (SkyloomDataManager::*)();
-    struct Readings
+    if (m_state.editor)
+        m_state.editor->ruleDeletedCheckWindow(position);
+}
+
+void RuleTesterHostAdapter::requestUpdateCurrentRuleSettingsForTest()
+{
+    m_state.editor->requestUpdateCurrentRuleSettingsForTest();
+}
+
+// Speaks through the state's speech output while the state lives.
+void sayThrough(const std::weak_ptr<AlertsState>& weak, const QString& text)
+{
+    const std::shared_ptr<AlertsState> s = weak.lock();
+    if (!s)
+        return;
+    if (!s->speech)
+        s->speech = std::make_shared<SpeechOutput>();
+    s->speech->say(text);
+}
+
+// The spoken weather's values from the store, and its speech output.
+class SpeechHostAdapter final : public SpeechHost
+{
+public:
+    SpeechHostAdapter(SkyloomController& c, std::weak_ptr<AlertsState> state) : m_c(c), m_state(std::move(state)) {}
+    double current(Quantity q) override
     {
-        Reading temperature, dewpoint, pressure, windspeed;
-    };
-    auto from = [&c](Readings r) {
-        return [&c, r](SpeechManager::Quantity q) -> double {
-            SkyloomDataManager* store = c.get_SLdatamanager(0);
-            if (!store)
-                return 0;
-            switch (q) {
-            case SpeechManager::Temperature: return (store->*r.temperature)();
-            case SpeechManager::Dewpoint: return (store->*r.dewpoint)();
-            case SpeechManager::Pressure: return (store->*r.pressure)();
-            case SpeechManager::Windspeed: return (store->*r.windspeed)();
-            }
-            return 0;
-        };
-    };
-    SpeechManager::Source source;
-    source.current = from({&SkyloomDataManager::get_current_temperature_converted,
-                           &SkyloomDataManager::get_current_dewpoint_converted,
-                           &SkyloomDataManager::get_current_pressure_converted,
-                           &SkyloomDataManager::get_current_windspeed_converted});
-    source.oneMinuteAgo = [&c](SpeechManager::Quantity q) -> double {
-        SkyloomDataManager* store = c.get_SLdatamanager(0);
+        return read(q, {&SkyloomDataManager::get_current_temperature_converted,
+                         &SkyloomDataManager::get_current_dewpoint_converted,
+                         &SkyloomDataManager::get_current_pressure_converted,
+                         &SkyloomDataManager::get_current_windspeed_converted});
+    }
+    double oneMinuteAgo(Quantity q) override
+    {
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
         if (!store)
             return 0;
         switch (q) {
@@ -112,19 +306,98 @@ void installSpeech(SkyloomController& c, const std::shared_ptr<AlertsState>& sha
         case SpeechManager::Windspeed: return store->getWindspeedAtIndexConverted(1);
         }
         return 0;
-    };
-    source.oneHourAgo = from({&SkyloomDataManager::getTemperature1HourAgoConverted,
-                              &SkyloomDataManager::getDewpoint1HourAgoConverted,
-                              &SkyloomDataManager::getPressure1HourAgoConverted,
-                              &SkyloomDataManager::getWindspeed1HourAgoConverted});
-    source.conditionsText = [&c] { return c.get_current_str(0); };
-    source.now = [] { return TimeBaseManager::sharedInstance().getCurrentTimeAsDate().toMSecsSinceEpoch() / 1000.0; };
-    source.speechSettingsChanged = [weak = std::weak_ptr<AlertsState>(shared)] {
-        if (const std::shared_ptr<AlertsState> s = weak.lock(); s && s->speech)
+    }
+    double oneHourAgo(Quantity q) override
+    {
+        return read(q, {&SkyloomDataManager::getTemperature1HourAgoConverted,
+                         &SkyloomDataManager::getDewpoint1HourAgoConverted,
+                         &SkyloomDataManager::getPressure1HourAgoConverted,
+                         &SkyloomDataManager::getWindspeed1HourAgoConverted});
+    }
+    QString conditionsText() override { return m_c.get_current_str(0); }
+    double now() override
+    {
+        return TimeBaseManager::sharedInstance().getCurrentTimeAsDate().toMSecsSinceEpoch() / 1000.0;
+    }
+    void speechSettingsChanged() override
+    {
+        if (const std::shared_ptr<AlertsState> s = m_state.lock(); s && s->speech)
             s->speech->probeAgain();
+    }
+    void say(const QString& text) override { sayThrough(m_state, text); }
+
+private:
+    // The store's readings of the four spoken quantities.
+    using Reading = double (SkyloomDataManager::*)();
+    struct Readings
+    {
+        Reading temperature, dewpoint, pressure, windspeed;
     };
-    SpeechManager::register_controller(std::move(source), speakerOf(shared));
-    LogManager::sharedInstance().setSpeaker(speakerOf(shared));
+    double read(Quantity q, Readings r)
+    {
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+        if (!store)
+            return 0;
+        switch (q) {
+        case SpeechManager::Temperature: return (store->*r.temperature)();
+        case SpeechManager::Dewpoint: return (store->*r.dewpoint)();
+        case SpeechManager::Pressure: return (store->*r.pressure)();
+        case SpeechManager::Windspeed: return (store->*r.windspeed)();
+        }
+        return 0;
+    }
+
+    SkyloomController& m_c;
+    std::weak_ptr<AlertsState> m_state;
+};
+
+// The alerts thread's passes: the controller's state, the built-in checks
+// and the rule engine. Called on the alerts thread.
+class AlertsHostAdapter final : public AlertsHost
+{
+public:
+    AlertsHostAdapter(SkyloomController& c, AlertsState& state) : m_c(c), m_state(state) {}
+    bool haveStation() override { return m_c.get_have_hw_wx(); }
+    bool shuttingDown() override { return m_c.shuttingDown(); }
+    bool locationInUse() override { return m_c.isLocationInUse(0); }
+    WeatherSample immediateSample() override
+    {
+        StationPlugInManager* host = m_c.getStationPlugInManager();
+        return host ? host->immediateSample() : WeatherSample{};
+    }
+    QString conditionsText() override { return m_c.get_current_str(0); }
+    void builtInChecks(const WeatherSample& sample, const QString& conditions) override
+    {
+        if (!m_state.ice)
+            return;
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+        if (store)
+            m_state.ice->check_temperature(store->get_current_temperature());
+        m_state.clearSky->check_clear_sky(conditions);
+        m_state.rain->check_rain(sample.rainRate_mmh.value_or(kNoReading));
+    }
+    void checkRules(const QString& conditions) override
+    {
+        if (m_state.engine)
+            m_state.engine->checkRules(conditions);
+    }
+    void rainBucket(const WeatherSample& sample) override
+    {
+        if (m_state.rainBucket)
+            m_state.rainBucket->run(sample.dailyRain_mm.value_or(kNoReading), sample.rainRate_mmh.value_or(kNoReading));
+    }
+
+private:
+    SkyloomController& m_c;
+    AlertsState& m_state;
+};
+
+// The spoken weather after each sample and the spoken log entries.
+void installSpeech(SkyloomController& c, const std::shared_ptr<AlertsState>& shared)
+{
+    SpeechManager::register_controller(std::make_shared<SpeechHostAdapter>(c, shared));
+    LogManager::sharedInstance().setSpeaker(
+        [weak = std::weak_ptr<AlertsState>(shared)](const QString& text) { sayThrough(weak, text); });
     if (!c.hooks().speak_weather)
         c.hooks().speak_weather = [](int location) { SpeechManager::sharedInstance().speak_weather(location); };
 }
@@ -143,70 +416,22 @@ customAlert* SkyloomController::getCustomAlerts(int location) const
 
 void SkyloomController::installAlertsHooks()
 {
-    m_alerts = std::make_shared<AlertsState>();
+    m_alerts = std::make_shared<AlertsState>(*this);
     SkyloomHooks& h = m_hooks;
     AlertsState* state = m_alerts.get();
 
-    ChannelLiveData::Hooks live;
-    live.channels = [this]() -> const ChannelInterface* { return m_appPlugIns ? &m_appPlugIns->channels() : nullptr; };
-    live.conditionsText = [this] { return get_current_str(0); };
-    live.stationSample = [this] { return m_stationHost ? m_stationHost->immediateSample() : WeatherSample{}; };
-    live.convert = [this](double value, int selector) {
-        return SLDataManager1 ? SLDataManager1->convert(value, selector) : value;
-    };
-    live.hourDelta = [this](int selector) {
-        return SLDataManager1 ? SLDataManager1->getHourDelta(selector) : SkyloomDataManager::kNoValue;
-    };
-    live.hourAgoUsable = [this] { return SLDataManager1 && SLDataManager1->isDataValid1HourAgo(); };
-    live.dailyRain = [this] { return SLDataManager1 ? SLDataManager1->getDailyRainConverted() : SkyloomDataManager::kNoValue; };
-    live.dailyRain1HourAgo = [this] {
-        return SLDataManager1 ? SLDataManager1->getDailyRain1HourAgoConverted() : SkyloomDataManager::kNoValue;
-    };
-    state->live = std::make_unique<ChannelLiveData>(std::move(live));
+    state->live = std::make_unique<ChannelLiveData>(state->liveSource);
 
-    h.makeAlertObjects = [this, state, previous = h.makeAlertObjects] {
+    h.makeAlertObjects = [state, previous = h.makeAlertObjects] {
         if (previous)
             previous();
         if (state->engine)
             return;
-        customAlert::Hooks e;
-        e.displayNotification = [this](const QString& title, const QString& text) { displayNotification(title, text); };
-        e.openDocument = [this](const QString& path) {
-            return m_hooks.openDocument ? m_hooks.openDocument(path) : ItemOpener::open(path);
-        };
-        e.mailCustomAlerts = [](int location, const QString& text, const QString& name) {
-            MailManager::sharedInstance().mailCustomAlerts(location, text, name, false);
-        };
-        e.mailCustomAlertsClear = [](int location, const QString& text, const QString& name) {
-            MailManager::sharedInstance().mailCustomAlertsClear(location, text, name, false);
-        };
-        BuiltInAlertServices b;
-        b.mail = [](BuiltInMail kind, const QString& address, int where, bool logFailure) {
-            MailManager& m = MailManager::sharedInstance();
-            switch (kind) {
-            case BuiltInMail::IceWarning: return m.ice_email_warning(address, where, logFailure);
-            case BuiltInMail::IceAlert: return m.ice_email_alert(address, where, logFailure);
-            case BuiltInMail::Rain: return m.rain_email_alert(address, where);
-            case BuiltInMail::ClearSky: return m.clear_sky_email_alert(address, where);
-            }
-            return false;
-        };
-        b.sendEmail = [](const QString& subject, const QString& content, const QString& address) {
-            return MailManager::sharedInstance().sendEmail(subject, content, address);
-        };
-        b.openItem = [this](const QString& path) {
-            if (m_hooks.openDocument)
-                m_hooks.openDocument(path);
-            else
-                ItemOpener::open(path);
-        };
-        b.hasFirstSampleBeenTaken = [this] { return hasFirstSampleBeenTaken(); };
-        state->ice = std::make_unique<iceAlert>(0, b);
-        state->rain = std::make_unique<rainAlert>(0, b);
-        state->clearSky = std::make_unique<clearSkyAlert>(0, b);
-        state->rainBucket = std::make_unique<rainBucketAlert>(b);
-        state->engine = std::make_unique<customAlert>(0);
-        state->engine->setHooks(std::move(e));
+        state->ice = std::make_unique<iceAlert>(0, state->services);
+        state->rain = std::make_unique<rainAlert>(0, state->services);
+        state->clearSky = std::make_unique<clearSkyAlert>(0, state->services);
+        state->rainBucket = std::make_unique<rainBucketAlert>(state->services);
+        state->engine = std::make_unique<customAlert>(0, state->alertHost);
         state->engine->setLiveData(state->live.get());
         if (state->rules)
             state->engine->setRulesController(state->rules.get());
@@ -216,52 +441,11 @@ void SkyloomController::installAlertsHooks()
             previous();
         if (state->rules)
             return;
-        SkyloomRulesController::Hooks r;
-        r.channels = [state]() -> const AlertChannels* { return state->live.get(); };
-        r.setNumberOfRules = [this](int count) {
-            if (m_hooks.alertsSetNumberOfRules)
-                m_hooks.alertsSetNumberOfRules(count);
-        };
-        r.showCustomAlertUpgrade = [this] {
-            QMetaObject::invokeMethod(this, [this] { showCustomAlertUpgrade(); }, Qt::QueuedConnection);
-        };
-        r.checkDataDirectory = [this] {
-            if (SLDataManager1)
-                SLDataManager1->check_Skyloom_data_directory();
-            else
-                QDir().mkpath(Paths::dataFolder());
-        };
-        state->rules = std::make_unique<SkyloomRulesController>(std::move(r));
+        state->rules = std::make_unique<SkyloomRulesController>(state->rulesHost);
         if (state->engine)
             state->engine->setRulesController(state->rules.get());
         state->rules->initWithController();
         state->published.store(state->rules.get());
-        auto editor = [this, state]() -> RuleEditor& {
-            if (!state->editor) {
-                RuleEditor::Hooks e;
-                e.lockOutCustomAlertsProcessingTemporarily = [this] { lockOutCustomAlertsProcessingTemporarily(); };
-                e.kickBrowser = [this] {
-                    if (m_prefs)
-                        m_prefs->kickBrowser();
-                };
-                state->editor = std::make_unique<RuleEditor>(*state->rules, std::move(e));
-                TestRuleController::Hooks t;
-                t.requestUpdateCurrentRuleSettingsForTest = [state] {
-                    state->editor->requestUpdateCurrentRuleSettingsForTest();
-                };
-                state->tester = std::make_unique<TestRuleController>(*state->rules, std::move(t));
-                state->editor->setTester(state->tester.get());
-            }
-            return *state->editor;
-        };
-        SkyloomRulesController::EditorHooks editorHooks;
-        editorHooks.newRule = [editor] { editor().newRule(); };
-        editorHooks.editSelectedRule = [editor](int position) { editor().editSelectedRule(position); };
-        editorHooks.ruleDeletedCheckWindow = [state](int position) {
-            if (state->editor)
-                state->editor->ruleDeletedCheckWindow(position);
-        };
-        state->rules->setEditor(std::move(editorHooks));
         if (m_prefs)
             m_prefs->bindToRulesBrowser();
     };
@@ -299,33 +483,6 @@ void SkyloomController::installAlertsHooks()
 
     if (!hasWorkerFactory(WorkerRole::Alerts))
         registerWorker(WorkerRole::Alerts, [state](SkyloomController& c) -> std::unique_ptr<Worker> {
-            AlertsThread::Hooks a;
-            a.haveStation = [&c] { return c.get_have_hw_wx(); };
-            a.shuttingDown = [&c] { return c.shuttingDown(); };
-            a.locationInUse = [&c] { return c.isLocationInUse(0); };
-            a.immediateSample = [&c] {
-                StationPlugInManager* host = c.getStationPlugInManager();
-                return host ? host->immediateSample() : WeatherSample{};
-            };
-            a.conditionsText = [&c] { return c.get_current_str(0); };
-            a.builtInChecks = [state, &c](const WeatherSample& sample, const QString& conditions) {
-                if (!state->ice)
-                    return;
-                SkyloomDataManager* store = c.get_SLdatamanager(0);
-                if (store)
-                    state->ice->check_temperature(store->get_current_temperature());
-                state->clearSky->check_clear_sky(conditions);
-                state->rain->check_rain(sample.rainRate_mmh.value_or(kNoReading));
-            };
-            a.rainBucket = [state](const WeatherSample& sample) {
-                if (state->rainBucket)
-                    state->rainBucket->run(sample.dailyRain_mm.value_or(kNoReading),
-                                           sample.rainRate_mmh.value_or(kNoReading));
-            };
-            a.checkRules = [state](const QString& conditions) {
-                if (state->engine)
-                    state->engine->checkRules(conditions);
-            };
-            return std::make_unique<AlertsThread>(std::move(a));
+            return std::make_unique<AlertsThread>(std::make_unique<AlertsHostAdapter>(c, *state));
         });
 }

@@ -13,13 +13,76 @@
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
 
+namespace {
+
+// The data tools' store, columns, export window, pause and refreshes.
+class DataToolsHostAdapter final : public DataToolsHost
+{
+public:
+    DataToolsHostAdapter(SkyloomController& c, DataToolsState& state) : m_c(c), m_state(state) {}
+    SkyloomDataManager* store() override { return m_c.get_SLdatamanager(0); }
+    QList<ExportFormat::Column> columns() override
+    {
+        StationPlugInManager* s = m_c.getStationPlugInManager();
+        if (!s)
+            return QList<ExportFormat::Column>();
+        return ExportFormat::columns([s](int ct) { return s->channelExists(ChannelType(ct)); },
+                                     [s](int ct) { return s->getChannelName(s->findChannelOfType(ChannelType(ct))); });
+    }
+    void showDataExport() override
+    {
+        if (m_c.hooks().showDataExport)
+            m_c.hooks().showDataExport();
+    }
+    void manageScheduledExport() override;
+    void stopAll(bool log) override { m_c.stopAll(log); }
+    void runAll(bool log) override { m_c.runAll(log); }
+    void updateStats() override { m_c.updateStats(); }
+    void statsThreadUpdate() override
+    {
+        if (m_c.hooks().updateStatsCache)
+            m_c.hooks().updateStatsCache();
+    }
+    void forceRedraw(bool stats, bool gauges) override { m_c.force_redraw(stats, gauges); }
+    qint64 hardwareCode() override
+    {
+        StationPlugInManager* s = m_c.getStationPlugInManager();
+        return s ? s->getWDHardwareCode() : 0;
+    }
+
+    // The daily export, started when first asked for.
+    ScheduledExport& scheduled();
+
+private:
+    SkyloomController& m_c;
+    DataToolsState& m_state;
+};
+
+} // namespace
+
 struct DataToolsState
 {
-    DataToolsHost host;
+    explicit DataToolsState(SkyloomController& c) : host(c, *this) {}
+    DataToolsHostAdapter host;
     std::unique_ptr<ScheduledExport> scheduled;
     std::unique_ptr<DataExport> exportWindow;
     std::unique_ptr<DataViewer> viewer;
 };
+
+namespace {
+
+ScheduledExport& DataToolsHostAdapter::scheduled()
+{
+    if (!m_state.scheduled) {
+        m_state.scheduled = std::make_unique<ScheduledExport>(*this);
+        m_state.scheduled->start();
+    }
+    return *m_state.scheduled;
+}
+
+void DataToolsHostAdapter::manageScheduledExport() { scheduled().manageScheduledExport(); }
+
+} // namespace
 
 QWidget* SkyloomController::dataExportWindow() const { return m_dataTools ? m_dataTools->exportWindow.get() : nullptr; }
 
@@ -27,42 +90,15 @@ QWidget* SkyloomController::dataViewerWindow() const { return m_dataTools ? m_da
 
 void SkyloomController::installDataToolsHooks()
 {
-    m_dataTools = std::make_shared<DataToolsState>();
+    m_dataTools = std::make_shared<DataToolsState>(*this);
     DataToolsState* state = m_dataTools.get();
     SkyloomHooks& h = m_hooks;
 
-    DataToolsHost& host = state->host;
-    host.store = [this] { return SLDataManager1.get(); };
-    host.columns = [this] {
-        StationPlugInManager* s = m_stationHost.get();
-        if (!s)
-            return QList<ExportFormat::Column>();
-        return ExportFormat::columns([s](int ct) { return s->channelExists(ChannelType(ct)); },
-                                     [s](int ct) { return s->getChannelName(s->findChannelOfType(ChannelType(ct))); });
-    };
-    host.showDataExport = [this] { runHook(m_hooks.showDataExport); };
-    host.stopAll = [this](bool log) { stopAll(log); };
-    host.runAll = [this](bool log) { runAll(log); };
-    host.updateStats = [this] { updateStats(); };
-    host.statsThreadUpdate = [this] { runHook(m_hooks.updateStatsCache); };
-    host.forceRedraw = [this](bool stats, bool gauges) { force_redraw(stats, gauges); };
-    host.hardwareCode = [this]() -> qint64 { return m_stationHost ? m_stationHost->getWDHardwareCode() : 0; };
-
-    auto scheduled = [state] {
-        if (!state->scheduled) {
-            state->scheduled = std::make_unique<ScheduledExport>(state->host);
-            state->scheduled->start();
-        }
-        return state->scheduled.get();
-    };
-    h.manageScheduledExport = [scheduled] { scheduled()->manageScheduledExport(); };
-    h.showDataExport = [state, scheduled] {
-        if (!state->exportWindow) {
+    h.manageScheduledExport = [state] { state->host.manageScheduledExport(); };
+    h.showDataExport = [state] {
+        // The window runs the daily export's check when it loads.
+        if (!state->exportWindow)
             state->exportWindow = std::make_unique<DataExport>(state->host);
-            state->exportWindow->setScheduledCheck([scheduled] { scheduled()->manageScheduledExport(); });
-            // The check the window runs when it loads.
-            scheduled()->manageScheduledExport();
-        }
         state->exportWindow->show();
         state->exportWindow->raise();
         state->exportWindow->activateWindow();

@@ -17,14 +17,92 @@
 #include "platform/Paths.h"
 #include "store/SkyloomDataManager.h"
 
+struct ImageryHost;
+
+namespace {
+
+// The imagery service's ports, archives, viewer and desktop picture, and the
+// archives' index listener.
+class ImageryAdapter final : public SkyloomImageryHost, public ImageryIndexListener
+{
+public:
+    ImageryAdapter(SkyloomController& c, ImageryHost& state) : m_c(c), m_state(state) {}
+    PortRef getIFThreadPort(int location) override { return m_c.getIFThreadPort(location); }
+    PortRef getMainThreadPort() override { return m_c.getMainThreadPort(); }
+    ImageryDataManager* getImageryDataManager(int location) override { return m_c.getImageryDataManager(location); }
+    void forceRedraw() override
+    {
+        if (SkyloomImageViewer* viewer = m_c.getImageViewer())
+            viewer->forceRedraw();
+    }
+    void SetDesktopPicture(const QString& path) override;
+    void stopImagerySpinner() override { m_c.stopImagerySpinner(); }
+
+private:
+    SkyloomController& m_c;
+    ImageryHost& m_state;
+};
+
+// The viewer's cursor, dates, archives and animation timer.
+class ImageViewerAdapter final : public ImageViewerHost
+{
+public:
+    explicit ImageViewerAdapter(SkyloomController& c) : m_c(c) {}
+    qint64 getScrollIndex() override { return m_c.getScrollIndex(); }
+    std::optional<QString> getDateAtIndexAsString(qint64 index) override
+    {
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+        return store ? store->getDateAtIndexAsString(index) : QString();
+    }
+    ImageryDataManager* getImageryDataManager(int location) override { return m_c.getImageryDataManager(location); }
+    void setImageryAnimationTimer(double seconds) override
+    {
+        TimeBaseManager::sharedInstance().setImageryAnimationTimer(seconds);
+    }
+    void stopImageryAnimationTimer() override { TimeBaseManager::sharedInstance().stopImageryAnimationTimer(); }
+
+private:
+    SkyloomController& m_c;
+};
+
+// The remote webcam fetcher's window state and picture news, read on the
+// fetcher's thread: the webcam side answers from any thread.
+class RemoteWebcamAdapter final : public RemoteWebcamHost
+{
+public:
+    explicit RemoteWebcamAdapter(SkyloomController& c) : m_c(c) {}
+    bool getWebCamVisible() override { return m_c.hooks().getWebCamVisible && m_c.hooks().getWebCamVisible(); }
+    void pictureReady(bool written) override
+    {
+        if (m_c.hooks().remoteWebcamPictureReady)
+            m_c.hooks().remoteWebcamPictureReady(written);
+    }
+
+private:
+    SkyloomController& m_c;
+};
+
+} // namespace
+
 struct ImageryHost
 {
-    explicit ImageryHost(SkyloomImagery::Hooks hooks) : imagery(std::move(hooks)) {}
+    explicit ImageryHost(SkyloomController& c) : adapter(c, *this), viewerAdapter(c), imagery(adapter) {}
+    // What the objects below ask of the controller; declared first, so they
+    // outlive them.
+    ImageryAdapter adapter;
+    ImageViewerAdapter viewerAdapter;
     SkyloomImagery imagery;
     std::array<std::unique_ptr<ImageryDataManager>, 3> managers;
     std::unique_ptr<SkyloomImageViewer> viewer;
     std::unique_ptr<DesktopPicture> desktop;
 };
+
+void ImageryAdapter::SetDesktopPicture(const QString& path)
+{
+    if (!m_state.desktop)
+        m_state.desktop = std::make_unique<DesktopPicture>();
+    m_state.desktop->SetDesktopPicture(path);
+}
 
 SkyloomImagery* SkyloomController::getImagery() const
 {
@@ -52,18 +130,7 @@ void SkyloomController::stopImagerySpinner()
 void SkyloomController::showImageViewer()
 {
     if (!m_imagery->viewer) {
-        SkyloomImageViewer::Hooks v;
-        v.getScrollIndex = [this] { return getScrollIndex(); };
-        v.getDateAtIndexAsString = [this](qint64 index) {
-            SkyloomDataManager* store = get_SLdatamanager(0);
-            return store ? store->getDateAtIndexAsString(index) : QString();
-        };
-        v.getImageryDataManager = [this](int location) { return getImageryDataManager(location); };
-        v.setImageryAnimationTimer = [](double seconds) {
-            TimeBaseManager::sharedInstance().setImageryAnimationTimer(seconds);
-        };
-        v.stopImageryAnimationTimer = [] { TimeBaseManager::sharedInstance().stopImageryAnimationTimer(); };
-        m_imagery->viewer = std::make_unique<SkyloomImageViewer>(std::move(v));
+        m_imagery->viewer = std::make_unique<SkyloomImageViewer>(m_imagery->viewerAdapter);
         // The spinner turns until the shown channel's index is built.
         if (ImageryDataManager* manager = getImageryDataManager(SkyloomImagery::imageryLocation());
             manager && manager->initted())
@@ -85,34 +152,14 @@ void SkyloomController::forceRemoteWebcamUpdate()
 
 void SkyloomController::installImageryHooks()
 {
-    SkyloomImagery::Hooks i;
-    i.getIFThreadPort = [this](int location) { return getIFThreadPort(location); };
-    i.getMainThreadPort = [this] { return getMainThreadPort(); };
-    i.getImageryDataManager = [this](int location) { return getImageryDataManager(location); };
-    i.forceRedraw = [this] {
-        if (SkyloomImageViewer* viewer = getImageViewer())
-            viewer->forceRedraw();
-    };
-    i.SetDesktopPicture = [this](const QString& path) {
-        if (!m_imagery->desktop)
-            m_imagery->desktop = std::make_unique<DesktopPicture>();
-        m_imagery->desktop->SetDesktopPicture(path);
-    };
-    m_imagery = std::make_shared<ImageryHost>(std::move(i));
+    m_imagery = std::make_shared<ImageryHost>(*this);
 
     for (WorkerRole role : {WorkerRole::ImageFetcher1, WorkerRole::ImageFetcher2, WorkerRole::ImageFetcher3})
         registerWorker(role, [](SkyloomController&) -> std::unique_ptr<Worker> {
             return std::make_unique<imageFetcherThread>();
         });
     registerWorker(WorkerRole::RemoteWebcam, [this](SkyloomController&) -> std::unique_ptr<Worker> {
-        SkyloomVideoRemoteFetcherThread::Hooks r;
-        // Read on the fetcher's thread: the webcam side answers from any thread.
-        r.getWebCamVisible = [this] { return m_hooks.getWebCamVisible && m_hooks.getWebCamVisible(); };
-        r.pictureReady = [this](bool written) {
-            if (m_hooks.remoteWebcamPictureReady)
-                m_hooks.remoteWebcamPictureReady(written);
-        };
-        return std::make_unique<SkyloomVideoRemoteFetcherThread>(std::move(r));
+        return std::make_unique<SkyloomVideoRemoteFetcherThread>(std::make_unique<RemoteWebcamAdapter>(*this));
     });
 
     SkyloomHooks& h = m_hooks;
@@ -123,7 +170,7 @@ void SkyloomController::installImageryHooks()
         const QString folder = store ? store->getCorePath() : Paths::locationFolder();
         for (int location = 0; location < 3; ++location) {
             auto manager = std::make_unique<ImageryDataManager>(location, folder);
-            manager->stopImagerySpinner = [this] { stopImagerySpinner(); };
+            manager->setIndexListener(&m_imagery->adapter);
             m_imagery->managers[size_t(location)] = std::move(manager);
         }
     };

@@ -31,6 +31,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/SettingsRegistry.h"
 #include "app/SkyloomControllerPrivate.h"
+#include "app/SyntheticChannelsAdapter.h"
 #include "app/SkyloomToolManager.h"
 #include "station/StationPlugInArchive.h"
 #include "station/StationPlugInManager.h"
@@ -615,25 +616,7 @@ void SkyloomController::launchSynthChannelEditController()
     if (m_synth)
         return;
     do_log_entry(keyText("Loading Synthetic Channels Manager"));
-    SyntheticChannelContext c;
-    c.logEntry = [this](const QString& text) { do_log_entry(text); };
-    c.checkDataDirectory = [this] {
-        if (SLDataManager1)
-            SLDataManager1->check_Skyloom_data_directory();
-    };
-    c.todayStatistic = [this](int item, int source, double* value) {
-        return m_hooks.todayStatistic && m_hooks.todayStatistic(item, source, value);
-    };
-    c.dailyRainMM = [this] { return SLDataManager1 ? SLDataManager1->getDailyRainUnconverted() : 0.0; };
-    c.timeOfLastSample = [this] { return SLDataManager1 ? SLDataManager1->getTIofLastSample() : 0.0; };
-    c.query = [this](const QString& query) {
-        return m_hooks.statQuery ? m_hooks.statQuery(query) : FormulaEvaluator::QueryAnswer{};
-    };
-    c.forceRedraw = [this] {
-        if (m_hooks.force_redraw)
-            m_hooks.force_redraw(true, true);
-    };
-    m_synth = new SyntheticChannelManager(std::move(c), this);
+    m_synth = new SyntheticChannelManager(std::make_unique<SyntheticChannelsAdapter>(*this), this);
     m_synth->installUnitsResolver();
     m_synthWindow = new SynthChannelWindow(m_synth);
     if (SLDataManager1 && m_storeHooks) {

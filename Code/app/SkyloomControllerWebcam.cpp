@@ -108,40 +108,39 @@ OverlayWeather SkyloomController::overlayWeatherFrom(const ScriptingHost& host,
     return weather;
 }
 
-void SkyloomController::launchLiveVideo()
+// The webcam's status, window, web page sizes, overlay values and sun times.
+class WebcamHostAdapter final : public WebcamHost
 {
-    if (liveVideoController) {
-        videoClosing();
-        // The previous webcam stops for good: no capture, no timers.
-        liveVideoController->removeCaptureDevice();
-    }
-    m_webcamWindow.reset();
-    WebcamHooks w;
-    w.getWebCamStatus = [this] { return getWebCamStatus(); };
-    w.setWebCamStatus = [this](int status) { setWebCamStatus(status); };
-    w.getWebCamVisible = [this] { return getWebCamVisible(); };
-    w.areWeBooted = [this] { return areWeBooted(); };
-    w.needWebCamSizes = [this]() -> std::array<bool, 4> {
-        const CustomWebPagesThread* pages = getCustomWebPagesThread();
+public:
+    explicit WebcamHostAdapter(SkyloomController& c) : m_c(c) {}
+    int getWebCamStatus() override { return m_c.getWebCamStatus(); }
+    void setWebCamStatus(int status) override { m_c.setWebCamStatus(status); }
+    bool getWebCamVisible() override { return m_c.getWebCamVisible(); }
+    bool areWeBooted() override { return m_c.areWeBooted(); }
+    std::array<bool, 4> needWebCamSizes() override
+    {
+        const CustomWebPagesThread* pages = m_c.getCustomWebPagesThread();
         if (!pages)
             return {};
         return {pages->needWebCam320(), pages->needWebCam640(), pages->needWebCam800(), pages->needWebCam1280()};
-    };
-    w.overlayWeather = [this](int windUnits) {
-        OverlayWeather weather = overlayWeatherFrom(scriptingHost(), [this](int selector) {
-            return m_stationHost && m_stationHost->hasRealTimeData(selector)
-                ? m_stationHost->getRealTimeDataConverted(selector)
-                : std::numeric_limits<double>::quiet_NaN();
+    }
+    OverlayWeather overlayWeather(int windUnits) override
+    {
+        StationPlugInManager* station = m_c.getStationPlugInManager();
+        OverlayWeather weather = SkyloomController::overlayWeatherFrom(m_c.scriptingHost(), [station](int selector) {
+            return station && station->hasRealTimeData(selector) ? station->getRealTimeDataConverted(selector)
+                                                                 : std::numeric_limits<double>::quiet_NaN();
         });
-        weather.hasSolar = channelExists(23);
+        weather.hasSolar = m_c.channelExists(23);
         if (windUnits != 0)
             weather.compass = std::isfinite(weather.values[6])
                 ? SkyloomDataManager::getDirectionAsCompassFullyExpanded(weather.values[6], windUnits)
                 : Strings::get(QStringLiteral("N/A"));
         return weather;
-    };
-    w.currentDateString = [this] { return getCurrentDateAsString(); };
-    w.sunTimes = [] {
+    }
+    QString currentDateString() override { return m_c.getCurrentDateAsString(); }
+    WebcamNight::SunTimes sunTimes() override
+    {
         const WeatherAlgorithms::SunTimesResult sun = WeatherAlgorithms::sharedInstance().results();
         WebcamNight::SunTimes times;
         times.sunrise = sun.sunriseTimeLocal;
@@ -150,37 +149,70 @@ void SkyloomController::launchLiveVideo()
                      : sun.today == WeatherAlgorithms::SunCrossing::PolarNight ? WebcamNight::Sun::PolarNight
                                                                                 : WebcamNight::Sun::Normal;
         return times;
-    };
-    liveVideoController = std::make_shared<SkyloomVideoController>(std::move(w));
-    m_webcamWindow = std::make_shared<WebcamWindow>(*liveVideoController, [this] { videoClosing(); });
+    }
+
+private:
+    SkyloomController& m_c;
+};
+
+void SkyloomController::launchLiveVideo()
+{
+    if (liveVideoController) {
+        videoClosing();
+        // The previous webcam stops for good: no capture, no timers.
+        liveVideoController->removeCaptureDevice();
+    }
+    m_webcamWindow.reset();
+    liveVideoController = std::make_shared<SkyloomVideoController>(std::make_unique<WebcamHostAdapter>(*this));
+    m_webcamWindow = std::make_shared<WebcamWindow>(*liveVideoController);
+    connect(m_webcamWindow.get(), &WebcamWindow::closing, this, &SkyloomController::videoClosing);
     m_webcamWindow->hide();
     if (!defaults().boolForKey(QStringLiteral("WebCamGlobalEnabled")))
         setWebCamStatus(1);
 }
 
+// The start-up check's webcam, alert, quits and log.
+class WebcamStartupAdapter final : public WebcamStartupHost
+{
+public:
+    explicit WebcamStartupAdapter(SkyloomController& c) : m_c(c) {}
+    void launchLiveVideo() override
+    {
+        m_c.launchLiveVideo();
+        m_c.liveVideoController->run(false);
+    }
+    int getWebCamStatus() override { return m_c.getWebCamStatus(); }
+    void setWebCamStatus(int status) override { m_c.setWebCamStatus(status); }
+    int getWebCamSource() override
+    {
+        return m_c.liveVideoController ? m_c.liveVideoController->getWebCamSource() : 0;
+    }
+    void quitLiveVideo() override { m_c.quitLiveVideo(); }
+    bool askContinue(const QString& title, const QString& message, const QString& go, const QString& quit) override
+    {
+        return m_c.alert(title, message, {go, quit}, false, -1) == 0;
+    }
+    void terminate() override
+    {
+        QTimer::singleShot(0, &m_c, [c = &m_c] { c->terminate(); });
+    }
+    void quitForRelaunch() override
+    {
+        QTimer::singleShot(10000, &m_c, [c = &m_c] {
+            c->displayQuitNotification();
+            c->exitImmediately();
+        });
+    }
+    void log(const QString& text) override { m_c.do_log_entry(text); }
+
+private:
+    SkyloomController& m_c;
+};
+
 void SkyloomController::runVideo()
 {
-    WebcamStartupCheck::Hooks h;
-    h.launchLiveVideo = [this] {
-        launchLiveVideo();
-        liveVideoController->run(false);
-    };
-    h.getWebCamStatus = [this] { return getWebCamStatus(); };
-    h.setWebCamStatus = [this](int status) { setWebCamStatus(status); };
-    h.getWebCamSource = [this] { return liveVideoController ? liveVideoController->getWebCamSource() : 0; };
-    h.quitLiveVideo = [this] { quitLiveVideo(); };
-    h.askContinue = [this](const QString& title, const QString& message, const QString& go, const QString& quit) {
-        return alert(title, message, {go, quit}, false, -1) == 0;
-    };
-    h.terminate = [this] { QTimer::singleShot(0, this, [this] { terminate(); }); };
-    h.quitForRelaunch = [this] {
-        QTimer::singleShot(10000, this, [this] {
-            displayQuitNotification();
-            exitImmediately();
-        });
-    };
-    h.log = [this](const QString& text) { do_log_entry(text); };
-    log_webcam_not_found = WebcamStartupCheck::run(h);
+    WebcamStartupAdapter host(*this);
+    log_webcam_not_found = WebcamStartupCheck::run(host);
 }
 
 void SkyloomController::showLiveVideo()
@@ -258,25 +290,35 @@ void SkyloomController::handleCustomWebVideoFrame()
 // ---------------------------------------------------------------------------
 // Time-lapse movies
 
+// The time-lapse schedule's webcam state and frame request, the newest
+// movies and the log. Every method runs on the movie thread: the newest
+// paths reach the web pages through the main thread, never waited for.
+class MovieHostAdapter final : public MovieHost
+{
+public:
+    explicit MovieHostAdapter(SkyloomController& c) : m_c(c) {}
+    int getWebCamStatus() override { return m_c.getWebCamStatus(); }
+    bool nightTimeForVideo() override { return m_c.nightTimeForVideo(); }
+    void getMovieVideoFrame() override { m_c.getMovieVideoFrame(); }
+    void movieReady(const QString& path) override
+    {
+        QMetaObject::invokeMethod(&m_c, [c = &m_c, path] { c->movieReady(path); }, Qt::QueuedConnection);
+    }
+    void dailyMovieReady(const QString& path) override
+    {
+        QMetaObject::invokeMethod(&m_c, [c = &m_c, path] { c->dailyMovieReady(path); }, Qt::QueuedConnection);
+    }
+    void log(const QString& text) override { UserLog::post(text); }
+
+private:
+    SkyloomController& m_c;
+};
+
 void SkyloomController::makeDailyMovieController()
 {
     if (m_dailyMovie)
         return;
-    // Every entry runs on the movie thread.
-    MovieHooks m;
-    m.getWebCamStatus = [this] { return getWebCamStatus(); };
-    m.nightTimeForVideo = [this] { return nightTimeForVideo(); };
-    m.getMovieVideoFrame = [this] { getMovieVideoFrame(); };
-    // The newest paths reach the web pages through the main thread; the movie
-    // thread never waits for it.
-    m.movieReady = [this](const QString& path) {
-        QMetaObject::invokeMethod(this, [this, path] { movieReady(path); }, Qt::QueuedConnection);
-    };
-    m.dailyMovieReady = [this](const QString& path) {
-        QMetaObject::invokeMethod(this, [this, path] { dailyMovieReady(path); }, Qt::QueuedConnection);
-    };
-    m.log = [](const QString& text) { UserLog::post(text); };
-    m_dailyMovie = std::make_shared<DailyMovieController>(std::move(m));
+    m_dailyMovie = std::make_shared<DailyMovieController>(std::make_unique<MovieHostAdapter>(*this));
     m_dailyMovie->initWithController();
 }
 

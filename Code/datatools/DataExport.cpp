@@ -68,7 +68,7 @@ QDateTime clockNow()
 }
 } // namespace
 
-DataExport::DataExport(DataToolsHost host, QWidget* parent) : QWidget(parent, Qt::Window), m_host(std::move(host))
+DataExport::DataExport(DataToolsHost& host, QWidget* parent) : QWidget(parent, Qt::Window), m_host(host)
 {
     setObjectName(QStringLiteral("DataExport"));
     setWindowTitle(loc("Export Data"));
@@ -176,7 +176,7 @@ DataExport::DataExport(DataToolsHost host, QWidget* parent) : QWidget(parent, Qt
 
 DataExport::~DataExport() = default;
 
-SkyloomDataManager* DataExport::store() const { return m_host.store ? m_host.store() : nullptr; }
+SkyloomDataManager* DataExport::store() const { return m_host.store(); }
 
 void DataExport::awakeFromNib()
 {
@@ -196,8 +196,7 @@ void DataExport::awakeFromNib()
     m_matrix->button(0)->setChecked(true);
     calcPeriod(0);
     setRunning(false);
-    if (m_scheduledCheck)
-        m_scheduledCheck();
+    m_host.manageScheduledExport();
 }
 
 void DataExport::myExportTypeAction(int row)
@@ -302,7 +301,7 @@ ExportSpec DataExport::makeSpec() const
     spec.locale = QLocale();
     spec.locationInUse = defaults().boolForKey(QStringLiteral("Location1InUse"));
     spec.locationName = defaults().stringForKey(QStringLiteral("Location1"));
-    spec.columns = m_host.columns ? m_host.columns() : QList<ExportFormat::Column>();
+    spec.columns = m_host.columns();
     spec.fromIndex = from_index;
     spec.toIndex = to_index;
     spec.createdAt = Clock::current().now();

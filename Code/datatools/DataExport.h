@@ -31,13 +31,11 @@ public:
     // The preview shows at most this many rows.
     static constexpr qint64 kPreviewRows = 10000;
 
-    explicit DataExport(DataToolsHost host, QWidget* parent = nullptr);
+    explicit DataExport(DataToolsHost& host, QWidget* parent = nullptr);
     ~DataExport() override;
 
     // Asks where to save (the default: a save dialog); empty: cancelled.
     void setPathChooser(std::function<QString(const QString& suggested)> chooser) { m_chooser = std::move(chooser); }
-    // Runs the daily export's check when the window loads.
-    void setScheduledCheck(std::function<void()> check) { m_scheduledCheck = std::move(check); }
 
     void awakeFromNib();
     void calcPeriod(int code);
@@ -80,9 +78,8 @@ private:
     void showPreview(const QString& text, bool truncated, qint64 rows);
     SkyloomDataManager* store() const;
 
-    DataToolsHost m_host;
+    DataToolsHost& m_host;   // the caller's; outlives this
     std::function<QString(const QString&)> m_chooser;
-    std::function<void()> m_scheduledCheck;
 
     int m_period = 10;
     bool export_raw_data = true;

@@ -4,30 +4,36 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 class SkyloomDataManager;
 
-// What the export and the data browser ask of the rest of the program. The
-// controller fills it; every member may stay empty (then nothing happens, or
-// the answer noted).
-struct DataToolsHost
+// What the export and the data browser ask of the rest of the program. Each
+// default is the answer with nothing behind it: no store, no columns,
+// nothing done, station type 0.
+class DataToolsHost
 {
-    // The sample store of location 1 (empty: none yet).
-    std::function<SkyloomDataManager*()> store;
+public:
+    virtual ~DataToolsHost() = default;
+    // The sample store of location 1 (null: none yet).
+    virtual SkyloomDataManager* store() { return nullptr; }
     // The export's columns: the station's channels whose current reading is
-    // valid, with their names, taken once per export (empty: no columns).
-    std::function<QList<ExportFormat::Column>()> columns;
+    // valid, with their names, taken once per export.
+    virtual QList<ExportFormat::Column> columns() { return {}; }
     // Opens the export window (the browser's Export button).
-    std::function<void()> showDataExport;
+    virtual void showDataExport() {}
+    // The daily export's check (the export window runs it when it loads).
+    virtual void manageScheduledExport() {}
     // Pauses and resumes the weather processes around a save.
-    std::function<void(bool log)> stopAll;
-    std::function<void(bool log)> runAll;
+    virtual void stopAll(bool log) { Q_UNUSED(log); }
+    virtual void runAll(bool log) { Q_UNUSED(log); }
     // After an edit: the statistics window, the statistics thread's re-read of
     // the month's hourly statistics, and the displays.
-    std::function<void()> updateStats;
-    std::function<void()> statsThreadUpdate;
-    std::function<void(bool stats, bool gauges)> forceRedraw;
+    virtual void updateStats() {}
+    virtual void statsThreadUpdate() {}
+    virtual void forceRedraw(bool stats, bool gauges)
+    {
+        Q_UNUSED(stats);
+        Q_UNUSED(gauges);
+    }
     // The station type code of the active driver (31 keeps a daily rain counter).
-    std::function<qint64()> hardwareCode;
+    virtual qint64 hardwareCode() { return 0; }
 };

@@ -47,8 +47,8 @@ public:
 constexpr double kSavePause = 0.2;
 } // namespace
 
-DataViewer::DataViewer(DataToolsHost host, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_host(std::move(host)), m_saveTimer(Timers::make())
+DataViewer::DataViewer(DataToolsHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_host(host), m_saveTimer(Timers::make())
 {
     setObjectName(QStringLiteral("DataViewer"));
     setWindowTitle(loc("Data Browser"));
@@ -177,8 +177,7 @@ void DataViewer::dateAction()
 
 void DataViewer::exportAction()
 {
-    if (m_host.showDataExport)
-        m_host.showDataExport();
+    m_host.showDataExport();
 }
 
 void DataViewer::gridAction() { m_table->setShowGrid(m_grid->isChecked()); }
@@ -204,23 +203,18 @@ void DataViewer::afterEdit(DataViewerModel::EditResult result)
     // month is saved once more; no edit is taken until the refresh is done.
     setStatus(loc("Saving data"), true);
     m_model->setSaving(true);
-    if (m_host.stopAll)
-        m_host.stopAll(false);
+    m_host.stopAll(false);
     m_saveTimer->start(kSavePause, false, [this] { finishSave(); });
 }
 
 void DataViewer::finishSave()
 {
-    if (SkyloomDataManager* dm = m_host.store ? m_host.store() : nullptr)
+    if (SkyloomDataManager* dm = m_host.store())
         dm->saveDataSet();
-    if (m_host.runAll)
-        m_host.runAll(false);
-    if (m_host.updateStats)
-        m_host.updateStats();
-    if (m_host.statsThreadUpdate)
-        m_host.statsThreadUpdate();
-    if (m_host.forceRedraw)
-        m_host.forceRedraw(true, false);
+    m_host.runAll(false);
+    m_host.updateStats();
+    m_host.statsThreadUpdate();
+    m_host.forceRedraw(true, false);
     m_model->setSaving(false);
     setStatus(QString(), false);
     m_model->reload();

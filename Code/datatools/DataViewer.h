@@ -22,7 +22,7 @@ class DataViewer : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DataViewer(DataToolsHost host, QWidget* parent = nullptr);
+    explicit DataViewer(DataToolsHost& host, QWidget* parent = nullptr);
     ~DataViewer() override;
 
     void enable();
@@ -49,7 +49,7 @@ private:
     void setStatus(const QString& text, bool busy);
     void setDisabled(bool disabled);
 
-    DataToolsHost m_host;
+    DataToolsHost& m_host;   // the caller's; outlives this
     DataViewerModel* m_model = nullptr;
     QTableView* m_table = nullptr;
     QDateEdit* m_date = nullptr;

@@ -153,8 +153,8 @@ const DataViewerModel::ColumnInfo* DataViewerModel::column(int id)
     return nullptr;
 }
 
-DataViewerModel::DataViewerModel(DataToolsHost host, QObject* parent)
-    : QAbstractTableModel(parent), m_host(std::move(host)), m_list(std::make_unique<DailyIndexList>())
+DataViewerModel::DataViewerModel(DataToolsHost& host, QObject* parent)
+    : QAbstractTableModel(parent), m_host(host), m_list(std::make_unique<DailyIndexList>())
 {
 }
 
@@ -222,7 +222,7 @@ std::optional<double> DataViewerModel::value(int row, int id) const
         return s.time_of_sample;
     if (id == kDayRain) {
         if (!m_dayRain[size_t(row)]) {
-            if (m_host.hardwareCode && m_host.hardwareCode() == 31)
+            if (m_host.hardwareCode() == 31)
                 m_dayRain[size_t(row)] = Units::convert(s.total_rain_in_mm, kSelRainRate);
             else if (dm)
                 m_dayRain[size_t(row)] =

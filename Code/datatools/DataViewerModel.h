@@ -36,7 +36,7 @@ public:
 
     enum class EditResult { Saved, Unchanged, NotANumber, Refused, Ignored };
 
-    explicit DataViewerModel(DataToolsHost host, QObject* parent = nullptr);
+    explicit DataViewerModel(DataToolsHost& host, QObject* parent = nullptr);
 
     // Loads the day of `date`; a date in the future changes nothing.
     void setDayStartIndex(const QDateTime& date);
@@ -74,9 +74,9 @@ Q_SIGNALS:
 
 private:
     bool rowShows(int row) const;
-    SkyloomDataManager* store() const { return m_host.store ? m_host.store() : nullptr; }
+    SkyloomDataManager* store() const { return m_host.store(); }
 
-    DataToolsHost m_host;
+    DataToolsHost& m_host;   // the caller's; outlives this
     std::unique_ptr<DailyIndexList> m_list;
     std::vector<MinuteSample> m_samples;
     mutable std::vector<std::optional<double>> m_dayRain, m_dayWindRun;

@@ -35,7 +35,7 @@ QString ScheduledExport::exportsFolder()
     return Paths::expand(path.isEmpty() ? QStringLiteral("~/Documents/SkyloomExports") : path);
 }
 
-ScheduledExport::ScheduledExport(DataToolsHost host) : m_host(std::move(host)) {}
+ScheduledExport::ScheduledExport(DataToolsHost& host) : m_host(host) {}
 
 void ScheduledExport::start() { old_run_time = Clock::current().now() - 3480; }
 
@@ -69,7 +69,7 @@ void ScheduledExport::manageScheduledExport()
 
 ScheduledExport::Outcome ScheduledExport::writeOne(bool raw, int period, double now)
 {
-    SkyloomDataManager* store = m_host.store ? m_host.store() : nullptr;
+    SkyloomDataManager* store = m_host.store();
     if (!store)
         return Outcome::Skipped;
     ExportPeriods::Range range;
@@ -96,7 +96,7 @@ ScheduledExport::Outcome ScheduledExport::writeOne(bool raw, int period, double 
     spec.forFile = true;
     spec.locationInUse = d.boolForKey(QStringLiteral("Location1InUse"));
     spec.locationName = d.stringForKey(QStringLiteral("Location1"));
-    spec.columns = m_host.columns ? m_host.columns() : QList<ExportFormat::Column>();
+    spec.columns = m_host.columns();
     spec.fromIndex = range.older;
     spec.toIndex = range.newer;
     spec.createdAt = now;

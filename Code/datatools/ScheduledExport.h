@@ -16,7 +16,7 @@ public:
     // dialog opens.
     static QString exportsFolder();
 
-    explicit ScheduledExport(DataToolsHost host);
+    explicit ScheduledExport(DataToolsHost& host);
 
     // The clock of the checks starts now: the first check can run two minutes
     // later.
@@ -34,6 +34,6 @@ private:
     enum class Outcome { Written, Skipped, FolderFailed };
     Outcome writeOne(bool raw, int period, double now);
 
-    DataToolsHost m_host;
+    DataToolsHost& m_host;   // the caller's; outlives this
     double old_run_time = 0;  // seconds since 1970 of the last check
 };

@@ -59,8 +59,8 @@ void ImageryDataManager::initLocation()
     UserLog::post(QStringLiteral("Imagery: Initialised. %1 imagery files indexed at %2")
                       .arg(imageryDictionariesArray.size())
                       .arg(m_imageryPath));
-    if (stopImagerySpinner)
-        stopImagerySpinner();
+    if (m_indexListener)
+        m_indexListener->stopImagerySpinner();
 }
 
 std::optional<QDateTime> ImageryDataManager::getLastImageDate() const

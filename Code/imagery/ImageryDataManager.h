@@ -13,6 +13,14 @@
 #include <optional>
 #include <vector>
 
+// Told when an archive's index has been built (the viewer stops its spinner).
+class ImageryIndexListener
+{
+public:
+    virtual ~ImageryIndexListener() = default;
+    virtual void stopImagerySpinner() = 0;
+};
+
 class ImageryDataManager
 {
 public:
@@ -26,8 +34,9 @@ public:
     // expanded); the archive lies under it.
     ImageryDataManager(int location, const QString& folder);
 
-    // Called when an index has been built (the viewer stops its spinner).
-    std::function<void()> stopImagerySpinner;
+    // Told when the index has been built; null: nobody. The listener is the
+    // caller's and outlives this.
+    void setIndexListener(ImageryIndexListener* listener) { m_indexListener = listener; }
 
     int which_location() const { return m_location; }
     QString imageryPath() const { return m_imageryPath; }
@@ -61,4 +70,5 @@ private:
     QString m_imageryPath;
     std::vector<Entry> imageryDictionariesArray;
     bool m_initted = false;
+    ImageryIndexListener* m_indexListener = nullptr;
 };

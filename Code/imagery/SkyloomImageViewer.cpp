@@ -86,8 +86,8 @@ void ImageryPictureView::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------
 
-SkyloomImageViewer::SkyloomImageViewer(Hooks hooks, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_hooks(std::move(hooks)), m_cache(kCacheKiB)
+SkyloomImageViewer::SkyloomImageViewer(ImageViewerHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_host(host), m_cache(kCacheKiB)
 {
     setWindowTitle(tr("Imagery"));
     auto* layout = new QVBoxLayout(this);
@@ -149,8 +149,8 @@ SkyloomImageViewer::SkyloomImageViewer(Hooks hooks, QWidget* parent)
 
 SkyloomImageViewer::~SkyloomImageViewer()
 {
-    if (m_animating && m_hooks.stopImageryAnimationTimer)
-        m_hooks.stopImageryAnimationTimer();
+    if (m_animating)
+        m_host.stopImageryAnimationTimer();
 }
 
 void SkyloomImageViewer::closeEvent(QCloseEvent* event)
@@ -196,8 +196,7 @@ void SkyloomImageViewer::setAnimationSpeed()
     stopAnimation();
     if (m_lengthMenu->currentIndex() > 0) {
         m_animating = true;
-        if (m_hooks.setImageryAnimationTimer)
-            m_hooks.setImageryAnimationTimer(m_animation.period());
+        m_host.setImageryAnimationTimer(m_animation.period());
     }
 }
 
@@ -205,14 +204,12 @@ void SkyloomImageViewer::startAnimation(int lengthIndex)
 {
     m_animation.start(lengthIndex);
     m_animating = true;
-    if (m_hooks.setImageryAnimationTimer)
-        m_hooks.setImageryAnimationTimer(m_animation.period());
+    m_host.setImageryAnimationTimer(m_animation.period());
 }
 
 void SkyloomImageViewer::stopAnimation()
 {
-    if (m_hooks.stopImageryAnimationTimer)
-        m_hooks.stopImageryAnimationTimer();
+    m_host.stopImageryAnimationTimer();
     m_animating = false;
     forceRedraw();
 }
@@ -230,7 +227,7 @@ void SkyloomImageViewer::changeImage(int location)
     if (location < 0 || location > 2)
         location = 0;
     defaults().setInteger(location, QStringLiteral("imageryLocation"));
-    const qint64 index = m_hooks.getScrollIndex ? m_hooks.getScrollIndex() : 0;
+    const qint64 index = m_host.getScrollIndex();
     if (!showPictureAt(location, index))
         showNoPicture();
     showLocationDetail(location, index);
@@ -240,7 +237,7 @@ void SkyloomImageViewer::forceRedraw()
 {
     const int location = SkyloomImagery::imageryLocation();
     setLocation(location);
-    const qint64 index = m_hooks.getScrollIndex ? m_hooks.getScrollIndex() : 0;
+    const qint64 index = m_host.getScrollIndex();
     if (!showPictureAt(location, index))
         showNoPicture();
     showLocationDetail(location, index);
@@ -261,8 +258,8 @@ int SkyloomImageViewer::selectedLocation() const
 void SkyloomImageViewer::showLocationDetail(int location, qint64 index)
 {
     QString text = tr("Channel %1").arg(location + 1);
-    if (m_hooks.getDateAtIndexAsString)
-        text += QStringLiteral(", ") + m_hooks.getDateAtIndexAsString(std::max<qint64>(index, 0));
+    if (const std::optional<QString> date = m_host.getDateAtIndexAsString(std::max<qint64>(index, 0)))
+        text += QStringLiteral(", ") + *date;
     m_locationDetails->setText(text);
     m_locationDetails->repaint();
 }
@@ -305,7 +302,7 @@ void SkyloomImageViewer::changeViewerImage(const QImage& image, bool isFileImage
 
 bool SkyloomImageViewer::showPictureAt(int location, qint64 minutesBack)
 {
-    ImageryDataManager* manager = m_hooks.getImageryDataManager ? m_hooks.getImageryDataManager(location) : nullptr;
+    ImageryDataManager* manager = m_host.getImageryDataManager(location);
     if (!manager)
         return false;
     const std::optional<ImageryDataManager::Entry> entry = manager->entryForIndex(minutesBack);

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
+#include <optional>
 
 #include "imagery/ImageryAnimation.h"
 #include "imagery/ImageryDataManager.h"
@@ -38,26 +38,42 @@ private:
     QString m_message;
 };
 
+// What the viewer asks of the program, on the main thread. Each default is
+// the answer with nothing behind it: the newest minute, no date shown, no
+// archives, no animation timer.
+class ImageViewerHost
+{
+public:
+    virtual ~ImageViewerHost() = default;
+    // The history cursor, 0 = newest minute.
+    virtual qint64 getScrollIndex() { return 0; }
+    // The date of a history index; none: the channel is shown without one.
+    virtual std::optional<QString> getDateAtIndexAsString(qint64 index)
+    {
+        Q_UNUSED(index);
+        return std::nullopt;
+    }
+    virtual ImageryDataManager* getImageryDataManager(int location)
+    {
+        Q_UNUSED(location);
+        return nullptr;
+    }
+    // The time base's animation timer (calls animationUpdate()).
+    virtual void setImageryAnimationTimer(double seconds) { Q_UNUSED(seconds); }
+    virtual void stopImageryAnimationTimer() {}
+};
+
 class SkyloomImageViewer : public QWidget
 {
     Q_OBJECT
 public:
-    struct Hooks
-    {
-        std::function<qint64()> getScrollIndex;                  // history cursor, 0 = newest minute
-        std::function<QString(qint64 index)> getDateAtIndexAsString;
-        std::function<ImageryDataManager*(int location)> getImageryDataManager;
-        // The time base's animation timer (calls animationUpdate()).
-        std::function<void(double seconds)> setImageryAnimationTimer;
-        std::function<void()> stopImageryAnimationTimer;
-    };
-
     // The speed control runs from 1.0 to 5.0 in hundredths.
     static constexpr int kSpeedScale = 100;
     // Decoded pictures kept, in KiB.
     static constexpr int kCacheKiB = 256 * 1024;
 
-    explicit SkyloomImageViewer(Hooks hooks, QWidget* parent = nullptr);
+    // `host` is the caller's and outlives the viewer.
+    explicit SkyloomImageViewer(ImageViewerHost& host, QWidget* parent = nullptr);
     ~SkyloomImageViewer() override;
 
     void stopSpinner();
@@ -97,7 +113,7 @@ private:
     bool showPictureAt(int location, qint64 minutesBack);
     void changeViewerImage(const QImage& image, bool isFileImage);
 
-    Hooks m_hooks;
+    ImageViewerHost& m_host;
     ImageryAnimation m_animation;
     bool m_animating = false;
     bool m_showingColourBars = false;

@@ -47,7 +47,7 @@ QString pictureSuffix(const QByteArray& data)
 
 } // namespace
 
-SkyloomImagery::SkyloomImagery(Hooks hooks) : m_hooks(std::move(hooks)) {}
+SkyloomImagery::SkyloomImagery(SkyloomImageryHost& host) : m_host(host) {}
 
 SkyloomImagery::~SkyloomImagery() = default;
 
@@ -118,13 +118,13 @@ void SkyloomImagery::fetchAndStoreImage(const QString& address, int location)
         }
         return;
     }
-    const PortRef port = m_hooks.getIFThreadPort ? m_hooks.getIFThreadPort(location) : PortRef();
+    const PortRef port = m_host.getIFThreadPort(location);
     if (port.isNull())
         return;
     const qint64 channel = location;
     QByteArray channelBytes(sizeof(channel), Qt::Uninitialized);
     std::memcpy(channelBytes.data(), &channel, sizeof(channel));
-    const PortRef reply = m_hooks.getMainThreadPort ? m_hooks.getMainThreadPort() : PortRef();
+    const PortRef reply = m_host.getMainThreadPort();
     port.send(kIFThreadFetchImage, {address.trimmed().toUtf8(), channelBytes}, reply);
 }
 
@@ -134,12 +134,11 @@ void SkyloomImagery::imageryIsReady(const QByteArray& data, int location)
         return;
     if (!PictureDownload::isPicture(data))
         return;
-    if (ImageryDataManager* manager = m_hooks.getImageryDataManager ? m_hooks.getImageryDataManager(location) : nullptr)
+    if (ImageryDataManager* manager = m_host.getImageryDataManager(location))
         manager->insertImage(data);
     if (defaults().integerForKey(QStringLiteral("desktopImageMenu")) == location + 1)
         setDesktopPicture(data);
-    if (m_hooks.forceRedraw)
-        m_hooks.forceRedraw();
+    m_host.forceRedraw();
 }
 
 QString SkyloomImagery::desktopPictureFolder()
@@ -177,16 +176,13 @@ bool SkyloomImagery::setDesktopPicture(const QByteArray& data)
         UserLog::post(QStringLiteral("***Error*** Couldn't write temporary picture file. File was: %1").arg(file));
         return false;
     }
-    if (m_hooks.SetDesktopPicture)
-        m_hooks.SetDesktopPicture(file);
+    m_host.SetDesktopPicture(file);
     return true;
 }
 
 void SkyloomImagery::directSetDesktopImage(int location)
 {
-    ImageryDataManager* manager =
-        m_hooks.getImageryDataManager && location >= 0 && location <= 2 ? m_hooks.getImageryDataManager(location)
-                                                                         : nullptr;
+    ImageryDataManager* manager = location >= 0 && location <= 2 ? m_host.getImageryDataManager(location) : nullptr;
     if (manager) {
         if (!manager->initted())
             manager->initLocation();

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 #include "platform/MessagePort.h"
@@ -14,21 +13,32 @@
 class ImageryDataManager;
 class TimeBaseTimer;
 
+// What the imagery service reaches of the rest of the program, on the main
+// thread. Each default is the answer with nothing behind it: no ports, no
+// archives, no viewer, no desktop.
+class SkyloomImageryHost
+{
+public:
+    virtual ~SkyloomImageryHost() = default;
+    virtual PortRef getIFThreadPort(int location)
+    {
+        Q_UNUSED(location);
+        return {};
+    }
+    virtual PortRef getMainThreadPort() { return {}; }
+    virtual ImageryDataManager* getImageryDataManager(int location)
+    {
+        Q_UNUSED(location);
+        return nullptr;
+    }
+    virtual void forceRedraw() {}   // the viewer, when it exists
+    // Asks the desktop to show the file as its picture.
+    virtual void SetDesktopPicture(const QString& path) { Q_UNUSED(path); }
+};
+
 class SkyloomImagery
 {
 public:
-    // What the service reaches of the rest of the program (the controller
-    // fills these).
-    struct Hooks
-    {
-        std::function<PortRef(int location)> getIFThreadPort;
-        std::function<PortRef()> getMainThreadPort;
-        std::function<ImageryDataManager*(int location)> getImageryDataManager;
-        std::function<void()> forceRedraw;  // the viewer, when it exists
-        // Asks the desktop to show the file as its picture.
-        std::function<void(const QString& path)> SetDesktopPicture;
-    };
-
     // The update-rate table (seconds by rate index 0-7).
     static constexpr std::array<int, 8> kUpdateRates = {900, 1800, 3600, 7200, 14400, 28800, 43200, 86400};
     // Seconds before the first fetch of every channel.
@@ -36,7 +46,8 @@ public:
     // The prefix of the desktop-picture files in the temporary folder.
     static constexpr const char* kDesktopPictureName = "SkyloomDesktopPicture";
 
-    explicit SkyloomImagery(Hooks hooks);
+    // `host` is the caller's and outlives the service.
+    explicit SkyloomImagery(SkyloomImageryHost& host);
     ~SkyloomImagery();
 
     // ---- Settings, bounded: stored values out of range read as below.
@@ -75,7 +86,7 @@ public:
     static void deleteAllFilesAt(const QString& folder);
 
 private:
-    Hooks m_hooks;
+    SkyloomImageryHost& m_host;
     std::array<std::unique_ptr<TimeBaseTimer>, 3> m_timers;
     // The address of each channel last refused (not http or https), logged once.
     std::array<QString, 3> m_refusedAddress;

@@ -15,8 +15,9 @@
 #include "platform/Paths.h"
 #include "platform/Timers.h"
 
-SkyloomVideoRemoteFetcherThread::SkyloomVideoRemoteFetcherThread(Hooks hooks, PictureDownload::Limits limits)
-    : m_hooks(std::move(hooks)), m_limits(limits)
+SkyloomVideoRemoteFetcherThread::SkyloomVideoRemoteFetcherThread(std::unique_ptr<RemoteWebcamHost> host,
+                                                                 PictureDownload::Limits limits)
+    : m_host(std::move(host)), m_limits(limits)
 {
 }
 
@@ -99,8 +100,7 @@ void SkyloomVideoRemoteFetcherThread::run()
             QFile::remove(file);
             SL_DIAG(QStringLiteral("***Remote webcam image did not load*** %1").arg(result.error));
         }
-        if (m_hooks.pictureReady)
-            m_hooks.pictureReady(written);
+        m_host->pictureReady(written);
     }
-    sleep_time = waitSeconds(m_hooks.getWebCamVisible && m_hooks.getWebCamVisible());
+    sleep_time = waitSeconds(m_host->getWebCamVisible());
 }

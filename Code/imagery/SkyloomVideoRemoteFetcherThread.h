@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 #include "imagery/PictureDownload.h"
@@ -20,24 +19,29 @@
 
 class TimeBaseTimer;
 
+// What the webcam side gives the fetcher, called on the fetcher's thread.
+// Without it (the defaults) the window reads as hidden and nobody is told.
+class RemoteWebcamHost
+{
+public:
+    virtual ~RemoteWebcamHost() = default;
+    // getWebCamVisible: the user has the webcam window shown.
+    virtual bool getWebCamVisible() { return false; }
+    // After each pass: true when a new picture was written, false when the
+    // file was removed.
+    virtual void pictureReady(bool written) { Q_UNUSED(written); }
+};
+
 class SkyloomVideoRemoteFetcherThread : public Worker
 {
     Q_OBJECT
 public:
-    // What the webcam side gives the fetcher (any thread).
-    struct Hooks
-    {
-        // getWebCamVisible: the user has the webcam window shown.
-        std::function<bool()> getWebCamVisible;
-        // After each pass: true when a new picture was written, false when
-        // the file was removed.
-        std::function<void(bool written)> pictureReady;
-    };
-
     static constexpr double kFirstPassSeconds = 8.0;
     static inline const QString kFileName = QStringLiteral("RemoteWebcamImage.tif");
 
-    explicit SkyloomVideoRemoteFetcherThread(Hooks hooks, PictureDownload::Limits limits = webcamLimits());
+    // The fetcher owns its host.
+    explicit SkyloomVideoRemoteFetcherThread(std::unique_ptr<RemoteWebcamHost> host,
+                                             PictureDownload::Limits limits = webcamLimits());
     ~SkyloomVideoRemoteFetcherThread() override;
 
     static PictureDownload::Limits webcamLimits();
@@ -60,7 +64,7 @@ protected:
 private:
     void armPass(double seconds);
 
-    Hooks m_hooks;
+    std::unique_ptr<RemoteWebcamHost> m_host;
     PictureDownload::Limits m_limits;
     std::unique_ptr<PictureDownload> m_download;
     std::unique_ptr<TimeBaseTimer> m_timer;

@@ -184,11 +184,10 @@ void SynthChannelsEditDetailsWindowController::setupAuxPointerMenu(QComboBox* me
         selectors.append(channel);
         strings.append(title);
     };
-    const SyntheticChannelContext& c = m_controller->context();
     const qint64 n = m_controller->getNumberOfChannels();
     auto firstOfType = [&](ChannelType type) -> qint64 {
-        for (qint64 i = 0; i < n && c.channelType; ++i)
-            if (c.channelType(i) == type)
+        for (qint64 i = 0; i < n; ++i)
+            if (m_controller->channelTypeAt(i) == type)
                 return i;
         return -1;
     };
@@ -201,7 +200,7 @@ void SynthChannelsEditDetailsWindowController::setupAuxPointerMenu(QComboBox* me
     for (ChannelType type : types) {
         const qint64 channel = firstOfType(type);
         if (channel >= 0)
-            add(c.channelName ? c.channelName(channel) : QString(), channel);
+            add(m_controller->channelNameAt(channel), channel);
         else if (type == kChannelHeatIndex)
             add(Strings::get(QStringLiteral("Heat Index")), kChannelHeatIndex);
         else if (type == kChannelDailyRain)
@@ -216,10 +215,10 @@ void SynthChannelsEditDetailsWindowController::disableItemsInMenus(int tag, qint
     ChannelType k;
     if (channel == SyntheticChannelManager::kInputDailyRain)
         k = kChannelDailyRain;
-    else if (channel < 0 || !m_controller->context().channelType)
+    else if (channel < 0)
         k = -1;
     else
-        k = m_controller->context().channelType(channel);
+        k = m_controller->channelTypeAt(channel);
     QComboBox* sources = m_variableDataSourceMenu[tag];
     if (k == kChannelDailyRain || k == kChannelCloudBase || k == -1) {
         sources->setCurrentIndex(std::max(0, sources->findData(0)));
@@ -291,12 +290,11 @@ void SynthChannelsEditDetailsWindowController::handleEnabled()
 bool SynthChannelsEditDetailsWindowController::checkChannelNameIsUnique() const
 {
     const QString name = m_name->text();
-    const SyntheticChannelContext& c = m_controller->context();
     const qint64 n = m_controller->getNumberOfChannels();
     for (qint64 i = 0; i < n; ++i) {
-        if (c.channelType && c.channelType(i) == m_ourChannelType)
+        if (m_controller->channelTypeAt(i) == m_ourChannelType)
             continue;
-        const QString other = c.channelName ? c.channelName(i) : QString();
+        const QString other = m_controller->channelNameAt(i);
         if (other.compare(name, Qt::CaseInsensitive) == 0)
             return false;
     }

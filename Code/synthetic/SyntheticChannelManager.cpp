@@ -55,8 +55,26 @@ int resolveUnits(int channelType)
 
 } // namespace
 
-SyntheticChannelManager::SyntheticChannelManager(SyntheticChannelContext context, QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_evaluator(m_context.query)
+void SyntheticChannelHost::checkDataDirectory() { QDir().mkpath(Paths::dataFolder()); }
+
+bool SyntheticChannelHost::todayStatistic(int statsItem, int dataSource, double* value)
+{
+    Q_UNUSED(statsItem);
+    Q_UNUSED(dataSource);
+    Q_UNUSED(value);
+    return false;
+}
+
+FormulaEvaluator::QueryAnswer SyntheticChannelHost::query(const QString& query)
+{
+    Q_UNUSED(query);
+    return {};
+}
+
+SyntheticChannelManager::SyntheticChannelManager(std::unique_ptr<SyntheticChannelHost> host, QObject* parent)
+    : QObject(parent),
+      m_host(std::move(host)),
+      m_evaluator([host = m_host.get()](const QString& query) { return host->query(query); })
 {
     initRulesArray();
 }
@@ -71,8 +89,7 @@ SyntheticChannelManager::~SyntheticChannelManager()
 void SyntheticChannelManager::userLog(const QString& text) const
 {
     SL_DIAG(text);
-    if (m_context.logEntry)
-        m_context.logEntry(text);
+    m_host->logEntry(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -80,11 +97,27 @@ void SyntheticChannelManager::userLog(const QString& text) const
 
 void SyntheticChannelManager::setChannelTable(StationPlugInManager* host)
 {
-    m_context.numberOfChannels = [host] { return host->getNumberOfChannels(); };
-    m_context.channelType = [host](qint64 i) { return host->getChannelType(i); };
-    m_context.channelName = [host](qint64 i) { return host->getChannelName(i); };
-    m_context.channelValid = [host](qint64 i) { return host->getCurrentChannelStatus(i); };
-    m_context.channelValue = [host](qint64 i) { return host->getCurrentChannelData(i); };
+    m_station = host;
+}
+
+ChannelType SyntheticChannelManager::channelTypeAt(qint64 channel) const
+{
+    return m_station ? m_station->getChannelType(channel) : m_host->channelType(channel);
+}
+
+QString SyntheticChannelManager::channelNameAt(qint64 channel) const
+{
+    return m_station ? m_station->getChannelName(channel) : m_host->channelName(channel);
+}
+
+bool SyntheticChannelManager::channelValidAt(qint64 channel) const
+{
+    return m_station ? m_station->getCurrentChannelStatus(channel) : m_host->channelValid(channel);
+}
+
+double SyntheticChannelManager::channelValueAt(qint64 channel) const
+{
+    return m_station ? m_station->getCurrentChannelData(channel) : m_host->channelValue(channel);
 }
 
 void SyntheticChannelManager::provideHostHooks(StationHostContext* c)
@@ -139,10 +172,7 @@ QVariantList SyntheticChannelManager::defaultRulesArray()
 
 std::optional<QVariantList> SyntheticChannelManager::loadRulesArray(QString* error)
 {
-    if (m_context.checkDataDirectory)
-        m_context.checkDataDirectory();
-    else
-        QDir().mkpath(Paths::dataFolder());
+    m_host->checkDataDirectory();
     QString why;
     const QVariant root = PropertyList::readFile(filePath(), &why);
     if (root.typeId() != QMetaType::QVariantList) {
@@ -188,10 +218,7 @@ void SyntheticChannelManager::initRulesArray()
 
 bool SyntheticChannelManager::saveRulesArray()
 {
-    if (m_context.checkDataDirectory)
-        m_context.checkDataDirectory();
-    else
-        QDir().mkpath(Paths::dataFolder());
+    m_host->checkDataDirectory();
     QString error;
     if (!PropertyList::writeFile(filePath(), getRulesArray(), PropertyList::Format::Xml, false, &error)) {
         SL_DIAG(QStringLiteral("Could not write %1: %2").arg(filePath(), error));
@@ -272,24 +299,24 @@ int SyntheticChannelManager::runFormula(QVariantMap& channel, double* value, QSt
         double raw = 0.0;
         double v = 0.0;
         if (c == kInputDailyRain) {
-            if (!m_context.dailyRainMM)
+            const std::optional<double> rain = m_host->dailyRainMM();
+            if (!rain)
                 return notValid();
-            raw = m_context.dailyRainMM();
+            raw = *rain;
             v = Units::convert(raw, kSelRainRate);
         } else {
-            if (!m_context.channelValid || !m_context.channelValid(c))
+            if (!channelValidAt(c))
                 return notValid();
-            const ChannelType type = m_context.channelType ? m_context.channelType(c) : kChannelNone;
+            const ChannelType type = channelTypeAt(c);
             const qint64 dataSource = channel.value(inputKey(k, "data_source")).toLongLong();
             bool current = dataSource == 0;
             if (dataSource >= 1 && dataSource <= 3) {
                 const int item = ChannelInterface::convertFromChannelTypeToStatsType(type);
-                current = item < 0 || !m_context.todayStatistic
-                          || !m_context.todayStatistic(item, int(dataSource), &v);
+                current = item < 0 || !m_host->todayStatistic(item, int(dataSource), &v);
                 raw = v;
             }
             if (current) {
-                raw = m_context.channelValue ? m_context.channelValue(c) : 0.0;
+                raw = channelValueAt(c);
                 v = Units::convert(raw, unitsTypeOfChannelType(type));
             }
         }
@@ -379,7 +406,7 @@ void SyntheticChannelManager::updateAllChannels()
     // Statistics queries wait for the first pass after boot, and for the
     // store to have caught up with this minute of the hour.
     const int mNow = minuteOfHour(now);
-    const int mLast = minuteOfHour(m_context.timeOfLastSample ? m_context.timeOfLastSample() : 0.0);
+    const int mLast = minuteOfHour(m_host->timeOfLastSample());
     const bool queriesMayRun = mNow >= mLast && !m_firstSample;
 
     for (int n = 0; n < kChannels; ++n) {
@@ -432,7 +459,7 @@ QString SyntheticChannelManager::getUnitsString(int kind)
 
 qint64 SyntheticChannelManager::getNumberOfChannels() const
 {
-    return m_context.numberOfChannels ? m_context.numberOfChannels() : 0;
+    return m_station ? m_station->getNumberOfChannels() : m_host->numberOfChannels();
 }
 
 // ---------------------------------------------------------------------------
@@ -567,6 +594,5 @@ void SyntheticChannelManager::ruleFinishedBeingEditedCancelled()
 
 void SyntheticChannelManager::forceRedraw()
 {
-    if (m_context.forceRedraw)
-        m_context.forceRedraw();
+    m_host->forceRedraw();
 }

@@ -23,7 +23,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 #include "StationDriver.h"
@@ -33,39 +33,57 @@ class StationPlugInManager;
 struct StationHostContext;
 struct StoreHooks;
 
-// What the manager needs from the rest of the program. Every hook is
-// optional; a missing one gives the answer noted beside it. All are called on
-// the main thread.
-struct SyntheticChannelContext {
-    // A line for the user log. Missing: the diagnostics log only.
-    std::function<void(const QString& text)> logEntry;
-    // The store's data folder check (check_Skyloom_data_directory). Missing:
-    // the folder is made here.
-    std::function<void()> checkDataDirectory;
+// What the manager needs from the rest of the program, called on the main
+// thread. Each default is the answer when nothing is there: only the
+// diagnostics log, the data folder made here, no channels, no rain or
+// statistics, sample time 0, every query failing, no redraw.
+class SyntheticChannelHost
+{
+public:
+    virtual ~SyntheticChannelHost() = default;
+    // A line for the user log.
+    virtual void logEntry(const QString& text) { Q_UNUSED(text); }
+    // The store's data folder check (check_Skyloom_data_directory).
+    virtual void checkDataDirectory();
 
-    // The station driver host's channel table, by host channel index (see
-    // setChannelTable for the real host). Missing: no channels.
-    std::function<qint64()> numberOfChannels;            // missing: 0
-    std::function<ChannelType(qint64 channel)> channelType;   // missing: 0
-    std::function<QString(qint64 channel)> channelName;        // missing: ""
-    std::function<bool(qint64 channel)> channelValid;          // missing: false
-    std::function<double(qint64 channel)> channelValue;        // metric; missing: 0
+    // The channel table by host channel index, while no station driver host
+    // is set (setChannelTable).
+    virtual qint64 numberOfChannels() const { return 0; }
+    virtual ChannelType channelType(qint64 channel) const
+    {
+        Q_UNUSED(channel);
+        return kChannelNone;
+    }
+    virtual QString channelName(qint64 channel) const
+    {
+        Q_UNUSED(channel);
+        return {};
+    }
+    virtual bool channelValid(qint64 channel) const
+    {
+        Q_UNUSED(channel);
+        return false;
+    }
+    virtual double channelValue(qint64 channel) const   // metric
+    {
+        Q_UNUSED(channel);
+        return 0.0;
+    }
 
-    // Today's rain from the store, in mm (getDailyRainUnconverted). Missing:
+    // Today's rain from the store, in mm (getDailyRainUnconverted); none:
     // an input of today's rain has no value.
-    std::function<double()> dailyRainMM;
+    virtual std::optional<double> dailyRainMM() { return std::nullopt; }
     // Today's maximum (dataSource 1), minimum (2) or average (3) of one item
     // of the statistics' daily record, in the user's units; false when the
-    // day is not in the statistics or the item has no data yet. Missing: false.
-    std::function<bool(int statsItem, int dataSource, double* value)> todayStatistic;
+    // day is not in the statistics or the item has no data yet.
+    virtual bool todayStatistic(int statsItem, int dataSource, double* value);
     // The time of the store's newest sample, seconds since 1970
-    // (getTIofLastSample). Missing: 0.
-    std::function<double()> timeOfLastSample;
-    // The program's query service for the formulas' STAT$ queries. Missing:
-    // every query fails.
-    FormulaEvaluator::QueryHook query;
-    // The controller's force_redraw with YES, YES. Missing: nothing.
-    std::function<void()> forceRedraw;
+    // (getTIofLastSample).
+    virtual double timeOfLastSample() { return 0.0; }
+    // The program's query service for the formulas' STAT$ queries.
+    virtual FormulaEvaluator::QueryAnswer query(const QString& query);
+    // The controller's force_redraw with YES, YES.
+    virtual void forceRedraw() {}
 };
 
 class SyntheticChannelManager : public QObject
@@ -83,12 +101,13 @@ public:
     // Seconds from 1970 to 1 January 2001 (validFromDate counts from there).
     static constexpr double kSecondsTo2001 = 978307200.0;
 
-    // Loads the definitions (initRulesArray).
-    explicit SyntheticChannelManager(SyntheticChannelContext context, QObject* parent = nullptr);
+    // Loads the definitions (initRulesArray). The manager owns its host.
+    explicit SyntheticChannelManager(std::unique_ptr<SyntheticChannelHost> host, QObject* parent = nullptr);
     ~SyntheticChannelManager() override;
 
     // --- wiring (start-up, main thread) -----------------------------------
-    // Points the channel-table hooks at the host (made after the manager).
+    // Reads the channel table from the station driver host (made after the
+    // manager) instead of the manager's host.
     void setChannelTable(StationPlugInManager* host);
     // Fills the host's synthetic-channel hooks (value, validity, converted
     // value, units type, name, the manager itself) with this manager's getters.
@@ -134,6 +153,9 @@ public:
     // --- kinds of quantity and units --------------------------------------
     static int getUnits(int kind);
     static QString getUnitsString(int kind);
+    // The channel table: the station's when set, else the host's.
+    ChannelType channelTypeAt(qint64 channel) const;
+    QString channelNameAt(qint64 channel) const;
     qint64 getNumberOfChannels() const;
 
     // --- readers (any thread), by channel type 503 to 507 -------------------
@@ -155,7 +177,6 @@ public:
     void ruleFinishedBeingEdited(const QVariantMap& dictionary);
     void ruleFinishedBeingEditedCancelled();
     void forceRedraw();
-    const SyntheticChannelContext& context() const { return m_context; }
 
 Q_SIGNALS:
     // The definitions changed: the list window shows them again.
@@ -179,7 +200,11 @@ private:
     int positionOf(ChannelType type, const char* operation) const;
     int unitsTypeOfChannelType(ChannelType type) const;
 
-    SyntheticChannelContext m_context;
+    bool channelValidAt(qint64 channel) const;
+    double channelValueAt(qint64 channel) const;
+
+    std::unique_ptr<SyntheticChannelHost> m_host;
+    StationPlugInManager* m_station = nullptr;
     FormulaEvaluator m_evaluator;
 
     mutable QMutex m_lock;          // guards m_rules and m_state

@@ -22,7 +22,3 @@ public:
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
 };
-
-// Opens the camera whose identifier is `id`; null when no such camera is
-// listed or it cannot be opened.
-using CameraOpener = std::function<std::unique_ptr<CameraSource>(const QString& id)>;

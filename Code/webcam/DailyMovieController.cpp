@@ -44,7 +44,11 @@ bool renameOver(const QString& from, const QString& to)
 
 } // namespace
 
-DailyMovieController::DailyMovieController(MovieHooks hooks) : m_hooks(std::move(hooks)) {}
+bool MovieHost::create1HrMovie() { return MovieCreator::sharedInstance().create1HrMovie(); }
+
+bool MovieHost::create24HrMovie(bool allFrames) { return MovieCreator::sharedInstance().create24HrMovie(allFrames); }
+
+DailyMovieController::DailyMovieController(std::unique_ptr<MovieHost> host) : m_host(std::move(host)) {}
 
 void DailyMovieController::initWithController()
 {
@@ -53,8 +57,7 @@ void DailyMovieController::initWithController()
 
 void DailyMovieController::log(const QString& text) const
 {
-    if (m_hooks.log)
-        m_hooks.log(text);
+    m_host->log(text);
 }
 
 QString DailyMovieController::mediaPath()
@@ -133,10 +136,9 @@ bool DailyMovieController::copyToTempBinary(const QString& source, const QString
 void DailyMovieController::doFrameCapture()
 {
     if (!defaults().boolForKey(QStringLiteral("WebCamGlobalEnabled")) ||
-        (m_hooks.nightTimeForVideo && m_hooks.nightTimeForVideo()))
+        m_host->nightTimeForVideo())
         return;
-    if (m_hooks.getMovieVideoFrame)
-        m_hooks.getMovieVideoFrame();
+    m_host->getMovieVideoFrame();
     ++frame_count;
     const QString web = WebcamFiles::webWorkFolder() + QLatin1Char('/');
     if (!QDir(web).exists() && !QDir().mkdir(web)) {
@@ -258,10 +260,7 @@ bool DailyMovieController::processMovie()
     }
     const int hour = now.time().hour();
     if (hour != old_hour) {
-        if (m_hooks.create1HrMovie)
-            m_hooks.create1HrMovie();
-        else
-            MovieCreator::sharedInstance().create1HrMovie();
+        m_host->create1HrMovie();
         old_hour = hour;
         copyToCustomWeb();
         const QString from = today + QStringLiteral("/Skyloom1hrMovie.mp4");
@@ -271,8 +270,7 @@ bool DailyMovieController::processMovie()
         if (renameOver(from, to)) {
             if (defaults().boolForKey(QStringLiteral("WebCamLog")))
                 log(Strings::format(QStringLiteral("DailyMovieController: Renamed movie %@ to %@"), from, to));
-            if (m_hooks.movieReady)
-                m_hooks.movieReady(to);
+            m_host->movieReady(to);
         } else {
             log(Strings::format(QStringLiteral("DailyMovieController: Couldn't rename movie %@ to %@"), from, to));
         }
@@ -335,8 +333,8 @@ void DailyMovieControllerThread::run()
         movieCaptureTimer = Timers::make();
     movieCaptureTimer->stop();
     movieCaptureTimer->start(captureSeconds(), false, [this] { run(); });
-    const MovieHooks& h = m_controller->hooks();
-    if (!h.getWebCamStatus || h.getWebCamStatus() != 2)
+    MovieHost& h = m_controller->host();
+    if (h.getWebCamStatus() != 2)
         return;
     const bool enable = defaults().boolForKey(QStringLiteral("EnableMovie"));
     const int hour = localNow().time().hour();
@@ -345,12 +343,10 @@ void DailyMovieControllerThread::run()
         m_controller->deleteOldPictures();
         if (enable) {
             auto log = [&h](const char* text) {
-                if (h.log)
-                    h.log(Strings::get(QString::fromLatin1(text)));
+                h.log(Strings::get(QString::fromLatin1(text)));
             };
             log("Creating daily timelapse movie.");
-            const bool made = h.create24HrMovie ? h.create24HrMovie(allFrames)
-                                                : MovieCreator::sharedInstance().create24HrMovie(allFrames);
+            const bool made = h.create24HrMovie(allFrames);
             if (made) {
                 log("Daily movie created with no errors.");
                 copyToCustomWeb();
@@ -366,40 +362,36 @@ void DailyMovieControllerThread::run()
 
 void DailyMovieControllerThread::copyToCustomWeb()
 {
-    const MovieHooks& h = m_controller->hooks();
+    MovieHost& h = m_controller->host();
     const QString source = DailyMovieController::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4");
     const QString folder = DailyMovieController::customWebFolder();
     if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
-        if (h.log)
-            h.log(Strings::format(
-                QStringLiteral("***Error*** Couldn't make directory for temporary custom web files. Path was: %@"),
-                folder));
+        h.log(Strings::format(
+            QStringLiteral("***Error*** Couldn't make directory for temporary custom web files. Path was: %@"),
+            folder));
         return;
     }
     const QString destination = folder + QStringLiteral("SkyloomDailyMovie.mp4");
     if (!DailyMovieController::copyWhole(source, destination)) {
-        if (h.log)
-            h.log(Strings::format(QStringLiteral("DailyMovieController: Couldn't copy %@ to %@"), source, destination));
+        h.log(Strings::format(QStringLiteral("DailyMovieController: Couldn't copy %@ to %@"), source, destination));
         return;
     }
-    if (h.dailyMovieReady)
-        h.dailyMovieReady(destination);
+    h.dailyMovieReady(destination);
 }
 
 bool DailyMovieControllerThread::saveMovieFileAtDate()
 {
     if (!defaults().boolForKey(QStringLiteral("ArchiveMovies")))
         return false;
-    const MovieHooks& h = m_controller->hooks();
+    MovieHost& h = m_controller->host();
     const QDateTime d = Clock::current().nowAsDate().addSecs(-600).toLocalTime();
     const QString folder = Paths::expand(defaults().stringForKey(QStringLiteral("SkyloomMoviesPath"))) +
                            QLatin1Char('/') + DateFormat::format(d, QStringLiteral("y")) + QLatin1Char('/') +
                            DateFormat::format(d, QStringLiteral("MMM"));
     if (!QDir().mkpath(folder)) {
-        if (h.log)
-            h.log(Strings::format(QStringLiteral("***Error*** Couldn't make directory for movie archives. Disk full "
-                                                 "or write protected? Path was: %@"),
-                                  folder));
+        h.log(Strings::format(QStringLiteral("***Error*** Couldn't make directory for movie archives. Disk full "
+                                             "or write protected? Path was: %@"),
+                              folder));
         return false;
     }
     const QDate date = d.date();
@@ -407,10 +399,9 @@ bool DailyMovieControllerThread::saveMovieFileAtDate()
                                                   date.month(), date.day());
     if (!DailyMovieController::copyWhole(DailyMovieController::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"),
                                          file)) {
-        if (h.log)
-            h.log(Strings::format(QStringLiteral("***Error*** Couldn't write archive movie file. Disk full or write "
-                                                 "protected? Path was: %@"),
-                                  file));
+        h.log(Strings::format(QStringLiteral("***Error*** Couldn't write archive movie file. Disk full or write "
+                                             "protected? Path was: %@"),
+                              file));
         return false;
     }
     return true;

@@ -12,26 +12,31 @@
 class TimeBaseTimer;
 
 // What the time-lapse schedule needs of the rest of the program. Called on
-// the movie thread; every entry must be safe there and never wait for the
-// main thread.
-struct MovieHooks
+// the movie thread; every method must be safe there and never wait for the
+// main thread. Each default is the answer with nothing behind it: the
+// webcam not running, daylight, nothing requested, told or logged; the
+// movies built by MovieCreator's shared instance.
+class MovieHost
 {
-    std::function<int()> getWebCamStatus;              // 2: running
-    std::function<bool()> nightTimeForVideo;
-    std::function<void()> getMovieVideoFrame;          // handed to the main thread
-    std::function<void(const QString& path)> movieReady;
-    std::function<void(const QString& path)> dailyMovieReady;
-    std::function<void(const QString& text)> log;      // the user log, without waiting
-    // The movie writer's builds; empty: MovieCreator's shared instance.
-    std::function<bool()> create1HrMovie;
-    std::function<bool(bool allFrames)> create24HrMovie;
+public:
+    virtual ~MovieHost() = default;
+    virtual int getWebCamStatus() { return 0; }   // 2: running
+    virtual bool nightTimeForVideo() { return false; }
+    virtual void getMovieVideoFrame() {}   // handed to the main thread
+    virtual void movieReady(const QString& path) { Q_UNUSED(path); }
+    virtual void dailyMovieReady(const QString& path) { Q_UNUSED(path); }
+    virtual void log(const QString& text) { Q_UNUSED(text); }   // the user log, without waiting
+    // The movie writer's builds.
+    virtual bool create1HrMovie();
+    virtual bool create24HrMovie(bool allFrames);
 };
 
 // The time-lapse frames, the day folder and the hourly movies.
 class DailyMovieController
 {
 public:
-    explicit DailyMovieController(MovieHooks hooks);
+    // The controller owns its host.
+    explicit DailyMovieController(std::unique_ptr<MovieHost> host);
     // initWithController: the current local hour is remembered.
     void initWithController();
 
@@ -45,7 +50,7 @@ public:
     bool copyToTempBinary(const QString& source, const QString& name);
     bool saveFile(const QByteArray& data, const QString& name);
 
-    const MovieHooks& hooks() const { return m_hooks; }
+    MovieHost& host() const { return *m_host; }
     int oldHour() const { return old_hour; }
 
     // Folders (MediaPath + ...).
@@ -64,7 +69,7 @@ public:
 private:
     void log(const QString& text) const;
 
-    MovieHooks m_hooks;
+    std::unique_ptr<MovieHost> m_host;
     int old_hour = 0;
     std::atomic<qint32> frame_count{0};
 };

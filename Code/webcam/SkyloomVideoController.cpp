@@ -37,8 +37,20 @@ QSize SkyloomVideoController::sizeBox(int index)
     return boxes[index];
 }
 
-SkyloomVideoController::SkyloomVideoController(WebcamHooks hooks, QObject* parent)
-    : QObject(parent), m_hooks(std::move(hooks))
+std::unique_ptr<CameraSource> WebcamHost::openCamera(const QString& id) { return QtCameraSource::open(id); }
+
+double WebcamHost::monotonic()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+SkyloomVideoController::SkyloomVideoController(std::unique_ptr<WebcamHost> host, QObject* parent)
+    : QObject(parent), m_host(std::move(host))
 {
     WebcamOverlay::warmFonts();
 }
@@ -62,20 +74,10 @@ bool SkyloomVideoController::onMainThread() const
 
 int SkyloomVideoController::status() const
 {
-    return m_hooks.getWebCamStatus ? m_hooks.getWebCamStatus() : 0;
+    return m_host->getWebCamStatus();
 }
 
-double SkyloomVideoController::monotonicNow() const
-{
-    if (m_hooks.monotonic)
-        return m_hooks.monotonic();
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.nsecsElapsed() / 1e9;
-}
+double SkyloomVideoController::monotonicNow() const { return m_host->monotonic(); }
 
 // ---------------------------------------------------------------------------
 // Set-up
@@ -107,8 +109,7 @@ void SkyloomVideoController::run(bool)
     slSource = int(defaults().integerForKey(QStringLiteral("webCamSource")));
     if (slSource != 0) {
         Q_EMIT cameraSettingsButtonEnabled(false);
-        if (m_hooks.setWebCamStatus)
-            m_hooks.setWebCamStatus(2);
+        m_host->setWebCamStatus(2);
     } else {
         Q_EMIT cameraSettingsButtonEnabled(true);
         if (m_camera) {
@@ -116,17 +117,15 @@ void SkyloomVideoController::run(bool)
             m_camera.reset();
         }
         const QString id = defaults().stringForKey(QStringLiteral("mySavedCamID"));
-        m_camera = m_hooks.openCamera ? m_hooks.openCamera(id) : QtCameraSource::open(id);
+        m_camera = m_host->openCamera(id);
         if (!m_camera) {
             UserLog::post(Strings::get(QStringLiteral("Camera not found")));
-            if (m_hooks.setWebCamStatus)
-                m_hooks.setWebCamStatus(0);
+            m_host->setWebCamStatus(0);
             SL_DIAG(QStringLiteral("SkyloomVideoController: Failed to open selected camera"));
             return;
         }
         m_camera->setFrameHandler([this](const QImage& frame) { captureOutput(frame); });
-        if (m_hooks.setWebCamStatus)
-            m_hooks.setWebCamStatus(2);
+        m_host->setWebCamStatus(2);
     }
     previewStop = false;
 }
@@ -139,8 +138,7 @@ void SkyloomVideoController::removeCaptureDevice()
         m_camera.reset();
     }
     if (getWebCamSource() == 0) {
-        if (m_hooks.setWebCamStatus)
-            m_hooks.setWebCamStatus(0);
+        m_host->setWebCamStatus(0);
         SL_DIAG(QStringLiteral("SkyloomVideoController: USB camera released."));
     }
 }
@@ -189,7 +187,7 @@ void SkyloomVideoController::request(int kind)
         return;
     }
     m_requests |= kind;
-    if (!(m_hooks.getWebCamVisible && m_hooks.getWebCamVisible()))
+    if (!m_host->getWebCamVisible())
         doPlay();
     // A request during a countdown joins it.
     int idle = 0;
@@ -240,7 +238,7 @@ void SkyloomVideoController::updatePreview()
     resizingInProgress = false;
     getWebCamSource();
     localFilePath = defaults().stringForKey(QStringLiteral("webcamLocalFilePath"));
-    const bool visible = m_hooks.getWebCamVisible && m_hooks.getWebCamVisible();
+    const bool visible = m_host->getWebCamVisible();
     if (slSource == 1 || slSource == 2)
         armPreviewTimer(2.0);
     else
@@ -332,9 +330,9 @@ void SkyloomVideoController::do_save()
         const QByteArray data = boxJpeg();
         if (!data.isEmpty())
             saveFile(data, QStringLiteral("webcam.jpg"));
-        if ((m_requests & CustomWeb) && m_hooks.needWebCamSizes) {
+        if (m_requests & CustomWeb) {
             static const QSize boxes[4] = {{320, 240}, {640, 480}, {800, 600}, {1280, 1024}};
-            const std::array<bool, 4> need = m_hooks.needWebCamSizes();
+            const std::array<bool, 4> need = m_host->needWebCamSizes();
             for (size_t i = 0; i < 4; ++i) {
                 if (!need[i])
                     continue;
@@ -345,7 +343,7 @@ void SkyloomVideoController::do_save()
         }
         m_requests &= ~(SimpleWeb | CustomWeb);
     }
-    if (!(m_hooks.getWebCamVisible && m_hooks.getWebCamVisible()))
+    if (!m_host->getWebCamVisible())
         doStop();
 }
 
@@ -446,17 +444,17 @@ void SkyloomVideoController::doAddOverlay(QImage& picture)
     if (s.resizing)
         return;
     OverlayWeather weather;
-    if (s.weather && s.sourceError < 1 && m_hooks.overlayWeather)
-        weather = m_hooks.overlayWeather(wind_units);
-    const QString date = s.time && m_hooks.currentDateString ? m_hooks.currentDateString() : QString();
+    if (s.weather && s.sourceError < 1)
+        weather = m_host->overlayWeather(wind_units);
+    const QString date = s.time ? m_host->currentDateString() : QString();
     WebcamOverlay::drawInto(picture, s, weather, date);
 }
 
 void SkyloomVideoController::processNightTime()
 {
-    if (!(m_hooks.areWeBooted && m_hooks.areWeBooted()))
+    if (!m_host->areWeBooted())
         return;
-    const WebcamNight::SunTimes sun = m_hooks.sunTimes ? m_hooks.sunTimes() : WebcamNight::SunTimes{};
+    const WebcamNight::SunTimes sun = m_host->sunTimes();
     m_night.process(Clock::current().nowAsDate().toLocalTime(), sun, status(),
                     defaults().boolForKey(QStringLiteral("WebCamDisableAtNight")),
                     [](const QString& text) { UserLog::post(text); });

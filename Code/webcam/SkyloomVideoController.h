@@ -17,29 +17,38 @@
 
 class TimeBaseTimer;
 
-// What the webcam needs of the rest of the program. The controller fills it
-// in; every entry is called on the main thread.
-struct WebcamHooks
+// What the webcam needs of the rest of the program, called on the main
+// thread. Each default is the answer with nothing behind it: status 0, the
+// window hidden, not booted, no sizes wanted, no weather, date or sun
+// times; the Qt camera and the system's monotonic clock.
+class WebcamHost
 {
+public:
+    virtual ~WebcamHost() = default;
     // WebcamStatus: 0 failed, 1 disabled, 2 running (kept by the controller).
-    std::function<int()> getWebCamStatus;
-    std::function<void(int status)> setWebCamStatus;
+    virtual int getWebCamStatus() { return 0; }
+    virtual void setWebCamStatus(int status) { Q_UNUSED(status); }
     // The user has the webcam window shown.
-    std::function<bool()> getWebCamVisible;
-    std::function<bool()> areWeBooted;
-    // needWebCam320, needWebCam640, needWebCam800, needWebCam1280 of the custom
-    // web pages thread; empty: none.
-    std::function<std::array<bool, 4>()> needWebCamSizes;
+    virtual bool getWebCamVisible() { return false; }
+    virtual bool areWeBooted() { return false; }
+    // needWebCam320, needWebCam640, needWebCam800, needWebCam1280 of the
+    // custom web pages thread.
+    virtual std::array<bool, 4> needWebCamSizes() { return {}; }
     // The weather lines' values; the compass text for `windUnits`.
-    std::function<OverlayWeather(int windUnits)> overlayWeather;
+    virtual OverlayWeather overlayWeather(int windUnits)
+    {
+        Q_UNUSED(windUnits);
+        return {};
+    }
     // getCurrentDateAsString.
-    std::function<QString()> currentDateString;
+    virtual QString currentDateString() { return {}; }
     // Today's local sun times (sunRiseLocal, sunSetLocal).
-    std::function<WebcamNight::SunTimes()> sunTimes;
-    // Opens the camera of an identifier; empty: QtCameraSource::open.
-    CameraOpener openCamera;
-    // Seconds of a monotonic clock (frame spacing); empty: the system's.
-    std::function<double()> monotonic;
+    virtual WebcamNight::SunTimes sunTimes() { return {}; }
+    // Opens the camera whose identifier is `id`; null when no such camera is
+    // listed or it cannot be opened.
+    virtual std::unique_ptr<CameraSource> openCamera(const QString& id);
+    // Seconds of a monotonic clock (frame spacing).
+    virtual double monotonic();
 };
 
 // The webcam: takes its picture from the USB camera, a local picture file or
@@ -57,7 +66,8 @@ public:
     // The request flags.
     enum Request { SimpleWeb = 1, CustomWeb = 2, Movie = 4 };
 
-    explicit SkyloomVideoController(WebcamHooks hooks, QObject* parent = nullptr);
+    // The webcam owns its host.
+    explicit SkyloomVideoController(std::unique_ptr<WebcamHost> host, QObject* parent = nullptr);
     ~SkyloomVideoController() override;
 
     // ---- Capture and set-up.
@@ -128,7 +138,7 @@ private:
     double monotonicNow() const;
     int status() const;
 
-    WebcamHooks m_hooks;
+    std::unique_ptr<WebcamHost> m_host;
     std::unique_ptr<TimeBaseTimer> m_saveTimer;
     std::unique_ptr<TimeBaseTimer> m_previewTimer;
 

@@ -14,29 +14,35 @@ void store(const char* key, int value)
 
 } // namespace
 
-bool WebcamStartupCheck::run(const Hooks& h)
+bool WebcamStartupHost::askContinue(const QString& title, const QString& message, const QString& defaultButton,
+                                    const QString& otherButton)
+{
+    Q_UNUSED(title);
+    Q_UNUSED(message);
+    Q_UNUSED(defaultButton);
+    Q_UNUSED(otherButton);
+    return true;
+}
+
+bool WebcamStartupCheck::run(WebcamStartupHost& h)
 {
     Defaults& d = Defaults::sharedInstance();
     auto log = [&h](const char* text) {
-        if (h.log)
-            h.log(Strings::get(QString::fromLatin1(text)));
+        h.log(Strings::get(QString::fromLatin1(text)));
     };
     bool notFound = false;
-    if (h.launchLiveVideo)
-        h.launchLiveVideo();
-    const int status = h.getWebCamStatus ? h.getWebCamStatus() : 0;
-    const int source = h.getWebCamSource ? h.getWebCamSource() : 0;
+    h.launchLiveVideo();
+    const int status = h.getWebCamStatus();
+    const int source = h.getWebCamSource();
     if (status != 0 || source != 0) {
         store("webcamRebootCount", 0);
     } else if (d.boolForKey(QStringLiteral("MissingWebCamStopsLaunch"))) {
-        const bool goOn = !h.askContinue ||
-                          h.askContinue(Strings::get(QStringLiteral("Skyloom - Web Cam Not Found")),
-                                        Strings::get(QStringLiteral("WebCamNotFound")),
-                                        Strings::get(QStringLiteral("Continue To Run")),
-                                        Strings::get(QStringLiteral("Quit")));
-        if (h.quitLiveVideo)
-            h.quitLiveVideo();
-        if (!goOn && h.terminate)
+        const bool goOn = h.askContinue(Strings::get(QStringLiteral("Skyloom - Web Cam Not Found")),
+                                          Strings::get(QStringLiteral("WebCamNotFound")),
+                                          Strings::get(QStringLiteral("Continue To Run")),
+                                          Strings::get(QStringLiteral("Quit")));
+        h.quitLiveVideo();
+        if (!goOn)
             h.terminate();
     } else {
         bool exiting = false;
@@ -48,8 +54,7 @@ bool WebcamStartupCheck::run(const Hooks& h)
                     log("***MissingWebCamCausesRelaunch: QUITTING SKYLOOM IN 10 SECONDS BECAUSE "
                         "MissingWebCamCausesRelaunch IS SET TO YES ***");
                     exiting = true;
-                    if (h.quitForRelaunch)
-                        h.quitForRelaunch();
+                    h.quitForRelaunch();
                 } else {
                     log("***MissingWebCamCausesRelaunch: NO WEBCAM FOUND BUT NOT REBOOTING BECAUSE MONITOR AND "
                         "REBOOT SKYLOOM IS NOT SET IN PREFERENCES***");
@@ -63,11 +68,10 @@ bool WebcamStartupCheck::run(const Hooks& h)
         if (!exiting) {
             store("webcamRebootCount", 0);
             notFound = true;
-            if (h.quitLiveVideo)
-                h.quitLiveVideo();
+            h.quitLiveVideo();
         }
     }
-    if (!d.boolForKey(QStringLiteral("WebCamGlobalEnabled")) && h.setWebCamStatus)
+    if (!d.boolForKey(QStringLiteral("WebCamGlobalEnabled")))
         h.setWebCamStatus(1);
     return notFound;
 }

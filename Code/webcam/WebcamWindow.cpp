@@ -129,8 +129,8 @@ void WebcamSettingsPanel::setAdjustment()
     enableCameraWidgets();
 }
 
-WebcamWindow::WebcamWindow(SkyloomVideoController& controller, std::function<void()> closing, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_controller(controller), m_closing(std::move(closing))
+WebcamWindow::WebcamWindow(SkyloomVideoController& controller, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_controller(controller)
 {
     setWindowTitle(Strings::get(QStringLiteral("Webcam")));
     auto* layout = new QVBoxLayout(this);
@@ -183,8 +183,7 @@ void WebcamWindow::closeEvent(QCloseEvent* event)
 {
     Defaults::sharedInstance().setObject(QStringLiteral("NO"), QStringLiteral("webcamWinOpen"));
     m_controller.windowWillClose();
-    if (m_closing)
-        m_closing();
+    Q_EMIT closing();
     event->accept();
 }
 

@@ -50,18 +50,22 @@ private:
 };
 
 // The webcam window: the preview, the scale check box and the camera settings
-// button. `closing` runs when the user closes it (videoClosing:).
+// button. It says `closing` when the user closes it (videoClosing:).
 class WebcamWindow : public QWidget
 {
     Q_OBJECT
 public:
-    WebcamWindow(SkyloomVideoController& controller, std::function<void()> closing, QWidget* parent = nullptr);
+    explicit WebcamWindow(SkyloomVideoController& controller, QWidget* parent = nullptr);
     ~WebcamWindow() override;
 
     PreviewView* previewView() const { return m_preview; }
     WebcamSettingsPanel* settingsPanel() const { return m_panel; }
     void enableCameraSettingsButton(bool flag);
     void showCameraSettings();
+
+Q_SIGNALS:
+    // The user closed the window.
+    void closing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,7 +75,6 @@ private:
     void setImageScales();
 
     SkyloomVideoController& m_controller;
-    std::function<void()> m_closing;
     PreviewView* m_preview = nullptr;
     QCheckBox* m_scale = nullptr;
     QPushButton* m_settingsButton = nullptr;

@@ -93,9 +93,7 @@ protected:
         ASSERT_NE(engine, nullptr);
 
         QDir(Paths::dataFolder()).removeRecursively();
-        SkyloomRulesController::Hooks h;
-        h.channels = [this]() -> const AlertChannels* { return &live; };
-        rules = std::make_unique<SkyloomRulesController>(h);
+        rules = std::make_unique<SkyloomRulesController>(rulesHost);
         rules->initWithController();
         engine->setRulesController(rules.get());
         engine->setLiveData(&live);
@@ -135,6 +133,7 @@ protected:
     QTemporaryDir files;
     QString document;
     FakeLive live;
+    FakeRulesHost rulesHost{&live};
     std::unique_ptr<SkyloomController> controller;
     customAlert* engine = nullptr;
     std::unique_ptr<SkyloomRulesController> rules;

@@ -10,6 +10,8 @@
 
 #include "alerts/AlertLiveData.h"
 #include "alerts/AlertRule.h"
+#include "alerts/SkyloomRulesController.h"
+#include "alerts/customAlert.h"
 #include "platform/UserLog.h"
 
 namespace alertstest {
@@ -54,6 +56,29 @@ private:
     QList<ChannelType> m_types;
     std::mutex m_lock;
     QHash<qint64, LiveReading> m_readings;
+};
+
+// The rules model's host: the fake station's channels, the counts the model
+// tells the engine (handed on to `engine` when set) and the upgrade notices.
+class FakeRulesHost : public RulesHost
+{
+public:
+    explicit FakeRulesHost(const AlertChannels* channels = nullptr) : m_channels(channels) {}
+    const AlertChannels* channels() const override { return m_channels; }
+    void setNumberOfRules(int count) override
+    {
+        counts << count;
+        if (engine)
+            engine->setNumberOfRules(count);
+    }
+    void showCustomAlertUpgrade() override { ++notices; }
+
+    customAlert* engine = nullptr;
+    QList<int> counts;
+    int notices = 0;
+
+private:
+    const AlertChannels* m_channels;
 };
 
 // A rule with one condition: the row, the operator and the operand.

@@ -15,6 +15,20 @@ namespace {
 class AlertsThreadTest : public ::testing::Test
 {
 protected:
+    // The station and location switches, counting the passes.
+    class Host final : public AlertsHost
+    {
+    public:
+        explicit Host(AlertsThreadTest& test) : t(test) {}
+        bool haveStation() override { return t.station.load(); }
+        bool locationInUse() override { return t.inUse.load(); }
+        void checkRules(const QString&) override { ++t.rulePasses; }
+        void rainBucket(const WeatherSample&) override { ++t.bucketPasses; }
+
+    private:
+        AlertsThreadTest& t;
+    };
+
     void SetUp() override
     {
         Clock::setCurrent(&clock);
@@ -28,12 +42,7 @@ protected:
     }
     void start()
     {
-        AlertsThread::Hooks h;
-        h.haveStation = [this] { return station.load(); };
-        h.locationInUse = [this] { return inUse.load(); };
-        h.checkRules = [this](const QString&) { ++rulePasses; };
-        h.rainBucket = [this](const WeatherSample&) { ++bucketPasses; };
-        auto worker = std::make_unique<AlertsThread>(h);
+        auto worker = std::make_unique<AlertsThread>(std::make_unique<Host>(*this));
         alerts = worker.get();
         thread = std::make_unique<WorkerThread>(std::move(worker), QStringLiteral("alerts"));
         thread->start(port.ref());

@@ -40,19 +40,6 @@ protected:
         d.setBool(true, QStringLiteral("iceAlertEmail"));
         d.setBool(true, QStringLiteral("iceAlertLaunch"));
         d.setObject(QStringLiteral("/srv/ice.sh"), QStringLiteral("iceAlertLaunchPath"));
-        services.mail = [this](BuiltInMail kind, const QString& address, int, bool logFailure) {
-            attempts << QStringLiteral("%1 %2%3").arg(QLatin1String(kindName(kind)), address,
-                                                      logFailure ? QString() : QStringLiteral(" quiet"));
-            if (mailWorks)
-                mails << QStringLiteral("%1 %2").arg(QLatin1String(kindName(kind)), address);
-            return mailWorks;
-        };
-        services.sendEmail = [this](const QString& subject, const QString&, const QString& address) {
-            mails << subject + QLatin1Char(' ') + address;
-            return mailWorks;
-        };
-        services.openItem = [this](const QString& path) { opened << path; };
-        services.hasFirstSampleBeenTaken = [this] { return firstSample; };
         Clock::setCurrent(&clock);
     }
     void TearDown() override
@@ -66,7 +53,32 @@ protected:
             ice.check_temperature(t);
     }
 
-    BuiltInAlertServices services;
+    // Records the mails and the opened items.
+    class Services final : public BuiltInAlertServices
+    {
+    public:
+        explicit Services(BuiltInAlertsTest& test) : t(test) {}
+        bool mail(BuiltInMail kind, const QString& address, int, bool logFailure) override
+        {
+            t.attempts << QStringLiteral("%1 %2%3").arg(QLatin1String(kindName(kind)), address,
+                                                        logFailure ? QString() : QStringLiteral(" quiet"));
+            if (t.mailWorks)
+                t.mails << QStringLiteral("%1 %2").arg(QLatin1String(kindName(kind)), address);
+            return t.mailWorks;
+        }
+        bool sendEmail(const QString& subject, const QString&, const QString& address) override
+        {
+            t.mails << subject + QLatin1Char(' ') + address;
+            return t.mailWorks;
+        }
+        void openItem(const QString& path) override { t.opened << path; }
+        bool hasFirstSampleBeenTaken() override { return t.firstSample; }
+
+    private:
+        BuiltInAlertsTest& t;
+    };
+
+    Services services{*this};
     QStringList attempts, mails, opened;
     bool mailWorks = true;
     bool firstSample = true;

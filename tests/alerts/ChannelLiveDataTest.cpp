@@ -47,10 +47,7 @@ protected:
             return field == SampleField::temperature_C && minutes == 60 ? -5.0 : 0.0;
         };
         channels = std::make_unique<ChannelInterface>(host.get(), ictx);
-        ChannelLiveData::Hooks h;
-        h.channels = [this]() -> const ChannelInterface* { return channels.get(); };
-        h.hourAgoUsable = [this] { return hourAgoUsable; };
-        live = std::make_unique<ChannelLiveData>(h);
+        live = std::make_unique<ChannelLiveData>(source);
     }
     void poll()
     {
@@ -63,8 +60,19 @@ protected:
     QJsonObject fx;
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> channels;
-    std::unique_ptr<ChannelLiveData> live;
     bool hourAgoUsable = true;
+    // The interface's channels, with the hour-ago switch.
+    class Source final : public ChannelLiveSource
+    {
+    public:
+        explicit Source(ChannelLiveDataTest& test) : t(test) {}
+        const ChannelInterface* channels() const override { return t.channels.get(); }
+        bool hourAgoUsable() override { return t.hourAgoUsable; }
+
+    private:
+        ChannelLiveDataTest& t;
+    } source{*this};
+    std::unique_ptr<ChannelLiveData> live;
 };
 
 } // namespace
@@ -72,18 +80,20 @@ protected:
 TEST_F(ChannelLiveDataTest, AboveThirtyComparesInTheUsersFahrenheit)
 {
     QDir(Paths::dataFolder()).removeRecursively();
-    SkyloomRulesController::Hooks rh;
-    rh.channels = [this]() -> const AlertChannels* { return live.get(); };
-    SkyloomRulesController rules(rh);
+    FakeRulesHost rulesHost(live.get());
+    SkyloomRulesController rules(rulesHost);
     rules.initWithController();
     ASSERT_EQ(rules.quantityMenu()[1].selector, 0);   // the temperature row
     rules.appendRule(rule(QStringLiteral("Above 30"), 1, 4, QStringLiteral("30")));   // -1 °C is 30.2 °F
     rules.appendRule(rule(QStringLiteral("Rise"), 1, 6, QStringLiteral("8")));       // from 23 °F: 7.2 °F
-    customAlert engine(0);
-    QStringList fired;
-    customAlert::Hooks hooks;
-    hooks.displayNotification = [&](const QString& title, const QString&) { fired << title; };
-    engine.setHooks(hooks);
+    // The notifications' titles.
+    struct Host final : CustomAlertHost
+    {
+        void displayNotification(const QString& title, const QString&) override { fired << title; }
+        QStringList fired;
+    } host;
+    QStringList& fired = host.fired;
+    customAlert engine(0, host);
     engine.setLiveData(live.get());
     engine.setRulesController(&rules);
     engine.checkRules(QString());

@@ -35,17 +35,10 @@ protected:
     // A program start: the rules from the file, a fresh engine.
     void start()
     {
-        engine = std::make_unique<customAlert>(0);
-        customAlert::Hooks h;
-        h.displayNotification = [this](const QString& title, const QString&) { events << "notify " + title; };
-        h.mailCustomAlerts = [this](int, const QString&, const QString& name) { events << "mail " + name; };
-        h.mailCustomAlertsClear = [this](int, const QString&, const QString& name) { events << "clear mail " + name; };
-        engine->setHooks(h);
+        engine = std::make_unique<customAlert>(0, host);
         engine->setLiveData(&live);
-        SkyloomRulesController::Hooks r;
-        r.channels = [this]() -> const AlertChannels* { return &live; };
-        r.setNumberOfRules = [this](int n) { engine->setNumberOfRules(n); };
-        rules = std::make_unique<SkyloomRulesController>(r);
+        rulesHost.engine = engine.get();
+        rules = std::make_unique<SkyloomRulesController>(rulesHost);
         rules->initWithController();
         engine->setRulesController(rules.get());
     }
@@ -63,11 +56,29 @@ protected:
     }
     int count(const QString& event) const { return int(events.count(event)); }
 
+    // Records the notifications and the mails.
+    class Host final : public CustomAlertHost
+    {
+    public:
+        explicit Host(QStringList& events) : m_events(events) {}
+        void displayNotification(const QString& title, const QString&) override { m_events << "notify " + title; }
+        void mailCustomAlerts(int, const QString&, const QString& name) override { m_events << "mail " + name; }
+        void mailCustomAlertsClear(int, const QString&, const QString& name) override
+        {
+            m_events << "clear mail " + name;
+        }
+
+    private:
+        QStringList& m_events;
+    };
+
     FakeClock clock{1'800'000'000};
     FakeLive live;
+    QStringList events;
+    Host host{events};
+    FakeRulesHost rulesHost{&live};
     std::unique_ptr<customAlert> engine;
     std::unique_ptr<SkyloomRulesController> rules;
-    QStringList events;
 };
 
 AlertRule frost(qint64 clearMinutes = 120)

@@ -31,26 +31,12 @@ protected:
     {
         QDir(Paths::dataFolder()).removeRecursively();
         engine.setLiveData(&live);
-        SkyloomRulesController::Hooks h;
-        h.channels = [this]() -> const AlertChannels* { return &live; };
-        h.setNumberOfRules = [this](int n) { engine.setNumberOfRules(n); };
-        rules = std::make_unique<SkyloomRulesController>(h);
+        rulesHost.engine = &engine;
+        rules = std::make_unique<SkyloomRulesController>(rulesHost);
         rules->initWithController();
         engine.setRulesController(rules.get());
-        RuleEditor::Hooks e;
-        e.lockOutCustomAlertsProcessingTemporarily = [this] { ++lockOuts; };
-        e.kickBrowser = [this] { ++kicks; };
-        // Marked units, or the program's own for the pictures.
-        e.units = [this](int s) { return realUnits ? UnitsLabels::getUnitsString(s) : QStringLiteral("u%1").arg(s); };
-        e.deltaUnits = [this](int s) {
-            return realUnits ? UnitsLabels::getUnitsDeltaString(s) : QStringLiteral("u%1/h").arg(s);
-        };
-        editor = std::make_unique<RuleEditor>(*rules, e);
-        TestRuleController::Hooks t;
-        t.requestUpdateCurrentRuleSettingsForTest = [this] { editor->requestUpdateCurrentRuleSettingsForTest(); };
-        t.units = e.units;
-        t.deltaUnits = e.deltaUnits;
-        tester = std::make_unique<TestRuleController>(*rules, t);
+        editor = std::make_unique<RuleEditor>(*rules, host);
+        tester = std::make_unique<TestRuleController>(*rules, host);
         editor->setTester(tester.get());
     }
     void TearDown() override
@@ -99,8 +85,34 @@ protected:
         return out;
     }
 
+    // Counts the lock-outs and list reloads, shows marked units (or the
+    // program's own, for the pictures) and takes the tester's requests to
+    // the editor.
+    class Host final : public RuleEditorHost, public RuleTesterHost
+    {
+    public:
+        explicit Host(RuleEditorTest& test) : t(test) {}
+        void lockOutCustomAlertsProcessingTemporarily() override { ++t.lockOuts; }
+        void kickBrowser() override { ++t.kicks; }
+        QString units(int s) const override
+        {
+            return t.realUnits ? UnitsLabels::getUnitsString(s) : QStringLiteral("u%1").arg(s);
+        }
+        QString deltaUnits(int s) const override
+        {
+            return t.realUnits ? UnitsLabels::getUnitsDeltaString(s) : QStringLiteral("u%1/h").arg(s);
+        }
+        void requestUpdateCurrentRuleSettingsForTest() override { t.editor->requestUpdateCurrentRuleSettingsForTest(); }
+
+    private:
+        RuleEditorTest& t;
+    };
+
     FakeLive live;
-    customAlert engine;
+    Host host{*this};
+    CustomAlertHost engineHost;
+    customAlert engine{0, engineHost};
+    FakeRulesHost rulesHost{&live};
     std::unique_ptr<SkyloomRulesController> rules;
     std::unique_ptr<RuleEditor> editor;
     std::unique_ptr<TestRuleController> tester;

@@ -136,14 +136,22 @@ TEST(RuleEvaluator, ARowTheMenuNoLongerHasIsFalseWithOneLine)
 
 namespace {
 
+// Units texts that show which selector asked.
+class TaggedUnits final : public UnitsText
+{
+public:
+    QString units(int s) const override { return QStringLiteral("<u%1>").arg(s); }
+    QString deltaUnits(int s) const override { return QStringLiteral("<d%1>").arg(s); }
+};
+
 TextContext context()
 {
+    static const TaggedUnits units;
     TextContext c;
     c.ruleName = QStringLiteral("Gale T$");
     c.when = QStringLiteral("12:34:56 01-Mar-26");
     c.location = QStringLiteral("Hilltop");
-    c.units = [](int s) { return QStringLiteral("<u%1>").arg(s); };
-    c.deltaUnits = [](int s) { return QStringLiteral("<d%1>").arg(s); };
+    c.units = &units;
     c.locale = QLocale::c();
     return c;
 }

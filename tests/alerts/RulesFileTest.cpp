@@ -25,11 +25,7 @@ protected:
 
     std::unique_ptr<SkyloomRulesController> make()
     {
-        SkyloomRulesController::Hooks h;
-        h.channels = [this]() -> const AlertChannels* { return &live; };
-        h.setNumberOfRules = [this](int n) { counts << n; };
-        h.showCustomAlertUpgrade = [this] { ++notices; };
-        auto rules = std::make_unique<SkyloomRulesController>(h);
+        auto rules = std::make_unique<SkyloomRulesController>(host);
         rules->initWithController();
         return rules;
     }
@@ -43,8 +39,9 @@ protected:
     }
 
     FakeLive live;
-    QList<int> counts;
-    int notices = 0;
+    FakeRulesHost host{&live};
+    QList<int>& counts = host.counts;
+    int& notices = host.notices;
 };
 
 QVariantMap clauseMap(int row, int op, const QString& operand)

@@ -28,6 +28,33 @@ struct Values
 class SpeechTest : public FreshSettingsTest
 {
 protected:
+    // The test's values, fixed spoken units, and the sentences recorded.
+    class Host final : public SpeechHost
+    {
+    public:
+        explicit Host(SpeechTest& test) : t(test) {}
+        double current(Quantity q) override { return t.values.value(q).current; }
+        double oneMinuteAgo(Quantity q) override { return t.values.value(q).minuteAgo; }
+        double oneHourAgo(Quantity q) override { return t.values.value(q).hourAgo; }
+        QString conditionsText() override { return QStringLiteral("Light Rain"); }
+        QString unitsSpeech(int s) override
+        {
+            return s == 1 || s == 2 ? QStringLiteral("degrees centigrade")
+                   : s == 5         ? QStringLiteral("kilometres per hour")
+                                    : QStringLiteral("millibars");
+        }
+        void speechSettingsChanged() override { ++t.probes; }
+        void say(const QString& text) override
+        {
+            t.spoken << text;
+            if (t.output)
+                t.output->say(text);
+        }
+
+    private:
+        SpeechTest& t;
+    };
+
     void SetUp() override
     {
         FreshSettingsTest::SetUp();
@@ -38,26 +65,11 @@ protected:
                   {SpeechManager::Dewpoint, {1.0, 1.0, 1.0}},
                   {SpeechManager::Windspeed, {0.0, 0.0, 0.0}},
                   {SpeechManager::Pressure, {1012.0, 1012.0, 1012.0}}};
-        SpeechManager::Source source;
-        source.current = [this](SpeechManager::Quantity q) { return values.value(q).current; };
-        source.oneMinuteAgo = [this](SpeechManager::Quantity q) { return values.value(q).minuteAgo; };
-        source.oneHourAgo = [this](SpeechManager::Quantity q) { return values.value(q).hourAgo; };
-        source.conditionsText = [] { return QStringLiteral("Light Rain"); };
-        source.unitsSpeech = [](int s) {
-            return s == 1 || s == 2 ? QStringLiteral("degrees centigrade")
-                   : s == 5         ? QStringLiteral("kilometres per hour")
-                                    : QStringLiteral("millibars");
-        };
-        source.speechSettingsChanged = [this] { ++probes; };
-        SpeechManager::register_controller(std::move(source), [this](const QString& text) {
-            spoken << text;
-            if (output)
-                output->say(text);
-        });
+        SpeechManager::register_controller(std::make_shared<Host>(*this));
     }
     void TearDown() override
     {
-        SpeechManager::register_controller({}, {});
+        SpeechManager::register_controller(nullptr);
         output.reset();
         Clock::setCurrent(nullptr);
         FreshSettingsTest::TearDown();
@@ -220,7 +232,7 @@ TEST(ControllerSpeech, ASpokenLogEntryWaitsForTheWeather)
         log.init(nullptr, nullptr, nullptr, nullptr);
     }
     LogManager::sharedInstance().setSpeaker(nullptr);
-    SpeechManager::register_controller({}, {});
+    SpeechManager::register_controller(nullptr);
     d.setBool(false, QStringLiteral("SpeechTime"));
     d.setBool(false, QStringLiteral("OPSpeechCB"));
 }

@@ -82,9 +82,13 @@ LegacyLines legacyFields(const WeatherSample& s)
 // The rules' live values with no channels and no store: the sample alone.
 RuleTestValues ruleValues(const WeatherSample& s)
 {
-    ChannelLiveData::Hooks hooks;
-    hooks.stationSample = [s] { return s; };
-    return ChannelLiveData(hooks).collect();
+    struct Source final : ChannelLiveSource
+    {
+        explicit Source(const WeatherSample& sample) : sample(sample) {}
+        WeatherSample stationSample() override { return sample; }
+        WeatherSample sample;
+    } source(s);
+    return ChannelLiveData(source).collect();
 }
 
 // The scripting keys' sources as the controller gives them: the sample as

@@ -20,11 +20,9 @@ protected:
         writeMinutes(local(2024, 5, 1), local(2024, 6, 15, 10, 0));
         clock.set(local(2024, 6, 15, 10, 0, 30));
         dm.init(0);
-        host.store = [this] { return &dm; };
-        host.columns = [] {
-            return QList<ExportFormat::Column>{{1, kSelTemperature, QStringLiteral("Temperature")},
-                                               {12, kSelHumidity, QStringLiteral("Humidity")}};
-        };
+        host.storeOf = &dm;
+        host.columnList = {{1, kSelTemperature, QStringLiteral("Temperature")},
+                           {12, kSelHumidity, QStringLiteral("Humidity")}};
     }
     static QByteArray read(const QString& path)
     {
@@ -33,7 +31,7 @@ protected:
     }
 
     SkyloomDataManager dm;
-    DataToolsHost host;
+    FakeDataToolsHost host;
     QTemporaryDir dir;
 };
 
@@ -115,7 +113,7 @@ TEST_F(ExportWindow, AllTimeBeginsAtTheFirstStoredMinuteAndSavesInTheExportsFold
     writeMinutes(local(2024, 4, 1), local(2024, 4, 1, 3, 0));
     SkyloomDataManager store;
     store.init(0);
-    host.store = [&store] { return &store; };
+    host.storeOf = &store;
     DataExport w(host);
     w.periodMatrixAction(8);
     EXPECT_EQ(w.fromDate(), QDateTime(QDate(2024, 4, 1), QTime(0, 0))) << w.fromDate().toString().toStdString();

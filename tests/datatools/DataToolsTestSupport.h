@@ -1,6 +1,7 @@
 #pragma once
 #include "store/ValuesTestSupport.h"
 
+#include "datatools/DataToolsHost.h"
 #include "datatools/ExportJob.h"
 #include "platform/UserLog.h"
 #include "store/LocalTime.h"
@@ -11,6 +12,27 @@
 #include <functional>
 #include <map>
 #include <string>
+
+// The data tools' host: the store and the columns the test sets, and the
+// pause, resume and refreshes recorded in `calls`.
+class FakeDataToolsHost : public DataToolsHost
+{
+public:
+    SkyloomDataManager* store() override { return storeOf; }
+    QList<ExportFormat::Column> columns() override { return columnList; }
+    void stopAll(bool log) override { calls << QStringLiteral("stopAll %1").arg(log); }
+    void runAll(bool log) override { calls << QStringLiteral("runAll %1").arg(log); }
+    void updateStats() override { calls << QStringLiteral("updateStats"); }
+    void statsThreadUpdate() override { calls << QStringLiteral("statsThreadUpdate"); }
+    void forceRedraw(bool stats, bool gauges) override
+    {
+        calls << QStringLiteral("forceRedraw %1 %2").arg(stats).arg(gauges);
+    }
+
+    SkyloomDataManager* storeOf = nullptr;
+    QList<ExportFormat::Column> columnList;
+    QStringList calls;
+};
 
 // Tests of the export and the data browser: a store over month files written
 // minute by minute from a rule, in Europe/London, with a clock the test sets.

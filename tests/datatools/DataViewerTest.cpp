@@ -50,12 +50,7 @@ protected:
         writeMonth(2024, 6, lines);
         clock.set(local(2024, 6, 15, 9, 0, 30));
         dm.init(0);
-        host.store = [this] { return &dm; };
-        host.stopAll = [this](bool log) { calls << QStringLiteral("stopAll %1").arg(log); };
-        host.runAll = [this](bool log) { calls << QStringLiteral("runAll %1").arg(log); };
-        host.updateStats = [this] { calls << "updateStats"; };
-        host.statsThreadUpdate = [this] { calls << "statsThreadUpdate"; };
-        host.forceRedraw = [this](bool a, bool b) { calls << QStringLiteral("forceRedraw %1 %2").arg(a).arg(b); };
+        host.storeOf = &dm;
         model = std::make_unique<DataViewerModel>(host);
         model->setDayStartIndex(date(local(2024, 6, 14, 12, 0)));
     }
@@ -79,10 +74,10 @@ protected:
     }
 
     SkyloomDataManager dm;
-    DataToolsHost host;
+    FakeDataToolsHost host;
     std::unique_ptr<DataViewerModel> model;
     std::function<void()> fire;
-    QStringList calls;
+    QStringList& calls = host.calls;
 };
 
 } // namespace

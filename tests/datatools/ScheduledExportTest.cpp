@@ -22,10 +22,8 @@ protected:
         writeMinutes(local(2024, 6, 29), local(2024, 7, 1, 0, 30));
         clock.set(local(2024, 7, 1, 0, 30, 30));
         dm.init(0);
-        host.store = [this] { return &dm; };
-        host.columns = [] {
-            return QList<ExportFormat::Column>{{1, kSelTemperature, QStringLiteral("Temperature")}};
-        };
+        host.storeOf = &dm;
+        host.columnList = {{1, kSelTemperature, QStringLiteral("Temperature")}};
     }
     QString raw() const { return exports + "/2024/Jul/WeatherData/SkyloomDailyExport-2024-06-30.csv"; }
     QString hourly() const { return exports + "/2024/Jul/HourlyData/SkyloomDailyHourlyExport-2024-06-30.csv"; }
@@ -37,7 +35,7 @@ protected:
 
     QString exports;
     SkyloomDataManager dm;
-    DataToolsHost host;
+    FakeDataToolsHost host;
 };
 
 } // namespace

@@ -24,9 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     values.deltaVar2 = -3;
     values.currentTemperature = 12.25;
     values.currentConditionsStr = QStringLiteral("Light Rain Showers T$");
+    // Units texts that are the selector's number.
+    struct NumberUnits final : UnitsText
+    {
+        QString units(int s) const override { return QString::number(s); }
+    } units;
     RuleEvaluator::TextContext context;
     context.ruleName = QStringLiteral("N$ rule");
-    context.units = [](int s) { return QString::number(s); };
+    context.units = &units;
     for (const AlertRule& rule : *rules) {
         RuleEvaluator::testRuleWithDict(rule, menu, values, [](const QString&) {});
         RuleEvaluator::fillText(rule.emailTextView.value_or(QString()), values, context);

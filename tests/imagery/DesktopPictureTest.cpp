@@ -97,9 +97,13 @@ TEST_F(DesktopPictureTest, ThePortalReceivesTheFileThroughItsDescriptor)
 {
     FakeWallpaperPortal portal(bus.connect(QStringLiteral("portal")), FakeWallpaperPortal::Answer::Accept);
     DesktopPicture desktop(bus.connect(QStringLiteral("client")));
-    SkyloomImagery::Hooks h;
-    h.SetDesktopPicture = [&](const QString& path) { desktop.SetDesktopPicture(path); };
-    SkyloomImagery imagery(std::move(h));
+    struct Host final : SkyloomImageryHost
+    {
+        explicit Host(DesktopPicture& d) : desktop(d) {}
+        void SetDesktopPicture(const QString& path) override { desktop.SetDesktopPicture(path); }
+        DesktopPicture& desktop;
+    } host(desktop);
+    SkyloomImagery imagery(host);
 
     const QByteArray picture = pictureBytes(Qt::magenta);
     ASSERT_TRUE(imagery.setDesktopPicture(picture));
@@ -113,11 +117,16 @@ TEST_F(DesktopPictureTest, ThePortalReceivesTheFileThroughItsDescriptor)
 TEST_F(DesktopPictureTest, AnEmptyArchiveGivesTheColourBars)
 {
     ImageryDataManager manager(2, Paths::locationFolder());
-    QString sent;
-    SkyloomImagery::Hooks h;
-    h.getImageryDataManager = [&](int location) { return location == 2 ? &manager : nullptr; };
-    h.SetDesktopPicture = [&](const QString& path) { sent = path; };
-    SkyloomImagery imagery(std::move(h));
+    struct Host final : SkyloomImageryHost
+    {
+        explicit Host(ImageryDataManager& m) : manager(m) {}
+        ImageryDataManager* getImageryDataManager(int location) override { return location == 2 ? &manager : nullptr; }
+        void SetDesktopPicture(const QString& path) override { sent = path; }
+        ImageryDataManager& manager;
+        QString sent;
+    } host(manager);
+    const QString& sent = host.sent;
+    SkyloomImagery imagery(host);
     imagery.directSetDesktopImage(2);
     ASSERT_FALSE(sent.isEmpty());
     const QImage shown(sent);
@@ -155,10 +164,13 @@ TEST_F(DesktopPictureTest, OnlyOurOwnPicturesLeaveTheTemporaryFolder)
     for (const QString& file : survivors)
         ASSERT_TRUE(writeFile(file, "keep")) << file.toStdString();
 
-    QStringList sent;
-    SkyloomImagery::Hooks h;
-    h.SetDesktopPicture = [&](const QString& path) { sent << path; };
-    SkyloomImagery imagery(std::move(h));
+    struct Host final : SkyloomImageryHost
+    {
+        void SetDesktopPicture(const QString& path) override { sent << path; }
+        QStringList sent;
+    } host;
+    const QStringList& sent = host.sent;
+    SkyloomImagery imagery(host);
     ASSERT_TRUE(imagery.setDesktopPicture(pictureBytes()));
 
     for (const QString& file : survivors)

@@ -90,16 +90,26 @@ struct ImageViewerTest : FreshSettingsTest
     {
         managers[location]->insertImageAtDate(pictureBytes(colour, "PNG", {160, 120}), minutesBack(minutes));
     }
-    SkyloomImageViewer::Hooks hooks()
+    // The fixture's cursor, archives and animation timer; dates by index.
+    class Host : public ImageViewerHost
     {
-        SkyloomImageViewer::Hooks h;
-        h.getScrollIndex = [this] { return scrollIndex; };
-        h.getDateAtIndexAsString = [](qint64 index) { return QStringLiteral("index %1").arg(index); };
-        h.getImageryDataManager = [this](int location) { return managers[location].get(); };
-        h.setImageryAnimationTimer = [this](double seconds) { timerPeriod = seconds; };
-        h.stopImageryAnimationTimer = [this] { timerPeriod = 0; };
-        return h;
-    }
+    public:
+        explicit Host(ImageViewerTest& test) : t(test) {}
+        qint64 getScrollIndex() override { return t.scrollIndex; }
+        std::optional<QString> getDateAtIndexAsString(qint64 index) override
+        {
+            return QStringLiteral("index %1").arg(index);
+        }
+        ImageryDataManager* getImageryDataManager(int location) override { return t.managers[location].get(); }
+        void setImageryAnimationTimer(double seconds) override { t.timerPeriod = seconds; }
+        void stopImageryAnimationTimer() override { t.timerPeriod = 0; }
+
+    protected:
+        QDateTime minutesBack(int minutes) const { return t.minutesBack(minutes); }
+
+    private:
+        ImageViewerTest& t;
+    };
     static QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
 
     FakeClock clock{double(QDateTime(QDate(2024, 6, 1), QTime(12, 0)).toSecsSinceEpoch())};
@@ -116,7 +126,8 @@ TEST_F(ImageViewerTest, ShowsTheStoredChannelAtTheCursor)
     file(1, 60, Qt::red);
     file(1, 0, Qt::green);
     Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("showColourBars"));
-    SkyloomImageViewer viewer(hooks());
+    Host host(*this);
+    SkyloomImageViewer viewer(host);
     scrollIndex = 60;
     viewer.forceRedraw();
     EXPECT_EQ(viewer.selectedLocation(), 1);
@@ -147,7 +158,8 @@ TEST_F(ImageViewerTest, WithNoChannelSwitchedOnThePlainStateReplacesTheColourBar
     d.setObject(QStringLiteral("1"), QStringLiteral("showColourBars"));
     for (int n = 1; n <= 3; ++n)
         d.setObject(QStringLiteral("0"), QStringLiteral("imageryOn%1").arg(n));
-    SkyloomImageViewer viewer(hooks());
+    Host host(*this);
+    SkyloomImageViewer viewer(host);
     viewer.forceRedraw();
     EXPECT_FALSE(viewer.showingColourBars());
     EXPECT_TRUE(viewer.showingNoChannel());
@@ -164,7 +176,8 @@ TEST_F(ImageViewerTest, AnAnimationShowsColourBarsUntilItReachesTheOldestPicture
     Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("showColourBars"));
     file(0, 2 * 1440, Qt::blue);
     file(0, 0, Qt::yellow);
-    SkyloomImageViewer viewer(hooks());
+    Host host(*this);
+    SkyloomImageViewer viewer(host);
     viewer.animationLengthMenu()->setCurrentIndex(6);  // 7 days
     viewer.setAnimationLength();
     EXPECT_TRUE(viewer.animating());
@@ -203,7 +216,8 @@ TEST_F(ScreenshotsImagery, ViewerWithNoChannelSwitchedOn)
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     for (int n = 1; n <= 3; ++n)
         Defaults::sharedInstance().setObject(QStringLiteral("0"), QStringLiteral("imageryOn%1").arg(n));
-    SkyloomImageViewer viewer(hooks());
+    Host host(*this);
+    SkyloomImageViewer viewer(host);
     viewer.resize(520, 420);
     viewer.forceRedraw();
     EXPECT_FALSE(Screenshots::saveWidget(viewer, QStringLiteral("Imagery-NoChannel")).isEmpty());
@@ -232,11 +246,17 @@ TEST_F(ScreenshotsImagery, ViewerWithAnAnimatedChannel)
     }
     Defaults::sharedInstance().setInteger(1, QStringLiteral("animationlength"));
     Defaults::sharedInstance().setDouble(2.0, QStringLiteral("animationspeed"));
-    SkyloomImageViewer::Hooks h = hooks();
-    h.getDateAtIndexAsString = [this](qint64 index) {
-        return minutesBack(int(index)).toString(QStringLiteral("HH:mm dd-MMM-yyyy"));
-    };
-    SkyloomImageViewer viewer(std::move(h));
+    // Dates as the program shows them.
+    class DatedHost final : public Host
+    {
+    public:
+        using Host::Host;
+        std::optional<QString> getDateAtIndexAsString(qint64 index) override
+        {
+            return minutesBack(int(index)).toString(QStringLiteral("HH:mm dd-MMM-yyyy"));
+        }
+    } host(*this);
+    SkyloomImageViewer viewer(host);
     viewer.stopSpinner();
     viewer.startAnimationOnWindowOpen();
     for (int i = 0; i < 7; ++i)

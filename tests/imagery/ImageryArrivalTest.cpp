@@ -65,11 +65,7 @@ struct ImageryArrivalTest : FreshSettingsTest
         QDir().mkpath(Paths::locationFolder());
         manager = std::make_unique<ImageryDataManager>(0, Paths::locationFolder());
         manager->initLocation();
-        SkyloomImagery::Hooks h;
-        h.getImageryDataManager = [this](int location) { return location == 0 ? manager.get() : nullptr; };
-        h.forceRedraw = [this] { ++redraws; };
-        h.SetDesktopPicture = [this](const QString& path) { desktop << path; };
-        imagery = std::make_unique<SkyloomImagery>(std::move(h));
+        imagery = std::make_unique<SkyloomImagery>(host);
     }
     void TearDown() override
     {
@@ -79,9 +75,24 @@ struct ImageryArrivalTest : FreshSettingsTest
     // 5 March 2024 14:07:30 local time.
     FakeClock clock{double(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 30)).toSecsSinceEpoch())};
     std::unique_ptr<ImageryDataManager> manager;
-    std::unique_ptr<SkyloomImagery> imagery;
     int redraws = 0;
     QStringList desktop;
+    // Channel 0's archive; counts the redraws and records the desktop files.
+    class Host final : public SkyloomImageryHost
+    {
+    public:
+        explicit Host(ImageryArrivalTest& test) : t(test) {}
+        ImageryDataManager* getImageryDataManager(int location) override
+        {
+            return location == 0 ? t.manager.get() : nullptr;
+        }
+        void forceRedraw() override { ++t.redraws; }
+        void SetDesktopPicture(const QString& path) override { t.desktop << path; }
+
+    private:
+        ImageryArrivalTest& t;
+    } host{*this};
+    std::unique_ptr<SkyloomImagery> imagery;
 };
 
 TEST_F(ImageryArrivalTest, APictureIsArchivedUnderItsMinuteAndRedrawsTheViewer)

@@ -43,12 +43,16 @@ struct ImageryScheduleTest : FreshSettingsTest
         Clock::setCurrent(nullptr);
         FreshSettingsTest::TearDown();
     }
-    SkyloomImagery::Hooks hooks()
+    // The three fetchers' ports.
+    class Host final : public SkyloomImageryHost
     {
-        SkyloomImagery::Hooks h;
-        h.getIFThreadPort = [this](int location) { return ports[location]->ref(); };
-        return h;
-    }
+    public:
+        explicit Host(ImageryScheduleTest& test) : t(test) {}
+        PortRef getIFThreadPort(int location) override { return t.ports[location]->ref(); }
+
+    private:
+        ImageryScheduleTest& t;
+    };
     // Sets up channel n (1-3).
     static void channel(int n, bool on, const QString& address, int rateIndex)
     {
@@ -76,7 +80,8 @@ struct ImageryScheduleTest : FreshSettingsTest
 TEST_F(ImageryScheduleTest, RateFiveFetchesAfterAMinuteThenEveryEightHours)
 {
     channel(2, true, QStringLiteral("https://example.org/sat.jpg"), 5);
-    SkyloomImagery imagery(hooks());
+    Host host(*this);
+    SkyloomImagery imagery(host);
     const double start = clock.now();
     imagery.initImageryTimers();
     advanceTo(start + 60 + 3 * 28800);
@@ -92,7 +97,8 @@ TEST_F(ImageryScheduleTest, RateFiveFetchesAfterAMinuteThenEveryEightHours)
 TEST_F(ImageryScheduleTest, AChannelThatIsOffSendsNothingButKeepsItsTimer)
 {
     channel(1, false, QStringLiteral("https://example.org/a.jpg"), 0);
-    SkyloomImagery imagery(hooks());
+    Host host(*this);
+    SkyloomImagery imagery(host);
     const double start = clock.now();
     imagery.initImageryTimers();
     advanceTo(start + 60 + 900 * 2);
@@ -109,7 +115,8 @@ TEST_F(ImageryScheduleTest, OnlyHttpAddressesAreAskedFor)
 {
     Defaults& d = Defaults::sharedInstance();
     d.setObject(QStringLiteral("1"), QStringLiteral("imageryOn3"));
-    SkyloomImagery imagery(hooks());
+    Host host(*this);
+    SkyloomImagery imagery(host);
     for (const char* address : {"file:///etc/passwd", "data:image/png;base64,AAAA", "", "not an address"})
         imagery.fetchAndStoreImage(QString::fromLatin1(address), 2);
     imagery.fetchAndStoreImage(QStringLiteral("http://127.0.0.1/x.jpg"), 2);

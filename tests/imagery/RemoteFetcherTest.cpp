@@ -32,14 +32,23 @@ struct RemoteFetcherTest : FreshSettingsTest
         Clock::setCurrent(nullptr);
         FreshSettingsTest::TearDown();
     }
+    // The window switch; records each pass's time and result.
+    class Host final : public RemoteWebcamHost
+    {
+    public:
+        explicit Host(RemoteFetcherTest& test) : t(test) {}
+        bool getWebCamVisible() override { return t.visible; }
+        void pictureReady(bool written) override { t.passes.push_back({t.clock.now() - t.t0, written}); }
+
+    private:
+        RemoteFetcherTest& t;
+    };
+
     void start()
     {
-        SkyloomVideoRemoteFetcherThread::Hooks h;
-        h.getWebCamVisible = [this] { return visible; };
-        h.pictureReady = [this](bool written) { passes.push_back({clock.now() - t0, written}); };
         PictureDownload::Limits limits = SkyloomVideoRemoteFetcherThread::webcamLimits();
         limits.transferTimeoutMs = 2000;
-        fetcher = std::make_unique<SkyloomVideoRemoteFetcherThread>(std::move(h), limits);
+        fetcher = std::make_unique<SkyloomVideoRemoteFetcherThread>(std::make_unique<Host>(*this), limits);
         fetcher->SkyloomVideoRemoteFetcherThreadMethod();
     }
     std::vector<double> times() const

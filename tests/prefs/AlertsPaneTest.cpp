@@ -57,7 +57,8 @@ TEST_F(AlertsPane, TriggerMenuTitlesNameWhatTheBuiltInAlertsCheck)
     auto* skyMenu = child<QComboBox>(window, "skyAlertTriggerMenu");
     EXPECT_EQ(child<QComboBox>(window, "skyAlertTriggerTimeMenu")->currentText(), "At any hour");
 
-    const rainAlert rain(0, {});
+    BuiltInAlertServices none;
+    const rainAlert rain(0, none);
     const QRegularExpression threshold(QStringLiteral("Over ([0-9.]+) mm/h"));
     for (int i = 0; i < rainMenu->count(); ++i) {
         SCOPED_TRACE(rainMenu->itemText(i).toStdString());
@@ -69,7 +70,7 @@ TEST_F(AlertsPane, TriggerMenuTitlesNameWhatTheBuiltInAlertsCheck)
         EXPECT_FALSE(rain.check_trigger(mmPerHour));
         EXPECT_TRUE(rain.check_trigger(mmPerHour + 0.01));
     }
-    const clearSkyAlert sky(0, {});
+    const clearSkyAlert sky(0, none);
     for (int i = 0; i < skyMenu->count(); ++i) {
         SCOPED_TRACE(skyMenu->itemText(i).toStdString());
         choose(skyMenu, i);

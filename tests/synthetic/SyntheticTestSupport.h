@@ -66,54 +66,70 @@ protected:
         return -1;
     }
 
-    SyntheticChannelContext context()
+    // The fixture's station (its synthetic channels read back from the
+    // manager), rain, statistics, sample time and queries, recorded.
+    class Host final : public SyntheticChannelHost
     {
-        SyntheticChannelContext c;
-        c.logEntry = [this](const QString& t) { log << t; };
-        c.numberOfChannels = [this] { return qint64(station.size()); };
-        auto at = [this](qint64 i) -> const FakeChannel* {
-            return i >= 0 && i < station.size() ? &station[int(i)] : nullptr;
-        };
-        c.channelType = [at](qint64 i) { return at(i) ? at(i)->type : kChannelNone; };
-        c.channelName = [this, at](qint64 i) {
-            const FakeChannel* ch = at(i);
-            if (ch && ch->type >= kChannelSynthetic1 && ch->type <= kChannelSynthetic5 && manager)
-                return manager->getChannelName(ch->type);
-            return ch ? ch->name : QStringLiteral("Unknown channel name");
-        };
-        c.channelValid = [this, at](qint64 i) {
-            const FakeChannel* ch = at(i);
-            if (ch && ch->type >= kChannelSynthetic1 && ch->type <= kChannelSynthetic5 && manager)
-                return manager->getChannelValid(ch->type);
-            return ch && ch->valid;
-        };
-        c.channelValue = [this, at](qint64 i) {
-            ++channelReads;
-            const FakeChannel* ch = at(i);
-            if (ch && ch->type >= kChannelSynthetic1 && ch->type <= kChannelSynthetic5 && manager)
-                return manager->getChannelValue(ch->type);
-            return ch ? ch->value : 0.0;
-        };
-        c.dailyRainMM = [this] { return dailyRainMM; };
-        c.todayStatistic = [this](int item, int source, double* v) {
-            statisticsAsked << QStringLiteral("%1/%2").arg(item).arg(source);
-            if (!statisticsCached)
+    public:
+        explicit Host(SyntheticFixture& fixture) : f(fixture) {}
+        void logEntry(const QString& text) override { f.log << text; }
+        qint64 numberOfChannels() const override { return qint64(f.station.size()); }
+        ChannelType channelType(qint64 i) const override { return at(i) ? at(i)->type : kChannelNone; }
+        QString channelName(qint64 i) const override
+        {
+            if (const ChannelType t = synthetic(i))
+                return f.manager->getChannelName(t);
+            return at(i) ? at(i)->name : QStringLiteral("Unknown channel name");
+        }
+        bool channelValid(qint64 i) const override
+        {
+            if (const ChannelType t = synthetic(i))
+                return f.manager->getChannelValid(t);
+            return at(i) && at(i)->valid;
+        }
+        double channelValue(qint64 i) const override
+        {
+            ++f.channelReads;
+            if (const ChannelType t = synthetic(i))
+                return f.manager->getChannelValue(t);
+            return at(i) ? at(i)->value : 0.0;
+        }
+        std::optional<double> dailyRainMM() override { return f.dailyRainMM; }
+        bool todayStatistic(int item, int source, double* v) override
+        {
+            f.statisticsAsked << QStringLiteral("%1/%2").arg(item).arg(source);
+            if (!f.statisticsCached)
                 return false;
             *v = 100.0 + source;
             return true;
-        };
-        c.timeOfLastSample = [this] { return lastSampleTime; };
-        c.query = [this](const QString& q) {
-            queries << q;
-            return queryAnswer;
-        };
-        c.forceRedraw = [this] { ++redraws; };
-        return c;
-    }
+        }
+        double timeOfLastSample() override { return f.lastSampleTime; }
+        FormulaEvaluator::QueryAnswer query(const QString& q) override
+        {
+            f.queries << q;
+            return f.queryAnswer;
+        }
+        void forceRedraw() override { ++f.redraws; }
+
+    private:
+        const FakeChannel* at(qint64 i) const
+        {
+            return i >= 0 && i < f.station.size() ? &f.station[int(i)] : nullptr;
+        }
+        // The synthetic type at `i` once the manager exists, else none.
+        ChannelType synthetic(qint64 i) const
+        {
+            const FakeChannel* ch = at(i);
+            return ch && ch->type >= kChannelSynthetic1 && ch->type <= kChannelSynthetic5 && f.manager ? ch->type
+                                                                                                          : kChannelNone;
+        }
+
+        SyntheticFixture& f;
+    };
 
     SyntheticChannelManager& makeManager()
     {
-        manager = std::make_unique<SyntheticChannelManager>(context());
+        manager = std::make_unique<SyntheticChannelManager>(std::make_unique<Host>(*this));
         return *manager;
     }
 

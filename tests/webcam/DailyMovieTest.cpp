@@ -63,17 +63,25 @@ protected:
     {
         return QDateTime(QDate(2024, month, day), QTime(h, m, s)).toSecsSinceEpoch();
     }
+    // A running webcam in daylight; records the requests, movies and log.
+    class Host final : public MovieHost
+    {
+    public:
+        explicit Host(DailyMovieTest& test) : t(test) {}
+        int getWebCamStatus() override { return 2; }
+        void getMovieVideoFrame() override { ++t.pictureRequests; }
+        void movieReady(const QString& p) override { t.movieReady << p; }
+        void dailyMovieReady(const QString& p) override { t.dailyMovieReady << p; }
+        void log(const QString& text) override { t.log << text; }
+
+    private:
+        DailyMovieTest& t;
+    };
+
     void startAt(qint64 t)
     {
         clock.set(double(t));
-        MovieHooks h;
-        h.getWebCamStatus = [] { return 2; };
-        h.nightTimeForVideo = [] { return false; };
-        h.getMovieVideoFrame = [this] { ++pictureRequests; };
-        h.movieReady = [this](const QString& p) { movieReady << p; };
-        h.dailyMovieReady = [this](const QString& p) { dailyMovieReady << p; };
-        h.log = [this](const QString& t) { log << t; };
-        movies = std::make_shared<DailyMovieController>(std::move(h));
+        movies = std::make_shared<DailyMovieController>(std::make_unique<Host>(*this));
         movies->initWithController();
         worker = std::make_unique<DailyMovieControllerThread>(movies);
         worker->startSchedule();

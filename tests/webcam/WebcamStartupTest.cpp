@@ -31,18 +31,27 @@ protected:
     Launch launch(int status = 0, bool continueAnswer = true)
     {
         Launch l;
-        WebcamStartupCheck::Hooks h;
-        h.getWebCamStatus = [status] { return status; };
-        h.setWebCamStatus = [](int) {};
-        h.getWebCamSource = [] { return 0; };
-        h.quitLiveVideo = [&l] { ++l.hidden; };
-        h.askContinue = [&l, continueAnswer](const QString&, const QString&, const QString&, const QString&) {
-            ++l.alerts;
-            return continueAnswer;
-        };
-        h.terminate = [&l] { ++l.terminations; };
-        h.quitForRelaunch = [&l] { ++l.relaunchQuits; };
-        h.log = [&l](const QString& text) { l.log << text; };
+        // A camera of that status that is never found; records what the check does.
+        class Host final : public WebcamStartupHost
+        {
+        public:
+            Host(Launch& launch, int status, bool continueAnswer) : l(launch), s(status), answer(continueAnswer) {}
+            int getWebCamStatus() override { return s; }
+            void quitLiveVideo() override { ++l.hidden; }
+            bool askContinue(const QString&, const QString&, const QString&, const QString&) override
+            {
+                ++l.alerts;
+                return answer;
+            }
+            void terminate() override { ++l.terminations; }
+            void quitForRelaunch() override { ++l.relaunchQuits; }
+            void log(const QString& text) override { l.log << text; }
+
+        private:
+            Launch& l;
+            int s;
+            bool answer;
+        } h(l, status, continueAnswer);
         l.notFound = WebcamStartupCheck::run(h);
         return l;
     }

@@ -88,30 +88,35 @@ protected:
         Defaults::sharedInstance().setObject(value, QString::fromLatin1(key));
     }
 
-    WebcamHooks hooks()
+    // The test's status, window, sizes, date and camera, with its clock.
+    class Host : public WebcamHost
     {
-        WebcamHooks h;
-        h.getWebCamStatus = [this] { return status; };
-        h.setWebCamStatus = [this](int s) { status = s; };
-        h.getWebCamVisible = [this] { return visible; };
-        h.areWeBooted = [] { return true; };
-        h.needWebCamSizes = [this] { return sizes; };
-        h.currentDateString = [] { return QStringLiteral("16 Jun 2024 14:00"); };
-        h.openCamera = [this](const QString& id) -> std::unique_ptr<CameraSource> {
-            openedIds << id;
-            if (!cameraPresent)
+    public:
+        explicit Host(WebcamTest& test) : t(test) {}
+        int getWebCamStatus() override { return t.status; }
+        void setWebCamStatus(int s) override { t.status = s; }
+        bool getWebCamVisible() override { return t.visible; }
+        bool areWeBooted() override { return true; }
+        std::array<bool, 4> needWebCamSizes() override { return t.sizes; }
+        QString currentDateString() override { return QStringLiteral("16 Jun 2024 14:00"); }
+        std::unique_ptr<CameraSource> openCamera(const QString& id) override
+        {
+            t.openedIds << id;
+            if (!t.cameraPresent)
                 return nullptr;
             auto source = std::make_unique<FakeCameraSource>();
-            camera = source.get();
+            t.camera = source.get();
             return source;
-        };
-        h.monotonic = [this] { return now; };
-        return h;
-    }
+        }
+        double monotonic() override { return t.now; }
+
+    private:
+        WebcamTest& t;
+    };
 
     void makeController()
     {
-        controller = std::make_unique<SkyloomVideoController>(hooks());
+        controller = std::make_unique<SkyloomVideoController>(std::make_unique<Host>(*this));
         controller->run(false);
     }
 

@@ -33,7 +33,7 @@ TEST_F(WebcamTest, WindowPreviewShowsTheFrameWithItsOverlay)
 {
     makeController();
     visible = true;
-    WebcamWindow window(*controller, [] {});
+    WebcamWindow window(*controller);
     push(skyFrame(640, 480));
     window.show();
     window.previewView()->grab();  // the first draw after loading shows nothing
@@ -71,19 +71,23 @@ TEST_F(ScreenshotsWebcam, WindowAndCameraSettings)
     set("WebCamSaturation", "1.0");
     set("WebCamNoiseLevel", "0.02");
     set("WebCamSharpness", "0.4");
-    controller = std::make_unique<SkyloomVideoController>([this] {
-        WebcamHooks h = hooks();
-        h.overlayWeather = [](int) {
+    // With the weather lines filled in.
+    class WeatherHost final : public Host
+    {
+    public:
+        using Host::Host;
+        OverlayWeather overlayWeather(int) override
+        {
             OverlayWeather w;
             w.values = {18.4, 11.2, 64, 1016.25, 9.5, 21, 250, 0, 1.4, 520};
             w.hasSolar = true;
             return w;
-        };
-        return h;
-    }());
+        }
+    };
+    controller = std::make_unique<SkyloomVideoController>(std::make_unique<WeatherHost>(*this));
     controller->run(false);
     visible = true;
-    WebcamWindow window(*controller, [] {});
+    WebcamWindow window(*controller);
     push(skyFrame(640, 480));
     window.show();
     window.previewView()->grab();

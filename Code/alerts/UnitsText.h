@@ -1,0 +1,14 @@
+#pragma once
+// The units texts of a DataSelector the rules show: the value's and its
+// change per hour. The defaults are the program's labels.
+#include <QString>
+
+#include "weather/UnitsLabels.h"
+
+class UnitsText
+{
+public:
+    virtual ~UnitsText() = default;
+    virtual QString units(int selector) const { return UnitsLabels::getUnitsString(selector); }
+    virtual QString deltaUnits(int selector) const { return UnitsLabels::getUnitsDeltaString(selector); }
+};

@@ -1,0 +1,40 @@
+#include "app/SyntheticChannelsAdapter.h"
+
+#include "app/SkyloomController.h"
+#include "store/SkyloomDataManager.h"
+
+void SyntheticChannelsAdapter::logEntry(const QString& text) { m_c.do_log_entry(text); }
+
+void SyntheticChannelsAdapter::checkDataDirectory()
+{
+    if (SkyloomDataManager* store = m_c.get_SLdatamanager(0))
+        store->check_Skyloom_data_directory();
+}
+
+std::optional<double> SyntheticChannelsAdapter::dailyRainMM()
+{
+    SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+    return store ? store->getDailyRainUnconverted() : 0.0;
+}
+
+bool SyntheticChannelsAdapter::todayStatistic(int statsItem, int dataSource, double* value)
+{
+    return m_c.hooks().todayStatistic && m_c.hooks().todayStatistic(statsItem, dataSource, value);
+}
+
+double SyntheticChannelsAdapter::timeOfLastSample()
+{
+    SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+    return store ? store->getTIofLastSample() : 0.0;
+}
+
+FormulaEvaluator::QueryAnswer SyntheticChannelsAdapter::query(const QString& query)
+{
+    return m_c.hooks().statQuery ? m_c.hooks().statQuery(query) : FormulaEvaluator::QueryAnswer{};
+}
+
+void SyntheticChannelsAdapter::forceRedraw()
+{
+    if (m_c.hooks().force_redraw)
+        m_c.hooks().force_redraw(true, true);
+}
