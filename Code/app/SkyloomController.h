@@ -82,7 +82,7 @@ class StatsWindow;
 class QueryDialog;
 class PrintSelectionDialog;
 struct StatsWindowsState;
-struct StoreHooks;
+class StoreHostAdapter;
 class StationPlugInArchive;
 class StationPlugInManager;
 class SynthChannelWindow;
@@ -380,6 +380,7 @@ struct SampleSource
 class SkyloomController : public QObject
 {
     Q_OBJECT
+    friend class StoreHostAdapter;
 public:
     using WorkerFactory = std::function<std::unique_ptr<Worker>(SkyloomController& controller)>;
 
@@ -1037,7 +1038,7 @@ private:
     bool m_continueBootRan = false;
     bool m_storeShowedUpdateDialog = false;
     std::unique_ptr<SkyloomDataManager> SLDataManager1;
-    std::unique_ptr<StoreHooks> m_storeHooks;  // what the store was given
+    std::unique_ptr<StoreHostAdapter> m_storeHost;  // what the store was given
     std::unique_ptr<StationPlugInArchive> m_stationArchive;
     SyntheticChannelManager* m_synth = nullptr;
     SynthChannelWindow* m_synthWindow = nullptr;

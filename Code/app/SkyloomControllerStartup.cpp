@@ -32,6 +32,7 @@
 #include "app/SettingsRegistry.h"
 #include "app/SkyloomControllerPrivate.h"
 #include "app/SkyloomToolManager.h"
+#include "app/StoreHostAdapter.h"
 #include "station/StationPlugInArchive.h"
 #include "station/StationPlugInManager.h"
 #include "station/SamplePipeline.h"
@@ -422,69 +423,9 @@ int SkyloomController::alert(const QString& title, const QString& message, const
 
 void SkyloomController::makeSampleStore()
 {
-    m_storeHooks = std::make_unique<StoreHooks>();
-    StoreHooks& hooks = *m_storeHooks;
-    hooks.userLog = [this](const QString& text) { do_log_entry(text); };
-    // Closing one of the store's alerts answers its first button ("Quit").
-    hooks.alert = [this](const QString& title, const QString& message, const QStringList& buttons) {
-        return alert(title, message, buttons, true, 0);
-    };
-    hooks.quitApplication = [this] {
-        SkyloomToolManager::sharedInstance().quitKicker();
-        exitImmediately();
-    };
-    hooks.stopAllThreads = [this] { stopAllThreads(); };
-    hooks.reinitStats = [this](int location) { reinitStats(location); };
-    hooks.haveDoneUpdateDialog = [this] {
-        const bool shown = PredecessorImport::have_done_update_dialog();
-        if (!shown)
-            m_storeShowedUpdateDialog = true;
-        return shown;
-    };
-    hooks.startAllThreads = [this] { startAllThreads(); };
-    hooks.setUpdateMinMaxAfterHistorical = [this] { setUpdateMinMaxAfterHistorical(); };
-    hooks.reset_AS_lockout = [this] { reset_AS_lockout(); };
-    hooks.updateRainWithEdits = [this](double rainMM, const QDateTime& start, const QDateTime& end) {
-        return updateRainWithEdits(rainMM, start, end);
-    };
-    hooks.updateRainWithEditsByIndex = [this](double rainMM, int64_t olderIndex, int64_t newerIndex) {
-        return m_stats ? m_stats->rainWithEditsByIndex(rainMM, olderIndex, newerIndex) : rainMM;
-    };
-    hooks.getDailyStatsAtIndexConverted = [this](int64_t index, int item, double* maximum) {
-        return m_hooks.getDailyStatsAtIndexConverted && m_hooks.getDailyStatsAtIndexConverted(index, item, maximum);
-    };
-    hooks.areWeBooted = [this] { return areWeBooted(); };
-    hooks.processEvents = [] { drainRunLoop(); };
-    // The synthetic channels' valid-from times and units join when the
-    // channels are made (launchSynthChannelEditController), the station's
-    // polling and archive when the driver host is (launchStationDriverManager).
-    hooks.synthChannelValueConverted = [this](int n) {
-        return m_synth ? m_synth->getChannelValueConverted(kChannelSynthetic1 + n) : 0.0;
-    };
-    // Without the vane's reading the store's newest direction stands.
-    hooks.averageWindDirection = [this] {
-        const WeatherSample sample = m_stationHost ? m_stationHost->immediateSample() : WeatherSample{};
-        return sample.averageWinddirection_degrees ? *sample.averageWinddirection_degrees
-                                                    : SLDataManager1 ? SLDataManager1->get_current_winddirection()
-                                                                     : 0.0;
-    };
-    hooks.liveWind = [this](double& speedKmh, double& bearing) {
-        if (!m_stationHost)
-            return false;
-        const WeatherSample sample = m_stationHost->immediateSample();
-        if (!sample.windspeed_kmh || !sample.winddirection_degrees)
-            return false;
-        speedKmh = *sample.windspeed_kmh;
-        bearing = *sample.winddirection_degrees;
-        return true;
-    };
-    hooks.currentConditions = [this] { return get_current_str(0); };
-    hooks.pressureDelta3Unconverted = [this] { return myPressureDelta3Unconverted(); };
-    hooks.hourlyWindStats = [this](int64_t index, double& maxWindspeed, double& averageDirection) {
-        return m_hooks.hourlyWindStats && m_hooks.hourlyWindStats(index, maxWindspeed, averageDirection);
-    };
+    m_storeHost = std::make_unique<StoreHostAdapter>(*this);
     SLDataManager1 = std::make_unique<SkyloomDataManager>();
-    SLDataManager1->setHooks(hooks);
+    SLDataManager1->setHost(m_storeHost.get(), m_storeHost.get());
     SLDataManager1->setMyController(this);
     SLDataManager1->init(0);
 }
@@ -592,10 +533,8 @@ void SkyloomController::launchStationDriverManager()
         m_synth->setChannelTable(m_stationHost.get());
     // The store reads the station's archive to fill gaps, and pauses polling
     // while it writes.
-    if (SLDataManager1 && m_storeHooks) {
+    if (SLDataManager1) {
         m_stationArchive = std::make_unique<StationPlugInArchive>(*m_stationHost);
-        m_stationArchive->bindHooks(*m_storeHooks);
-        SLDataManager1->setHooks(*m_storeHooks);
         SLDataManager1->setStationArchive(m_stationArchive.get());
     }
 
@@ -636,10 +575,6 @@ void SkyloomController::launchSynthChannelEditController()
     m_synth = new SyntheticChannelManager(std::move(c), this);
     m_synth->installUnitsResolver();
     m_synthWindow = new SynthChannelWindow(m_synth);
-    if (SLDataManager1 && m_storeHooks) {
-        m_synth->provideStoreHooks(m_storeHooks.get());
-        SLDataManager1->setHooks(*m_storeHooks);
-    }
     if (!m_hooks.syntheticChannelsPerformQuit)
         m_hooks.syntheticChannelsPerformQuit = [this] { m_synth->performQuit(); };
 }

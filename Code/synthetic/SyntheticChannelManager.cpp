@@ -97,12 +97,6 @@ void SyntheticChannelManager::provideHostHooks(StationHostContext* c)
     c->syntheticChannelManager = [this] { return this; };
 }
 
-void SyntheticChannelManager::provideStoreHooks(StoreHooks* hooks)
-{
-    hooks->synthChannelValidFrom = [this](int n) { return getChannelValidFromDate(n); };
-    hooks->synthChannelUnitsType = [this](int n) { return getChannelUnitsType(kChannelSynthetic1 + n); };
-}
-
 void SyntheticChannelManager::installUnitsResolver()
 {
     g_unitsResolver.store(this, std::memory_order_release);

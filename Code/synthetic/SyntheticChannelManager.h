@@ -31,7 +31,6 @@
 
 class StationPlugInManager;
 struct StationHostContext;
-struct StoreHooks;
 
 // What the manager needs from the rest of the program. Every hook is
 // optional; a missing one gives the answer noted beside it. All are called on
@@ -93,8 +92,6 @@ public:
     // Fills the host's synthetic-channel hooks (value, validity, converted
     // value, units type, name, the manager itself) with this manager's getters.
     void provideHostHooks(StationHostContext* context);
-    // Fills the store's synthChannelValidFrom / synthChannelUnitsType hooks.
-    void provideStoreHooks(StoreHooks* hooks);
     // Makes this manager answer the units type of codes 200-204 for the
     // units labels (UnitsLabels::setSyntheticUnitsResolver).
     void installUnitsResolver();

@@ -248,9 +248,11 @@ TEST_F(PlugInWeatherDataTest, DataAreValidOnceSampledAndWhileFresh)
 
 TEST_F(PlugInWeatherDataTest, BarometricTrendComesFromTheStore)
 {
-    StoreHooks hooks;
-    hooks.pressureDelta3Unconverted = [] { return -1.0; };
-    store->setHooks(hooks);
+    struct Values : StoreValueSource
+    {
+        double pressureDelta3Unconverted() override { return -1.0; }
+    } values;
+    store->setHost(nullptr, &values);
     EXPECT_EQ(api->getBarometricTrendNumeric(), -1);
     EXPECT_EQ(api->getBarometricTrendAsLocalisedString(), "Falling Slowly");
 }

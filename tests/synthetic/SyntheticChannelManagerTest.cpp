@@ -350,8 +350,6 @@ TEST_F(SyntheticFixture, TheDriverHostAndTheStoreReadTheChannelsThroughTheirHook
     makeManager();
     StationHostContext ctx;
     manager->provideHostHooks(&ctx);
-    StoreHooks hooks;
-    manager->provideStoreHooks(&hooks);
 
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/plugins");
@@ -373,8 +371,8 @@ TEST_F(SyntheticFixture, TheDriverHostAndTheStoreReadTheChannelsThroughTheirHook
     EXPECT_DOUBLE_EQ(host.getCurrentChannelData(5), 25.5);
     EXPECT_EQ(host.getChannelName(5), QStringLiteral("Feels"));
     EXPECT_FALSE(host.getCurrentChannelStatus(4));
-    EXPECT_EQ(hooks.synthChannelUnitsType(1), 1);
-    EXPECT_EQ(hooks.synthChannelValidFrom(1), 0.0);
+    EXPECT_EQ(manager->getChannelUnitsType(kChannelSynthetic1 + 1), 1);
+    EXPECT_EQ(manager->getChannelValidFromDate(1), 0.0);
     EXPECT_EQ(ctx.syntheticChannelManager(), manager.get());
 }
 
