@@ -83,6 +83,7 @@ class QueryDialog;
 class PrintSelectionDialog;
 struct StatsWindowsState;
 class StoreHostAdapter;
+class StationHostAdapter;
 class StationPlugInArchive;
 class StationPlugInManager;
 class SynthChannelWindow;
@@ -381,6 +382,7 @@ class SkyloomController : public QObject
 {
     Q_OBJECT
     friend class StoreHostAdapter;
+    friend class StationHostAdapter;
 public:
     using WorkerFactory = std::function<std::unique_ptr<Worker>(SkyloomController& controller)>;
 
@@ -1044,6 +1046,7 @@ private:
     SynthChannelWindow* m_synthWindow = nullptr;
     AppPlugInManager* m_appPlugIns = nullptr;
     AppPlugInToolMenu* m_toolMenu = nullptr;
+    std::unique_ptr<StationHostAdapter> m_stationHostContext;  // outlives the host below
     std::unique_ptr<StationPlugInManager> m_stationHost;
     std::unique_ptr<DailyProcessing> m_dailyProcessing;
     std::unique_ptr<AdaptiveSampling> m_adaptive;

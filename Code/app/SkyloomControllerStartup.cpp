@@ -32,6 +32,7 @@
 #include "app/SettingsRegistry.h"
 #include "app/SkyloomControllerPrivate.h"
 #include "app/SkyloomToolManager.h"
+#include "app/StationHostAdapter.h"
 #include "app/StoreHostAdapter.h"
 #include "station/StationPlugInArchive.h"
 #include "station/StationPlugInManager.h"
@@ -466,64 +467,8 @@ void SkyloomController::wireMailService()
 void SkyloomController::launchStationDriverManager()
 {
     do_log_entry(keyText("Station Driver Manager loading..."));
-    StationHostContext c;
-    c.logEntry = [this](const QString& text) { do_log_entry(text); };
-    c.sendEmail = [this](const QString& subject, const QString& body, const QString& address) {
-        return sendEmail(subject, body, address);
-    };
-    c.currentTime = [] { return TimeBaseManager::sharedInstance().getCoreCurrentTimeSinceReferenceDate(); };
-    c.conditionsText = &WeatherAlgorithms::getCurrentConditionsString;
-    c.scriptedConditions = [this] { return getASCurrentConditions(); };
-    c.pluginConditions = [this] { return pluginConditions(); };
-    c.updateSyntheticChannels = [this] { updateSyntheticChannels(); };
-    c.stopAllWeatherProcesses = [this] { stopAll(true); };
-    c.runAllWeatherProcesses = [this] { runAll(true); };
-    c.setStopWeatherSamplingFlag = [this](bool stop) { stop_weather_sampling = stop; };
-    c.criticalAlertWithQuit = [](const QString& title, const QString& message) {
-        performCriticalAlertWithQuit({title, message});
-    };
-    c.recordUpdated = [this](const HWWeatherRecord& record) {
-        // The fresh record once as a sample for everything that shows it.
-        const WeatherSample sample = SamplePipeline::live(record, SamplePipeline::windChillWindSetting());
-        if (m_hooks.updateCurrentWeather)
-            m_hooks.updateCurrentWeather(sample, {record.good_comms, record.bad_comms, record.implausible_data});
-        handleAdaptiveSampling(sample);
-    };
-    c.downloadKick = [this] {
-        if (auto* dog = qobject_cast<watchdog*>(worker(WorkerRole::Watchdog)))
-            dog->downloadKick();
-    };
-    c.resetMinMaxGauges = [this] { runHook(m_hooks.resetMinMaxGauges); };
-    if (m_synth)
-        m_synth->provideHostHooks(&c);
-    c.convert = [](double v, int selector) { return Units::convert(v, selector); };
-    c.reverseConvert = [](double v, int selector) { return Units::reverseConvert(v, selector); };
-    c.convertSingleUnit = [](double v, int selector) { return Units::convertSingleUnit(v, selector); };
-    c.reverseConvertSingleUnit = [](double v, int selector) { return Units::reverseConvertSingleUnit(v, selector); };
-    c.getUnits = [](int selector) { return Units::get_units(selector); };
-    c.dailyRainWithCurrent = [this](double totalRainMM) {
-        return SLDataManager1 ? SLDataManager1->getDailyRainWithCurrent(totalRainMM) : 0.0;
-    };
-    c.dailyRainConverted = [this] { return SLDataManager1 ? SLDataManager1->getDailyRainConverted() : 0.0; };
-    c.lastKnownRawRainInMM = [this] { return SLDataManager1 ? SLDataManager1->getLastKnownRawRainInMM() : 0.0; };
-    c.lastKnownGoodDataDate = [this] {
-        return SLDataManager1
-            ? SkyloomDataManager::getDateFromIndex(SLDataManager1->getLastKnownHistoricalSampleIndex())
-            : QDateTime();
-    };
-    c.oldestIndex = [this] { return getOldestindex(); };
-    c.dataConvertedAtIndex = [this](int selector, qint64 index) {
-        return SLDataManager1 ? SLDataManager1->get_data_converted_at_index(selector, index) : 0.0;
-    };
-    c.sampleAtDate = [this](const QDateTime& date, MinuteSample* sample) {
-        if (!SLDataManager1 || !sample)
-            return false;
-        QMutexLocker lock(&SLDataManager1->lock());
-        *sample = SLDataManager1->getSample(date);
-        return true;
-    };
-    c.dataManager = [this] { return SLDataManager1.get(); };
-    m_stationHost = std::make_unique<StationPlugInManager>(std::move(c));
+    m_stationHostContext = std::make_unique<StationHostAdapter>(*this);
+    m_stationHost = std::make_unique<StationPlugInManager>(m_stationHostContext.get());
     if (!m_hooks.quitStationDriverHost)
         m_hooks.quitStationDriverHost = [this] {
             if (m_stationHost)

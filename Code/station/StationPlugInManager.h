@@ -48,10 +48,11 @@ class StationPlugInManager : public QObject, public StationPlugInManagerAPI
 {
     Q_OBJECT
 public:
-    // Loads the drivers from Paths::stationPluginFolders().
-    explicit StationPlugInManager(StationHostContext context, QObject* parent = nullptr);
+    // `context` belongs to the caller and outlives the host (nullptr: the
+    // defaults). Loads the drivers from Paths::stationPluginFolders().
+    explicit StationPlugInManager(StationHostContext* context, QObject* parent = nullptr);
     // Loads the drivers from `folders`, in order (tests point this at their own).
-    StationPlugInManager(StationHostContext context, const QStringList& folders, QObject* parent = nullptr);
+    StationPlugInManager(StationHostContext* context, const QStringList& folders, QObject* parent = nullptr);
     ~StationPlugInManager() override;
 
     // --- drivers ------------------------------------------------------------
@@ -178,7 +179,7 @@ public:
     SkyloomDataManager* get_SLdatamanager() override;
     SyntheticChannelManager* getSyntheticChannelManager() override;
 
-    const StationHostContext& context() const { return m_context; }
+    StationHostContext& context() const { return *m_context; }
 
     // A line for the user log, written on the main thread (any thread may call).
     void userLog(const QString& text);
@@ -209,7 +210,7 @@ private:
     bool stationTypeTurnsLoop();
     void ensureProgressWindow();
 
-    StationHostContext m_context;
+    StationHostContext* m_context;
 
     // Drivers, in load order.
     QVector<StationDriver*> m_driverInstances;

@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "station/ChannelInterface.h"
-#include "station/StationHostContext.h"
 #include "station/StationPlugInManager.h"
 #include "weather/UnitsLabels.h"
 #include "platform/Clock.h"
@@ -85,16 +84,6 @@ void SyntheticChannelManager::setChannelTable(StationPlugInManager* host)
     m_context.channelName = [host](qint64 i) { return host->getChannelName(i); };
     m_context.channelValid = [host](qint64 i) { return host->getCurrentChannelStatus(i); };
     m_context.channelValue = [host](qint64 i) { return host->getCurrentChannelData(i); };
-}
-
-void SyntheticChannelManager::provideHostHooks(StationHostContext* c)
-{
-    c->syntheticValue = [this](ChannelType t) { return getChannelValue(t); };
-    c->syntheticValid = [this](ChannelType t) { return getChannelValid(t); };
-    c->syntheticValueConverted = [this](ChannelType t) { return getChannelValueConverted(t); };
-    c->syntheticUnitsType = [this](ChannelType t) { return getChannelUnitsType(t); };
-    c->syntheticName = [this](ChannelType t) { return getChannelName(t); };
-    c->syntheticChannelManager = [this] { return this; };
 }
 
 void SyntheticChannelManager::installUnitsResolver()

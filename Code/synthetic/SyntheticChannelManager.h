@@ -30,7 +30,6 @@
 #include "synthetic/FormulaEvaluator.h"
 
 class StationPlugInManager;
-struct StationHostContext;
 
 // What the manager needs from the rest of the program. Every hook is
 // optional; a missing one gives the answer noted beside it. All are called on
@@ -89,9 +88,6 @@ public:
     // --- wiring (start-up, main thread) -----------------------------------
     // Points the channel-table hooks at the host (made after the manager).
     void setChannelTable(StationPlugInManager* host);
-    // Fills the host's synthetic-channel hooks (value, validity, converted
-    // value, units type, name, the manager itself) with this manager's getters.
-    void provideHostHooks(StationHostContext* context);
     // Makes this manager answer the units type of codes 200-204 for the
     // units labels (UnitsLabels::setSyntheticUnitsResolver).
     void installUnitsResolver();

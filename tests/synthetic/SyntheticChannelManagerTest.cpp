@@ -348,13 +348,23 @@ TEST_F(SyntheticFixture, ReadersOutsideTheFiveChannelsGiveTheNeutralAnswers)
 TEST_F(SyntheticFixture, TheDriverHostAndTheStoreReadTheChannelsThroughTheirHooks)
 {
     makeManager();
-    StationHostContext ctx;
-    manager->provideHostHooks(&ctx);
+    // The synthetic channels as the controller hands them to the driver host.
+    struct Context : StationHostContext
+    {
+        explicit Context(SyntheticChannelManager& m) : m(m) {}
+        double syntheticValue(ChannelType t) override { return m.getChannelValue(t); }
+        bool syntheticValid(ChannelType t) override { return m.getChannelValid(t); }
+        double syntheticValueConverted(ChannelType t) override { return m.getChannelValueConverted(t); }
+        int syntheticUnitsType(ChannelType t) override { return m.getChannelUnitsType(t); }
+        QString syntheticName(ChannelType t) override { return m.getChannelName(t); }
+        SyntheticChannelManager* syntheticChannelManager() override { return &m; }
+        SyntheticChannelManager& m;
+    } ctx(*manager);
 
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/plugins");
     ASSERT_TRUE(StationTest::installDrivers(folder, {"ScriptedDriver"}));
-    StationPlugInManager host(ctx, QStringList{folder});
+    StationPlugInManager host(&ctx, QStringList{folder});
     const QString fx = dir.path() + QStringLiteral("/fixture.json");
     StationTest::writeJson(fx, StationTest::fixture({1, 12}, {20.0, 55.0}));
     ASSERT_TRUE(host.connectToStation(QStringLiteral("Scripted Station"), fx, QString()));

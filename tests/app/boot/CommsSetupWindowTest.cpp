@@ -15,7 +15,8 @@ namespace {
 
 struct WindowFixture : FreshSettingsTest
 {
-    QStringList hostLog;
+    RecordingStationContext context;
+    QStringList& hostLog = context.log;
     QStringList alerts;
     int alertAnswer = 0;
     int continued = 0;
@@ -40,9 +41,7 @@ struct WindowFixture : FreshSettingsTest
     {
         const QString folder = m_home.filePath(QStringLiteral("drivers"));
         ASSERT_TRUE(StationTest::installDrivers(folder, drivers));
-        StationHostContext context;
-        context.logEntry = [this](const QString& text) { hostLog << text; };
-        host = std::make_unique<StationPlugInManager>(context, QStringList{folder});
+        host = std::make_unique<StationPlugInManager>(&context, QStringList{folder});
         window = std::make_unique<CommsSetupWindow>();
         CommsSetupWindow::Controller c;
         c.host = host.get();
