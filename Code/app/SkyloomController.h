@@ -21,6 +21,7 @@
 #include "prefs/StatusSource.h"
 #include "store/HWWeatherRecord.h"
 #include "store/StationLinkCounters.h"
+#include "station/SampleSource.h"
 #include "weather/WeatherSample.h"
 #include "plugins/PlugInWeatherData.h"
 #include "store/MinMaxRecord.h"
@@ -356,23 +357,6 @@ struct SkyloomHooks
     // Opens a web address or a new mail (mailto:) with the desktop's
     // program for it; missing: the desktop services.
     std::function<bool(const QString& url)> openURL;
-};
-
-// What the sampling cycle takes from the station driver host, once per
-// sample (main thread). The controller points these at the host it makes;
-// tests may give their own.
-struct SampleSource
-{
-    // The measured quantities of the station's record (the first step of the
-    // sample pipeline), then what was gathered since the last sample.
-    std::function<WeatherSample()> readSample;
-    std::function<double()> getAndResetHighestRainRate;
-    std::function<double()> getAndResetHighestWindSpeed;
-    std::function<bool()> getCommsFlag;
-    // The driver's time of its last good update (0: none yet) and the
-    // host's stale notice.
-    std::function<double()> timeOfLastUpdate;
-    std::function<bool()> isDataStale;
 };
 
 // The one application controller: boots the program in a fixed order, owns
@@ -813,7 +797,9 @@ public:
     void oncePerMinute();
     void checkDailyCalcs();
     // Replaces where the cycle takes its record from (the driver host).
-    void setSampleSource(SampleSource source) { m_sampleSource = std::move(source); }
+    // What the sampling cycle reads instead of the driver host; it belongs to
+    // the caller and outlives the controller's sampling.
+    void setSampleSource(SampleSource* source) { m_sampleSource = source; }
 
     // The cycle's state (main thread, except the atomics).
     bool fetching_weather = false;
@@ -1067,7 +1053,7 @@ private:
     bool m_reconnectLogged = false;
 
     // Sampling.
-    SampleSource m_sampleSource;
+    SampleSource* m_sampleSource = nullptr;  // the driver host unless set
 
     // The statistics window, its query sheet and the print dialog.
     void installStatsWindowHooks();

@@ -219,7 +219,7 @@ void SkyloomController::installMenuHooks()
         // While the station host says the data are stale the icon shows them
         // as not valid, whatever the last stored minute was.
         s.currentValidity = [this] {
-            if (m_sampleSource.isDataStale && m_sampleSource.isDataStale())
+            if (m_sampleSource && m_sampleSource->isDataStale())
                 return 1;
             return SLDataManager1 ? SLDataManager1->isCurrentEntryValid() : 0;
         };

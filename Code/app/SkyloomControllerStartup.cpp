@@ -483,15 +483,8 @@ void SkyloomController::launchStationDriverManager()
         SLDataManager1->setStationArchive(m_stationArchive.get());
     }
 
-    if (!m_sampleSource.readSample) {
-        StationPlugInManager* host = m_stationHost.get();
-        m_sampleSource.readSample = [host] { return host->readSample(); };
-        m_sampleSource.getAndResetHighestRainRate = [host] { return host->getAndResetHighestRainRate(); };
-        m_sampleSource.getAndResetHighestWindSpeed = [host] { return host->getAndResetHighestWindSpeed(); };
-        m_sampleSource.getCommsFlag = [host] { return host->getCommsFlag(); };
-        m_sampleSource.timeOfLastUpdate = [host] { return host->timeOfLastUpdate(); };
-        m_sampleSource.isDataStale = [host] { return host->isDataStale(); };
-    }
+    if (!m_sampleSource)
+        m_sampleSource = m_stationHost.get();
 }
 
 void SkyloomController::launchSynthChannelEditController()

@@ -37,6 +37,7 @@
 #include "store/HWWeatherRecord.h"
 #include "store/StationLinkCounters.h"
 #include "weather/WeatherSample.h"
+#include "station/SampleSource.h"
 #include "station/StationHostContext.h"
 
 class CommsFailureMonitor;
@@ -44,7 +45,7 @@ class HistoricalProgressWindow;
 class QPluginLoader;
 class WeatherStationThreadObject;
 
-class StationPlugInManager : public QObject, public StationPlugInManagerAPI
+class StationPlugInManager : public QObject, public StationPlugInManagerAPI, public SampleSource
 {
     Q_OBJECT
 public:
@@ -109,15 +110,17 @@ public:
     WeatherSample immediateSample() const;
     // The link counters of the last fresh rebuild.
     StationLinkCounters linkCounters() const;
-    bool getCommsFlag() const;
-    bool isDataStale() const { return m_dataStale.load(); }
+    bool getCommsFlag() const override;
+    bool isDataStale() const override { return m_dataStale.load(); }
     // The driver's time of its last good update (seconds since 1970), 0 when
     // none yet.
-    double timeOfLastUpdate() const;
+    double timeOfLastUpdate() const override;
     // Once per sample, main thread. The measured quantities of the station record as the cycle's sample
     // (the first step of the sample pipeline, SamplePipeline::measured).
-    WeatherSample readSample();
+    WeatherSample readSample() override;
     double getAndResetHighestWindSpeed();
+    std::optional<double> takeHighestRainRate() override { return getAndResetHighestRainRate(); }
+    std::optional<double> takeHighestWindSpeed() override { return getAndResetHighestWindSpeed(); }
     QString getCurrentConditionsString(double rainRate, double humidity, double temperature, double solar);
     // A DataSelector's quantity of the newest sample (immediateSample) in the
     // user's units; kNoLiveValue when the sample lacks it. Today's rain
