@@ -367,6 +367,7 @@ class SkyloomController : public QObject
     Q_OBJECT
     friend class StoreHostAdapter;
     friend class StationHostAdapter;
+    friend class CommsSetupAdapter;
 public:
     using WorkerFactory = std::function<std::unique_ptr<Worker>(SkyloomController& controller)>;
 

@@ -19,6 +19,7 @@
 #include "platform/AlertBox.h"
 #include "plugins/AppPlugInManager.h"
 #include "app/BootWindow.h"
+#include "app/CommsSetupAdapter.h"
 #include "station/CommsSetupWindow.h"
 #include "app/ConsoleLog.h"
 #include "app/CriticalAlert.h"
@@ -562,14 +563,7 @@ void SkyloomController::showCommsSetupWindow()
 {
     if (!m_commsSetup) {
         m_commsSetup = new CommsSetupWindow;
-        CommsSetupWindow::Controller c;
-        c.host = m_stationHost.get();
-        c.alert = [this](const QString& title, const QString& message, const QStringList& buttons) {
-            return alert(title, message, buttons, true);
-        };
-        c.startContinueToBoot = [this] { startContinueToBoot(); };
-        c.terminate = [this] { terminate(); };
-        m_commsSetup->setMyController(std::move(c));
+        m_commsSetup->setMyController(m_stationHost.get(), std::make_unique<CommsSetupAdapter>(*this));
     }
     m_commsSetup->show();
     m_commsSetup->raise();
