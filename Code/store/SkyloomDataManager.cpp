@@ -244,7 +244,8 @@ void SkyloomDataManager::createLocation()
     SL_DIAG(QStringLiteral("SkyloomDataManager:createLocation - No path to data. Will initialise path."));
     if (!initialiseMonth(firstSecondOfMonth(Clock::current().nowAsDate()), false)) {
         fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
-                             "set. Skyloom terminating..."), StoreProblem::Kind::WriteFailed);
+                             "set. Skyloom terminating..."),
+              StoreProblem::Kind::WriteFailed);
         return;
     }
     saveDataSet();
@@ -336,8 +337,7 @@ QString SkyloomDataManager::writableMonthPath()
         if (m_timeZoneAlertAllowed) {
             const int offset = start.hour <= 12 ? start.hour : start.hour - 24;
             SL_DIAG(QStringLiteral("Month of another time zone (%1 hours) not written.").arg(offset));
-            m_host->problem({StoreProblem::Kind::ForeignTimeZone, getNewPathForYear(start.year, start.month, false),
-                             offset});
+            m_host->problem({StoreProblem::Kind::ForeignTimeZone, QString(), offset});
             m_timeZoneAlertAllowed = false;
         }
         return QString();
@@ -388,7 +388,8 @@ void SkyloomDataManager::loadCurrentMonthData()
         SL_DIAG(QStringLiteral("SkyloomDataManager:loadCurrentMonthData - No path to data. Will initialise path."));
         if (!initialiseMonth(first, false)) {
             fatal(QStringLiteral("Fatal error in SkyloomDataManager loadCurrentMonthData - (no path) Couldn't "
-                                 "create data set. Skyloom terminating..."), StoreProblem::Kind::CurrentMonthNoPath);
+                                 "create data set. Skyloom terminating..."),
+                  StoreProblem::Kind::CurrentMonthNoPath);
             return;
         }
         saveDataSet();
@@ -404,7 +405,8 @@ void SkyloomDataManager::loadCurrentMonthData()
         SL_DIAG(QStringLiteral("SkyloomDataManager:loadCurrentMonthData - No data (path OK). Will initialise data."));
         if (!initialiseMonth(first, false)) {
             fatal(QStringLiteral("Fatal error in SkyloomDataManager loadCurrentMonthData - (no file) Couldn't "
-                                 "create data set. Skyloom terminating..."), StoreProblem::Kind::CurrentMonthNoFile);
+                                 "create data set. Skyloom terminating..."),
+                  StoreProblem::Kind::CurrentMonthNoFile);
             return;
         }
         saveDataSet();
@@ -545,7 +547,8 @@ bool SkyloomDataManager::create_pv2_file_from_dict(const QString& path)
     if (!MonthFile::replaceFile(path, text, &created, &error)) {
         SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
         fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
-                             "set. Skyloom terminating..."), StoreProblem::Kind::WriteFailed);
+                             "set. Skyloom terminating..."),
+              StoreProblem::Kind::WriteFailed);
         return false;
     }
     noteWritten(this, path, 0, true);
@@ -581,7 +584,8 @@ bool SkyloomDataManager::update_pv2_file_from_dict(const QString& path, int64_t 
     if (!MonthFile::appendToFile(path, *m_month, fromSample, toSample, now(), &created, &error)) {
         SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
         fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
-                             "set. Skyloom terminating..."), StoreProblem::Kind::WriteFailed);
+                             "set. Skyloom terminating..."),
+              StoreProblem::Kind::WriteFailed);
         return false;
     }
     noteWritten(this, path, created ? 0 : fromSample, false);
@@ -601,7 +605,8 @@ bool SkyloomDataManager::calcStats(const QString& path)
     if (!MonthFile::replaceFile(path, text, nullptr, &error)) {
         SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
         fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
-                             "set (stats). Skyloom terminating..."), StoreProblem::Kind::WriteFailed);
+                             "set (stats). Skyloom terminating..."),
+              StoreProblem::Kind::WriteFailed);
         return false;
     }
     return true;
@@ -827,7 +832,8 @@ void SkyloomDataManager::initCacheData(int64_t yearSlot, int64_t monthSlot)
         return;
     slot.samples = newMonthArray();
     if (!slot.samples) {
-        fatal(QStringLiteral("Out of memory for a month of the sample cache"), StoreProblem::Kind::CacheOutOfMemory);
+        fatal(QStringLiteral("Out of memory for a month of the sample cache"),
+              StoreProblem::Kind::CacheOutOfMemory);
         return;
     }
     if (m_month) {

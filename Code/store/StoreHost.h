@@ -25,7 +25,7 @@ struct StoreProblem
         DataUpdateNeeded,      // a predecessor's month is about to be converted
     };
     Kind kind;
-    QString path;         // the file concerned (none for the four above)
+    QString path;         // the month file concerned (none for the first four and the time zone)
     int offsetHours = 0;  // ForeignTimeZone: the hours between the two zones
 };
 
