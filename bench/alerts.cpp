@@ -29,9 +29,7 @@ struct Station
     {
         const QString folder = home.dir.path() + QStringLiteral("/plugins");
         StationTest::installDrivers(folder, {QStringLiteral("ScriptedDriver")});
-        StationHostContext ctx;
-        ctx.convert = [](double v, int sel) { return sel == 1 ? v * 1.8 + 32 : v; };
-        host = std::make_unique<StationPlugInManager>(ctx, QStringList{folder});
+        host = std::make_unique<StationPlugInManager>(&ctx, QStringList{folder});
         const QString fx = home.dir.path() + QStringLiteral("/fixture.json");
         StationTest::writeJson(fx, StationTest::fixture({1, 2, 3, 4, 5, 7, 9, 12, 13, 14, 23, 24},
                                                         {10, 5, 8, 1013, 12, 180, 0, 80, 45, 21, 300, 2}));
@@ -54,6 +52,10 @@ struct Station
         Station& station;
     };
     bench::Home home;
+    struct Context : StationHostContext
+    {
+        double convert(double v, int sel) override { return sel == 1 ? v * 1.8 + 32 : v; }
+    } ctx;
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> channels;
     Source source{*this};

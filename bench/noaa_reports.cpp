@@ -38,17 +38,7 @@ struct Loaded
         c.snow = &snow;
         stats.init(c);
         // The dominant directions read the hour records, as the controller wires them.
-        StoreHooks hooks;
-        hooks.hourlyWindStats = [this](int64_t index, double& maxWindspeed, double& averageDirection) {
-            DailyStatsRecord r;
-            if (!cache->getHourlyStatsAtIndex(index, &r) || !r.hasData())
-                return false;
-            stats.getHourlyStatsAtIndexConverted(index, &r);
-            maxWindspeed = r.items[StatsItem::kWindspeed].max;
-            averageDirection = r.items[StatsItem::kWindDirection].average;
-            return true;
-        };
-        folder().store.setHooks(hooks);
+        folder().store.setHost(nullptr, &hourWinds);
         NOAAContext n;
         n.store = &folder().store;
         n.stats = &stats;
@@ -62,6 +52,21 @@ struct Loaded
     std::shared_ptr<StatsManagerThread> cache;
     SnowEditList snow;
     StatsManager stats;
+    struct HourWinds final : StoreValueSource
+    {
+        explicit HourWinds(Loaded& l) : l(l) {}
+        bool hourlyWindStats(int64_t index, double& maxWindspeed, double& averageDirection) override
+        {
+            DailyStatsRecord r;
+            if (!l.cache->getHourlyStatsAtIndex(index, &r) || !r.hasData())
+                return false;
+            l.stats.getHourlyStatsAtIndexConverted(index, &r);
+            maxWindspeed = r.items[StatsItem::kWindspeed].max;
+            averageDirection = r.items[StatsItem::kWindDirection].average;
+            return true;
+        }
+        Loaded& l;
+    } hourWinds{*this};
     NOAAManager noaa;
 };
 

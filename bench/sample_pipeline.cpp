@@ -130,8 +130,7 @@ static void BM_PipelineDriverChannelsToStoredLine(benchmark::State& state)
     }
     Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplier"));
     Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplierGust"));
-    StationHostContext ctx;
-    StationPlugInManager host(ctx, QStringList{folder});
+    StationPlugInManager host(nullptr, QStringList{folder});
     const QList<int> types = StationTest::quilletTypes();
     QList<double> values;
     for (int t : types)

@@ -59,6 +59,8 @@
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "store/SkyloomDataManager.h"
+#include "app/StationHostAdapter.h"
+#include "app/StoreHostAdapter.h"
 #include "platform/PowerEvents.h"
 #include "platform/Strings.h"
 #include "platform/WorkerThread.h"

@@ -21,6 +21,7 @@
 #include "prefs/StatusSource.h"
 #include "store/HWWeatherRecord.h"
 #include "store/StationLinkCounters.h"
+#include "station/SampleSource.h"
 #include "weather/WeatherSample.h"
 #include "plugins/PlugInWeatherData.h"
 #include "store/MinMaxRecord.h"
@@ -83,7 +84,8 @@ class StatsWindow;
 class QueryDialog;
 class PrintSelectionDialog;
 struct StatsWindowsState;
-struct StoreHooks;
+class StoreHostAdapter;
+class StationHostAdapter;
 class StationPlugInArchive;
 class StationPlugInManager;
 class SynthChannelWindow;
@@ -358,23 +360,6 @@ struct SkyloomHooks
     std::function<bool(const QString& url)> openURL;
 };
 
-// What the sampling cycle takes from the station driver host, once per
-// sample (main thread). The controller points these at the host it makes;
-// tests may give their own.
-struct SampleSource
-{
-    // The measured quantities of the station's record (the first step of the
-    // sample pipeline), then what was gathered since the last sample.
-    std::function<WeatherSample()> readSample;
-    std::function<double()> getAndResetHighestRainRate;
-    std::function<double()> getAndResetHighestWindSpeed;
-    std::function<bool()> getCommsFlag;
-    // The driver's time of its last good update (0: none yet) and the
-    // host's stale notice.
-    std::function<double()> timeOfLastUpdate;
-    std::function<bool()> isDataStale;
-};
-
 // The one application controller: boots the program in a fixed order, owns
 // every manager, window controller and worker for the life of the process,
 // relays the workers' port messages and runs the quit, sleep and wake.
@@ -382,6 +367,9 @@ class SkyloomController : public QObject
 {
     Q_OBJECT
     friend class WebPagesHostAdapter;
+    friend class StoreHostAdapter;
+    friend class StationHostAdapter;
+    friend class CommsSetupAdapter;
 public:
     using WorkerFactory = std::function<std::unique_ptr<Worker>(SkyloomController& controller)>;
 
@@ -812,7 +800,9 @@ public:
     void oncePerMinute();
     void checkDailyCalcs();
     // Replaces where the cycle takes its record from (the driver host).
-    void setSampleSource(SampleSource source) { m_sampleSource = std::move(source); }
+    // What the sampling cycle reads instead of the driver host; it belongs to
+    // the caller and outlives the controller's sampling.
+    void setSampleSource(SampleSource* source) { m_sampleSource = source; }
 
     // The cycle's state (main thread, except the atomics).
     bool fetching_weather = false;
@@ -1039,12 +1029,13 @@ private:
     bool m_continueBootRan = false;
     bool m_storeShowedUpdateDialog = false;
     std::unique_ptr<SkyloomDataManager> SLDataManager1;
-    std::unique_ptr<StoreHooks> m_storeHooks;  // what the store was given
+    std::unique_ptr<StoreHostAdapter> m_storeHost;  // what the store was given
     std::unique_ptr<StationPlugInArchive> m_stationArchive;
     SyntheticChannelManager* m_synth = nullptr;
     SynthChannelWindow* m_synthWindow = nullptr;
     AppPlugInManager* m_appPlugIns = nullptr;
     AppPlugInToolMenu* m_toolMenu = nullptr;
+    std::unique_ptr<StationHostAdapter> m_stationHostContext;  // outlives the host below
     std::unique_ptr<StationPlugInManager> m_stationHost;
     std::unique_ptr<DailyProcessing> m_dailyProcessing;
     std::unique_ptr<AdaptiveSampling> m_adaptive;
@@ -1065,7 +1056,7 @@ private:
     bool m_reconnectLogged = false;
 
     // Sampling.
-    SampleSource m_sampleSource;
+    SampleSource* m_sampleSource = nullptr;  // the driver host unless set
 
     // The statistics window, its query sheet and the print dialog.
     void installStatsWindowHooks();

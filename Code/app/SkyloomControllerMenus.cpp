@@ -130,7 +130,7 @@ struct SkyloomController::MenuState : public QObject, public DockIconSource
     // as not valid, whatever the last stored minute was.
     int currentValidity() const override
     {
-        if (c.m_sampleSource.isDataStale && c.m_sampleSource.isDataStale())
+        if (c.m_sampleSource && c.m_sampleSource->isDataStale())
             return 1;
         return c.SLDataManager1 ? c.SLDataManager1->isCurrentEntryValid() : 0;
     }

@@ -153,7 +153,7 @@ void SkyloomController::get_weather(int)
         runHook(m_hooks.getWebVideoFrame);
     // Without a station the cycle stays marked as running, so no later tick
     // starts one, until the station is connected.
-    if (have_hw_wx == 0 || !m_sampleSource.readSample)
+    if (have_hw_wx == 0 || !m_sampleSource)
         return;
     if (m_hooks.lookupProgress)
         m_hooks.lookupProgress(true);
@@ -161,7 +161,7 @@ void SkyloomController::get_weather(int)
     do_log_entry_no_speech(fetching);
     if (m_hooks.setStatusBarText)
         m_hooks.setStatusBarText(fetching, 2);
-    update_weather1(m_sampleSource.readSample(), true);
+    update_weather1(m_sampleSource->readSample(), true);
 }
 
 void SkyloomController::update_weather1(WeatherSample s, bool)
@@ -202,10 +202,10 @@ void SkyloomController::update_weather1(WeatherSample s, bool)
     // The last step of the pipeline: what the host gathered since the last
     // sample, then the derived values, once.
     SamplePipeline::SinceLastSample since;
-    if (m_sampleSource.getAndResetHighestRainRate)
-        since.highestRainRate = m_sampleSource.getAndResetHighestRainRate();
-    if (m_sampleSource.getAndResetHighestWindSpeed)
-        since.highestWind = m_sampleSource.getAndResetHighestWindSpeed();
+    if (m_sampleSource) {
+        since.highestRainRate = m_sampleSource->takeHighestRainRate();
+        since.highestWind = m_sampleSource->takeHighestWindSpeed();
+    }
     const qint64 windType = Defaults::sharedInstance().integerForKey(QStringLiteral("WindChillWindType"));
     SamplePipeline::complete(s, since,
                              windType == 2   ? WindChillWind::HighestSinceLastSample
@@ -226,7 +226,7 @@ void SkyloomController::update_weather1(WeatherSample s, bool)
 bool SkyloomController::giveUp()
 {
     hw_fetch_try = 0;
-    if (!m_sampleSource.getCommsFlag || m_sampleSource.getCommsFlag())
+    if (!m_sampleSource || m_sampleSource->getCommsFlag())
         return true;
     download_running_flag = false;
     if (m_hooks.force_redraw)
@@ -364,15 +364,15 @@ constexpr double kRepeatAfterSeconds = 150;
 
 bool SkyloomController::readingIsRepeat() const
 {
-    const double updated = m_sampleSource.timeOfLastUpdate ? m_sampleSource.timeOfLastUpdate() : 0.0;
+    const double updated = m_sampleSource ? m_sampleSource->timeOfLastUpdate() : 0.0;
     return updated > 0 && Clock::current().now() - updated > kRepeatAfterSeconds;
 }
 
 // The status line says so while the station sends nothing new.
 void SkyloomController::showStaleStatus()
 {
-    const double updated = m_sampleSource.timeOfLastUpdate ? m_sampleSource.timeOfLastUpdate() : 0.0;
-    const bool stale = (m_sampleSource.isDataStale && m_sampleSource.isDataStale()) || readingIsRepeat();
+    const double updated = m_sampleSource ? m_sampleSource->timeOfLastUpdate() : 0.0;
+    const bool stale = (m_sampleSource && m_sampleSource->isDataStale()) || readingIsRepeat();
     if (!stale || !m_hooks.setStatusBarText)
         return;
     const QString since = updated > 0 ? DateFormat::format(QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000)),

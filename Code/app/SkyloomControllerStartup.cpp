@@ -19,6 +19,7 @@
 #include "platform/AlertBox.h"
 #include "plugins/AppPlugInManager.h"
 #include "app/BootWindow.h"
+#include "app/CommsSetupAdapter.h"
 #include "station/CommsSetupWindow.h"
 #include "app/ConsoleLog.h"
 #include "app/CriticalAlert.h"
@@ -33,6 +34,8 @@
 #include "app/SkyloomControllerPrivate.h"
 #include "app/SyntheticChannelsAdapter.h"
 #include "app/SkyloomToolManager.h"
+#include "app/StationHostAdapter.h"
+#include "app/StoreHostAdapter.h"
 #include "station/StationPlugInArchive.h"
 #include "station/StationPlugInManager.h"
 #include "station/SamplePipeline.h"
@@ -423,69 +426,9 @@ int SkyloomController::alert(const QString& title, const QString& message, const
 
 void SkyloomController::makeSampleStore()
 {
-    m_storeHooks = std::make_unique<StoreHooks>();
-    StoreHooks& hooks = *m_storeHooks;
-    hooks.userLog = [this](const QString& text) { do_log_entry(text); };
-    // Closing one of the store's alerts answers its first button ("Quit").
-    hooks.alert = [this](const QString& title, const QString& message, const QStringList& buttons) {
-        return alert(title, message, buttons, true, 0);
-    };
-    hooks.quitApplication = [this] {
-        SkyloomToolManager::sharedInstance().quitKicker();
-        exitImmediately();
-    };
-    hooks.stopAllThreads = [this] { stopAllThreads(); };
-    hooks.reinitStats = [this](int location) { reinitStats(location); };
-    hooks.haveDoneUpdateDialog = [this] {
-        const bool shown = PredecessorImport::have_done_update_dialog();
-        if (!shown)
-            m_storeShowedUpdateDialog = true;
-        return shown;
-    };
-    hooks.startAllThreads = [this] { startAllThreads(); };
-    hooks.setUpdateMinMaxAfterHistorical = [this] { setUpdateMinMaxAfterHistorical(); };
-    hooks.reset_AS_lockout = [this] { reset_AS_lockout(); };
-    hooks.updateRainWithEdits = [this](double rainMM, const QDateTime& start, const QDateTime& end) {
-        return updateRainWithEdits(rainMM, start, end);
-    };
-    hooks.updateRainWithEditsByIndex = [this](double rainMM, int64_t olderIndex, int64_t newerIndex) {
-        return m_stats ? m_stats->rainWithEditsByIndex(rainMM, olderIndex, newerIndex) : rainMM;
-    };
-    hooks.getDailyStatsAtIndexConverted = [this](int64_t index, int item, double* maximum) {
-        return m_hooks.getDailyStatsAtIndexConverted && m_hooks.getDailyStatsAtIndexConverted(index, item, maximum);
-    };
-    hooks.areWeBooted = [this] { return areWeBooted(); };
-    hooks.processEvents = [] { drainRunLoop(); };
-    // The synthetic channels' valid-from times and units join when the
-    // channels are made (launchSynthChannelEditController), the station's
-    // polling and archive when the driver host is (launchStationDriverManager).
-    hooks.synthChannelValueConverted = [this](int n) {
-        return m_synth ? m_synth->getChannelValueConverted(kChannelSynthetic1 + n) : 0.0;
-    };
-    // Without the vane's reading the store's newest direction stands.
-    hooks.averageWindDirection = [this] {
-        const WeatherSample sample = m_stationHost ? m_stationHost->immediateSample() : WeatherSample{};
-        return sample.averageWinddirection_degrees ? *sample.averageWinddirection_degrees
-                                                    : SLDataManager1 ? SLDataManager1->get_current_winddirection()
-                                                                     : 0.0;
-    };
-    hooks.liveWind = [this](double& speedKmh, double& bearing) {
-        if (!m_stationHost)
-            return false;
-        const WeatherSample sample = m_stationHost->immediateSample();
-        if (!sample.windspeed_kmh || !sample.winddirection_degrees)
-            return false;
-        speedKmh = *sample.windspeed_kmh;
-        bearing = *sample.winddirection_degrees;
-        return true;
-    };
-    hooks.currentConditions = [this] { return get_current_str(0); };
-    hooks.pressureDelta3Unconverted = [this] { return myPressureDelta3Unconverted(); };
-    hooks.hourlyWindStats = [this](int64_t index, double& maxWindspeed, double& averageDirection) {
-        return m_hooks.hourlyWindStats && m_hooks.hourlyWindStats(index, maxWindspeed, averageDirection);
-    };
+    m_storeHost = std::make_unique<StoreHostAdapter>(*this);
     SLDataManager1 = std::make_unique<SkyloomDataManager>();
-    SLDataManager1->setHooks(hooks);
+    SLDataManager1->setHost(m_storeHost.get(), m_storeHost.get());
     SLDataManager1->setMyController(this);
     SLDataManager1->init(0);
 }
@@ -526,64 +469,8 @@ void SkyloomController::wireMailService()
 void SkyloomController::launchStationDriverManager()
 {
     do_log_entry(keyText("Station Driver Manager loading..."));
-    StationHostContext c;
-    c.logEntry = [this](const QString& text) { do_log_entry(text); };
-    c.sendEmail = [this](const QString& subject, const QString& body, const QString& address) {
-        return sendEmail(subject, body, address);
-    };
-    c.currentTime = [] { return TimeBaseManager::sharedInstance().getCoreCurrentTimeSinceReferenceDate(); };
-    c.conditionsText = &WeatherAlgorithms::getCurrentConditionsString;
-    c.scriptedConditions = [this] { return getASCurrentConditions(); };
-    c.pluginConditions = [this] { return pluginConditions(); };
-    c.updateSyntheticChannels = [this] { updateSyntheticChannels(); };
-    c.stopAllWeatherProcesses = [this] { stopAll(true); };
-    c.runAllWeatherProcesses = [this] { runAll(true); };
-    c.setStopWeatherSamplingFlag = [this](bool stop) { stop_weather_sampling = stop; };
-    c.criticalAlertWithQuit = [](const QString& title, const QString& message) {
-        performCriticalAlertWithQuit({title, message});
-    };
-    c.recordUpdated = [this](const HWWeatherRecord& record) {
-        // The fresh record once as a sample for everything that shows it.
-        const WeatherSample sample = SamplePipeline::live(record, SamplePipeline::windChillWindSetting());
-        if (m_hooks.updateCurrentWeather)
-            m_hooks.updateCurrentWeather(sample, {record.good_comms, record.bad_comms, record.implausible_data});
-        handleAdaptiveSampling(sample);
-    };
-    c.downloadKick = [this] {
-        if (auto* dog = qobject_cast<watchdog*>(worker(WorkerRole::Watchdog)))
-            dog->downloadKick();
-    };
-    c.resetMinMaxGauges = [this] { runHook(m_hooks.resetMinMaxGauges); };
-    if (m_synth)
-        m_synth->provideHostHooks(&c);
-    c.convert = [](double v, int selector) { return Units::convert(v, selector); };
-    c.reverseConvert = [](double v, int selector) { return Units::reverseConvert(v, selector); };
-    c.convertSingleUnit = [](double v, int selector) { return Units::convertSingleUnit(v, selector); };
-    c.reverseConvertSingleUnit = [](double v, int selector) { return Units::reverseConvertSingleUnit(v, selector); };
-    c.getUnits = [](int selector) { return Units::get_units(selector); };
-    c.dailyRainWithCurrent = [this](double totalRainMM) {
-        return SLDataManager1 ? SLDataManager1->getDailyRainWithCurrent(totalRainMM) : 0.0;
-    };
-    c.dailyRainConverted = [this] { return SLDataManager1 ? SLDataManager1->getDailyRainConverted() : 0.0; };
-    c.lastKnownRawRainInMM = [this] { return SLDataManager1 ? SLDataManager1->getLastKnownRawRainInMM() : 0.0; };
-    c.lastKnownGoodDataDate = [this] {
-        return SLDataManager1
-            ? SkyloomDataManager::getDateFromIndex(SLDataManager1->getLastKnownHistoricalSampleIndex())
-            : QDateTime();
-    };
-    c.oldestIndex = [this] { return getOldestindex(); };
-    c.dataConvertedAtIndex = [this](int selector, qint64 index) {
-        return SLDataManager1 ? SLDataManager1->get_data_converted_at_index(selector, index) : 0.0;
-    };
-    c.sampleAtDate = [this](const QDateTime& date, MinuteSample* sample) {
-        if (!SLDataManager1 || !sample)
-            return false;
-        QMutexLocker lock(&SLDataManager1->lock());
-        *sample = SLDataManager1->getSample(date);
-        return true;
-    };
-    c.dataManager = [this] { return SLDataManager1.get(); };
-    m_stationHost = std::make_unique<StationPlugInManager>(std::move(c));
+    m_stationHostContext = std::make_unique<StationHostAdapter>(*this);
+    m_stationHost = std::make_unique<StationPlugInManager>(m_stationHostContext.get());
     if (!m_hooks.quitStationDriverHost)
         m_hooks.quitStationDriverHost = [this] {
             if (m_stationHost)
@@ -593,22 +480,13 @@ void SkyloomController::launchStationDriverManager()
         m_synth->setChannelTable(m_stationHost.get());
     // The store reads the station's archive to fill gaps, and pauses polling
     // while it writes.
-    if (SLDataManager1 && m_storeHooks) {
+    if (SLDataManager1) {
         m_stationArchive = std::make_unique<StationPlugInArchive>(*m_stationHost);
-        m_stationArchive->bindHooks(*m_storeHooks);
-        SLDataManager1->setHooks(*m_storeHooks);
         SLDataManager1->setStationArchive(m_stationArchive.get());
     }
 
-    if (!m_sampleSource.readSample) {
-        StationPlugInManager* host = m_stationHost.get();
-        m_sampleSource.readSample = [host] { return host->readSample(); };
-        m_sampleSource.getAndResetHighestRainRate = [host] { return host->getAndResetHighestRainRate(); };
-        m_sampleSource.getAndResetHighestWindSpeed = [host] { return host->getAndResetHighestWindSpeed(); };
-        m_sampleSource.getCommsFlag = [host] { return host->getCommsFlag(); };
-        m_sampleSource.timeOfLastUpdate = [host] { return host->timeOfLastUpdate(); };
-        m_sampleSource.isDataStale = [host] { return host->isDataStale(); };
-    }
+    if (!m_sampleSource)
+        m_sampleSource = m_stationHost.get();
 }
 
 void SkyloomController::launchSynthChannelEditController()
@@ -619,10 +497,6 @@ void SkyloomController::launchSynthChannelEditController()
     m_synth = new SyntheticChannelManager(std::make_unique<SyntheticChannelsAdapter>(*this), this);
     m_synth->installUnitsResolver();
     m_synthWindow = new SynthChannelWindow(m_synth);
-    if (SLDataManager1 && m_storeHooks) {
-        m_synth->provideStoreHooks(m_storeHooks.get());
-        SLDataManager1->setHooks(*m_storeHooks);
-    }
     if (!m_hooks.syntheticChannelsPerformQuit)
         m_hooks.syntheticChannelsPerformQuit = [this] { m_synth->performQuit(); };
 }
@@ -672,14 +546,7 @@ void SkyloomController::showCommsSetupWindow()
 {
     if (!m_commsSetup) {
         m_commsSetup = new CommsSetupWindow;
-        CommsSetupWindow::Controller c;
-        c.host = m_stationHost.get();
-        c.alert = [this](const QString& title, const QString& message, const QStringList& buttons) {
-            return alert(title, message, buttons, true);
-        };
-        c.startContinueToBoot = [this] { startContinueToBoot(); };
-        c.terminate = [this] { terminate(); };
-        m_commsSetup->setMyController(std::move(c));
+        m_commsSetup->setMyController(m_stationHost.get(), std::make_unique<CommsSetupAdapter>(*this));
     }
     m_commsSetup->show();
     m_commsSetup->raise();

@@ -170,7 +170,7 @@ void CalibrationWindow::selectedFromMenu()
     m_windSpeedMultiplierGust->setText(numberText(m_oldWsMultGust));
     initData();
     backupArrayFile();
-    if (m_host && m_host->context().stopAllWeatherProcesses)
+    if (m_host)
         m_host->context().stopAllWeatherProcesses();
     m_editing = true;
     resetTimeOut();
@@ -257,7 +257,7 @@ double CalibrationWindow::offsetForDisplay(int row) const
     if (c == 1)
         return Defaults::sharedInstance().integerForKey(QStringLiteral("temperatureUnitsMenu")) == 0 ? offset
                                                                                                      : offset * 1.8;
-    if (m_host && m_host->context().convertSingleUnit)
+    if (m_host)
         return m_host->context().convertSingleUnit(offset, c);
     return offset;
 }
@@ -274,7 +274,7 @@ void CalibrationWindow::setOffsetFromUser(int row, double x)
     if (c == 1) {
         if (Defaults::sharedInstance().integerForKey(QStringLiteral("temperatureUnitsMenu")) != 0)
             offset = x * 5.0 / 9.0;
-    } else if (m_host && m_host->context().reverseConvertSingleUnit) {
+    } else if (m_host) {
         offset = m_host->context().reverseConvertSingleUnit(x, c);
     }
     entry.insert(QStringLiteral("offset"), offset);
@@ -309,7 +309,7 @@ void CalibrationWindow::resetTimeOut()
 void CalibrationWindow::finishEditing()
 {
     m_editing = false;
-    if (m_host && m_host->context().runAllWeatherProcesses)
+    if (m_host)
         m_host->context().runAllWeatherProcesses();
     hide();
 }
@@ -326,7 +326,7 @@ void CalibrationWindow::handleOK()
     handleWindSpeedMultiplier();
     handleWindSpeedMultiplierGust();
     finishEditing();
-    if (m_host && m_host->context().resetMinMaxGauges)
+    if (m_host)
         m_host->context().resetMinMaxGauges();
 }
 
@@ -356,7 +356,7 @@ void CalibrationWindow::doCancel()
     finishEditing();
     StationPlugInManager* host = m_host;
     QTimer::singleShot(2000, this, [host] {
-        if (host && host->context().resetMinMaxGauges)
+        if (host)
             host->context().resetMinMaxGauges();
     });
 }

@@ -112,16 +112,12 @@ int ChannelInterface::convertFromChannelTypeToDataSel(ChannelType t)
 
 int ChannelInterface::syntheticUnits(ChannelType t) const
 {
-    if (!m_host || !m_host->context().syntheticUnitsType)
-        return 0;
-    return m_host->context().syntheticUnitsType(t);
+    return m_host ? m_host->context().syntheticUnitsType(t) : 0;
 }
 
 int ChannelInterface::units(int selector) const
 {
-    if (!m_host || !m_host->context().getUnits)
-        return 0;
-    return m_host->context().getUnits(selector);
+    return m_host ? m_host->context().getUnits(selector).value_or(0) : 0;
 }
 
 int ChannelInterface::convertChannelTypeToBaseType(ChannelType t) const
@@ -223,7 +219,7 @@ bool ChannelInterface::channelType(ChannelType a, ChannelType b) const
 double ChannelInterface::convertToUserUnits(ChannelType type, double value) const
 {
     const int c = conversionClass(type);
-    if (c == 0 || !m_host || !m_host->context().convert)
+    if (c == 0 || !m_host)
         return value;
     return m_host->context().convert(value, c);
 }
@@ -231,7 +227,7 @@ double ChannelInterface::convertToUserUnits(ChannelType type, double value) cons
 double ChannelInterface::convertFromUserUnits(ChannelType type, double value) const
 {
     const int c = conversionClass(type);
-    if (c == 0 || !m_host || !m_host->context().reverseConvert)
+    if (c == 0 || !m_host)
         return value;
     return m_host->context().reverseConvert(value, c);
 }

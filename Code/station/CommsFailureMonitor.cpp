@@ -14,7 +14,7 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 
-CommsFailureMonitor::CommsFailureMonitor(const StationHostContext* context, std::function<bool()> isUSB,
+CommsFailureMonitor::CommsFailureMonitor(StationHostContext* context, std::function<bool()> isUSB,
                                          std::function<qint64()> stationTypeCode, QObject* parent)
     : QObject(parent), m_context(context), m_isUSB(std::move(isUSB)), m_stationTypeCode(std::move(stationTypeCode))
 {
@@ -62,7 +62,7 @@ void CommsFailureMonitor::clearHWCommsFail()
     m_announced = false;
     QMetaObject::invokeMethod(this, [this] {
         stopSound();
-        if (m_context && m_context->runAllWeatherProcesses)
+        if (m_context)
             m_context->runAllWeatherProcesses();
         closeCommsFailWindow();
     }, Qt::QueuedConnection);
@@ -100,7 +100,7 @@ void CommsFailureMonitor::showCommsFailWindow()
     m_line2->setText(second);
     m_window->show();
     m_window->raise();
-    if (m_context && m_context->stopAllWeatherProcesses)
+    if (m_context)
         m_context->stopAllWeatherProcesses();
 }
 

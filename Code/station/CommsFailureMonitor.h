@@ -16,14 +16,14 @@
 class QLabel;
 class QMediaPlayer;
 class QWidget;
-struct StationHostContext;
+class StationHostContext;
 
 class CommsFailureMonitor : public QObject
 {
     Q_OBJECT
 public:
     // `isUSB` and `stationTypeCode` describe the active driver (main thread).
-    CommsFailureMonitor(const StationHostContext* context, std::function<bool()> isUSB,
+    CommsFailureMonitor(StationHostContext* context, std::function<bool()> isUSB,
                         std::function<qint64()> stationTypeCode, QObject* parent = nullptr);
     ~CommsFailureMonitor() override;
 
@@ -41,7 +41,7 @@ private:
     void playSound(const QString& path);
     void stopSound();
 
-    const StationHostContext* m_context;
+    StationHostContext* m_context;
     std::function<bool()> m_isUSB;
     std::function<qint64()> m_stationTypeCode;
     std::atomic<bool> m_showing{false};

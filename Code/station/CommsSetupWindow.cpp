@@ -87,8 +87,9 @@ CommsSetupWindow::CommsSetupWindow(QWidget* parent) : QWidget(parent, Qt::Window
     connect(m_run, &QPushButton::clicked, this, [this] { done(); });
 }
 
-void CommsSetupWindow::setMyController(Controller controller)
+void CommsSetupWindow::setMyController(StationPlugInManager* host, std::unique_ptr<Controller> controller)
 {
+    m_host = host;
     m_controller = std::move(controller);
 }
 
@@ -112,15 +113,15 @@ void CommsSetupWindow::setupComms(const QStringList& ports)
     for (const QString& p : ports)
         m_port->addItem(p.left(1024));
     m_manufacturer->clear();
-    if (m_controller.host)
-        m_manufacturer->addItems(m_controller.host->getNamesOfDrivers());
+    if (m_host)
+        m_manufacturer->addItems(m_host->getNamesOfDrivers());
     m_ip->setText(Defaults::sharedInstance().stringForKey(QStringLiteral("stationIPAddress1")));
     handleStationChange();
 }
 
 QString CommsSetupWindow::selectedDriver() const
 {
-    const QStringList names = m_controller.host ? m_controller.host->getNamesOfDrivers() : QStringList();
+    const QStringList names = m_host ? m_host->getNamesOfDrivers() : QStringList();
     if (names.isEmpty())
         return QString();
     const int i = m_manufacturer->currentIndex();
@@ -129,8 +130,8 @@ QString CommsSetupWindow::selectedDriver() const
 
 int CommsSetupWindow::alert(const QString& title, const QString& message, const QStringList& buttons)
 {
-    if (m_controller.alert)
-        return m_controller.alert(title, message, buttons);
+    if (m_controller)
+        return m_controller->alert(title, message, buttons);
     return AlertBox::run(AlertBox::Style::Critical, title, message, buttons, -1, this);
 }
 
@@ -142,13 +143,13 @@ void CommsSetupWindow::setResult(const QString& text)
 
 void CommsSetupWindow::handleStationChange()
 {
-    StationPlugInManager* host = m_controller.host;
+    StationPlugInManager* host = m_host;
     if (!host || host->getNamesOfDrivers().isEmpty()) {
         alert(QStringLiteral("Skyloom couldn't load any station drivers."),
               QStringLiteral("No station drivers were loaded - hit the Quit button to exit Skyloom."),
               {QStringLiteral("Quit")});
-        if (m_controller.terminate)
-            m_controller.terminate();
+        if (m_controller)
+            m_controller->terminate();
         return;
     }
     const QString name = selectedDriver();
@@ -177,7 +178,7 @@ int CommsSetupWindow::setPassword(const QString& value, const QString& account)
 
 bool CommsSetupWindow::testConnection()
 {
-    StationPlugInManager* host = m_controller.host;
+    StationPlugInManager* host = m_host;
     if (!host)
         return false;
     const QStringList names = host->getNamesOfDrivers();
@@ -228,6 +229,6 @@ void CommsSetupWindow::done()
         && alert(key("No Weather Station Found"), key("setup"), {QStringLiteral("Run"), QStringLiteral("Go Back")}) != 0)
         return;
     close();
-    if (m_controller.startContinueToBoot)
-        m_controller.startContinueToBoot();
+    if (m_controller)
+        m_controller->startContinueToBoot();
 }

@@ -2,7 +2,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -22,20 +22,24 @@ class CommsSetupWindow : public QWidget
     Q_OBJECT
 public:
     // What the window needs of the program.
-    struct Controller
+    class Controller
     {
-        StationPlugInManager* host = nullptr;
+    public:
+        virtual ~Controller() = default;
         // A modal alert; answers the index of the button chosen (0 = the first).
-        std::function<int(const QString& title, const QString& message, const QStringList& buttons)> alert;
+        virtual int alert(const QString& title, const QString& message, const QStringList& buttons) = 0;
         // The user has finished: connect the chosen station and go on.
-        std::function<void()> startContinueToBoot;
+        virtual void startContinueToBoot() = 0;
         // No driver could be loaded: the program's normal quit.
-        std::function<void()> terminate;
+        virtual void terminate() = 0;
     };
 
     explicit CommsSetupWindow(QWidget* parent = nullptr);
 
-    void setMyController(Controller controller);
+    // `host` (the driver host) belongs to the caller and outlives the
+    // window; the window keeps `controller`. Without a controller the window
+    // shows a plain alert box and does nothing more.
+    void setMyController(StationPlugInManager* host, std::unique_ptr<Controller> controller);
     // Fills the lists (serial ports from the system) and shows the settings.
     void setupComms();
     // The same with a given list of serial port paths.
@@ -66,7 +70,8 @@ private:
     int alert(const QString& title, const QString& message, const QStringList& buttons);
     void setResult(const QString& text);
 
-    Controller m_controller;
+    StationPlugInManager* m_host = nullptr;
+    std::unique_ptr<Controller> m_controller;
     QComboBox* m_manufacturer = nullptr;
     QComboBox* m_port = nullptr;
     QLineEdit* m_ip = nullptr;

@@ -1,84 +1,106 @@
 #pragma once
-// What the station driver host needs from the rest of the program, as plain
-// hooks. The controller fills these in when it makes the host; every hook is
-// optional, and a missing one gives the neutral answer noted beside it.
+// What the station driver host needs from the rest of the program. The
+// controller implements it (an adapter in app) and hands it to the host it
+// makes; it outlives the host. Every method has a default, the answer noted
+// beside it, which a host given nothing gets; tests override what they need.
 //
-// Threads: hooks marked "main thread" are only ever called on the main
+// Threads: methods marked "main thread" are only ever called on the main
 // thread (the host hops there itself); the others may be called from any
 // thread, including the station polling thread, and must not block on the
 // main thread.
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 #include "StationDriver.h"
 #include "store/MinuteSample.h"
 
-struct StationHostContext {
+class SkyloomDataManager;
+class SyntheticChannelManager;
+struct HWWeatherRecord;
+
+class StationHostContext
+{
+public:
+    virtual ~StationHostContext() = default;
+
     // --- log, mail, time --------------------------------------------------
-    // A line for the user log. Main thread. Missing: the diagnostics log only.
-    std::function<void(const QString& text)> logEntry;
-    // One mail request (subject, body, address); true when queued. Missing: false.
-    std::function<bool(const QString& subject, const QString& body, const QString& address)> sendEmail;
-    // The program's current time, seconds since 1970. Missing: Clock::current().
-    std::function<double()> currentTime;
+    // A line for the user log. Main thread. Default: the diagnostics log only.
+    virtual void logEntry(const QString& /*text*/) {}
+    // One mail request (subject, body, address); true when queued. Default: false.
+    virtual bool sendEmail(const QString& /*subject*/, const QString& /*body*/, const QString& /*address*/)
+    {
+        return false;
+    }
+    // The program's current time, seconds since 1970. Default: Clock::current().
+    virtual double currentTime();
 
     // --- weather texts (any thread) ---------------------------------------
-    // The formulas' conditions text from rain rate, humidity, temperature, solar. Missing: "".
-    std::function<QString(double rainRate, double humidity, double temperatureC, double solar)> conditionsText;
+    // The formulas' conditions text from rain rate, humidity, temperature, solar. Default: "".
+    virtual QString conditionsText(double /*rainRate*/, double /*humidity*/, double /*temperatureC*/,
+                                   double /*solar*/)
+    {
+        return {};
+    }
 
     // --- controller -----------------------------------------------------
     // The conditions text set through scripting, "" when none or too old (any thread).
-    std::function<QString()> scriptedConditions;
+    virtual QString scriptedConditions() { return {}; }
     // The application plug-ins' conditions text, "" when none. Main thread.
-    std::function<QString()> pluginConditions;
+    virtual QString pluginConditions() { return {}; }
     // Re-evaluate the synthetic channels (they limit themselves to once a minute). Main thread.
-    std::function<void()> updateSyntheticChannels;
+    virtual void updateSyntheticChannels() {}
     // Halt / resume the weather processes, with logging. Main thread.
-    std::function<void()> stopAllWeatherProcesses;
-    std::function<void()> runAllWeatherProcesses;
+    virtual void stopAllWeatherProcesses() {}
+    virtual void runAllWeatherProcesses() {}
     // The controller's stop-weather-sampling flag. Any thread.
-    std::function<void(bool stop)> setStopWeatherSamplingFlag;
-    // A critical alert with "OK" and "Quit"; "Quit" ends the program. Main thread, modal.
-    std::function<void(const QString& title, const QString& message)> criticalAlertWithQuit;
+    virtual void setStopWeatherSamplingFlag(bool /*stop*/) {}
+    // A critical alert with "OK" and "Quit"; "Quit" ends the program. Main
+    // thread, modal. Default: a plain box whose "Quit" ends the event loop.
+    virtual void criticalAlertWithQuit(const QString& title, const QString& message);
     // After every fresh rebuild, on the polling thread: hand the record on to the
     // data-sharing server, the current-conditions panels and adaptive sampling.
-    std::function<void(const HWWeatherRecord& record)> recordUpdated;
+    virtual void recordUpdated(const HWWeatherRecord& /*record*/) {}
     // The watchdog's download kick, while an archive download shows progress. Main thread.
-    std::function<void()> downloadKick;
+    virtual void downloadKick() {}
     // Reset today's minima and maxima shown by the gauges. Main thread.
-    std::function<void()> resetMinMaxGauges;
+    virtual void resetMinMaxGauges() {}
 
     // --- synthetic channels (types 503 to 507; any thread) ----------------
-    std::function<double(ChannelType)> syntheticValue;            // missing: 0
-    std::function<bool(ChannelType)> syntheticValid;              // missing: false
-    std::function<double(ChannelType)> syntheticValueConverted;   // missing: 0
-    std::function<int(ChannelType)> syntheticUnitsType;           // missing: 0
-    std::function<QString(ChannelType)> syntheticName;            // missing: "Synthetic channel n"
+    virtual double syntheticValue(ChannelType) { return 0; }
+    virtual bool syntheticValid(ChannelType) { return false; }
+    virtual double syntheticValueConverted(ChannelType) { return 0; }
+    virtual int syntheticUnitsType(ChannelType) { return 0; }
+    // Default: "Synthetic channel n".
+    virtual QString syntheticName(ChannelType type);
 
-    // --- store (any thread) ---------------------------------------------
-    // convert:type: / reverseConvert:type: by DataSelector. Missing: unchanged.
-    std::function<double(double value, int selector)> convert;
-    std::function<double(double value, int selector)> reverseConvert;
+    // --- store and units (any thread) -----------------------------------
+    // convert:type: / reverseConvert:type: by DataSelector. Default: unchanged.
+    virtual double convert(double value, int /*selector*/) { return value; }
+    virtual double reverseConvert(double value, int /*selector*/) { return value; }
     // convertSingleUnit:type: / reverseConvertSingleUnit:type: (differences, no
-    // offset shift) by units type. Missing: unchanged.
-    std::function<double(double value, int unitsType)> convertSingleUnit;
-    std::function<double(double value, int unitsType)> reverseConvertSingleUnit;
-    // get_units: of a DataSelector. Missing: 0.
-    std::function<int(int selector)> getUnits;
+    // offset shift) by units type. Default: unchanged.
+    virtual double convertSingleUnit(double value, int /*unitsType*/) { return value; }
+    virtual double reverseConvertSingleUnit(double value, int /*unitsType*/) { return value; }
+    // get_units: of a DataSelector. Default: none (callers take 0 where
+    // they need a number).
+    virtual std::optional<int> getUnits(int /*selector*/) { return std::nullopt; }
     // Today's rain in user units, from a current total (getDailyRainWithCurrent:)
-    // or from the store alone (getDailyRainConverted). Missing: 0.
-    std::function<double(double totalRainMM)> dailyRainWithCurrent;
-    std::function<double()> dailyRainConverted;
-    std::function<double()> lastKnownRawRainInMM;                 // missing: 0
-    std::function<QDateTime()> lastKnownGoodDataDate;             // missing: invalid
-    // The oldest stored sample index (getOldestindex). Missing: -1.
-    std::function<qint64()> oldestIndex;
-    // get_data_converted_at_index:index: (DataSelector, sample index). Missing: 0.
-    std::function<double(int selector, qint64 index)> dataConvertedAtIndex;
-    // The store's stored minute of a date (getSample:), copied out. Missing: false.
-    std::function<bool(const QDateTime& date, MinuteSample* sample)> sampleAtDate;
-    std::function<SkyloomDataManager*()> dataManager;             // missing: nullptr
-    std::function<SyntheticChannelManager*()> syntheticChannelManager; // missing: nullptr
+    // or from the store alone (getDailyRainConverted). Default: 0 from a
+    // total; none from the store alone.
+    virtual double dailyRainWithCurrent(double /*totalRainMM*/) { return 0; }
+    virtual std::optional<double> dailyRainConverted() { return std::nullopt; }
+    virtual double lastKnownRawRainInMM() { return 0; }
+    // Default: invalid.
+    virtual QDateTime lastKnownGoodDataDate() { return {}; }
+    // The oldest stored sample index (getOldestindex). Default: -1.
+    virtual qint64 oldestIndex() { return -1; }
+    // get_data_converted_at_index:index: (DataSelector, sample index). Default: 0.
+    virtual double dataConvertedAtIndex(int /*selector*/, qint64 /*index*/) { return 0; }
+    // The store's stored minute of a date (getSample:), copied out. Default: false.
+    virtual bool sampleAtDate(const QDateTime& /*date*/, MinuteSample* /*sample*/) { return false; }
+    // Default: nullptr.
+    virtual SkyloomDataManager* dataManager() { return nullptr; }
+    virtual SyntheticChannelManager* syntheticChannelManager() { return nullptr; }
 };

@@ -1,7 +1,6 @@
 #include "station/StationPlugInArchive.h"
 
 #include "station/StationPlugInManager.h"
-#include "store/SkyloomDataManager.h"
 
 qint64 StationPlugInArchive::getLoggerTimeInMinutes() { return m_host.getLoggerTimeInMinutes(); }
 
@@ -23,12 +22,3 @@ bool StationPlugInArchive::getOldestHistoricalFromHW(HistoricalRecord* record)
 qint64 StationPlugInArchive::findChannelOfType(ChannelType type) { return m_host.findChannelOfType(type); }
 
 double StationPlugInArchive::getCalibrationOffset(qint64 channel) { return m_host.getCalibrationOffset(channel); }
-
-void StationPlugInArchive::bindHooks(StoreHooks& hooks)
-{
-    StationPlugInManager* host = &m_host;
-    hooks.stopWeatherUpdateThread = [host](bool wait) { host->stopUpdateThread(wait); };
-    hooks.startWeatherUpdateThread = [host] { host->startUpdateThread(); };
-    hooks.getWDHardwareCode = [host] { return host->getWDHardwareCode(); };
-    hooks.closeHistoricalProgress = [host] { host->closeHistoricalProgress(); };
-}

@@ -58,23 +58,26 @@ double clampTo(double v, double lo, double hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// What a host given no context works with.
+StationHostContext g_noContext;
+
 } // namespace
 
-StationPlugInManager::StationPlugInManager(StationHostContext context, QObject* parent)
-    : StationPlugInManager(std::move(context), Paths::stationPluginFolders(), parent)
+StationPlugInManager::StationPlugInManager(StationHostContext* context, QObject* parent)
+    : StationPlugInManager(context, Paths::stationPluginFolders(), parent)
 {
 }
 
-StationPlugInManager::StationPlugInManager(StationHostContext context, const QStringList& folders, QObject* parent)
+StationPlugInManager::StationPlugInManager(StationHostContext* context, const QStringList& folders, QObject* parent)
     : QObject(parent),
-      m_context(std::move(context)),
+      m_context(context ? context : &g_noContext),
       m_calibration(calibrationFilePath(), [this](const QString& t) { userLog(t); })
 {
     m_working = emptyHWWeatherRecord();
     m_hwWeather = emptyHWWeatherRecord();
     m_controllerRecord = emptyHWWeatherRecord();
     m_commsFail = new CommsFailureMonitor(
-        &m_context,
+        m_context,
         [this] { return isStationUSBBased(m_activeName); },
         [this] { return getWDHardwareCode(); }, this);
     loadAllBundles(folders);
@@ -107,14 +110,12 @@ void StationPlugInManager::onMainThread(std::function<void()> work)
 void StationPlugInManager::userLog(const QString& text)
 {
     SL_DIAG(text);
-    if (!m_context.logEntry)
-        return;
-    onMainThread([this, text] { m_context.logEntry(text); });
+    onMainThread([this, text] { m_context->logEntry(text); });
 }
 
 double StationPlugInManager::now() const
 {
-    return m_context.currentTime ? m_context.currentTime() : Clock::current().now();
+    return m_context->currentTime();
 }
 
 int StationPlugInManager::indexOfDriver(const QString& name) const
@@ -549,7 +550,7 @@ double StationPlugInManager::getConvertedRainStormValue()
         StationDriver* d = m_activeDriver.load();
         mm = d ? d->getRainStormValue() : 0.0;
     }
-    return m_context.convert ? m_context.convert(mm, 7) : mm;
+    return m_context->convert(mm, 7);
 }
 
 QDateTime StationPlugInManager::geRainStormStartDate()
@@ -695,22 +696,19 @@ void StationPlugInManager::updateImmediateWeather()
         m_controllerRecord = m_working;
         copy = m_controllerRecord;
     }
-    if (m_context.recordUpdated)
-        m_context.recordUpdated(copy);
+    m_context->recordUpdated(copy);
 }
 
 void StationPlugInManager::rebuild(HWWeatherRecord& w)
 {
-    if (m_context.updateSyntheticChannels)
-        onMainThread([this] { m_context.updateSyntheticChannels(); });
+    onMainThread([this] { m_context->updateSyntheticChannels(); });
     // The application plug-ins' conditions text lives on the main thread: ask
     // for a fresh copy there and use the one we have, rather than wait.
-    if (m_context.pluginConditions)
-        onMainThread([this] {
-            const QString text = m_context.pluginConditions();
-            QMutexLocker locker(&m_conditionsLock);
-            m_pluginConditions = text;
-        });
+    onMainThread([this] {
+        const QString text = m_context->pluginConditions();
+        QMutexLocker locker(&m_conditionsLock);
+        m_pluginConditions = text;
+    });
 
     Snapshot snap;
     {
@@ -854,17 +852,17 @@ void StationPlugInManager::rebuild(HWWeatherRecord& w)
 
     for (int k = 0; k < 5; ++k) {
         const ChannelType type = kChannelSynthetic1 + k;
-        w.Sy1toSy8[k].value = m_context.syntheticValue ? m_context.syntheticValue(type) : 0.0;
-        w.Sy1toSy8[k].valid = m_context.syntheticValid ? m_context.syntheticValid(type) : false;
+        w.Sy1toSy8[k].value = m_context->syntheticValue(type);
+        w.Sy1toSy8[k].valid = m_context->syntheticValid(type);
     }
 
     if (!m_haveDailyRain) {
         double rain = 0.0;
         if (w.got_total_rain)
-            rain = m_context.dailyRainWithCurrent ? m_context.dailyRainWithCurrent(w.total_rain_in_mm) : 0.0;
+            rain = m_context->dailyRainWithCurrent(w.total_rain_in_mm);
         else
-            rain = m_context.dailyRainConverted ? m_context.dailyRainConverted() : 0.0;
-        if (m_context.getUnits && m_context.getUnits(7) == 1)
+            rain = m_context->dailyRainConverted().value_or(0.0);
+        if (m_context->getUnits(7) == 1)
             rain *= 25.4;
         w.precipitation_in_mm_24hour = rain;
         w.got_precipitation_per_24hour = true;
@@ -943,19 +941,14 @@ double StationPlugInManager::getAndResetHighestWindSpeed()
 QString StationPlugInManager::getCurrentConditionsString(double rainRate, double humidity, double temperature,
                                                          double solar)
 {
-    if (m_context.scriptedConditions) {
-        const QString s = m_context.scriptedConditions();
-        if (!s.isEmpty())
-            return s;
-    }
+    if (const QString s = m_context->scriptedConditions(); !s.isEmpty())
+        return s;
     {
         QMutexLocker locker(&m_conditionsLock);
         if (!m_pluginConditions.isEmpty())
             return m_pluginConditions;
     }
-    if (m_context.conditionsText)
-        return m_context.conditionsText(rainRate, humidity, temperature, solar);
-    return QString();
+    return m_context->conditionsText(rainRate, humidity, temperature, solar);
 }
 
 // The stale and stale-cleared notices, sent by the polling thread when the
@@ -969,7 +962,7 @@ void StationPlugInManager::announceStaleness(bool stale)
     const bool mailOn = Defaults::sharedInstance().boolForKey(QStringLiteral("sendAdminEmail"));
     const QString address = Defaults::sharedInstance().stringForKey(QStringLiteral("Email1"));
     auto mail = [&](const QString& subject, const QString& body) {
-        return m_context.sendEmail ? m_context.sendEmail(subject, body, address) : false;
+        return m_context->sendEmail(subject, body, address);
     };
     if (stale) {
         userLog(QStringLiteral("StationPlugInManager: ***Data from station is stale (comms failure) - Skyloom will "
@@ -1003,8 +996,8 @@ WeatherSample StationPlugInManager::readSample()
     }
     for (int k = 0; k < 5; ++k) {
         const ChannelType type = kChannelSynthetic1 + k;
-        h.Sy1toSy8[k].value = m_context.syntheticValue ? m_context.syntheticValue(type) : 0.0;
-        h.Sy1toSy8[k].valid = m_context.syntheticValid ? m_context.syntheticValid(type) : false;
+        h.Sy1toSy8[k].value = m_context->syntheticValue(type);
+        h.Sy1toSy8[k].valid = m_context->syntheticValid(type);
     }
     return SamplePipeline::measured(h, now());
 }
@@ -1014,14 +1007,14 @@ double StationPlugInManager::getRealTimeDataConverted(int sel) const
     const WeatherSample sample = immediateSample();
     // Without the station's rain of today the store's stands.
     if (sel == kSelDailyRain && !sample.dailyRain_mm)
-        return m_context.dailyRainConverted ? m_context.dailyRainConverted() : kNoLiveValue;
+        return m_context->dailyRainConverted().value_or(kNoLiveValue);
     const WeatherSample::Value value = sampleValue(sample, sel);
     if (!value)
         return kNoLiveValue;
-    auto conv = [this](double v, int s) { return m_context.convert ? m_context.convert(v, s) : v; };
+    auto conv = [this](double v, int s) { return m_context->convert(v, s); };
     const int v = sel;
     if (v == kSelCloudBase)
-        return m_context.getUnits && m_context.getUnits(kSelCloudBase) == 0 ? *value * 0.3048 : *value;
+        return m_context->getUnits(kSelCloudBase) == 0 ? *value * 0.3048 : *value;
     if (v == kSelHumidity || v == kSelInsideHumidity || (v >= 33 && v <= 36) || (v >= 40 && v <= 43) ||
         (v >= 70 && v <= 77))
         return *value;
@@ -1033,7 +1026,7 @@ double StationPlugInManager::getRealTimeDataConverted(int sel) const
         return conv(*value, 45);
     if (v >= 200 && v <= 204) {
         const ChannelType type = ChannelType(503 + (v - 200));
-        return conv(*value, m_context.syntheticUnitsType ? m_context.syntheticUnitsType(type) : 0);
+        return conv(*value, m_context->syntheticUnitsType(type));
     }
     return conv(*value, v);
 }
@@ -1045,11 +1038,9 @@ bool StationPlugInManager::hasRealTimeData(int sel) const
 
 std::optional<WeatherSample> StationPlugInManager::historicalSample(const QDateTime& date)
 {
-    if (!m_context.sampleAtDate)
-        return std::nullopt;
     MinuteSample minute;
     std::memset(&minute, 0, sizeof minute);
-    if (!m_context.sampleAtDate(date, &minute))
+    if (!m_context->sampleAtDate(date, &minute))
         return std::nullopt;
     return SamplePipeline::fromMinute(minute, channelExists(23), channelExists(24));
 }
@@ -1126,9 +1117,7 @@ QString StationPlugInManager::getChannelName(qint64 channel)
     }
     const ChannelType t = getChannelType(channel);
     if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5) {
-        if (m_context.syntheticName)
-            return m_context.syntheticName(t);
-        return QStringLiteral("Synthetic channel %1").arg(t - kChannelSynthetic1 + 1);
+        return m_context->syntheticName(t);
     }
     return unknown;
 }
@@ -1176,13 +1165,13 @@ double StationPlugInManager::getCurrentChannelData(qint64 i)
     if (t == kChannelHeatIndex)
         return immediateSample().heatIndex_C.value_or(0.0);
     if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
-        return m_context.syntheticValue ? m_context.syntheticValue(t) : 0.0;
+        return m_context->syntheticValue(t);
     return 0.0;
 }
 
 double StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
 {
-    auto conv = [this](double v, int s) { return m_context.convert ? m_context.convert(v, s) : v; };
+    auto conv = [this](double v, int s) { return m_context->convert(v, s); };
     if (i < 0) {
         if (d == 7) {
             QMutexLocker locker(&m_recordLock);
@@ -1214,7 +1203,7 @@ double StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
     if (t == kChannelCloudBase || t == kChannelHeatIndex)
         return conv(getCurrentChannelData(i), d);
     if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
-        return m_context.syntheticValueConverted ? m_context.syntheticValueConverted(t) : 0.0;
+        return m_context->syntheticValueConverted(t);
     return 0.0;
 }
 
@@ -1228,7 +1217,7 @@ bool StationPlugInManager::getCurrentChannelStatus(qint64 i)
     if (i < m_numberOfChannels.load())
         return readingOf(i).valid;
     if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
-        return m_context.syntheticValid ? m_context.syntheticValid(t) : false;
+        return m_context->syntheticValid(t);
     return false;
 }
 
@@ -1291,7 +1280,7 @@ double StationPlugInManager::getChannelData(ChannelType type, qint64 k)
 {
     if (!channelExists(type))
         return -100000.0;
-    const qint64 oldest = m_context.oldestIndex ? m_context.oldestIndex() : -1;
+    const qint64 oldest = m_context->oldestIndex();
     if (k > oldest)
         return -10000.0;
     // Stored quantities come metric from the minute itself, with the month
@@ -1305,9 +1294,9 @@ double StationPlugInManager::getChannelData(ChannelType type, qint64 k)
         }
     }
     const int sel = ChannelInterface::convertFromChannelTypeToDataSel(type);
-    const double user = m_context.dataConvertedAtIndex ? m_context.dataConvertedAtIndex(sel, k) : 0.0;
+    const double user = m_context->dataConvertedAtIndex(sel, k);
     const int units = convertChannelTypeToSel(type);
-    return m_context.reverseConvertSingleUnit ? m_context.reverseConvertSingleUnit(user, units) : user;
+    return m_context->reverseConvertSingleUnit(user, units);
 }
 
 // ---------------------------------------------------------------------------
@@ -1320,10 +1309,8 @@ void StationPlugInManager::logString(const QString& text)
 
 bool StationPlugInManager::sendAdminEmail(const QString& body, const QString& subject)
 {
-    if (!m_context.sendEmail)
-        return false;
     const QString address = Defaults::sharedInstance().stringForKey(QStringLiteral("Email1"));
-    return m_context.sendEmail(subject, body, address);
+    return m_context->sendEmail(subject, body, address);
 }
 
 double StationPlugInManager::calcDewpointInC(double humidity, double t)
@@ -1348,12 +1335,12 @@ double StationPlugInManager::GetAngularDiff(double current, double wanted)
 
 double StationPlugInManager::getLastKnownRawRainInMM()
 {
-    return m_context.lastKnownRawRainInMM ? m_context.lastKnownRawRainInMM() : 0.0;
+    return m_context->lastKnownRawRainInMM();
 }
 
 QDateTime StationPlugInManager::getLastKnownGoodDataDate()
 {
-    return m_context.lastKnownGoodDataDate ? m_context.lastKnownGoodDataDate() : QDateTime();
+    return m_context->lastKnownGoodDataDate();
 }
 
 double StationPlugInManager::getStationAltitudeInMetres()
@@ -1388,8 +1375,7 @@ void StationPlugInManager::showHistoricalProgressNum(const QVariant& n)
 void StationPlugInManager::updateHistoricalProgress(double i)
 {
     onMainThread([this, i] {
-        if (m_context.downloadKick)
-            m_context.downloadKick();
+        m_context->downloadKick();
         ensureProgressWindow();
         m_progress->updateHistoricalProgress(i, stationTypeTurnsLoop());
     });
@@ -1416,16 +1402,7 @@ bool StationPlugInManager::isHistoricalDLInProgress() const
 void StationPlugInManager::performCriticalAlertWithQuit(const QString& title, const QString& message)
 {
     auto show = [this, title, message] {
-        if (m_context.criticalAlertWithQuit) {
-            m_context.criticalAlertWithQuit(title, message);
-            return;
-        }
-        QMessageBox box(QMessageBox::Critical, title, message);
-        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        QPushButton* quit = box.addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
-        box.exec();
-        if (box.clickedButton() == quit)
-            QCoreApplication::exit(0);
+        m_context->criticalAlertWithQuit(title, message);
     };
     // From another thread the alert is queued rather than waited for: the
     // caller may hold the driver, and the main thread may be waiting for it.
@@ -1434,22 +1411,20 @@ void StationPlugInManager::performCriticalAlertWithQuit(const QString& title, co
 
 void StationPlugInManager::stopWeatherSampling()
 {
-    if (m_context.setStopWeatherSamplingFlag)
-        m_context.setStopWeatherSamplingFlag(true);
+    m_context->setStopWeatherSamplingFlag(true);
 }
 
 void StationPlugInManager::startWeatherSampling()
 {
-    if (m_context.setStopWeatherSamplingFlag)
-        m_context.setStopWeatherSamplingFlag(false);
+    m_context->setStopWeatherSamplingFlag(false);
 }
 
 SkyloomDataManager* StationPlugInManager::get_SLdatamanager()
 {
-    return m_context.dataManager ? m_context.dataManager() : nullptr;
+    return m_context->dataManager();
 }
 
 SyntheticChannelManager* StationPlugInManager::getSyntheticChannelManager()
 {
-    return m_context.syntheticChannelManager ? m_context.syntheticChannelManager() : nullptr;
+    return m_context->syntheticChannelManager();
 }

@@ -37,6 +37,7 @@
 #include "store/HWWeatherRecord.h"
 #include "store/StationLinkCounters.h"
 #include "weather/WeatherSample.h"
+#include "station/SampleSource.h"
 #include "station/StationHostContext.h"
 
 class CommsFailureMonitor;
@@ -44,14 +45,15 @@ class HistoricalProgressWindow;
 class QPluginLoader;
 class WeatherStationThreadObject;
 
-class StationPlugInManager : public QObject, public StationPlugInManagerAPI
+class StationPlugInManager : public QObject, public StationPlugInManagerAPI, public SampleSource
 {
     Q_OBJECT
 public:
-    // Loads the drivers from Paths::stationPluginFolders().
-    explicit StationPlugInManager(StationHostContext context, QObject* parent = nullptr);
+    // `context` belongs to the caller and outlives the host (nullptr: the
+    // defaults). Loads the drivers from Paths::stationPluginFolders().
+    explicit StationPlugInManager(StationHostContext* context, QObject* parent = nullptr);
     // Loads the drivers from `folders`, in order (tests point this at their own).
-    StationPlugInManager(StationHostContext context, const QStringList& folders, QObject* parent = nullptr);
+    StationPlugInManager(StationHostContext* context, const QStringList& folders, QObject* parent = nullptr);
     ~StationPlugInManager() override;
 
     // --- drivers ------------------------------------------------------------
@@ -108,15 +110,17 @@ public:
     WeatherSample immediateSample() const;
     // The link counters of the last fresh rebuild.
     StationLinkCounters linkCounters() const;
-    bool getCommsFlag() const;
-    bool isDataStale() const { return m_dataStale.load(); }
+    bool getCommsFlag() const override;
+    bool isDataStale() const override { return m_dataStale.load(); }
     // The driver's time of its last good update (seconds since 1970), 0 when
     // none yet.
-    double timeOfLastUpdate() const;
+    double timeOfLastUpdate() const override;
     // Once per sample, main thread. The measured quantities of the station record as the cycle's sample
     // (the first step of the sample pipeline, SamplePipeline::measured).
-    WeatherSample readSample();
+    WeatherSample readSample() override;
     double getAndResetHighestWindSpeed();
+    std::optional<double> takeHighestRainRate() override { return getAndResetHighestRainRate(); }
+    std::optional<double> takeHighestWindSpeed() override { return getAndResetHighestWindSpeed(); }
     QString getCurrentConditionsString(double rainRate, double humidity, double temperature, double solar);
     // A DataSelector's quantity of the newest sample (immediateSample) in the
     // user's units; kNoLiveValue when the sample lacks it. Today's rain
@@ -178,7 +182,7 @@ public:
     SkyloomDataManager* get_SLdatamanager() override;
     SyntheticChannelManager* getSyntheticChannelManager() override;
 
-    const StationHostContext& context() const { return m_context; }
+    StationHostContext& context() const { return *m_context; }
 
     // A line for the user log, written on the main thread (any thread may call).
     void userLog(const QString& text);
@@ -209,7 +213,7 @@ private:
     bool stationTypeTurnsLoop();
     void ensureProgressWindow();
 
-    StationHostContext m_context;
+    StationHostContext* m_context;
 
     // Drivers, in load order.
     QVector<StationDriver*> m_driverInstances;

@@ -69,7 +69,13 @@ bool wroteFrom(const SkyloomDataManager* store, const QString& path, int64_t min
 
 } // namespace
 
-SkyloomDataManager::SkyloomDataManager()
+namespace {
+// The answers of a store with nothing around it.
+StoreHost g_noHost;
+StoreValueSource g_noValues;
+} // namespace
+
+SkyloomDataManager::SkyloomDataManager() : m_host(&g_noHost), m_values(&g_noValues)
 {
     for (int i = 0; i < 8; ++i)
         previous_aux_temperature[i] = previous_aux_rh[i] = -10000;
@@ -83,10 +89,11 @@ SkyloomDataManager::~SkyloomDataManager()
     writtenFiles().erase(this);
 }
 
-void SkyloomDataManager::setHooks(StoreHooks hooks)
+void SkyloomDataManager::setHost(StoreHost* host, StoreValueSource* values)
 {
     QMutexLocker locker(&m_lock);
-    m_hooks = std::move(hooks);
+    m_host = host ? host : &g_noHost;
+    m_values = values ? values : &g_noValues;
 }
 
 void SkyloomDataManager::setMyController(SkyloomController* controller) { m_controller = controller; }
@@ -94,22 +101,13 @@ void SkyloomDataManager::setMyController(SkyloomController* controller) { m_cont
 void SkyloomDataManager::userLog(const QString& text)
 {
     SL_DIAG(text);
-    if (m_hooks.userLog)
-        m_hooks.userLog(text);
+    m_host->userLog(text);
 }
 
-int SkyloomDataManager::alert(const QString& title, const QString& message, const QStringList& buttons)
-{
-    SL_DIAG(title + QLatin1Char(' ') + message);
-    return m_hooks.alert ? m_hooks.alert(title, message, buttons) : 0;
-}
-
-void SkyloomDataManager::fatal(const QString& diagnostic, const QString& message)
+void SkyloomDataManager::fatal(const QString& diagnostic, StoreProblem::Kind kind)
 {
     SL_DIAG(diagnostic);
-    alert(QStringLiteral("Fatal Error."), message, {QStringLiteral("OK")});
-    if (m_hooks.quitApplication)
-        m_hooks.quitApplication();
+    m_host->problem({kind, QString()});
 }
 
 void SkyloomDataManager::moveAside(const QString& path, const QString& why)
@@ -247,8 +245,7 @@ void SkyloomDataManager::createLocation()
     if (!initialiseMonth(firstSecondOfMonth(Clock::current().nowAsDate()), false)) {
         fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
                              "set. Skyloom terminating..."),
-              QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
-                             "set. Skyloom will quit."));
+              StoreProblem::Kind::WriteFailed);
         return;
     }
     saveDataSet();
@@ -339,11 +336,8 @@ QString SkyloomDataManager::writableMonthPath()
     if (start.day != 1 || into < 0 || into > 60) {
         if (m_timeZoneAlertAllowed) {
             const int offset = start.hour <= 12 ? start.hour : start.hour - 24;
-            alert(QStringLiteral("DATA ERROR: Data Time Zone Error."),
-                  QStringLiteral("This data set was created in a different time zone, Skyloom can not write to "
-                                 "this data set. Offset is %1 hours.")
-                      .arg(offset),
-                  {QStringLiteral("OK")});
+            SL_DIAG(QStringLiteral("Month of another time zone (%1 hours) not written.").arg(offset));
+            m_host->problem({StoreProblem::Kind::ForeignTimeZone, QString(), offset});
             m_timeZoneAlertAllowed = false;
         }
         return QString();
@@ -395,8 +389,7 @@ void SkyloomDataManager::loadCurrentMonthData()
         if (!initialiseMonth(first, false)) {
             fatal(QStringLiteral("Fatal error in SkyloomDataManager loadCurrentMonthData - (no path) Couldn't "
                                  "create data set. Skyloom terminating..."),
-                  QStringLiteral("Fatal error in SkyloomDataManager loadCurrentMonthData - (no path) Couldn't "
-                                 "create data set. Skyloom will quit."));
+                  StoreProblem::Kind::CurrentMonthNoPath);
             return;
         }
         saveDataSet();
@@ -413,8 +406,7 @@ void SkyloomDataManager::loadCurrentMonthData()
         if (!initialiseMonth(first, false)) {
             fatal(QStringLiteral("Fatal error in SkyloomDataManager loadCurrentMonthData - (no file) Couldn't "
                                  "create data set. Skyloom terminating..."),
-                  QStringLiteral("Fatal error in SkyloomDataManager loadCurrentMonthData - (no file) Couldn't "
-                                 "create data set. Skyloom will quit."));
+                  StoreProblem::Kind::CurrentMonthNoFile);
             return;
         }
         saveDataSet();
@@ -470,31 +462,19 @@ void SkyloomDataManager::load_dict_from_pv2_file(const QString& path, int month,
                             .arg(path));
         return;
     case MonthFile::Status::NoVersion: {
-        const int answer = alert(QStringLiteral("Corrupt Data Detected!"),
-                                 QStringLiteral("Skyloom has detected corruption in the file '%1' - couldn't read "
-                                                "the version number. Please quit and restore your Skyloom data from "
-                                                "a backup or press 'Initialize' to create a new data file.")
-                                     .arg(path),
-                                 {QStringLiteral("Quit"), QStringLiteral("Initialize")});
-        if (answer == 1) {
+        SL_DIAG(QStringLiteral("Month file without a readable version: %1").arg(path));
+        if (m_host->problem({StoreProblem::Kind::UnversionedMonthFile, path}) == StoreAnswer::GoOn) {
             // A new file replaces it, but the old one is kept beside it.
             moveAside(path, QStringLiteral("Month file without a readable version: %1.").arg(path));
             return;
         }
         m_refusedPaths.insert(path);
-        if (m_hooks.quitApplication)
-            m_hooks.quitApplication();
         return;
     }
     case MonthFile::Status::LaterVersion:
-        alert(QStringLiteral("Later Version Detected!"),
-              QStringLiteral("The file '%1' is from a later version of Skyloom and is not loadable with this  "
-                             "version. Please run an updated release of Skyloom.")
-                  .arg(path),
-              {QStringLiteral("Quit")});
+        SL_DIAG(QStringLiteral("Month file of a later version: %1").arg(path));
         m_refusedPaths.insert(path);
-        if (m_hooks.quitApplication)
-            m_hooks.quitApplication();
+        m_host->problem({StoreProblem::Kind::LaterVersionMonthFile, path});
         return;
     }
 }
@@ -568,14 +548,13 @@ bool SkyloomDataManager::create_pv2_file_from_dict(const QString& path)
         SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
         fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
                              "set. Skyloom terminating..."),
-              QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
-                             "set. Skyloom will quit."));
+              StoreProblem::Kind::WriteFailed);
         return false;
     }
     noteWritten(this, path, 0, true);
     calcStats(path + QStringLiteral(".hrs"));
-    if (created && m_hooks.reinitStats)
-        m_hooks.reinitStats(m_location);
+    if (created)
+        m_host->monthFileCreated(m_location);
     return true;
 }
 
@@ -606,14 +585,13 @@ bool SkyloomDataManager::update_pv2_file_from_dict(const QString& path, int64_t 
         SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
         fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
                              "set. Skyloom terminating..."),
-              QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
-                             "set. Skyloom will quit."));
+              StoreProblem::Kind::WriteFailed);
         return false;
     }
     noteWritten(this, path, created ? 0 : fromSample, false);
     calcStats(path + QStringLiteral(".hrs"));
-    if (created && m_hooks.reinitStats)
-        m_hooks.reinitStats(m_location);
+    if (created)
+        m_host->monthFileCreated(m_location);
     return true;
 }
 
@@ -628,8 +606,7 @@ bool SkyloomDataManager::calcStats(const QString& path)
         SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
         fatal(QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
                              "set (stats). Skyloom terminating..."),
-              QStringLiteral("Fatal error in SkyloomDataManager createLocation - (no path) Couldn't create data "
-                             "set. Skyloom will quit."));
+              StoreProblem::Kind::WriteFailed);
         return false;
     }
     return true;
@@ -658,18 +635,9 @@ int64_t SkyloomDataManager::convertPredecessorMonth(int year, int month, const Q
                                                     const QString& xmlPath, const QString& path)
 {
     userLog(QStringLiteral("Updating data at %1").arg(v2Path));
-    const bool shown = m_hooks.haveDoneUpdateDialog ? m_hooks.haveDoneUpdateDialog() : true;
-    if (!shown) {
-        const int answer = alert(QStringLiteral("Data Update"),
-                                 QStringLiteral("Skyloom is going to update your data to the format required for "
-                                                "this release. This can take a very long time, please be patient."),
-                                 {QStringLiteral("OK"), QStringLiteral("Quit")});
-        if (answer == 1) {
-            if (m_hooks.quitApplication)
-                m_hooks.quitApplication();
-            return -1;
-        }
-    }
+    if (!m_host->updateQuestionPut()
+        && m_host->problem({StoreProblem::Kind::DataUpdateNeeded, v2Path}) == StoreAnswer::Stop)
+        return -1;
 
     QString error;
     const QVariantMap plist = PropertyList::readFile(v2Path, &error).toMap();
@@ -754,8 +722,7 @@ void SkyloomDataManager::sampleCacheInit()
     const double t0 = now();
     const auto today = LocalTime::split(t0);
     m_lastHour = today.hour;
-    if (m_hooks.stopAllThreads)
-        m_hooks.stopAllThreads();
+    m_host->cacheRebuildStarting();
     SL_DIAG(QStringLiteral("DM %1: Initialising sample cache").arg(m_location));
 
     ++m_storeGeneration;
@@ -777,8 +744,7 @@ void SkyloomDataManager::sampleCacheInit()
     m_cache.years[0].end_index = 0;
 
     for (;;) {
-        if (m_hooks.areWeBooted && !m_hooks.areWeBooted() && m_hooks.processEvents)
-            m_hooks.processEvents();
+        m_host->stillWorking();
         const QDateTime date = fromSeconds(LocalTime::join(year, month, 1, 0, 1, 0));
         const QString v2 = getV2PathForDate(date, false);
         if (v2.isEmpty())
@@ -867,8 +833,7 @@ void SkyloomDataManager::initCacheData(int64_t yearSlot, int64_t monthSlot)
     slot.samples = newMonthArray();
     if (!slot.samples) {
         fatal(QStringLiteral("Out of memory for a month of the sample cache"),
-              QStringLiteral("Fatal error in SkyloomDataManager - ran out of memory trying to load month data into "
-                             "cache. Skyloom will quit."));
+              StoreProblem::Kind::CacheOutOfMemory);
         return;
     }
     if (m_month) {

@@ -4,6 +4,7 @@
 #include "store/MinuteSample.h"
 #include "store/MonthFile.h"
 #include "store/SampleSlot.h"
+#include "store/StoreHost.h"
 #include "store/StoreLock.h"
 #include "weather/WeatherSample.h"
 
@@ -24,81 +25,6 @@ class SkyloomController;
 class StationArchive;
 struct DailyIndexList;
 struct WindRunData;
-
-// What the store asks of the rest of the program. Every member may be left
-// empty; the store then does without (no log entry, no alert, no quit ...).
-struct StoreHooks
-{
-    // An entry in the user log.
-    std::function<void(const QString&)> userLog;
-    // A modal alert; answers the index of the button chosen (0 = the first).
-    std::function<int(const QString& title, const QString& message, const QStringList& buttons)> alert;
-    // Ends the watchdog's restart task and the program (after a fatal alert
-    // or a "Quit" answer).
-    std::function<void()> quitApplication;
-    // Stops the alerts thread before a rebuild of the month cache.
-    std::function<void()> stopAllThreads;
-    // Pauses and resumes station polling around the write path (the
-    // controller's stopWeatherUpdateThread: / startWeatherUpdateThread).
-    std::function<void(bool wait)> stopWeatherUpdateThread;
-    std::function<void()> startWeatherUpdateThread;
-    // The station type code of the active driver (getWDHardwareCode); 31 and
-    // 1001 keep a daily rain counter. Missing: 0.
-    std::function<qint64()> getWDHardwareCode;
-    // Switches the waiting worker threads to running, after the first stored
-    // sample of the run.
-    std::function<void()> startAllThreads;
-    // After gap filling read the station's archive: refresh the minima and
-    // maxima, lift the adaptive-sampling lock-out, close the progress window.
-    std::function<void()> setUpdateMinMaxAfterHistorical;
-    std::function<void()> reset_AS_lockout;
-    std::function<void()> closeHistoricalProgress;
-    // The rain (mm) of a period corrected by the user's rain edits
-    // (updateRainWithEdits:startDate:endDate:). Missing: unchanged.
-    std::function<double(double rainMM, const QDateTime& start, const QDateTime& end)> updateRainWithEdits;
-    // The same by the sample indexes of the period's ends (older, newer), so
-    // that the edits apply to the local calendar days those indexes stand for
-    // (across daylight-saving changes and month ends). Preferred when set.
-    std::function<double(double rainMM, int64_t olderIndex, int64_t newerIndex)> updateRainWithEditsByIndex;
-    // The maximum field of one item of the statistics' record of the day that
-    // holds a sample index, in user units (getDailyStatsAtIndexConverted:stats:;
-    // item 6 the gust, item 53 the wind run). False when the statistics hold no
-    // record of that day. Missing: no record.
-    std::function<bool(int64_t index, int item, double* maximum)> getDailyStatsAtIndexConverted;
-    // Replaces the statistics object of a location after a month file was created.
-    std::function<void(int location)> reinitStats;
-    // Answers whether the one-time data update dialog was shown before, and
-    // marks it shown.
-    std::function<bool()> haveDoneUpdateDialog;
-    // Whether the program has finished booting, and a slice of the event loop
-    // to keep windows drawing during a long build before it has.
-    std::function<bool()> areWeBooted;
-    std::function<void()> processEvents;
-    // Synthetic channel n (0-4): its valid-from time (seconds since 2001, 0 = no
-    // limit) and the DataSelector of its units.
-    std::function<double(int)> synthChannelValidFrom;
-    std::function<int(int)> synthChannelUnitsType;
-
-    // What the current values, wind and key strings read of the controller
-    // and the statistics. Empty, each answers "no value" as noted.
-    // Synthetic channel n (0-4): its current value in user units (empty: 0).
-    std::function<double(int)> synthChannelValueConverted;
-    // The station's current average wind direction in degrees (empty: the
-    // direction of the newest sample).
-    std::function<double()> averageWindDirection;
-    // The live wind of the station record, km/h and degrees; false when there
-    // is none (empty: no live wind).
-    std::function<bool(double& speedKmh, double& bearing)> liveWind;
-    // The current conditions text of the store's location (empty: none).
-    std::function<QString()> currentConditions;
-    // The current pressure less the stored pressure three hours ago, mB;
-    // NaN when either end has no reading (empty or NaN: a steady barometer).
-    std::function<double()> pressureDelta3Unconverted;
-    // The statistics of the hour that holds a sample index, in user units:
-    // its highest wind speed and its average wind direction, -10000 for an
-    // empty item; false when there are none (empty: no statistics).
-    std::function<bool(int64_t index, double& maxWindspeed, double& averageDirection)> hourlyWindStats;
-};
 
 // The sample store: every stored minute of weather data, one month data file
 // per calendar month with its hourly statistics file, the month in memory for
@@ -154,7 +80,9 @@ public:
     SkyloomDataManager(const SkyloomDataManager&) = delete;
     SkyloomDataManager& operator=(const SkyloomDataManager&) = delete;
 
-    void setHooks(StoreHooks hooks);
+    // What the store reports to, and reads of, the program around it; both
+    // belong to the caller and outlive the store. Nullptr: the defaults.
+    void setHost(StoreHost* host, StoreValueSource* values);
     void setMyController(SkyloomController* controller);
     StoreLock& lock() { return m_lock; }
 
@@ -559,8 +487,7 @@ private:
                                     const QString& path);
     void checkHourlyStats(int year, int month, const QString& path);
     void moveAside(const QString& path, const QString& why);
-    void fatal(const QString& diagnostic, const QString& message);
-    int alert(const QString& title, const QString& message, const QStringList& buttons);
+    void fatal(const QString& diagnostic, StoreProblem::Kind kind);
     void userLog(const QString& text);
     void resetVoidSample();
     void refreshCurrentMonth();
@@ -577,7 +504,8 @@ private:
     const MinuteSample* passingMonth(int yearSlot, int monthSlot, OwnMonth& own);
 
     mutable StoreLock m_lock;
-    StoreHooks m_hooks;
+    StoreHost* m_host;
+    StoreValueSource* m_values;
     SkyloomController* m_controller = nullptr;
     int m_location = 0;
 

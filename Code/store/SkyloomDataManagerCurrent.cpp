@@ -52,7 +52,7 @@ constexpr int64_t kDay = 1440;
 
 int SkyloomDataManager::synthUnitsType(int n) const
 {
-    return m_hooks.synthChannelUnitsType ? m_hooks.synthChannelUnitsType(n) : int(kSelPassThrough);
+    return m_values->synthUnitsType(n);
 }
 
 // ---------------------------------------------------------------- current values
@@ -310,7 +310,7 @@ double SkyloomDataManager::get24HourDelta(int sel)
         return kNoValue;
     if (isSynthCode(sel)) {
         const int n = sel - kSelSynthetic1;
-        const double current = m_hooks.synthChannelValueConverted ? m_hooks.synthChannelValueConverted(n) : 0;
+        const double current = m_values->synthValueConverted(n);
         return current - thenValue(sel, kDay, past);
     }
     if (sel == kSelWindDirection)

@@ -144,11 +144,9 @@ bool SkyloomDataManager::interpolateSamples()
         m_dstAtBuild = dst;
         return false;
     }
-    if (m_hooks.stopWeatherUpdateThread)
-        m_hooks.stopWeatherUpdateThread(false);
+    m_host->pausePolling();
     auto resumePolling = [this] {
-        if (m_hooks.startWeatherUpdateThread)
-            m_hooks.startWeatherUpdateThread();
+        m_host->resumePolling();
     };
 
     // Pre-fill: copies of the new sample stand in for the minutes up to the
@@ -195,8 +193,7 @@ bool SkyloomDataManager::interpolateSamples()
     userLog(Strings::get(QStringLiteral("Saving data set.")));
     saveDataSet();
     sampleCacheInit();
-    if (m_hooks.closeHistoricalProgress)
-        m_hooks.closeHistoricalProgress();
+    m_host->archiveReadDone();
     return true;
 }
 
@@ -221,7 +218,7 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest)
         return;
     const double N = double(n0);
 
-    const qint64 hardware = m_hooks.getWDHardwareCode ? m_hooks.getWDHardwareCode() : 0;
+    const qint64 hardware = m_values->stationTypeCode();
     const bool dailyCounter = hardware == 31 || hardware == 1001;
     if (m_archive)
         m_archive->downloadHistoricalFromHW(fromSeconds(latest - 60.0 * N));
@@ -232,10 +229,7 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest)
             HistoricalRecord probe;
             std::memset(&probe, 0, sizeof probe);
             if (m_archive->getHistoricalFromHW(fromSeconds(now()), &probe)) {
-                if (m_hooks.setUpdateMinMaxAfterHistorical)
-                    m_hooks.setUpdateMinMaxAfterHistorical();
-                if (m_hooks.reset_AS_lockout)
-                    m_hooks.reset_AS_lockout();
+                m_host->archiveAnswered();
                 archiveAnswers = true;
                 break;
             }

@@ -100,7 +100,7 @@ void SkyloomDataManager::generateWebKeyData()
                (rainChange >= 1000000 ? calibrating()
                                       : QLatin1Char('(') + localNumber(rainChange, rainDecimals) + QLatin1Char(')'));
 
-    const QString conditions = m_hooks.currentConditions ? m_hooks.currentConditions() : QString();
+    const QString conditions = m_values->currentConditions();
     texts[6] = conditions.isEmpty() ? Strings::get(QStringLiteral("N/A")) : conditions;
 
     texts[7] = DateFormat::format(get_date_of_last_sample(), setting("timeUnitsMenu") == 1
@@ -122,7 +122,7 @@ QString SkyloomDataManager::getDataAsString(int position) const
 
 int SkyloomDataManager::getBarometericTrendNumeric()
 {
-    const double x = m_hooks.pressureDelta3Unconverted ? m_hooks.pressureDelta3Unconverted() : 0;
+    const double x = m_values->pressureDelta3Unconverted();
     if (std::isnan(x))
         return 0;
     if (x <= -2)

@@ -343,7 +343,7 @@ void SkyloomDataManager::convertMinMaxStruct(MinMaxRecord* r)
         if (!i.min || sel == 0)
             continue;
         if (sel == -1)
-            sel = m_hooks.synthChannelUnitsType ? m_hooks.synthChannelUnitsType(q - SampleKey::Sy1) : kSelPassThrough;
+            sel = m_values->synthUnitsType(q - SampleKey::Sy1);
         *i.min = Units::convert(*i.min, sel, units);
         *i.max = Units::convert(*i.max, sel, units);
     }
@@ -355,7 +355,7 @@ void SkyloomDataManager::synthLimits(int64_t limits[5]) const
 {
     const double t = now();
     for (int n = 0; n < 5; ++n) {
-        const double validFrom = m_hooks.synthChannelValidFrom ? m_hooks.synthChannelValidFrom(n) : 0;
+        const double validFrom = m_values->synthValidFrom(n);
         limits[n] = validFrom == 0 ? MinMaxWalk::kNoLimit
                                    : int64_t((t - (validFrom + kSecondsFrom1970To2001)) / 60.0);
     }
@@ -428,7 +428,7 @@ MinMaxRecord SkyloomDataManager::initMinMaxOverPeriodInHoursStartIndexUseInvalid
 // month, no daylight-saving change), the same synthetic channel limits, and a
 // newest minute that the next sample's back-fill cannot overwrite.
 //
-// The neighbours' hooks (synthetic channels) are asked without the store's
+// The synthetic channels are asked without the store's
 // lock held.
 void SkyloomDataManager::initAnnualMinMax()
 {

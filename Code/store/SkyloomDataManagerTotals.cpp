@@ -73,10 +73,7 @@ double SkyloomDataManager::getTotalPrecipitationOverPeriod(double hours, int64_t
     double rain = rainOverPeriod(start, oldest, use_invalid);
     // The minute before the period is only the counter's starting point: the
     // edits are those of the days the period itself covers.
-    if (m_hooks.updateRainWithEditsByIndex)
-        rain = m_hooks.updateRainWithEditsByIndex(rain, oldest - 1, start);
-    else if (m_hooks.updateRainWithEdits)
-        rain = m_hooks.updateRainWithEdits(rain, getDateFromIndex(oldest), getDateFromIndex(start));
+    rain = m_values->rainWithEdits(rain, oldest - 1, start);
     return convert(rain, kSelRainRate);
 }
 
@@ -156,7 +153,7 @@ double SkyloomDataManager::dailyStatsItem(int item, double& cache, bool& valid, 
             return cache;
     }
     double value = 0;
-    if (!m_hooks.getDailyStatsAtIndexConverted || !m_hooks.getDailyStatsAtIndexConverted(0, item, &value))
+    if (!m_values->dailyStatMaximum(0, item, &value))
         value = 0;
     QMutexLocker locker(&m_lock);
     cache = value;

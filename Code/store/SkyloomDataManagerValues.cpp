@@ -99,14 +99,14 @@ double SkyloomDataManager::getSynthChannelAtIndexConverted(int64_t i, int n)
 {
     if (n < 0 || n > 4)
         return 0;
-    const double validFrom = m_hooks.synthChannelValidFrom ? m_hooks.synthChannelValidFrom(n) : 0;
+    const double validFrom = m_values->synthValidFrom(n);
     if (validFrom != 0) {
         const double since1970 = validFrom + 978307200.0;
         const int64_t minutes = int64_t((Clock::current().now() - since1970) / 60.0);
         if (i > minutes)
             return 0;
     }
-    const int units = m_hooks.synthChannelUnitsType ? m_hooks.synthChannelUnitsType(n) : kSelPassThrough;
+    const int units = m_values->synthUnitsType(n);
     return convert(copyAt(i).synthetic[n], units);
 }
 double SkyloomDataManager::get_current_synthetic_data_converted(int n) { return getSynthChannelAtIndexConverted(0, n); }

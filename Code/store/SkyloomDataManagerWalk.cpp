@@ -76,9 +76,8 @@ void SkyloomDataManager::walkOldestFirst(int64_t oldest, int64_t newest, const S
             // Windows keep drawing during a long walk before the boot ends
             // (only the main thread's events: a worker's walk yields nothing).
             const QCoreApplication* app = QCoreApplication::instance();
-            if (app && QThread::currentThread() == app->thread() && m_hooks.areWeBooted && !m_hooks.areWeBooted()
-                && m_hooks.processEvents)
-                m_hooks.processEvents();
+            if (app && QThread::currentThread() == app->thread())
+                m_host->stillWorking();
         }
     }
 }

@@ -128,9 +128,9 @@ void SkyloomDataManager::getWindRunData(WindRunData& data, int64_t oldest, int64
     int64_t best = 0;
     double bearing = std::nan("");
     accumulateWindRun(oldest, newest, data.windrun_buckets, 1, largest, best, &bearing);
-    if (includeLive && m_hooks.liveWind && Defaults::sharedInstance().boolForKey(QStringLiteral("LiveWindVectorCB"))) {
+    if (includeLive && Defaults::sharedInstance().boolForKey(QStringLiteral("LiveWindVectorCB"))) {
         double speed = 0, direction = 0;
-        if (m_hooks.liveWind(speed, direction)) {
+        if (m_values->liveWind(speed, direction)) {
             data.live_windrun = speed;
             if (speed > largest)
                 largest = speed;
@@ -153,14 +153,14 @@ int SkyloomDataManager::getWindRunMaxBearing5DegreeSectors(int64_t oldest, int64
 
 int SkyloomDataManager::getWindRunMaxBearing5DegreeSectorsHrs(int64_t oldest, int64_t newest)
 {
-    if (!m_hooks.hourlyWindStats || !clampWalk(oldest, newest))
+    if (!clampWalk(oldest, newest))
         return 0;
     double sectors[36] = {};
     double largest = 0;
     int64_t best = 0;
     for (int64_t i = oldest; i >= newest; i -= 60) {
         double speed = 0, direction = 0;
-        if (!m_hooks.hourlyWindStats(i, speed, direction))
+        if (!m_values->hourlyWindStats(i, speed, direction))
             continue;
         const int64_t degrees = wholeDegrees(direction);
         if (degrees < 0 || degrees > 359 || !(speed > 0))
@@ -248,7 +248,7 @@ int SkyloomDataManager::BearingRangeTo10() { return bearingRange10(*this).second
 
 double SkyloomDataManager::currentAverageWindDirection() const
 {
-    return m_hooks.averageWindDirection ? m_hooks.averageWindDirection() : current_raw_winddirection;
+    return m_values->averageWindDirection().value_or(current_raw_winddirection);
 }
 
 QString SkyloomDataManager::getWindDirectionFromParam(double bearing) { return localised(name16(bearing)); }

@@ -57,7 +57,7 @@ double SkyloomDataManager::calc_precipitation(const QString& text)
 void SkyloomDataManager::repairRain(double t, double given, double* total)
 {
     *total = given < 0 ? newestTotalRain(1) : given;
-    if (!m_hooks.getWDHardwareCode || !keepsDailyRainCounter(m_hooks.getWDHardwareCode()))
+    if (!keepsDailyRainCounter(m_values->stationTypeCode()))
         return;
     const auto p = LocalTime::split(t);
     double passed = given;
@@ -160,8 +160,7 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         conditionsString = s.conditions->empty() ? QString(QLatin1String("")) : QString::fromStdString(*s.conditions);
     {
         QMutexLocker locker(&m_lock);
-        if (m_hooks.stopWeatherUpdateThread)
-            m_hooks.stopWeatherUpdateThread(false);
+        m_host->pausePolling();
         loadCurrentMonthData();
 
         current_raw_windchill = s.windchill_C.value_or(s.temperature_C.value_or(current_raw_windchill));
@@ -185,8 +184,7 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         if (!m_month || index >= m_month->number_of_samples || index >= int64_t(m_month->sampleArray.size())) {
             SL_DIAG(QStringLiteral("index error in insertSample(1)"));
             locker.unlock();
-            if (m_hooks.startWeatherUpdateThread)
-                m_hooks.startWeatherUpdateThread();
+            m_host->resumePolling();
             return;
         }
         setTimeOfLastGoodSample(t);
@@ -203,13 +201,11 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         if (save_data && !rewritten)
             updateDataSet(first_interp_dict_index, index);
     }
-    if (m_hooks.startWeatherUpdateThread)
-        m_hooks.startWeatherUpdateThread();
+    m_host->resumePolling();
     initAnnualMinMax();
     if (m_firstCacheWriteToCome) {
         m_firstCacheWriteToCome = false;
-        if (m_hooks.startAllThreads)
-            m_hooks.startAllThreads();
+        m_host->firstSampleStored();
     }
     QMutexLocker locker(&m_lock);
     m_firstWriteComplete = true;

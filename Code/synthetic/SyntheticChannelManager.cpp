@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "station/ChannelInterface.h"
-#include "station/StationHostContext.h"
 #include "station/StationPlugInManager.h"
 #include "weather/UnitsLabels.h"
 #include "platform/Clock.h"
@@ -118,22 +117,6 @@ bool SyntheticChannelManager::channelValidAt(qint64 channel) const
 double SyntheticChannelManager::channelValueAt(qint64 channel) const
 {
     return m_station ? m_station->getCurrentChannelData(channel) : m_host->channelValue(channel);
-}
-
-void SyntheticChannelManager::provideHostHooks(StationHostContext* c)
-{
-    c->syntheticValue = [this](ChannelType t) { return getChannelValue(t); };
-    c->syntheticValid = [this](ChannelType t) { return getChannelValid(t); };
-    c->syntheticValueConverted = [this](ChannelType t) { return getChannelValueConverted(t); };
-    c->syntheticUnitsType = [this](ChannelType t) { return getChannelUnitsType(t); };
-    c->syntheticName = [this](ChannelType t) { return getChannelName(t); };
-    c->syntheticChannelManager = [this] { return this; };
-}
-
-void SyntheticChannelManager::provideStoreHooks(StoreHooks* hooks)
-{
-    hooks->synthChannelValidFrom = [this](int n) { return getChannelValidFromDate(n); };
-    hooks->synthChannelUnitsType = [this](int n) { return getChannelUnitsType(kChannelSynthetic1 + n); };
 }
 
 void SyntheticChannelManager::installUnitsResolver()

@@ -30,8 +30,6 @@
 #include "synthetic/FormulaEvaluator.h"
 
 class StationPlugInManager;
-struct StationHostContext;
-struct StoreHooks;
 
 // What the manager needs from the rest of the program, called on the main
 // thread. Each default is the answer when nothing is there: only the
@@ -109,11 +107,6 @@ public:
     // Reads the channel table from the station driver host (made after the
     // manager) instead of the manager's host.
     void setChannelTable(StationPlugInManager* host);
-    // Fills the host's synthetic-channel hooks (value, validity, converted
-    // value, units type, name, the manager itself) with this manager's getters.
-    void provideHostHooks(StationHostContext* context);
-    // Fills the store's synthChannelValidFrom / synthChannelUnitsType hooks.
-    void provideStoreHooks(StoreHooks* hooks);
     // Makes this manager answer the units type of codes 200-204 for the
     // units labels (UnitsLabels::setSyntheticUnitsResolver).
     void installUnitsResolver();

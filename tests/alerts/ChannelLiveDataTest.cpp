@@ -27,11 +27,9 @@ protected:
     void SetUp() override
     {
         Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplier"));
-        StationHostContext ctx;
-        ctx.convert = [](double v, int sel) { return sel == 1 ? v * 1.8 + 32 : v; };   // a °F user
         const QString folder = dir.path() + QStringLiteral("/plugins");
         ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
-        host = std::make_unique<StationPlugInManager>(ctx, QStringList{folder});
+        host = std::make_unique<StationPlugInManager>(&ctx, QStringList{folder});
         fixturePath = dir.path() + QStringLiteral("/fixture.json");
         fx = fixture({1, 4, 12}, {-1.0, 1013.0, 80.0});
         writeJson(fixturePath, fx);
@@ -58,6 +56,10 @@ protected:
     QTemporaryDir dir;
     QString fixturePath;
     QJsonObject fx;
+    struct Context : StationHostContext
+    {
+        double convert(double v, int sel) override { return sel == 1 ? v * 1.8 + 32 : v; }   // a °F user
+    } ctx;
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> channels;
     bool hourAgoUsable = true;

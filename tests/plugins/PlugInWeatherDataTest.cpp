@@ -24,6 +24,11 @@ protected:
     QTemporaryDir plugins;
     QString fixturePath;
     QJsonObject fx;
+    struct Context : StationHostContext
+    {
+        double convert(double v, int sel) override { return Units::convert(v, sel); }
+        double reverseConvert(double v, int sel) override { return Units::reverseConvert(v, sel); }
+    } stationContext;
     std::unique_ptr<StationPlugInManager> station;
     std::unique_ptr<SkyloomDataManager> store;
     std::unique_ptr<AppPlugInManager> host;
@@ -56,12 +61,9 @@ protected:
         store = std::make_unique<SkyloomDataManager>();
         store->init(0);
 
-        StationHostContext sc;
-        sc.convert = [](double v, int sel) { return Units::convert(v, sel); };
-        sc.reverseConvert = [](double v, int sel) { return Units::reverseConvert(v, sel); };
         const QString folder = plugins.path() + "/drivers";
         ASSERT_TRUE(StationTest::installDrivers(folder, {"ScriptedDriver"}));
-        station = std::make_unique<StationPlugInManager>(sc, QStringList{folder});
+        station = std::make_unique<StationPlugInManager>(&stationContext, QStringList{folder});
         fixturePath = plugins.path() + "/station.json";
         // outside temperature, dew point (not valid), pressure, total rain, humidity, extra temperature 1
         fx = StationTest::fixture({1, 2, 4, 11, 12, 25}, {10, 5, 1013.25, 25.4, 80, 3});
@@ -248,9 +250,11 @@ TEST_F(PlugInWeatherDataTest, DataAreValidOnceSampledAndWhileFresh)
 
 TEST_F(PlugInWeatherDataTest, BarometricTrendComesFromTheStore)
 {
-    StoreHooks hooks;
-    hooks.pressureDelta3Unconverted = [] { return -1.0; };
-    store->setHooks(hooks);
+    struct Values : StoreValueSource
+    {
+        double pressureDelta3Unconverted() override { return -1.0; }
+    } values;
+    store->setHost(nullptr, &values);
     EXPECT_EQ(api->getBarometricTrendNumeric(), -1);
     EXPECT_EQ(api->getBarometricTrendAsLocalisedString(), "Falling Slowly");
 }

@@ -64,7 +64,7 @@ TEST(QuilletUnderTheHost, TheMainThreadAnswersAndAQuitEndsThePollWhileTheDeviceH
     Defaults::sharedInstance().setObject(device.address(), QStringLiteral("stationIPAddress1"));
     Defaults::sharedInstance().setBool(false, QStringLiteral("sendAdminEmail"));
 
-    auto host = std::make_unique<StationPlugInManager>(StationHostContext{}, QStringList{folder});
+    auto host = std::make_unique<StationPlugInManager>(nullptr, QStringList{folder});
     ASSERT_TRUE(host->connectToStation(kDriver, QString(), device.address()));
     device.setReply(QStringLiteral("hang"));
     const qsizetype before = device.requestLines().size();

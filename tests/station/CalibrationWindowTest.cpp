@@ -21,8 +21,15 @@ class CalibrationWindowTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
-    QStringList log;
-    int halts = 0, resumes = 0;
+    // Pressure differences shown in inches of mercury.
+    struct Context : RecordingStationContext
+    {
+        double convertSingleUnit(double v, int units) override { return units == 4 ? v * 0.02953 : v; }
+        double reverseConvertSingleUnit(double v, int units) override { return units == 4 ? v / 0.02953 : v; }
+    } ctx;
+    QStringList& log = ctx.log;
+    int& halts = ctx.halts;
+    int& resumes = ctx.resumes;
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> api;
     std::unique_ptr<CalibrationWindow> window;
@@ -33,17 +40,10 @@ protected:
         d.setDouble(1.0, QStringLiteral("windSpeedMultiplier"));
         d.setDouble(1.0, QStringLiteral("windSpeedMultiplierGust"));
         d.setInteger(1, QStringLiteral("temperatureUnitsMenu"));   // Fahrenheit
-        StationHostContext ctx;
-        ctx.logEntry = [this](const QString& t) { log << t; };
-        ctx.stopAllWeatherProcesses = [this] { ++halts; };
-        ctx.runAllWeatherProcesses = [this] { ++resumes; };
-        // Pressure differences shown in inches of mercury.
-        ctx.convertSingleUnit = [](double v, int units) { return units == 4 ? v * 0.02953 : v; };
-        ctx.reverseConvertSingleUnit = [](double v, int units) { return units == 4 ? v / 0.02953 : v; };
 
         const QString folder = dir.path() + QStringLiteral("/plugins");
         ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
-        host = std::make_unique<StationPlugInManager>(ctx, QStringList{folder});
+        host = std::make_unique<StationPlugInManager>(&ctx, QStringList{folder});
         const QString fx = dir.path() + QStringLiteral("/fixture.json");
         writeJson(fx, fixture({1, 4, 5, 12}));
         ASSERT_TRUE(host->connectToStation(QStringLiteral("Scripted Station"), fx, QString()));

@@ -21,6 +21,30 @@ protected:
     int pressureUnits = 0;
     int directionUnits = 0;
     bool fahrenheit = true;
+    // User units: Fahrenheit for every temperature conversion class, and
+    // inches of mercury when pressureUnits is 1.
+    struct Context : StationHostContext
+    {
+        explicit Context(ChannelInterfaceTest& t) : t(t) {}
+        double convert(double v, int sel) override
+        {
+            if (sel == 1 && t.fahrenheit) return v * 1.8 + 32;
+            if (sel == 4 && t.pressureUnits == 1) return v * 0.0295300;
+            return v;
+        }
+        double reverseConvert(double v, int sel) override
+        {
+            if (sel == 1 && t.fahrenheit) return (v - 32) / 1.8;
+            if (sel == 4 && t.pressureUnits == 1) return v / 0.0295300;
+            return v;
+        }
+        std::optional<int> getUnits(int sel) override
+        {
+            return sel == 4 ? t.pressureUnits : sel == 6 ? t.directionUnits : 0;
+        }
+        int syntheticUnitsType(ChannelType type) override { return type == 503 ? 4 : 1; }
+        ChannelInterfaceTest& t;
+    } ctx{*this};
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> api;
 
@@ -28,24 +52,9 @@ protected:
     {
         Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplier"));
         Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplierGust"));
-        StationHostContext ctx;
-        // User units: Fahrenheit for every temperature conversion class, and
-        // inches of mercury when pressureUnits is 1.
-        ctx.convert = [this](double v, int sel) {
-            if (sel == 1 && fahrenheit) return v * 1.8 + 32;
-            if (sel == 4 && pressureUnits == 1) return v * 0.0295300;
-            return v;
-        };
-        ctx.reverseConvert = [this](double v, int sel) {
-            if (sel == 1 && fahrenheit) return (v - 32) / 1.8;
-            if (sel == 4 && pressureUnits == 1) return v / 0.0295300;
-            return v;
-        };
-        ctx.getUnits = [this](int sel) { return sel == 4 ? pressureUnits : sel == 6 ? directionUnits : 0; };
-        ctx.syntheticUnitsType = [](ChannelType t) { return t == 503 ? 4 : 1; };
         const QString folder = dir.path() + QStringLiteral("/plugins");
         ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
-        host = std::make_unique<StationPlugInManager>(ctx, QStringList{folder});
+        host = std::make_unique<StationPlugInManager>(&ctx, QStringList{folder});
         const QString fx = dir.path() + QStringLiteral("/fixture.json");
         writeJson(fx, fixture({1, 4, 7, 18}, {10, 1013.25, 100, 20}));
         ASSERT_TRUE(host->connectToStation(QStringLiteral("Scripted Station"), fx, QString()));

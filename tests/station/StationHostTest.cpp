@@ -18,15 +18,14 @@ namespace {
 
 struct Host {
     QTemporaryDir dir;
-    QStringList log;
+    RecordingStationContext ctx;
+    QStringList& log = ctx.log;
     std::unique_ptr<StationPlugInManager> host;
     QString fixturePath;
 
     void make(const QStringList& folders)
     {
-        StationHostContext ctx;
-        ctx.logEntry = [this](const QString& t) { log << t; };
-        host = std::make_unique<StationPlugInManager>(ctx, folders);
+        host = std::make_unique<StationPlugInManager>(&ctx, folders);
         QCoreApplication::processEvents();
         fixturePath = dir.path() + QStringLiteral("/fixture.json");
     }

@@ -27,27 +27,31 @@ protected:
     QString fixturePath;
     QJsonObject fx;
     double now = kNow;
-    QStringList mails;
-    QStringList bodies;
-    QStringList logs;
-    int halts = 0, resumes = 0;
-    StationHostContext ctx;
+    // The store's rain of today, and a user of inches when set.
+    struct Context : RecordingStationContext
+    {
+        double dailyRainWithCurrent(double) override { return storeRain; }
+        std::optional<int> getUnits(int sel) override
+        {
+            return inches ? std::optional<int>(sel == 7 ? 1 : 0) : std::nullopt;
+        }
+        double storeRain = 0;
+        bool inches = false;
+    } ctx;
+    QStringList& mails = ctx.mails;
+    QStringList& bodies = ctx.bodies;
+    QStringList& logs = ctx.log;
+    int& halts = ctx.halts;
+    int& resumes = ctx.resumes;
     std::unique_ptr<StationPlugInManager> host;
 
     void SetUp() override
     {
         Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplier"));
         Defaults::sharedInstance().setDouble(1.0, QStringLiteral("windSpeedMultiplierGust"));
-        ctx.currentTime = [this] { return now; };
-        ctx.sendEmail = [this](const QString& subject, const QString& body, const QString&) {
-            mails << subject;
-            bodies << body;
-            return true;
-        };
-        ctx.logEntry = [this](const QString& text) { logs << text; };
+        ctx.clock = &now;
+        ctx.mailQueued = true;
         Defaults::sharedInstance().setBool(true, QStringLiteral("sendAdminEmail"));
-        ctx.stopAllWeatherProcesses = [this] { ++halts; };
-        ctx.runAllWeatherProcesses = [this] { ++resumes; };
         fixturePath = dir.path() + QStringLiteral("/fixture.json");
     }
 
@@ -57,7 +61,7 @@ protected:
     {
         const QString folder = dir.path() + QStringLiteral("/plugins");
         ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
-        host = std::make_unique<StationPlugInManager>(ctx, QStringList{folder});
+        host = std::make_unique<StationPlugInManager>(&ctx, QStringList{folder});
         fx = fixture(types, values);
         fx["timeOfLastUpdate"] = kNow;
         writeJson(fixturePath, fx);
@@ -152,8 +156,8 @@ TEST_F(StationRecord, AReadingWithoutAValueKeepsThePreviousOne)
 
 TEST_F(StationRecord, DailyRainComesFromTheStoreWithoutADailyRainChannel)
 {
-    ctx.dailyRainWithCurrent = [](double) { return 0.5; };   // inches, in the user's units
-    ctx.getUnits = [](int sel) { return sel == 7 ? 1 : 0; };
+    ctx.storeRain = 0.5;   // inches, in the user's units
+    ctx.inches = true;
     start({1, 11}, {10, 123.0});
     const HWWeatherRecord r = pass();
     EXPECT_DOUBLE_EQ(r.precipitation_in_mm_24hour, 12.7);

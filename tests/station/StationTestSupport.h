@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include "support/RecordingStationContext.h"
+
 namespace StationTest {
 
 inline QString driverFile(const QString& target)

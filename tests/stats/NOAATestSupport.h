@@ -40,19 +40,7 @@ protected:
     // A manager over the current store and cache.
     void wire()
     {
-        StoreHooks hooks;
-        // The dominant direction by hours reads the hour records, as the
-        // controller wires it.
-        hooks.hourlyWindStats = [this](int64_t index, double& maxWindspeed, double& averageDirection) {
-            DailyStatsRecord r;
-            if (!cache || !cache->getHourlyStatsAtIndex(index, &r) || !r.hasData())
-                return false;
-            manager.getHourlyStatsAtIndexConverted(index, &r);
-            maxWindspeed = r.items[StatsItem::kWindspeed].max;
-            averageDirection = r.items[StatsItem::kWindDirection].average;
-            return true;
-        };
-        store->setHooks(hooks);
+        store->setHost(nullptr, &m_hourWinds);
         noaa = std::make_shared<NOAAManager>();
         NOAAContext c;
         c.store = store.get();
@@ -106,6 +94,24 @@ protected:
     QStringList noaaLog;
 
 private:
+    // The dominant direction by hours reads the hour records, as the
+    // controller wires it.
+    struct HourWinds final : StoreValueSource
+    {
+        explicit HourWinds(NOAATest& t) : t(t) {}
+        bool hourlyWindStats(int64_t index, double& maxWindspeed, double& averageDirection) override
+        {
+            DailyStatsRecord r;
+            if (!t.cache || !t.cache->getHourlyStatsAtIndex(index, &r) || !r.hasData())
+                return false;
+            t.manager.getHourlyStatsAtIndexConverted(index, &r);
+            maxWindspeed = r.items[StatsItem::kWindspeed].max;
+            averageDirection = r.items[StatsItem::kWindDirection].average;
+            return true;
+        }
+        NOAATest& t;
+    };
+    HourWinds m_hourWinds{*this};
     QStringList m_keys;
     QMutex m_logLock;
 };

@@ -176,11 +176,17 @@ TEST_F(StatsTest, RainEditsApplyOnceOnEveryPath)
     // The edit of the day whose last minute rained, and of the month end.
     rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 10, 15, 20), 1.2, 2.0), -1);
     rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 11, 30, 23, 30), 0.8, 1.5), -1);
-    StoreHooks hooks;
-    hooks.updateRainWithEditsByIndex = [this](double mm, int64_t older, int64_t newer) {
-        return rain.updateRainWithEdits(mm, cache->dateOfIndex(older), cache->dateOfIndex(newer));
-    };
-    store->setHooks(hooks);
+    struct Values : StoreValueSource
+    {
+        Values(RainEditList& rain, const StatsManagerThread& cache) : rain(rain), cache(cache) {}
+        double rainWithEdits(double mm, int64_t older, int64_t newer) override
+        {
+            return rain.updateRainWithEdits(mm, cache.dateOfIndex(older), cache.dateOfIndex(newer));
+        }
+        RainEditList& rain;
+        const StatsManagerThread& cache;
+    } values(rain, *cache);
+    store->setHost(nullptr, &values);
     const struct
     {
         Day day;

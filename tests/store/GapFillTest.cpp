@@ -183,7 +183,7 @@ TEST_F(GapFill, ArchiveRecordsOnTheLoggingIntervalAreStoredAsRealSamples)
     archive.offsets = {{kChannelOutsideTemperature, 2}, {kChannelOutsideHumidity, 5}};
     auto dm = gap(local(2025, 6, 10, 12, 0), now, "T:10.00 H:50 ", &archive);
 
-    EXPECT_EQ(archiveReadsReported, 2); // min/max refresh and adaptive-sampling lock-out, once
+    EXPECT_EQ(archiveReadsReported, 1); // the archive answered: reported once
     EXPECT_EQ(archive.waits, 0);
     EXPECT_EQ(archive.downloadFrom, date(now - 60 * 40));
     const MonthData file = fileOf(2025, 6);

@@ -21,9 +21,7 @@ protected:
         lines += line(10, 12, 0, "T:12.34 D:6.1 Wc:11.5 H:55 W:15.4 Wg:24.6 Pr:1013.26 Wd:45 Ph:1.2 ");
         writeMonth(2025, 6, lines);
         clock.set(local(2025, 6, 10, 12, 0, 20));
-        StoreHooks hooks;
-        hooks.currentConditions = [this] { return conditions; };
-        dm.setHooks(hooks);
+        dm.setHost(nullptr, &values);
         dm.init(0);
         dm.current_raw_temperature = 12.34;
         dm.current_raw_dewpoint = 6.1;
@@ -45,6 +43,12 @@ protected:
     }
 
     QString conditions = QStringLiteral("Fair");
+    struct Values : StoreValueSource
+    {
+        explicit Values(KeyStrings& t) : t(t) {}
+        QString currentConditions() override { return t.conditions; }
+        KeyStrings& t;
+    } values{*this};
     SkyloomDataManager dm;
 };
 
@@ -150,10 +154,13 @@ TEST_F(ValuesTest, BarometricTrend)
     };
     SkyloomDataManager dm;
     EXPECT_EQ(dm.getBarometericTrendNumeric(), 0); // no pressure change known
-    double change = 0;
-    StoreHooks hooks;
-    hooks.pressureDelta3Unconverted = [&] { return change; };
-    dm.setHooks(hooks);
+    struct Values : StoreValueSource
+    {
+        double pressureDelta3Unconverted() override { return change; }
+        double change = 0;
+    } values;
+    double& change = values.change;
+    dm.setHost(nullptr, &values);
     for (const Case& c : cases) {
         change = c.change;
         EXPECT_EQ(dm.getBarometericTrendNumeric(), c.trend) << c.change;
@@ -166,10 +173,13 @@ TEST_F(ValuesTest, CurrentWindDirectionTexts)
     SkyloomDataManager dm;
     dm.current_raw_winddirection = 45;
     EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(), "045");
-    double average = 5.4;
-    StoreHooks hooks;
-    hooks.averageWindDirection = [&] { return average; };
-    dm.setHooks(hooks);
+    struct Values : StoreValueSource
+    {
+        std::optional<double> averageWindDirection() override { return average; }
+        double average = 5.4;
+    } values;
+    double& average = values.average;
+    dm.setHost(nullptr, &values);
     EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(), "005");
     EXPECT_EQ(dm.getWindDirection16ShortString(), "N");
     average = 270;

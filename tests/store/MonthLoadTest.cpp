@@ -6,19 +6,6 @@
 class MonthLoad : public WriteTest
 {
 protected:
-    // Hooks that record the user log, the alerts (answered with `answer`)
-    // and the quits.
-    StoreHooks recordingHooks(int answer = 0)
-    {
-        StoreHooks hooks;
-        hooks.userLog = [this](const QString& text) { log << text; };
-        hooks.alert = [this, answer](const QString& title, const QString&, const QStringList&) {
-            alerts << title;
-            return answer;
-        };
-        hooks.quitApplication = [this] { ++quits; };
-        return hooks;
-    }
     static QByteArray contentOf(const QString& path)
     {
         QFile f(path);
@@ -32,9 +19,9 @@ protected:
         f.write(bytes);
     }
 
-    QStringList log;
-    QStringList alerts;
-    int quits = 0;
+    // Records the user log and the problems reported, answered "Initialize".
+    RecordingStoreHost host{StoreAnswer::GoOn};
+    QStringList& log = host.log;
 };
 
 TEST_F(MonthLoad, MonthStartingAfterMidnightIsSavedAndReadBack)
@@ -85,8 +72,7 @@ TEST_F(MonthLoad, OlderMonthThatCannotBeReadIsSetAsideAndReadEmpty)
         SCOPED_TRACE(c.name);
         QDir(Paths::locationFolder()).removeRecursively();
         log.clear();
-        alerts.clear();
-        quits = 0;
+        host.problems.clear();
         writeMonth(2025, 6, line(3, 10, 0, "T:1.00 "));
         writeMonth(2025, 4, line(15, 12, 0, "T:4.00 "));
         const QString may = monthPath(2025, 5);
@@ -96,15 +82,16 @@ TEST_F(MonthLoad, OlderMonthThatCannotBeReadIsSetAsideAndReadEmpty)
 
         clock.set(local(2025, 6, 3, 10, 0, 30));
         SkyloomDataManager dm;
-        dm.setHooks(recordingHooks(1));
+        dm.setHost(&host, nullptr);
         dm.init(0);
         const MinuteSample& inMay = dm.getSample(date(local(2025, 5, 15, 12, 0)));
         EXPECT_NE(&inMay, &dm.voidSample());
         EXPECT_EQ(inMay.validation, 0);
         EXPECT_FLOAT_EQ(dm.getSample(date(local(2025, 4, 15, 12, 0))).temperature_C, 4);
 
-        EXPECT_EQ(quits, 0);
-        EXPECT_FALSE(alerts.contains("Fatal Error."));
+        // Only the unversioned file is put to the user, and nothing fatal.
+        for (const StoreProblem& p : host.problems)
+            EXPECT_EQ(p.kind, StoreProblem::Kind::UnversionedMonthFile);
         EXPECT_EQ(contentOf(may + ".bad"), c.content);
         EXPECT_FALSE(log.filter(may + ".bad").isEmpty()) << log.join('\n').toStdString();
     }
@@ -120,7 +107,7 @@ TEST_F(MonthLoad, LinesThatCouldNotBeReadKeepTheOriginalBeforeTheFirstRewrite)
     const QByteArray original = contentOf(june);
     clock.set(local(2025, 6, 3, 10, 30));
     auto dm = std::make_unique<SkyloomDataManager>();
-    dm->setHooks(recordingHooks());
+    dm->setHost(&host, nullptr);
     dm->init(0);
     EXPECT_FALSE(QFile::exists(june + ".orig")); // reading alone changes nothing
 
@@ -147,7 +134,7 @@ TEST_F(MonthLoad, LinesThatCouldNotBeReadKeepTheOriginalBeforeTheFirstRewrite)
     writeMonth(2025, 6, line(3, 10, 0, "T:3.00 ") + "t:031003 T:1.00 V:-4 \n");
     log.clear();
     dm = std::make_unique<SkyloomDataManager>();
-    dm->setHooks(recordingHooks());
+    dm->setHost(&host, nullptr);
     dm->init(0);
     ASSERT_TRUE(dm->setSampleByDate(date(local(2025, 6, 3, 10, 20)), edited));
     dm->saveDataSet();

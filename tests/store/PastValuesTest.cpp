@@ -184,10 +184,12 @@ TEST_F(PastValues, ConvertedToTheUsersUnits)
 
 TEST_F(PastValues, SyntheticChannelsInTheirOwnUnits)
 {
-    StoreHooks hooks;
-    hooks.synthChannelUnitsType = [](int n) { return n == 0 ? int(kSelTemperature) : int(kSelPassThrough); };
-    hooks.synthChannelValueConverted = [](int) { return 50.0; };
-    dm.setHooks(hooks);
+    struct Values : StoreValueSource
+    {
+        int synthUnitsType(int n) override { return n == 0 ? int(kSelTemperature) : int(kSelPassThrough); }
+        double synthValueConverted(int) override { return 50.0; }
+    } values;
+    dm.setHost(nullptr, &values);
     setting("temperatureUnitsMenu", 1);
     EXPECT_NEAR(dm.getDataXHrsAgoConverted(kSelSynthetic1, 24), 37.4, 1e-4);
     EXPECT_NEAR(dm.get24HourDelta(kSelSynthetic1), 50 - 37.4, 1e-4);

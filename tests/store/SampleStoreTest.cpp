@@ -199,20 +199,20 @@ TEST_F(SampleStore, ConvertsThePredecessorsMonthFiles)
     jan["sampleArray"] = janEntries;
     ASSERT_TRUE(PropertyList::writeFile(yearFolder(2025) + "/1_PVX_Data.xml", jan, PropertyList::Format::Xml));
 
-    QStringList alerts;
-    bool dialogShown = false;
-    StoreHooks hooks;
-    hooks.haveDoneUpdateDialog = [&] { return std::exchange(dialogShown, true); };
-    hooks.alert = [&](const QString& title, const QString&, const QStringList&) {
-        alerts << title;
-        return 0;
-    };
+    // The update question is put once; "OK" goes on.
+    struct Host : RecordingStoreHost
+    {
+        Host() : RecordingStoreHost(StoreAnswer::GoOn) {}
+        bool updateQuestionPut() override { return std::exchange(put, true); }
+        bool put = false;
+    } host;
     clock.set(local(2025, 3, 2, 12, 0));
     SkyloomDataManager dm;
-    dm.setHooks(hooks);
+    dm.setHost(&host, nullptr);
     dm.init(0);
 
-    EXPECT_EQ(alerts, QStringList{"Data Update"});
+    ASSERT_EQ(host.problems.size(), 1u);
+    EXPECT_EQ(host.problems[0].kind, StoreProblem::Kind::DataUpdateNeeded);
     // The picture is filed as imagery of its quarter hour, dated by it.
     const QDir imagery(Paths::locationFolder() + "/Imagery/Channel1");
     EXPECT_EQ(imagery.entryList(QDir::Files), QStringList{"Imagery_00_15_01_02_25_.jpg"});
@@ -278,11 +278,14 @@ TEST_F(SampleStore, ValuesAtAnIndex)
     for (int mi = 0; mi < 60; ++mi)
         lines += line(3, 10, mi, "T:20.00 D:10.00 H:101 Hi:-1 Sy1:5.00 CO21:400 Lt2:7.5 Lw1:3.0 T3:4.5 C:\"\" ");
     writeMonth(2025, 6, lines);
-    StoreHooks hooks;
-    hooks.synthChannelValidFrom = [&](int) { return clock.now() - 30 * 60 - k2001; };
-    hooks.synthChannelUnitsType = [](int) { return int(kSelPassThrough); };
+    struct Values : StoreValueSource
+    {
+        explicit Values(FakeClock& clock) : clock(clock) {}
+        double synthValidFrom(int) override { return clock.now() - 30 * 60 - k2001; }
+        FakeClock& clock;
+    } values(clock);
     SkyloomDataManager dm;
-    dm.setHooks(hooks);
+    dm.setHost(nullptr, &values);
     dm.init(0);
 
     EXPECT_EQ(dm.getRHAtIndexConverted(1), 50);
@@ -316,23 +319,15 @@ TEST_F(SampleStore, FilesThatCannotBeReadAreNeverOverwritten)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(later);
     }
-    QStringList alerts;
-    int quits = 0;
-    StoreHooks hooks;
-    hooks.alert = [&](const QString& title, const QString&, const QStringList&) {
-        alerts << title;
-        return 0;
-    };
-    hooks.quitApplication = [&] { ++quits; };
+    RecordingStoreHost host;
     clock.set(local(2025, 6, 3, 12, 0));
     {
         SkyloomDataManager dm;
-        dm.setHooks(hooks);
+        dm.setHost(&host, nullptr);
         dm.init(0);
         dm.saveDataSet();
     }
-    EXPECT_TRUE(alerts.contains("Later Version Detected!"));
-    EXPECT_GE(quits, 1);
+    EXPECT_TRUE(host.reported(StoreProblem::Kind::LaterVersionMonthFile));
     QFile f(monthPath(2025, 6));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), later);
@@ -360,13 +355,8 @@ TEST_F(SampleStore, MonthOfAnotherTimeZoneIsNotWritten)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    QStringList messages;
-    StoreHooks hooks;
-    hooks.alert = [&](const QString&, const QString& message, const QStringList&) {
-        messages << message;
-        return 0;
-    };
-    dm.setHooks(hooks);
+    RecordingStoreHost host;
+    dm.setHost(&host, nullptr);
     TestEnvironment::setTimeZone("Atlantic/Azores"); // one hour west of London in winter
     for (int i = 0; i < 2; ++i) {
         SampleSlot s;
@@ -375,8 +365,9 @@ TEST_F(SampleStore, MonthOfAnotherTimeZoneIsNotWritten)
         ASSERT_TRUE(dm.setSampleByDate(date(local(2025, 1, 10, 11, 0)), s));
         dm.saveDataSet();
     }
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].endsWith("Offset is -1 hours."));
+    ASSERT_EQ(host.problems.size(), 1u);
+    EXPECT_EQ(host.problems[0].kind, StoreProblem::Kind::ForeignTimeZone);
+    EXPECT_EQ(host.problems[0].offsetHours, -1);
     EXPECT_TRUE(dm.DM_is_dirty());
     QFile f(monthPath(2025, 1));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "support/RecordingStoreHost.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

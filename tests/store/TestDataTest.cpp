@@ -29,12 +29,11 @@ TEST_F(ValuesTest, TestArchiveWritesOnlyTheMissingMonthsWithRealTimes)
     }
     const QByteArray keptBytes = contents(monthPath(1999, 1));
 
-    QStringList log;
-    StoreHooks hooks;
-    hooks.userLog = [&](const QString& text) { log << text; };
+    RecordingStoreHost host;
+    const QStringList& log = host.log;
     clock.set(local(2025, 6, 10, 12, 0, 30));
     SkyloomDataManager dm;
-    dm.setHooks(hooks);
+    dm.setHost(&host, nullptr);
     dm.init(0);
     // An unsaved change of the loaded month survives the command.
     SampleSlot edit;

@@ -53,20 +53,20 @@ protected:
     static double at(int64_t k) { return local(2025, 6, 10, 12, 0) - 60.0 * double(k); }
 
     // Lines keyed by index (filled copies carry each line on to the next).
-    void seed(const std::map<int64_t, std::string, std::greater<>>& lines, StoreHooks hooks = {})
+    void seed(const std::map<int64_t, std::string, std::greater<>>& lines, StoreValueSource* values = nullptr)
     {
         std::string text;
         for (const auto& [k, fields] : lines)
             text += lineAt(at(k), fields);
         writeMonth(2025, 6, text);
         clock.set(at(0) + 20);
-        dm.setHooks(std::move(hooks));
+        dm.setHost(nullptr, values);
         dm.init(0);
     }
 
     // Wind from 95 degrees all day at 6 km/h, but for two minutes of nonsense
     // bearings with a gale.
-    void seedSteadyEasterly(StoreHooks hooks = {})
+    void seedSteadyEasterly(StoreValueSource* values = nullptr)
     {
         seed({{720, "W:6 Wd:95 "},
               {360, "W:600 Wd:400 "},
@@ -74,7 +74,7 @@ protected:
               {300, "W:600 Wd:-5 "},
               {299, "W:6 Wd:95 "},
               {0, "W:6 Wd:95 "}},
-             std::move(hooks));
+             values);
     }
     SkyloomDataManager dm;
 };
@@ -110,13 +110,16 @@ TEST_F(Wind, RoseAndDominantDirectionOfASteadyWind)
 
 TEST_F(Wind, WindRunByBearingAndTheLiveWind)
 {
-    StoreHooks hooks;
-    hooks.liveWind = [](double& speed, double& bearing) {
-        speed = 500;
-        bearing = 183.7;
-        return true;
-    };
-    seedSteadyEasterly(hooks);
+    struct Values : StoreValueSource
+    {
+        bool liveWind(double& speed, double& bearing) override
+        {
+            speed = 500;
+            bearing = 183.7;
+            return true;
+        }
+    } values;
+    seedSteadyEasterly(&values);
     WindRunData data;
     data.live_windrun = -1;
     dm.getWindRunData(data, 720, 0, true);
@@ -184,17 +187,23 @@ TEST_F(Wind, DominantDirectionOfWholeHours)
     const std::map<int64_t, std::pair<double, double>> hours{
         {300, {10, 95.5}}, {240, {30, 200}}, {180, {-10000, -10000}}, {120, {25, 209.9}}, {60, {20, 95}},
         {0, {0, 300}}};
-    std::vector<int64_t> asked;
-    StoreHooks hooks;
-    hooks.hourlyWindStats = [&](int64_t index, double& speed, double& direction) {
-        asked.push_back(index);
-        std::tie(speed, direction) = hours.at(index);
-        return true;
-    };
-    seedSteadyEasterly(hooks);
+    struct Values : StoreValueSource
+    {
+        explicit Values(const std::map<int64_t, std::pair<double, double>>& hours) : hours(hours) {}
+        bool hourlyWindStats(int64_t index, double& speed, double& direction) override
+        {
+            asked.push_back(index);
+            std::tie(speed, direction) = hours.at(index);
+            return true;
+        }
+        const std::map<int64_t, std::pair<double, double>>& hours;
+        std::vector<int64_t> asked;
+    } values(hours);
+    const std::vector<int64_t>& asked = values.asked;
+    seedSteadyEasterly(&values);
     EXPECT_EQ(dm.getDomWindDirectionDegreesHrs(300, 0), 200);
     EXPECT_EQ(asked, (std::vector<int64_t>{300, 240, 180, 120, 60, 0}));
 
-    dm.setHooks({});
+    dm.setHost(nullptr, nullptr);
     EXPECT_EQ(dm.getDomWindDirectionDegreesHrs(300, 0), 0);
 }

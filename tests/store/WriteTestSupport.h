@@ -9,8 +9,8 @@
 
 #include <memory>
 
-// A store whose write path the tests drive: hooks that count what the write
-// path asks of its neighbours, and readings stored at a chosen time.
+// A store whose write path the tests drive: a host that counts what the
+// write path asks of its neighbours, and readings stored at a chosen time.
 class WriteTest : public StoreTest
 {
 protected:
@@ -51,22 +51,7 @@ protected:
     {
         clock.set(t);
         auto dm = std::make_unique<SkyloomDataManager>();
-        StoreHooks hooks;
-        hooks.getWDHardwareCode = [this] { return hardwareCode; };
-        hooks.startAllThreads = [this] { ++threadsStarted; };
-        hooks.stopWeatherUpdateThread = [this](bool) { ++pollingPaused; };
-        hooks.startWeatherUpdateThread = [this] { --pollingPaused; };
-        hooks.updateRainWithEdits = [this](double mm, const QDateTime& from, const QDateTime& to) {
-            return rainEdit ? rainEdit(mm, from, to) : mm;
-        };
-        hooks.getDailyStatsAtIndexConverted = [this](int64_t index, int item, double* maximum) {
-            return dailyStats ? dailyStats(index, item, maximum) : false;
-        };
-        hooks.setUpdateMinMaxAfterHistorical = [this] { ++archiveReadsReported; };
-        hooks.reset_AS_lockout = [this] { ++archiveReadsReported; };
-        hooks.synthChannelValidFrom = [this](int n) { return synthValidFrom[n]; };
-        hooks.synthChannelUnitsType = [](int) { return int(kSelPassThrough); };
-        dm->setHooks(hooks);
+        dm->setHost(&m_host, &m_host);
         dm->init(0);
         return dm;
     }
@@ -118,4 +103,29 @@ protected:
     double synthValidFrom[5] = {};
     std::function<double(double, const QDateTime&, const QDateTime&)> rainEdit;
     std::function<bool(int64_t, int, double*)> dailyStats;
+
+private:
+    struct Host final : StoreHost, StoreValueSource
+    {
+        explicit Host(WriteTest& t) : t(t) {}
+        void firstSampleStored() override { ++t.threadsStarted; }
+        void pausePolling() override { ++t.pollingPaused; }
+        void resumePolling() override { --t.pollingPaused; }
+        void archiveAnswered() override { ++t.archiveReadsReported; }
+        qint64 stationTypeCode() override { return t.hardwareCode; }
+        // The edits by the dates of the period's ends.
+        double rainWithEdits(double mm, int64_t older, int64_t newer) override
+        {
+            return t.rainEdit ? t.rainEdit(mm, SkyloomDataManager::getDateFromIndex(older + 1),
+                                           SkyloomDataManager::getDateFromIndex(newer))
+                              : mm;
+        }
+        bool dailyStatMaximum(int64_t index, int item, double* maximum) override
+        {
+            return t.dailyStats ? t.dailyStats(index, item, maximum) : false;
+        }
+        double synthValidFrom(int n) override { return t.synthValidFrom[n]; }
+        WriteTest& t;
+    };
+    Host m_host{*this};
 };

@@ -348,15 +348,23 @@ TEST_F(SyntheticFixture, ReadersOutsideTheFiveChannelsGiveTheNeutralAnswers)
 TEST_F(SyntheticFixture, TheDriverHostAndTheStoreReadTheChannelsThroughTheirHooks)
 {
     makeManager();
-    StationHostContext ctx;
-    manager->provideHostHooks(&ctx);
-    StoreHooks hooks;
-    manager->provideStoreHooks(&hooks);
+    // The synthetic channels as the controller hands them to the driver host.
+    struct Context : StationHostContext
+    {
+        explicit Context(SyntheticChannelManager& m) : m(m) {}
+        double syntheticValue(ChannelType t) override { return m.getChannelValue(t); }
+        bool syntheticValid(ChannelType t) override { return m.getChannelValid(t); }
+        double syntheticValueConverted(ChannelType t) override { return m.getChannelValueConverted(t); }
+        int syntheticUnitsType(ChannelType t) override { return m.getChannelUnitsType(t); }
+        QString syntheticName(ChannelType t) override { return m.getChannelName(t); }
+        SyntheticChannelManager* syntheticChannelManager() override { return &m; }
+        SyntheticChannelManager& m;
+    } ctx(*manager);
 
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/plugins");
     ASSERT_TRUE(StationTest::installDrivers(folder, {"ScriptedDriver"}));
-    StationPlugInManager host(ctx, QStringList{folder});
+    StationPlugInManager host(&ctx, QStringList{folder});
     const QString fx = dir.path() + QStringLiteral("/fixture.json");
     StationTest::writeJson(fx, StationTest::fixture({1, 12}, {20.0, 55.0}));
     ASSERT_TRUE(host.connectToStation(QStringLiteral("Scripted Station"), fx, QString()));
@@ -373,8 +381,8 @@ TEST_F(SyntheticFixture, TheDriverHostAndTheStoreReadTheChannelsThroughTheirHook
     EXPECT_DOUBLE_EQ(host.getCurrentChannelData(5), 25.5);
     EXPECT_EQ(host.getChannelName(5), QStringLiteral("Feels"));
     EXPECT_FALSE(host.getCurrentChannelStatus(4));
-    EXPECT_EQ(hooks.synthChannelUnitsType(1), 1);
-    EXPECT_EQ(hooks.synthChannelValidFrom(1), 0.0);
+    EXPECT_EQ(manager->getChannelUnitsType(kChannelSynthetic1 + 1), 1);
+    EXPECT_EQ(manager->getChannelValidFromDate(1), 0.0);
     EXPECT_EQ(ctx.syntheticChannelManager(), manager.get());
 }
 

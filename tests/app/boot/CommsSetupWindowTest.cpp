@@ -15,7 +15,8 @@ namespace {
 
 struct WindowFixture : FreshSettingsTest
 {
-    QStringList hostLog;
+    RecordingStationContext context;
+    QStringList& hostLog = context.log;
     QStringList alerts;
     int alertAnswer = 0;
     int continued = 0;
@@ -40,19 +41,22 @@ struct WindowFixture : FreshSettingsTest
     {
         const QString folder = m_home.filePath(QStringLiteral("drivers"));
         ASSERT_TRUE(StationTest::installDrivers(folder, drivers));
-        StationHostContext context;
-        context.logEntry = [this](const QString& text) { hostLog << text; };
-        host = std::make_unique<StationPlugInManager>(context, QStringList{folder});
+        host = std::make_unique<StationPlugInManager>(&context, QStringList{folder});
         window = std::make_unique<CommsSetupWindow>();
-        CommsSetupWindow::Controller c;
-        c.host = host.get();
-        c.alert = [this](const QString& title, const QString&, const QStringList&) {
-            alerts << title;
-            return alertAnswer;
+        // Records the alerts (answered with alertAnswer), the go-ons and the quits.
+        struct Controller final : CommsSetupWindow::Controller
+        {
+            explicit Controller(WindowFixture& f) : f(f) {}
+            int alert(const QString& title, const QString&, const QStringList&) override
+            {
+                f.alerts << title;
+                return f.alertAnswer;
+            }
+            void startContinueToBoot() override { ++f.continued; }
+            void terminate() override { ++f.terminated; }
+            WindowFixture& f;
         };
-        c.startContinueToBoot = [this] { ++continued; };
-        c.terminate = [this] { ++terminated; };
-        window->setMyController(c);
+        window->setMyController(host.get(), std::make_unique<Controller>(*this));
         window->setupComms(ports);
         window->show();
     }

@@ -55,7 +55,12 @@ TEST_F(BootFixture, TheFirstSampleOfANewDaySendsTheDailyMail)
     d.setBool(true, QStringLiteral("locationSet"));
     installDrivers();
     setStation(BootTest::kScripted, station(true));
-    controller->setSampleSource(SampleSource{[] { return BootTest::completeRecord(); }, {}, {}, {}, {}, {}});
+    // A station whose record is always complete.
+    static struct : SampleSource
+    {
+        WeatherSample readSample() override { return BootTest::completeRecord(); }
+    } source;
+    controller->setSampleSource(&source);
     timers.setWallClock(BootTest::at(2026, 3, 30, 23, 50));
     ASSERT_TRUE(controller->start({}));
     ASSERT_TRUE(StationTest::waitFor([] {

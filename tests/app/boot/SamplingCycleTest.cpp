@@ -25,6 +25,23 @@ struct SamplingFixture : BootFixture
     bool stale = false;
     int fetches = 0;
 
+    // The station as the test sets it.
+    struct Source final : SampleSource
+    {
+        explicit Source(SamplingFixture& f) : f(f) {}
+        WeatherSample readSample() override
+        {
+            ++f.fetches;
+            return f.record;
+        }
+        std::optional<double> takeHighestRainRate() override { return f.highestRain; }
+        std::optional<double> takeHighestWindSpeed() override { return f.highestWind; }
+        bool getCommsFlag() const override { return f.comms; }
+        double timeOfLastUpdate() const override { return f.updated < 0 ? Clock::current().now() : f.updated; }
+        bool isDataStale() const override { return f.stale; }
+        SamplingFixture& f;
+    } source{*this};
+
     // Boots with a connected station whose records the test gives, and runs
     // to the moment the first sample is armed (10 s after the alerts hello).
     // A first start (the welcome not yet shown), or settings left as they are.
@@ -40,14 +57,7 @@ struct SamplingFixture : BootFixture
         d.setBool(false, QStringLiteral("AdaptiveSampleTimeCB"));
         installDrivers();
         setStation(BootTest::kScripted, station(true));
-        controller->setSampleSource(SampleSource{[this] {
-                                                     ++fetches;
-                                                     return record;
-                                                 },
-                                                 [this] { return highestRain; }, [this] { return highestWind; },
-                                                 [this] { return comms; },
-                                                 [this] { return updated < 0 ? Clock::current().now() : updated; },
-                                                 [this] { return stale; }});
+        controller->setSampleSource(&source);
         ASSERT_TRUE(controller->start({}));
         ASSERT_TRUE(controller->get_have_hw_wx());
         ASSERT_TRUE(StationTest::waitFor([] {

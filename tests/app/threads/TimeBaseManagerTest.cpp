@@ -20,6 +20,16 @@ QString hms(double t)
 struct TimeBaseFixture : ::testing::Test, ControllerFixture
 {
     QStringList fetches;
+    struct Source final : SampleSource
+    {
+        explicit Source(TimeBaseFixture& f) : f(f) {}
+        WeatherSample readSample() override
+        {
+            f.fetches << hms(f.clock.now());
+            return completeRecord();
+        }
+        TimeBaseFixture& f;
+    } source{*this};
     TimeBaseManager& timeBase = TimeBaseManager::sharedInstance();
 
     TimeBaseFixture()
@@ -27,11 +37,7 @@ struct TimeBaseFixture : ::testing::Test, ControllerFixture
         // A station whose record is always complete: every fetch tick takes
         // one sample, and the test notes when.
         controller->have_hw_wx = 1;
-        controller->setSampleSource(SampleSource{[this]() {
-                                                     fetches << hms(clock.now());
-                                                     return completeRecord();
-                                                 },
-                                                 {}, {}, {}, {}, {}});
+        controller->setSampleSource(&source);
         Defaults::sharedInstance().setInteger(120, QStringLiteral("SampleTime"));
         Defaults::sharedInstance().setInteger(9, QStringLiteral("docsVersion"));
         Defaults::sharedInstance().setBool(true, QStringLiteral("locationSet"));
