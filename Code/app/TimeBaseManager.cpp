@@ -10,18 +10,16 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 
 namespace {
-
-constexpr qint64 kFactorySampleTime = 120;
-constexpr double kFactoryDockUpdateTime = 5.0;
 
 // The Dock refresh interval; a missing or non-positive value would make a
 // timer that fires without pause, so it falls back to the factory value.
 double dockUpdateTime()
 {
-    const double seconds = Defaults::sharedInstance().doubleForKey(QStringLiteral("dockUpdateTime"));
-    return seconds > 0 ? seconds : kFactoryDockUpdateTime;
+    const double seconds = Settings::dockUpdateTime.get();
+    return seconds > 0 ? seconds : Settings::dockUpdateTime.factoryValue();
 }
 
 } // namespace
@@ -123,7 +121,7 @@ void TimeBaseManager::setup_initial_fetch_timer(int)
 
 qint64 TimeBaseManager::effectiveSampleTime(qint64 sampleTime)
 {
-    return sampleTime >= 1 ? sampleTime : kFactorySampleTime;
+    return sampleTime >= 1 ? sampleTime : Settings::SampleTime.factoryValue();
 }
 
 qint64 TimeBaseManager::gridDelay(double now, qint64 sampleTime)
@@ -135,10 +133,10 @@ qint64 TimeBaseManager::gridDelay(double now, qint64 sampleTime)
 
 void TimeBaseManager::reset_fetch_timer()
 {
-    const qint64 setting = Defaults::sharedInstance().integerForKey(QStringLiteral("SampleTime"));
+    const qint64 setting = Settings::SampleTime.get();
     if (setting < 1)
         SL_DIAG(QStringLiteral("SampleTime %1 is not a positive number of seconds; sampling every %2 s")
-                    .arg(setting).arg(kFactorySampleTime));
+                    .arg(setting).arg(Settings::SampleTime.factoryValue()));
     const qint64 delay = gridDelay(getCoreCurrentTimeSinceReferenceDate(), setting);
     startSlot(get_weather_timer, double(delay), false, [this]() { timebase_tick_get_weather(); });
 }

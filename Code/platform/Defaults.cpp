@@ -3,11 +3,13 @@
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringList>
 
 #include <cctype>
 #include <climits>
@@ -16,6 +18,18 @@
 #include <cstdlib>
 
 namespace {
+
+// One change signal per group the keys belong to, sent after the lock is let
+// go (a receiver may read the store at once).
+void announce(const QStringList& keys)
+{
+    quint32 groups = 0;
+    for (const QString& key : keys)
+        groups |= 1u << quint32(Settings::groupOf(key));
+    for (quint32 g = 0; groups; ++g, groups >>= 1)
+        if (groups & 1u)
+            Q_EMIT SettingsChanges::instance().changed(SettingsGroup(g));
+}
 
 bool isNumber(const QVariant& v)
 {
@@ -208,9 +222,15 @@ void Defaults::setObject(const QVariant& value, const QString& key)
     if (!storable(value, key))
         return;
     reloadIfNeeded();
-    QWriteLocker l(&m_lock);
-    m_user.insert(key, value);
-    saveLocked();
+    bool changed = false;
+    {
+        QWriteLocker l(&m_lock);
+        changed = m_user.value(key) != value;
+        m_user.insert(key, value);
+        saveLocked();
+    }
+    if (changed)
+        announce({key});
 }
 
 bool Defaults::setObjects(const QVariantMap& values)
@@ -220,14 +240,22 @@ bool Defaults::setObjects(const QVariantMap& values)
         if (!it->isValid() || storable(*it, it.key()))
             accepted.insert(it.key(), *it);
     reloadIfNeeded();
-    QWriteLocker l(&m_lock);
-    for (auto it = accepted.constBegin(); it != accepted.constEnd(); ++it) {
-        if (it->isValid())
-            m_user.insert(it.key(), *it);
-        else
-            m_user.remove(it.key());
+    QStringList changed;
+    bool saved = false;
+    {
+        QWriteLocker l(&m_lock);
+        for (auto it = accepted.constBegin(); it != accepted.constEnd(); ++it) {
+            if (m_user.value(it.key()) != *it)
+                changed << it.key();
+            if (it->isValid())
+                m_user.insert(it.key(), *it);
+            else
+                m_user.remove(it.key());
+        }
+        saved = saveLocked();
     }
-    return saveLocked();
+    announce(changed);
+    return saved;
 }
 
 void Defaults::setBool(bool value, const QString& key) { setObject(QVariant(value), key); }
@@ -237,10 +265,17 @@ void Defaults::setDouble(double value, const QString& key) { setObject(QVariant(
 void Defaults::removeObjectForKey(const QString& key)
 {
     reloadIfNeeded();
-    QWriteLocker l(&m_lock);
-    if (m_user.remove(key))
-        saveLocked();
+    bool removed = false;
+    {
+        QWriteLocker l(&m_lock);
+        removed = m_user.remove(key) > 0;
+        if (removed)
+            saveLocked();
+    }
+    if (removed)
+        announce({key});
 }
+
 
 void Defaults::registerDefaults(const QVariantMap& table)
 {
