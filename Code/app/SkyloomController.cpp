@@ -717,7 +717,7 @@ void SkyloomController::checkThreads()
         if (this->*w.restarting && tell) {
             do_log_entry(keyText(w.notRestartedLog));
             sendAdminEmail(QString::fromLatin1(w.followUpSubject), QString::fromLatin1(w.notRestartedBody));
-        } else if (!this->*w.restarting && tell) {
+        } else if (!(this->*w.restarting) && tell) {
             if (w.resetsMail)
                 runHook(m_hooks.resetMail);
             do_log_entry(kStars);

@@ -281,7 +281,8 @@ TEST(MissingValues, NoConsumerOfTheSamplePrintsANumberForAMissingQuantity)
             ASSERT_FALSE(std::isnan(rulesFull.*q.rule));
         if (q.overlayLine >= 0)
             ASSERT_FALSE(overlayFull.at(size_t(q.overlayLine)).contains(QStringLiteral("N/A")));
-        ScriptingKeys keys(scriptingHostOf(full));
+        SampleScriptingHost scripting = scriptingHostOf(full);
+        ScriptingKeys keys(scripting);
         for (const char* key : q.scriptingKeys)
             ASSERT_NE(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
         for (const char* tag : q.webTags)
@@ -334,7 +335,8 @@ TEST(MissingValues, NoConsumerOfTheSamplePrintsANumberForAMissingQuantity)
             EXPECT_FALSE(valueHasDigit(line)) << line.toStdString();
         }
 
-        ScriptingKeys keys(scriptingHostOf(s));
+        SampleScriptingHost scripting = scriptingHostOf(s);
+        ScriptingKeys keys(scripting);
         for (const char* key : q.scriptingKeys)
             EXPECT_EQ(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
 
