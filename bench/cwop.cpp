@@ -21,8 +21,8 @@
 #include "platform/ThreadMessageId.h"
 #include "platform/Timers.h"
 #include "platform/WorkerThread.h"
-#include "remote/CWOPPacket.h"
-#include "remote/CWOPUpdateThread.h"
+#include "remote/uploads/cwop/CWOPPacket.h"
+#include "remote/uploads/cwop/CWOPUpdateThread.h"
 #include "remote/WundergroundRecord.h"
 
 namespace {
@@ -131,20 +131,34 @@ void BM_AliveWhileServerIsBlackHoled(benchmark::State& state)
     Timers::setFactory([]() -> std::unique_ptr<TimeBaseTimer> { return std::make_unique<FastAliveTimer>(); });
 
     for (auto _ : state) {
-        UploadHost host;
-        host.getImmediateSample = [] {
-            WeatherSample r = uploadtest::fixtureRecord();
-            r.time = double(QDateTime::currentSecsSinceEpoch());
-            return r;
-        };
-        host.hasFirstSampleBeenTaken = [] { return true; };
         std::atomic<bool> transmitting{false};
         std::atomic<int> lastState{-1};
-        host.report = [&](const UploadReport& r) {
-            lastState = r.state;
-            if (r.state == UploadState::Transmitting)
-                transmitting = true;
-        };
+        // A fresh record, the first sample taken; notes the last state.
+        class Host final : public UploadHost
+        {
+        public:
+            Host(std::atomic<bool>& transmitting, std::atomic<int>& lastState)
+                : m_transmitting(transmitting), m_lastState(lastState)
+            {
+            }
+            WeatherSample getImmediateSample() override
+            {
+                WeatherSample r = uploadtest::fixtureRecord();
+                r.time = double(QDateTime::currentSecsSinceEpoch());
+                return r;
+            }
+            bool hasFirstSampleBeenTaken() override { return true; }
+            void report(const UploadReport& r) override
+            {
+                m_lastState = r.state;
+                if (r.state == UploadState::Transmitting)
+                    m_transmitting = true;
+            }
+
+        private:
+            std::atomic<bool>& m_transmitting;
+            std::atomic<int>& m_lastState;
+        } host(transmitting, lastState);
         QElapsedTimer clock;
         std::vector<qint64> alive;
         MessagePort port([&](const PortMessage& m) {

@@ -1,7 +1,7 @@
 // Building one Weather Underground upload address: the query of a full
 // station record (every field and sensor present), with the endpoint, as the
 // worker does before each request.
-#include "remote/WundergroundRequest.h"
+#include "remote/uploads/wunderground/WundergroundRequest.h"
 
 #include <benchmark/benchmark.h>
 

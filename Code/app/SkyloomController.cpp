@@ -692,35 +692,17 @@ void SkyloomController::reportThreadBack(const char* logKey, const QString& name
 
 void SkyloomController::handleAlive(int msgid)
 {
-    switch (msgid) {
-    case kCWOPThreadAlive:
-        if (CWOP_restarting) {
-            if (CWOP_restart_count > 2)
-                reportThreadBack("CWOP restarted.", QStringLiteral("CWOP"),
-                                 QStringLiteral("Skyloom: CWOP driver running again."));
-            CWOP_restarting = false;
+    for (const WatchedWorker& w : watchedWorkers()) {
+        if (w.aliveId != msgid)
+            continue;
+        if (this->*w.restarting) {
+            if (!w.silentChecks || this->*w.silentChecks > w.quietChecks + 1)
+                reportThreadBack(w.backLog, QString::fromLatin1(w.backName), QString::fromLatin1(w.backBody));
+            this->*w.restarting = false;
         }
-        CWOP_restart_count = 0;
-        CWOP_ok = true;
-        break;
-    case kWundergroundThreadAlive:
-        if (wunderground_restarting) {
-            reportThreadBack("Wunderground restarted.", QStringLiteral("Wunderground"),
-                             QStringLiteral("Skyloom: Wunderground driver running again."));
-            wunderground_restarting = false;
-        }
-        wunderground_ok = true;
-        break;
-    case kAlertsThreadAlive:
-        if (custom_alerts_restarting) {
-            reportThreadBack("Custom alerts thread restarted.", QStringLiteral("Custom alerts"),
-                             QStringLiteral("Skyloom: Custom alerts running again."));
-            custom_alerts_restarting = false;
-        }
-        custom_alerts_ok = true;
-        break;
-    default:
-        break;
+        if (w.silentChecks)
+            this->*w.silentChecks = 0;
+        this->*w.ok = true;
     }
 }
 
@@ -730,67 +712,36 @@ void SkyloomController::handleAlive(int msgid)
 void SkyloomController::checkThreads()
 {
     reapRetired();
-    if (!CWOP_ok && hasWorkerFactory(WorkerRole::CWOP)) {
-        if (CWOP_restarting && CWOP_restart_count > 1) {
-            do_log_entry(keyText("CWOP driver did NOT restart! Trying again."));
-            sendAdminEmail(QStringLiteral("Skyloom Admin Alert (CWOP hung) Follow up."),
-                           QStringLiteral("Skyloom: CWOP driver DID NOT restart - trying again. Result to follow. "
-                                          "If you get more of these messages please check Skyloom."));
-        } else if (!CWOP_restarting && CWOP_restart_count > 1) {
+    for (const WatchedWorker& w : watchedWorkers()) {
+        if (this->*w.ok || !hasWorkerFactory(w.role))
+            continue;
+        // A counted worker may stay silent a few checks before anyone hears of it.
+        const bool tell = !w.silentChecks || this->*w.silentChecks > w.quietChecks;
+        if (this->*w.restarting && tell) {
+            do_log_entry(keyText(w.notRestartedLog));
+            sendAdminEmail(QString::fromLatin1(w.followUpSubject), QString::fromLatin1(w.notRestartedBody));
+        } else if (!(this->*w.restarting) && tell) {
+            if (w.resetsMail)
+                runHook(m_hooks.resetMail);
             do_log_entry(kStars);
-            do_log_entry(keyText("CWOP driver appears to have stopped. Restarting it."));
-            sendAdminEmail(QStringLiteral("Skyloom Admin Alert (CWOP hung)"),
-                           QStringLiteral("Skyloom: CWOP driver appears to have hung. Restarting it. Result to "
-                                          "follow..."));
-            CWOP_restarting = true;
+            do_log_entry(keyText(w.stoppedLog));
+            sendAdminEmail(QString::fromLatin1(w.hungSubject), QString::fromLatin1(w.stoppedBody));
+            this->*w.restarting = true;
         }
-        if (Worker* old = worker(WorkerRole::CWOP))
-            old->emergencyStop();
-        ++CWOP_restart_count;
-        launchCWOPUpdateThread();
-        openGateOfReplacement(WorkerRole::CWOP);
-    }
-    if (!wunderground_ok && hasWorkerFactory(WorkerRole::Wunderground)) {
-        if (wunderground_restarting) {
-            do_log_entry(keyText("Wunderground driver did NOT restart! Trying again."));
-            sendAdminEmail(QStringLiteral("Skyloom Admin Alert (Wunderground hung) Follow up."),
-                           QStringLiteral("Skyloom: Wunderground driver DID NOT restart - trying again. Result to "
-                                          "follow. If you get more of these messages please check Skyloom."));
-        } else {
-            do_log_entry(kStars);
-            do_log_entry(keyText("Wunderground driver appears to have stopped. Restarting it."));
-            sendAdminEmail(QStringLiteral("Skyloom Admin Alert (Wunderground hung)"),
-                           QStringLiteral("Skyloom: Wunderground driver appears to have hung. Restarting it. Result "
-                                          "to follow..."));
+        if (Worker* old = worker(w.role)) {
+            if (w.uploadWorker)
+                old->emergencyStop();
+            else
+                old->stop();
         }
-        if (Worker* old = worker(WorkerRole::Wunderground))
-            old->emergencyStop();
-        launchWundergroundUpdateThread();
-        openGateOfReplacement(WorkerRole::Wunderground);
-        wunderground_restarting = true;
+        if (w.silentChecks)
+            ++(this->*w.silentChecks);
+        (this->*w.launch)();
+        if (w.uploadWorker)
+            openGateOfReplacement(w.role);
     }
-    if (!custom_alerts_ok && hasWorkerFactory(WorkerRole::Alerts)) {
-        if (custom_alerts_restarting) {
-            do_log_entry(keyText("Custom alerts thread did NOT restart! Trying again."));
-            sendAdminEmail(QStringLiteral("Skyloom Admin Alert (custom alerts hung) Follow up."),
-                           QStringLiteral("Skyloom: Custom Alerts thread DID NOT restart - trying again. Result to "
-                                          "follow. If you get more of these messages please check Skyloom."));
-        } else {
-            runHook(m_hooks.resetMail);
-            do_log_entry(kStars);
-            do_log_entry(keyText("Custom alerts thread appears to have stopped. Restarting it."));
-            sendAdminEmail(QStringLiteral("Skyloom Admin Alert (Custom alerts hung)"),
-                           QStringLiteral("Skyloom: Custom alerts thread appears to have hung. Restarting it. Result "
-                                          "to follow..."));
-        }
-        if (Worker* old = worker(WorkerRole::Alerts))
-            old->stop();
-        launchAlertsThread();
-        custom_alerts_restarting = true;
-    }
-    CWOP_ok = false;
-    wunderground_ok = false;
-    custom_alerts_ok = false;
+    for (const WatchedWorker& w : watchedWorkers())
+        this->*w.ok = false;
 }
 
 void SkyloomController::setRunStates(bool running)

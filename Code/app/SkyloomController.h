@@ -44,7 +44,7 @@ class CustomGraphsHost;
 class CustomWebPagesThread;
 class CWOPDetailsController;
 class ScriptingKeys;
-struct ScriptingHost;
+class ScriptingHost;
 struct OverlayWeather;
 class SimpleWebHost;
 class FTPThread;
@@ -111,7 +111,7 @@ class PowerEvents;
 class QDBusConnection;
 class QuitWindow;
 class TimeBaseTimer;
-struct UploadHost;
+class UploadHost;
 class Worker;
 class WorkerThread;
 
@@ -559,7 +559,7 @@ public:
     // The weather lines of the webcam overlay: the current values (`current`,
     // by DataSelector, in the user's units) and their changes over the hour
     // (three hours for pressure) from the scripting keys' getters.
-    static OverlayWeather overlayWeatherFrom(const ScriptingHost& host, const std::function<double(int selector)>& current);
+    static OverlayWeather overlayWeatherFrom(ScriptingHost& host, const std::function<double(int selector)>& current);
     // `Scale` to the history position.
     void set_graph_scale();
     void setStatusBarText(const QString& text, qint64 seconds);
@@ -745,8 +745,10 @@ public:
     std::atomic<qint64> myWundergroundState{0};
     std::atomic<qint64> myCWOPState{0};
     std::atomic<qint64> myCustomCGIState{0};
-    // What the upload workers use of the controller.
-    UploadHost uploadHost();
+    // What the upload workers use of the controller (made on the first call,
+    // on the main thread).
+    UploadHost& uploadHost();
+    std::shared_ptr<UploadHost> m_uploadHost;
     // The CWOP settings sheet over `parent` (made on first use).
     void showCWOPDetails(QWidget* parent);
     void setUpdateMinMaxAfterHistorical();
@@ -991,8 +993,8 @@ private:
     std::unique_ptr<CustomGraphsHost> m_customGraphs;            // the custom graphs' manager and hooks
     std::unique_ptr<RCPRequestLog> m_rcpLog;                     // remote-control requests of the last hour
     std::unique_ptr<ControllerRemote> m_remote;                  // what the remote servers read
+    std::shared_ptr<ScriptingHost> m_scriptingHost;              // what the scripting keys read
     std::unique_ptr<ScriptingKeys> m_scripting;                  // the scripting keys on D-Bus
-    ScriptingHost scriptingHost();
     std::unique_ptr<RemoteControlServer> m_rcpServer;
     void stopRemoteServers();
     std::unique_ptr<LogWindow> m_logWindow;

@@ -13,6 +13,7 @@
 
 #include "alerts/SkyloomRulesController.h"
 #include "app/CustomTextWindowsHost.h"
+#include "app/ScriptingHostAdapter.h"
 #include "app/SkyloomController.h"
 #include "customgraphs/CustomGraphManager.h"
 #include "platform/Diagnostics.h"
@@ -394,90 +395,12 @@ double scriptingStoreValue(SkyloomDataManager* store, const QString& operation)
     return store->isDataValidXHoursAgo(hours) ? (store->*f)() : kMissing;
 }
 
-ScriptingHost SkyloomController::scriptingHost()
-{
-    ScriptingHost h;
-    h.newestSample = [this] { return m_stationHost ? m_stationHost->immediateSample() : WeatherSample{}; };
-    // The channel types the sample has no place for: a channel without a
-    // valid reading has no value (NaN); a link counter without its channel is 0.
-    h.currentMetric = [this](int type) {
-        StationPlugInManager* host = getStationPlugInManager();
-        if (!host)
-            return kMissing;
-        const qint64 channel = host->findChannelOfType(ChannelType(type));
-        if (channel < 0 || (type < kChannelGoodComms && !host->getCurrentChannelStatus(channel)))
-            return type >= kChannelGoodComms ? 0.0 : kMissing;
-        return host->getCurrentChannelData(channel);
-    };
-    h.storeValue = [this](const QString& operation) { return scriptingStoreValue(get_SLdatamanager(0), operation); };
-    h.channelName = [this](int type) {
-        StationPlugInManager* host = getStationPlugInManager();
-        const qint64 i = host ? host->findChannelOfType(ChannelType(type)) : -1;
-        return i < 0 ? QString() : host->getChannelName(i);
-    };
-    h.channelValid = [this](int type) {
-        StationPlugInManager* host = getStationPlugInManager();
-        const qint64 i = host ? host->findChannelOfType(ChannelType(type)) : -1;
-        return i >= 0 && host->getCurrentChannelStatus(i);
-    };
-    h.numberOfChannels = [this] {
-        StationPlugInManager* host = getStationPlugInManager();
-        return host ? host->getNumberOfChannels() : qint64(0);
-    };
-    h.commsFlag = [this] {
-        StationPlugInManager* host = getStationPlugInManager();
-        return host && host->getCommsFlag();
-    };
-    h.uploadState = [this](int service) {
-        return service == 0 ? myCWOPState.load() : service == 1 ? myWundergroundState.load() : myCustomCGIState.load();
-    };
-    h.mailFailed = [this] { return email_fail.load(); };
-    h.bootTime = [this] { return Clock::current().now() - double(getUptime()); };
-    h.unitsCode = [](int selector) { return Units::get_units(selector); };
-    h.pluginConditions = [this] {
-        AppPlugInManager* plugIns = getAppPlugInManager();
-        return plugIns ? plugIns->getCurrentConditionsString() : QString();
-    };
-    h.setPluginConditions = [this](const QString& text) {
-        setASCurrentConditions(text);
-        if (AppPlugInManager* plugIns = getAppPlugInManager())
-            plugIns->setCurrentConditionsString(text);
-    };
-    h.processStatStringQuery = [this](const QString& text) {
-        AppPlugInManager* plugIns = getAppPlugInManager();
-        return plugIns ? plugIns->weatherData().processStatStringQuery(text)
-                       : QString::fromLatin1(PlugInWeatherData::kSyntaxError);
-    };
-    // Either upload worker in trouble counts.
-    h.ftpFailed = [this] { return getFTPFail(); };
-    h.ftpOverdriven = [this] { return ftpOverdriven(0) || ftpOverdriven(1); };
-    h.runCustomWeb = [this] {
-        if (CustomWebPagesThread* pages = getCustomWebPagesThread())
-            pages->handleExternalRunRequest();
-    };
-    h.monthlyRainMM = [this] {
-        StatsService* stats = statsService();
-        SkyloomDataManager* store = get_SLdatamanager(0);
-        if (!stats || !store)
-            return 0.0;
-        StatsQuery q;
-        q.query_type = 4;
-        q.data_selector = 7;
-        q.older_index = stats->getStatsManager().getMonthlyStartIndex();
-        q.newer_index = 0;
-        const StatsQueryReply r = stats->getStatsManager().handleQuery(q);
-        if (r.value == 1000000.0 || r.value == -1000000.0)
-            return 0.0;
-        return store->reverseConvert(r.value, 7);
-    };
-    return h;
-}
-
 void SkyloomController::installRemoteServers()
 {
     m_remote = std::make_unique<ControllerRemote>(*this);
     // The scripting keys, on the name the single-instance code owns.
-    m_scripting = std::make_unique<ScriptingKeys>(scriptingHost());
+    m_scriptingHost = std::make_shared<ScriptingHostAdapter>(*this);
+    m_scripting = std::make_unique<ScriptingKeys>(*m_scriptingHost);
     m_scripting->registerOn(QDBusConnection::sessionBus());
     m_hooks.startRemoteControlServer = [this] {
         if (m_rcpServer)

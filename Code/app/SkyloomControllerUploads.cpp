@@ -6,17 +6,11 @@
 #include <QPointer>
 
 #include "platform/WorkerThread.h"
-#include "app/StatsService.h"
-#include "remote/CWOPDetailsController.h"
-#include "remote/CWOPUpdateThread.h"
-#include "remote/CustomCGIThread.h"
-#include "remote/UploadHost.h"
-#include "remote/UploadWorker.h"
-#include "remote/WundergroundUpdateThread.h"
-#include "stats/StatsManager.h"
-#include "station/StationPlugInManager.h"
-#include "store/SkyloomDataManager.h"
-#include "weather/Units.h"
+#include "remote/uploads/cwop/CWOPDetailsController.h"
+#include "remote/uploads/customcgi/CustomCGIThread.h"
+#include "app/UploadHostAdapter.h"
+#include "remote/uploads/UploadService.h"
+#include "remote/uploads/UploadWorker.h"
 
 namespace {
 
@@ -25,23 +19,28 @@ const UploadWorker* uploadWorker(Worker* w)
     return qobject_cast<const UploadWorker*>(w);
 }
 
+// The worker role of an upload service.
+WorkerRole uploadRole(UploadServiceId id)
+{
+    switch (id) {
+    case UploadServiceId::Wunderground: return WorkerRole::Wunderground;
+    case UploadServiceId::CWOP: return WorkerRole::CWOP;
+    case UploadServiceId::CustomCGI: return WorkerRole::CustomCGI;
+    }
+    return WorkerRole::CustomCGI;
+}
+
 } // namespace
 
 void SkyloomController::installUploadHooks()
 {
-    if (!hasWorkerFactory(WorkerRole::Wunderground))
-        registerWorker(WorkerRole::Wunderground, [](SkyloomController& c) -> std::unique_ptr<Worker> {
-            return std::make_unique<WundergroundUpdateThread>(c.uploadHost(),
-                                                              WundergroundUpdateThread::endpointsFromEnvironment());
-        });
-    if (!hasWorkerFactory(WorkerRole::CWOP))
-        registerWorker(WorkerRole::CWOP, [](SkyloomController& c) -> std::unique_ptr<Worker> {
-            return std::make_unique<CWOPUpdateThread>(c.uploadHost());
-        });
-    if (!hasWorkerFactory(WorkerRole::CustomCGI))
-        registerWorker(WorkerRole::CustomCGI, [](SkyloomController& c) -> std::unique_ptr<Worker> {
-            return std::make_unique<CustomCGIThread>(c.uploadHost(), UploadWorker::extraCaCertificatesFromEnvironment());
-        });
+    for (const UploadService* service : uploadServices()) {
+        const WorkerRole role = uploadRole(service->id());
+        if (!hasWorkerFactory(role))
+            registerWorker(role, [service](SkyloomController& c) -> std::unique_ptr<Worker> {
+                return service->makeWorker(c.uploadHost());
+            });
+    }
     if (!m_hooks.updateDailyHiLows)
         m_hooks.updateDailyHiLows = [this] {
             if (auto* w = qobject_cast<CustomCGIThread*>(worker(WorkerRole::CustomCGI)))
@@ -49,73 +48,11 @@ void SkyloomController::installUploadHooks()
         };
 }
 
-UploadHost SkyloomController::uploadHost()
+UploadHost& SkyloomController::uploadHost()
 {
-    UploadHost h;
-    // The driver host and the store live until the upload workers have
-    // ended (stopUploadWorkers runs before they go).
-    h.getImmediateSample = [this] {
-        StationPlugInManager* host = getStationPlugInManager();
-        return host ? host->immediateSample() : WeatherSample{};
-    };
-    h.getHistoricalSample = [this](WeatherSample* sample, const QDateTime& date) {
-        StationPlugInManager* host = getStationPlugInManager();
-        const std::optional<WeatherSample> stored = host ? host->historicalSample(date) : std::nullopt;
-        if (stored)
-            *sample = *stored;
-        return stored.has_value();
-    };
-    h.hasFirstSampleBeenTaken = [this] { return hasFirstSampleBeenTaken(); };
-    h.isSamplingInProgress = [this] { return isSamplingInProgress(); };
-    h.getCommsFlag = [this] {
-        StationPlugInManager* host = getStationPlugInManager();
-        return host && host->getCommsFlag();
-    };
-    h.checkDataDirectory = [this] {
-        if (SkyloomDataManager* store = get_SLdatamanager(0))
-            store->check_Skyloom_data_directory();
-    };
-    h.isHistoricalDLInProgress = [this] {
-        StationPlugInManager* host = getStationPlugInManager();
-        return host && host->isHistoricalDLInProgress();
-    };
-    h.getWDHardwareCode = [this] {
-        StationPlugInManager* host = getStationPlugInManager();
-        return host ? qint64(host->getWDHardwareCode()) : qint64(0);
-    };
-    h.get24HrRainInches = [this] {
-        SkyloomDataManager* store = get_SLdatamanager(0);
-        if (!store)
-            return 0.0;
-        const double rain = store->get24HrRain();
-        // The total comes in the user's rain unit.
-        return Units::current().precipitation_units_type == 0 ? rain / 25.4 : rain;
-    };
-    h.pressureDelta3Unconverted = [this] { return myPressureDelta3Unconverted(); };
-    h.getIndexFromDate = [this](const QDateTime& date) -> int64_t {
-        SkyloomDataManager* store = get_SLdatamanager(0);
-        return store ? store->getIndexFromDate(date) : 0;
-    };
-    h.handleQuery = [this](const StatsQuery& query) {
-        StatsService* stats = statsService();
-        return stats ? stats->getStatsManager().handleQuery(query) : StatsQueryReply{};
-    };
-    h.report = [this](const UploadReport& r) {
-        switch (r.service) {
-        case UploadService::Wunderground:
-            updatePrefsWithWundergroundState(r.state, r.packetsSent, r.packetsAcked, r.bytesSent, r.timeSent,
-                                             r.averageTime);
-            break;
-        case UploadService::CWOP:
-            updatePrefsWithCWOPState(r.state, r.packetsSent, r.packetsAcked);
-            break;
-        case UploadService::CustomCGI:
-            updatePrefsWithCustomCGIState(r.state, r.packetsSent, r.packetsAcked, r.bytesSent, r.timeSent,
-                                          r.averageTime, r.url);
-            break;
-        }
-    };
-    return h;
+    if (!m_uploadHost)
+        m_uploadHost = std::make_shared<UploadHostAdapter>(*this);
+    return *m_uploadHost;
 }
 
 void SkyloomController::updatePrefsWithWundergroundState(qint64 state, quint64 packets_sent,
@@ -217,8 +154,8 @@ void SkyloomController::openGateOfReplacement(WorkerRole role)
 
 void SkyloomController::stopUploadWorkers()
 {
-    for (WorkerRole role : {WorkerRole::Wunderground, WorkerRole::CWOP, WorkerRole::CustomCGI})
-        if (const std::shared_ptr<WorkerThread> thread = slotThread(role))
+    for (const UploadService* service : uploadServices())
+        if (const std::shared_ptr<WorkerThread> thread = slotThread(uploadRole(service->id())))
             thread->quitAndJoin();
 }
 

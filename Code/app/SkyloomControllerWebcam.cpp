@@ -1,6 +1,7 @@
 // The controller's webcam: the status, the webcam controller and its window,
 // the start-up check, the picture requests of the web pages, the night flags
 // and the values the overlay draws.
+#include "app/ScriptingHostAdapter.h"
 #include "app/SkyloomController.h"
 #include "app/SkyloomControllerPrivate.h"
 
@@ -76,7 +77,7 @@ void SkyloomController::installWebcamHooks()
     };
 }
 
-OverlayWeather SkyloomController::overlayWeatherFrom(const ScriptingHost& host,
+OverlayWeather SkyloomController::overlayWeatherFrom(ScriptingHost& host,
                                                      const std::function<double(int selector)>& current)
 {
     // Outside temperature, dew point, humidity, pressure, average wind speed,
@@ -101,7 +102,7 @@ OverlayWeather SkyloomController::overlayWeatherFrom(const ScriptingHost& host,
         if (deltas[i]) {
             const double change = keys.read(QString::fromLatin1(deltas[i])).toDouble();
             weather.deltas[i] = change == ScriptingKeys::kNoValue ? kMissing : change;
-        } else if (host.storeValue) {
+        } else {
             weather.deltas[i] = weather.values[i] - host.storeValue(QStringLiteral("getWindDirection1HourAgoConverted"));
         }
     }
@@ -127,7 +128,8 @@ public:
     OverlayWeather overlayWeather(int windUnits) override
     {
         StationPlugInManager* station = m_c.getStationPlugInManager();
-        OverlayWeather weather = SkyloomController::overlayWeatherFrom(m_c.scriptingHost(), [station](int selector) {
+        ScriptingHostAdapter host(m_c);
+        OverlayWeather weather = SkyloomController::overlayWeatherFrom(host, [station](int selector) {
             return station && station->hasRealTimeData(selector) ? station->getRealTimeDataConverted(selector)
                                                                  : std::numeric_limits<double>::quiet_NaN();
         });

@@ -10,6 +10,37 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 
+const std::vector<WatchedWorker>& watchedWorkers()
+{
+    static const std::vector<WatchedWorker> workers = {
+        {WorkerRole::CWOP, kCWOPThreadAlive, &SkyloomController::launchCWOPUpdateThread, &SkyloomController::CWOP_ok,
+         &SkyloomController::CWOP_restarting, &SkyloomController::CWOP_restart_count, 1, true, false,
+         "CWOP driver appears to have stopped. Restarting it.", "Skyloom Admin Alert (CWOP hung)",
+         "Skyloom: CWOP driver appears to have hung. Restarting it. Result to follow...",
+         "CWOP driver did NOT restart! Trying again.", "Skyloom Admin Alert (CWOP hung) Follow up.",
+         "Skyloom: CWOP driver DID NOT restart - trying again. Result to follow. If you get more of these "
+         "messages please check Skyloom.",
+         "CWOP restarted.", "CWOP", "Skyloom: CWOP driver running again."},
+        {WorkerRole::Wunderground, kWundergroundThreadAlive, &SkyloomController::launchWundergroundUpdateThread,
+         &SkyloomController::wunderground_ok, &SkyloomController::wunderground_restarting, nullptr, 0, true, false,
+         "Wunderground driver appears to have stopped. Restarting it.", "Skyloom Admin Alert (Wunderground hung)",
+         "Skyloom: Wunderground driver appears to have hung. Restarting it. Result to follow...",
+         "Wunderground driver did NOT restart! Trying again.", "Skyloom Admin Alert (Wunderground hung) Follow up.",
+         "Skyloom: Wunderground driver DID NOT restart - trying again. Result to follow. If you get more of these "
+         "messages please check Skyloom.",
+         "Wunderground restarted.", "Wunderground", "Skyloom: Wunderground driver running again."},
+        {WorkerRole::Alerts, kAlertsThreadAlive, &SkyloomController::launchAlertsThread,
+         &SkyloomController::custom_alerts_ok, &SkyloomController::custom_alerts_restarting, nullptr, 0, false, true,
+         "Custom alerts thread appears to have stopped. Restarting it.", "Skyloom Admin Alert (Custom alerts hung)",
+         "Skyloom: Custom alerts thread appears to have hung. Restarting it. Result to follow...",
+         "Custom alerts thread did NOT restart! Trying again.", "Skyloom Admin Alert (custom alerts hung) Follow up.",
+         "Skyloom: Custom Alerts thread DID NOT restart - trying again. Result to follow. If you get more of these "
+         "messages please check Skyloom.",
+         "Custom alerts thread restarted.", "Custom alerts", "Skyloom: Custom alerts running again."},
+    };
+    return workers;
+}
+
 watchdog::watchdog(SkyloomController* controller)
     : m_controller(controller), m_terminator([]() {
           Diagnostics::flush();

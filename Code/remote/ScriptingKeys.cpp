@@ -37,12 +37,6 @@ struct Key
     Setter set;
 };
 
-template <typename F, typename... A>
-auto call(const F& f, auto fallback, A... args)
-{
-    return f ? f(args...) : fallback;
-}
-
 // The DataSelector a working channel's value is converted with; 0: none (metric).
 int workingSelector(int type)
 {
@@ -189,28 +183,28 @@ std::vector<Key> makeKeys()
     readD(QStringLiteral("WorkingChannelValueUnconverted"),
           [](ScriptingKeys& k) { return QVariant(k.current(k.AEWorkingChannel)); });
     readD(QStringLiteral("WorkingChannelStatus"), [](ScriptingKeys& k) {
-        return QVariant(call(k.host().channelValid, false, k.AEWorkingChannel) ? 1.0 : 0.0);
+        return QVariant(k.host().channelValid(k.AEWorkingChannel) ? 1.0 : 0.0);
     });
     keys.push_back({QStringLiteral("WorkingChannelName"), 's', Access::Read,
-                    [](ScriptingKeys& k) { return QVariant(call(k.host().channelName, QString(), k.AEWorkingChannel)); },
+                    [](ScriptingKeys& k) { return QVariant(k.host().channelName(k.AEWorkingChannel)); },
                     {}});
 
     // States and counters.
-    auto readB = [&](const char* name, std::function<bool(const ScriptingHost&)> get) {
+    auto readB = [&](const char* name, std::function<bool(ScriptingHost&)> get) {
         keys.push_back({QString::fromLatin1(name), 'b', Access::Read,
                         [get](ScriptingKeys& k) { return QVariant(get(k.host())); }, {}});
     };
-    readB("StationDriverStatus", [](const ScriptingHost& h) { return call(h.commsFlag, false); });
+    readB("StationDriverStatus", [](ScriptingHost& h) { return h.commsFlag(); });
     const char* states[] = {"CWOPState", "WundergroundState", "CustomCGIState"};
     for (int service = 0; service < 3; ++service)
         readD(QString::fromLatin1(states[service]), [service](ScriptingKeys& k) {
-            return QVariant(double(call(k.host().uploadState, qint64(0), service)));
+            return QVariant(double(k.host().uploadState(service)));
         });
-    readB("MailFailed", [](const ScriptingHost& h) { return call(h.mailFailed, false); });
-    readB("FTPFailed", [](const ScriptingHost& h) { return call(h.ftpFailed, false); });
-    readB("FTPOverdriven", [](const ScriptingHost& h) { return call(h.ftpOverdriven, false); });
+    readB("MailFailed", [](ScriptingHost& h) { return h.mailFailed(); });
+    readB("FTPFailed", [](ScriptingHost& h) { return h.ftpFailed(); });
+    readB("FTPOverdriven", [](ScriptingHost& h) { return h.ftpOverdriven(); });
     keys.push_back({QStringLiteral("NumberOfChannels"), 'i', Access::Read,
-                    [](ScriptingKeys& k) { return QVariant(int(call(k.host().numberOfChannels, qint64(0)))); }, {}});
+                    [](ScriptingKeys& k) { return QVariant(int(k.host().numberOfChannels())); }, {}});
     const std::pair<const char*, int> counters[] = {
         {"CommsCount", 1000}, {"CommsErrorsTO", 1001}, {"CommsErrorsVA", 1002}, {"SensorErrors", 1003}};
     for (const auto& [name, type] : counters)
@@ -222,9 +216,9 @@ std::vector<Key> makeKeys()
     keys.push_back({QStringLiteral("SLIdentifier"), 's', Access::Read,
                     [](ScriptingKeys&) { return QVariant(QString::fromStdString(fmt::format("SkyloomV{:.2f}B{}", 3.3, 255))); },
                     {}});
-    readD(QStringLiteral("UnixBootTime"), [](ScriptingKeys& k) { return QVariant(call(k.host().bootTime, 0.0)); });
+    readD(QStringLiteral("UnixBootTime"), [](ScriptingKeys& k) { return QVariant(k.host().bootTime()); });
     readD(QStringLiteral("UpTime"),
-          [](ScriptingKeys& k) { return QVariant(Clock::current().now() - call(k.host().bootTime, 0.0)); });
+          [](ScriptingKeys& k) { return QVariant(Clock::current().now() - k.host().bootTime()); });
     auto readS = [&](const char* name, std::function<QString(ScriptingKeys&)> get) {
         keys.push_back({QString::fromLatin1(name), 's', Access::Read,
                         [get](ScriptingKeys& k) { return QVariant(get(k)); }, {}});
@@ -236,7 +230,7 @@ std::vector<Key> makeKeys()
         {"PrecipUnits", 7}, {"TemperatureUnits", 1}, {"WindSpeedUnits", 5}, {"PressureUnits", 4}};
     for (const auto& [name, selector] : units)
         keys.push_back({QString::fromLatin1(name), 'i', Access::Read,
-                        [selector = selector](ScriptingKeys& k) { return QVariant(call(k.host().unitsCode, 0, selector)); },
+                        [selector = selector](ScriptingKeys& k) { return QVariant(k.host().unitsCode(selector)); },
                         {}});
 
     // Conditions, query and actions.
@@ -246,11 +240,11 @@ std::vector<Key> makeKeys()
     readS("QueryResultString", [](ScriptingKeys& k) { return k.queryResultString; });
     keys.push_back({QStringLiteral("RunCustomWeb"), 'b', Access::Write, {},
                     [](ScriptingKeys& k, const QVariant& v) {
-                        if (v.toBool() && k.host().runCustomWeb)
+                        if (v.toBool())
                             k.host().runCustomWeb();
                     }});
     readD(QStringLiteral("MonthlyRainUnconverted"),
-          [](ScriptingKeys& k) { return QVariant(call(k.host().monthlyRainMM, 0.0)); });
+          [](ScriptingKeys& k) { return QVariant(k.host().monthlyRainMM()); });
     return keys;
 }
 
@@ -289,7 +283,7 @@ QVariant valueOfType(char type, const QVariant& v)
 
 } // namespace
 
-ScriptingKeys::ScriptingKeys(ScriptingHost host, QObject* parent) : QDBusVirtualObject(parent), m_host(std::move(host))
+ScriptingKeys::ScriptingKeys(ScriptingHost& host, QObject* parent) : QDBusVirtualObject(parent), m_host(host)
 {
 }
 
@@ -325,9 +319,9 @@ double ScriptingKeys::current(int channelType) const
 {
     constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
     if (!sampleHoldsChannel(channelType))
-        return call(m_host.currentMetric, kMissing, channelType);
-    const WeatherSample::Value value = m_host.newestSample ? sampleChannelValue(m_host.newestSample(), channelType)
-                                                           : std::nullopt;
+        return m_host.currentMetric(channelType);
+    const std::optional<WeatherSample> sample = m_host.newestSample();
+    const WeatherSample::Value value = sample ? sampleChannelValue(*sample, channelType) : std::nullopt;
     return value.value_or(kMissing);
 }
 
@@ -338,7 +332,7 @@ double ScriptingKeys::currentConverted(int channelType, int selector) const
 
 double ScriptingKeys::storeValue(const char* operation) const
 {
-    return call(m_host.storeValue, std::numeric_limits<double>::quiet_NaN(), QString::fromLatin1(operation));
+    return m_host.storeValue(QString::fromLatin1(operation));
 }
 
 QString ScriptingKeys::currentConditions() const
@@ -346,12 +340,12 @@ QString ScriptingKeys::currentConditions() const
     if (!ASCurrentConditionsString.isEmpty() &&
         Clock::current().now() - ASCurrentConditionsTimeStamp <= kConditionsLifetime)
         return ASCurrentConditionsString;
-    return call(m_host.pluginConditions, QString());
+    return m_host.pluginConditions();
 }
 
 void ScriptingKeys::setQuery(const QString& text)
 {
-    const QString result = call(m_host.processStatStringQuery, QStringLiteral("Syntax error"), text);
+    const QString result = m_host.processStatStringQuery(text);
     if (result.compare(QLatin1String("Syntax Error"), Qt::CaseInsensitive) == 0) {
         queryResult = kNoValue;
         queryResultString = QStringLiteral("N/A");
@@ -401,8 +395,7 @@ bool ScriptingKeys::write(const QString& key, const QVariant& value, QString* er
     if (k->name == u"CurrentConditions") {
         ASCurrentConditionsString = cleaned(typed.toString(), kMaxConditionsLength);
         ASCurrentConditionsTimeStamp = Clock::current().now();
-        if (m_host.setPluginConditions)
-            m_host.setPluginConditions(ASCurrentConditionsString);
+        m_host.setPluginConditions(ASCurrentConditionsString);
         return true;
     }
     if (k->name == u"Query") {

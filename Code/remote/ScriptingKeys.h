@@ -17,46 +17,81 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
+#include <limits>
+#include <optional>
 
 #include "weather/WeatherSample.h"
 
-// What the keys read and write of the program. The controller fills it; a
-// missing entry answers no value (a number), false or an empty text. A number
-// the program does not have is NaN here.
-struct ScriptingHost
+// What the keys read and write of the program. An adapter in the
+// application implements it; its owner keeps it alive while the keys are
+// used. The default bodies answer for a program that has nothing to tell: no
+// value (NaN for a number), false, 0 or an empty text. A number the program
+// does not have is NaN here.
+class ScriptingHost
 {
+public:
+    virtual ~ScriptingHost() = default;
+
     // The station's newest sample: the current value of a channel type is
-    // its quantity there (missing when the sample lacks it).
-    std::function<WeatherSample()> newestSample;
+    // its quantity there (missing when the sample lacks it). None: every
+    // value missing.
+    virtual std::optional<WeatherSample> newestSample() { return std::nullopt; }
     // For a channel type the sample has no place for (sampleHoldsChannel):
     // the metric value of the station's first channel of that type.
-    std::function<double(int channelType)> currentMetric;
+    virtual double currentMetric(int channelType)
+    {
+        Q_UNUSED(channelType);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     // A value of the store named by its operation ("getTemperature1HourAgo");
     // NaN without a stored reading at that time.
-    std::function<double(const QString& operation)> storeValue;
+    virtual double storeValue(const QString& operation)
+    {
+        Q_UNUSED(operation);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     // The first channel of a type: its name and whether its reading is valid.
-    std::function<QString(int channelType)> channelName;
-    std::function<bool(int channelType)> channelValid;
-    std::function<qint64()> numberOfChannels;
-    std::function<bool()> commsFlag;
+    virtual QString channelName(int channelType)
+    {
+        Q_UNUSED(channelType);
+        return {};
+    }
+    virtual bool channelValid(int channelType)
+    {
+        Q_UNUSED(channelType);
+        return false;
+    }
+    virtual qint64 numberOfChannels() { return 0; }
+    virtual bool commsFlag() { return false; }
     // The upload states the controller keeps: 0 CWOP, 1 Weather Underground,
     // 2 custom HTTP.
-    std::function<qint64(int service)> uploadState;
-    std::function<bool()> mailFailed;
-    std::function<bool()> ftpFailed;
-    std::function<bool()> ftpOverdriven;
-    std::function<double()> bootTime;  // seconds since 1970
-    std::function<int(int selector)> unitsCode;
+    virtual qint64 uploadState(int service)
+    {
+        Q_UNUSED(service);
+        return 0;
+    }
+    virtual bool mailFailed() { return false; }
+    virtual bool ftpFailed() { return false; }
+    virtual bool ftpOverdriven() { return false; }
+    virtual double bootTime() { return 0.0; }  // seconds since 1970
+    virtual int unitsCode(int selector)
+    {
+        Q_UNUSED(selector);
+        return 0;
+    }
     // The current conditions text of the plug-in "Current Conditions
     // Calculator" ("" when none), and handing it a script's text.
-    std::function<QString()> pluginConditions;
-    std::function<void(const QString& text)> setPluginConditions;
+    virtual QString pluginConditions() { return {}; }
+    virtual void setPluginConditions(const QString& text) { Q_UNUSED(text); }
     // The first STAT$ tag of a text, evaluated ("Syntax error" when faulty).
-    std::function<QString(const QString& text)> processStatStringQuery;
-    std::function<void()> runCustomWeb;
+    virtual QString processStatStringQuery(const QString& text)
+    {
+        Q_UNUSED(text);
+        return QStringLiteral("Syntax error");
+    }
+    virtual void runCustomWeb() {}
     // This month's rain, mm; 0 when there is no value.
-    std::function<double()> monthlyRainMM;
+    virtual double monthlyRainMM() { return 0.0; }
 };
 
 class ScriptingKeys : public QDBusVirtualObject
@@ -76,7 +111,8 @@ public:
 
     enum class Access { Read, ReadWrite, Write };
 
-    explicit ScriptingKeys(ScriptingHost host, QObject* parent = nullptr);
+    // `host` is owned by the caller and outlives the keys.
+    explicit ScriptingKeys(ScriptingHost& host, QObject* parent = nullptr);
     ~ScriptingKeys() override;
 
     // The 116 keys, in the order of the table.
@@ -97,7 +133,7 @@ public:
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
-    const ScriptingHost& host() const { return m_host; }
+    ScriptingHost& host() const { return m_host; }
 
     // The current value of the station's first channel of a type: the newest
     // sample's quantity, or the host's channel for a type the sample has no
@@ -120,7 +156,7 @@ private:
     QString currentConditions() const;
     void setQuery(const QString& text);
 
-    ScriptingHost m_host;
+    ScriptingHost& m_host;
     QDBusConnection m_bus{QString()};
     bool m_registered = false;
 };

@@ -23,11 +23,12 @@
 #include "publishing/WebTagEngine.h"
 #include "remote/DataProcessor.h"
 #include "remote/RemoteTestSupport.h"
-#include "remote/CWOPPacket.h"
-#include "remote/CustomCGIRequest.h"
+#include "remote/uploads/cwop/CWOPPacket.h"
+#include "remote/uploads/customcgi/CustomCGIRequest.h"
 #include "remote/LegacyRecord.h"
 #include "remote/ScriptingKeys.h"
-#include "remote/WundergroundRequest.h"
+#include "support/SampleScriptingHost.h"
+#include "remote/uploads/wunderground/WundergroundRequest.h"
 #include "webcam/WebcamOverlay.h"
 #include "weather/SampleValues.h"
 #include "weather/Units.h"
@@ -93,12 +94,9 @@ RuleTestValues ruleValues(const WeatherSample& s)
 
 // The scripting keys' sources as the controller gives them: the sample as
 // the newest, and a stored reading an hour and three hours ago.
-ScriptingHost scriptingHostOf(const WeatherSample& s)
+SampleScriptingHost scriptingHostOf(const WeatherSample& s)
 {
-    ScriptingHost h;
-    h.newestSample = [s] { return s; };
-    h.storeValue = [](const QString&) { return 5.0; };
-    return h;
+    return SampleScriptingHost(s, [](const QString&) { return 5.0; });
 }
 
 // The web tags that read the sample, as the pages' host hands it on.
@@ -147,7 +145,8 @@ QString conditionsText(const WeatherSample& s)
 // units (a quantity the sample lacks is NaN), degrees for the direction.
 std::vector<QString> overlayLines(const WeatherSample& s)
 {
-    OverlayWeather weather = SkyloomController::overlayWeatherFrom(scriptingHostOf(s), [s](int selector) {
+    SampleScriptingHost host = scriptingHostOf(s);
+    OverlayWeather weather = SkyloomController::overlayWeatherFrom(host, [s](int selector) {
         const WeatherSample::Value v = sampleValue(s, selector);
         return v ? Units::convert(*v, selector) : std::numeric_limits<double>::quiet_NaN();
     });
@@ -289,7 +288,8 @@ TEST(MissingValues, NoConsumerOfTheSamplePrintsANumberForAMissingQuantity)
         if (q.overlayLine >= 0) {
             ASSERT_FALSE(overlayFull.at(size_t(q.overlayLine)).contains(QStringLiteral("N/A")));
         }
-        ScriptingKeys keys(scriptingHostOf(full));
+        SampleScriptingHost scripting = scriptingHostOf(full);
+        ScriptingKeys keys(scripting);
         for (const char* key : q.scriptingKeys)
             ASSERT_NE(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
         for (const char* tag : q.webTags)
@@ -344,7 +344,8 @@ TEST(MissingValues, NoConsumerOfTheSamplePrintsANumberForAMissingQuantity)
             EXPECT_FALSE(valueHasDigit(line)) << line.toStdString();
         }
 
-        ScriptingKeys keys(scriptingHostOf(s));
+        SampleScriptingHost scripting = scriptingHostOf(s);
+        ScriptingKeys keys(scripting);
         for (const char* key : q.scriptingKeys)
             EXPECT_EQ(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
 

@@ -1,6 +1,6 @@
 // The custom HTTP upload's reply: any bytes the user's server (or anyone in
 // its place) answers give one of the reply states.
-#include "remote/CustomCGIRequest.h"
+#include "remote/uploads/customcgi/CustomCGIRequest.h"
 
 #include <cstdint>
 #include <cstdlib>

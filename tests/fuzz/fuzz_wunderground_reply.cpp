@@ -1,6 +1,6 @@
 // The Weather Underground reply: any bytes the service (or anyone in its
 // place) answers give one of the reply states.
-#include "remote/WundergroundRequest.h"
+#include "remote/uploads/wunderground/WundergroundRequest.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -16,7 +16,7 @@
 #include "imagery/ImageryDataManager.h"
 #include "imagery/SkyloomImagery.h"
 #include "platform/Paths.h"
-#include "remote/WundergroundUpdateThread.h"
+#include "remote/uploads/wunderground/WundergroundUpdateThread.h"
 #include "support/FreshSettingsTest.h"
 #include "support/PrivateBus.h"
 

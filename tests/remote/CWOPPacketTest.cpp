@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WundergroundRecord.h"
-#include "remote/CWOPPacket.h"
+#include "remote/uploads/cwop/CWOPPacket.h"
 
 using namespace uploadtest;
 

@@ -9,8 +9,8 @@
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
 #include "prefs/PrivateKeyring.h"
-#include "remote/CWOPDetailsController.h"
-#include "remote/CWOPUpdateThread.h"
+#include "remote/uploads/cwop/CWOPDetailsController.h"
+#include "remote/uploads/cwop/CWOPUpdateThread.h"
 #include "support/FreshSettingsTest.h"
 #include "support/Screenshots.h"
 

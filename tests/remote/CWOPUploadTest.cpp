@@ -10,7 +10,7 @@
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
 #include "platform/ThreadMessageId.h"
-#include "remote/CWOPUpdateThread.h"
+#include "remote/uploads/cwop/CWOPUpdateThread.h"
 #include "support/FreshSettingsTest.h"
 
 using namespace uploadtest;
@@ -68,26 +68,32 @@ protected:
             {{QStringLiteral("CWOPURL%1").arg(k), host}, {QStringLiteral("CWOPURL%1Port").arg(k), QString::number(port)}});
     }
 
-    UploadHost host()
+    // The controller: a fresh record, the first sample taken, the store's
+    // rain and the station code; reports go to the harness.
+    class Host final : public UploadHost
     {
-        UploadHost h;
-        h.getImmediateSample = [this] {
+    public:
+        explicit Host(CWOPUploadTest& test) : m_test(test) {}
+        WeatherSample getImmediateSample() override
+        {
             WeatherSample r = fixtureRecord();
             r.averageWindspeed_kmh = 16.1;
-            if (m_changeRecord)
-                m_changeRecord(r);
+            if (m_test.m_changeRecord)
+                m_test.m_changeRecord(r);
             r.time = Clock::current().now();
             return r;
-        };
-        h.hasFirstSampleBeenTaken = [] { return true; };
-        h.get24HrRainInches = [] { return 0.29; };
-        h.getWDHardwareCode = [] { return qint64(43); };
-        h.report = m_harness.reporter();
-        return h;
-    }
+        }
+        bool hasFirstSampleBeenTaken() override { return true; }
+        double get24HrRainInches() override { return 0.29; }
+        qint64 getWDHardwareCode() override { return 43; }
+        void report(const UploadReport& r) override { m_test.m_harness.record(r); }
+
+    private:
+        CWOPUploadTest& m_test;
+    };
     CWOPUpdateThread* startRunning()
     {
-        return m_harness.startRunning(std::make_unique<CWOPUpdateThread>(host()), kCWOPThreadHello);
+        return m_harness.startRunning(std::make_unique<CWOPUpdateThread>(m_host), kCWOPThreadHello);
     }
     static QByteArray wxnow()
     {
@@ -98,6 +104,7 @@ protected:
     static AprsPeer* peer;
     FakeClock m_clock;
     std::function<void(WeatherSample&)> m_changeRecord;
+    Host m_host{*this};
     WorkerHarness m_harness;
 };
 
@@ -130,7 +137,7 @@ TEST_F(CWOPUploadTest, TurnedOffItSleepsUntilStarted)
 {
     ScaledTimers timers(0.1);
     Defaults::sharedInstance().setObject(QStringLiteral("0"), QStringLiteral("CWOPEnabled"));
-    CWOPUpdateThread* w = m_harness.start(std::make_unique<CWOPUpdateThread>(host()), kCWOPThreadHello);
+    CWOPUpdateThread* w = m_harness.start(std::make_unique<CWOPUpdateThread>(m_host), kCWOPThreadHello);
     w->setRunState(true);
     auto pending = [w] {
         bool armed = true;

@@ -12,6 +12,7 @@
 #include "app/ControllerRemote.h"
 #include "remote/DataProcessor.h"
 #include "remote/ScriptingKeys.h"
+#include "support/SampleScriptingHost.h"
 #include "station/SamplePipeline.h"
 #include "store/WriteTestSupport.h"
 
@@ -104,9 +105,8 @@ TEST_F(CurrentValueDigits, RemoteAndScriptingAnswersCarryTheMonthFilesDigits)
             remote, QStringLiteral("getChannelValue"), QStringLiteral("0"), std::nullopt, std::nullopt, error);
         EXPECT_EQ(reply.value_or(QString()).toStdString(), "<real>" + padded.toStdString() + "</real>");
 
-        ScriptingHost host;
-        host.newestSample = [sample] { return sample; };
-        host.storeValue = [&dm](const QString& operation) { return scriptingStoreValue(dm.get(), operation); };
+        SampleScriptingHost host(sample,
+                                 [&dm](const QString& operation) { return scriptingStoreValue(dm.get(), operation); });
         ScriptingKeys keys(host);
         EXPECT_EQ(keys.read(QString::fromLatin1(c.scripting)), QVariant(number(nowText)));
         EXPECT_EQ(keys.read(QString::fromLatin1(c.change)), QVariant(number(nowText) - number(thenText)));

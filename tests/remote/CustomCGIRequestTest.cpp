@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "remote/CustomCGIRequest.h"
+#include "remote/uploads/customcgi/CustomCGIRequest.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/ThreadMessageId.h"
-#include "remote/CustomCGIThread.h"
+#include "remote/uploads/customcgi/CustomCGIThread.h"
 #include "support/FreshSettingsTest.h"
 
 using namespace uploadtest;
@@ -52,30 +52,37 @@ protected:
 
     static QString address() { return QStringLiteral("http://127.0.0.1:%1/cgi?id=me").arg(peer->port()); }
 
-    UploadHost host()
+    // The controller: a fresh record, the pressure change, a statistics
+    // service answering the current generation; reports go to the harness.
+    class Host final : public UploadHost
     {
-        UploadHost h;
-        h.getImmediateSample = [] {
+    public:
+        explicit Host(CustomCGIUploadTest& test) : m_test(test) {}
+        WeatherSample getImmediateSample() override
+        {
             WeatherSample r = fixtureRecord();
             r.time = Clock::current().now();
             return r;
-        };
-        h.pressureDelta3Unconverted = [] { return 1.0159; };
-        h.getIndexFromDate = [](const QDateTime&) { return int64_t(-5); };
-        h.handleQuery = [this](const StatsQuery& q) {
+        }
+        double pressureDelta3Unconverted() override { return 1.0159; }
+        int64_t getIndexFromDate(const QDateTime&) override { return -5; }
+        StatsQueryReply handleQuery(const StatsQuery& q) override
+        {
             EXPECT_EQ(q.older_index, 0);  // a negative index is taken as 0
             StatsQueryReply r;
-            r.value = m_generation.load();
+            r.value = m_test.m_generation.load();
             r.time = fixtureDate();
             r.valid = true;
             return r;
-        };
-        h.report = m_harness.reporter();
-        return h;
-    }
+        }
+        void report(const UploadReport& r) override { m_test.m_harness.record(r); }
+
+    private:
+        CustomCGIUploadTest& m_test;
+    };
     CustomCGIThread* startRunning()
     {
-        return m_harness.startRunning(std::make_unique<CustomCGIThread>(host()), kCustomCGIThreadHello);
+        return m_harness.startRunning(std::make_unique<CustomCGIThread>(m_host), kCustomCGIThreadHello);
     }
     UploadRunState outcome()
     {
@@ -86,6 +93,7 @@ protected:
     FakeClock m_clock;
     ScaledTimers m_timers{0.1};
     std::atomic<int> m_generation{20};
+    Host m_host{*this};
     WorkerHarness m_harness;
 };
 

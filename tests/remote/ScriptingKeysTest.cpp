@@ -36,12 +36,14 @@ struct HostLog
     int webRuns = 0;
 };
 
-ScriptingHost fakeHost(HostLog& log)
+// Values ten times their channel type, in the sample and, for a type a
+// sample has no place for, from the host's channels.
+class FakeHost : public ScriptingHost
 {
-    ScriptingHost h;
-    // Values ten times their channel type, in the sample and, for a type a
-    // sample has no place for, from the host's channels.
-    h.newestSample = [] {
+public:
+    explicit FakeHost(HostLog& log) : m_log(log) {}
+    std::optional<WeatherSample> newestSample() override
+    {
         WeatherSample s;
         s.temperature_C = 10;
         s.pressure_mB = 40;
@@ -50,31 +52,35 @@ ScriptingHost fakeHost(HostLog& log)
         s.insideRh = 130;
         s.uvIndex = 240;
         return s;
-    };
-    h.currentMetric = [](int type) { return type * 10.0; };
-    h.storeValue = [](const QString& operation) {
+    }
+    double currentMetric(int type) override { return type * 10.0; }
+    double storeValue(const QString& operation) override
+    {
         // Less rain today than an hour ago (just after midnight).
         if (operation.startsWith(QLatin1String("getDailyPrecipitation")))
             return 500.0;
         return 1.5;
-    };
-    h.channelName = [](int type) { return type == 24 ? QStringLiteral("UV") : QStringLiteral("other"); };
-    h.channelValid = [](int type) { return type == 24; };
-    h.numberOfChannels = [] { return qint64(63); };
-    h.commsFlag = [] { return true; };
-    h.uploadState = [](int service) { return qint64(250 + service); };
-    h.unitsCode = [](int selector) { return selector == 7 ? 1 : 0; };
-    h.pluginConditions = [&log] { return log.pluginText; };
-    h.setPluginConditions = [&log](const QString& text) { log.handedToPlugin = text; };
-    h.processStatStringQuery = [](const QString& text) {
+    }
+    QString channelName(int type) override { return type == 24 ? QStringLiteral("UV") : QStringLiteral("other"); }
+    bool channelValid(int type) override { return type == 24; }
+    qint64 numberOfChannels() override { return 63; }
+    bool commsFlag() override { return true; }
+    qint64 uploadState(int service) override { return 250 + service; }
+    int unitsCode(int selector) override { return selector == 7 ? 1 : 0; }
+    QString pluginConditions() override { return m_log.pluginText; }
+    void setPluginConditions(const QString& text) override { m_log.handedToPlugin = text; }
+    QString processStatStringQuery(const QString& text) override
+    {
         const qsizetype at = text.indexOf(QLatin1String("STAT$"));
         if (at < 0 || text.indexOf(QLatin1Char('$'), at + 5) < 0)
             return QStringLiteral("Syntax error");
         return QStringLiteral("1,012.5");
-    };
-    h.runCustomWeb = [&log] { ++log.webRuns; };
-    return h;
-}
+    }
+    void runCustomWeb() override { ++m_log.webRuns; }
+
+private:
+    HostLog& m_log;
+};
 
 class ScriptingBus : public ::testing::Test
 {
@@ -88,7 +94,7 @@ protected:
         m_client = m_bus->connect(QStringLiteral("script"));
         // The name and the window object of the single-instance code come first.
         ASSERT_TRUE(m_instance.publish([] {}, m_server));
-        m_keys = std::make_unique<ScriptingKeys>(fakeHost(m_log));
+        m_keys = std::make_unique<ScriptingKeys>(m_host);
         ASSERT_TRUE(m_keys->registerOn(m_server));
         m_clock.set(1.7e9);
         Clock::setCurrent(&m_clock);
@@ -134,6 +140,7 @@ protected:
     QDBusConnection m_server{QString()}, m_client{QString()};
     SingleInstance m_instance{QDir::tempPath() + "/scripting-test.lock"};
     HostLog m_log;
+    FakeHost m_host{m_log};
     std::unique_ptr<ScriptingKeys> m_keys;
     FakeClock m_clock;
 };
@@ -277,10 +284,14 @@ TEST_F(ScriptingBus, ConditionsTextExpires)
 // answer leaves -1000000, as a failed query does, beside its text.
 TEST(ScriptingKeyValues, QueryResultIsANumberOnlyForANumber)
 {
-    QString answer;
-    ScriptingHost host;
-    host.processStatStringQuery = [&answer](const QString&) { return answer; };
-    ScriptingKeys keys(std::move(host));
+    // Answers every query with `answer`.
+    struct Host final : ScriptingHost
+    {
+        QString answer;
+        QString processStatStringQuery(const QString&) override { return answer; }
+    } host;
+    QString& answer = host.answer;
+    ScriptingKeys keys(host);
     EXPECT_EQ(keys.read("QueryResult"), QVariant(-1000000.0));  // nothing asked yet
     const struct
     {
@@ -310,7 +321,8 @@ TEST(ScriptingKeyValues, QueryResultIsANumberOnlyForANumber)
 TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)
 {
     HostLog log;
-    ScriptingKeys keys(fakeHost(log));
+    FakeHost host(log);
+    ScriptingKeys keys(host);
     EXPECT_TRUE(keys.write("Query", QStringLiteral("STAT$MAX,TEMP,TODAY$")));
     EXPECT_EQ(keys.read("QueryResultString"), QVariant(QStringLiteral("1,012.5")));
     EXPECT_EQ(keys.read("QueryResult"), QVariant(QLocale().toDouble(QStringLiteral("1,012.5"))));
@@ -337,7 +349,6 @@ TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)
 // for a current value the station does not have.
 TEST(ScriptingKeyValues, AValueWithoutAReadingIsTheNoValueNumber)
 {
-    const double missing = std::numeric_limits<double>::quiet_NaN();
     const struct
     {
         const char* key;
@@ -351,15 +362,28 @@ TEST(ScriptingKeyValues, AValueWithoutAReadingIsTheNoValueNumber)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        HostLog log;
-        ScriptingHost host = fakeHost(log);
-        host.storeValue = [c, missing](const QString&) { return c.pastMissing ? missing : 1013.0; };
-        host.newestSample = [c] {
-            WeatherSample s;
-            if (!c.pressureMissing)
-                s.pressure_mB = 1024.006;
-            return s;
+        // The case's past pressure and pressure now, each there or not.
+        struct Host final : FakeHost
+        {
+            Host(HostLog& log, bool pastMissing, bool pressureMissing)
+                : FakeHost(log), pastMissing(pastMissing), pressureMissing(pressureMissing)
+            {
+            }
+            double storeValue(const QString&) override
+            {
+                return pastMissing ? std::numeric_limits<double>::quiet_NaN() : 1013.0;
+            }
+            std::optional<WeatherSample> newestSample() override
+            {
+                WeatherSample s;
+                if (!pressureMissing)
+                    s.pressure_mB = 1024.006;
+                return s;
+            }
+            bool pastMissing, pressureMissing;
         };
+        HostLog log;
+        Host host(log, c.pastMissing, c.pressureMissing);
         ScriptingKeys keys(host);
         EXPECT_EQ(keys.read(QString::fromLatin1(c.key)), QVariant(ScriptingKeys::kNoValue));
     }

@@ -29,7 +29,7 @@
 #include "platform/MessagePort.h"
 #include "platform/Timers.h"
 #include "platform/WorkerThread.h"
-#include "remote/UploadHost.h"
+#include "remote/uploads/UploadHost.h"
 #include "platform/UserLog.h"
 #include "support/TestCertificate.h"
 
@@ -344,13 +344,12 @@ public:
         m_port.reset();
     }
 
-    std::function<void(const UploadReport&)> reporter()
+    // Keeps a report of the worker (any thread).
+    void record(const UploadReport& r)
     {
-        return [this](const UploadReport& r) {
-            QMutexLocker lock(&m_mutex);
-            m_reports.push_back(r);
-            m_reportTimes.push_back(m_clock.elapsed());
-        };
+        QMutexLocker lock(&m_mutex);
+        m_reports.push_back(r);
+        m_reportTimes.push_back(m_clock.elapsed());
     }
     std::vector<UploadReport> reports()
     {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WundergroundRecord.h"
-#include "remote/WundergroundRequest.h"
+#include "remote/uploads/wunderground/WundergroundRequest.h"
 
 using namespace uploadtest;
 using WundergroundRequest::buildQuery;

@@ -15,7 +15,7 @@
 #include "platform/PropertyList.h"
 #include "platform/ThreadMessageId.h"
 #include "platform/WorkerThread.h"
-#include "remote/WundergroundUpdateThread.h"
+#include "remote/uploads/wunderground/WundergroundUpdateThread.h"
 #include "support/FreshSettingsTest.h"
 
 using namespace uploadtest;
@@ -81,31 +81,40 @@ protected:
         return e;
     }
 
-    UploadHost host()
+    // The controller: fresh and stored records (noting a call on the main
+    // thread), the first sample taken, the driver's fresh data; the reports
+    // are kept.
+    class Host final : public UploadHost
     {
-        UploadHost h;
-        h.getImmediateSample = [this] {
+    public:
+        explicit Host(WundergroundUploadTest& test) : m_test(test) {}
+        WeatherSample getImmediateSample() override
+        {
             if (QThread::currentThread() == qApp->thread())
-                m_offMainThread = false;
+                m_test.m_offMainThread = false;
             WeatherSample r = fixtureRecord();
             r.time = Clock::current().now();
             return r;
-        };
-        h.getHistoricalSample = [this](WeatherSample* sample, const QDateTime&) {
+        }
+        bool getHistoricalSample(WeatherSample* sample, const QDateTime&) override
+        {
             if (QThread::currentThread() == qApp->thread())
-                m_offMainThread = false;
+                m_test.m_offMainThread = false;
             *sample = fixtureRecord();
             return true;
-        };
-        h.hasFirstSampleBeenTaken = [] { return true; };
-        h.isSamplingInProgress = [] { return false; };
-        h.getCommsFlag = [] { return true; };
-        h.report = [this](const UploadReport& r) {
-            QMutexLocker lock(&m_reportsMutex);
-            m_reports.push_back(r);
-        };
-        return h;
-    }
+        }
+        bool hasFirstSampleBeenTaken() override { return true; }
+        bool isSamplingInProgress() override { return false; }
+        bool getCommsFlag() override { return true; }
+        void report(const UploadReport& r) override
+        {
+            QMutexLocker lock(&m_test.m_reportsMutex);
+            m_test.m_reports.push_back(r);
+        }
+
+    private:
+        WundergroundUploadTest& m_test;
+    };
 
     // Starts a worker on its own thread and waits for its hello.
     WundergroundUpdateThread* startWorker(const WundergroundUpdateThread::Endpoints& e)
@@ -115,7 +124,7 @@ protected:
             if (m.msgid == kWundergroundThreadHello)
                 m_hello = true;
         });
-        auto worker = std::make_unique<WundergroundUpdateThread>(host(), e);
+        auto worker = std::make_unique<WundergroundUpdateThread>(m_host, e);
         WundergroundUpdateThread* w = worker.get();
         m_thread = std::make_unique<WorkerThread>(std::move(worker), QStringLiteral("Wunderground"));
         m_thread->start(m_controllerPort->ref());
@@ -190,6 +199,7 @@ protected:
     std::atomic<bool> m_offMainThread{true};
     QMutex m_reportsMutex;
     std::vector<UploadReport> m_reports;
+    Host m_host{*this};
 };
 
 UploadPeer* WundergroundUploadTest::peer = nullptr;

@@ -9,6 +9,7 @@
 #include "webcam/SkyloomVideoController.h"
 #include "webcam/WebcamOverlay.h"
 #include "remote/ScriptingKeys.h"
+#include "support/SampleScriptingHost.h"
 
 namespace {
 
@@ -69,8 +70,7 @@ TEST_F(WebcamControllerTest, RequestWithoutARunningWebcamWritesNothingButIsAnswe
 // sample) less the stored value of an hour (pressure: three hours) ago.
 TEST(WebcamOverlayWeather, ChangesAreTheScriptingGettersOfEachLine)
 {
-    ScriptingHost host;
-    host.newestSample = [] {  // each value 100 and its channel type, metric units
+    const WeatherSample s = [] {  // each value 100 and its channel type, metric units
         WeatherSample s;
         s.temperature_C = 101;
         s.dewpoint_C = 102;
@@ -82,14 +82,14 @@ TEST(WebcamOverlayWeather, ChangesAreTheScriptingGettersOfEachLine)
         s.dailyRain_mm = 110;
         s.solar_WM2 = 123;
         return s;
-    };
+    }();
     const QHash<QString, double> past = {
         {"getTemperature1HourAgoConverted", 98.0},       {"getDewpoint1HourAgoConverted", 100.0},
         {"getRH1HourAgoConverted", 120.0},               {"getPressure3HoursAgoConverted", 103.5},
         {"getWindspeed1HourAgoConverted", 100.0},        {"getWindGust1HourAgoConverted", 110.0},
         {"getWindDirection1HourAgoConverted", 200.0},    {"getPrecipitation1HourAgoConverted", 109.0},
         {"getDailyPrecipitation1HourAgoConverted", 115.0}, {"getSolarRadiation1HourAgoConverted", 23.0}};
-    host.storeValue = [&past](const QString& operation) { return past.value(operation, -1.0); };
+    SampleScriptingHost host(s, [&past](const QString& operation) { return past.value(operation, -1.0); });
     const OverlayWeather weather =
         SkyloomController::overlayWeatherFrom(host, [](int selector) { return selector == 21 ? 250.0 : 0.5 * selector; });
     const std::array<double, 10> values = {0.5, 1, 4.5, 2, 11, 6, 250, 3.5, 7, 8.5};

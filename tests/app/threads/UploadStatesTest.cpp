@@ -4,7 +4,7 @@
 
 #include "app/threads/ThreadsTestSupport.h"
 #include "platform/ThreadMessageId.h"
-#include "remote/UploadHost.h"
+#include "remote/uploads/UploadHost.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(UploadStatesFixture, ReportsAreKeptAndPassedToThePreferences)
         shown << QVariantList{state, sent, acked, bytes, time, av};
     };
     UploadReport r;
-    r.service = UploadService::Wunderground;
+    r.service = UploadServiceId::Wunderground;
     r.state = 720;
     r.packetsSent = 3;
     r.packetsAcked = 2;
@@ -82,7 +82,7 @@ TEST_F(UploadStatesFixture, ReportsAreKeptAndPassedToThePreferences)
     r.timeSent = 1.5e9;
     r.averageTime = 0.25;
     std::thread([&] { controller->uploadHost().report(r); }).join();
-    r.service = UploadService::CWOP;
+    r.service = UploadServiceId::CWOP;
     r.state = 801;
     controller->uploadHost().report(r);
 

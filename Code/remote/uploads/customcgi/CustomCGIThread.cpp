@@ -1,4 +1,4 @@
-#include "remote/CustomCGIThread.h"
+#include "remote/uploads/customcgi/CustomCGIThread.h"
 
 #include <limits>
 
@@ -19,7 +19,6 @@ namespace {
 UploadWorkerConfig customCGIConfig()
 {
     UploadWorkerConfig c;
-    c.service = UploadService::CustomCGI;
     c.enableKey = QStringLiteral("CustomCGIEnabled");
     c.countdownLimit = CustomCGIThread::kCountdownLimit;
     c.helloId = kCustomCGIThreadHello;
@@ -28,10 +27,28 @@ UploadWorkerConfig customCGIConfig()
     return c;
 }
 
+class CustomCGIService final : public UploadService
+{
+public:
+    UploadServiceId id() const override { return UploadServiceId::CustomCGI; }
+    QString name() const override { return QStringLiteral("CustomCGI"); }
+    UploadWorkerConfig config() const override { return customCGIConfig(); }
+    std::unique_ptr<UploadWorker> makeWorker(UploadHost& host) const override
+    {
+        return std::make_unique<CustomCGIThread>(host, UploadWorker::extraCaCertificatesFromEnvironment());
+    }
+};
+
 } // namespace
 
-CustomCGIThread::CustomCGIThread(UploadHost host, QList<QSslCertificate> extraCaCertificates)
-    : UploadWorker(customCGIConfig(), std::move(host)), m_extraCaCertificates(std::move(extraCaCertificates))
+const UploadService& CustomCGIThread::uploadService()
+{
+    static const CustomCGIService service;
+    return service;
+}
+
+CustomCGIThread::CustomCGIThread(UploadHost& host, QList<QSslCertificate> extraCaCertificates)
+    : UploadWorker(uploadService(), host), m_extraCaCertificates(std::move(extraCaCertificates))
 {
 }
 
@@ -55,7 +72,7 @@ void CustomCGIThread::updateDailyHiLows()
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(Clock::current().now() * 1000.0));
     // The day's start: the time less its hours and minutes.
     const QDateTime dayStart = now.date().startOfDay().addSecs(now.time().second());
-    int64_t older = m_host.getIndexFromDate ? m_host.getIndexFromDate(dayStart) : 0;
+    int64_t older = m_host.getIndexFromDate(dayStart);
     if (older < 0)
         older = 0;
     Defaults& d = Defaults::sharedInstance();
@@ -72,7 +89,7 @@ void CustomCGIThread::updateDailyHiLows()
         q.older_index = older;
         q.newer_index = 0;
         q.location = 0;
-        const StatsQueryReply reply = m_host.handleQuery ? m_host.handleQuery(q) : StatsQueryReply{};
+        const StatsQueryReply reply = m_host.handleQuery(q);
         *pieces += CustomCGIRequest::dailyPiece(row, reply.value, reply.time, units);
     }
     QMutexLocker lock(&m_dailyLock);
@@ -100,7 +117,7 @@ bool CustomCGIThread::runPass()
         report(SentTime.load(), 0);
         return false;
     }
-    m_sample = m_host.getImmediateSample ? m_host.getImmediateSample() : WeatherSample{};
+    m_sample = m_host.getImmediateSample();
     if (sampleIsFresh(m_sample))
         doUpload();
     return false;
@@ -115,8 +132,7 @@ void CustomCGIThread::doUpload()
         QMutexLocker lock(&m_dailyLock);
         daily = m_daily;
     }
-    const double delta3 = m_host.pressureDelta3Unconverted ? m_host.pressureDelta3Unconverted()
-                                                                 : std::numeric_limits<double>::quiet_NaN();
+    const double delta3 = m_host.pressureDelta3Unconverted();
     const QByteArray pieces =
         CustomCGIRequest::buildPieces(m_sample, Clock::current().now(), defaults.boolForKey(QStringLiteral("send_local_CB")),
                                       delta3, daily ? *daily : QByteArray());

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "remote/CustomCGIRequest.h"
-#include "remote/UploadWorker.h"
+#include "remote/uploads/customcgi/CustomCGIRequest.h"
+#include "remote/uploads/UploadWorker.h"
 
 class QNetworkAccessManager;
 
@@ -27,7 +27,10 @@ public:
     static constexpr double kRequestIdleTimeout = 9.0;
 
     // `extraCaCertificates` are trusted besides the system's for https.
-    explicit CustomCGIThread(UploadHost host, QList<QSslCertificate> extraCaCertificates = {});
+    // `host` is owned by the caller and outlives the worker.
+    explicit CustomCGIThread(UploadHost& host, QList<QSslCertificate> extraCaCertificates = {});
+    // The service in the list of upload services.
+    static const UploadService& uploadService();
     ~CustomCGIThread() override;
 
     // Recomputes the day's highs and lows from the statistics service. Main

@@ -1,4 +1,4 @@
-#include "remote/WundergroundUpdateThread.h"
+#include "remote/uploads/wunderground/WundergroundUpdateThread.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +29,6 @@ const QString kPlainPasswordKey = QStringLiteral("wundergroundStationPwd");
 UploadWorkerConfig wundergroundConfig()
 {
     UploadWorkerConfig c;
-    c.service = UploadService::Wunderground;
     c.enableKey = QStringLiteral("wundergroundEnabled");
     c.countdownLimit = WundergroundUpdateThread::kCountdownLimit;
     c.helloId = kWundergroundThreadHello;
@@ -65,10 +64,28 @@ QString logDate(double secondsSince1970)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
 }
 
+class WundergroundService final : public UploadService
+{
+public:
+    UploadServiceId id() const override { return UploadServiceId::Wunderground; }
+    QString name() const override { return QStringLiteral("Wunderground"); }
+    UploadWorkerConfig config() const override { return wundergroundConfig(); }
+    std::unique_ptr<UploadWorker> makeWorker(UploadHost& host) const override
+    {
+        return std::make_unique<WundergroundUpdateThread>(host, WundergroundUpdateThread::endpointsFromEnvironment());
+    }
+};
+
 } // namespace
 
-WundergroundUpdateThread::WundergroundUpdateThread(UploadHost host, Endpoints endpoints)
-    : UploadWorker(wundergroundConfig(), std::move(host)), m_endpoints(std::move(endpoints))
+const UploadService& WundergroundUpdateThread::uploadService()
+{
+    static const WundergroundService service;
+    return service;
+}
+
+WundergroundUpdateThread::WundergroundUpdateThread(UploadHost& host, Endpoints endpoints)
+    : UploadWorker(uploadService(), host), m_endpoints(std::move(endpoints))
 {
 }
 
@@ -161,14 +178,13 @@ bool WundergroundUpdateThread::runPass()
     if (blocksUploads(current_state.load()))
         return false;
 
-    const bool mayCatchUp = (m_host.hasFirstSampleBeenTaken && m_host.hasFirstSampleBeenTaken()) &&
-                            !(m_host.isSamplingInProgress && m_host.isSamplingInProgress()) &&
-                            (m_host.getCommsFlag && m_host.getCommsFlag());
+    const bool mayCatchUp =
+        m_host.hasFirstSampleBeenTaken() && !m_host.isSamplingInProgress() && m_host.getCommsFlag();
     if (mayCatchUp && handleHistoricalUpload())
         return true;
 
     historicalUploadDate = Clock::current().now();
-    m_liveSample = m_host.getImmediateSample ? m_host.getImmediateSample() : WeatherSample{};
+    m_liveSample = m_host.getImmediateSample();
     if (sampleIsFresh(m_liveSample))
         doUpload(realTime, m_liveSample, historicalUploadDate);
     else
@@ -196,7 +212,7 @@ bool WundergroundUpdateThread::handleHistoricalUpload()
     m_historicalSample = WeatherSample{};
     const QDateTime slot =
         QDateTime::fromMSecsSinceEpoch(qint64(historicalUploadDate) * 1000, Qt::UTC);
-    if (m_host.getHistoricalSample && m_host.getHistoricalSample(&m_historicalSample, slot)) {
+    if (m_host.getHistoricalSample(&m_historicalSample, slot)) {
         if (logging)
             sendLogMessage(Strings::format(QStringLiteral("Uploading historical data to Wunderground for %@"),
                                            logDate(historicalUploadDate)));
@@ -216,8 +232,7 @@ bool WundergroundUpdateThread::handleHistoricalUpload()
 
 bool WundergroundUpdateThread::makeLastUploadFolder()
 {
-    if (m_host.checkDataDirectory)
-        m_host.checkDataDirectory();
+    m_host.checkDataDirectory();
     const QString folder = lastUploadFolder();
     if (QFileInfo::exists(folder))
         return true;

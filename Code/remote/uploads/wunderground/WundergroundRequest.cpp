@@ -1,4 +1,4 @@
-#include "remote/WundergroundRequest.h"
+#include "remote/uploads/wunderground/WundergroundRequest.h"
 
 #include <QStringDecoder>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "remote/CWOPPacket.h"
+#include "remote/uploads/cwop/CWOPPacket.h"
 
 #include <fmt/format.h>
 

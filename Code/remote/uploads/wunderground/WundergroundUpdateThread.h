@@ -7,8 +7,8 @@
 #include <QString>
 #include <QUrl>
 
-#include "remote/UploadWorker.h"
-#include "remote/WundergroundRequest.h"
+#include "remote/uploads/UploadWorker.h"
+#include "remote/uploads/wunderground/WundergroundRequest.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -48,8 +48,12 @@ public:
     static constexpr int kCatchUpSlotSeconds = 300;
     static constexpr double kCatchUpAfterSeconds = 1920;
 
-    WundergroundUpdateThread(UploadHost host, Endpoints endpoints);
+    // `host` is owned by the caller and outlives the worker.
+    WundergroundUpdateThread(UploadHost& host, Endpoints endpoints);
     ~WundergroundUpdateThread() override;
+
+    // The service in the list of upload services.
+    static const UploadService& uploadService();
 
     // The last-upload file.
     static QString lastUploadFolder();

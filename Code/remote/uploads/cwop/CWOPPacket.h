@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "remote/UploadHost.h"
+#include "remote/uploads/UploadHost.h"
 #include "weather/WeatherSample.h"
 
 // The APRS positioned weather report that the CWOP upload sends, and its

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
+#include <limits>
 
 #include "store/StatsRecords.h"
 #include "weather/WeatherSample.h"
@@ -36,14 +36,15 @@ constexpr UploadRunState ReplyTooLong = 810;
 constexpr UploadRunState OtherError = 990;
 } // namespace UploadState
 
-enum class UploadService { Wunderground, CWOP, CustomCGI };
+// Which upload service a report comes from.
+enum class UploadServiceId { Wunderground, CWOP, CustomCGI };
 
 // One progress report of an upload worker. Times are seconds since 1970; a
 // time of 0 passes no new time (a request just started, a connection error),
 // an average of 0 no new average.
 struct UploadReport
 {
-    UploadService service = UploadService::Wunderground;
+    UploadServiceId service = UploadServiceId::Wunderground;
     UploadRunState state = 0;
     uint64_t packetsSent = 0;   // uploads started (CWOP: packets built)
     uint64_t packetsAcked = 0;  // uploads the service accepted (CWOP: packets delivered)
@@ -53,38 +54,56 @@ struct UploadReport
     QString url;                // custom HTTP: the address of the request just started
 };
 
-// What the upload workers use of the controller. The controller fills it in;
-// every entry is called on the worker's thread (report() also on the main
-// thread, from SetRunState) and must not wait for the main thread.
-struct UploadHost
+// What the upload workers use of the controller. An adapter in the
+// application implements it; it is owned there and outlives every worker.
+// Every method is called on the worker's thread (report() also on the main
+// thread, from SetRunState) and must not wait for the main thread. The
+// default bodies give the answer of a controller that has nothing to tell.
+class UploadHost
 {
-    // The station's newest reading as a sample, its time that of the
-    // driver's last fresh data (0 when the driver has none). Missing: an
-    // empty sample.
-    std::function<WeatherSample()> getImmediateSample;
-    // The stored minute at `date` as a sample; false when there is none.
-    // Missing: false.
-    std::function<bool(WeatherSample* sample, const QDateTime& date)> getHistoricalSample;
-    std::function<bool()> hasFirstSampleBeenTaken;  // missing: false
-    std::function<bool()> isSamplingInProgress;     // missing: false
-    std::function<bool()> getCommsFlag;             // the driver host has fresh data; missing: false
-    // Makes sure the data folder exists (the store's check).
-    std::function<void()> checkDataDirectory;
-    // Returns at once; the controller keeps the state and passes it on.
-    std::function<void(const UploadReport& report)> report;
+public:
+    virtual ~UploadHost() = default;
 
-    // CWOP: a historical download from the station is running (missing:
-    // false); the connected driver's station code (missing: 0); the store's
-    // rain of the last 24 hours in inches (missing: 0).
-    std::function<bool()> isHistoricalDLInProgress;
-    std::function<qint64()> getWDHardwareCode;
-    std::function<double()> get24HrRainInches;
+    // The station's newest reading as a sample, its time that of the
+    // driver's last fresh data (0 when the driver has none). None: an empty
+    // sample.
+    virtual WeatherSample getImmediateSample() { return {}; }
+    // The stored minute at `date` as a sample; false when there is none.
+    virtual bool getHistoricalSample(WeatherSample* sample, const QDateTime& date)
+    {
+        Q_UNUSED(sample);
+        Q_UNUSED(date);
+        return false;
+    }
+    virtual bool hasFirstSampleBeenTaken() { return false; }
+    virtual bool isSamplingInProgress() { return false; }
+    // The driver host has fresh data.
+    virtual bool getCommsFlag() { return false; }
+    // Makes sure the data folder exists (the store's check).
+    virtual void checkDataDirectory() {}
+    // Returns at once; the controller keeps the state and passes it on.
+    virtual void report(const UploadReport& report) { Q_UNUSED(report); }
+
+    // CWOP: a historical download from the station is running; the
+    // connected driver's station code (none: 0); the store's rain of the last
+    // 24 hours in inches (none: 0).
+    virtual bool isHistoricalDLInProgress() { return false; }
+    virtual qint64 getWDHardwareCode() { return 0; }
+    virtual double get24HrRainInches() { return 0.0; }
     // Custom HTTP: the pressure change over the last 3 hours, mb (NaN when
     // there is no pressure now or no stored reading three hours ago).
-    std::function<double()> pressureDelta3Unconverted;
+    virtual double pressureDelta3Unconverted() { return std::numeric_limits<double>::quiet_NaN(); }
     // Custom HTTP, main thread (the day's highs and lows): the sample index of
-    // a date, and the statistics service's answer; a missing service gives
-    // an all-zero reply.
-    std::function<int64_t(const QDateTime& date)> getIndexFromDate;
-    std::function<StatsQueryReply(const StatsQuery& query)> handleQuery;
+    // a date (none: 0), and the statistics service's answer (none: an
+    // all-zero reply).
+    virtual int64_t getIndexFromDate(const QDateTime& date)
+    {
+        Q_UNUSED(date);
+        return 0;
+    }
+    virtual StatsQueryReply handleQuery(const StatsQuery& query)
+    {
+        Q_UNUSED(query);
+        return {};
+    }
 };

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <random>
 
-#include "remote/CWOPPacket.h"
-#include "remote/UploadWorker.h"
+#include "remote/uploads/cwop/CWOPPacket.h"
+#include "remote/uploads/UploadWorker.h"
 
 class QTcpSocket;
 
@@ -49,7 +49,10 @@ public:
     // WXNOW.txt in the web work folder.
     static QString wxnowFile();
 
-    explicit CWOPUpdateThread(UploadHost host);
+    // `host` is owned by the caller and outlives the worker.
+    explicit CWOPUpdateThread(UploadHost& host);
+    // The service in the list of upload services.
+    static const UploadService& uploadService();
     ~CWOPUpdateThread() override;
 
     uint64_t acks() const { return badPackets(); }

@@ -1,4 +1,4 @@
-#include "remote/CWOPDetailsController.h"
+#include "remote/uploads/cwop/CWOPDetailsController.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -16,7 +16,7 @@
 #include "platform/AlertBox.h"
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
-#include "remote/CWOPUpdateThread.h"
+#include "remote/uploads/cwop/CWOPUpdateThread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "remote/CustomCGIRequest.h"
+#include "remote/uploads/customcgi/CustomCGIRequest.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

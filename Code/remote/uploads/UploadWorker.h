@@ -11,19 +11,8 @@
 
 #include "platform/Timers.h"
 #include "platform/WorkerThread.h"
-#include "remote/UploadHost.h"
-
-// What tells one upload service from another in the shared worker design.
-struct UploadWorkerConfig
-{
-    UploadService service = UploadService::Wunderground;
-    QString enableKey;          // "wundergroundEnabled", "CWOPEnabled", "CustomCGIEnabled"
-    int countdownLimit = 29;    // the start countdown runs to this state
-    int helloId = 0;            // ThreadMessageId of the hello
-    int aliveId = 0;            // ThreadMessageId of the alive message; 0: none
-    double aliveSeconds = 0;
-    double freshSeconds = 720;  // a station record older than this is not uploaded
-};
+#include "remote/uploads/UploadHost.h"
+#include "remote/uploads/UploadService.h"
 
 // The shared design of the three upload workers: a worker on its own thread
 // whose passes run on a one-shot timer, behind a gate (`thread_stop`) that the
@@ -31,13 +20,15 @@ struct UploadWorkerConfig
 // weather processes are paused. Once the gate is open the state counts up to
 // the service's limit, one pass a second, before the service starts work.
 //
-// A service derives from it and does its work in runPass(); it reports
-// through report(), which hands the state and counters to the controller.
+// A service's worker derives from it and does its work in runPass(); it
+// reports through report(), which hands the state and counters to the
+// controller. The loop's figures come from the service (UploadService).
 class UploadWorker : public Worker
 {
     Q_OBJECT
 public:
-    UploadWorker(UploadWorkerConfig config, UploadHost host);
+    // `host` is owned by the caller and outlives the worker.
+    UploadWorker(const UploadService& service, UploadHost& host);
     ~UploadWorker() override;
 
     // Opens (true) or closes the gate. Any thread.
@@ -53,6 +44,7 @@ public:
     // Uploads the service acknowledged (the name is historical).
     uint64_t badPackets() const { return bad_packets.load(); }
     UploadRunState currentState() const { return current_state.load(); }
+    const UploadService& service() const { return m_service; }
     bool isGateOpen() const { return !thread_stop.load(); }
     // A pass is armed (the worker's thread only).
     bool passPending() const;
@@ -110,8 +102,9 @@ protected:
     // Stops listening to the request on its way, aborts it and lets it go.
     void abandon(QPointer<QNetworkReply>& reply);
 
+    const UploadService& m_service;
     const UploadWorkerConfig m_config;
-    const UploadHost m_host;
+    UploadHost& m_host;
 
     std::unique_ptr<TimeBaseTimer> StartTimer;
     std::unique_ptr<TimeBaseTimer> RunTimer;

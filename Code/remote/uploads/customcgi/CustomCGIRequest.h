@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "remote/UploadHost.h"
+#include "remote/uploads/UploadHost.h"
 #include "weather/WeatherSample.h"
 
 // The custom HTTP upload: the request of one upload, the day's highs and

@@ -1,4 +1,4 @@
-#include "remote/CWOPUpdateThread.h"
+#include "remote/uploads/cwop/CWOPUpdateThread.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +24,6 @@ const QString kPlainPasscodeKey = QStringLiteral("CWOPPassword");
 UploadWorkerConfig cwopConfig()
 {
     UploadWorkerConfig c;
-    c.service = UploadService::CWOP;
     c.enableKey = QStringLiteral("CWOPEnabled");
     c.countdownLimit = CWOPUpdateThread::kCountdownLimit;
     c.helloId = kCWOPThreadHello;
@@ -44,10 +43,28 @@ bool isAscii(const QString& s)
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
 }
 
+class CWOPService final : public UploadService
+{
+public:
+    UploadServiceId id() const override { return UploadServiceId::CWOP; }
+    QString name() const override { return QStringLiteral("CWOP"); }
+    UploadWorkerConfig config() const override { return cwopConfig(); }
+    std::unique_ptr<UploadWorker> makeWorker(UploadHost& host) const override
+    {
+        return std::make_unique<CWOPUpdateThread>(host);
+    }
+};
+
 } // namespace
 
-CWOPUpdateThread::CWOPUpdateThread(UploadHost host)
-    : UploadWorker(cwopConfig(), std::move(host)), m_random(std::random_device{}() ^ unsigned(Clock::current().now()))
+const UploadService& CWOPUpdateThread::uploadService()
+{
+    static const CWOPService service;
+    return service;
+}
+
+CWOPUpdateThread::CWOPUpdateThread(UploadHost& host)
+    : UploadWorker(uploadService(), host), m_random(std::random_device{}() ^ unsigned(Clock::current().now()))
 {
 }
 
@@ -139,11 +156,10 @@ bool CWOPUpdateThread::runPass()
     if (!defaults.boolForKey(QStringLiteral("locationSet")))
         setState(UploadState::Rejected);
 
-    const bool mayUpload = !blocksUploads(current_state.load()) &&
-                           (m_host.hasFirstSampleBeenTaken && m_host.hasFirstSampleBeenTaken()) &&
-                           !(m_host.isHistoricalDLInProgress && m_host.isHistoricalDLInProgress());
+    const bool mayUpload = !blocksUploads(current_state.load()) && m_host.hasFirstSampleBeenTaken() &&
+                           !m_host.isHistoricalDLInProgress();
     if (mayUpload) {
-        m_sample = m_host.getImmediateSample ? m_host.getImmediateSample() : WeatherSample{};
+        m_sample = m_host.getImmediateSample();
         if (sampleIsFresh(m_sample)) {
             setState(UploadState::Running);
             if (doUpload())
@@ -181,8 +197,8 @@ bool CWOPUpdateThread::doUpload()
     in.stationID = defaults.stringForKey(QStringLiteral("CWOPStationID"));
     in.latitude = defaults.doubleForKey(QStringLiteral("locLatitude"));
     in.longitude = defaults.doubleForKey(QStringLiteral("locLongitude"));
-    in.rain24hInches = m_host.get24HrRainInches ? m_host.get24HrRainInches() : 0.0;
-    in.hardwareCode = m_host.getWDHardwareCode ? m_host.getWDHardwareCode() : 0;
+    in.rain24hInches = m_host.get24HrRainInches();
+    in.hardwareCode = m_host.getWDHardwareCode();
     in.nowUtc = Clock::current().now();
     in.omit.temperature = defaults.boolForKey(QStringLiteral("CWOPDontSendTemperature"));
     in.omit.wind = defaults.boolForKey(QStringLiteral("CWOPDontSendWind"));

@@ -2,7 +2,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "remote/UploadHost.h"
+#include "remote/uploads/UploadHost.h"
 #include "weather/WeatherSample.h"
 
 // The Weather Underground station update: the query of one upload and the

@@ -1,4 +1,4 @@
-#include "remote/UploadWorker.h"
+#include "remote/uploads/UploadWorker.h"
 
 #include <QFile>
 
@@ -9,8 +9,8 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 
-UploadWorker::UploadWorker(UploadWorkerConfig config, UploadHost host)
-    : m_config(std::move(config)), m_host(std::move(host))
+UploadWorker::UploadWorker(const UploadService& service, UploadHost& host)
+    : m_service(service), m_config(service.config()), m_host(host)
 {
 }
 
@@ -173,10 +173,8 @@ void UploadWorker::doProcessing()
 
 void UploadWorker::report(double timeSent, double averageTime, const QString& url) const
 {
-    if (!m_host.report)
-        return;
     UploadReport r;
-    r.service = m_config.service;
+    r.service = m_service.id();
     r.state = current_state.load();
     r.packetsSent = sent_packets.load();
     r.packetsAcked = bad_packets.load();
