@@ -338,8 +338,8 @@ TEST_F(RcpServer, ANewClientIsServedWhileEveryPlaceIsHeldByKeptAliveConnections)
 TEST_F(RcpServer, AnotherAddressIsAnsweredWhileOneFloodsItWithConnections)
 {
     start();
-    // Four threads keep 100 connections each coming from 127.0.0.1: each one
-    // the server closes (all but 32) is opened again at once, so new
+    // Eight threads keep 120 connections each coming from 127.0.0.1: each
+    // one the server closes (all but 32) is opened again at once, so new
     // connections wait to be accepted for as long as the flood goes on.
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -348,7 +348,7 @@ TEST_F(RcpServer, AnotherAddressIsAnsweredWhileOneFloodsItWithConnections)
     std::atomic<bool> flooding{true};
     std::atomic<int> opened{0};
     std::vector<std::thread> flood;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 8; ++t)
         flood.emplace_back([&] {
             auto open = [&] {
                 const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -357,7 +357,7 @@ TEST_F(RcpServer, AnotherAddressIsAnsweredWhileOneFloodsItWithConnections)
                 return pollfd{fd, POLLIN, 0};
             };
             std::vector<pollfd> sockets;
-            for (int i = 0; i < 100; ++i)
+            for (int i = 0; i < 120; ++i)
                 sockets.push_back(open());
             while (flooding) {
                 if (::poll(sockets.data(), sockets.size(), 100) <= 0)
