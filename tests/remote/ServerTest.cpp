@@ -468,6 +468,55 @@ TEST_F(RcpServer, ClientsThatPipelineAndNeverReadHoldBoundedMemoryThatReturns)
         ::close(fd);
 }
 
+TEST_F(RcpServer, AnswersLargerThanTheNetworkTakesAtOnceArriveWholeAndInOrder)
+{
+    HeldController counting;
+    counting.release.set_value();
+    counting.existingTypes = {1};
+    start({}, &counting);
+    // Thirty answers of about 190 KB each to a client that reads nothing at
+    // first: more than the network holds, so the rest waits in the server.
+    const int fd = smallWindowSocket(port, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    const QByteArray requests = QByteArray("GET /data/getData/1/10000/1 HTTP/1.1\r\nHost: x\r\n\r\n").repeated(30);
+    ::send(fd, requests.constData(), size_t(requests.size()), MSG_NOSIGNAL);
+    QDeadlineTimer asked(10000);
+    while (counting.counted < 1 && !asked.hasExpired())
+        QThread::msleep(10);
+    QThread::msleep(200);
+
+    QByteArray received;
+    timeval wait{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char chunk[65536];
+    while (received.count("</html>") < 30) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            break;
+        received.append(chunk, n);
+    }
+    ::close(fd);
+    // Each answer is its headers, then exactly as many bytes as they say.
+    qsizetype at = 0;
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(received.mid(at).startsWith("HTTP/1.1 200")) << received.mid(at, 40).constData();
+        const qsizetype end = received.indexOf("\r\n\r\n", at);
+        ASSERT_GT(end, at);
+        const QByteArray headers = received.mid(at, end - at);
+        const qsizetype field = headers.indexOf("Content-Length: ");
+        ASSERT_GE(field, 0);
+        const qsizetype length = headers.mid(field + 16).split('\r').first().toLongLong();
+        const QByteArray body = received.mid(end + 4, length);
+        EXPECT_GT(length, 100000);
+        EXPECT_EQ(body.size(), length);
+        EXPECT_EQ(body.count("</html>"), 1);
+        EXPECT_EQ(spanText(body, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK"));
+        at = end + 4 + length;
+    }
+    EXPECT_EQ(at, received.size());
+}
+
 TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay)
 {
     start();
