@@ -9,6 +9,16 @@
 
 #include "remote/RemoteLog.h"
 
+namespace {
+
+// Connections taken in one turn of the server's thread before its other
+// sockets have theirs: a client that connects again as fast as it is refused
+// keeps the queue of new connections full, and would otherwise hold the
+// thread in accepting while every request waits.
+constexpr int kAcceptsPerTurn = 32;
+
+} // namespace
+
 // Lives as a child of one accepted socket: holds its place in the counts
 // until the socket goes, and ends the socket when a request takes too long.
 class SocketGuard : public QObject
@@ -63,12 +73,36 @@ GuardedTcpServer::GuardedTcpServer(const Limits& limits, QObject* parent) : QTcp
         // Out of file handles the listening socket stays readable: stop
         // asking for a second rather than spin.
         pauseAccepting();
-        QTimer::singleShot(m_limits.resumeAfterErrorMs, this, [this] { resumeAccepting(); });
+        m_errorPause = true;
+        QTimer::singleShot(m_limits.resumeAfterErrorMs, this, [this] {
+            m_errorPause = false;
+            resumeAccepting();
+        });
     });
+}
+
+void GuardedTcpServer::endTurnAfterThisConnection()
+{
+    // With no room for pending connections QTcpServer stops accepting after
+    // this one and stops watching the listening socket; once the events
+    // already waiting have had their turn, it takes them again.
+    m_maxPending = maxPendingConnections();
+    setMaxPendingConnections(0);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_acceptedThisTurn = 0;
+            setMaxPendingConnections(m_maxPending);
+            if (!m_errorPause && isListening())
+                resumeAccepting();
+        },
+        Qt::QueuedConnection);
 }
 
 void GuardedTcpServer::incomingConnection(qintptr descriptor)
 {
+    if (++m_acceptedThisTurn == kAcceptsPerTurn)
+        endTurnAfterThisConnection();
     // The peer's address straight from the descriptor: a connection over the
     // limits is closed before anything is made for it, so that a flood of
     // them costs little and a client elsewhere is reached soon.

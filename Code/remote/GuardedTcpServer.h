@@ -6,7 +6,8 @@
 // (a connection beyond that is closed at once) and 256 in all. When all 256
 // are open, a new connection takes the place of the one that has gone
 // longest without an answer or a request, keep-alive or not. After an accept
-// error (no file handles left) accepting pauses for a second.
+// error (no file handles left) accepting pauses for a second. At most 32
+// connections are taken at a time before the open sockets are served again.
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -56,6 +57,8 @@ private:
     void released(SocketGuard* guard, const QHostAddress& address);
     // Closes the socket idle longest, to make room for a new one.
     void evictIdlest();
+    // Lets the thread's other events go before more connections are taken.
+    void endTurnAfterThisConnection();
 
     Limits m_limits;
     int m_open = 0;
@@ -63,4 +66,7 @@ private:
     QHash<QTcpSocket*, SocketGuard*> m_guards;  // the open sockets
     QElapsedTimer m_clock;                      // since the server was made
     QTimer m_resume{this};                      // accepting again after an error
+    bool m_errorPause = false;                  // accepting paused after an accept error
+    int m_acceptedThisTurn = 0;
+    int m_maxPending = 0;
 };

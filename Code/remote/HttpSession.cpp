@@ -108,12 +108,31 @@ void HttpSession::reply(int status, const QByteArray& type, const QByteArray& bo
     out += "\r\n";
     if (!m_head)
         out += body;
-    m_socket->write(out);
+    send(out);
     m_listener.requestAnswered(m_socket);
     if (!keepAlive)
         closeAfterOutput();
     else
         pump();
+}
+
+void HttpSession::send(const QByteArray& out)
+{
+    // Straight to the network while nothing of this connection waits in the
+    // socket: the answer nearly always fits the kernel's buffer, and the
+    // socket's write notification is then not set up (which wakes the event
+    // loop) and taken down again for each answer. What the network does not
+    // take at once waits in the socket behind it, in order, and goes as the
+    // client reads.
+    qsizetype sent = 0;
+    if (m_socket->bytesToWrite() == 0) {
+        const ssize_t n = ::send(int(m_socket->socketDescriptor()), out.constData(), size_t(out.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent = qsizetype(n);
+    }
+    if (sent < out.size())
+        m_socket->write(out.constData() + sent, out.size() - sent);
 }
 
 void HttpSession::refuse(int status)

@@ -41,6 +41,7 @@ public:
 
 private:
     void pump();
+    void send(const QByteArray& out);
     void refuse(int status);
     void closeAfterOutput();
     void endOutput();

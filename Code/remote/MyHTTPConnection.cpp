@@ -22,13 +22,23 @@ void log(const QString& text)
 }
 
 // The current time as the platform describes a date: UTC, "2024-06-16 21:32:35 +0000".
+// The text changes once a second, so each thread keeps the text of the second
+// it last made one for.
 QString timeText()
 {
-    const QDateTime t = Clock::current().nowAsDate().toUTC();
-    const QDate d = t.date();
-    const QTime h = t.time();
-    return QString::fromStdString(fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d} +0000", d.year(), d.month(),
-                                              d.day(), h.hour(), h.minute(), h.second()));
+    const qint64 msecs = qint64(Clock::current().now() * 1000.0);
+    const qint64 second = msecs / 1000 - (msecs % 1000 < 0 ? 1 : 0);
+    thread_local qint64 cachedSecond = 0;
+    thread_local QString cached;
+    if (cached.isEmpty() || second != cachedSecond) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        const QDate d = t.date();
+        const QTime h = t.time();
+        cached = QString::fromStdString(fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d} +0000", d.year(),
+                                                    d.month(), d.day(), h.hour(), h.minute(), h.second()));
+        cachedSecond = second;
+    }
+    return cached;
 }
 
 const QString kOK = QStringLiteral("OK");

@@ -2,6 +2,9 @@
 // parameters as the client sent them, escaping and the page fill.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "remote/DiscoveryProcessor.h"
 #include "remote/MyHTTPConnection.h"
@@ -99,6 +102,30 @@ TEST_F(Routing, FillsTimeAndProcessingTime)
                     .match(spanText(body, QStringLiteral("PROCESS_TIME")))
                     .hasMatch());
     EXPECT_FALSE(body.contains("%%"));
+}
+
+TEST_F(Routing, TimeIsTheClocksUtcSecondAsTheClockMoves)
+{
+    // The tests' zone (London) puts its clocks forward at 01:00 UTC on
+    // 31 March 2024: the text stays UTC either side of it, and follows the
+    // clock second by second, when it is set back as well.
+    FakeClock clock;
+    Clock::setCurrent(&clock);
+    const auto restore = qScopeGuard([] { Clock::setCurrent(nullptr); });
+    const std::pair<double, const char*> steps[] = {
+        {1711846799.2, "2024-03-31 00:59:59 +0000"},
+        {1711846799.9, "2024-03-31 00:59:59 +0000"},
+        {1711846800.0, "2024-03-31 01:00:00 +0000"},
+        {1711846800.5, "2024-03-31 01:00:00 +0000"},
+        {1711846801.0, "2024-03-31 01:00:01 +0000"},
+        {1711846799.9, "2024-03-31 00:59:59 +0000"},
+        {1718573555.0, "2024-06-16 21:32:35 +0000"},
+    };
+    for (const auto& [now, text] : steps) {
+        clock.set(now);
+        EXPECT_EQ(spanText(get(QStringLiteral("/help")).body, QStringLiteral("TIME")), QString::fromUtf8(text))
+            << std::fixed << now;
+    }
 }
 
 TEST_F(Routing, DecodesTheTargetOnceAndLeavesEmptyImageParametersOut)

@@ -15,6 +15,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -334,6 +335,56 @@ TEST_F(RcpServer, ANewClientIsServedWhileEveryPlaceIsHeldByKeptAliveConnections)
     EXPECT_LE(server->openSockets(), 256);
 }
 
+TEST_F(RcpServer, AnotherAddressIsAnsweredWhileOneFloodsItWithConnections)
+{
+    start();
+    // Eight threads keep 120 connections each coming from 127.0.0.1: each
+    // one the server closes (all but 32) is opened again at once, so new
+    // connections wait to be accepted for as long as the flood goes on.
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::atomic<bool> flooding{true};
+    std::atomic<int> opened{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < 8; ++t)
+        flood.emplace_back([&] {
+            auto open = [&] {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                ++opened;
+                return pollfd{fd, POLLIN, 0};
+            };
+            std::vector<pollfd> sockets;
+            for (int i = 0; i < 120; ++i)
+                sockets.push_back(open());
+            while (flooding) {
+                if (::poll(sockets.data(), sockets.size(), 100) <= 0)
+                    continue;
+                for (pollfd& socket : sockets)
+                    if (socket.revents != 0) {
+                        ::close(socket.fd);
+                        socket = open();
+                    }
+            }
+            for (const pollfd& socket : sockets)
+                ::close(socket.fd);
+        });
+    QDeadlineTimer underWay(10000);
+    while (opened < 2000 && !underWay.hasExpired())
+        QThread::msleep(10);
+    EXPECT_GE(opened, 2000);
+
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray page = exchange(port, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", 1, QHostAddress("127.0.0.2"));
+        EXPECT_EQ(spanText(page, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK")) << i;
+    }
+    flooding = false;
+    for (std::thread& thread : flood)
+        thread.join();
+}
+
 TEST_F(RcpServer, ATagIsAnsweredWhileFourClientsAskForTheLargestPicture)
 {
     HeldController pictures;
@@ -415,6 +466,55 @@ TEST_F(RcpServer, ClientsThatPipelineAndNeverReadHoldBoundedMemoryThatReturns)
     }
     for (int fd : clients)
         ::close(fd);
+}
+
+TEST_F(RcpServer, AnswersLargerThanTheNetworkTakesAtOnceArriveWholeAndInOrder)
+{
+    HeldController counting;
+    counting.release.set_value();
+    counting.existingTypes = {1};
+    start({}, &counting);
+    // Thirty answers of about 190 KB each to a client that reads nothing at
+    // first: more than the network holds, so the rest waits in the server.
+    const int fd = smallWindowSocket(port, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    const QByteArray requests = QByteArray("GET /data/getData/1/10000/1 HTTP/1.1\r\nHost: x\r\n\r\n").repeated(30);
+    ::send(fd, requests.constData(), size_t(requests.size()), MSG_NOSIGNAL);
+    QDeadlineTimer asked(10000);
+    while (counting.counted < 1 && !asked.hasExpired())
+        QThread::msleep(10);
+    QThread::msleep(200);
+
+    QByteArray received;
+    timeval wait{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char chunk[65536];
+    while (received.count("</html>") < 30) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            break;
+        received.append(chunk, n);
+    }
+    ::close(fd);
+    // Each answer is its headers, then exactly as many bytes as they say.
+    qsizetype at = 0;
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(received.mid(at).startsWith("HTTP/1.1 200")) << received.mid(at, 40).constData();
+        const qsizetype end = received.indexOf("\r\n\r\n", at);
+        ASSERT_GT(end, at);
+        const QByteArray headers = received.mid(at, end - at);
+        const qsizetype field = headers.indexOf("Content-Length: ");
+        ASSERT_GE(field, 0);
+        const qsizetype length = headers.mid(field + 16).split('\r').first().toLongLong();
+        const QByteArray body = received.mid(end + 4, length);
+        EXPECT_GT(length, 100000);
+        EXPECT_EQ(body.size(), length);
+        EXPECT_EQ(body.count("</html>"), 1);
+        EXPECT_EQ(spanText(body, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK"));
+        at = end + 4 + length;
+    }
+    EXPECT_EQ(at, received.size());
 }
 
 TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay)
