@@ -137,6 +137,11 @@ int StatusSourceAdapter::webCamStatus() const
     return c.getWebCamStatus();
 }
 
+qint64 StatusSourceAdapter::webCamFrameCount() const
+{
+    return c.getWebCamFrameCount();
+}
+
 bool StatusSourceAdapter::nightTimeForVideo() const
 {
     return c.nightTimeForVideo();

@@ -41,6 +41,7 @@ public:
     quint64 getNumberOFRCPAccesses() const override;
 
     int webCamStatus() const override;
+    qint64 webCamFrameCount() const override;
     bool nightTimeForVideo() const override;
 
 private:
