@@ -72,7 +72,8 @@ static void BM_OpenWindow(benchmark::State& state)
 {
     fullSettings();
     for (auto _ : state) {
-        MyPrefsController window{PrefsHost{}};
+        PrefsHost none;
+        MyPrefsController window{none};
         window.showWindow();
         QApplication::processEvents();
         window.repaint();

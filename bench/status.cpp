@@ -19,30 +19,34 @@ bench::Home& home()
 }
 
 // A source whose answers move at every call.
-StatusSource busySource()
+class BusySource final : public StatusSource
 {
-    static quint64 tick = 0;
-    StatusSource s;
-    s.ftpThreadStatus = [](int thread) { return int((tick + quint64(thread)) % 10); };
-    s.ftpQueueSize = [](int) { return qint64(tick % 120); };
-    s.ftpBytesSent = [](int thread) { return 1000000 * tick + quint64(thread); };
-    s.wundergroundState = [] { return qint64(tick % 2 ? 200 : 210); };
-    s.wundergroundSentPackets = [] { return ++tick; };
-    s.wundergroundBadPackets = [] { return tick - 1; };
-    s.CWOPState = [] { return qint64(255); };
-    s.CWOPSentPackets = [] { return tick; };
-    s.CWOPBadPackets = [] { return tick; };
-    s.customWebLastRunDate = [] { return QDateTime::currentDateTime(); };
-    s.uptimeStringWithSeconds = [] { return QStringLiteral("1 days 2 hours 3 minutes %1 seconds").arg(tick % 60); };
-    s.secondsSinceStart = [] { return 1000.0; };
-    s.comms = [] { return StatusSource::Comms{10000 + tick, 7, tick % 50, true}; };
-    s.getNumberOFRCPAccesses = [] { return tick % 3; };
-    s.webCamStatus = [] { return 2; };
-    s.webCamFrameCount = [] { return qint64(tick); };
-    s.versionNumber = 3.3;
-    s.buildNumber = 255;
-    return s;
-}
+public:
+    int ftpThreadStatus(int thread) const override { return int((tick + quint64(thread)) % 10); }
+    qint64 ftpQueueSize(int) const override { return qint64(tick % 120); }
+    quint64 ftpBytesSent(int thread) const override { return 1000000 * tick + quint64(thread); }
+    qint64 wundergroundState() const override { return tick % 2 ? 200 : 210; }
+    quint64 wundergroundSentPackets() const override { return ++tick; }
+    quint64 wundergroundBadPackets() const override { return tick - 1; }
+    qint64 CWOPState() const override { return 255; }
+    quint64 CWOPSentPackets() const override { return tick; }
+    quint64 CWOPBadPackets() const override { return tick; }
+    QDateTime customWebLastRunDate() const override { return QDateTime::currentDateTime(); }
+    QString uptimeStringWithSeconds() const override
+    {
+        return QStringLiteral("1 days 2 hours 3 minutes %1 seconds").arg(tick % 60);
+    }
+    double secondsSinceStart() const override { return 1000.0; }
+    Comms comms() const override { return Comms{10000 + tick, 7, tick % 50, true}; }
+    quint64 getNumberOFRCPAccesses() const override { return tick % 3; }
+    int webCamStatus() const override { return 2; }
+    qint64 webCamFrameCount() const override { return qint64(tick); }
+    double versionNumber() const override { return 3.3; }
+    qint64 buildNumber() const override { return 255; }
+
+private:
+    static inline quint64 tick = 0;
+};
 
 } // namespace
 
@@ -50,7 +54,8 @@ static void BM_StatusOpen(benchmark::State& state)
 {
     home();
     for (auto _ : state) {
-        Status window{busySource()};
+        BusySource source;
+        Status window{source};
         window.runStatus();
         window.showWindow();
         QApplication::processEvents();
@@ -63,7 +68,8 @@ BENCHMARK(BM_StatusOpen)->Unit(benchmark::kMillisecond);
 static void BM_StatusRefresh(benchmark::State& state)
 {
     home();
-    Status window{busySource()};
+    BusySource source;
+    Status window{source};
     window.showWindow();
     QApplication::processEvents();
     for (auto _ : state)

@@ -2,6 +2,8 @@
 
 #include "app/FrameKeeper.h"
 #include "app/StatsService.h"
+#include "app/PrefsHostAdapter.h"
+#include "app/StatusSourceAdapter.h"
 #include "prefs/MyPrefsController.h"
 #include "prefs/Status.h"
 

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "synthetic/FormulaEvaluator.h"
-#include "prefs/StatusSource.h"
 #include "store/HWWeatherRecord.h"
 #include "store/StationLinkCounters.h"
 #include "station/SampleSource.h"
@@ -104,7 +103,9 @@ class RemoteControlServer;
 class NOAAManager;
 class NOAAWindow;
 class MyPrefsController;
+class PrefsHostAdapter;
 class Status;
+class StatusSourceAdapter;
 
 class MessagePort;
 class PowerEvents;
@@ -307,10 +308,6 @@ struct SkyloomHooks
     std::function<void(bool written)> remoteWebcamPictureReady;
     std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
     std::function<void()> resetMinMaxGauges;          // main thread
-    // What the status window reads. The controller fills its own entries; the
-    // FTP threads, the simple web pages and the webcam fill theirs (each
-    // answers "not in use" until then).
-    StatusSource status;
     // The latest daily and monthly report PDFs, for the daily mails ("" when none).
     std::function<QString()> dailyRecordsAttachmentPath;
     std::function<QString()> monthlyRecordsAttachmentPath;
@@ -1139,6 +1136,8 @@ public:
     // Shows the preferences window, making it when it is still missing.
     void showPrefs();
 private:
+    friend class PrefsHostAdapter;
+    std::unique_ptr<PrefsHostAdapter> m_prefsHost;  // outlives m_prefs
     std::unique_ptr<MyPrefsController> m_prefs;
     // The status window, made on first showing (SkyloomControllerStatus.cpp).
     void installStatusHooks();
@@ -1146,6 +1145,8 @@ public:
     void showStatus();
     Status* statusWindow() const { return m_status.get(); }
 private:
+    friend class StatusSourceAdapter;
+    std::unique_ptr<StatusSourceAdapter> m_statusSource;  // outlives m_status
     std::unique_ptr<Status> m_status;
     // Backup and restore, the weather facts, the maintenance sheet
     // (SkyloomControllerBackup.cpp).

@@ -24,8 +24,8 @@ constexpr int kSamplePeriods[] = {30, 60, 120, 180, 300, 600, 900};
 
 } // namespace
 
-MyPrefsController::MyPrefsController(PrefsHost host, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_host(std::move(host))
+MyPrefsController::MyPrefsController(PrefsHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_host(host)
 {
     setObjectName(QStringLiteral("my_prefs"));
     setWindowTitle(Strings::get(QStringLiteral("Preferences")));

@@ -23,7 +23,8 @@ class MyPrefsController : public QWidget
 public:
     static constexpr const char* kFrameKey = "NSWindow Frame Skyloom Prefs Window Data";
 
-    explicit MyPrefsController(PrefsHost host, QWidget* parent = nullptr);
+    // `host` belongs to the caller and outlives the window.
+    explicit MyPrefsController(PrefsHost& host, QWidget* parent = nullptr);
     ~MyPrefsController() override;
 
     PrefsBinder& binder() { return *m_binder; }
@@ -223,8 +224,11 @@ private:
     void setFieldText(const char* name, const QString& text);
     void setUploadButtons(const char* start, const char* stop, qint64 state);
     void handleCommsToolClick(int tag);
+    // One file from the host's chooser, or else from the file dialog offering
+    // `filter`; empty when cancelled.
+    QString askForFile(const QString& filter = QString());
 
-    PrefsHost m_host;
+    PrefsHost& m_host;
     PrefsBinder* m_binder = nullptr;
     QTabWidget* m_tabs = nullptr;
     QProgressBar* lookUp1Indicator = nullptr;

@@ -237,9 +237,16 @@ void MyPrefsController::speech_pref_changed()
     }
 }
 
+QString MyPrefsController::askForFile(const QString& filter)
+{
+    if (std::optional<QString> path = m_host.chooseFile(this))
+        return *path;
+    return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+}
+
 void MyPrefsController::fixedRuleSelectPathToLaunch(int tag)
 {
-    openPanelDidEnd(tag, m_host.chooseFile ? m_host.chooseFile(this) : QFileDialog::getOpenFileName(this));
+    openPanelDidEnd(tag, askForFile());
 }
 
 void MyPrefsController::openPanelDidEnd(int tag, const QString& path)
@@ -248,8 +255,7 @@ void MyPrefsController::openPanelDidEnd(int tag, const QString& path)
                                        "webcamLocalFilePath"};
     if (!path.isEmpty() && tag >= 1 && tag <= 4)
         m_binder->choosePath(QString::fromLatin1(keys[tag - 1]), path);
-    if (m_host.forceReloadFromDiskForLocalFile)
-        m_host.forceReloadFromDiskForLocalFile();
+    m_host.forceReloadFromDiskForLocalFile();
 }
 
 void MyPrefsController::handleStartupShutdownScripts(int tag)
@@ -258,7 +264,7 @@ void MyPrefsController::handleStartupShutdownScripts(int tag)
     if (tag == 0)
         return;
     doingStartupPath = tag == 1;
-    const QString path = m_host.chooseFile ? m_host.chooseFile(this) : QFileDialog::getOpenFileName(this);
+    const QString path = askForFile();
     if (path.isEmpty())
         return;
     m_binder->choosePath(QString::fromLatin1(doingStartupPath ? "startUpScriptPath" : "shutDownScriptPath"), path);
@@ -292,30 +298,27 @@ void chosen(PrefsBinder& binder, const char* key, const QString& path)
 
 void MyPrefsController::handleRainBucketTriggeredPath()
 {
-    chosen(*m_binder, "RBUserItemWhenTriggeredPath",
-           m_host.chooseFile ? m_host.chooseFile(this) : QFileDialog::getOpenFileName(this));
+    chosen(*m_binder, "RBUserItemWhenTriggeredPath", askForFile());
 }
 
 void MyPrefsController::handleRainBucketClearedPath()
 {
-    chosen(*m_binder, "RBUserItemWhenClearedPath",
-           m_host.chooseFile ? m_host.chooseFile(this) : QFileDialog::getOpenFileName(this));
+    chosen(*m_binder, "RBUserItemWhenClearedPath", askForFile());
 }
 
 void MyPrefsController::handleCFUserItemPath()
 {
-    chosen(*m_binder, "CFUserItemPath",
-           m_host.chooseFile ? m_host.chooseFile(this) : QFileDialog::getOpenFileName(this));
+    chosen(*m_binder, "CFUserItemPath", askForFile());
 }
 
 void MyPrefsController::handleCFSoundPath()
 {
     const QString folder = soundFolder();
     const QString filter = soundFileFilter();
-    chosen(*m_binder, "CFSoundFilePath",
-           m_host.chooseSoundFile ? m_host.chooseSoundFile(this, folder, filter)
-                                  : QFileDialog::getOpenFileName(this, Strings::get(QStringLiteral("Choose a Sound")),
-                                                                 folder, filter));
+    std::optional<QString> path = m_host.chooseSoundFile(this, folder, filter);
+    if (!path)
+        path = QFileDialog::getOpenFileName(this, Strings::get(QStringLiteral("Choose a Sound")), folder, filter);
+    chosen(*m_binder, "CFSoundFilePath", *path);
 }
 
 QString MyPrefsController::soundFolder()
@@ -368,7 +371,7 @@ void MyPrefsController::sendTestEmail(const char* field, const char* key)
     m_binder->writeGroup(QStringLiteral("general"));
     const auto* address = findChild<QLineEdit*>(QString::fromLatin1(field));
     const QString to = address ? address->text() : QString();
-    if (m_host.test_email && m_host.test_email(to, this))
+    if (m_host.test_email(to, this))
         Defaults::sharedInstance().setObject(to, QString::fromLatin1(key));
     if (spinner)
         spinner->hide();
@@ -392,8 +395,7 @@ void MyPrefsController::kickBrowser()
     if (!rules)
         return;
     rules->clear();
-    if (m_host.customAlertNames)
-        rules->addItems(m_host.customAlertNames());
+    rules->addItems(m_host.customAlertNames());
     if (rules->count() > 0)
         rules->setCurrentRow(0);
 }
@@ -411,21 +413,20 @@ int selectedRule(const QWidget* window)
 
 void MyPrefsController::addRule()
 {
-    if (m_host.newRule)
-        m_host.newRule();
+    m_host.newRule();
 }
 
 void MyPrefsController::editRule()
 {
     const int row = selectedRule(this);
-    if (row >= 0 && m_host.editSelectedRule)
+    if (row >= 0)
         m_host.editSelectedRule(row);
 }
 
 void MyPrefsController::deleteRule()
 {
     const int row = selectedRule(this);
-    const QStringList names = m_host.customAlertNames ? m_host.customAlertNames() : QStringList();
+    const QStringList names = m_host.customAlertNames();
     if (row < 0 || row >= names.size())
         return;
     const QString name = names.at(row);
@@ -438,18 +439,15 @@ void MyPrefsController::deleteRule()
                    [this, row, name](int answer) {
                        if (answer != 0)
                            return;
-                       const QStringList now = m_host.customAlertNames ? m_host.customAlertNames() : QStringList();
-                       if (row >= now.size() || now.at(row) != name || !m_host.removeRule || !m_host.removeRule(row)) {
+                       const QStringList now = m_host.customAlertNames();
+                       if (row >= now.size() || now.at(row) != name || !m_host.removeRule(row)) {
                            kickBrowser();
                            return;
                        }
-                       if (m_host.ruleDeletedCheckWindow)
-                           m_host.ruleDeletedCheckWindow(row);
+                       m_host.ruleDeletedCheckWindow(row);
                        kickBrowser();
-                       if (m_host.lockOutCustomAlertsProcessingTemporarily)
-                           m_host.lockOutCustomAlertsProcessingTemporarily();
-                       if (m_host.saveRulesArray)
-                           m_host.saveRulesArray();
+                       m_host.lockOutCustomAlertsProcessingTemporarily();
+                       m_host.saveRulesArray();
                    },
                    1, this);
 }

@@ -174,28 +174,22 @@ void MyPrefsController::installDisplayGroups()
 {
     m_binder->addGroup(QStringLiteral("units"), [this](const PrefsEdit& edit) { handle_units(edit); });
     m_binder->addGroup(QStringLiteral("dockTime"), [this](const PrefsEdit&) {
-        if (m_host.update_dock_update_timer)
-            m_host.update_dock_update_timer();
+        m_host.update_dock_update_timer();
     });
     m_binder->addGroup(QStringLiteral("graphColours"), [this](const PrefsEdit&) {
         enableDisplayControls();
-        if (m_host.force_redraw_of_basic_graphs)
-            m_host.force_redraw_of_basic_graphs();
+        m_host.force_redraw_of_basic_graphs();
     });
     m_binder->addGroup(QStringLiteral("gaugeColours"), [this](const PrefsEdit&) {
-        if (m_host.force_redraw)
-            m_host.force_redraw(false, false);
+        m_host.force_redraw(false, false);
     });
     m_binder->addGroup(QStringLiteral("misc"), [this](const PrefsEdit&) {
         Defaults::sharedInstance().synchronize();
-        if (m_host.force_redraw)
-            m_host.force_redraw(true, false);
-        if (m_host.resetMinMaxGauges)
-            m_host.resetMinMaxGauges();
+        m_host.force_redraw(true, false);
+        m_host.resetMinMaxGauges();
     });
     m_binder->addGroup(QStringLiteral("solar"), [this](const PrefsEdit& edit) {
-        if (m_host.changeShowSolar)
-            m_host.changeShowSolar(Defaults::toBool(edit.written.value(QStringLiteral("ShowSolar"))));
+        m_host.changeShowSolar(Defaults::toBool(edit.written.value(QStringLiteral("ShowSolar"))));
     });
     m_binder->addGroup(QStringLiteral("general"), [this](const PrefsEdit& edit) {
         // New speech settings are summed up aloud.
@@ -207,18 +201,16 @@ void MyPrefsController::installDisplayGroups()
             speech[i++] = Defaults::toBool(edit.written.value(k));
             speechChanged = speechChanged || Defaults::toBool(edit.previous.value(k)) != speech[i - 1];
         }
-        if (speechChanged && m_host.speak_speech_prefs_changes)
+        if (speechChanged)
             m_host.speak_speech_prefs_changes(speech[0], speech[1], speech[2], speech[3]);
-        if (m_host.update_dock_icon)
-            m_host.update_dock_icon();
+        m_host.update_dock_icon();
         // A new font size or rain-day threshold needs the statistics redrawn.
         bool stats = false;
         for (const char* key : {"statsFontSize", "rainDayValue"}) {
             const QString k = QString::fromLatin1(key);
             stats = stats || edit.previous.value(k) != edit.written.value(k);
         }
-        if (m_host.force_redraw)
-            m_host.force_redraw(stats, false);
+        m_host.force_redraw(stats, false);
         // Closing the window writes this group: the webcam controls show the
         // settings as they stand then.
         setupWebCamOptions();
@@ -239,16 +231,12 @@ void MyPrefsController::handle_units(const PrefsEdit& edit)
     if (d.boolForKey(QStringLiteral("lockTempDew")) || followed)
         d.setObject(d.integerForKey(temperature), dewPoint);
     d.synchronize();
-    if (m_host.unitsChanged)
-        m_host.unitsChanged();
-    if (m_host.update_dock_icon)
-        m_host.update_dock_icon();
+    m_host.unitsChanged();
+    m_host.update_dock_icon();
     setupMiscOptions2();
     enableDisplayControls();
-    if (m_host.resetMinMaxGauges)
-        m_host.resetMinMaxGauges();
-    if (m_host.force_redraw)
-        m_host.force_redraw(true, true);
+    m_host.resetMinMaxGauges();
+    m_host.force_redraw(true, true);
 }
 
 void MyPrefsController::setupMiscOptions2()

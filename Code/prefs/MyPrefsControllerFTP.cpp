@@ -107,8 +107,7 @@ void MyPrefsController::setFTPPrefs(const QString& user, const QString& password
     if (doing_custom_web) {
         d.setObjects({{QStringLiteral("CustomWebFTPUser"), user}, {QStringLiteral("CustomWebFTPURL"), url}});
         result = CustomWebsetPassword(password);
-        if (m_host.loadCustomWebPagesPrefs)
-            m_host.loadCustomWebPagesPrefs();
+        m_host.loadCustomWebPagesPrefs();
         doing_custom_web = false;
     } else {
         d.setObjects({{QStringLiteral("FTPUser"), user}, {QStringLiteral("FTPURL"), url}});
@@ -123,13 +122,11 @@ void MyPrefsController::setFTPPrefs(const QString& user, const QString& password
 void MyPrefsController::handleWebAccount()
 {
     doing_custom_web = false;
-    if (m_host.showFTPDetails)
-        m_host.showFTPDetails(false, this);
+    m_host.showFTPDetails(false, this);
 }
 
 void MyPrefsController::customWebHandleWebAccount()
 {
     doing_custom_web = true;
-    if (m_host.showFTPDetails)
-        m_host.showFTPDetails(true, this);
+    m_host.showFTPDetails(true, this);
 }

@@ -150,12 +150,9 @@ void MyPrefsController::locationStored()
 {
     lookUp1Indicator->hide();
     WeatherAlgorithms::sharedInstance().calcSunSetRiseTimes();
-    if (m_host.forceKeyRedraw)
-        m_host.forceKeyRedraw();
-    if (m_host.stopLookupProgressTimer)
-        m_host.stopLookupProgressTimer();
-    if (m_host.updateStats)
-        m_host.updateStats();
+    m_host.forceKeyRedraw();
+    m_host.stopLookupProgressTimer();
+    m_host.updateStats();
     AlertBox::show(AlertBox::Style::Informational, Strings::get(QStringLiteral("Details Stored")),
                    Strings::get(QStringLiteral("LocationDetailsStored")), {QStringLiteral("OK")}, {}, -1, this);
 }
@@ -181,15 +178,13 @@ void MyPrefsController::showLocation()
         return hemisphereIsSecond(this, hemisphere) ? -v : v;
     };
     const QUrl url = mapUrl(degrees("lat", "latNorthSouth"), degrees("long", "longEastWest"));
-    if (m_host.openUrl)
-        m_host.openUrl(url);
+    m_host.openUrl(url);
 }
 
 void MyPrefsController::forgetLocation(int tag)
 {
     auto redraw = [this] {
-        if (m_host.force_redraw)
-            m_host.force_redraw(true, false);
+        m_host.force_redraw(true, false);
     };
     if (tag != 0) {
         redraw();
@@ -205,11 +200,9 @@ void MyPrefsController::forgetLocation(int tag)
                    [this, redraw](int answer) {
                        if (answer != 1)
                            return;
-                       if (m_host.forgetStationData)
-                           m_host.forgetStationData();
+                       m_host.forgetStationData();
                        redraw();
-                       if (m_host.update_weather)
-                           m_host.update_weather();
+                       m_host.update_weather();
                    },
                    0, this);
 }

@@ -105,6 +105,5 @@ void MyPrefsController::handleCommsToolClick(int tag)
     // A button with no tool behind it does nothing.
     if (tag < 0 || tag >= m_commsToolList.size())
         return;
-    if (m_host.runPlugIn)
-        m_host.runPlugIn(m_commsToolList.at(tag));
+    m_host.runPlugIn(m_commsToolList.at(tag));
 }

@@ -187,18 +187,15 @@ QWidget* MyPrefsController::makeWebPane()
     connect(uploadNow, &QPushButton::clicked, this, [this] { updateSimpleWebPagesNow(); });
     connect(account, &QPushButton::clicked, this, [this] { handleWebAccount(); });
     connect(directory, &QPushButton::clicked, this, [this] {
-        if (m_host.showWebDirectory)
-            m_host.showWebDirectory(this);
+        m_host.showWebDirectory(this);
     });
     connect(auxFiles, &QPushButton::clicked, this, [this] {
-        if (m_host.showAuxCustomWebList)
-            m_host.showAuxCustomWebList();
+        m_host.showAuxCustomWebList();
     });
     connect(webTags, &QPushButton::clicked, this, [this] { displayWebTags(); });
     connect(customAccount, &QPushButton::clicked, this, [this] { customWebHandleWebAccount(); });
     connect(customTest, &QPushButton::clicked, this, [this] {
-        if (m_host.processCustomWebPagesNow)
-            m_host.processCustomWebPagesNow();
+        m_host.processCustomWebPagesNow();
     });
 
     return pane;
@@ -284,8 +281,7 @@ void MyPrefsController::installWebGroups()
         Defaults& d = Defaults::sharedInstance();
         d.synchronize();
         enableWebControls();
-        if (m_host.runKicker)
-            m_host.runKicker(d.boolForKey(QStringLiteral("kicker")));
+        m_host.runKicker(d.boolForKey(QStringLiteral("kicker")));
     });
     m_binder->addGroup(QStringLiteral("customWeb"), [this](const PrefsEdit&) {
         m_binder->fillGroup(QStringLiteral("customWeb"));
@@ -302,16 +298,13 @@ void MyPrefsController::handle_wunderground(int tag)
     const QString id = Defaults::sharedInstance().stringForKey(QStringLiteral("wundergroundStationID"));
     switch (tag) {
     case 200:
-        if (m_host.openUrl)
-            m_host.openUrl(QUrl(QString::fromLatin1(kWundergroundSite) + QLatin1String("/signup")));
+        m_host.openUrl(QUrl(QString::fromLatin1(kWundergroundSite) + QLatin1String("/signup")));
         break;
     case 500:
-        if (m_host.openUrl)
-            m_host.openUrl(wundergroundStationPage(id));
+        m_host.openUrl(wundergroundStationPage(id));
         break;
     case 2:
-        if (m_host.SetWundregroundRunState)
-            m_host.SetWundregroundRunState(2);
+        m_host.SetWundregroundRunState(2);
         break;
     case 80: {
         QString password;
@@ -319,13 +312,11 @@ void MyPrefsController::handle_wunderground(int tag)
                 != Keychain::Status::Success
             || password.isEmpty() || id.isEmpty())
             return;
-        if (m_host.SetWundregroundRunState)
-            m_host.SetWundregroundRunState(1);
+        m_host.SetWundregroundRunState(1);
         break;
     }
     case 81:
-        if (m_host.SetWundregroundRunState)
-            m_host.SetWundregroundRunState(0);
+        m_host.SetWundregroundRunState(0);
         break;
     default:
         break;
@@ -339,22 +330,18 @@ void MyPrefsController::handle_CWOP(int tag)
     const QString id = Defaults::sharedInstance().stringForKey(QStringLiteral("CWOPStationID"));
     switch (tag) {
     case 200:
-        if (m_host.openUrl)
-            m_host.openUrl(QUrl(QString::fromLatin1(kCWOPSite) + QLatin1String("/SIGN-UP.html")));
+        m_host.openUrl(QUrl(QString::fromLatin1(kCWOPSite) + QLatin1String("/SIGN-UP.html")));
         break;
     case 500:
-        if (m_host.openUrl)
-            m_host.openUrl(CWOPStationPage(id));
+        m_host.openUrl(CWOPStationPage(id));
         break;
     case 80:
         if (id.isEmpty())
             return;
-        if (m_host.SetCWOPRunState)
-            m_host.SetCWOPRunState(1);
+        m_host.SetCWOPRunState(1);
         break;
     case 81:
-        if (m_host.SetCWOPRunState)
-            m_host.SetCWOPRunState(0);
+        m_host.SetCWOPRunState(0);
         break;
     default:
         break;
@@ -366,7 +353,7 @@ void MyPrefsController::handle_customCGI(int tag)
 {
     m_binder->writeGroup(QStringLiteral("customCGI"));
     // An empty address is the worker's to report.
-    if ((tag == 80 || tag == 81) && m_host.SetCustomCGIRunState)
+    if (tag == 80 || tag == 81)
         m_host.SetCustomCGIRunState(tag == 80 ? 1 : 0);
 }
 
@@ -398,7 +385,7 @@ void MyPrefsController::updateWithCustomWebStatus(int status)
         // Only the pages' index is opened, not every file the run made.
         const QString folder = Defaults::sharedInstance().stringForKey(QStringLiteral("CustomWebPageSavePath1"));
         const QFileInfo index(QDir(folder), QStringLiteral("index.html"));
-        if (!folder.isEmpty() && index.isFile() && m_host.openUrl)
+        if (!folder.isEmpty() && index.isFile())
             m_host.openUrl(QUrl::fromLocalFile(index.absoluteFilePath()));
     }
 }
@@ -433,29 +420,25 @@ void MyPrefsController::bgImagePanelDidEnd(const QString& file)
 
 void MyPrefsController::viewWebPages()
 {
-    const QString folder = m_host.getWebPath ? m_host.getWebPath() : QString();
+    const QString folder = m_host.getWebPath().value_or(QString());
     m_binder->writeGroup(QStringLiteral("webText"));
     QPointer<MyPrefsController> self(this);
     auto open = [self, folder] {
         if (!self)
             return;
         self->clearGeneratingPages();
-        if (!folder.isEmpty() && self->m_host.openUrl)
+        if (!folder.isEmpty())
             self->m_host.openUrl(QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("index.html"))));
     };
     // The pages are made on the generator's own thread: the index page is
     // opened once they are there, not before.
     setGeneratingPages();
-    if (m_host.makeWebPagesLocally)
-        m_host.makeWebPagesLocally(open);
-    else
-        open();
+    m_host.makeWebPagesLocally(open);
 }
 
 void MyPrefsController::updateSimpleWebPagesNow()
 {
-    if (m_host.uploadWebPagesNow)
-        m_host.uploadWebPagesNow();
+    m_host.uploadWebPagesNow();
 }
 
 void MyPrefsController::setGeneratingPages()
@@ -480,8 +463,7 @@ void MyPrefsController::clearGeneratingPages()
 
 void MyPrefsController::handleCWOPDetails()
 {
-    if (m_host.showCWOPDetails)
-        m_host.showCWOPDetails(this);
+    m_host.showCWOPDetails(this);
 }
 
 void MyPrefsController::displayWebTags()
@@ -512,7 +494,7 @@ void MyPrefsController::enableWebControls()
     enable("webAccountButton", master && ftp);
     enable("uploadNowButton", master && ftp);
     if (auto* path = findChild<QLineEdit*>(QStringLiteral("webPathText")))
-        path->setText(m_host.getWebPath ? m_host.getWebPath() : d.stringForKey(QStringLiteral("webPath")));
+        path->setText(m_host.getWebPath().value_or(d.stringForKey(QStringLiteral("webPath"))));
 
     const bool custom = d.boolForKey(QStringLiteral("CustomWebPagesEnabled"));
     for (const char* name : {"customPathButton0", "customPathButton1", "customPathButton2", "customWebUploadRateMenu",

@@ -10,7 +10,6 @@
 #include <QCameraDevice>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -69,12 +68,6 @@ void enable(const QWidget* root, const char* name, bool yes)
         w->setEnabled(yes);
 }
 
-void call(const std::function<void()>& f)
-{
-    if (f)
-        f();
-}
-
 // The channel (0-2) of a control named <prefix>1 to <prefix>3; -1 for others.
 int channelOf(const QString& sender, const char* prefix)
 {
@@ -112,9 +105,7 @@ QWidget* MyPrefsController::makeWebcamPane()
     connect(camera, &QComboBox::activated, this, [this] { handleWebCamSelect(); });
     QPushButton* localFile = pathRow(form, "webcamLocalFilePath", "Picture file:", "webcamLocalFileButton", 4);
     connect(localFile, &QPushButton::clicked, this, [this] {
-        openPanelDidEnd(4, m_host.chooseFile ? m_host.chooseFile(this)
-                                             : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                                            QStringLiteral("Pictures (*.jpg *.tiff *.tif)")));
+        openPanelDidEnd(4, askForFile(QStringLiteral("Pictures (*.jpg *.tiff *.tif)")));
     });
     field(form, "sourceRemoteFileURL", "Remote address:");
     popUp(form, "webCamSizeMenu", "Picture size:", kPictureSizes);
@@ -186,32 +177,32 @@ void MyPrefsController::installWebcamGroups()
         // A new picture size rebuilds the capture; any other size leaves it running.
         if (edit.written.contains(sizeKey) &&
             Defaults::toInteger(edit.previous.value(sizeKey)) != Defaults::toInteger(edit.written.value(sizeKey)))
-            call(m_host.restartCapture);
+            m_host.restartCapture();
         const bool on = Defaults::toBool(edit.written.value(onKey));
         if (edit.written.contains(onKey) && Defaults::toBool(edit.previous.value(onKey)) != on) {
             if (on) {
                 // With no camera chosen the stored one is used.
                 if (const QString id = selectedCameraID(); !id.isEmpty())
                     Defaults::sharedInstance().setObject(id, QStringLiteral("mySavedCamID"));
-                call(m_host.restartCapture);
+                m_host.restartCapture();
             } else {
-                call(m_host.releaseCamera);
+                m_host.releaseCamera();
             }
         }
-        call(m_host.setOverlayAttributes);
+        m_host.setOverlayAttributes();
         setupWebCamOptions();
     });
     m_binder->addGroup(QStringLiteral("imageryOn"), {});
     m_binder->addGroup(QStringLiteral("imageryURL"), [this](const PrefsEdit& edit) {
         const int channel = channelOf(edit.sender, "imageryURL");
-        if (channel >= 0 && m_host.fetchImageryForLocation)
+        if (channel >= 0)
             m_host.fetchImageryForLocation(channel);
     });
     m_binder->addGroup(QStringLiteral("imagery"), [this](const PrefsEdit& edit) {
         if (edit.sender != QLatin1String("desktopImageMenu"))
             return;
         const qint64 n = Defaults::toInteger(edit.written.value(QStringLiteral("desktopImageMenu")));
-        if (n > 0 && n <= 3 && m_host.directSetDesktopImage)
+        if (n > 0 && n <= 3)
             m_host.directSetDesktopImage(int(n - 1));
     });
 }
@@ -307,18 +298,16 @@ void MyPrefsController::handleWebCamSource(int row)
         // No camera in the pop-up keeps the stored one.
         if (const QString id = selectedCameraID(); !id.isEmpty())
             d.setObject(id, QStringLiteral("mySavedCamID"));
-        if (m_host.enableCameraSettingsButton)
-            m_host.enableCameraSettingsButton(true);
+        m_host.enableCameraSettingsButton(true);
     } else if (row == 1 || row == 2) {
-        if (m_host.enableCameraSettingsButton)
-            m_host.enableCameraSettingsButton(false);
+        m_host.enableCameraSettingsButton(false);
         d.setObject(QString::number(row), QStringLiteral("webCamSource"));
     } else {
         updateWebCamSourceWidgets();
         return;
     }
-    call(m_host.reconfigureCapture);
-    if (m_host.getWebCamVisible && m_host.getWebCamVisible() && m_host.setPreviewVisible)
+    m_host.reconfigureCapture();
+    if (m_host.getWebCamVisible())
         m_host.setPreviewVisible(row == 0);
     updateWebCamSourceWidgets();
 }
@@ -329,7 +318,7 @@ void MyPrefsController::handleWebCamSelect()
     if (id.isEmpty())
         return;
     Defaults::sharedInstance().setObject(id, QStringLiteral("mySavedCamID"));
-    call(m_host.restartCapture);
+    m_host.restartCapture();
 }
 
 void MyPrefsController::handleWebCamOptions(const QString& sender)
@@ -339,14 +328,14 @@ void MyPrefsController::handleWebCamOptions(const QString& sender)
 
 void MyPrefsController::connectWebCam()
 {
-    call(m_host.runVideo);
+    m_host.runVideo();
     setupWebCamOptions();
 }
 
 void MyPrefsController::webcamPreview()
 {
     handleWebCamOptions(QStringLiteral("webcamPreview"));
-    call(m_host.showLiveVideo);
+    m_host.showLiveVideo();
 }
 
 void MyPrefsController::loadImageryPrefs()

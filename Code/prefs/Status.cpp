@@ -189,8 +189,8 @@ constexpr const char* kNoCountYet = "0/0";
 
 } // namespace
 
-Status::Status(StatusSource source, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_source(std::move(source))
+Status::Status(StatusSource& source, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_source(source)
 {
     setObjectName(QStringLiteral("Status"));
     setWindowTitle(Strings::get(QStringLiteral("Status")));
@@ -326,7 +326,7 @@ QString Status::lastRun(const QDateTime& date) const
 
 void Status::runStatus()
 {
-    const StatusSource& s = m_source;
+    StatusSource& s = m_source;
 
     quint64 total = 0;
     QProgressBar* bars[2] = {ftp_progress1, ftp_progress2};
@@ -358,7 +358,7 @@ void Status::runStatus()
     setText("simple_web_last_update_time_string", lastRun(s.simpleWebLastRunDate()));
 
     setText("uptime_string", s.uptimeStringWithSeconds());
-    setText("version_string", QString::asprintf("V%-2.2f, Build %lld", s.versionNumber, qlonglong(s.buildNumber)));
+    setText("version_string", QString::asprintf("V%-2.2f, Build %lld", s.versionNumber(), qlonglong(s.buildNumber())));
 
     const StatusSource::Comms comms = s.comms();
     setText("comms_state_string", StatusText::comms(comms, s.secondsSinceStart()));

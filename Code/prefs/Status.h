@@ -35,7 +35,8 @@ class Status : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Status(StatusSource source, QWidget* parent = nullptr);
+    // `source` belongs to the caller and outlives the window.
+    explicit Status(StatusSource& source, QWidget* parent = nullptr);
     ~Status() override;
 
     // Shows the window in front and records that it is open.
@@ -64,7 +65,7 @@ private:
     void setCounts(const char* name, quint64 sent, quint64 acknowledged);
     QString lastRun(const QDateTime& date) const;
 
-    StatusSource m_source;
+    StatusSource& m_source;
     QLocale m_locale;
     QString twelve_hour_formatter;
     QString twentyfour_hour_formatter;

@@ -2,13 +2,13 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
-
-// What the status window reads of the rest of the program, once a second.
-// Every entry starts with its "not in use" answer; the controller replaces
-// those it can answer. Each is called on the main thread and must only read.
-struct StatusSource
+// What the status window reads of the rest of the program, once a second;
+// the controller's adapter implements it. Every method's default body is the
+// "not in use" answer of a part that is not there. Each is called on the main
+// thread and must only read, apart from updateRCPLogArrayCount.
+class StatusSource
 {
+public:
     // The station's communications counters, copied from the station record.
     struct Comms
     {
@@ -18,46 +18,48 @@ struct StatusSource
         bool driverTalking = false;  // the driver reports communication
     };
 
+    virtual ~StatusSource() = default;
+
     // The two FTP upload threads (0 and 1): status code, queue length, bytes
     // sent. A thread that does not exist is "Not In Use".
-    std::function<int(int thread)> ftpThreadStatus = [](int) { return 9; };
-    std::function<qint64(int thread)> ftpQueueSize = [](int) { return qint64(0); };
-    std::function<quint64(int thread)> ftpBytesSent = [](int) { return quint64(0); };
+    virtual int ftpThreadStatus(int /*thread*/) const { return 9; }
+    virtual qint64 ftpQueueSize(int /*thread*/) const { return 0; }
+    virtual quint64 ftpBytesSent(int /*thread*/) const { return 0; }
 
     // The three observation uploads: last state, packets sent, packets acknowledged.
-    std::function<qint64()> wundergroundState = [] { return qint64(100); };
-    std::function<quint64()> wundergroundSentPackets = [] { return quint64(0); };
-    std::function<quint64()> wundergroundBadPackets = [] { return quint64(0); };
-    std::function<qint64()> customCGIState = [] { return qint64(100); };
-    std::function<quint64()> customCGISentPackets = [] { return quint64(0); };
-    std::function<quint64()> customCGIBadPackets = [] { return quint64(0); };
-    std::function<qint64()> CWOPState = [] { return qint64(100); };
-    std::function<quint64()> CWOPSentPackets = [] { return quint64(0); };
-    std::function<quint64()> CWOPBadPackets = [] { return quint64(0); };
+    virtual qint64 wundergroundState() const { return 100; }
+    virtual quint64 wundergroundSentPackets() const { return 0; }
+    virtual quint64 wundergroundBadPackets() const { return 0; }
+    virtual qint64 customCGIState() const { return 100; }
+    virtual quint64 customCGISentPackets() const { return 0; }
+    virtual quint64 customCGIBadPackets() const { return 0; }
+    virtual qint64 CWOPState() const { return 100; }
+    virtual quint64 CWOPSentPackets() const { return 0; }
+    virtual quint64 CWOPBadPackets() const { return 0; }
 
     // The web page generators: state and the end of their last run (invalid
     // when there was none).
-    std::function<int()> customWebState = [] { return 100; };
-    std::function<QDateTime()> customWebLastRunDate = [] { return QDateTime(); };
-    std::function<int()> simpleWebState = [] { return 100; };
-    std::function<QDateTime()> simpleWebLastRunDate = [] { return QDateTime(); };
+    virtual int customWebState() const { return 100; }
+    virtual QDateTime customWebLastRunDate() const { return QDateTime(); }
+    virtual int simpleWebState() const { return 100; }
+    virtual QDateTime simpleWebLastRunDate() const { return QDateTime(); }
 
     // The program's version number and build, for the version line.
-    double versionNumber = 0;
-    qint64 buildNumber = 0;
+    virtual double versionNumber() const { return 0; }
+    virtual qint64 buildNumber() const { return 0; }
 
-    std::function<QString()> uptimeStringWithSeconds = [] { return QString(); };
+    virtual QString uptimeStringWithSeconds() const { return QString(); }
     // Seconds since the program started.
-    std::function<double()> secondsSinceStart = [] { return 0.0; };
-    std::function<Comms()> comms = [] { return Comms(); };
+    virtual double secondsSinceStart() const { return 0.0; }
+    virtual Comms comms() const { return Comms(); }
 
     // Drops remote-control request times older than an hour, then counts the rest.
-    std::function<void()> updateRCPLogArrayCount = [] {};
-    std::function<quint64()> getNumberOFRCPAccesses = [] { return quint64(0); };
+    virtual void updateRCPLogArrayCount() {}
+    virtual quint64 getNumberOFRCPAccesses() const { return 0; }
 
     // The webcam: 0 failed, 1 disabled, 2 running; movie frames captured
     // since start; whether it is off for the night.
-    std::function<int()> webCamStatus = [] { return 1; };
-    std::function<qint64()> webCamFrameCount = [] { return qint64(0); };
-    std::function<bool()> nightTimeForVideo = [] { return false; };
+    virtual int webCamStatus() const { return 1; }
+    virtual qint64 webCamFrameCount() const { return 0; }
+    virtual bool nightTimeForVideo() const { return false; }
 };

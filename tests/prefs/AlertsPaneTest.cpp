@@ -52,7 +52,8 @@ protected:
 
 TEST_F(AlertsPane, TriggerMenuTitlesNameWhatTheBuiltInAlertsCheck)
 {
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     auto* rainMenu = child<QComboBox>(window, "rainAlertTriggerMenu");
     auto* skyMenu = child<QComboBox>(window, "skyAlertTriggerMenu");
     EXPECT_EQ(child<QComboBox>(window, "skyAlertTriggerTimeMenu")->currentText(), "At any hour");
@@ -82,7 +83,8 @@ TEST_F(AlertsPane, TriggerMenuTitlesNameWhatTheBuiltInAlertsCheck)
 TEST_F(AlertsPane, TheRainBucketGroupShowsStoredStringsAndWritesOnlyItsOwnKeys)
 {
     d.setObjects({{"RBClearRainRateCB", "1"}, {"RBClearInSecs", "900"}});
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     EXPECT_TRUE(child<QCheckBox>(window, "RBClearRainRateCB")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(window, "RBEmailWhenClearedCB")->isChecked());
     EXPECT_EQ(child<QSpinBox>(window, "RBClearInSecs")->value(), 900);
@@ -98,15 +100,21 @@ TEST_F(AlertsPane, TheRainBucketGroupShowsStoredStringsAndWritesOnlyItsOwnKeys)
 
 TEST_F(AlertsPane, ItemAndSoundPanelsWriteTheirKeyOnlyWhenAFileIsChosen)
 {
-    PrefsHost host;
-    QString next;
-    QString soundFolder, soundFilter;
-    host.chooseFile = [&next](QWidget*) { return next; };
-    host.chooseSoundFile = [&](QWidget*, const QString& folder, const QString& filter) {
-        soundFolder = folder;
-        soundFilter = filter;
-        return next;
-    };
+    struct Host : PrefsHost
+    {
+        QString next;
+        QString soundFolder, soundFilter;
+        std::optional<QString> chooseFile(QWidget*) override { return next; }
+        std::optional<QString> chooseSoundFile(QWidget*, const QString& folder, const QString& filter) override
+        {
+            soundFolder = folder;
+            soundFilter = filter;
+            return next;
+        }
+    } host;
+    QString& next = host.next;
+    const QString& soundFolder = host.soundFolder;
+    const QString& soundFilter = host.soundFilter;
     MyPrefsController window{host};
     const std::pair<const char*, const char*> panels[] = {{"RBTriggeredChoose", "RBUserItemWhenTriggeredPath"},
                                                           {"RBClearedChoose", "RBUserItemWhenClearedPath"},
@@ -147,21 +155,29 @@ TEST_F(AlertsPane, ATestMailWritesTheAccountFirstAndTheAddressAgainOnlyWhenSent)
         {"testEmail2", "emailText2", "Email2", "you@example.test", true},
         {"testEmail1", "emailText", "Email1", "", true},  // the mail service reports the empty address
     };
-    PrefsHost host;
     struct Seen
     {
         QString address, server;
         QWidget* window = nullptr;
         bool spinning = false;
-    } seen;
-    bool answer = false;
-    const char* key = nullptr;
-    host.test_email = [&](const QString& address, QWidget* window) {
-        seen = {address, d.stringForKey("emailSMTPServer"), window,
-                !window->findChild<QProgressBar*>("emailTestIndicator")->isHidden()};
-        d.setObject(QStringLiteral("changed@elsewhere"), QString::fromLatin1(key));
-        return answer;
     };
+    struct Host : PrefsHost
+    {
+        Seen seen;
+        bool answer = false;
+        const char* key = nullptr;
+        bool test_email(const QString& address, QWidget* window) override
+        {
+            Defaults& d = Defaults::sharedInstance();
+            seen = {address, d.stringForKey("emailSMTPServer"), window,
+                    !window->findChild<QProgressBar*>("emailTestIndicator")->isHidden()};
+            d.setObject(QStringLiteral("changed@elsewhere"), QString::fromLatin1(key));
+            return answer;
+        }
+    } host;
+    const Seen& seen = host.seen;
+    bool& answer = host.answer;
+    const char*& key = host.key;
     MyPrefsController window{host};
     int server = 0;
     for (const Case& c : cases) {
@@ -184,24 +200,27 @@ TEST_F(AlertsPane, ATestMailWritesTheAccountFirstAndTheAddressAgainOnlyWhenSent)
 class RulesList : public AlertsPane
 {
 protected:
-    PrefsHost host()
+    // The rules controller's side, over `rules`, noting each call in `calls`.
+    struct RulesHost : PrefsHost
     {
-        PrefsHost h;
-        h.customAlertNames = [this] { return rules; };
-        h.newRule = [this] { calls << "new"; };
-        h.editSelectedRule = [this](int row) { calls << QStringLiteral("edit %1").arg(row); };
-        h.removeRule = [this](int row) {
-            calls << QStringLiteral("remove %1").arg(row);
-            if (row < 0 || row >= rules.size())
+        explicit RulesHost(RulesList& test) : t(test) {}
+        QStringList customAlertNames() override { return t.rules; }
+        void newRule() override { t.calls << "new"; }
+        void editSelectedRule(int row) override { t.calls << QStringLiteral("edit %1").arg(row); }
+        bool removeRule(int row) override
+        {
+            t.calls << QStringLiteral("remove %1").arg(row);
+            if (row < 0 || row >= t.rules.size())
                 return false;
-            rules.removeAt(row);
+            t.rules.removeAt(row);
             return true;
-        };
-        h.ruleDeletedCheckWindow = [this](int row) { calls << QStringLiteral("checkWindow %1").arg(row); };
-        h.lockOutCustomAlertsProcessingTemporarily = [this] { calls << "lockOut"; };
-        h.saveRulesArray = [this] { calls << "save"; };
-        return h;
-    }
+        }
+        void ruleDeletedCheckWindow(int row) override { t.calls << QStringLiteral("checkWindow %1").arg(row); }
+        void lockOutCustomAlertsProcessingTemporarily() override { t.calls << "lockOut"; }
+        void saveRulesArray() override { t.calls << "save"; }
+        RulesList& t;
+    };
+    PrefsHost& host() { return m_host; }
     static QStringList shown(const QListWidget* list)
     {
         QStringList names;
@@ -229,6 +248,7 @@ protected:
 
     QStringList rules{"Frost", "Gale", "Storm"};
     QStringList calls;
+    RulesHost m_host{*this};
 };
 
 TEST_F(RulesList, IsBoundOnceTheRulesAreLoadedAndEditsTheSelectedRule)

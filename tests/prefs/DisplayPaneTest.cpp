@@ -48,7 +48,8 @@ protected:
 TEST_F(DisplayPane, LockedDewPointFollowsTheTemperatureUnitsInBothKeys)
 {
     d.setObjects({{"lockTempDew", qint64(1)}, {"temperatureUnitsMenu", qint64(1)}, {"dewpointUnitsMenu", qint64(1)}});
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     EXPECT_FALSE(get<QComboBox>(window, "dewpointUnitsMenu")->isEnabled());
     choose(window, "temperatureUnitsMenu", 0);
     EXPECT_EQ(d.integerForKey("temperatureUnitsMenu"), 0);
@@ -68,7 +69,8 @@ TEST_F(DisplayPane, DewPointTakesTheNewTemperatureUnitUnlessItWasSetApart)
     // A dew point unit unlike the temperature's was set apart and stays.
     for (const Case& c : {Case{1, 1, 0, 0}, Case{0, 0, 1, 1}, Case{0, 1, 1, 1}, Case{1, 0, 0, 0}, Case{0, 1, 0, 1}}) {
         d.setObjects({{"temperatureUnitsMenu", c.temperature}, {"dewpointUnitsMenu", c.dewPoint}});
-        MyPrefsController window{PrefsHost{}};
+        PrefsHost none;
+        MyPrefsController window{none};
         choose(window, "temperatureUnitsMenu", c.chosen);
         EXPECT_EQ(d.integerForKey("temperatureUnitsMenu"), c.chosen);
         EXPECT_EQ(d.integerForKey("dewpointUnitsMenu"), c.dewPointAfter) << c.temperature << c.dewPoint << c.chosen;
@@ -76,7 +78,8 @@ TEST_F(DisplayPane, DewPointTakesTheNewTemperatureUnitUnlessItWasSetApart)
     }
     // Another unit's change leaves dew point alone.
     d.setObjects({{"temperatureUnitsMenu", qint64(0)}, {"dewpointUnitsMenu", qint64(1)}});
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     choose(window, "pressureUnitsMenu", 2);
     EXPECT_EQ(d.integerForKey("dewpointUnitsMenu"), 1);
 }
@@ -96,13 +99,15 @@ TEST_F(DisplayPane, ConvertedThresholdsAreShownRoundedAndKeptExactWhenLeftAlone)
                           Case{"rainDayValue", "precipitationUnitsMenu", 1, "0.04"},
                           Case{"rainDayValue", "precipitationUnitsMenu", 0, "1"}}) {
         d.setObject(c.units, QString::fromLatin1(c.unitsKey));
-        MyPrefsController window{PrefsHost{}};
+        PrefsHost none;
+        MyPrefsController window{none};
         EXPECT_EQ(get<QLineEdit>(window, c.field)->text(), QString::fromLatin1(c.shown)) << c.field << c.units;
     }
     // Writing a neighbour of the same group keeps the exact stored value, not the rounded text.
     d.setObject(qint64(1), "temperatureUnitsMenu");
     d.setObject(qint64(1), "precipitationUnitsMenu");
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     type(window, "HdegreeDaysRefTemperature", "60");
     type(window, "rainSeasonOffset", "2");
     EXPECT_DOUBLE_EQ(d.doubleForKey("NOAALowTemperatureF"), -17.76);
@@ -112,7 +117,8 @@ TEST_F(DisplayPane, ConvertedThresholdsAreShownRoundedAndKeptExactWhenLeftAlone)
 TEST_F(DisplayPane, RainDayThresholdIsStoredInMillimetresAndShownInTheUnitsOfTheMoment)
 {
     d.setObject(qint64(1), "precipitationUnitsMenu");
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     type(window, "rainDayValue", "0.04");
     EXPECT_DOUBLE_EQ(d.doubleForKey("rainDayValue"), 1.016);
 
@@ -127,7 +133,8 @@ TEST_F(DisplayPane, RainDayThresholdIsStoredInMillimetresAndShownInTheUnitsOfThe
 TEST_F(DisplayPane, ThresholdTypedInFahrenheitIsStoredInCelsiusAndShownAsTyped)
 {
     d.setObject(qint64(1), "temperatureUnitsMenu");
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     type(window, "NOAAHighTemperatureF", "90");
     EXPECT_NEAR(d.doubleForKey("NOAAHighTemperatureF"), 32.2222222, 1e-6);
     window.setupMiscOptions2();
@@ -136,10 +143,16 @@ TEST_F(DisplayPane, ThresholdTypedInFahrenheitIsStoredInCelsiusAndShownAsTyped)
 
 TEST_F(DisplayPane, ADialColourRedrawsTheDialsAndAGraphColourOnlyTheGraphs)
 {
-    QStringList redraws;
-    PrefsHost host;
-    host.force_redraw = [&](bool stats, bool gauges) { redraws << QStringLiteral("force_redraw %1 %2").arg(stats).arg(gauges); };
-    host.force_redraw_of_basic_graphs = [&] { redraws << QStringLiteral("graphs"); };
+    struct Host : PrefsHost
+    {
+        QStringList redraws;
+        void force_redraw(bool stats, bool gauges) override
+        {
+            redraws << QStringLiteral("force_redraw %1 %2").arg(stats).arg(gauges);
+        }
+        void force_redraw_of_basic_graphs() override { redraws << QStringLiteral("graphs"); }
+    } host;
+    QStringList& redraws = host.redraws;
     MyPrefsController window{host};
 
     auto pick = [&](const char* name, const QColor& colour) {

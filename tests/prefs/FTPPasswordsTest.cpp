@@ -49,10 +49,11 @@ protected:
         // Each test starts without the two items.
         Keychain::sharedInstance().removePassword(kSimple);
         Keychain::sharedInstance().removePassword(kCustom);
-        m_window = std::make_unique<MyPrefsController>(PrefsHost{});
+        m_window = std::make_unique<MyPrefsController>(m_host);
     }
 
     PrivateKeyring* m_keyring = nullptr;
+    PrefsHost m_host;
     std::unique_ptr<MyPrefsController> m_window;
 };
 

@@ -29,21 +29,22 @@ struct Calls
     QUrl opened;
 };
 
-PrefsHost recordingHost(Calls& calls)
+// Notes the calls the location tab makes.
+struct RecordingHost : PrefsHost
 {
-    PrefsHost h;
-    auto note = [&calls](const char* name) { return [&calls, name] { calls.made << name; }; };
-    h.forceKeyRedraw = note("forceKeyRedraw");
-    h.stopLookupProgressTimer = note("stopLookupProgressTimer");
-    h.updateStats = note("updateStats");
-    h.forgetStationData = note("forgetStationData");
-    h.update_weather = note("update_weather");
-    h.force_redraw = [&calls](bool stats, bool gauges) {
+    explicit RecordingHost(Calls& calls) : calls(calls) {}
+    void forceKeyRedraw() override { calls.made << "forceKeyRedraw"; }
+    void stopLookupProgressTimer() override { calls.made << "stopLookupProgressTimer"; }
+    void updateStats() override { calls.made << "updateStats"; }
+    void forgetStationData() override { calls.made << "forgetStationData"; }
+    void update_weather() override { calls.made << "update_weather"; }
+    void force_redraw(bool stats, bool gauges) override
+    {
         calls.made << QStringLiteral("force_redraw %1 %2").arg(stats).arg(gauges);
-    };
-    h.openUrl = [&calls](const QUrl& url) { calls.opened = url; };
-    return h;
-}
+    }
+    void openUrl(const QUrl& url) override { calls.opened = url; }
+    Calls& calls;
+};
 
 class LocationPane : public FreshSettingsTest
 {
@@ -74,7 +75,8 @@ protected:
     }
 
     Calls m_calls;
-    std::unique_ptr<MyPrefsController> m_window = std::make_unique<MyPrefsController>(recordingHost(m_calls));
+    RecordingHost m_host{m_calls};
+    std::unique_ptr<MyPrefsController> m_window = std::make_unique<MyPrefsController>(m_host);
 };
 
 TEST_F(LocationPane, StoredPositionsAreShownAsDegreesMinutesAndHundredths)
@@ -206,8 +208,10 @@ TEST(Screenshots, PreferencesWindowTabs)
     d.setObject(309025, "locLatitude");
     d.setObject(-730, "locLongitude");
     d.setObject(52.5, "locElevation");
-    PrefsHost host;
-    host.customAlertNames = [] { return QStringList{"Frost warning", "Gale", "Low battery"}; };
+    struct Host : PrefsHost
+    {
+        QStringList customAlertNames() override { return {"Frost warning", "Gale", "Low battery"}; }
+    } host;
     MyPrefsController window{host};
     window.bindToRulesBrowser();
     window.resize(640, 420);

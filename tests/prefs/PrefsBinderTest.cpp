@@ -35,7 +35,8 @@ class PrefsTable : public FreshSettingsTest
 TEST_F(PrefsTable, EveryRowReachesAControlOfTheWindowAndARegisteredKey)
 {
     const QVariantMap factory = SettingsRegistry::buildFactoryTable();
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     for (const PrefsRow& row : prefsTable()) {
         SCOPED_TRACE(row.key);
         if (row.form == PrefsForm::Literal)
@@ -55,7 +56,8 @@ TEST_F(PrefsTable, FillingTheWindowWritesNothing)
     d.registerDefaults(SettingsRegistry::buildFactoryTable());
     d.setObject(309025, "locLatitude");
     const quint64 saves = d.saveCount();
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     window.set_location_in_prefs_dialog();
     window.setupLatLong();
     EXPECT_EQ(d.saveCount(), saves);
@@ -66,7 +68,8 @@ TEST_F(PrefsTable, ACheckBoxWritesANumberAndAnEditWritesItsWholeGroupInOneSave)
 {
     Defaults& d = Defaults::sharedInstance();
     d.registerDefaults(SettingsRegistry::buildFactoryTable());
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     auto* box = window.findChild<QCheckBox*>("AdaptiveSampleTimeCB");
     auto* period = window.findChild<QComboBox*>("SampleTime");
     ASSERT_TRUE(box && period);
@@ -96,12 +99,14 @@ TEST_F(PrefsTable, AStoredYesAndAStoredOneShowTheSameState)
     Defaults& d = Defaults::sharedInstance();
     for (const QVariant& stored : {QVariant(QStringLiteral("YES")), QVariant(qint64(1)), QVariant(QStringLiteral("1"))}) {
         d.setObject(stored, "AdaptiveSampleTimeCB");
-        MyPrefsController window{PrefsHost{}};
+        PrefsHost none;
+        MyPrefsController window{none};
         EXPECT_TRUE(window.findChild<QCheckBox*>("AdaptiveSampleTimeCB")->isChecked()) << stored.toString().toStdString();
     }
     for (const QVariant& stored : {QVariant(QStringLiteral("NO")), QVariant(qint64(0)), QVariant(QStringLiteral("0"))}) {
         d.setObject(stored, "AdaptiveSampleTimeCB");
-        MyPrefsController window{PrefsHost{}};
+        PrefsHost none;
+        MyPrefsController window{none};
         EXPECT_FALSE(window.findChild<QCheckBox*>("AdaptiveSampleTimeCB")->isChecked()) << stored.toString().toStdString();
     }
 }
@@ -110,7 +115,8 @@ TEST_F(PrefsTable, AKeyWrittenOnlyByItsOwnControlKeepsAValueNoItemCarries)
 {
     Defaults& d = Defaults::sharedInstance();
     d.setObject(QStringLiteral("90"), "SampleTime");  // no item is tagged 90
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     window.findChild<QCheckBox*>("AdaptiveSampleTimeCB")->click();
     EXPECT_EQ(d.objectForKey("SampleTime").toString(), "90");
 }
@@ -137,7 +143,8 @@ TEST_F(PrefsTable, APopUpShowsNoItemForAValueNoItemCarries)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.stored);
         d.setObject(QString::fromLatin1(c.stored), QString::fromLatin1(c.key));
-        MyPrefsController window{PrefsHost{}};
+        PrefsHost none;
+        MyPrefsController window{none};
         EXPECT_EQ(window.findChild<QComboBox*>(QString::fromLatin1(c.key))->currentText(), QString::fromLatin1(c.shown));
     }
 }

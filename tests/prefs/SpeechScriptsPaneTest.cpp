@@ -14,6 +14,15 @@
 
 namespace {
 
+// A file chooser answering `next`; counts the rereads of the webcam's picture.
+struct FileHost : PrefsHost
+{
+    QString next;
+    int rereads = 0;
+    std::optional<QString> chooseFile(QWidget*) override { return next; }
+    void forceReloadFromDiskForLocalFile() override { ++rereads; }
+};
+
 class SpeechScriptsPane : public FreshSettingsTest
 {
 protected:
@@ -41,9 +50,8 @@ protected:
 
 TEST_F(SpeechScriptsPane, EveryScriptButtonWritesTheDelay)
 {
-    PrefsHost host;
-    QString next;
-    host.chooseFile = [&next](QWidget*) { return next; };
+    FileHost host;
+    QString& next = host.next;
     MyPrefsController window{host};
     auto* delay = window.findChild<QLineEdit*>("shutDownScriptDelay");
     struct Case
@@ -73,7 +81,8 @@ TEST_F(SpeechScriptsPane, EveryScriptButtonWritesTheDelay)
 TEST_F(SpeechScriptsPane, ClearingWithAnyTagButOneClearsTheShutDownScript)
 {
     d.setObjects({{"startUpScriptPath", "/a"}, {"shutDownScriptPath", "/b"}});
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     window.handleClearStartupShutdownScripts(7);
     EXPECT_EQ(d.stringForKey("startUpScriptPath"), "/a");
     EXPECT_EQ(d.stringForKey("shutDownScriptPath"), "");
@@ -84,11 +93,15 @@ TEST_F(SpeechScriptsPane, ClearingWithAnyTagButOneClearsTheShutDownScript)
 
 TEST_F(SpeechScriptsPane, OnlyChangedSpeechSettingsAreSpoken)
 {
-    QStringList spoken;
-    PrefsHost host;
-    host.speak_speech_prefs_changes = [&spoken](bool c, bool d, bool t, bool h) {
-        spoken << QStringLiteral("%1%2%3%4").arg(c).arg(d).arg(t).arg(h);
-    };
+    struct Host : PrefsHost
+    {
+        QStringList spoken;
+        void speak_speech_prefs_changes(bool c, bool d, bool t, bool h) override
+        {
+            spoken << QStringLiteral("%1%2%3%4").arg(c).arg(d).arg(t).arg(h);
+        }
+    } host;
+    const QStringList& spoken = host.spoken;
     MyPrefsController window{host};
     window.close();
     EXPECT_TRUE(spoken.isEmpty());
@@ -102,7 +115,8 @@ TEST_F(SpeechScriptsPane, OnlyChangedSpeechSettingsAreSpoken)
 
 TEST_F(SpeechScriptsPane, TheMailPasswordGoesToTheKeychainOnly)
 {
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     type(window, "emailPassword", "mail pass");
     QString stored;
     EXPECT_EQ(Keychain::sharedInstance().readPassword("emailPassword", &stored), Keychain::Status::Success);
@@ -110,7 +124,7 @@ TEST_F(SpeechScriptsPane, TheMailPasswordGoesToTheKeychainOnly)
     EXPECT_FALSE(d.userValues().contains("emailPassword"));
     // A later window does not read it back, and saving other mail settings
     // leaves it as it is.
-    MyPrefsController again{PrefsHost{}};
+    MyPrefsController again{none};
     EXPECT_TRUE(again.findChild<QLineEdit*>("emailPassword")->text().isEmpty());
     type(again, "emailSMTPServer", "smtp.example.net");
     EXPECT_EQ(Keychain::sharedInstance().readPassword("emailPassword", &stored), Keychain::Status::Success);
@@ -121,11 +135,9 @@ TEST_F(SpeechScriptsPane, TheMailPasswordGoesToTheKeychainOnly)
 
 TEST_F(SpeechScriptsPane, AlertItemPanelsWriteByTagAndTheWebcamRereadsItsPictureEvenWhenCancelled)
 {
-    PrefsHost host;
-    QString next;
-    int rereads = 0;
-    host.chooseFile = [&next](QWidget*) { return next; };
-    host.forceReloadFromDiskForLocalFile = [&rereads] { ++rereads; };
+    FileHost host;
+    QString& next = host.next;
+    const int& rereads = host.rereads;
     MyPrefsController window{host};
     const char* keys[] = {"iceAlertLaunchPath", "rainAlertLaunchPath", "skyAlertLaunchPath", "webcamLocalFilePath"};
     for (int tag = 1; tag <= 4; ++tag) {

@@ -84,7 +84,8 @@ class StatusWindow : public FreshSettingsTest
 
 TEST_F(StatusWindow, AnEmptySourceShowsEverythingNotInUse)
 {
-    Status status{StatusSource{}};
+    StatusSource none;
+    Status status{none};
     status.runStatus();
     EXPECT_EQ(status.fieldText("ftp_status_text1"), "Not In Use");
     EXPECT_EQ(status.fieldText("ftp_status_text2"), "Not In Use");
@@ -99,26 +100,28 @@ TEST_F(StatusWindow, AnEmptySourceShowsEverythingNotInUse)
 
 TEST_F(StatusWindow, ARefreshReadsEverySourceOnce)
 {
-    int dropped = 0;
-    StatusSource s;
-    s.ftpThreadStatus = [](int thread) { return thread == 0 ? 1 : 42; };
-    s.ftpQueueSize = [](int thread) { return qint64(thread == 0 ? 30 : 500); };
-    s.ftpBytesSent = [](int thread) { return quint64(thread == 0 ? 1073741824ULL : 1); };
-    s.wundergroundState = [] { return qint64(200); };
-    s.wundergroundSentPackets = [] { return quint64(10); };
-    s.wundergroundBadPackets = [] { return quint64(9); };
-    s.customWebState = [] { return 204; };
-    s.customWebLastRunDate = [] { return QDateTime(QDate(2026, 7, 1), QTime(17, 5)); };
-    s.simpleWebState = [] { return 204; };
-    s.simpleWebLastRunDate = s.customWebLastRunDate;
-    s.versionNumber = 3.3;
-    s.buildNumber = 255;
-    s.secondsSinceStart = [] { return 600.0; };
-    s.comms = [] { return StatusSource::Comms{1000, 3, 2, true}; };
-    s.updateRCPLogArrayCount = [&dropped] { ++dropped; };
-    s.getNumberOFRCPAccesses = [&dropped] { return quint64(dropped); };
-    s.webCamStatus = [] { return 2; };
-    s.webCamFrameCount = [] { return qint64(3); };
+    struct Source : StatusSource
+    {
+        int dropped = 0;
+        int ftpThreadStatus(int thread) const override { return thread == 0 ? 1 : 42; }
+        qint64 ftpQueueSize(int thread) const override { return thread == 0 ? 30 : 500; }
+        quint64 ftpBytesSent(int thread) const override { return thread == 0 ? 1073741824ULL : 1; }
+        qint64 wundergroundState() const override { return 200; }
+        quint64 wundergroundSentPackets() const override { return 10; }
+        quint64 wundergroundBadPackets() const override { return 9; }
+        int customWebState() const override { return 204; }
+        QDateTime customWebLastRunDate() const override { return QDateTime(QDate(2026, 7, 1), QTime(17, 5)); }
+        int simpleWebState() const override { return 204; }
+        QDateTime simpleWebLastRunDate() const override { return customWebLastRunDate(); }
+        double versionNumber() const override { return 3.3; }
+        qint64 buildNumber() const override { return 255; }
+        double secondsSinceStart() const override { return 600.0; }
+        Comms comms() const override { return Comms{1000, 3, 2, true}; }
+        void updateRCPLogArrayCount() override { ++dropped; }
+        quint64 getNumberOFRCPAccesses() const override { return quint64(dropped); }
+        int webCamStatus() const override { return 2; }
+        qint64 webCamFrameCount() const override { return 3; }
+    } s;
     Defaults::sharedInstance().setObjects({{"kicker", qint64(1)}, {"timeUnitsMenu", qint64(1)}});
 
     Status status{s};
@@ -150,7 +153,8 @@ TEST_F(StatusWindow, ARefreshReadsEverySourceOnce)
 
 TEST_F(StatusWindow, ShowingAndClosingRecordWhetherItIsOpen)
 {
-    Status status{StatusSource{}};
+    StatusSource none;
+    Status status{none};
     status.showWindow();
     EXPECT_EQ(Defaults::sharedInstance().stringForKey("StatusWinOpen"), "YES");
     status.close();
@@ -163,25 +167,27 @@ TEST_F(StatusWindow, ShowingAndClosingRecordWhetherItIsOpen)
 TEST(Screenshots, StatusWindow)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    StatusSource s;
-    s.ftpThreadStatus = [](int thread) { return thread == 0 ? 0 : 9; };
-    s.ftpBytesSent = [](int thread) { return quint64(thread == 0 ? 5300000 : 0); };
-    s.wundergroundState = [] { return qint64(200); };
-    s.wundergroundSentPackets = [] { return quint64(1440); };
-    s.wundergroundBadPackets = [] { return quint64(1438); };
-    s.CWOPState = [] { return qint64(255); };
-    s.CWOPSentPackets = [] { return quint64(288); };
-    s.CWOPBadPackets = [] { return quint64(288); };
-    s.customWebState = [] { return 203; };
-    s.customWebLastRunDate = [] { return QDateTime(QDate(2026, 7, 1), QTime(17, 5)); };
-    s.versionNumber = 3.3;
-    s.buildNumber = 255;
-    s.uptimeStringWithSeconds = [] { return QStringLiteral("2 days 3 hours 4 minutes 5 seconds"); };
-    s.secondsSinceStart = [] { return 183845.0; };
-    s.comms = [] { return StatusSource::Comms{12000, 14, 2, true}; };
-    s.getNumberOFRCPAccesses = [] { return quint64(3); };
-    s.webCamStatus = [] { return 2; };
-    s.webCamFrameCount = [] { return qint64(57); };
+    struct Source : StatusSource
+    {
+        int ftpThreadStatus(int thread) const override { return thread == 0 ? 0 : 9; }
+        quint64 ftpBytesSent(int thread) const override { return thread == 0 ? 5300000 : 0; }
+        qint64 wundergroundState() const override { return 200; }
+        quint64 wundergroundSentPackets() const override { return 1440; }
+        quint64 wundergroundBadPackets() const override { return 1438; }
+        qint64 CWOPState() const override { return 255; }
+        quint64 CWOPSentPackets() const override { return 288; }
+        quint64 CWOPBadPackets() const override { return 288; }
+        int customWebState() const override { return 203; }
+        QDateTime customWebLastRunDate() const override { return QDateTime(QDate(2026, 7, 1), QTime(17, 5)); }
+        double versionNumber() const override { return 3.3; }
+        qint64 buildNumber() const override { return 255; }
+        QString uptimeStringWithSeconds() const override { return QStringLiteral("2 days 3 hours 4 minutes 5 seconds"); }
+        double secondsSinceStart() const override { return 183845.0; }
+        Comms comms() const override { return Comms{12000, 14, 2, true}; }
+        quint64 getNumberOFRCPAccesses() const override { return 3; }
+        int webCamStatus() const override { return 2; }
+        qint64 webCamFrameCount() const override { return 57; }
+    } s;
     Status status{s};
     status.runStatus();
     EXPECT_FALSE(Screenshots::saveWidget(status, QStringLiteral("Status")).isEmpty());

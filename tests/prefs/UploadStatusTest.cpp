@@ -68,7 +68,8 @@ protected:
         return b;
     }
 
-    MyPrefsController m_window{PrefsHost{}};
+    PrefsHost m_none;
+    MyPrefsController m_window{m_none};
 };
 
 TEST_F(UploadStatusFields, AReportFillsItsFieldsAndLeavesThoseItHasNoValueFor)
@@ -106,9 +107,12 @@ TEST_F(UploadStatusFields, AReportFillsItsFieldsAndLeavesThoseItHasNoValueFor)
 
 TEST_F(UploadStatusFields, TheFirstFourToolsGetAButtonAndAClickRunsItsTool)
 {
-    QStringList ran;
-    PrefsHost host;
-    host.runPlugIn = [&ran](const QString& name) { ran << name; };
+    struct Host : PrefsHost
+    {
+        QStringList ran;
+        void runPlugIn(const QString& name) override { ran << name; }
+    } host;
+    const QStringList& ran = host.ran;
     MyPrefsController window{host};
     for (const char* name : {"One", "Two", "Three", "Four", "Five"})
         window.addToCommsToolList(name, QImage(16, 16, QImage::Format_ARGB32));

@@ -35,16 +35,6 @@ protected:
         FreshSettingsTest::SetUp();
         Defaults::sharedInstance().registerDefaults(SettingsRegistry::buildFactoryTable());
         Keychain::sharedInstance().setBackend(Keychain::makeMemoryBackend());
-        m_host.SetWundregroundRunState = [this](int s) { m_runStates << QStringLiteral("WU %1").arg(s); };
-        m_host.SetCustomCGIRunState = [this](int s) { m_runStates << QStringLiteral("CGI %1").arg(s); };
-        m_host.openUrl = [this](const QUrl& url) { m_opened << url; };
-        m_host.showCWOPDetails = [this](QWidget* parent) { m_sheets << qMakePair(QStringLiteral("CWOP"), parent); };
-        m_host.showWebDirectory = [this](QWidget* parent) {
-            m_sheets << qMakePair(QStringLiteral("directory"), parent);
-        };
-        m_host.showAuxCustomWebList = [this] { m_sheets << qMakePair(QStringLiteral("extra files"), nullptr); };
-        m_host.getWebPath = [this] { return m_webPath; };
-        m_host.makeWebPagesLocally = [this](std::function<void()> done) { m_pagesMade = std::move(done); };
         m_window = std::make_unique<MyPrefsController>(m_host);
     }
     void TearDown() override
@@ -64,7 +54,26 @@ protected:
     QPushButton* button(const char* name) { return m_window->findChild<QPushButton*>(QString::fromLatin1(name)); }
     bool enabled(const char* name) { return m_window->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled(); }
 
-    PrefsHost m_host;
+    // Notes the run states, the addresses opened and the sheets shown; keeps
+    // the pages' completion for the test to run.
+    struct Host : PrefsHost
+    {
+        explicit Host(WebPane& test) : t(test) {}
+        void SetWundregroundRunState(int s) override { t.m_runStates << QStringLiteral("WU %1").arg(s); }
+        void SetCustomCGIRunState(int s) override { t.m_runStates << QStringLiteral("CGI %1").arg(s); }
+        void openUrl(const QUrl& url) override { t.m_opened << url; }
+        void showCWOPDetails(QWidget* parent) override { t.m_sheets << qMakePair(QStringLiteral("CWOP"), parent); }
+        void showWebDirectory(QWidget* parent) override
+        {
+            t.m_sheets << qMakePair(QStringLiteral("directory"), parent);
+        }
+        void showAuxCustomWebList() override { t.m_sheets << qMakePair(QStringLiteral("extra files"), nullptr); }
+        std::optional<QString> getWebPath() override { return t.m_webPath; }
+        void makeWebPagesLocally(std::function<void()> done) override { t.m_pagesMade = std::move(done); }
+        WebPane& t;
+    };
+
+    Host m_host{*this};
     QStringList m_runStates;
     QList<QUrl> m_opened;
     QList<QPair<QString, QWidget*>> m_sheets;

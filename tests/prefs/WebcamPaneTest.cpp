@@ -71,38 +71,49 @@ protected:
     }
 
     // A host that notes each call it gets, with the stored values that matter to it.
-    PrefsHost recordingHost()
+    struct RecordingHost : PrefsHost
     {
-        PrefsHost h;
-        auto note = [this](const char* name) { return [this, name] { calls << QString::fromLatin1(name); }; };
-        auto noteFlag = [this](const char* name) {
-            return [this, name](bool flag) { calls << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(flag); };
-        };
-        h.restartCapture = [this] { calls << "restartCapture " + d.stringForKey(QStringLiteral("mySavedCamID")); };
-        h.reconfigureCapture = note("reconfigureCapture");
-        h.releaseCamera = note("releaseCamera");
-        h.setOverlayAttributes = note("setOverlayAttributes");
-        h.runVideo = note("runVideo");
-        h.showLiveVideo = [this] { calls << "showLiveVideo " + d.stringForKey(QStringLiteral("overlayHeaderText")); };
-        h.getWebCamVisible = [this] { return previewOpen; };
-        h.setPreviewVisible = noteFlag("setPreviewVisible");
-        h.enableCameraSettingsButton = noteFlag("enableCameraSettingsButton");
-        h.fetchImageryForLocation = [this](int channel) {
-            calls << QStringLiteral("fetch %1 %2").arg(channel).arg(d.stringForKey(QStringLiteral("imageryURL%1").arg(channel + 1)));
-        };
-        h.directSetDesktopImage = [this](int channel) { calls << QStringLiteral("desktop %1").arg(channel); };
-        return h;
-    }
+        explicit RecordingHost(WebcamPane& test) : t(test) {}
+        void restartCapture() override
+        {
+            t.calls << "restartCapture " + t.d.stringForKey(QStringLiteral("mySavedCamID"));
+        }
+        void reconfigureCapture() override { t.calls << "reconfigureCapture"; }
+        void releaseCamera() override { t.calls << "releaseCamera"; }
+        void setOverlayAttributes() override { t.calls << "setOverlayAttributes"; }
+        void runVideo() override { t.calls << "runVideo"; }
+        void showLiveVideo() override
+        {
+            t.calls << "showLiveVideo " + t.d.stringForKey(QStringLiteral("overlayHeaderText"));
+        }
+        bool getWebCamVisible() override { return t.previewOpen; }
+        void setPreviewVisible(bool flag) override { t.calls << QStringLiteral("setPreviewVisible %1").arg(flag); }
+        void enableCameraSettingsButton(bool flag) override
+        {
+            t.calls << QStringLiteral("enableCameraSettingsButton %1").arg(flag);
+        }
+        void fetchImageryForLocation(int channel) override
+        {
+            t.calls << QStringLiteral("fetch %1 %2")
+                           .arg(channel)
+                           .arg(t.d.stringForKey(QStringLiteral("imageryURL%1").arg(channel + 1)));
+        }
+        void directSetDesktopImage(int channel) override { t.calls << QStringLiteral("desktop %1").arg(channel); }
+        WebcamPane& t;
+    };
+    PrefsHost& recordingHost() { return m_recording; }
 
     Defaults& d = Defaults::sharedInstance();
     QStringList calls;
     bool previewOpen = false;
+    RecordingHost m_recording{*this};
 };
 
 TEST_F(WebcamPane, StoredValuesAsTheControlsShowThem)
 {
     d.setObjects({{"MovieCaptureRateInSeconds", qint64(0)}, {"MovieDissolvePart", 12.7}, {"MovieOneHourSecs", "20"}});
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     EXPECT_EQ(window.findChild<QComboBox*>("CaptureRateMenu")->currentData().toInt(), 30);
     EXPECT_EQ(window.findChild<QLabel*>("MovieOneHourSecsLabel")->text(), "20 Secs.");
     EXPECT_EQ(window.findChild<QLabel*>("MovieDissolvePartLabel")->text(), "12%");
@@ -111,7 +122,8 @@ TEST_F(WebcamPane, StoredValuesAsTheControlsShowThem)
 
 TEST_F(WebcamPane, AMissingSavedCameraLeavesTheSelection)
 {
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     auto* menu = window.findChild<QComboBox*>("WebCamCameraSelectorMenu");
     d.setObject(QStringLiteral("cam-b"), "mySavedCamID");
     window.setupWebCamSelectMenu(QList<Device>{{"Cam A", "cam-a"}, {"Cam B", "cam-b"}});
@@ -126,7 +138,8 @@ TEST_F(WebcamPane, AMissingSavedCameraLeavesTheSelection)
 // imagery against their own tables: each item must name that entry.
 TEST_F(WebcamPane, ThePopUpsNameTheEntriesTheirReadersUse)
 {
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     auto box = [](QSize s) { return QStringLiteral("%1 x %2").arg(s.width()).arg(s.height()); };
     auto* picture = child<QComboBox>(window, "webCamSizeMenu");
     auto* movie = child<QComboBox>(window, "WebCamMovieSizeMenu");
@@ -150,7 +163,8 @@ TEST_F(WebcamPane, ThePopUpsNameTheEntriesTheirReadersUse)
 TEST_F(WebcamPane, SwitchedOffOnlyTheSwitchTheNightAndTheMissingCameraBoxesStayEnabled)
 {
     d.setObjects({{"WebCamGlobalEnabled", qint64(0)}, {"webCamSource", qint64(2)}});
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     for (const char* name : {"overlayHeaderText", "WebCamCameraSelectorMenu", "CaptureRateMenu", "WebCamMovieSizeMenu",
                              "SLoverlayWeatherCB", "SLoverlayDeltasCB", "SLoverlayTimeCB", "enableMovieCB", "WebCamLog",
                              "webCamSizeMenu", "webCamSource", "sourceRemoteFileURL", "webcamLocalFilePath",
@@ -170,7 +184,8 @@ TEST_F(WebcamPane, SwitchedOffOnlyTheSwitchTheNightAndTheMissingCameraBoxesStayE
 TEST_F(WebcamPane, WritingTheGeneralGroupShowsTheWebcamSettingsAsTheyStand)
 {
     d.setObject(qint64(0), QStringLiteral("WebCamGlobalEnabled"));
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     ASSERT_FALSE(child<QWidget>(window, "overlayHeaderText")->isEnabled());
     // Switched on elsewhere (the webcam window, a script) while the window is open.
     d.setObjects({{"WebCamGlobalEnabled", qint64(1)}, {"overlayHeaderText", "Hilltop"}});
@@ -321,7 +336,8 @@ TEST_F(WebcamPane, EachImageryControlWritesItsOwnKeysAndActsOnItsChannel)
 
 TEST_F(WebcamPane, ThePreviewFetchesOnlyHttpAndHttps)
 {
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     auto* field = window.findChild<QLineEdit*>("imageryURL1");
     auto* view = window.findChild<QLabel*>("imageryPreviewImage");
 
@@ -353,7 +369,8 @@ TEST_F(WebcamPane, ThePreviewShowsAGoodPictureAndGivesUpOnTooBigOrSilentServers)
     ASSERT_TRUE(server.start(QStringLiteral("python3"),
                              {QStringLiteral(SKYLOOM_TEST_PEERS "/picture_server.py"), folder.path()}));
 
-    MyPrefsController window{PrefsHost{}};
+    PrefsHost none;
+    MyPrefsController window{none};
     window.setPreviewTimeout(300);
     auto* field = window.findChild<QLineEdit*>("imageryURL2");
     auto* view = window.findChild<QLabel*>("imageryPreviewImage");
