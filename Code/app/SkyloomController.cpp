@@ -2,6 +2,7 @@
 
 #include "app/FrameKeeper.h"
 #include "app/StatsService.h"
+#include "app/NOAAHostAdapter.h"
 #include "prefs/MyPrefsController.h"
 #include "prefs/Status.h"
 

@@ -23,14 +23,43 @@
 
 #include <cmath>
 
+// The controller as the statistics window's host: the statistics worker, the
+// query sheet, the report printing and the user log.
+class StatsWindowHostAdapter final : public StatsWindowHost
+{
+public:
+    explicit StatsWindowHostAdapter(SkyloomController& controller) : m_controller(controller) {}
+
+    bool requestStatsString(int type) override
+    {
+        if (type < 0 || type > kStatsRequestLast - kStatsRequest)
+            return false;
+        return m_controller.workerPort(WorkerRole::StatsManager)
+            .send(kStatsRequest + type, {}, m_controller.getMainThreadPort());
+    }
+    void query(QWidget* parent) override
+    {
+        if (QueryDialog* q = m_controller.getQueryDialog())
+            q->doQuery(parent);
+    }
+    void printDailyReport() override { m_controller.printDailyReport(); }
+    void printMonthlyReport() override { m_controller.printMonthlyReport(); }
+    void log(const QString& text) override { m_controller.do_log_entry(text); }
+
+private:
+    SkyloomController& m_controller;
+};
+
 struct StatsWindowsState
 {
+    explicit StatsWindowsState(SkyloomController& controller) : windowHost(controller) {}
     ~StatsWindowsState()
     {
         delete printDialog.data();
         delete query.data();
         delete window.data();
     }
+    StatsWindowHostAdapter windowHost;  // outlives the window
     QPointer<StatsWindow> window;
     QPointer<QueryDialog> query;
     QPointer<PrintSelectionDialog> printDialog;
@@ -44,7 +73,7 @@ QDateTime nowDate() { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(
 
 void SkyloomController::installStatsWindowHooks()
 {
-    m_statsWindows = std::make_shared<StatsWindowsState>();
+    m_statsWindows = std::make_shared<StatsWindowsState>(*this);
     if (!hasWorkerFactory(WorkerRole::StatsManager))
         registerWorker(WorkerRole::StatsManager, [](SkyloomController& c) -> std::unique_ptr<Worker> {
             if (!c.statsService())
@@ -53,22 +82,8 @@ void SkyloomController::installStatsWindowHooks()
         });
     SkyloomHooks& h = m_hooks;
     auto window = [this]() -> StatsWindow* {
-        if (!m_statsWindows->window) {
-            StatsWindow::Actions a;
-            a.requestStatsString = [this](int type) {
-                if (type < 0 || type > kStatsRequestLast - kStatsRequest)
-                    return false;
-                return workerPort(WorkerRole::StatsManager).send(kStatsRequest + type, {}, getMainThreadPort());
-            };
-            a.query = [this](QWidget* parent) {
-                if (QueryDialog* q = getQueryDialog())
-                    q->doQuery(parent);
-            };
-            a.printDailyReport = [this] { printDailyReport(); };
-            a.printMonthlyReport = [this] { printMonthlyReport(); };
-            a.log = [this](const QString& text) { do_log_entry(text); };
-            m_statsWindows->window = new StatsWindow(std::move(a));
-        }
+        if (!m_statsWindows->window)
+            m_statsWindows->window = new StatsWindow(m_statsWindows->windowHost);
         return m_statsWindows->window.data();
     };
     if (!h.launchStats)

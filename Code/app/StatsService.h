@@ -19,6 +19,7 @@ class SkyloomController;
 class SnowEditController;
 class SnowEditList;
 class StatsManager;
+class StatsHostAdapter;
 class StatsManagerThread;
 struct StatsEnvironment;
 
@@ -73,6 +74,8 @@ private:
     std::unique_ptr<RainEditList> m_rain;
     std::unique_ptr<SnowEditList> m_snow;
     std::unique_ptr<DayTypeList> m_dayTypes;
+    // What the manager and the caches ask of the controller (after the lists it reads).
+    std::unique_ptr<StatsHostAdapter> m_host;
     bool m_rainLoaded = false, m_snowLoaded = false, m_dayTypesLoaded = false;
     std::unique_ptr<RainEditController> m_rainWindow;
     std::unique_ptr<SnowEditController> m_snowWindow;
