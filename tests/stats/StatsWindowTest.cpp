@@ -481,11 +481,19 @@ TEST_F(ScreenshotsStatsWindow, EachReport)
 TEST_F(ScreenshotsStatsWindow, QuerySheetAndPrintDialog)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    QueryDialog::Context c;
-    c.dateFromIndex = [this](int64_t index) { return store->getDateFromIndex(index); };
-    c.indexFromDate = [this](const QDateTime& d) { return store->getIndexFromDate(d); };
-    c.answer = [this](const StatsQuery& q) { return manager.convertReplyToString(manager.handleQuery(q)); };
-    QueryDialog query(c);
+    struct Host final : QueryDialogHost
+    {
+        Host(SkyloomDataManager& store, StatsManager& manager) : store(store), manager(manager) {}
+        QDateTime dateFromIndex(int64_t index) const override { return store.getDateFromIndex(index); }
+        int64_t indexFromDate(const QDateTime& d) const override { return store.getIndexFromDate(d); }
+        QString answer(const StatsQuery& q) const override
+        {
+            return manager.convertReplyToString(manager.handleQuery(q));
+        }
+        SkyloomDataManager& store;
+        StatsManager& manager;
+    } host(*store, manager);
+    QueryDialog query(host);
     query.find();
     EXPECT_FALSE(Screenshots::saveWidget(query, QStringLiteral("StatsQuerySheet")).isEmpty());
     PrintSelectionDialog print;
