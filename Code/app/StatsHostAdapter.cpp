@@ -2,10 +2,13 @@
 
 #include "app/SkyloomController.h"
 #include "app/StatsService.h"
+#include "plugins/AppPlugInManager.h"
 #include "station/StationPlugInManager.h"
 #include "stats/StatsListWindows.h"
 #include "stats/StatsLists.h"
 #include "stats/StatsManager.h"
+#include "stats/StatsManagerThread.h"
+#include "store/SkyloomDataManager.h"
 #include "synthetic/SyntheticChannelManager.h"
 
 std::shared_ptr<const StatsManagerThread> StatsHostAdapter::cache() const
@@ -65,4 +68,40 @@ qint64 StatsHostAdapter::stationTypeCode() const
 {
     StationPlugInManager* host = m_controller.getStationPlugInManager();
     return host ? host->getWDHardwareCode() : 0;
+}
+
+// ------------------------------------------------------------------ the lists
+
+void StatsListsHostAdapter::userLog(const QString& text) { m_controller.do_log_entry(text); }
+
+void StatsListsHostAdapter::listsChanged() { m_service.updateRainEdits(); }
+
+int StatsListsHostAdapter::channelType(qint64 channel) const
+{
+    const AppPlugInManager* plugIns = m_controller.getAppPlugInManager();
+    if (!plugIns || channel < 0 || channel >= plugIns->channels().getNumberOfChannels())
+        return -1;
+    return plugIns->channels().getChannelType(channel);
+}
+
+double StatsListsHostAdapter::dayRain(const QDateTime& day) const
+{
+    const auto cache = m_service.getStatsManagerThread();
+    return cache ? cache->DailyPrecipitationForIndexConverted(cache->indexOfDate(day)) : 0.0;
+}
+
+QDateTime StatsListsHostAdapter::oldestDate() const
+{
+    SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
+    if (!store)
+        return QDateTime();
+    const auto cache = m_service.getStatsManagerThread();
+    return cache ? cache->dateOfIndex(store->getOldestIndex())
+                 : SkyloomDataManager::getDateFromIndex(store->getOldestIndex());
+}
+
+const ChannelInterface* StatsListsHostAdapter::channels() const
+{
+    const AppPlugInManager* plugIns = m_controller.getAppPlugInManager();
+    return plugIns ? &plugIns->channels() : nullptr;
 }

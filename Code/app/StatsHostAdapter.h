@@ -1,7 +1,8 @@
 #pragma once
 // The controller as the statistics' host: the cache the statistics service
 // keeps, the synthetic channels, the rain and snow edit lists, the station
-// and the user log.
+// and the user log; and as the host of the user's lists and their windows.
+#include "stats/StatsEditList.h"
 #include "stats/StatsHost.h"
 
 class RainEditList;
@@ -34,4 +35,24 @@ private:
     const StatsService& m_service;
     const RainEditList& m_rain;
     const SnowEditList& m_snow;
+};
+
+class StatsListsHostAdapter final : public StatsListsHost
+{
+public:
+    StatsListsHostAdapter(SkyloomController& controller, StatsService& service)
+        : m_controller(controller), m_service(service)
+    {
+    }
+
+    void userLog(const QString& text) override;
+    void listsChanged() override;
+    int channelType(qint64 channel) const override;
+    double dayRain(const QDateTime& day) const override;
+    QDateTime oldestDate() const override;
+    const ChannelInterface* channels() const override;
+
+private:
+    SkyloomController& m_controller;
+    StatsService& m_service;
 };

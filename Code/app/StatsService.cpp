@@ -24,21 +24,12 @@ StatsService::StatsService(SkyloomController& controller)
     : m_controller(controller), m_manager(std::make_unique<StatsManager>()),
       m_rain(std::make_unique<RainEditList>()), m_snow(std::make_unique<SnowEditList>()),
       m_dayTypes(std::make_unique<DayTypeList>()),
-      m_host(std::make_unique<StatsHostAdapter>(controller, *this, *m_rain, *m_snow))
+      m_host(std::make_unique<StatsHostAdapter>(controller, *this, *m_rain, *m_snow)),
+      m_listsHost(std::make_unique<StatsListsHostAdapter>(controller, *this))
 {
-    auto log = [this](const QString& text) { m_controller.do_log_entry(text); };
-    auto changed = [this] { updateRainEdits(); };
     for (StatsEditList* list : {static_cast<StatsEditList*>(m_rain.get()), static_cast<StatsEditList*>(m_snow.get()),
-                                static_cast<StatsEditList*>(m_dayTypes.get())}) {
-        list->setUserLog(log);
-        list->setChanged(changed);
-    }
-    m_dayTypes->setChannelTypeLookup([this](qint64 channel) -> int {
-        const AppPlugInManager* plugIns = m_controller.getAppPlugInManager();
-        if (!plugIns || channel < 0 || channel >= plugIns->channels().getNumberOfChannels())
-            return -1;
-        return plugIns->channels().getChannelType(channel);
-    });
+                                static_cast<StatsEditList*>(m_dayTypes.get())})
+        list->setHost(m_listsHost.get());
 }
 
 StatsService::~StatsService() = default;
@@ -136,35 +127,21 @@ void StatsService::launchDayTypesEditor()
 RainEditController* StatsService::rainEditController()
 {
     if (!m_rainWindow)
-        m_rainWindow = std::make_unique<RainEditController>(*m_rain, [this](const QDateTime& day) -> double {
-            const auto cache = getStatsManagerThread();
-            return cache ? cache->DailyPrecipitationForIndexConverted(cache->indexOfDate(day)) : 0.0;
-        });
+        m_rainWindow = std::make_unique<RainEditController>(*m_rain, *m_listsHost);
     return m_rainWindow.get();
 }
 
 SnowEditController* StatsService::snowEditController()
 {
     if (!m_snowWindow)
-        m_snowWindow = std::make_unique<SnowEditController>(*m_snow, [this]() -> QDateTime {
-            SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
-            if (!store)
-                return QDateTime();
-            const auto cache = getStatsManagerThread();
-            return cache ? cache->dateOfIndex(store->getOldestIndex())
-                         : SkyloomDataManager::getDateFromIndex(store->getOldestIndex());
-        });
+        m_snowWindow = std::make_unique<SnowEditController>(*m_snow, *m_listsHost);
     return m_snowWindow.get();
 }
 
 DayTypeWindowController* StatsService::dayTypeController()
 {
     if (!m_dayTypeWindow)
-        m_dayTypeWindow = std::make_unique<DayTypeWindowController>(
-            *m_dayTypes, [this]() -> const ChannelInterface* {
-                const AppPlugInManager* plugIns = m_controller.getAppPlugInManager();
-                return plugIns ? &plugIns->channels() : nullptr;
-            });
+        m_dayTypeWindow = std::make_unique<DayTypeWindowController>(*m_dayTypes, *m_listsHost);
     return m_dayTypeWindow.get();
 }
 

@@ -20,6 +20,7 @@ class SnowEditController;
 class SnowEditList;
 class StatsManager;
 class StatsHostAdapter;
+class StatsListsHostAdapter;
 class StatsManagerThread;
 struct StatsEnvironment;
 
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<DayTypeList> m_dayTypes;
     // What the manager and the caches ask of the controller (after the lists it reads).
     std::unique_ptr<StatsHostAdapter> m_host;
+    std::unique_ptr<StatsListsHostAdapter> m_listsHost;
     bool m_rainLoaded = false, m_snowLoaded = false, m_dayTypesLoaded = false;
     std::unique_ptr<RainEditController> m_rainWindow;
     std::unique_ptr<SnowEditController> m_snowWindow;
