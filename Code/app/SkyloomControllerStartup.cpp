@@ -190,11 +190,21 @@ bool SkyloomController::start(const QStringList& arguments)
     upgradeAssistant::sharedInstance().setLogHook([this](const QString& text) { do_log_entry(text); });
     upgradeAssistant::sharedInstance().run();
     {
-        PredecessorImport::Ui ui;
-        ui.quit = [this] {
-            SkyloomToolManager::sharedInstance().quitKicker();
-            displayQuitNotification();
-        };
+        // Quitting after the import stops the restart script and posts the
+        // quit notification; the other windows are the import's own.
+        class ImportUi final : public PredecessorImport::Ui
+        {
+        public:
+            explicit ImportUi(SkyloomController& controller) : m_controller(controller) {}
+            void quit() override
+            {
+                SkyloomToolManager::sharedInstance().quitKicker();
+                m_controller.displayQuitNotification();
+            }
+
+        private:
+            SkyloomController& m_controller;
+        } ui(*this);
         PredecessorImport import(ui);
         switch (import.processUpdateFromSkyloom()) {
         case PredecessorImport::Result::Imported:
