@@ -16,6 +16,40 @@
 #include "upkeep/WeatherFacts.h"
 #include "upkeep/WeatherFactsManager.h"
 
+namespace {
+
+// The controller as the backup window's host: the backup thread and the
+// weather processes.
+class BackupWindowHostAdapter final : public BackupWindowHost
+{
+public:
+    explicit BackupWindowHostAdapter(SkyloomController& controller) : m_controller(controller) {}
+
+    void backupNow() override
+    {
+        if (BackupThread* t = m_controller.backupThread())
+            t->doBackupNow();
+    }
+    void setThreadRunning(bool running) override
+    {
+        if (BackupThread* t = m_controller.backupThread())
+            running ? t->start() : t->stop();
+    }
+    void stopAll(bool log) override { m_controller.stopAll(log); }
+    void runAll(bool log) override { m_controller.runAll(log); }
+    void doRestoreNow(const QString& path) override
+    {
+        if (BackupThread* t = m_controller.backupThread())
+            t->doRestoreNow(path);
+    }
+    void quitNoSave() override { m_controller.quitNoSave(); }
+
+private:
+    SkyloomController& m_controller;
+};
+
+} // namespace
+
 BackupThread* SkyloomController::backupThread() const
 {
     return qobject_cast<BackupThread*>(worker(WorkerRole::Backup));
@@ -24,23 +58,7 @@ BackupThread* SkyloomController::backupThread() const
 void SkyloomController::showBackupWindow()
 {
     if (!m_backupWindow) {
-        BackupWindowHooks h;
-        h.backupNow = [this] {
-            if (BackupThread* t = backupThread())
-                t->doBackupNow();
-        };
-        h.setThreadRunning = [this](bool running) {
-            if (BackupThread* t = backupThread())
-                running ? t->start() : t->stop();
-        };
-        h.stopAll = [this](bool log) { stopAll(log); };
-        h.runAll = [this](bool log) { runAll(log); };
-        h.doRestoreNow = [this](const QString& path) {
-            if (BackupThread* t = backupThread())
-                t->doRestoreNow(path);
-        };
-        h.quitNoSave = [this] { quitNoSave(); };
-        m_backupWindow = std::make_shared<Backup>(std::move(h));
+        m_backupWindow = std::make_shared<Backup>(std::make_unique<BackupWindowHostAdapter>(*this));
         if (BackupThread* t = backupThread())
             m_backupWindow->connectThread(t);
     } else {
