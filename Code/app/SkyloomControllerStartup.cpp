@@ -28,6 +28,7 @@
 #include "mail/MailManager.h"
 #include "upkeep/MaintenanceRun.h"
 #include "upkeep/PredecessorImport.h"
+#include "app/UpkeepHostAdapter.h"
 #include "app/ScreenshotTour.h"
 #include "app/SettingsRegistry.h"
 #include "app/SkyloomControllerPrivate.h"
@@ -153,11 +154,7 @@ bool SkyloomController::start(const QStringList& arguments)
     SL_DIAG(QStringLiteral("Main Controller initialised."));
     SL_DIAG(QStringLiteral("Skyloom is Running..."));
     m_maintenance = new MaintenanceRun(this);
-    m_maintenance->setLogHook([this](const QString& text) { do_log_entry(text); });
-    m_maintenance->setEnsureDataFolder([this] {
-        if (SLDataManager1)
-            SLDataManager1->check_Skyloom_data_directory();
-    });
+    m_maintenance->setHost(std::make_unique<UpkeepHostAdapter>(*this));
     m_maintenance->start();
     runHook(m_hooks.makeDailyMovieController);
     CWOP_ok = wunderground_ok = custom_alerts_ok = true;
@@ -187,8 +184,12 @@ bool SkyloomController::start(const QStringList& arguments)
     startPowerEvents(QDBusConnection::systemBus());
     runHook(m_hooks.runVideo);
     runHook(m_hooks.launchAuxCustomWebController);
-    upgradeAssistant::sharedInstance().setLogHook([this](const QString& text) { do_log_entry(text); });
-    upgradeAssistant::sharedInstance().run();
+    {
+        UpkeepHostAdapter upkeepHost(*this);
+        upgradeAssistant::sharedInstance().setHost(&upkeepHost);
+        upgradeAssistant::sharedInstance().run();
+        upgradeAssistant::sharedInstance().setHost(nullptr);
+    }
     {
         // Quitting after the import stops the restart script and posts the
         // quit notification; the other windows are the import's own.

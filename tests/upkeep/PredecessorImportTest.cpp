@@ -183,8 +183,14 @@ TEST(UpgradeAssistant, OldLocationFoldersTakeTheFixedNames)
     touch(Paths::dataFolder() + QStringLiteral("/../outside/keep"));
 
     QStringList log;
+    struct LogInto final : UpkeepHost
+    {
+        explicit LogInto(QStringList& lines) : lines(lines) {}
+        void userLog(const QString& t) override { lines << t; }
+        QStringList& lines;
+    } logInto(log);
     upgradeAssistant& u = upgradeAssistant::sharedInstance();
-    u.setLogHook([&](const QString& t) { log << t; });
+    u.setHost(&logInto);
     u.run();
     EXPECT_TRUE(exists("Location1/2025/1_SkyloomData.slm"));
     EXPECT_TRUE(exists("Location3/x"));
@@ -199,7 +205,7 @@ TEST(UpgradeAssistant, OldLocationFoldersTakeTheFixedNames)
     d.setObject(QStringLiteral("Location1"), QStringLiteral("Location1"));
     u.run();
     EXPECT_TRUE(log.isEmpty());
-    u.setLogHook({});
+    u.setHost(nullptr);
     QDir(Paths::dataFolder() + QStringLiteral("/../outside")).removeRecursively();
     QDir(Paths::dataFolder()).removeRecursively();
 }
