@@ -48,6 +48,24 @@ private:
     SkyloomController& m_controller;
 };
 
+// The controller as the weather facts editor's host: its user log, and the
+// picker that reads the list again.
+class WeatherFactsHostAdapter final : public WeatherFactsHost
+{
+public:
+    WeatherFactsHostAdapter(SkyloomController& controller, std::shared_ptr<WeatherFacts> facts)
+        : m_controller(controller), m_facts(std::move(facts))
+    {
+    }
+
+    void log(const QString& text) override { m_controller.do_log_entry(text); }
+    void factsChanged() override { m_facts->reload(); }
+
+private:
+    SkyloomController& m_controller;
+    std::shared_ptr<WeatherFacts> m_facts;
+};
+
 } // namespace
 
 BackupThread* SkyloomController::backupThread() const
@@ -94,10 +112,8 @@ void SkyloomController::makeWeatherFactsEditor()
     if (!m_weatherFacts)
         m_weatherFacts = std::make_shared<WeatherFacts>();
     do_log_entry(ControllerText::keyText("Loading Weather Facts Editor"));
-    WeatherFactsManager::Hooks f;
-    f.log = [this](const QString& text) { do_log_entry(text); };
-    f.factsChanged = [this] { m_weatherFacts->reload(); };
-    m_factsEditor = std::make_shared<WeatherFactsManager>(std::move(f));
+    m_factsEditor =
+        std::make_shared<WeatherFactsManager>(std::make_unique<WeatherFactsHostAdapter>(*this, m_weatherFacts));
 }
 
 void SkyloomController::showMaintenanceDetails(QWidget* parent)
