@@ -66,6 +66,39 @@ private:
     std::shared_ptr<WeatherFacts> m_facts;
 };
 
+// The controller as the backup worker's host: the store's lock and the user log.
+class BackupHostAdapter final : public BackupHost
+{
+public:
+    explicit BackupHostAdapter(SkyloomController& controller) : m_controller(controller) {}
+
+    // Files the store writes are read under its lock. The store is made after
+    // the backup worker starts, and not at all in the safe mode.
+    void underStoreLock(const std::function<void()>& work) override
+    {
+        SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
+        if (!store) {
+            work();
+            return;
+        }
+        store->lock().lock();
+        work();
+        store->lock().unlock();
+    }
+    void log(const QString& text) override { m_controller.do_log_entry(text); }
+    void logAndWait(const QString& text) override
+    {
+        SkyloomController* c = &m_controller;
+        if (QThread::currentThread() == c->thread())
+            c->do_log_entry(text);
+        else
+            QMetaObject::invokeMethod(c, [c, text] { c->do_log_entry(text); }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
 } // namespace
 
 BackupThread* SkyloomController::backupThread() const
@@ -127,27 +160,7 @@ void SkyloomController::installBackupHooks()
 {
     SkyloomHooks& h = m_hooks;
     registerWorker(WorkerRole::Backup, [this](SkyloomController&) -> std::unique_ptr<Worker> {
-        BackupHooks b;
-        // Files the store writes are read under its lock. The store is made
-        // after the backup worker starts, and not at all in the safe mode.
-        b.underStoreLock = [this](const std::function<void()>& work) {
-            SkyloomDataManager* store = SLDataManager1.get();
-            if (!store) {
-                work();
-                return;
-            }
-            store->lock().lock();
-            work();
-            store->lock().unlock();
-        };
-        b.log = [this](const QString& text) { do_log_entry(text); };
-        b.logAndWait = [this](const QString& text) {
-            if (QThread::currentThread() == thread())
-                do_log_entry(text);
-            else
-                QMetaObject::invokeMethod(this, [this, text] { do_log_entry(text); }, Qt::BlockingQueuedConnection);
-        };
-        auto worker = std::make_unique<BackupThread>(std::move(b));
+        auto worker = std::make_unique<BackupThread>(std::make_unique<BackupHostAdapter>(*this));
         if (m_backupWindow)
             m_backupWindow->connectThread(worker.get());
         return worker;
