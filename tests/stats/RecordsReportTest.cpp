@@ -266,6 +266,7 @@ TEST_F(RecordsReportTest, YearOverYearShowsTheSectionsTheStationHas)
         if (c.uv)
             host.channels.insert(24);
         host.stationCode = c.stationCode;
+        context.host = &host;
         manager.init(context);
         const QString text = yearOverYear();
         for (const QString& s : c.shown)
