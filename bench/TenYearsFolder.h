@@ -14,6 +14,7 @@
 #include "store/HourlyStatsFile.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
+#include "support/FakeStatsHost.h"
 
 #include <cmath>
 
@@ -92,15 +93,15 @@ struct Folder
     {
         StatsEnvironment env;
         env.store = &store;
-        env.rainEdits = [this](double mm, const QDateTime& s, const QDateTime& e) {
-            return edits.updateRainWithEdits(mm, s, e);
-        };
+        cacheHost.rain = &edits;
+        env.host = &cacheHost;
         return env;
     }
     bench::Home home;
     FakeClock clock;
     SkyloomDataManager store;
     RainEditList edits;
+    FakeStatsHost cacheHost;
     int64_t bytes = 0;
 };
 
@@ -121,13 +122,14 @@ struct LoadedStats
         snow.initRulesArray();
         StatsManagerContext c;
         c.store = &folder().store;
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        host.cacheOf = &cache;
+        host.solar = true;
         c.snow = &snow;
-        c.solarShown = [] { return true; };
-        c.userLog = [](const QString&) {};
+        c.host = &host;
         manager.init(c);
     }
     std::shared_ptr<StatsManagerThread> cache;
+    FakeStatsHost host;
     SnowEditList snow;
     StatsManager manager;
 };

@@ -10,6 +10,7 @@
 #include "customgraphs/CustomGraphPlotterType1to3.h"
 #include "customgraphs/CustomGraphTestSupport.h"
 #include "stats/StatsManager.h"
+#include "support/FakeStatsHost.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -27,10 +28,12 @@ struct Graphs
         cache->init(0, f.environment());
         StatsManagerContext c;
         c.store = &f.store;
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        host.cacheOf = &cache;
+        c.host = &host;
         manager.init(c);
     }
     std::shared_ptr<StatsManagerThread> cache;
+    FakeStatsHost host;
     StatsManager manager;
 };
 

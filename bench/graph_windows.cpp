@@ -22,6 +22,7 @@
 #include "stats/StatsManager.h"
 #include "weather/DataSelector.h"
 #include "weather/Units.h"
+#include "support/FakeStatsHost.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ struct Displays
         cache->init(0, data.environment());
         StatsManagerContext c;
         c.store = &data.store;
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        host.cacheOf = &cache;
+        c.host = &host;
         manager.init(c);
 
         KeyView::register_controller(&keySource);
@@ -78,6 +80,7 @@ struct Displays
     }
 
     std::shared_ptr<StatsManagerThread> cache;
+    FakeStatsHost host;
     StatsManager manager;
 
     // The ten years' store and the statistics as the key reads them.

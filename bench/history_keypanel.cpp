@@ -17,6 +17,7 @@
 #include "stats/StatsManager.h"
 #include "stats/StatsManagerThread.h"
 #include "weather/Units.h"
+#include "support/FakeStatsHost.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ struct Panel
         cache->init(0, env);
         StatsManagerContext c;
         c.store = &store;
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        host.cacheOf = &cache;
+        c.host = &host;
         manager.init(c);
 
         KeyView::register_controller(&source);
@@ -58,6 +60,7 @@ struct Panel
     FakeClock clock;
     SkyloomDataManager store;
     std::shared_ptr<StatsManagerThread> cache;
+    FakeStatsHost host;
     StatsManager manager;
     int64_t cursor = 0;
     KeyView view;

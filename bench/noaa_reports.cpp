@@ -17,6 +17,7 @@
 #include "stats/StatsManager.h"
 #include "stats/StatsManagerThread.h"
 #include "stats/StatsReportText.h"
+#include "support/FakeStatsHost.h"
 
 #include <cmath>
 
@@ -34,7 +35,8 @@ struct Loaded
         snow.initRulesArray();
         StatsManagerContext c;
         c.store = &folder().store;
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        host.cacheOf = &cache;
+        c.host = &host;
         c.snow = &snow;
         stats.init(c);
         // The dominant directions read the hour records, as the controller wires them.
@@ -42,7 +44,7 @@ struct Loaded
         NOAAContext n;
         n.store = &folder().store;
         n.stats = &stats;
-        n.ready = [] { return true; };
+        n.host = &noaaHost;
         noaa.initialise(n);
         // The monthly norms are worked out once, before the first annual report.
         StatsReportText warm = StatsReportText::plain();
@@ -50,6 +52,11 @@ struct Loaded
     }
     static QDateTime now() { return QDateTime::fromSecsSinceEpoch(qint64(Clock::current().now())); }
     std::shared_ptr<StatsManagerThread> cache;
+    FakeStatsHost host;
+    struct ReadyHost final : NOAAHost
+    {
+        bool ready() const override { return true; }
+    } noaaHost;
     SnowEditList snow;
     StatsManager stats;
     struct HourWinds final : StoreValueSource

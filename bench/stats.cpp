@@ -21,6 +21,7 @@
 #include "store/HourlyStatsFile.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
+#include "support/FakeStatsHost.h"
 
 #include <atomic>
 #include <cmath>
@@ -49,10 +50,12 @@ struct Loaded
         cache->init(0, folder().environment());
         StatsManagerContext c;
         c.store = &folder().store;
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        host.cacheOf = &cache;
+        c.host = &host;
         manager.init(c);
     }
     std::shared_ptr<StatsManagerThread> cache;
+    FakeStatsHost host;
     StatsManager manager;
 };
 

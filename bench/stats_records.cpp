@@ -15,6 +15,7 @@
 #include "store/HourlyStatsFile.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
+#include "support/FakeStatsHost.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -61,17 +62,16 @@ struct Folder
         cache = std::make_shared<StatsManagerThread>();
         StatsEnvironment env;
         env.store = &store;
-        env.snowEdits = [this](double mm, const QDateTime& s, const QDateTime& e) {
-            return snow.updateSnowWithEdits(mm, s, e);
-        };
+        cacheHost.snow = &snow;
+        env.host = &cacheHost;
         cache->init(0, env);
         StatsManagerContext c;
         c.store = &store;
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        host.cacheOf = &cache;
+        host.channels = {kSolarChannelType, kUVChannelType};
+        c.host = &host;
         c.snow = &snow;
         c.dayTypes = &dayTypes;
-        c.channelExists = [](int) { return true; };
-        c.stationTypeCode = [] { return qint64(0); };
         manager.init(c);
         Defaults& d = Defaults::sharedInstance();
         d.setBool(true, QStringLiteral("degreeDaysShowOnStatsCB"));
@@ -83,6 +83,7 @@ struct Folder
     SnowEditList snow;
     DayTypeList dayTypes;
     std::shared_ptr<StatsManagerThread> cache;
+    FakeStatsHost cacheHost, host;
     StatsManager manager;
 };
 

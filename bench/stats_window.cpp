@@ -30,9 +30,11 @@ static void BM_SwitchDisplayType(benchmark::State& state)
 {
     const int type = int(state.range(0));
     const QByteArray rtf = StatsReportWorker::reportAsRtf(loadedStats().manager, type);
-    StatsWindow::Actions actions;
-    actions.requestStatsString = [](int) { return true; };
-    StatsWindow window(actions);
+    struct TakesEveryRequest final : StatsWindowHost
+    {
+        bool requestStatsString(int) override { return true; }
+    } host;
+    StatsWindow window(host);
     window.resize(900, 600);
     window.show();
     QApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "app/StatsService.h"
 #include "app/PrefsHostAdapter.h"
 #include "app/StatusSourceAdapter.h"
+#include "app/NOAAHostAdapter.h"
 #include "prefs/MyPrefsController.h"
 #include "prefs/Status.h"
 

@@ -100,6 +100,7 @@ struct DataToolsState;
 class ControllerRemote;
 class RCPRequestLog;
 class RemoteControlServer;
+class NOAAHostAdapter;
 class NOAAManager;
 class NOAAWindow;
 class MyPrefsController;
@@ -1125,6 +1126,7 @@ private:
     void installNOAAHooks();
     // Ends the climate report worker and a running Save All (before the statistics go).
     void shutDownNOAA();
+    std::unique_ptr<NOAAHostAdapter> m_noaaHost;  // outlives the manager
     std::shared_ptr<NOAAManager> m_noaa;
     std::shared_ptr<NOAAWindow> m_noaaWindow;
 

@@ -16,6 +16,91 @@
 #include "upkeep/WeatherFacts.h"
 #include "upkeep/WeatherFactsManager.h"
 
+namespace {
+
+// The controller as the backup window's host: the backup thread and the
+// weather processes.
+class BackupWindowHostAdapter final : public BackupWindowHost
+{
+public:
+    explicit BackupWindowHostAdapter(SkyloomController& controller) : m_controller(controller) {}
+
+    void backupNow() override
+    {
+        if (BackupThread* t = m_controller.backupThread())
+            t->doBackupNow();
+    }
+    void setThreadRunning(bool running) override
+    {
+        if (BackupThread* t = m_controller.backupThread())
+            running ? t->start() : t->stop();
+    }
+    void stopAll(bool log) override { m_controller.stopAll(log); }
+    void runAll(bool log) override { m_controller.runAll(log); }
+    void doRestoreNow(const QString& path) override
+    {
+        if (BackupThread* t = m_controller.backupThread())
+            t->doRestoreNow(path);
+    }
+    void quitNoSave() override { m_controller.quitNoSave(); }
+
+private:
+    SkyloomController& m_controller;
+};
+
+// The controller as the weather facts editor's host: its user log, and the
+// picker that reads the list again.
+class WeatherFactsHostAdapter final : public WeatherFactsHost
+{
+public:
+    WeatherFactsHostAdapter(SkyloomController& controller, std::shared_ptr<WeatherFacts> facts)
+        : m_controller(controller), m_facts(std::move(facts))
+    {
+    }
+
+    void log(const QString& text) override { m_controller.do_log_entry(text); }
+    void factsChanged() override { m_facts->reload(); }
+
+private:
+    SkyloomController& m_controller;
+    std::shared_ptr<WeatherFacts> m_facts;
+};
+
+// The controller as the backup worker's host: the store's lock and the user log.
+class BackupHostAdapter final : public BackupHost
+{
+public:
+    explicit BackupHostAdapter(SkyloomController& controller) : m_controller(controller) {}
+
+    // Files the store writes are read under its lock. The store is made after
+    // the backup worker starts, and not at all in the safe mode.
+    void underStoreLock(const std::function<void()>& work) override
+    {
+        SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
+        if (!store) {
+            work();
+            return;
+        }
+        store->lock().lock();
+        work();
+        store->lock().unlock();
+    }
+    void log(const QString& text) override { m_controller.do_log_entry(text); }
+    void logAndWait(const QString& text) override
+    {
+        SkyloomController* c = &m_controller;
+        if (QThread::currentThread() == c->thread())
+            c->do_log_entry(text);
+        else
+            QMetaObject::invokeMethod(c, [c, text] { c->do_log_entry(text); }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
+} // namespace
+
 BackupThread* SkyloomController::backupThread() const
 {
     return qobject_cast<BackupThread*>(worker(WorkerRole::Backup));
@@ -24,23 +109,7 @@ BackupThread* SkyloomController::backupThread() const
 void SkyloomController::showBackupWindow()
 {
     if (!m_backupWindow) {
-        BackupWindowHooks h;
-        h.backupNow = [this] {
-            if (BackupThread* t = backupThread())
-                t->doBackupNow();
-        };
-        h.setThreadRunning = [this](bool running) {
-            if (BackupThread* t = backupThread())
-                running ? t->start() : t->stop();
-        };
-        h.stopAll = [this](bool log) { stopAll(log); };
-        h.runAll = [this](bool log) { runAll(log); };
-        h.doRestoreNow = [this](const QString& path) {
-            if (BackupThread* t = backupThread())
-                t->doRestoreNow(path);
-        };
-        h.quitNoSave = [this] { quitNoSave(); };
-        m_backupWindow = std::make_shared<Backup>(std::move(h));
+        m_backupWindow = std::make_shared<Backup>(std::make_unique<BackupWindowHostAdapter>(*this));
         if (BackupThread* t = backupThread())
             m_backupWindow->connectThread(t);
     } else {
@@ -76,10 +145,8 @@ void SkyloomController::makeWeatherFactsEditor()
     if (!m_weatherFacts)
         m_weatherFacts = std::make_shared<WeatherFacts>();
     do_log_entry(ControllerText::keyText("Loading Weather Facts Editor"));
-    WeatherFactsManager::Hooks f;
-    f.log = [this](const QString& text) { do_log_entry(text); };
-    f.factsChanged = [this] { m_weatherFacts->reload(); };
-    m_factsEditor = std::make_shared<WeatherFactsManager>(std::move(f));
+    m_factsEditor =
+        std::make_shared<WeatherFactsManager>(std::make_unique<WeatherFactsHostAdapter>(*this, m_weatherFacts));
 }
 
 void SkyloomController::showMaintenanceDetails(QWidget* parent)
@@ -93,27 +160,7 @@ void SkyloomController::installBackupHooks()
 {
     SkyloomHooks& h = m_hooks;
     registerWorker(WorkerRole::Backup, [this](SkyloomController&) -> std::unique_ptr<Worker> {
-        BackupHooks b;
-        // Files the store writes are read under its lock. The store is made
-        // after the backup worker starts, and not at all in the safe mode.
-        b.underStoreLock = [this](const std::function<void()>& work) {
-            SkyloomDataManager* store = SLDataManager1.get();
-            if (!store) {
-                work();
-                return;
-            }
-            store->lock().lock();
-            work();
-            store->lock().unlock();
-        };
-        b.log = [this](const QString& text) { do_log_entry(text); };
-        b.logAndWait = [this](const QString& text) {
-            if (QThread::currentThread() == thread())
-                do_log_entry(text);
-            else
-                QMetaObject::invokeMethod(this, [this, text] { do_log_entry(text); }, Qt::BlockingQueuedConnection);
-        };
-        auto worker = std::make_unique<BackupThread>(std::move(b));
+        auto worker = std::make_unique<BackupThread>(std::make_unique<BackupHostAdapter>(*this));
         if (m_backupWindow)
             m_backupWindow->connectThread(worker.get());
         return worker;

@@ -4,6 +4,7 @@
 #include "app/SkyloomController.h"
 
 #include "app/FrameKeeper.h"
+#include "app/NOAAHostAdapter.h"
 
 #include "platform/ThreadMessageId.h"
 #include "platform/Defaults.h"
@@ -26,18 +27,9 @@ NOAAManager* SkyloomController::getNOAAManager()
         NOAAContext c;
         c.store = get_SLdatamanager(0);
         c.stats = m_stats ? &m_stats->getStatsManager() : nullptr;
-        // From any thread, never waiting for the main thread.
-        c.userLog = [this](const QString& text) {
-            QMetaObject::invokeMethod(this, [this, text] { do_log_entry(text); }, Qt::QueuedConnection);
-        };
-        c.ready = [this] { return IsSkyloomReady(); };
-        c.requestString = [this](int type) { requestNOAAString(type); };
-        c.requestProcessing = [this](int msgid) {
-            if (msgid == kNOAASaveMonthly)
-                requestNOAASaveMonthly();
-            else if (msgid == kNOAASaveAnnual)
-                requestNOAASaveAnnual();
-        };
+        if (!m_noaaHost)
+            m_noaaHost = std::make_unique<NOAAHostAdapter>(*this);
+        c.host = m_noaaHost.get();
         m_noaa->initialise(std::move(c));
     }
     return m_noaa.get();
@@ -85,9 +77,7 @@ void SkyloomController::installNOAAHooks()
     registerWorker(WorkerRole::NOAACalc, [this](SkyloomController&) -> std::unique_ptr<Worker> {
         getNOAAManager();
         auto worker = std::make_unique<NOAACalcThread>();
-        worker->setup(m_noaa, [this](const QString& text) {
-            QMetaObject::invokeMethod(this, [this, text] { do_log_entry(text); }, Qt::QueuedConnection);
-        });
+        worker->setup(m_noaa);
         return worker;
     });
 }

@@ -29,6 +29,7 @@
 #include "mail/MailManager.h"
 #include "upkeep/MaintenanceRun.h"
 #include "upkeep/PredecessorImport.h"
+#include "app/UpkeepHostAdapter.h"
 #include "app/ScreenshotTour.h"
 #include "app/SettingsRegistry.h"
 #include "app/SkyloomControllerPrivate.h"
@@ -157,11 +158,7 @@ bool SkyloomController::start(const QStringList& arguments)
     SL_DIAG(QStringLiteral("Main Controller initialised."));
     SL_DIAG(QStringLiteral("Skyloom is Running..."));
     m_maintenance = new MaintenanceRun(this);
-    m_maintenance->setLogHook([this](const QString& text) { do_log_entry(text); });
-    m_maintenance->setEnsureDataFolder([this] {
-        if (SLDataManager1)
-            SLDataManager1->check_Skyloom_data_directory();
-    });
+    m_maintenance->setHost(std::make_unique<UpkeepHostAdapter>(*this));
     m_maintenance->start();
     runHook(m_hooks.makeDailyMovieController);
     CWOP_ok = wunderground_ok = custom_alerts_ok = true;
@@ -191,14 +188,28 @@ bool SkyloomController::start(const QStringList& arguments)
     startPowerEvents(QDBusConnection::systemBus());
     runHook(m_hooks.runVideo);
     runHook(m_hooks.launchAuxCustomWebController);
-    upgradeAssistant::sharedInstance().setLogHook([this](const QString& text) { do_log_entry(text); });
-    upgradeAssistant::sharedInstance().run();
     {
-        PredecessorImport::Ui ui;
-        ui.quit = [this] {
-            SkyloomToolManager::sharedInstance().quitKicker();
-            displayQuitNotification();
-        };
+        UpkeepHostAdapter upkeepHost(*this);
+        upgradeAssistant::sharedInstance().setHost(&upkeepHost);
+        upgradeAssistant::sharedInstance().run();
+        upgradeAssistant::sharedInstance().setHost(nullptr);
+    }
+    {
+        // Quitting after the import stops the restart script and posts the
+        // quit notification; the other windows are the import's own.
+        class ImportUi final : public PredecessorImport::Ui
+        {
+        public:
+            explicit ImportUi(SkyloomController& controller) : m_controller(controller) {}
+            void quit() override
+            {
+                SkyloomToolManager::sharedInstance().quitKicker();
+                m_controller.displayQuitNotification();
+            }
+
+        private:
+            SkyloomController& m_controller;
+        } ui(*this);
         PredecessorImport import(ui);
         switch (import.processUpdateFromSkyloom()) {
         case PredecessorImport::Result::Imported:

@@ -23,17 +23,31 @@
 
 #include <cmath>
 
-struct StatsWindowsState
+// The controller as the statistics window's host: the statistics worker, the
+// query sheet, the report printing and the user log.
+class StatsWindowHostAdapter final : public StatsWindowHost
 {
-    ~StatsWindowsState()
+public:
+    explicit StatsWindowHostAdapter(SkyloomController& controller) : m_controller(controller) {}
+
+    bool requestStatsString(int type) override
     {
-        delete printDialog.data();
-        delete query.data();
-        delete window.data();
+        if (type < 0 || type > kStatsRequestLast - kStatsRequest)
+            return false;
+        return m_controller.workerPort(WorkerRole::StatsManager)
+            .send(kStatsRequest + type, {}, m_controller.getMainThreadPort());
     }
-    QPointer<StatsWindow> window;
-    QPointer<QueryDialog> query;
-    QPointer<PrintSelectionDialog> printDialog;
+    void query(QWidget* parent) override
+    {
+        if (QueryDialog* q = m_controller.getQueryDialog())
+            q->doQuery(parent);
+    }
+    void printDailyReport() override { m_controller.printDailyReport(); }
+    void printMonthlyReport() override { m_controller.printMonthlyReport(); }
+    void log(const QString& text) override { m_controller.do_log_entry(text); }
+
+private:
+    SkyloomController& m_controller;
 };
 
 namespace {
@@ -42,9 +56,77 @@ QDateTime nowDate() { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(
 
 } // namespace
 
+// The controller as the query sheet's host: the store's dates and the
+// statistics manager's answers.
+class QueryDialogHostAdapter final : public QueryDialogHost
+{
+public:
+    explicit QueryDialogHostAdapter(SkyloomController& controller) : m_controller(controller) {}
+
+    QDateTime dateFromIndex(int64_t index) const override { return SkyloomDataManager::getDateFromIndex(index); }
+    int64_t indexFromDate(const QDateTime& date) const override
+    {
+        SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
+        return store ? store->getIndexFromDate(date) : 0;
+    }
+    QString answer(const StatsQuery& query) const override
+    {
+        StatsManager& manager = m_controller.statsService()->getStatsManager();
+        return manager.convertReplyToString(manager.handleQuery(query));
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
+// The controller as the print dialog's host: the history graphs' data and
+// the statistics manager's reports.
+class PrintSelectionHostAdapter final : public PrintSelectionHost
+{
+public:
+    explicit PrintSelectionHostAdapter(SkyloomController& controller) : m_controller(controller) {}
+
+    void prepareGraph(BasicGraph& graph, int dataSelector) override
+    {
+        initHistoryGraph(graph, &m_controller, dataSelector, -1);
+    }
+    void printDailyReport(QPrinter& printer) override
+    {
+        m_controller.statsService()->getStatsManager().printDailyReport(printer);
+    }
+    void printMonthlyReport(QPrinter& printer) override
+    {
+        m_controller.statsService()->getStatsManager().printMonthlyReport(printer, nowDate());
+    }
+
+private:
+    SkyloomController& m_controller;
+};
+
+struct StatsWindowsState
+{
+    explicit StatsWindowsState(SkyloomController& controller)
+        : windowHost(controller), queryHost(controller), printHost(controller)
+    {
+    }
+    ~StatsWindowsState()
+    {
+        delete printDialog.data();
+        delete query.data();
+        delete window.data();
+    }
+    // They outlive the window and the dialogs.
+    StatsWindowHostAdapter windowHost;
+    QueryDialogHostAdapter queryHost;
+    PrintSelectionHostAdapter printHost;
+    QPointer<StatsWindow> window;
+    QPointer<QueryDialog> query;
+    QPointer<PrintSelectionDialog> printDialog;
+};
+
 void SkyloomController::installStatsWindowHooks()
 {
-    m_statsWindows = std::make_shared<StatsWindowsState>();
+    m_statsWindows = std::make_shared<StatsWindowsState>(*this);
     if (!hasWorkerFactory(WorkerRole::StatsManager))
         registerWorker(WorkerRole::StatsManager, [](SkyloomController& c) -> std::unique_ptr<Worker> {
             if (!c.statsService())
@@ -53,22 +135,8 @@ void SkyloomController::installStatsWindowHooks()
         });
     SkyloomHooks& h = m_hooks;
     auto window = [this]() -> StatsWindow* {
-        if (!m_statsWindows->window) {
-            StatsWindow::Actions a;
-            a.requestStatsString = [this](int type) {
-                if (type < 0 || type > kStatsRequestLast - kStatsRequest)
-                    return false;
-                return workerPort(WorkerRole::StatsManager).send(kStatsRequest + type, {}, getMainThreadPort());
-            };
-            a.query = [this](QWidget* parent) {
-                if (QueryDialog* q = getQueryDialog())
-                    q->doQuery(parent);
-            };
-            a.printDailyReport = [this] { printDailyReport(); };
-            a.printMonthlyReport = [this] { printMonthlyReport(); };
-            a.log = [this](const QString& text) { do_log_entry(text); };
-            m_statsWindows->window = new StatsWindow(std::move(a));
-        }
+        if (!m_statsWindows->window)
+            m_statsWindows->window = new StatsWindow(m_statsWindows->windowHost);
         return m_statsWindows->window.data();
     };
     if (!h.launchStats)
@@ -99,17 +167,7 @@ void SkyloomController::installStatsWindowHooks()
         h.launchQueryDialog = [this] {
             if (m_statsWindows->query)
                 return;
-            QueryDialog::Context q;
-            q.dateFromIndex = [](int64_t index) { return SkyloomDataManager::getDateFromIndex(index); };
-            q.indexFromDate = [this](const QDateTime& date) -> int64_t {
-                SkyloomDataManager* store = get_SLdatamanager(0);
-                return store ? store->getIndexFromDate(date) : 0;
-            };
-            q.answer = [this](const StatsQuery& query) {
-                StatsManager& manager = statsService()->getStatsManager();
-                return manager.convertReplyToString(manager.handleQuery(query));
-            };
-            m_statsWindows->query = new QueryDialog(std::move(q));
+            m_statsWindows->query = new QueryDialog(m_statsWindows->queryHost);
         };
     if (!h.saveDailyRecordAsPDF)
         h.saveDailyRecordAsPDF = [this] { statsService()->getStatsManager().saveDailyRecordAsPDF(); };
@@ -150,15 +208,7 @@ void SkyloomController::showPrintDialog()
 {
     if (!m_statsWindows->printDialog) {
         auto* dialog = new PrintSelectionDialog;
-        PrintSelectionDialog::Context c;
-        c.prepareGraph = [this](BasicGraph& graph, int dataSelector) {
-            initHistoryGraph(graph, this, dataSelector, -1);
-        };
-        c.printDailyReport = [this](QPrinter& printer) { statsService()->getStatsManager().printDailyReport(printer); };
-        c.printMonthlyReport = [this](QPrinter& printer) {
-            statsService()->getStatsManager().printMonthlyReport(printer, nowDate());
-        };
-        dialog->setMyController(std::move(c));
+        dialog->setMyController(&m_statsWindows->printHost);
         m_statsWindows->printDialog = dialog;
     }
     m_statsWindows->printDialog->show();

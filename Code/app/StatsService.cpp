@@ -3,6 +3,7 @@
 #include "station/StationPlugInManager.h"
 
 #include "app/SkyloomController.h"
+#include "app/StatsHostAdapter.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -22,21 +23,13 @@
 StatsService::StatsService(SkyloomController& controller)
     : m_controller(controller), m_manager(std::make_unique<StatsManager>()),
       m_rain(std::make_unique<RainEditList>()), m_snow(std::make_unique<SnowEditList>()),
-      m_dayTypes(std::make_unique<DayTypeList>())
+      m_dayTypes(std::make_unique<DayTypeList>()),
+      m_host(std::make_unique<StatsHostAdapter>(controller, *this, *m_rain, *m_snow)),
+      m_listsHost(std::make_unique<StatsListsHostAdapter>(controller, *this))
 {
-    auto log = [this](const QString& text) { m_controller.do_log_entry(text); };
-    auto changed = [this] { updateRainEdits(); };
     for (StatsEditList* list : {static_cast<StatsEditList*>(m_rain.get()), static_cast<StatsEditList*>(m_snow.get()),
-                                static_cast<StatsEditList*>(m_dayTypes.get())}) {
-        list->setUserLog(log);
-        list->setChanged(changed);
-    }
-    m_dayTypes->setChannelTypeLookup([this](qint64 channel) -> int {
-        const AppPlugInManager* plugIns = m_controller.getAppPlugInManager();
-        if (!plugIns || channel < 0 || channel >= plugIns->channels().getNumberOfChannels())
-            return -1;
-        return plugIns->channels().getChannelType(channel);
-    });
+                                static_cast<StatsEditList*>(m_dayTypes.get())})
+        list->setHost(m_listsHost.get());
 }
 
 StatsService::~StatsService() = default;
@@ -45,24 +38,7 @@ StatsEnvironment StatsService::environment() const
 {
     StatsEnvironment env;
     env.store = m_controller.get_SLdatamanager(0);
-    SkyloomController* c = &m_controller;
-    env.synthValidFrom = [c](int n) {
-        const SyntheticChannelManager* s = c->getSyntheticChannelsManager();
-        return s ? s->getChannelValidFromDate(n) : 0.0;
-    };
-    env.synthUnitsType = [c](int n) {
-        const SyntheticChannelManager* s = c->getSyntheticChannelsManager();
-        return s ? s->getChannelUnitsType(kChannelSynthetic1 + n) : 1;
-    };
-    RainEditList* rain = m_rain.get();
-    SnowEditList* snow = m_snow.get();
-    env.rainEdits = [rain](double mm, const QDateTime& start, const QDateTime& end) {
-        return rain->updateRainWithEdits(mm, start, end);
-    };
-    env.snowEdits = [snow](double mm, const QDateTime& start, const QDateTime& end) {
-        return snow->updateSnowWithEdits(mm, start, end);
-    };
-    env.userLog = [c](const QString& text) { c->do_log_entry(text); };
+    env.host = m_host.get();
     return env;
 }
 
@@ -151,35 +127,21 @@ void StatsService::launchDayTypesEditor()
 RainEditController* StatsService::rainEditController()
 {
     if (!m_rainWindow)
-        m_rainWindow = std::make_unique<RainEditController>(*m_rain, [this](const QDateTime& day) -> double {
-            const auto cache = getStatsManagerThread();
-            return cache ? cache->DailyPrecipitationForIndexConverted(cache->indexOfDate(day)) : 0.0;
-        });
+        m_rainWindow = std::make_unique<RainEditController>(*m_rain, *m_listsHost);
     return m_rainWindow.get();
 }
 
 SnowEditController* StatsService::snowEditController()
 {
     if (!m_snowWindow)
-        m_snowWindow = std::make_unique<SnowEditController>(*m_snow, [this]() -> QDateTime {
-            SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
-            if (!store)
-                return QDateTime();
-            const auto cache = getStatsManagerThread();
-            return cache ? cache->dateOfIndex(store->getOldestIndex())
-                         : SkyloomDataManager::getDateFromIndex(store->getOldestIndex());
-        });
+        m_snowWindow = std::make_unique<SnowEditController>(*m_snow, *m_listsHost);
     return m_snowWindow.get();
 }
 
 DayTypeWindowController* StatsService::dayTypeController()
 {
     if (!m_dayTypeWindow)
-        m_dayTypeWindow = std::make_unique<DayTypeWindowController>(
-            *m_dayTypes, [this]() -> const ChannelInterface* {
-                const AppPlugInManager* plugIns = m_controller.getAppPlugInManager();
-                return plugIns ? &plugIns->channels() : nullptr;
-            });
+        m_dayTypeWindow = std::make_unique<DayTypeWindowController>(*m_dayTypes, *m_listsHost);
     return m_dayTypeWindow.get();
 }
 
@@ -220,35 +182,9 @@ void StatsService::install()
     StatsManagerContext context;
     SkyloomController* c = &m_controller;
     context.store = nullptr;  // set when the cache is made (the store comes later)
-    context.cache = [this] { return getStatsManagerThread(); };
     context.dayTypes = m_dayTypes.get();
-    const StatsEnvironment env = environment();
-    context.synthValidFrom = env.synthValidFrom;
-    context.synthUnitsType = env.synthUnitsType;
-    context.userLog = env.userLog;
-    context.channelExists = [c](int type) {
-        StationPlugInManager* host = c->getStationPlugInManager();
-        return host && host->channelExists(ChannelType(type));
-    };
-    context.stationTypeCode = [c]() -> qint64 {
-        StationPlugInManager* host = c->getStationPlugInManager();
-        return host ? host->getWDHardwareCode() : 0;
-    };
     context.snow = m_snow.get();
-    context.stationDailyRainMm = [c]() -> double {
-        StationPlugInManager* host = c->getStationPlugInManager();
-        if (!host)
-            return 0.0;
-        // The report's fixed numeric row has no missing form.
-        return host->immediateSample().dailyRain_mm.value_or(0.0);
-    };
-    // Solar radiation is shown when the station has the channel, unless it is
-    // the station kind that reports one without a sensor.
-    context.solarShown = [c]() {
-        StationPlugInManager* host = c->getStationPlugInManager();
-        return host && host->channelExists(ChannelType(kSolarChannelType)) &&
-               host->getWDHardwareCode() != kStationWithoutSolarCode;
-    };
+    context.host = m_host.get();
     m_manager->init(context);
 
     SkyloomHooks& h = m_controller.hooks();
@@ -256,10 +192,6 @@ void StatsService::install()
         h.makeStatsCache = [this, c, context] {
             StatsManagerContext ctx = context;
             ctx.store = c->get_SLdatamanager(0);
-            const StatsEnvironment e = environment();
-            ctx.synthValidFrom = e.synthValidFrom;
-            ctx.synthUnitsType = e.synthUnitsType;
-            ctx.userLog = e.userLog;
             m_manager->init(ctx);
             if (!m_rainLoaded) {
                 m_rain->initRulesArray();

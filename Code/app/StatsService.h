@@ -19,6 +19,8 @@ class SkyloomController;
 class SnowEditController;
 class SnowEditList;
 class StatsManager;
+class StatsHostAdapter;
+class StatsListsHostAdapter;
 class StatsManagerThread;
 struct StatsEnvironment;
 
@@ -73,6 +75,9 @@ private:
     std::unique_ptr<RainEditList> m_rain;
     std::unique_ptr<SnowEditList> m_snow;
     std::unique_ptr<DayTypeList> m_dayTypes;
+    // What the manager and the caches ask of the controller (after the lists it reads).
+    std::unique_ptr<StatsHostAdapter> m_host;
+    std::unique_ptr<StatsListsHostAdapter> m_listsHost;
     bool m_rainLoaded = false, m_snowLoaded = false, m_dayTypesLoaded = false;
     std::unique_ptr<RainEditController> m_rainWindow;
     std::unique_ptr<SnowEditController> m_snowWindow;

@@ -108,7 +108,7 @@ std::vector<Bucket> buckets(const Period& period, Size size, const QDateTime& la
 bool isDayTotal(int selector) { return selector == kSelRainTotal || selector == kSelSunshineHours; }
 
 Reader::Reader(const StatsManager& manager) :
-    m_manager(manager), m_cache(manager.context().cache ? manager.context().cache() : nullptr)
+    m_manager(manager), m_cache(manager.host().cache())
 {
     if (m_cache)
         m_latest = m_cache->dateOfIndex(0);
@@ -136,8 +136,8 @@ Figures Reader::figures(int selector, int64_t newer, int64_t older) const
         return f;
     auto convert = [&](double v) {
         if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5) {
-            const auto& units = m_manager.context().synthUnitsType;
-            return units ? Units::convert(v, units(item - StatsItem::kSynthetic1)) : v;
+            const std::optional<int> units = m_manager.host().synthUnitsType(item - StatsItem::kSynthetic1);
+            return units ? Units::convert(v, *units) : v;
         }
         const int conversion = StatsItem::conversion(item);
         return conversion ? Units::convert(v, conversion) : v;

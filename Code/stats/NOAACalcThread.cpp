@@ -8,10 +8,9 @@
 
 #include <cmath>
 
-void NOAACalcThread::setup(std::shared_ptr<NOAAManager> manager, std::function<void(const QString&)> logError)
+void NOAACalcThread::setup(std::shared_ptr<NOAAManager> manager)
 {
     myNOAAManager = std::move(manager);
-    m_logError = std::move(logError);
 }
 
 void NOAACalcThread::threadMethod() { sendHelloMessage(); }
@@ -22,8 +21,8 @@ void NOAACalcThread::sendHelloMessage()
         return;
     const QString text = QStringLiteral("FATAL: NOAAManagerThread couldn't send hello message.");
     SL_DIAG(text);
-    if (m_logError)
-        m_logError(text);
+    if (myNOAAManager)
+        myNOAAManager->host().userLog(text);
 }
 
 void NOAACalcThread::handlePortMessage(const PortMessage& message)

@@ -18,8 +18,9 @@ class NOAACalcThread : public Worker
     Q_OBJECT
 public:
     NOAACalcThread() = default;
-    // The manager the reports come from (shared with the controller).
-    void setup(std::shared_ptr<NOAAManager> manager, std::function<void(const QString&)> logError = {});
+    // The manager the reports come from (shared with the controller); a
+    // failure to start goes to its host's user log.
+    void setup(std::shared_ptr<NOAAManager> manager);
 
 protected:
     void threadMethod() override;
@@ -29,5 +30,4 @@ private:
     void sendHelloMessage();
 
     std::shared_ptr<NOAAManager> myNOAAManager;
-    std::function<void(const QString&)> m_logError;
 };

@@ -1,4 +1,5 @@
 #include "stats/NOAAManager.h"
+#include "stats/NOAAWindow.h"
 
 #include "platform/ThreadMessageId.h"
 
@@ -94,8 +95,7 @@ int64_t NOAAManager::oldestIndex() const
     int64_t oldest = m_context.store ? m_context.store->getOldestIndex() : 0;
     // The store's span ends at its first month without data; the statistics
     // cache reaches the months beyond such a gap.
-    const StatsManagerContext* stats = m_context.stats ? &m_context.stats->context() : nullptr;
-    const auto cache = m_cache ? m_cache : (stats && stats->cache ? stats->cache() : nullptr);
+    const auto cache = m_cache ? m_cache : statsCache();
     if (cache && m_context.store && m_context.store->getOldestIndex() < 2000000000)
         oldest = std::max(oldest, cache->oldestCachedIndex());
     return oldest;
@@ -107,8 +107,7 @@ QDateTime NOAAManager::oldestStoredDate() const
         return QDateTime();
     const int64_t oldest = oldestIndex();
     // The statistics cache dates an index exactly as the store indexes a date.
-    const StatsManagerContext* stats = m_context.stats ? &m_context.stats->context() : nullptr;
-    if (const auto cache = stats && stats->cache ? stats->cache() : nullptr) {
+    if (const auto cache = statsCache()) {
         const QDateTime d = cache->dateOfIndex(oldest);
         if (d.isValid())
             return d;
@@ -118,8 +117,18 @@ QDateTime NOAAManager::oldestStoredDate() const
 
 void NOAAManager::log(const QString& text) const
 {
-    if (m_context.userLog)
-        m_context.userLog(text);
+    host().userLog(text);
+}
+
+NOAAHost& NOAAManager::host() const
+{
+    static NOAAHost none;
+    return m_context.host ? *m_context.host : none;
+}
+
+std::shared_ptr<const StatsManagerThread> NOAAManager::statsCache() const
+{
+    return m_context.stats ? m_context.stats->host().cache() : nullptr;
 }
 
 bool NOAAManager::fahrenheit() const { return Units::get_units(kSelTemperature) == 1; }
@@ -155,8 +164,7 @@ QDateTime NOAAManager::displayedReportDate() const
 void NOAAManager::getStatsString(StatsReportText& text, int type, const QDateTime& date)
 {
     QMutexLocker locker(&m_lock);
-    const StatsManagerContext* stats = m_context.stats ? &m_context.stats->context() : nullptr;
-    m_cache = stats && stats->cache ? stats->cache() : nullptr;
+    m_cache = statsCache();
     doLocation(0, text, type, date);
     m_cache.reset();
     m_hour.key = m_day.key = -1;
@@ -565,7 +573,7 @@ void NOAAManager::getHourlyHiLoAv(int64_t hour, int64_t day, int64_t month, int6
         // gives it: an item without data is -10000.
         DailyStatsRecord r;
         const std::shared_ptr<const StatsManagerThread> cache =
-            m_cache ? m_cache : (m_context.stats->context().cache ? m_context.stats->context().cache() : nullptr);
+            m_cache ? m_cache : statsCache();
         const bool held = cache && cache->getHourlyStatsAtIndex(index, &r);
         auto item = [&](int j, float* mx, float* mn, float* a) {
             const DailyStatsItem& it = r.items[j];
@@ -1175,14 +1183,12 @@ double NOAAManager::saveAll(const std::function<void(int, int)>& progress)
 
 void NOAAManager::triggerSaveToDisk()
 {
-    if (m_context.requestProcessing)
-        m_context.requestProcessing(kNOAASaveMonthly);
+    host().requestProcessing(kNOAASaveMonthly);
     const LocalTime::Parts now = LocalTime::split(Clock::current().now());
     if (now.hour != old_hour) {
-        if (m_context.requestProcessing)
-            m_context.requestProcessing(kNOAASaveAnnual);
-        if (now.hour == 0 && now.day == 1 && windowInitDate)
-            windowInitDate(fromSeconds(Clock::current().now()));
+        host().requestProcessing(kNOAASaveAnnual);
+        if (now.hour == 0 && now.day == 1 && m_window)
+            m_window->initDate(fromSeconds(Clock::current().now()));
         old_hour = now.hour;
     }
 }
@@ -1193,7 +1199,7 @@ void NOAAManager::doStatsOnUpdate()
     if (!Defaults::sharedInstance().boolForKey(QStringLiteral("NOAAWinOpen")))
         return;
     sample_update = true;
-    if ((display_type == 1 || display_type == 2) && windowDoStats)
-        windowDoStats();
+    if ((display_type == 1 || display_type == 2) && m_window)
+        m_window->doStats();
     sample_update = false;
 }

@@ -25,9 +25,26 @@
 #include <functional>
 #include <memory>
 
+class NOAAWindow;
 class SkyloomDataManager;
 class StatsManager;
 class StatsManagerThread;
+
+// What the climate reports ask of the program. The defaults answer as a
+// program without that part: no log, never ready, no worker to ask.
+class NOAAHost
+{
+public:
+    virtual ~NOAAHost() = default;
+    // An entry in the user log; must not block (called on any thread).
+    virtual void userLog(const QString&) {}
+    // Whether the first sample since start has been processed.
+    virtual bool ready() const { return false; }
+    // Port messages to the worker: report type 1-3, and the two file saves
+    // (kNOAASaveMonthly, kNOAASaveAnnual).
+    virtual void requestString(int) {}
+    virtual void requestProcessing(int) {}
+};
 
 struct NOAAContext
 {
@@ -35,14 +52,9 @@ struct NOAAContext
     // The statistics manager: day and hour records, queries and the monthly
     // norms of the year-over-year report.
     StatsManager* stats = nullptr;
-    // An entry in the user log; must not block (called on any thread).
-    std::function<void(const QString&)> userLog;
-    // Whether the first sample since start has been processed.
-    std::function<bool()> ready;
-    // Port messages to the worker: report type 1-3, and the two file saves
-    // (kNOAASaveMonthly, kNOAASaveAnnual).
-    std::function<void(int reportType)> requestString;
-    std::function<void(int msgid)> requestProcessing;
+    // The log and the worker (none: the defaults of NOAAHost). Not owned; it
+    // outlives the manager.
+    NOAAHost* host = nullptr;
 };
 
 class NOAAManager
@@ -54,6 +66,7 @@ public:
     // month and year.
     void initialise(NOAAContext context);
     const NOAAContext& context() const { return m_context; }
+    NOAAHost& host() const;
     QRecursiveMutex& lock() { return m_lock; }
 
     // --- reports
@@ -124,9 +137,10 @@ public:
     // --- after samples (main thread)
     void doStatsOnUpdate();
     void triggerSaveToDisk();
-    // Window hooks: rebuild the shown report, and take in a new month.
-    std::function<void()> windowDoStats;
-    std::function<void(const QDateTime&)> windowInitDate;
+    // The window that shows the reports (none when it is closed): it rebuilds
+    // the shown report after samples and takes in a new month. The window
+    // sets and clears itself.
+    void setWindow(NOAAWindow* window) { m_window = window; }
 
     // --- window state (written on the main thread under the lock)
     int64_t display_type = 1;
@@ -211,6 +225,8 @@ private:
     int64_t hourIndex(int64_t year, int64_t month, int64_t day, int hour);
     // The statistics cache held for one build.
     std::shared_ptr<const StatsManagerThread> m_cache;
+    std::shared_ptr<const StatsManagerThread> statsCache() const;
+    NOAAWindow* m_window = nullptr;
     uint64_t m_normsUnits = 0;
 
     NOAAContext m_context;

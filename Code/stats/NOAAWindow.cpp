@@ -132,15 +132,13 @@ NOAAWindow::NOAAWindow(std::shared_ptr<NOAAManager> manager, QWidget* parent)
     connect(printerButton, &QPushButton::clicked, this, [this] { handlePrint(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { handleSave(); });
     connect(saveAllButton, &QPushButton::clicked, this, [this] { handleSaveAll(); });
-    m_manager->windowDoStats = [this] { doStats(); };
-    m_manager->windowInitDate = [this](const QDateTime& d) { initDate(d); };
+    m_manager->setWindow(this);
     doStats();
 }
 
 NOAAWindow::~NOAAWindow()
 {
-    m_manager->windowDoStats = nullptr;
-    m_manager->windowInitDate = nullptr;
+    m_manager->setWindow(nullptr);
     if (m_saveAllThread.joinable())
         m_saveAllThread.join();
 }
@@ -197,20 +195,18 @@ void NOAAWindow::setBusy(bool busy)
 void NOAAWindow::doStats()
 {
     setBusy(true);
-    const NOAAContext& c = m_manager->context();
-    if (!c.ready || !c.ready())
+    NOAAHost& host = m_manager->host();
+    if (!host.ready())
         return;
     if (!m_manager->sample_update)
         statsTextField->clear();
-    if (c.requestString)
-        c.requestString(3);
+    host.requestString(3);
 }
 
 void NOAAWindow::displayResultString(const QByteArray& text)
 {
     if (text.isNull()) {
-        if (m_manager->context().userLog)
-            m_manager->context().userLog(QStringLiteral("***Warning*** 0 passed to [NOAAManager displayResultsString]"));
+        m_manager->host().userLog(QStringLiteral("***Warning*** 0 passed to [NOAAManager displayResultsString]"));
     } else {
         // Keep the reader's place when a rebuild after a sample replaces the text.
         const int v = statsTextField->verticalScrollBar() ? statsTextField->verticalScrollBar()->value() : 0;

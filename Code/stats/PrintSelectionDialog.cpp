@@ -75,10 +75,10 @@ void PrintSelectionDialog::doPrint()
         for (int i = 0; i < kGraphCount; ++i)
             if (m_boxes[i]->isChecked())
                 printGraph(kItems[i].dataSelector, printer);
-        if (m_boxes[kGraphCount]->isChecked() && m_context.printDailyReport)
-            m_context.printDailyReport(printer);
-        if (m_boxes[kGraphCount + 1]->isChecked() && m_context.printMonthlyReport)
-            m_context.printMonthlyReport(printer);
+        if (m_boxes[kGraphCount]->isChecked() && m_host)
+            m_host->printDailyReport(printer);
+        if (m_boxes[kGraphCount + 1]->isChecked() && m_host)
+            m_host->printMonthlyReport(printer);
     }
     hide();
 }
@@ -87,8 +87,8 @@ void PrintSelectionDialog::printGraph(int dataSelector, QPrinter& printer)
 {
     BasicGraph graph;
     graph.setDataType(dataSelector);
-    if (m_context.prepareGraph)
-        m_context.prepareGraph(graph, dataSelector);
+    if (m_host)
+        m_host->prepareGraph(graph, dataSelector);
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(Clock::current().now() * 1000.0)));
     StatsPrinting::printGraph(printer, graph, now.toLocalTime());
 }

@@ -10,6 +10,18 @@ class BasicGraph;
 class QCheckBox;
 class QPrinter;
 
+// What the print dialog asks of the program. The defaults leave a graph
+// without data and print no report.
+class PrintSelectionHost
+{
+public:
+    virtual ~PrintSelectionHost() = default;
+    // Wires a print graph to the data of a DataSelector (window mode).
+    virtual void prepareGraph(BasicGraph&, int) {}
+    virtual void printDailyReport(QPrinter&) {}
+    virtual void printMonthlyReport(QPrinter&) {}
+};
+
 class PrintSelectionDialog : public QDialog
 {
     Q_OBJECT
@@ -24,17 +36,10 @@ public:
     static constexpr int kItemCount = 17;
     static const Item kItems[kItemCount];
 
-    struct Context
-    {
-        // Wires a print graph to the data of a DataSelector (window mode).
-        std::function<void(BasicGraph& graph, int dataSelector)> prepareGraph;
-        std::function<void(QPrinter& printer)> printDailyReport;
-        std::function<void(QPrinter& printer)> printMonthlyReport;
-    };
-
     explicit PrintSelectionDialog(QWidget* parent = nullptr);
 
-    void setMyController(Context context) { m_context = std::move(context); }
+    // `host` is not owned and outlives the dialog (none: the defaults).
+    void setMyController(PrintSelectionHost* host) { m_host = host; }
     void cancel();
     // Prints what is ticked (after asking where), then closes.
     void doPrint();
@@ -43,6 +48,6 @@ public:
     QCheckBox* box(int item) const { return m_boxes[item]; }
 
 private:
-    Context m_context;
+    PrintSelectionHost* m_host = nullptr;
     QCheckBox* m_boxes[kItemCount] = {};
 };

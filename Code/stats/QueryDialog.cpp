@@ -109,7 +109,11 @@ int64_t QueryDialog::selectorOfItem(int item)
     }
 }
 
-QueryDialog::QueryDialog(Context context, QWidget* parent) : QDialog(parent), m_context(std::move(context))
+QDateTime QueryDialogHost::dateFromIndex(int64_t) const { return nowDate(); }
+
+void QueryDialogHost::diagnostics(const QString& text) const { SL_DIAG(text); }
+
+QueryDialog::QueryDialog(const QueryDialogHost& host, QWidget* parent) : QDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("QueryDialog"));
     setWindowTitle(Strings::get(QStringLiteral("Statistics Query")));
@@ -190,16 +194,13 @@ void QueryDialog::dateMenuAction(int item)
         m_toDate->setEnabled(true);
     } else {
         const QString text = QStringLiteral("Error in QueryDialog:dateMenuAction - hit default");
-        if (m_context.diagnostics)
-            m_context.diagnostics(text);
-        else
-            SL_DIAG(text);
+        m_host.diagnostics(text);
     }
 }
 
 void QueryDialog::qSetDateFromindex(int64_t index, bool fromDate)
 {
-    const QDateTime date = m_context.dateFromIndex ? m_context.dateFromIndex(index) : nowDate();
+    const QDateTime date = m_host.dateFromIndex(index);
     if (fromDate)
         qSetFromDate(dateText(date));
     else
@@ -213,7 +214,7 @@ QDateTime QueryDialog::readDate(const QString& text, QLineEdit* field, QString* 
         date = nowDate();
     *shown = dateText(date);
     field->setText(*shown);
-    *index = m_context.indexFromDate ? m_context.indexFromDate(date) : 0;
+    *index = m_host.indexFromDate(date);
     return date;
 }
 
@@ -244,7 +245,7 @@ void QueryDialog::find()
     const StatsQuery q = convertDialogToQuery();
     QString text;
     if (q.older_index > q.newer_index)
-        text = m_context.answer ? m_context.answer(q) : QString();
+        text = m_host.answer(q);
     else
         text = Strings::get(QStringLiteral("Invalid query (date order)."));
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -14,22 +14,26 @@ class QLineEdit;
 class QTabWidget;
 class QTextEdit;
 
+// What the query sheet asks of the program. The defaults answer as a program
+// without a store or statistics: every index is now, every date index 0, no
+// answer; diagnostics go to the diagnostics log.
+class QueryDialogHost
+{
+public:
+    virtual ~QueryDialogHost() = default;
+    // The date of a sample index and the sample index of a date (the store).
+    virtual QDateTime dateFromIndex(int64_t index) const;
+    virtual int64_t indexFromDate(const QDateTime&) const { return 0; }
+    // The answer sentence of a query (the statistics manager's query service
+    // and its sentence).
+    virtual QString answer(const StatsQuery&) const { return QString(); }
+    virtual void diagnostics(const QString& text) const;
+};
+
 class QueryDialog : public QDialog
 {
     Q_OBJECT
 public:
-    struct Context
-    {
-        // The date of a sample index and the sample index of a date (the store).
-        std::function<QDateTime(int64_t index)> dateFromIndex;
-        std::function<int64_t(const QDateTime& date)> indexFromDate;
-        // The answer sentence of a query (the statistics manager's query
-        // service and its sentence).
-        std::function<QString(const StatsQuery& query)> answer;
-        // The diagnostics log (default: SL_DIAG).
-        std::function<void(const QString&)> diagnostics;
-    };
-
     // The sample indexes of the fixed periods, menu items 0-3.
     static constexpr int64_t kPeriodStart[4] = {1440, 10080, 43200, 525600};
     // How a date is shown in the fields: 24-hour time, then the date.
@@ -40,7 +44,8 @@ public:
     // The DataSelector of quantity menu item `item`.
     static int64_t selectorOfItem(int item);
 
-    explicit QueryDialog(Context context, QWidget* parent = nullptr);
+    // `host` is not owned and outlives the dialog.
+    explicit QueryDialog(const QueryDialogHost& host, QWidget* parent = nullptr);
 
     // Shows the sheet window-modal on `window`.
     void doQuery(QWidget* window);
@@ -67,7 +72,7 @@ private:
     void awakeFromNib();
     QDateTime readDate(const QString& text, QLineEdit* field, QString* shown, int64_t* index);
 
-    Context m_context;
+    const QueryDialogHost& m_host;
     QTabWidget* m_tabs = nullptr;
     QComboBox* m_maximumMenu = nullptr;
     QComboBox* m_minimumMenu = nullptr;

@@ -53,8 +53,8 @@ QString StatsEditList::path() const { return Paths::dataFolder() + QLatin1Char('
 void StatsEditList::log(const QString& text) const
 {
     SL_DIAG(text);
-    if (m_log)
-        m_log(text);
+    if (m_host)
+        m_host->userLog(text);
 }
 
 std::optional<QVariantList> StatsEditList::loadRulesArray(int* skipped) const
@@ -180,8 +180,8 @@ void StatsEditList::ruleFinishedBeingEdited(const QVariantMap& rule, int64_t row
             replaceRules({});
     }
     rule_being_edited = -1;
-    if (m_changed)
-        m_changed();
+    if (m_host)
+        m_host->listsChanged();
 }
 
 bool StatsEditList::deleteRule(int64_t row)
@@ -194,7 +194,7 @@ bool StatsEditList::deleteRule(int64_t row)
         rulesChanged();
     }
     saveRulesArray();
-    if (m_changed)
-        m_changed();
+    if (m_host)
+        m_host->listsChanged();
     return true;
 }

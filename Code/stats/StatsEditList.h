@@ -9,8 +9,30 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <functional>
 #include <optional>
+
+class ChannelInterface;
+
+// What the user's statistics lists and their windows ask of the program. The
+// defaults answer as a program without that part: no user log, nobody told of
+// a change, no channels, no rain recorded, no stored sample.
+class StatsListsHost
+{
+public:
+    virtual ~StatsListsHost() = default;
+    virtual void userLog(const QString&) {}
+    // After every change of a list (the application's updateRainEdits:
+    // statistics and list browsers recompute).
+    virtual void listsChanged() {}
+    // The channel type of a channel index (-1 for none).
+    virtual int channelType(qint64) const { return -1; }
+    // The recorded rain of a local day in the user's rain units.
+    virtual double dayRain(const QDateTime&) const { return 0.0; }
+    // The date of the store's oldest sample.
+    virtual QDateTime oldestDate() const { return QDateTime(); }
+    // The application's channel interface (none before it exists).
+    virtual const ChannelInterface* channels() const { return nullptr; }
+};
 
 class StatsEditList
 {
@@ -22,10 +44,9 @@ public:
     StatsEditList(const StatsEditList&) = delete;
     StatsEditList& operator=(const StatsEditList&) = delete;
 
-    // The user log, and what runs after every change (the application's
-    // updateRainEdits: statistics and list browsers recompute).
-    void setUserLog(std::function<void(const QString&)> log) { m_log = std::move(log); }
-    void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
+    // The user log, what runs after every change and the channel types.
+    // Not owned; it outlives the list (none: the defaults of StatsListsHost).
+    void setHost(StatsListsHost* host) { m_host = host; }
 
     QString path() const;
     // Reads the list; when there is none (no file, or a file that is not a
@@ -64,6 +85,7 @@ protected:
     // Rebuilds derived data after the list changed (called under the write lock).
     virtual void rulesChanged() {}
     void log(const QString& text) const;
+    StatsListsHost* host() const { return m_host; }
 
     mutable QReadWriteLock m_lock;
     QVariantList m_rules;
@@ -73,8 +95,7 @@ private:
 
     QString m_fileName;
     QString m_createErrorKey;
-    std::function<void(const QString&)> m_log;
-    std::function<void()> m_changed;
+    StatsListsHost* m_host = nullptr;
 };
 
 // Seconds since 2001-01-01 00:00 UTC of list dates, to and from QDateTime.

@@ -170,8 +170,8 @@ void StatsDetailsSheet::handleCancel()
 
 // ------------------------------------------------------------------ rain
 
-RainEditController::RainEditController(RainEditList& list, std::function<double(const QDateTime&)> dayRain)
-    : StatsListWindow(list, text("Daily Rain Edits"), true), m_dayRain(std::move(dayRain))
+RainEditController::RainEditController(RainEditList& list, const StatsListsHost& host)
+    : StatsListWindow(list, text("Daily Rain Edits"), true), m_host(host)
 {
     m_details = new RainEditDetails(*this);
     kickBrowser();
@@ -299,8 +299,8 @@ void RainEditDetails::cancelled() { myController.rules().ruleFinishedBeingEdited
 
 // ------------------------------------------------------------------ snow
 
-SnowEditController::SnowEditController(SnowEditList& list, std::function<QDateTime()> oldestDate)
-    : StatsListWindow(list, text("Daily Snow"), true), m_oldestDate(std::move(oldestDate))
+SnowEditController::SnowEditController(SnowEditList& list, const StatsListsHost& host)
+    : StatsListWindow(list, text("Daily Snow"), true), m_host(host)
 {
     m_details = new SnowEditDetails(*this);
     kickBrowser();
@@ -430,8 +430,8 @@ void SnowEditDetails::cancelled() { myController.rules().ruleFinishedBeingEdited
 
 // ------------------------------------------------------------------ day types
 
-DayTypeWindowController::DayTypeWindowController(DayTypeList& list, std::function<const ChannelInterface*()> channels)
-    : StatsListWindow(list, text("Day Types"), false), m_channels(std::move(channels))
+DayTypeWindowController::DayTypeWindowController(DayTypeList& list, const StatsListsHost& host)
+    : StatsListWindow(list, text("Day Types"), false), m_host(host)
 {
     kickBrowser();
 }
@@ -441,7 +441,7 @@ DayTypeList& DayTypeWindowController::rules() const { return static_cast<DayType
 DayTypeEditDetails* DayTypeWindowController::details()
 {
     if (!m_details)
-        m_details = new DayTypeEditDetails(*this, m_channels ? m_channels() : nullptr);
+        m_details = new DayTypeEditDetails(*this, m_host.channels());
     return m_details;
 }
 

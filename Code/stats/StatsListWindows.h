@@ -1,6 +1,8 @@
 #pragma once
 // The windows of the three statistics lists: a list window with a one-column
 // browser and New / Delete buttons, and a details sheet that edits one entry.
+#include "stats/StatsEditList.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QVariantMap>
@@ -115,10 +117,11 @@ class RainEditController : public StatsListWindow
     Q_OBJECT
 public:
     // `dayRain` answers the recorded rain of a local day in the user's rain units.
-    RainEditController(RainEditList& list, std::function<double(const QDateTime&)> dayRain);
+    // `host` answers the recorded rain of a local day; not owned, it outlives the window.
+    RainEditController(RainEditList& list, const StatsListsHost& host);
     RainEditList& rules() const;
     RainEditDetails* details() const { return m_details; }
-    double recordedRain(const QDateTime& day) const { return m_dayRain ? m_dayRain(day) : 0.0; }
+    double recordedRain(const QDateTime& day) const { return m_host.dayRain(day); }
 
 protected:
     QString rowText(int row) const override;
@@ -129,7 +132,7 @@ protected:
 
 private:
     RainEditDetails* m_details;
-    std::function<double(const QDateTime&)> m_dayRain;
+    const StatsListsHost& m_host;
 };
 
 class SnowEditController;
@@ -166,10 +169,11 @@ class SnowEditController : public StatsListWindow
     Q_OBJECT
 public:
     // `oldestDate` answers the date of the store's oldest sample.
-    SnowEditController(SnowEditList& list, std::function<QDateTime()> oldestDate);
+    // `host` answers the date of the store's oldest sample; not owned, it outlives the window.
+    SnowEditController(SnowEditList& list, const StatsListsHost& host);
     SnowEditList& rules() const;
     SnowEditDetails* details() const { return m_details; }
-    QDateTime oldestDate() const { return m_oldestDate ? m_oldestDate() : QDateTime(); }
+    QDateTime oldestDate() const { return m_host.oldestDate(); }
 
 protected:
     QString rowText(int row) const override;
@@ -180,7 +184,7 @@ protected:
 
 private:
     SnowEditDetails* m_details;
-    std::function<QDateTime()> m_oldestDate;
+    const StatsListsHost& m_host;
 };
 
 class DayTypeWindowController;
@@ -216,7 +220,8 @@ class DayTypeWindowController : public StatsListWindow
     Q_OBJECT
 public:
     // `channels` answers the application's channel interface (none before it exists).
-    DayTypeWindowController(DayTypeList& list, std::function<const ChannelInterface*()> channels);
+    // `host` answers the application's channel interface; not owned, it outlives the window.
+    DayTypeWindowController(DayTypeList& list, const StatsListsHost& host);
     DayTypeList& rules() const;
     // Made on first use, when the channels are known.
     DayTypeEditDetails* details();
@@ -230,5 +235,5 @@ protected:
 
 private:
     DayTypeEditDetails* m_details = nullptr;
-    std::function<const ChannelInterface*()> m_channels;
+    const StatsListsHost& m_host;
 };

@@ -218,9 +218,9 @@ int DayTypeList::getStatsType(int64_t n) const
         return 9;
     if (channel == 501)
         return 3;
-    if (channel < 0 || !m_channelType)
+    if (channel < 0 || !host())
         return -1;
-    const int type = m_channelType(channel);
+    const int type = host()->channelType(channel);
     return type < 0 ? -1 : ChannelInterface::convertFromChannelTypeToStatsType(ChannelType(type));
 }
 

@@ -68,8 +68,6 @@ class DayTypeList : public StatsEditList
 {
 public:
     DayTypeList();
-    // The channel type of a channel index (-1 for none); set by the owner.
-    void setChannelTypeLookup(std::function<int(qint64 channel)> lookup) { m_channelType = std::move(lookup); }
     int getNumberOfDayTypes() const { return count(); }
     int getStatsType(int64_t n) const;
     int getOperation(int64_t n) const;
@@ -82,5 +80,4 @@ protected:
 
 private:
     bool inRange(int64_t n, const char* what) const;
-    std::function<int(qint64)> m_channelType;
 };

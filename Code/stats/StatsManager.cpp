@@ -143,7 +143,7 @@ double StatsManager::findAverageRaw(int64_t newer, int64_t older, int selector) 
 
 void StatsManager::findAverageInDateRange(double* value, int, int64_t selector, int64_t newer, int64_t older) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     if (selector == kSelRainTotal) {
         double sum = 0;
         int64_t count = 0;
@@ -202,7 +202,7 @@ void StatsManager::findAverageInDateRange(double* value, int, int64_t selector, 
 
 void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_t newer, int64_t older) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     newer = clampIndex(newer);
     older = clampIndex(older);
     const double hours = double(older - newer) / 60.0;
@@ -277,8 +277,8 @@ int64_t StatsManager::dayTypeCount(const StatsManagerThread& cache, int n, int64
     const double threshold = types->getValue(n);
     const bool below = types->getOperation(n) != 0;
     int64_t limit = INT64_MAX;
-    if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5 && m_context.synthValidFrom) {
-        const double from2001 = m_context.synthValidFrom(item - StatsItem::kSynthetic1);
+    if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5) {
+        const double from2001 = host().synthValidFrom(item - StatsItem::kSynthetic1);
         if (from2001 > 0) {
             const LocalTime::Parts p = LocalTime::split(from2001 + 978307200.0);
             limit = cache.indexOfDate(fromSeconds(LocalTime::join(p.year, p.month, p.day, 0, 1, 0)));
@@ -310,28 +310,30 @@ int64_t StatsManager::dayTypeCount(const StatsManagerThread& cache, int n, int64
 
 double StatsManager::MinimumDailyTemperatureForIndex(int64_t index) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     return cache ? cache->MinimumDailyTemperatureForIndexConverted(index) : Units::convert(10000, kSelTemperature);
 }
 
 double StatsManager::PrecipitationDailyForIndex(int64_t index) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     return cache ? cache->DailyPrecipitationForIndexConverted(index) : 0.0;
 }
 
 double StatsManager::SunshineHoursDailyForIndex(int64_t index) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     return cache ? cache->DailySunshineHoursForIndex(index) : 0.0;
 }
 
 namespace {
 
-double convertItemOf(const StatsManagerContext& c, double v, int item)
+double convertItemOf(const StatsHost& host, double v, int item)
 {
-    if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5)
-        return c.synthUnitsType ? Units::convert(v, c.synthUnitsType(item - StatsItem::kSynthetic1)) : v;
+    if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5) {
+        const std::optional<int> units = host.synthUnitsType(item - StatsItem::kSynthetic1);
+        return units ? Units::convert(v, *units) : v;
+    }
     const int selector = StatsItem::conversion(item);
     return selector ? Units::convert(v, selector) : v;
 }
@@ -340,7 +342,7 @@ double convertItemOf(const StatsManagerContext& c, double v, int item)
 
 bool StatsManager::getHourlyStatsAtIndexConverted(int64_t index, DailyStatsRecord* stats) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     if (!cache || !cache->getHourlyStatsAtIndex(index, stats)) {
         for (DailyStatsItem& it : stats->items)
             it = DailyStatsItem{-10000.0f, -10000.0f, -10000.0f, -1, -1};
@@ -354,37 +356,37 @@ bool StatsManager::getHourlyStatsAtIndexConverted(int64_t index, DailyStatsRecor
         }
         if (j >= StatsItem::kSynthetic1 && j <= StatsItem::kSynthetic5)
             continue;
-        it.max = float(convertItemOf(m_context, it.max, j));
-        it.min = float(convertItemOf(m_context, it.min, j));
-        it.average = float(convertItemOf(m_context, it.average, j));
+        it.max = float(convertItemOf(host(), it.max, j));
+        it.min = float(convertItemOf(host(), it.min, j));
+        it.average = float(convertItemOf(host(), it.average, j));
     }
     return true;
 }
 
 bool StatsManager::getDailyStatsAtIndexConverted(int64_t index, DailyStatsRecord* stats) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     if (!cache || !cache->getDailyStatsAtIndex(index, stats))
         return false;
     for (int j = 0; j < StatsItem::kCount; ++j) {
         DailyStatsItem& it = stats->items[j];
-        it.max = float(convertItemOf(m_context, it.max, j));
-        it.min = float(convertItemOf(m_context, it.min, j));
-        it.average = float(convertItemOf(m_context, it.average, j));
+        it.max = float(convertItemOf(host(), it.max, j));
+        it.min = float(convertItemOf(host(), it.min, j));
+        it.average = float(convertItemOf(host(), it.average, j));
     }
     return true;
 }
 
 bool StatsManager::getDailyStatsUpToIndexConverted(int64_t index, DailyStatsRecord* stats) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     if (!cache || !cache->getDailyStatsUpToIndex(index, stats))
         stats->resetForDay();
     for (int j = 0; j < StatsItem::kCount; ++j) {
         DailyStatsItem& it = stats->items[j];
-        it.max = float(convertItemOf(m_context, it.max, j));
-        it.min = float(convertItemOf(m_context, it.min, j));
-        it.average = float(convertItemOf(m_context, it.average, j));
+        it.max = float(convertItemOf(host(), it.max, j));
+        it.min = float(convertItemOf(host(), it.min, j));
+        it.average = float(convertItemOf(host(), it.average, j));
     }
     return true;
 }
@@ -401,7 +403,7 @@ void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index,
 void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index, int, int selector, bool highest,
                                                   int64_t newer, int64_t older, double* time) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     *value = StatsValue::kNotFound;
     *index = -1;
     if (!cache)
@@ -432,7 +434,7 @@ void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index,
 
 void StatsManager::findHighestOrLowest(double* value, QDateTime* date, int, int selector, bool highest) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     *value = StatsValue::kNotFound;
     *date = QDateTime();
     if (!cache || !m_context.store)
@@ -445,7 +447,7 @@ void StatsManager::findHighestOrLowest(double* value, QDateTime* date, int, int 
 void StatsManager::findHighestOrLowestMinus3Hours(double* value, QDateTime* date, int, int selector,
                                                   bool highest) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     *value = StatsValue::kNotFound;
     *date = QDateTime();
     if (!cache || !m_context.store)
@@ -464,7 +466,7 @@ int64_t StatsManager::startOfYearIndex() const
 
 void StatsManager::findHighestOrLowestThisYear(double* value, QDateTime* date, int, int selector, bool highest) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     *value = StatsValue::kNotFound;
     *date = QDateTime();
     if (!cache)
@@ -477,7 +479,7 @@ void StatsManager::findHighestOrLowestThisYear(double* value, QDateTime* date, i
 void StatsManager::findHighestOrLowestThisYearMinus3Hours(double* value, QDateTime* date, int, int selector,
                                                           bool highest) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     *value = StatsValue::kNotFound;
     *date = QDateTime();
     if (!cache)
@@ -530,8 +532,8 @@ StatsQueryReply StatsManager::handleQuery(const StatsQuery& query) const
         double time = 0;
         findHighestOrLowestInDateRange(&reply.value, &index, int(query.location), selector, query.query_type == 1,
                                        newer, older, &time);
-        if (time == 0 && index >= 0 && m_context.cache)
-            if (const auto cache = m_context.cache())
+        if (time == 0 && index >= 0)
+            if (const auto cache = host().cache())
                 time = double(cache->dateOfIndex(index).toMSecsSinceEpoch()) / 1000.0;
         reply.time = time;
         reply.valid = true;

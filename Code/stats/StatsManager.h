@@ -10,6 +10,7 @@
 // the manager's lock.
 #include "platform/DateFormat.h"
 #include "store/StatsRecords.h"
+#include "stats/StatsHost.h"
 #include "stats/StatsReportText.h"
 
 #include <QDateTime>
@@ -36,27 +37,13 @@ constexpr qint64 kStationWithoutSolarCode = 1000;
 struct StatsManagerContext
 {
     SkyloomDataManager* store = nullptr;
-    // The location-0 hourly statistics cache, or none.
-    std::function<std::shared_ptr<const StatsManagerThread>()> cache;
     // The day types (none: every day-type count finds nothing).
     const DayTypeList* dayTypes = nullptr;
-    // Synthetic channel n (0-4): valid-from (seconds since 2001, 0 = none) and units type.
-    std::function<double(int)> synthValidFrom;
-    std::function<int(int)> synthUnitsType;
     // The snow list (none: no snow anywhere).
     const SnowEditList* snow = nullptr;
-    // The station's own rain of today in millimetres (the current station
-    // sample's daily rain, 0 when it has none); none: 0.
-    std::function<double()> stationDailyRainMm;
-    // Whether the connected station has a valid solar radiation channel and
-    // is not a station without one (hardware code 1000); none: no.
-    std::function<bool()> solarShown;
-    // An entry in the user log; must not block (new-record lines).
-    std::function<void(const QString&)> userLog;
-    // The station host: whether a channel of a ChannelType exists, and the
-    // station's type code (none: no channel, code 0).
-    std::function<bool(int channelType)> channelExists;
-    std::function<qint64()> stationTypeCode;
+    // The cache, the synthetic channels, the station and the user log (none:
+    // the defaults of StatsHost). Not owned; it outlives the manager.
+    const StatsHost* host = nullptr;
 };
 
 class StatsManager
@@ -67,6 +54,7 @@ public:
     // labels and starts the record-check pacing at the current time.
     void init(StatsManagerContext context);
     const StatsManagerContext& context() const { return m_context; }
+    const StatsHost& host() const { return m_context.host ? *m_context.host : StatsHost::none(); }
     // The report lock: every report build holds it from before it touches a
     // report field below until its text is complete. It is recursive (a
     // builder may call another that takes it again) and is never taken while

@@ -167,19 +167,18 @@ std::shared_ptr<const StatsManagerThread::MonthBlock> StatsManagerThread::readMo
     if (QFileInfo::exists(hrs)) {
         const QString aside = moveAside(hrs);
         SL_DIAG(QStringLiteral("Stats: could not read %1, moved aside to %2").arg(hrs, aside));
-        if (m_env.userLog)
-            m_env.userLog(Strings::format(QStringLiteral("The statistics file '%@' could not be read; it was kept as "
-                                                         "'%@' and is being rebuilt."),
-                                          hrs, aside));
+        host().userLog(Strings::format(QStringLiteral("The statistics file '%@' could not be read; it was kept as "
+                                                      "'%@' and is being rebuilt."),
+                                       hrs, aside));
     }
     if (!haveData)
         return nullptr;
     if (store->rebuildHourlyStats(year, month))
         block = parse();
-    if (!block && m_env.userLog)
-        m_env.userLog(Strings::format(QStringLiteral("The month data file '%@' could not be read; its statistics are "
-                                                     "left out."),
-                                      path));
+    if (!block)
+        host().userLog(Strings::format(QStringLiteral("The month data file '%@' could not be read; its statistics are "
+                                                      "left out."),
+                                       path));
     return block;
 }
 
@@ -552,9 +551,9 @@ bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool 
     const int day = int(p->minute / 1440);
     const int last = upToIndex ? p->hour() : day * 24 + 23;
     double validFrom[5] = {0, 0, 0, 0, 0};
-    if (!upToIndex && m_env.synthValidFrom)
+    if (!upToIndex)
         for (int c = 0; c < 5; ++c)
-            validFrom[c] = m_env.synthValidFrom(c);
+            validFrom[c] = host().synthValidFrom(c);
     double sums[52] = {};
     int counted = 0;
     for (int h = day * 24; h <= last; ++h) {

@@ -11,6 +11,7 @@
 // reader ever holds up the sampling cycle and no writer waits for a walk.
 #include "store/StatsRecords.h"
 #include "store/MinMaxRecord.h"
+#include "stats/StatsHost.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -30,20 +31,13 @@ namespace HourlyStatsCacheFile {
 struct Month;
 }
 
-// What the cache needs from the rest of the program. Every hook is optional.
+// What the cache needs from the rest of the program: the store, and the
+// synthetic channels, the rain and snow edits and the user log of the host
+// (none: the defaults of StatsHost; not owned, it outlives the cache).
 struct StatsEnvironment
 {
     SkyloomDataManager* store = nullptr;
-    // Synthetic channel n (0-4): its valid-from time (seconds since 2001-01-01,
-    // 0 = no limit) and the DataSelector of its units.
-    std::function<double(int)> synthValidFrom;
-    std::function<int(int)> synthUnitsType;
-    // The rain (mm) of a span of local days corrected by the user's rain edits;
-    // the snow (mm) of a span added to a base.
-    std::function<double(double mm, const QDateTime& start, const QDateTime& end)> rainEdits;
-    std::function<double(double mm, const QDateTime& start, const QDateTime& end)> snowEdits;
-    // An entry in the user log.
-    std::function<void(const QString&)> userLog;
+    const StatsHost* host = nullptr;
 };
 
 class StatsManagerThread
@@ -225,6 +219,8 @@ private:
 
     void load();
     std::shared_ptr<const MonthBlock> readMonth(int year, int month, bool rebuildOnFailure);
+
+    const StatsHost& host() const { return m_env.host ? *m_env.host : StatsHost::none(); }
 
     int m_location = 0;
     StatsEnvironment m_env;

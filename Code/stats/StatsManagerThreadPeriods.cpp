@@ -61,9 +61,10 @@ void StatsManagerThread::walkHours(const Table& t, const Now& now, const Pos& fr
 
 double StatsManagerThread::convertItem(double value, int item) const
 {
-    if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5)
-        return m_env.synthUnitsType ? Units::convert(value, m_env.synthUnitsType(item - StatsItem::kSynthetic1))
-                                    : value;
+    if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5) {
+        const std::optional<int> units = host().synthUnitsType(item - StatsItem::kSynthetic1);
+        return units ? Units::convert(value, *units) : value;
+    }
     const int selector = StatsItem::conversion(item);
     return selector ? Units::convert(value, selector) : value;
 }
@@ -98,24 +99,18 @@ double StatsManagerThread::DailySunshineHoursForIndex(int64_t index) const
 
 double StatsManagerThread::updateWithEditsDailyRain(double rain, int64_t index) const
 {
-    if (!m_env.rainEdits)
-        return rain;
     const QDateTime d = dateOfIndex(index);
-    return m_env.rainEdits(rain, d, d);
+    return host().rainEdits(rain, d, d);
 }
 
 double StatsManagerThread::updateWithEditsDailyRainRange(double rain, int64_t newer, int64_t older) const
 {
-    if (!m_env.rainEdits)
-        return rain;
-    return m_env.rainEdits(rain, dateOfIndex(older), dateOfIndex(newer));
+    return host().rainEdits(rain, dateOfIndex(older), dateOfIndex(newer));
 }
 
 double StatsManagerThread::updateSnowWithEdits(double base, int64_t newer, int64_t older) const
 {
-    if (!m_env.snowEdits)
-        return base;
-    return m_env.snowEdits(base, dateOfIndex(older), dateOfIndex(newer));
+    return host().snowEdits(base, dateOfIndex(older), dateOfIndex(newer));
 }
 
 // ------------------------------------------------------------------ totals
@@ -243,8 +238,7 @@ QDateTime StatsManagerThread::findLastRainDate(double* rain) const
         for (int d = top; d >= 0; --d) {
             double mm = b ? b->dayTotals[d][0] : 0.0;
             const QDateTime day = dateOf(n, back, int64_t(d) * 1440 + 1);
-            if (m_env.rainEdits)
-                mm = m_env.rainEdits(mm, day, day);
+            mm = host().rainEdits(mm, day, day);
             if (mm > 0.5) {
                 if (rain)
                     *rain = Units::convert(mm, kSelRainRate);

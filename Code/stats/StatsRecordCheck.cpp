@@ -152,7 +152,7 @@ void StatsManager::checkForNewRecord(double, double, double, double, double, dou
     const double now = Clock::current().now();
     if (now - lastTimeCheckedRecords < kCheckEverySeconds)
         return;
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     if (!cache || cache->cachedMonths() == 0)
         return;  // not loaded yet: the next reading tries again
     if (!enoughDataForRecordCheck(*cache))
@@ -214,14 +214,13 @@ struct MailTexts
     const char* failed2;
 };
 
-void mailRecord(const QString& line, const MailTexts& texts, const std::function<void(const QString&)>& userLog)
+void mailRecord(const QString& line, const MailTexts& texts, const StatsHost& host)
 {
     Defaults& d = Defaults::sharedInstance();
     const QString email1 = d.stringForKey(QStringLiteral("Email1"));
     const QString email2 = d.stringForKey(QStringLiteral("Email2"));
     const QString userText = d.stringForKey(QStringLiteral("UserText"));
-    if (userLog)
-        userLog(line);
+    host.userLog(line);
     const QString body = line + QStringLiteral("\n\n") + userText;
     const QString subject = Strings::get(QString::fromLatin1(texts.subject));
     MailManager& mail = MailManager::sharedInstance();
@@ -243,7 +242,7 @@ void StatsManager::sendMonthlyRecordEmail(const QString& line)
                 "Stats: Tried to send New Monthly Weather Record email address 1 but failed.",
                 "Stats: New Monthly Weather Record email sent to email address 2",
                 "Stats: Tried to send New Monthly Weather Record to email address 2 but failed."},
-               m_context.userLog);
+               host());
 }
 
 void StatsManager::sendRecordEmail(const QString& line)
@@ -255,7 +254,7 @@ void StatsManager::sendRecordEmail(const QString& line)
                 "Stats: Tried to send New Weather Record email address 1 but failed.",
                 "Stats: New Weather Record email sent to email address 2",
                 "Stats: Tried to send New Weather Record to email address 2 but failed."},
-               m_context.userLog);
+               host());
 }
 
 void StatsManager::sendAnnualRecordEmail(const QString& line)
@@ -272,7 +271,7 @@ void StatsManager::sendAnnualRecordEmail(const QString& line)
                 "Stats: Tried to send New Annual Weather Record email address 1 but failed.",
                 "Stats: New Annual Weather Record email sent to email address 2",
                 "Stats: Tried to send New Annual Weather Record to email address 2 but failed."},
-               m_context.userLog);
+               host());
 }
 
 // ------------------------------------------------------------------ same month over the years
@@ -291,7 +290,7 @@ void StatsManager::sameMonthExtreme(double* value, QDateTime* date, int selector
 {
     *value = highest ? -10000.0 : 10000.0;
     *date = QDateTime();
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     if (!cache || !m_context.store)
         return;
     const LocalTime::Parts now = LocalTime::split(Clock::current().now());
@@ -327,7 +326,7 @@ void StatsManager::findHighestOrLowestMonthlyItemRecordForThisMonthMinus3Hrs(dou
 
 double StatsManager::sameMonthFigure(int item, const QDateTime& date, bool total, bool earlierYears) const
 {
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     if (!cache || !m_context.store)
         return StatsValue::kMissing;
     const LocalTime::Parts when = LocalTime::split(double(date.toMSecsSinceEpoch()) / 1000.0);

@@ -183,8 +183,8 @@ struct PdfJob
 static QString savePdf(StatsManager& manager, const PdfJob& job, const QDateTime& now, QString* stored)
 {
     auto log = [&manager](const QString& text) {
-        if (manager.context().userLog)
-            manager.context().userLog(text);
+        if (manager.context().host)
+            manager.host().userLog(text);
         else
             SL_DIAG(text);
     };

@@ -35,7 +35,7 @@ void StatsManager::doStatsString(int64_t, StatsReportText& target)
     done_first_year_offset = false;
     target.setBodyFont(reportFont());
 
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     SkyloomDataManager* store = m_context.store;
     const double periods[3] = {672, 168, 24};
 
@@ -152,7 +152,7 @@ void StatsManager::doStatsString(int64_t, StatsReportText& target)
         for (int k = 0; k < 3; ++k)
             rain[k] = store->getTotalPrecipitationOverPeriod(periods[k], 0, false);
     // Today's rain is the station's own figure for the day.
-    rain[3] = Units::convert(m_context.stationDailyRainMm ? m_context.stationDailyRainMm() : 0.0, kSelRainRate);
+    rain[3] = Units::convert(host().stationDailyRainMm(), kSelRainRate);
     target.add(QStringLiteral("\nPrecipitation (%@)\n"), precipitation_units_string);
     if (Units::get_units(kSelRainRate) == 1) {
         target.appendFormat(QStringLiteral("\tMax(/h): 28 days: %-9.2f  7 days: %-9.2f  24hrs: %-9.2f  Today: %.2f\n"),
@@ -166,7 +166,7 @@ void StatsManager::doStatsString(int64_t, StatsReportText& target)
                             args(rain));
     }
 
-    if (m_context.solarShown && m_context.solarShown()) {
+    if (host().solarShown()) {
         target.appendLiteral(QStringLiteral("\nSolar Radiation (W/m^2)\n"));
         target.appendFormat(QStringLiteral("\tMax: 28 days: %-9.0f  7 days: %-9.0f  24hrs: %-9.0f  Today: %.0f\n"),
                             args(maxima(solar)));

@@ -71,7 +71,7 @@ void StatsManager::showRecords(int location, StatsReportText& out)
     QMutexLocker locker(&lock());
     done_first_year_offset = false;
     out.setBodyFont(reportFont());
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     const int64_t oldest = m_context.store ? m_context.store->getOldestIndex() : 0;
     auto dateText = [this](const QDateTime& d) {
         return d.isValid() ? date_formatter.format(d) : StatsReportText::emptyValueText();
@@ -124,7 +124,7 @@ void StatsManager::showRecords(int location, StatsReportText& out)
     out.add(inches ? QStringLiteral("\nWettest day on record: %@ with %.2f%@ of rain.\n")
                    : QStringLiteral("\nWettest day on record: %@ with %.1f%@ of rain.\n"),
             dateText(wettestDate), wettest, precipitation_units_string);
-    if (m_context.channelExists && m_context.channelExists(kSolarChannelType)) {
+    if (host().channelExists(kSolarChannelType)) {
         double sunniest = 0;
         int64_t sunniestIndex = -1;
         findHighestOrLowestInDateRange(&sunniest, &sunniestIndex, location, kSelSunshineHours, true, 0, oldest);
@@ -139,7 +139,7 @@ void StatsManager::showRecords(int location, StatsReportText& out)
 QString StatsManager::getRecordsString(int location, int item, int type, int day_type, StatsReportText::Numbers numbers)
 {
     QMutexLocker locker(&lock());
-    const auto cache = m_context.cache ? m_context.cache() : nullptr;
+    const auto cache = host().cache();
     SkyloomDataManager* store = m_context.store;
     const int currentYear = LocalTime::split(Clock::current().now()).year;
     int64_t oldest = store ? store->getOldestIndex() : 0;

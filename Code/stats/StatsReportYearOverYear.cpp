@@ -18,9 +18,9 @@ void StatsManager::doYearOverYearStatsString(StatsReportText& out, bool forNOAA)
     out.setBodyFont(reportFont());
 
     Defaults& d = Defaults::sharedInstance();
-    const bool solar = m_context.channelExists && m_context.channelExists(kSolarChannelType);
-    const bool solarShown = solar && (!m_context.stationTypeCode || m_context.stationTypeCode() != kStationWithoutSolarCode);
-    const bool uv = m_context.channelExists && m_context.channelExists(kUVChannelType);
+    const bool solar = host().channelExists(kSolarChannelType);
+    const bool solarShown = solar && host().stationTypeCode() != kStationWithoutSolarCode;
+    const bool uv = host().channelExists(kUVChannelType);
     const bool degreeDays = d.boolForKey(QStringLiteral("degreeDaysShowOnStatsCB"));
     const bool snow = m_context.snow && m_context.snow->areThereAnySnowEdits();
     // The threshold as the rain-day count reads it (1 mm when unset).

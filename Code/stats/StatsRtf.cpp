@@ -24,22 +24,12 @@ constexpr double kTwipsPerPixel = 1440.0 / 96.0;
 
 QByteArray StatsRtf::fromDocument(const QTextDocument& document)
 {
-    QList<QString> fonts;
-    QHash<QString, int> fontIndex;
-    auto indexOf = [&](const QString& family) {
-        auto it = fontIndex.constFind(family);
-        if (it != fontIndex.constEnd())
-            return *it;
-        const int n = int(fonts.size());
-        fonts.append(family);
-        fontIndex.insert(family, n);
-        return n;
-    };
-    QByteArray body;
-    body.reserve(document.characterCount() * 2 + 256);
+    RtfText::Writer rtf;
+    rtf.body().reserve(document.characterCount() * 2 + 256);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin())
-            body += "\\par\n";
+            rtf.paragraphBreak();
+        QByteArray& body = rtf.body();
         body += "\\pard";
         for (const QTextOption::Tab& tab : block.blockFormat().tabPositions()) {
             if (tab.type == QTextOption::RightTab)
@@ -52,35 +42,11 @@ QByteArray StatsRtf::fromDocument(const QTextDocument& document)
         body += ' ';
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            body += "\\plain\\f";
-            body += QByteArray::number(indexOf(RtfText::familyOf(format)));
-            body += "\\fs";
-            body += QByteArray::number(qRound(RtfText::pointSizeOf(format) * 2));
-            if (format.fontWeight() >= QFont::Bold)
-                body += "\\b";
-            if (format.fontItalic())
-                body += "\\i";
-            body += ' ';
-            RtfText::escapeInto(body, fragment.text());
+            if (fragment.isValid())
+                rtf.run(fragment.charFormat(), fragment.text());
         }
     }
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl";
-    for (int i = 0; i < fonts.size(); ++i) {
-        out += "{\\f";
-        out += QByteArray::number(i);
-        out += "\\fnil ";
-        QString name = fonts.at(i);
-        name.remove(QLatin1Char(';'));
-        RtfText::escapeInto(out, name);
-        out += ";}";
-    }
-    out += "}\n";
-    out += body;
-    out += "}\n";
-    return out;
+    return rtf.document() + '\n';
 }
 
 namespace {

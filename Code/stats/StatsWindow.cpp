@@ -92,13 +92,12 @@ QString StatsWindow::segmentTitle(int displayType)
     return Strings::get(QString::fromLatin1(kTitles[displayType]));
 }
 
-StatsWindow::StatsWindow(Actions actions, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_actions(std::move(actions)),
-      m_requests([this](int type) { return m_actions.requestStatsString && m_actions.requestStatsString(type); },
-                 [this](const QString& text) {
-                     if (m_actions.log)
-                         m_actions.log(text);
-                 })
+void StatsWindowHost::diagnostics(const QString& text) { SL_DIAG(text); }
+
+StatsWindow::StatsWindow(StatsWindowHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_host(host),
+      m_requests([this](int type) { return m_host.requestStatsString(type); },
+                 [this](const QString& text) { m_host.log(text); })
 {
     setWindowTitle(Strings::get(QStringLiteral("Statistics")));
     setObjectName(QStringLiteral("StatsManager"));
@@ -165,10 +164,7 @@ void StatsWindow::awakeFromNib()
 
 void StatsWindow::diag(const QString& text) const
 {
-    if (m_actions.diagnostics)
-        m_actions.diagnostics(text);
-    else
-        SL_DIAG(text);
+    m_host.diagnostics(text);
 }
 
 bool StatsWindow::spinning() const { return spinner->running(); }
@@ -230,19 +226,16 @@ void StatsWindow::changeType(int displayType)
 
 void StatsWindow::query()
 {
-    if (m_actions.query)
-        m_actions.query(this);
+    m_host.query(this);
 }
 
 void StatsWindow::doPrint()
 {
     display_type = Defaults::sharedInstance().integerForKey(QStringLiteral("statsTypeButtons"));
     if (display_type == 4) {
-        if (m_actions.printMonthlyReport)
-            m_actions.printMonthlyReport();
+        m_host.printMonthlyReport();
     } else if (display_type == 6) {
-        if (m_actions.printDailyReport)
-            m_actions.printDailyReport();
+        m_host.printDailyReport();
     } else {
         // The other views print the report the window shows.
         if (!StatsPrinting::choosePrinter(this))

@@ -18,25 +18,30 @@ class QTextEdit;
 class QTimer;
 class StatsSpinner;
 
+// What the statistics window asks of the program. The defaults answer as a
+// program without that part: no worker, no query sheet, no printing, no
+// user log; diagnostics go to the diagnostics log.
+class StatsWindowHost
+{
+public:
+    virtual ~StatsWindowHost() = default;
+    // Sends the request 810 + type; false when no worker took it.
+    virtual bool requestStatsString(int) { return false; }
+    // Opens the query sheet on this window.
+    virtual void query(QWidget*) {}
+    virtual void printDailyReport() {}
+    virtual void printMonthlyReport() {}
+    // The user log (a request that stayed unanswered).
+    virtual void log(const QString&) {}
+    virtual void diagnostics(const QString& text);
+};
+
 class StatsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    struct Actions
-    {
-        // Sends the request 810 + type; false when no worker took it.
-        std::function<bool(int displayType)> requestStatsString;
-        // Opens the query sheet on this window.
-        std::function<void(QWidget* window)> query;
-        std::function<void()> printDailyReport;
-        std::function<void()> printMonthlyReport;
-        // The user log (a request that stayed unanswered).
-        std::function<void(const QString&)> log;
-        // The diagnostics log (default: SL_DIAG).
-        std::function<void(const QString&)> diagnostics;
-    };
-
-    explicit StatsWindow(Actions actions, QWidget* parent = nullptr);
+    // `host` is not owned and outlives the window.
+    explicit StatsWindow(StatsWindowHost& host, QWidget* parent = nullptr);
     ~StatsWindow() override;
 
     // Asks for the report of the current display type and starts the spinner.
@@ -71,7 +76,7 @@ private:
     void awakeFromNib();
     void diag(const QString& text) const;
 
-    Actions m_actions;
+    StatsWindowHost& m_host;
     StatsReportRequests m_requests;
     int64_t display_type = 0;
     QTextEdit* statsTextField = nullptr;

@@ -346,70 +346,20 @@ private:
 
 QByteArray fromDocument(const QTextDocument& document)
 {
-    QStringList fonts;
-    QList<QColor> colours;
-    auto fontIndex = [&](const QString& family) {
-        qsizetype i = fonts.indexOf(family);
-        if (i < 0) {
-            fonts.append(family);
-            i = fonts.size() - 1;
-        }
-        return i;
-    };
-    auto colourIndex = [&](const QColor& colour) {
-        const QColor rgb = colour.toRgb();
-        for (qsizetype i = 0; i < colours.size(); ++i)
-            if (colours.at(i).rgb() == rgb.rgb())
-                return i + 1;
-        colours.append(rgb);
-        return colours.size();
-    };
-    QByteArray body;
+    RtfText::Writer rtf(true);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin())
-            body += "\\par\n";
+            rtf.paragraphBreak();
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            body += "\\plain\\f";
-            body += QByteArray::number(fontIndex(RtfText::familyOf(format)));
-            body += "\\fs";
-            body += QByteArray::number(qRound(RtfText::pointSizeOf(format) * 2));
-            if (format.fontWeight() >= QFont::Bold)
-                body += "\\b";
-            if (format.fontItalic())
-                body += "\\i";
-            if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
-                body += "\\cf";
-                body += QByteArray::number(colourIndex(format.foreground().color()));
-            }
-            body += ' ';
-            RtfText::escapeInto(body, fragment.text());
+            if (fragment.isValid())
+                rtf.run(fragment.charFormat(), fragment.text());
         }
     }
-    if (fonts.isEmpty())
-        fonts.append(RtfText::familyOf(firstCharFormat(document)));
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl";
-    for (qsizetype i = 0; i < fonts.size(); ++i) {
-        out += "{\\f";
-        out += QByteArray::number(i);
-        out += "\\fnil ";
-        QString name = fonts.at(i);
-        name.remove(QLatin1Char(';'));
-        RtfText::escapeInto(out, name);
-        out += ";}";
-    }
-    out += "}\n{\\colortbl;";
-    for (const QColor& c : colours) {
-        out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue"
-            + QByteArray::number(c.blue()) + ";";
-    }
-    out += "}\n";
-    out += body;
-    out += "}";
-    return out;
+    // An empty text keeps the font it is typed in.
+    if (!rtf.hasFonts())
+        rtf.fontNumber(RtfText::familyOf(firstCharFormat(document)));
+    return rtf.document();
 }
 
 bool toDocument(const QByteArray& rtf, QTextDocument* document)

@@ -19,9 +19,9 @@
 #include "platform/Strings.h"
 #include "upkeep/BackupThread.h"
 
-Backup::Backup(BackupWindowHooks hooks, QWidget* parent)
+Backup::Backup(std::unique_ptr<BackupWindowHost> host, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      m_hooks(std::move(hooks)),
+      m_host(host ? std::move(host) : std::make_unique<BackupWindowHost>()),
       m_path(new QLabel(this)),
       m_time(new QTimeEdit(this)),
       m_numberOfBackups(new QSpinBox(this)),
@@ -157,8 +157,7 @@ void Backup::storeTime()
 
 void Backup::backupNow()
 {
-    if (m_hooks.backupNow)
-        m_hooks.backupNow();
+    m_host->backupNow();
 }
 
 void Backup::restoreFromBackup()
@@ -180,17 +179,13 @@ void Backup::sheetDidEnd(bool ok)
 {
     if (!ok)
         return;
-    if (m_hooks.setThreadRunning)
-        m_hooks.setThreadRunning(false);
+    m_host->setThreadRunning(false);
     QListWidgetItem* item = m_list->currentItem();
     if (item && (item->flags() & Qt::ItemIsSelectable)) {
-        if (m_hooks.stopAll)
-            m_hooks.stopAll(true);
-        if (m_hooks.doRestoreNow)
-            m_hooks.doRestoreNow(item->data(Qt::UserRole).toString());
+        m_host->stopAll(true);
+        m_host->doRestoreNow(item->data(Qt::UserRole).toString());
     }
-    if (m_hooks.setThreadRunning)
-        m_hooks.setThreadRunning(true);
+    m_host->setThreadRunning(true);
 }
 
 void Backup::restoreComplete(bool success)
@@ -199,8 +194,7 @@ void Backup::restoreComplete(bool success)
         m_doShutdown = true;
         return;
     }
-    if (m_hooks.runAll)
-        m_hooks.runAll(true);
+    m_host->runAll(true);
     backupComplete();
 }
 
@@ -237,8 +231,7 @@ void Backup::checkForShutdown()
                            "Data sucessfully restored.\n\nPlease quit and relaunch Skyloom to complete the restore.")),
                        {QStringLiteral("Quit Skyloom")},
                        [this](int) {
-                           if (m_hooks.quitNoSave)
-                               m_hooks.quitNoSave();
+                           m_host->quitNoSave();
                        },
                        0, this);
     }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "upkeep/BackupCopier.h"
 
@@ -18,15 +19,18 @@ class QTimeEdit;
 class QTimer;
 class BackupThread;
 
-// What the backup window asks of the controller.
-struct BackupWindowHooks
+// What the backup window asks of the controller. The defaults do nothing (a
+// program without a backup thread or weather processes).
+class BackupWindowHost
 {
-    std::function<void()> backupNow;                       // the thread's doBackupNow
-    std::function<void(bool running)> setThreadRunning;     // the thread's start / stop
-    std::function<void(bool log)> stopAll;                  // stop the weather processes
-    std::function<void(bool log)> runAll;                   // resume them
-    std::function<void(const QString& path)> doRestoreNow;  // the thread's doRestoreNow
-    std::function<void()> quitNoSave;
+public:
+    virtual ~BackupWindowHost() = default;
+    virtual void backupNow() {}                     // the thread's doBackupNow
+    virtual void setThreadRunning(bool) {}          // the thread's start / stop
+    virtual void stopAll(bool) {}                   // stop the weather processes (log: whether to log it)
+    virtual void runAll(bool) {}                    // resume them
+    virtual void doRestoreNow(const QString&) {}    // the thread's doRestoreNow of a backup folder
+    virtual void quitNoSave() {}
 };
 
 // The backup and restore window: the list of backups with their dates and
@@ -36,7 +40,8 @@ class Backup : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Backup(BackupWindowHooks hooks, QWidget* parent = nullptr);
+    // The window owns its host.
+    explicit Backup(std::unique_ptr<BackupWindowHost> host, QWidget* parent = nullptr);
 
     // Follows the thread's progress (queued onto the main thread).
     void connectThread(BackupThread* thread);
@@ -74,7 +79,7 @@ private:
     void setProgress(qint64 done, qint64 total);
     void storeTime();
 
-    BackupWindowHooks m_hooks;
+    std::unique_ptr<BackupWindowHost> m_host;
     QList<BackupEntry> m_entries;
     bool m_doShutdown = false;
     bool m_backupCompleteFlag = false;

@@ -12,7 +12,14 @@
 #include "platform/UserLog.h"
 #include "upkeep/BackupCopier.h"
 
-BackupThread::BackupThread(BackupHooks hooks) : m_hooks(std::move(hooks)) {}
+QString BackupHost::dataFolder() const { return Paths::dataFolder(); }
+
+void BackupHost::log(const QString& text) { UserLog::post(text); }
+
+BackupThread::BackupThread(std::unique_ptr<BackupHost> host)
+    : m_host(host ? std::move(host) : std::make_unique<BackupHost>())
+{
+}
 
 BackupThread::~BackupThread() = default;
 
@@ -35,23 +42,17 @@ void BackupThread::doRestoreNow(const QString& path)
 
 QString BackupThread::dataFolder() const
 {
-    return m_hooks.dataFolder ? m_hooks.dataFolder() : Paths::dataFolder();
+    return m_host->dataFolder();
 }
 
 void BackupThread::log(const QString& text) const
 {
-    if (m_hooks.log)
-        m_hooks.log(text);
-    else
-        UserLog::post(text);
+    m_host->log(text);
 }
 
 void BackupThread::logAndWait(const QString& text) const
 {
-    if (m_hooks.logAndWait)
-        m_hooks.logAndWait(text);
-    else
-        log(text);
+    m_host->logAndWait(text);
 }
 
 QString BackupThread::userTextSuffix()
@@ -137,7 +138,7 @@ void BackupThread::backup()
         Q_EMIT statusText(text);
 
         BackupCopier::Hooks hooks;
-        hooks.underStoreLock = m_hooks.underStoreLock;
+        hooks.underStoreLock = [this](const std::function<void()>& work) { m_host->underStoreLock(work); };
         hooks.progress = [this](qint64 done, qint64 total) { Q_EMIT progress(done, total); };
         // The first backup of each week reads every copy it would link, so
         // that damage which kept a copy's size and time is found while the

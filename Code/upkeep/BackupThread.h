@@ -6,24 +6,28 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "platform/WorkerThread.h"
 
 class QTimer;
 
-// What the backup worker needs of the rest of the program; the controller
-// fills it in. Every member may stay empty.
-struct BackupHooks
+// What the backup worker needs of the rest of the program. The defaults
+// answer as a program without a store or a controller: the program's data
+// folder, no lock to take, the user log through UserLog::post.
+class BackupHost
 {
-    // The data folder (Paths::dataFolder() when empty).
-    std::function<QString()> dataFolder;
+public:
+    virtual ~BackupHost() = default;
+    // The data folder.
+    virtual QString dataFolder() const;
     // Runs `work` under the store's lock: every data file is read inside it,
     // so a copy never holds half of a line the store is appending.
-    std::function<void(const std::function<void()>& work)> underStoreLock;
-    // A user-log entry, not waiting (UserLog::post when empty).
-    std::function<void(const QString& text)> log;
-    // A user-log entry that returns once the log has taken it (log when empty).
-    std::function<void(const QString& text)> logAndWait;
+    virtual void underStoreLock(const std::function<void()>& work) { work(); }
+    // A user-log entry, not waiting.
+    virtual void log(const QString& text);
+    // A user-log entry that returns once the log has taken it.
+    virtual void logAndWait(const QString& text) { log(text); }
 };
 
 // The backup worker: once a day at the set local time, or when asked, copies
@@ -38,7 +42,8 @@ class BackupThread : public Worker
 {
     Q_OBJECT
 public:
-    explicit BackupThread(BackupHooks hooks = {});
+    // The worker owns its host (none: the defaults of BackupHost).
+    explicit BackupThread(std::unique_ptr<BackupHost> host = nullptr);
     ~BackupThread() override;
 
     // Requests, from any thread; the next tick runs them.
@@ -77,7 +82,7 @@ private:
     void reportDamagedCopies(const QStringList& paths);
     QString dataFolder() const;
 
-    BackupHooks m_hooks;
+    std::unique_ptr<BackupHost> m_host;
     QTimer* m_timer = nullptr;
     int m_checkCount = 0;
     // The set minute a scheduled backup last ran for (yyyyMMddHHmm, local).

@@ -25,8 +25,8 @@ void MaintenanceRun::start()
 
 void MaintenanceRun::log(const QString& text) const
 {
-    if (m_log)
-        m_log(text);
+    if (m_host)
+        m_host->userLog(text);
     else
         UserLog::post(text);
 }
@@ -83,8 +83,8 @@ void MaintenanceRun::runMaintenance()
     if (startDay > today)
         return;
 
-    if (m_ensureDataFolder)
-        m_ensureDataFolder();
+    if (m_host)
+        m_host->ensureDataFolder();
     else
         QDir().mkpath(Paths::dataFolder());
 

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
+#include <memory>
+
+#include "upkeep/UpkeepHost.h"
 
 // The maintenance reminder: on the maintenance day (setting
 // MaintenanceStartDate, read in UTC) the message of SL_Maintenance_schedule1.txt
@@ -18,10 +20,9 @@ class MaintenanceRun : public QObject
 public:
     explicit MaintenanceRun(QObject* parent = nullptr);
 
-    // A user-log entry (posted to the main thread's do_log_entry:).
-    void setLogHook(std::function<void(const QString&)> hook) { m_log = std::move(hook); }
-    // Makes sure the data folder exists (the store's check_Skyloom_data_directory).
-    void setEnsureDataFolder(std::function<void()> hook) { m_ensureDataFolder = std::move(hook); }
+    // The user log and the data folder's check; the run owns its host (none:
+    // the defaults of UpkeepHost).
+    void setHost(std::unique_ptr<UpkeepHost> host) { m_host = std::move(host); }
 
     // Starts the repeating 60-second timer that runs runMaintenance().
     void start();
@@ -38,6 +39,5 @@ private:
     void log(const QString& text) const;
 
     QTimer m_timer;
-    std::function<void(const QString&)> m_log;
-    std::function<void()> m_ensureDataFolder;
+    std::unique_ptr<UpkeepHost> m_host;
 };

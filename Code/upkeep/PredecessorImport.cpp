@@ -82,34 +82,48 @@ ProgressWindow g_progress;
 
 } // namespace
 
-PredecessorImport::PredecessorImport(Ui ui) : m_ui(std::move(ui))
+void PredecessorImport::Ui::openProgress(const QString& title) { g_progress.open(title); }
+
+void PredecessorImport::Ui::status(const QString& s)
 {
-    if (!m_ui.openProgress)
-        m_ui.openProgress = [](const QString& title) { g_progress.open(title); };
-    if (!m_ui.status)
-        m_ui.status = [](const QString& s) {
-            if (g_progress.status) {
-                g_progress.status->setText(s);
-                ProgressWindow::pump();
-            }
-        };
-    if (!m_ui.pathLine)
-        m_ui.pathLine = [](const QString& p) {
-            if (g_progress.path) {
-                g_progress.path->setText(p);
-                ProgressWindow::pump();
-            }
-        };
-    if (!m_ui.progress)
-        m_ui.progress = [](qint64 value, qint64 maximum) {
-            if (g_progress.bar) {
-                g_progress.bar->setMaximum(int(qMin<qint64>(maximum, INT_MAX)));
-                g_progress.bar->setValue(int(qMin<qint64>(value, INT_MAX)));
-            }
-        };
-    if (!m_ui.closeProgress)
-        m_ui.closeProgress = [] { g_progress.close(); };
+    if (g_progress.status) {
+        g_progress.status->setText(s);
+        ProgressWindow::pump();
+    }
 }
+
+void PredecessorImport::Ui::pathLine(const QString& p)
+{
+    if (g_progress.path) {
+        g_progress.path->setText(p);
+        ProgressWindow::pump();
+    }
+}
+
+void PredecessorImport::Ui::progress(qint64 value, qint64 maximum)
+{
+    if (g_progress.bar) {
+        g_progress.bar->setMaximum(int(qMin<qint64>(maximum, INT_MAX)));
+        g_progress.bar->setValue(int(qMin<qint64>(value, INT_MAX)));
+    }
+}
+
+void PredecessorImport::Ui::closeProgress() { g_progress.close(); }
+
+bool PredecessorImport::Ui::storeSecret(const QString& account, const QString& secret)
+{
+    return Keychain::sharedInstance().writePassword(account, secret) == Keychain::Status::Success;
+}
+
+PredecessorImport::Ui& PredecessorImport::defaultUi()
+{
+    static Ui defaults;
+    return defaults;
+}
+
+PredecessorImport::PredecessorImport() : m_ui(defaultUi()) {}
+
+PredecessorImport::PredecessorImport(Ui& ui) : m_ui(ui) {}
 
 const QList<QPair<QString, QString>>& PredecessorImport::secretKeys()
 {
@@ -129,8 +143,11 @@ bool PredecessorImport::have_done_update_dialog()
 
 PredecessorImport::Choice PredecessorImport::ask(const QString& title, const QString& message)
 {
-    if (m_ui.ask)
-        return m_ui.ask(title, message);
+    return m_ui.ask(title, message);
+}
+
+PredecessorImport::Choice PredecessorImport::Ui::ask(const QString& title, const QString& message)
+{
     QMessageBox box(QMessageBox::Critical, title, message);
     QPushButton* import = box.addButton(tr("Import"), QMessageBox::AcceptRole);
     QPushButton* skip = box.addButton(tr("Skip Import"), QMessageBox::RejectRole);
@@ -146,21 +163,20 @@ PredecessorImport::Choice PredecessorImport::ask(const QString& title, const QSt
 
 void PredecessorImport::alert(const QString& title, const QString& message, const QString& button)
 {
-    if (m_ui.alert) {
-        m_ui.alert(title, message, button);
-        return;
-    }
+    m_ui.alert(title, message, button);
+}
+
+void PredecessorImport::Ui::alert(const QString& title, const QString& message, const QString& button)
+{
     QMessageBox box(QMessageBox::Critical, title, message);
     box.addButton(button, QMessageBox::AcceptRole);
     box.exec();
 }
 
-void PredecessorImport::quit()
+void PredecessorImport::quit() { m_ui.quit(); }
+
+void PredecessorImport::Ui::quit()
 {
-    if (m_ui.quit) {
-        m_ui.quit();
-        return;
-    }
     Diagnostics::flush();
     std::exit(0);
 }
@@ -376,9 +392,7 @@ bool PredecessorImport::importPreferences(QString* error)
         values.remove(key);
         if (secret.isEmpty())
             continue;
-        const bool kept = m_ui.storeSecret
-            ? m_ui.storeSecret(account, secret)
-            : Keychain::sharedInstance().writePassword(account, secret) == Keychain::Status::Success;
+        const bool kept = m_ui.storeSecret(account, secret);
         if (!kept)
             SL_DIAG(QStringLiteral("Import: the password of %1 could not be kept; enter it again in the preferences.")
                         .arg(key));

@@ -1,8 +1,6 @@
 #pragma once
 #include <QString>
 
-#include <functional>
-
 // The one-time import of the predecessor product's data folder (~/Library/PVXData)
 // and preferences, offered at start-up when that folder exists and the
 // program's own data folder does not. The copy is converted in place: old
@@ -15,29 +13,35 @@ public:
     enum class Choice { Import, Skip, Quit };
     enum class Result { NotOffered, Skipped, Imported, Quit, Failed };
 
-    // The windows of the import. Each is optional; the defaults use message
-    // boxes and a progress window.
-    struct Ui
+    // The windows of the import and what it asks of the program. The
+    // defaults use message boxes and a progress window, end the program with
+    // exit() and keep passwords in the keychain.
+    class Ui
     {
+    public:
+        virtual ~Ui() = default;
         // A critical alert with the buttons "Import" (default), "Skip Import", "Quit".
-        std::function<Choice(const QString& title, const QString& message)> ask;
+        virtual Choice ask(const QString& title, const QString& message);
         // An alert with one button.
-        std::function<void(const QString& title, const QString& message, const QString& button)> alert;
+        virtual void alert(const QString& title, const QString& message, const QString& button);
         // The progress window: opened with a title, then status, path line and bar.
-        std::function<void(const QString& title)> openProgress;
-        std::function<void(const QString& status)> status;
-        std::function<void(const QString& path)> pathLine;
-        std::function<void(qint64 value, qint64 maximum)> progress;
-        std::function<void()> closeProgress;
+        virtual void openProgress(const QString& title);
+        virtual void status(const QString& status);
+        virtual void pathLine(const QString& path);
+        virtual void progress(qint64 value, qint64 maximum);
+        virtual void closeProgress();
         // Stops the restart script, posts the quit notification and ends the
         // program (quitKicker, displayQuitNotification, exit).
-        std::function<void()> quit;
+        virtual void quit();
         // Stores a password taken from the imported preferences in the
         // keychain under `account`; false when it could not be stored.
-        std::function<bool(const QString& account, const QString& secret)> storeSecret;
+        virtual bool storeSecret(const QString& account, const QString& secret);
     };
 
-    explicit PredecessorImport(Ui ui = Ui());
+    // With the default windows.
+    PredecessorImport();
+    // `ui` is not owned and outlives the import.
+    explicit PredecessorImport(Ui& ui);
 
     // The import: returns Imported when the data were imported (the caller
     // then asks the user to restart: restartAlert()).
@@ -63,5 +67,7 @@ private:
     void alert(const QString& title, const QString& message, const QString& button);
     void quit();
 
-    Ui m_ui;
+    static Ui& defaultUi();
+
+    Ui& m_ui;
 };

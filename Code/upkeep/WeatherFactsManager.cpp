@@ -65,8 +65,11 @@ void WeatherFactsDetails::handleCancel()
 
 // ---- WeatherFactsManager
 
-WeatherFactsManager::WeatherFactsManager(Hooks hooks, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_hooks(std::move(hooks)), m_table(new QTableWidget(0, 2, this))
+void WeatherFactsHost::log(const QString& text) { UserLog::post(text); }
+
+WeatherFactsManager::WeatherFactsManager(std::unique_ptr<WeatherFactsHost> host, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_host(host ? std::move(host) : std::make_unique<WeatherFactsHost>()),
+      m_table(new QTableWidget(0, 2, this))
 {
     setWindowTitle(Strings::get(QStringLiteral("Weather Facts")));
     m_table->setHorizontalHeaderLabels({QStringLiteral("#"), Strings::get(QStringLiteral("Fact"))});
@@ -108,17 +111,12 @@ WeatherFactsManager::WeatherFactsManager(Hooks hooks, QWidget* parent)
 
 void WeatherFactsManager::log(const QString& text)
 {
-    if (m_hooks.log)
-        m_hooks.log(text);
-    else
-        UserLog::post(text);
+    m_host->log(text);
 }
 
 void WeatherFactsManager::alert(const QString& title, const QString& message)
 {
-    if (m_hooks.alert)
-        m_hooks.alert(title, message);
-    else
+    if (!m_host->alert(title, message))
         AlertBox::show(AlertBox::Style::Critical, title, message, {QStringLiteral("OK")}, nullptr, -1, this);
 }
 
@@ -161,8 +159,7 @@ void WeatherFactsManager::kickBrowser()
         m_table->setItem(row, 1, fact);
     }
     m_table->resizeColumnToContents(0);
-    if (m_hooks.factsChanged)
-        m_hooks.factsChanged();
+    m_host->factsChanged();
 }
 
 void WeatherFactsManager::handleNew()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QPlainTextEdit;
 class QTableWidget;
@@ -33,19 +34,25 @@ private:
 // The weather facts editor: the list of facts, new, edit and delete, export
 // and import of fact sets. Every change is saved at once and the picker is
 // told to read the list again.
+// What the weather facts editor asks of the program. The defaults: the user
+// log through UserLog::post, nobody told of a change, the editor's own alert.
+class WeatherFactsHost
+{
+public:
+    virtual ~WeatherFactsHost() = default;
+    virtual void log(const QString& text);
+    // The picker reads the list file again.
+    virtual void factsChanged() {}
+    // Shows an alert; false leaves it to the editor (an AlertBox on it).
+    virtual bool alert(const QString&, const QString&) { return false; }
+};
+
 class WeatherFactsManager : public QWidget
 {
     Q_OBJECT
 public:
-    struct Hooks
-    {
-        std::function<void(const QString& text)> log;  // user log (UserLog::post when empty)
-        std::function<void()> factsChanged;            // the picker reads the list file again
-        // An alert (AlertBox when empty).
-        std::function<void(const QString& title, const QString& message)> alert;
-    };
-
-    explicit WeatherFactsManager(Hooks hooks = {}, QWidget* parent = nullptr);
+    // The editor owns its host (none: the defaults of WeatherFactsHost).
+    explicit WeatherFactsManager(std::unique_ptr<WeatherFactsHost> host = nullptr, QWidget* parent = nullptr);
 
     // Loads the list file; when it cannot be read, makes the default list and
     // saves it.
@@ -78,7 +85,7 @@ private:
     void alert(const QString& title, const QString& message);
     void log(const QString& text);
 
-    Hooks m_hooks;
+    std::unique_ptr<WeatherFactsHost> m_host;
     QStringList m_rules;
     int m_ruleBeingEdited = -1;
     QString m_lastFilePath;

@@ -17,8 +17,8 @@ upgradeAssistant& upgradeAssistant::sharedInstance()
 
 void upgradeAssistant::log(const QString& text) const
 {
-    if (m_log)
-        m_log(text);
+    if (m_host)
+        m_host->userLog(text);
     else
         UserLog::post(text);
 }

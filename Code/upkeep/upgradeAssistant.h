@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include <functional>
+#include "upkeep/UpkeepHost.h"
 
 // Moves data folders of the older layout, in which each location's folder in
 // the data folder was named after the location (settings Location1 to
@@ -12,8 +12,8 @@ class upgradeAssistant
 public:
     static upgradeAssistant& sharedInstance();
 
-    // A user-log entry (the controller's do_log_entry:).
-    void setLogHook(std::function<void(const QString&)> hook) { m_log = std::move(hook); }
+    // The user log. Not owned; it stays until replaced (none: no log).
+    void setHost(UpkeepHost* host) { m_host = host; }
 
     void run();
     void doVersion120();
@@ -29,5 +29,5 @@ private:
     upgradeAssistant() = default;
     void log(const QString& text) const;
 
-    std::function<void(const QString&)> m_log;
+    UpkeepHost* m_host = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "store/LocalTime.h"
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
+#include "support/FakeStatsHost.h"
 #include "support/TestEnvironment.h"
 #include "weather/DataSelector.h"
 
@@ -202,9 +203,10 @@ protected:
         StatsEnvironment env;
         env.store = store.get();
         cache->init(0, env);
+        host.cacheOf = &cache;
         StatsManagerContext c;
         c.store = store.get();
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
+        c.host = &host;
         manager.init(c);
     }
     void TearDown() override
@@ -221,6 +223,7 @@ protected:
     FakeClock clock;
     std::unique_ptr<SkyloomDataManager> store;
     std::shared_ptr<StatsManagerThread> cache;
+    FakeStatsHost host;
     StatsManager manager;
 
 private:

@@ -126,9 +126,7 @@ TEST_F(NOAATest, SaveAllSkipsMonthsWithoutDataAndGoesOn)
 TEST_F(NOAATest, SamplesRewriteThisMonthAndAtAChangeOfHourThisYear)
 {
     NOAAWorkerHarness harness(noaa);
-    NOAAContext c = noaa->context();
-    c.requestProcessing = [&harness](int msgid) { harness.send(msgid); };
-    noaa->initialise(c);
+    noaaHost.onRequestProcessing = [&harness](int msgid) { harness.send(msgid); };
     const QDateTime now = QDateTime::fromSecsSinceEpoch(qint64(nowSeconds()));
     const QString monthly = noaa->monthlyPath(now), annual = noaa->annualPath(now);
     auto samplesAt = [&](int hour, int minute) {

@@ -22,6 +22,40 @@
 #include <functional>
 #include <memory>
 
+// The controller's part for the climate reports: always ready, the user log
+// kept, and the requests to the worker handed to what a test sets.
+class FakeNOAAHost final : public NOAAHost
+{
+public:
+    void userLog(const QString& text) override
+    {
+        QMutexLocker locker(&m_lock);
+        lines.append(text);
+    }
+    bool ready() const override { return true; }
+    void requestString(int reportType) override
+    {
+        if (onRequestString)
+            onRequestString(reportType);
+    }
+    void requestProcessing(int msgid) override
+    {
+        if (onRequestProcessing)
+            onRequestProcessing(msgid);
+    }
+    QStringList logged()
+    {
+        QMutexLocker locker(&m_lock);
+        return lines;
+    }
+
+    std::function<void(int)> onRequestString, onRequestProcessing;
+
+private:
+    QMutex m_lock;
+    QStringList lines;
+};
+
 class NOAATest : public StatsTest
 {
 protected:
@@ -45,11 +79,7 @@ protected:
         NOAAContext c;
         c.store = store.get();
         c.stats = &manager;
-        c.userLog = [this](const QString& text) {
-            QMutexLocker locker(&m_logLock);
-            noaaLog.append(text);
-        };
-        c.ready = [] { return true; };
+        c.host = &noaaHost;
         noaa->initialise(c);
     }
     void TearDown() override
@@ -84,14 +114,10 @@ protected:
         noaa->getStatsString(text, type, when);
         return text.plainText();
     }
-    QStringList logLines()
-    {
-        QMutexLocker locker(&m_logLock);
-        return noaaLog;
-    }
+    QStringList logLines() { return noaaHost.logged(); }
 
+    FakeNOAAHost noaaHost;  // outlives the manager
     std::shared_ptr<NOAAManager> noaa;
-    QStringList noaaLog;
 
 private:
     // The dominant direction by hours reads the hour records, as the
@@ -113,7 +139,6 @@ private:
     };
     HourWinds m_hourWinds{*this};
     QStringList m_keys;
-    QMutex m_logLock;
 };
 
 // The controller's side of the climate report worker: its hello, its

@@ -25,9 +25,7 @@ protected:
     {
         NOAATest::SetUp();
         harness = std::make_unique<NOAAWorkerHarness>(noaa);
-        NOAAContext c = noaa->context();
-        c.requestString = [this](int type) { harness->send(kNOAAThreadHello + type); };
-        noaa->initialise(c);
+        noaaHost.onRequestString = [this](int type) { harness->send(kNOAAThreadHello + type); };
         window = std::make_unique<NOAAWindow>(noaa);
         harness->onResult = [this](const QByteArray& text) { window->displayResultString(text); };
         window->show();

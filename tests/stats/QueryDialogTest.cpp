@@ -24,14 +24,7 @@ protected:
         TestEnvironment::setTimeZone("Europe/London");
         clock.set(QDateTime(QDate(2026, 3, 14), QTime(9, 30, 20)).toSecsSinceEpoch());
         Clock::setCurrent(&clock);
-        QueryDialog::Context c;
-        c.dateFromIndex = [this](int64_t index) { return now().addSecs(-60 * index); };
-        c.indexFromDate = [this](const QDateTime& d) { return int64_t(std::floor(d.secsTo(now()) / 60.0)); };
-        c.answer = [this](const StatsQuery& q) {
-            asked.append(q);
-            return QStringLiteral("The answer.");
-        };
-        dialog = std::make_unique<QueryDialog>(c);
+        dialog = std::make_unique<QueryDialog>(host);
     }
     void TearDown() override
     {
@@ -41,7 +34,24 @@ protected:
     QDateTime now() const { return QDateTime::fromSecsSinceEpoch(qint64(clock.now())); }
 
     FakeClock clock;
-    QList<StatsQuery> asked;
+    // Sample index k is k minutes before now; every query is kept and answered alike.
+    struct Host final : QueryDialogHost
+    {
+        explicit Host(const QueryDialogTest& test) : test(test) {}
+        QDateTime dateFromIndex(int64_t index) const override { return test.now().addSecs(-60 * index); }
+        int64_t indexFromDate(const QDateTime& d) const override
+        {
+            return int64_t(std::floor(d.secsTo(test.now()) / 60.0));
+        }
+        QString answer(const StatsQuery& q) const override
+        {
+            asked.append(q);
+            return QStringLiteral("The answer.");
+        }
+        const QueryDialogTest& test;
+        mutable QList<StatsQuery> asked;
+    } host{*this};
+    QList<StatsQuery>& asked = host.asked;
     std::unique_ptr<QueryDialog> dialog;
 };
 

@@ -101,9 +101,11 @@ TEST_F(RecordCheckTest, CheckIsPacedAndSkipsWithoutCache)
     EXPECT_TRUE(log.isEmpty());
 
     // No cache yet: the check leaves at once and runs at a later reading.
+    FakeStatsHost logOnly;
+    logOnly.log = &log;
     StatsManagerContext noCache;
     noCache.store = store.get();
-    noCache.userLog = [this](const QString& text) { log.append(text); };
+    noCache.host = &logOnly;
     manager->init(noCache);
     manager->lastTimeCheckedRecords = clock.now() - 10800;
     check();

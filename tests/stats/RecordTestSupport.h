@@ -16,6 +16,7 @@
 #include "store/LocalTime.h"
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
+#include "support/FakeStatsHost.h"
 #include "support/TestEnvironment.h"
 
 #include <cmath>
@@ -134,24 +135,26 @@ protected:
         dayTypes.initRulesArray();
         snow.initRulesArray();
         cache = std::make_shared<StatsManagerThread>();
+        cacheHost.snow = &snow;
         StatsEnvironment env;
         env.store = store.get();
-        env.snowEdits = [this](double mm, const QDateTime& s, const QDateTime& e) {
-            return snow.updateSnowWithEdits(mm, s, e);
-        };
+        env.host = &cacheHost;
         cache->init(0, env);
         manager = std::make_unique<StatsManager>();
+        host.cacheOf = &cache;
+        host.log = &log;
         StatsManagerContext c;
         c.store = store.get();
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
         c.dayTypes = &dayTypes;
-        c.userLog = [this](const QString& text) { log.append(text); };
+        c.host = &host;
         manager->init(c);
     }
 
     FakeClock clock;
     std::unique_ptr<SkyloomDataManager> store;
     std::shared_ptr<StatsManagerThread> cache;
+    // The cache's host (snow edits) and the manager's (cache and log).
+    FakeStatsHost cacheHost, host;
     std::unique_ptr<StatsManager> manager;
     DayTypeList dayTypes;
     SnowEditList snow;

@@ -260,8 +260,13 @@ TEST_F(RecordsReportTest, YearOverYearShowsTheSectionsTheStationHas)
         }
         StatsManagerContext context = manager.context();
         context.snow = &snow;
-        context.channelExists = [&c](int type) { return (type == 23 && c.solar) || (type == 24 && c.uv); };
-        context.stationTypeCode = [&c] { return c.stationCode; };
+        host.channels.clear();
+        if (c.solar)
+            host.channels.insert(23);
+        if (c.uv)
+            host.channels.insert(24);
+        host.stationCode = c.stationCode;
+        context.host = &host;
         manager.init(context);
         const QString text = yearOverYear();
         for (const QString& s : c.shown)

@@ -20,6 +20,7 @@
 #include "store/LocalTime.h"
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
+#include "support/FakeStatsHost.h"
 #include "support/TestEnvironment.h"
 
 #include <algorithm>
@@ -177,25 +178,23 @@ protected:
 
     StatsEnvironment environment()
     {
+        cacheHost.rain = &rain;
+        cacheHost.snow = &snow;
+        cacheHost.log = &log;
         StatsEnvironment env;
         env.store = store.get();
-        env.rainEdits = [this](double mm, const QDateTime& s, const QDateTime& e) {
-            return rain.updateRainWithEdits(mm, s, e);
-        };
-        env.snowEdits = [this](double mm, const QDateTime& s, const QDateTime& e) {
-            return snow.updateSnowWithEdits(mm, s, e);
-        };
-        env.userLog = [this](const QString& text) { log.append(text); };
+        env.host = &cacheHost;
         return env;
     }
     void makeCache()
     {
         cache = std::make_shared<StatsManagerThread>();
         cache->init(0, environment());
+        host.cacheOf = &cache;
         StatsManagerContext c;
         c.store = store.get();
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
         c.dayTypes = &dayTypes;
+        c.host = &host;
         manager.init(c);
     }
     int64_t indexOf(const QDateTime& d) { return store->getIndexFromDate(d); }
@@ -206,6 +205,8 @@ protected:
     SnowEditList snow;
     DayTypeList dayTypes;
     std::shared_ptr<StatsManagerThread> cache;
+    // The cache's host (edits and log) and the manager's.
+    FakeStatsHost cacheHost, host;
     StatsManager manager;
     QStringList log;
 

@@ -254,7 +254,12 @@ TEST_F(StatsTest, SnowTotalsAndSnowDays)
 TEST_F(StatsTest, DegreeDaysAndDayCountsOverAMonth)
 {
     Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("rainDayValue"));
-    dayTypes.setChannelTypeLookup([](qint64 channel) { return channel == 0 ? 1 : -1; });
+    // Channel 0 is the temperature, no other channel exists.
+    static struct TemperatureOnly final : StatsListsHost
+    {
+        int channelType(qint64 channel) const override { return channel == 0 ? 1 : -1; }
+    } temperatureOnly;
+    dayTypes.setHost(&temperatureOnly);
     dayTypes.ruleFinishedBeingEdited(DayTypeList::makeRule(0, 0, 22.0, "Warm"), -1);    // temperature above 22
     dayTypes.ruleFinishedBeingEdited(DayTypeList::makeRule(-101, 1, 250, "Calm"), -1);  // wind run below 250
     double hdd = 0, cdd = 0, rainDays = 0, warm = 0, calm = 0, frost = 0;

@@ -18,6 +18,23 @@ using StatsFixture::at;
 
 namespace {
 
+// The lists' host: the user log into a test's lines, the recorded rain of a
+// day and the oldest stored date a test gives (none: the defaults).
+struct ListsHost final : StatsListsHost
+{
+    void userLog(const QString& text) override
+    {
+        if (lines)
+            lines->append(text);
+    }
+    double dayRain(const QDateTime& day) const override { return rain ? rain(day) : 0.0; }
+    QDateTime oldestDate() const override { return oldest; }
+
+    QStringList* lines = nullptr;
+    std::function<double(const QDateTime&)> rain;
+    QDateTime oldest;
+};
+
 class StatsWindowsTest : public StatsTest
 {
 protected:
@@ -37,7 +54,9 @@ protected:
 
 TEST_F(StatsWindowsTest, RainEditSheetRefusesDuplicatesAndTodayAndKeepsDateOrder)
 {
-    RainEditController window(rain, dayRain());
+    ListsHost host;
+    host.rain = dayRain();
+    RainEditController window(rain, host);
     window.show();
     RainEditDetails* sheet = window.details();
 
@@ -89,7 +108,9 @@ TEST_F(StatsWindowsTest, InchesAreShownButMillimetresStored)
     Defaults::sharedInstance().setInteger(1, QStringLiteral("precipitationUnitsMenu"));
     Units::set_units();
     rain.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 10, 15), 25.4, 25.4), -1);
-    RainEditController window(rain, dayRain());
+    ListsHost host;
+    host.rain = dayRain();
+    RainEditController window(rain, host);
     EXPECT_TRUE(window.editBrowser()->item(0)->text().contains("Recorded value = 1.00"));
     window.editBrowser()->setCurrentRow(0);
     window.editSelected();
@@ -101,7 +122,9 @@ TEST_F(StatsWindowsTest, InchesAreShownButMillimetresStored)
 
 TEST_F(StatsWindowsTest, SnowSheetRefusesDaysBeforeTheData)
 {
-    SnowEditController window(snow, [] { return at(2025, 10, 1, 0, 0); });
+    ListsHost host;
+    host.oldest = at(2025, 10, 1, 0, 0);
+    SnowEditController window(snow, host);
     window.show();
     window.handleNew();
     SnowEditDetails* sheet = window.details();
@@ -127,8 +150,10 @@ TEST_F(StatsWindowsTest, ListFilesThatCannotBeReadAreKeptAside)
         f.write("<plist><array><dict><key>channel");
     }
     log.clear();
+    ListsHost logged;
+    logged.lines = &log;
     DayTypeList again;
-    again.setUserLog([this](const QString& text) { log.append(text); });
+    again.setHost(&logged);
     again.initRulesArray();
     EXPECT_TRUE(QFileInfo::exists(dayTypes.path() + ".bad"));
     EXPECT_EQ(again.count(), 0);
@@ -183,11 +208,13 @@ TEST_F(StatsWindowsTest, EntriesWithNumbersThatCannotBeUsedAreLeftOutAndTheRestK
     write(dayTypes.path(), dayXml);
 
     log.clear();
+    ListsHost logged;
+    logged.lines = &log;
     RainEditList rainAgain;
     SnowEditList snowAgain;
     DayTypeList daysAgain;
     for (StatsEditList* list : std::initializer_list<StatsEditList*>{&rainAgain, &snowAgain, &daysAgain}) {
-        list->setUserLog([this](const QString& text) { log.append(text); });
+        list->setHost(&logged);
         list->initRulesArray();
     }
     EXPECT_EQ(rainAgain.count(), 7);
@@ -228,7 +255,8 @@ TEST(Screenshots, RainEditWindow)
     ScratchList<RainEditList> rain;
     rain.list.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 10, 15), 1.2, 2.0), -1);
     rain.list.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 11, 30), 0.8, 1.5), -1);
-    RainEditController window(rain.list, [](const QDateTime&) { return 0.0; });
+    ListsHost host;
+    RainEditController window(rain.list, host);
     EXPECT_FALSE(Screenshots::saveWidget(window, "RainEditWindow").isEmpty());
     window.editBrowser()->setCurrentRow(0);
     window.editSelected();
@@ -241,7 +269,9 @@ TEST(Screenshots, SnowEditWindow)
     ScratchList<SnowEditList> snow;
     snow.list.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 11, 3), 5), -1);
     snow.list.ruleFinishedBeingEdited(SnowEditList::makeEntry(at(2025, 12, 20), 10), -1);
-    SnowEditController window(snow.list, [] { return at(2025, 10, 1, 0, 0); });
+    ListsHost host;
+    host.oldest = at(2025, 10, 1, 0, 0);
+    SnowEditController window(snow.list, host);
     EXPECT_FALSE(Screenshots::saveWidget(window, "SnowEditWindow").isEmpty());
     window.editBrowser()->setCurrentRow(0);
     window.editSelected();
@@ -254,7 +284,8 @@ TEST(Screenshots, DayTypeWindow)
     ScratchList<DayTypeList> types;
     types.list.ruleFinishedBeingEdited(DayTypeList::makeRule(-101, 0, 200, "Windy day"), -1);
     types.list.ruleFinishedBeingEdited(DayTypeList::makeRule(501, 0, 30, "Sultry day"), -1);
-    DayTypeWindowController window(types.list, [] { return nullptr; });
+    ListsHost host;
+    DayTypeWindowController window(types.list, host);
     EXPECT_FALSE(Screenshots::saveWidget(window, "DayTypeWindow").isEmpty());
     window.editBrowser()->setCurrentRow(0);
     window.editSelected();

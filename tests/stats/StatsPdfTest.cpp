@@ -329,12 +329,17 @@ TEST_F(StatsWindowTest, PrintDialogPrintsEachTickedItemAsItsOwnJobInBoxOrder)
 {
     PrintCapture capture;
     PrintSelectionDialog dialog;
-    PrintSelectionDialog::Context c;
-    QList<int> prepared;
-    c.prepareGraph = [&](BasicGraph&, int selector) { prepared.append(selector); };
-    c.printDailyReport = [&](QPrinter& p) { manager.printDailyReport(p); };
-    c.printMonthlyReport = [&](QPrinter& p) { manager.printMonthlyReport(p, at(2026, 1, 1)); };
-    dialog.setMyController(c);
+    struct Host final : PrintSelectionHost
+    {
+        explicit Host(StatsManager& manager) : manager(manager) {}
+        void prepareGraph(BasicGraph&, int selector) override { prepared.append(selector); }
+        void printDailyReport(QPrinter& p) override { manager.printDailyReport(p); }
+        void printMonthlyReport(QPrinter& p) override { manager.printMonthlyReport(p, at(2026, 1, 1)); }
+        StatsManager& manager;
+        QList<int> prepared;
+    } host(manager);
+    QList<int>& prepared = host.prepared;
+    dialog.setMyController(&host);
     dialog.show();
     // Ticked out of order: printed in the order of the boxes.
     dialog.findChild<QCheckBox*>(QStringLiteral("printDailyReport"))->setChecked(true);

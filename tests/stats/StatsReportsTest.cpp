@@ -129,13 +129,13 @@ protected:
     }
     void useContext()
     {
+        host.cacheOf = &cache;
+        host.solar = true;
         StatsManagerContext c;
         c.store = store.get();
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
         c.dayTypes = &dayTypes;
         c.snow = &snow;
-        c.stationDailyRainMm = [] { return 0.0; };
-        c.solarShown = [] { return true; };
+        c.host = &host;
         manager.init(c);
     }
     // Moves "now" and reopens the store and the cache as a restart would.
@@ -366,11 +366,12 @@ protected:
         StatsEnvironment env;
         env.store = store.get();
         cache->init(0, env);
+        host.cacheOf = &cache;
+        host.solar = true;
         StatsManagerContext c;
         c.store = store.get();
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
         c.snow = &snow;
-        c.solarShown = [] { return true; };
+        c.host = &host;
         manager.init(c);
     }
     QStringList allReports()
@@ -400,6 +401,7 @@ protected:
     FakeClock clock;
     std::unique_ptr<SkyloomDataManager> store;
     std::shared_ptr<StatsManagerThread> cache;
+    FakeStatsHost host;
     SnowEditList snow;
     StatsManager manager;
 

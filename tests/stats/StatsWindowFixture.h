@@ -16,17 +16,15 @@ protected:
     {
         StatsTest::SetUp();
         Defaults::sharedInstance().setObject(QStringLiteral("Hilltop"), QStringLiteral("Location1"));
+        host.cacheOf = &cache;
+        host.solar = true;
+        host.log = &userLog;
+        host.logLock = &m_logLock;
         StatsManagerContext c;
         c.store = store.get();
-        c.cache = [this] { return std::shared_ptr<const StatsManagerThread>(cache); };
         c.dayTypes = &dayTypes;
         c.snow = &snow;
-        c.stationDailyRainMm = [] { return 0.0; };
-        c.solarShown = [] { return true; };
-        c.userLog = [this](const QString& text) {
-            QMutexLocker locker(&m_logLock);
-            userLog.append(text);
-        };
+        c.host = &host;
         manager.init(c);
     }
     // Runs the event loop until `done` or 20 s.

@@ -231,9 +231,11 @@ TEST(StatsDispatcher, NotEnoughDataGivesTheLocationAndOneLine)
     auto cache = std::make_shared<StatsManagerThread>();
     cache->init(0, env);
     StatsManager manager;
+    FakeStatsHost host;
+    host.cacheOf = &cache;
     StatsManagerContext c;
     c.store = &store;
-    c.cache = [cache] { return std::shared_ptr<const StatsManagerThread>(cache); };
+    c.host = &host;
     manager.init(c);
     for (int type : {0, 6})
         EXPECT_EQ(manager.getStatsForLocation(type),
@@ -245,28 +247,25 @@ TEST(StatsDispatcher, NotEnoughDataGivesTheLocationAndOneLine)
 
 namespace {
 
-struct WindowHarness
+struct WindowHarness final : StatsWindowHost
 {
     QList<int> requests;
     bool acceptRequests = true;
     int dailyPrints = 0, monthlyPrints = 0, queries = 0;
-    QStringList log, diag;
-    StatsWindow::Actions actions()
+    QStringList logged, diag;
+
+    bool requestStatsString(int type) override
     {
-        StatsWindow::Actions a;
-        a.requestStatsString = [this](int type) {
-            if (!acceptRequests)
-                return false;
-            requests.append(type);
-            return true;
-        };
-        a.query = [this](QWidget*) { ++queries; };
-        a.printDailyReport = [this] { ++dailyPrints; };
-        a.printMonthlyReport = [this] { ++monthlyPrints; };
-        a.log = [this](const QString& t) { log.append(t); };
-        a.diagnostics = [this](const QString& t) { diag.append(t); };
-        return a;
+        if (!acceptRequests)
+            return false;
+        requests.append(type);
+        return true;
     }
+    void query(QWidget*) override { ++queries; }
+    void printDailyReport() override { ++dailyPrints; }
+    void printMonthlyReport() override { ++monthlyPrints; }
+    void log(const QString& t) override { logged.append(t); }
+    void diagnostics(const QString& t) override { diag.append(t); }
 };
 
 } // namespace
@@ -274,7 +273,7 @@ struct WindowHarness
 TEST_F(StatsWindowTest, EachSelectedTypeShowsTheTextOfItsBuilder)
 {
     WindowHarness h;
-    StatsWindow window(h.actions());
+    StatsWindow window(h);
     window.show();
     ASSERT_EQ(h.requests, QList<int>{0});
     EXPECT_TRUE(window.spinning());
@@ -295,7 +294,7 @@ TEST_F(StatsWindowTest, EachSelectedTypeShowsTheTextOfItsBuilder)
 TEST_F(StatsWindowTest, TheStationNameIsALineOfItsOwn)
 {
     WindowHarness h;
-    StatsWindow window(h.actions());
+    StatsWindow window(h);
     for (int type = 0; type <= 6; ++type) {
         window.displayStatsString(StatsReportWorker::reportAsRtf(manager, type));
         QStringList lines;
@@ -312,7 +311,7 @@ TEST_F(StatsWindowTest, OpensOnTheStoredTypeOrOnRecordsWhenItIsOutOfRange)
     for (const auto& [stored, shown] : cases) {
         Defaults::sharedInstance().setInteger(stored, QStringLiteral("statsTypeButtons"));
         WindowHarness h;
-        StatsWindow window(h.actions());
+        StatsWindow window(h);
         EXPECT_EQ(window.displayType(), shown) << stored;
         EXPECT_TRUE(window.typeButtons()->button(shown)->isChecked()) << stored;
         EXPECT_EQ(h.requests, QList<int>{shown}) << stored;
@@ -346,7 +345,7 @@ TEST_F(StatsWindowTest, PrintButtonPrintsEveryView)
         jobs.clear();
         files.clear();
         WindowHarness h;
-        StatsWindow window(h.actions());
+        StatsWindow window(h);
         window.changeType(c.type);
         window.displayStatsString(StatsReportWorker::reportAsRtf(manager, c.type));
         window.printButton()->click();
@@ -370,7 +369,7 @@ TEST_F(StatsWindowTest, PrintButtonPrintsEveryView)
 TEST_F(StatsWindowTest, ClosingHidesTheWindowAndRecordsItClosed)
 {
     WindowHarness h;
-    StatsWindow window(h.actions());
+    StatsWindow window(h);
     Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("StatsWinOpen"));
     window.show();
     window.close();
@@ -383,7 +382,7 @@ TEST_F(StatsWindowTest, ClosingHidesTheWindowAndRecordsItClosed)
 TEST_F(StatsWindowTest, AnEmptyAnswerKeepsTheTextAndStopsTheSpinner)
 {
     WindowHarness h;
-    StatsWindow window(h.actions());
+    StatsWindow window(h);
     window.displayStatsString(StatsReportWorker::reportAsRtf(manager, 0));
     const QString before = window.textView()->toPlainText();
     window.doStats();
@@ -397,19 +396,19 @@ TEST_F(StatsWindowTest, RequestWithoutAWorkerIsSentAtItsHelloAndLoggedAfterTheLi
 {
     WindowHarness h;
     h.acceptRequests = false;
-    StatsWindow window(h.actions());
+    StatsWindow window(h);
     window.changeType(5);
     EXPECT_TRUE(h.requests.isEmpty());
     EXPECT_TRUE(window.spinning());
     // Not yet past the limit: nothing logged.
     clock.set(clock.now() + StatsReportRequests::kDefaultLimitSeconds - 1);
     window.checkRequests();
-    EXPECT_TRUE(h.log.isEmpty());
+    EXPECT_TRUE(h.logged.isEmpty());
     clock.set(clock.now() + 2);
     window.checkRequests();
     window.checkRequests();
-    ASSERT_EQ(h.log.size(), 1);
-    EXPECT_TRUE(h.log.first().contains(QStringLiteral("display type 5"))) << h.log.first().toStdString();
+    ASSERT_EQ(h.logged.size(), 1);
+    EXPECT_TRUE(h.logged.first().contains(QStringLiteral("display type 5"))) << h.logged.first().toStdString();
     // The worker comes (back): the request goes out and its answer is shown.
     h.acceptRequests = true;
     window.workerReady();
@@ -441,9 +440,14 @@ TEST_F(StatsWindowTest, BusyWorkerAnswersEveryQueuedRequestAndTheWindowStaysResp
     auto thread = std::make_unique<WorkerThread>(std::make_unique<StatsReportWorker>(manager), QStringLiteral("s"));
     thread->start(mainPort.ref());
     ASSERT_TRUE(waitFor([&] { return !workerPort.isNull(); }));
-    StatsWindow::Actions a;
-    a.requestStatsString = [&](int type) { return workerPort.send(kStatsRequest + type, {}, mainPort.ref()); };
-    StatsWindow window(a);
+    struct WorkerHost final : StatsWindowHost
+    {
+        WorkerHost(PortRef& worker, MessagePort& main) : worker(worker), main(main) {}
+        bool requestStatsString(int type) override { return worker.send(kStatsRequest + type, {}, main.ref()); }
+        PortRef& worker;
+        MessagePort& main;
+    } host(workerPort, mainPort);
+    StatsWindow window(host);
     shown = &window;
     // Several changes in a row: each returns at once; the last one's text
     // is what the window ends with.
@@ -466,7 +470,7 @@ TEST_F(ScreenshotsStatsWindow, EachReport)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     WindowHarness h;
-    StatsWindow window(h.actions());
+    StatsWindow window(h);
     for (int type = 0; type <= 7; ++type) {
         window.changeType(type);
         window.displayStatsString(StatsReportWorker::reportAsRtf(manager, type));
@@ -477,11 +481,19 @@ TEST_F(ScreenshotsStatsWindow, EachReport)
 TEST_F(ScreenshotsStatsWindow, QuerySheetAndPrintDialog)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
-    QueryDialog::Context c;
-    c.dateFromIndex = [this](int64_t index) { return store->getDateFromIndex(index); };
-    c.indexFromDate = [this](const QDateTime& d) { return store->getIndexFromDate(d); };
-    c.answer = [this](const StatsQuery& q) { return manager.convertReplyToString(manager.handleQuery(q)); };
-    QueryDialog query(c);
+    struct Host final : QueryDialogHost
+    {
+        Host(SkyloomDataManager& store, StatsManager& manager) : store(store), manager(manager) {}
+        QDateTime dateFromIndex(int64_t index) const override { return store.getDateFromIndex(index); }
+        int64_t indexFromDate(const QDateTime& d) const override { return store.getIndexFromDate(d); }
+        QString answer(const StatsQuery& q) const override
+        {
+            return manager.convertReplyToString(manager.handleQuery(q));
+        }
+        SkyloomDataManager& store;
+        StatsManager& manager;
+    } host(*store, manager);
+    QueryDialog query(host);
     query.find();
     EXPECT_FALSE(Screenshots::saveWidget(query, QStringLiteral("StatsQuerySheet")).isEmpty());
     PrintSelectionDialog print;

@@ -540,10 +540,15 @@ protected:
     }
     std::unique_ptr<BackupThread> makeThread()
     {
-        BackupHooks hooks;
-        hooks.dataFolder = [this] { return data; };
-        hooks.log = [this](const QString& t) { log << t; };
-        auto thread = std::make_unique<BackupThread>(hooks);
+        // The test's data folder, the log kept.
+        struct Host final : BackupHost
+        {
+            explicit Host(BackupThreadTest& test) : test(test) {}
+            QString dataFolder() const override { return test.data; }
+            void log(const QString& t) override { test.log << t; }
+            BackupThreadTest& test;
+        };
+        auto thread = std::make_unique<BackupThread>(std::make_unique<Host>(*this));
         QObject::connect(thread.get(), &BackupThread::statusText, [this](const QString& t) { status << t; });
         return thread;
     }

@@ -52,15 +52,20 @@ protected:
     }
     QString root;
     QStringList calls;
-    BackupWindowHooks hooks()
+    // Records the thread and weather-process calls in `calls`.
+    struct Host final : BackupWindowHost
     {
-        BackupWindowHooks h;
-        h.setThreadRunning = [this](bool on) { calls << (on ? QStringLiteral("start") : QStringLiteral("stop")); };
-        h.stopAll = [this](bool) { calls << QStringLiteral("stopAll"); };
-        h.runAll = [this](bool) { calls << QStringLiteral("runAll"); };
-        h.doRestoreNow = [this](const QString& path) { calls << QStringLiteral("restore ") + QFileInfo(path).fileName(); };
-        return h;
-    }
+        explicit Host(QStringList& calls) : calls(calls) {}
+        void setThreadRunning(bool on) override { calls << (on ? QStringLiteral("start") : QStringLiteral("stop")); }
+        void stopAll(bool) override { calls << QStringLiteral("stopAll"); }
+        void runAll(bool) override { calls << QStringLiteral("runAll"); }
+        void doRestoreNow(const QString& path) override
+        {
+            calls << QStringLiteral("restore ") + QFileInfo(path).fileName();
+        }
+        QStringList& calls;
+    };
+    std::unique_ptr<BackupWindowHost> hooks() { return std::make_unique<Host>(calls); }
 };
 
 TEST_F(BackupWindowTest, ListsNewestFirstWithInvalidBackupsDisabled)

@@ -26,7 +26,13 @@ protected:
         MailManager::reset();
         setSmtp(QStringLiteral("127.0.0.1"), 25, false);
         Defaults::sharedInstance().setObject(QStringLiteral("one@example.test"), QStringLiteral("Email1"));
-        run.setLogHook([this](const QString& t) { log << t; });
+        struct LogInto final : UpkeepHost
+        {
+            explicit LogInto(QStringList& lines) : lines(lines) {}
+            void userLog(const QString& t) override { lines << t; }
+            QStringList& lines;
+        };
+        run.setHost(std::make_unique<LogInto>(log));
         Clock::setCurrent(&clock);
         writeMessage("Clean the rain gauge.");
     }

@@ -44,18 +44,6 @@ protected:
                           {QStringLiteral("Email1"), QStringLiteral("owner@example.test")}};
         ASSERT_TRUE(PropertyList::writeFile(Paths::predecessorPreferencesFile(), prefs, PropertyList::Format::Binary));
 
-        ui.ask = [this](const QString& title, const QString&) {
-            asked << title;
-            return answers.isEmpty() ? PredecessorImport::Choice::Quit : answers.takeFirst();
-        };
-        ui.alert = [this](const QString& title, const QString& message, const QString&) {
-            alerts << title + QStringLiteral(": ") + message;
-        };
-        ui.quit = [this] { ++quits; };
-        ui.storeSecret = [this](const QString& account, const QString& secret) {
-            secrets << account + QLatin1Char('=') + secret;
-            return true;
-        };
     }
     void TearDown() override
     {
@@ -64,10 +52,31 @@ protected:
         QFile::remove(Paths::predecessorPreferencesFile());
     }
 
-    PredecessorImport::Ui ui;
     QList<PredecessorImport::Choice> answers;
     QStringList asked, alerts, secrets;
     int quits = 0;
+    // The questions answered from `answers`, alerts, quits and passwords kept;
+    // the progress window is the import's own.
+    struct Ui final : PredecessorImport::Ui
+    {
+        explicit Ui(PredecessorImportTest& test) : test(test) {}
+        PredecessorImport::Choice ask(const QString& title, const QString&) override
+        {
+            test.asked << title;
+            return test.answers.isEmpty() ? PredecessorImport::Choice::Quit : test.answers.takeFirst();
+        }
+        void alert(const QString& title, const QString& message, const QString&) override
+        {
+            test.alerts << title + QStringLiteral(": ") + message;
+        }
+        void quit() override { ++test.quits; }
+        bool storeSecret(const QString& account, const QString& secret) override
+        {
+            test.secrets << account + QLatin1Char('=') + secret;
+            return true;
+        }
+        PredecessorImportTest& test;
+    } ui{*this};
 };
 
 } // namespace
@@ -174,8 +183,14 @@ TEST(UpgradeAssistant, OldLocationFoldersTakeTheFixedNames)
     touch(Paths::dataFolder() + QStringLiteral("/../outside/keep"));
 
     QStringList log;
+    struct LogInto final : UpkeepHost
+    {
+        explicit LogInto(QStringList& lines) : lines(lines) {}
+        void userLog(const QString& t) override { lines << t; }
+        QStringList& lines;
+    } logInto(log);
     upgradeAssistant& u = upgradeAssistant::sharedInstance();
-    u.setLogHook([&](const QString& t) { log << t; });
+    u.setHost(&logInto);
     u.run();
     EXPECT_TRUE(exists("Location1/2025/1_SkyloomData.slm"));
     EXPECT_TRUE(exists("Location3/x"));
@@ -190,7 +205,7 @@ TEST(UpgradeAssistant, OldLocationFoldersTakeTheFixedNames)
     d.setObject(QStringLiteral("Location1"), QStringLiteral("Location1"));
     u.run();
     EXPECT_TRUE(log.isEmpty());
-    u.setLogHook({});
+    u.setHost(nullptr);
     QDir(Paths::dataFolder() + QStringLiteral("/../outside")).removeRecursively();
     QDir(Paths::dataFolder()).removeRecursively();
 }

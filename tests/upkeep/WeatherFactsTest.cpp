@@ -124,11 +124,20 @@ protected:
     int changes = 0;
     std::unique_ptr<WeatherFactsManager> make()
     {
-        WeatherFactsManager::Hooks h;
-        h.alert = [this](const QString&, const QString& message) { alerts << message; };
-        h.log = [this](const QString& t) { logs << t; };
-        h.factsChanged = [this] { ++changes; };
-        return std::make_unique<WeatherFactsManager>(h);
+        // Alerts, log lines and changes counted in the fixture.
+        struct Host final : WeatherFactsHost
+        {
+            explicit Host(WeatherFactsManagerTest& test) : test(test) {}
+            void log(const QString& t) override { test.logs << t; }
+            void factsChanged() override { ++test.changes; }
+            bool alert(const QString&, const QString& message) override
+            {
+                test.alerts << message;
+                return true;
+            }
+            WeatherFactsManagerTest& test;
+        };
+        return std::make_unique<WeatherFactsManager>(std::make_unique<Host>(*this));
     }
 };
 
