@@ -14,7 +14,7 @@ namespace {
 using namespace bench::tenYears;
 
 // The ten years' store and statistics, with a fixed live value.
-class StoreHost : public StoreStatQueryHost
+class TenYearsQueryHost : public StoreStatQueryHost
 {
 public:
     SkyloomDataManager* store() const override { return &folder().store; }
@@ -44,7 +44,7 @@ const char* const kQueries[] = {
 static void BM_Thousand_STAT_Queries_TenYears(benchmark::State& state)
 {
     loadedStats();
-    const StatQueryEvaluator queries(std::make_unique<StoreHost>());
+    const StatQueryEvaluator queries(std::make_unique<TenYearsQueryHost>());
     QStringList inside;
     for (int i = 0; i < 1000; ++i)
         inside.append(QString::fromLatin1(kQueries[i % std::size(kQueries)]));
@@ -61,7 +61,7 @@ BENCHMARK(BM_Thousand_STAT_Queries_TenYears)->Unit(benchmark::kMillisecond);
 // Arg: 0 a store that only subtracts, 1 the store of the ten years.
 static void BM_PeriodResolution(benchmark::State& state)
 {
-    const StoreHost tenYears;
+    const TenYearsQueryHost tenYears;
     const MinutesSince1970 subtracting;
     const PeriodStore& store = state.range(0) == 1 ? static_cast<const PeriodStore&>(tenYears) : subtracting;
     const QDateTime now = Clock::current().nowAsDate();

@@ -58,8 +58,8 @@ TEST_F(AlertsPane, TriggerMenuTitlesNameWhatTheBuiltInAlertsCheck)
     auto* skyMenu = child<QComboBox>(window, "skyAlertTriggerMenu");
     EXPECT_EQ(child<QComboBox>(window, "skyAlertTriggerTimeMenu")->currentText(), "At any hour");
 
-    BuiltInAlertServices none;
-    const rainAlert rain(0, none);
+    BuiltInAlertServices services;
+    const rainAlert rain(0, services);
     const QRegularExpression threshold(QStringLiteral("Over ([0-9.]+) mm/h"));
     for (int i = 0; i < rainMenu->count(); ++i) {
         SCOPED_TRACE(rainMenu->itemText(i).toStdString());
@@ -71,7 +71,7 @@ TEST_F(AlertsPane, TriggerMenuTitlesNameWhatTheBuiltInAlertsCheck)
         EXPECT_FALSE(rain.check_trigger(mmPerHour));
         EXPECT_TRUE(rain.check_trigger(mmPerHour + 0.01));
     }
-    const clearSkyAlert sky(0, none);
+    const clearSkyAlert sky(0, services);
     for (int i = 0; i < skyMenu->count(); ++i) {
         SCOPED_TRACE(skyMenu->itemText(i).toStdString());
         choose(skyMenu, i);
