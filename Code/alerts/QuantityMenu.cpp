@@ -2,6 +2,7 @@
 
 #include "alerts/AlertLiveData.h"
 #include "station/ChannelInterface.h"
+#include "platform/QuantityChoices.h"
 #include "platform/Strings.h"
 
 namespace QuantityMenu {
@@ -10,47 +11,19 @@ QVector<QuantityRow> build(const AlertChannels& ch)
 {
     QVector<QuantityRow> rows;
     rows.append({kConditionsText, Strings::get(QStringLiteral("Current Conditions"))});
-    // A row named by the channel interface even when the station has no
-    // such channel; it then stands for the conditions text.
-    auto always = [&](ChannelType type) {
-        const qint64 c = ch.firstChannelOfType(type);
-        rows.append({c, ch.channelName(c)});
-    };
-    auto ifPresent = [&](ChannelType type) {
-        const qint64 c = ch.firstChannelOfType(type);
-        if (c >= 0)
-            rows.append({c, ch.channelName(c)});
-    };
-    auto orFallback = [&](ChannelType type, qint64 fallback, const char* key) {
-        const qint64 c = ch.firstChannelOfType(type);
-        if (c >= 0)
-            rows.append({c, ch.channelName(c)});
-        else
-            rows.append({fallback, Strings::get(QString::fromLatin1(key))});
-    };
-    always(1);
-    always(2);
-    always(3);
-    orFallback(501, 501, "Heat Index");
-    always(4);
-    for (ChannelType t : {5, 17, 7, 8, 12, 14, 13, 23, 24})
-        ifPresent(t);
-    always(9);
-    orFallback(10, kDailyRain, "Rain/day");
-    orFallback(500, 500, "Cloud Base");
-    auto range = [&](ChannelType from, ChannelType to) {
-        for (ChannelType t = from; t <= to; ++t)
-            ifPresent(t);
-    };
-    range(25, 32);
-    range(33, 40);
-    range(41, 44);
-    range(49, 52);
-    range(45, 48);
-    range(53, 56);
-    range(62, 65);
-    range(57, 61);
-    range(503, 507);
+    QVector<ChannelType> types;
+    for (qint64 i = 0; i < ch.numberOfChannels(); ++i)
+        types.append(ch.channelType(i));
+    for (const QuantityChoice& q : QuantityChoices::rows(types)) {
+        if (q.channel >= 0)
+            rows.append({q.channel, ch.channelName(q.channel)});
+        else if (!q.fallback.isEmpty())
+            rows.append({q.type == kChannelDailyRain ? kDailyRain : qint64(q.type), q.fallback});
+        else if (q.type == 1 || q.type == 2 || q.type == 3 || q.type == 4 || q.type == 9)
+            // Named by the channel interface even when the station has no
+            // such channel; the row then stands for the conditions text.
+            rows.append({q.channel, ch.channelName(q.channel)});
+    }
     return rows;
 }
 

@@ -3,11 +3,8 @@
 #include "customgraphs/CustomGraphView.h"
 #include "customgraphs/CustomGraphWebWindow.h"
 #include "platform/Clock.h"
-#include "platform/Diagnostics.h"
 #include "platform/Paths.h"
-#include "platform/Strings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -23,42 +20,17 @@ namespace {
 // A file with more graphs than this is cut short: each graph is a window.
 constexpr int kMaxDefinitionsRead = 256;
 
-DefinitionList::Texts fileTexts()
-{
-    DefinitionList::Texts t;
-    t.movedAside = QStringLiteral("The custom graphs file could not be read (%@); it was moved to %@ and no custom "
-                                  "graphs were opened.");
-    t.keptInPlace = QStringLiteral("The custom graphs file could not be read (%@) nor moved aside; no custom graphs "
-                                   "were opened and changes will not be saved.");
-    t.notCreated = QStringLiteral("ERROR: Could not create custom graphs settings file; custom graphs will not be "
-                                  "saved. Is your disk full?");
-    t.notSaved = QStringLiteral("ERROR: Could not save the custom graphs settings file.");
-    t.saveRefused = QStringLiteral("Custom graphs not saved: the unreadable file is kept in place");
-    t.kind = QStringLiteral("graph");
-    return t;
-}
-
 } // namespace
-
-void CustomGraphManagerHost::logEntry(const QString& text)
-{
-    SL_DIAG(text);
-}
 
 void CustomGraphManagerHost::checkDataDirectory()
 {
     QDir().mkpath(QFileInfo(CustomGraphManager::filePath()).absolutePath());
 }
 
-void CustomGraphManagerHost::drainRunLoop()
-{
-    QCoreApplication::processEvents();
-}
-
-CustomGraphManager::CustomGraphManager(CustomGraphManagerHost& host, CustomGraphWindowFactory factory,
-                                       QObject* parent)
+CustomGraphManager::CustomGraphManager(CustomGraphManagerHost& host,
+                                       std::unique_ptr<CustomGraphWindowFactory> factory, QObject* parent)
     : QObject(parent), m_host(host), m_factory(std::move(factory)),
-      m_file(fileTexts(), kMaxDefinitionsRead,
+      m_file(DefinitionList::textsFor(QStringLiteral("custom graphs"), QStringLiteral("graph")), kMaxDefinitionsRead,
              {[this](const QString& text) { userLog(text); }, [this] { m_host.checkDataDirectory(); },
               &CustomGraphDefinition::readable})
 {
@@ -67,10 +39,7 @@ CustomGraphManager::CustomGraphManager(CustomGraphManagerHost& host, CustomGraph
 CustomGraphManager::~CustomGraphManager()
 {
     QMutexLocker locker(&m_lock);
-    for (auto& w : graph_windows_array)
-        if (w)
-            w->kill();
-    graph_windows_array.clear();
+    graph_windows_array.killAll();
 }
 
 QString CustomGraphManager::filePath()
@@ -110,9 +79,9 @@ void CustomGraphManager::createGraphWindow(const CustomGraphDefinition& definiti
 {
     std::unique_ptr<CustomGraphManagedWindow> w;
     if (m_factory)
-        w = m_factory(*this, definition, isNew);
+        w = m_factory->makeWindow(*this, definition, isNew);
     QMutexLocker locker(&m_lock);
-    graph_windows_array.push_back(std::move(w));
+    graph_windows_array.append(std::move(w));
 }
 
 // ---------------------------------------------------------------------------
@@ -222,14 +191,9 @@ void CustomGraphManager::showCustomGraph(int position)
 
 bool CustomGraphManager::askToDelete(const QString& name)
 {
-    const QString builtIn = QStringLiteral("Delete the custom graph \"%@\"? This cannot be undone.");
-    QString text = Strings::get(QStringLiteral("delete custom graph"));
-    if (!Strings::placeholdersMatch(text, builtIn))
-        text = builtIn;
-    const int answer = m_host.alert(Strings::get(QStringLiteral("Delete Custom Graph Alert Title")),
-                                    Strings::fill(text, {name}),
-                                    {Strings::get(QStringLiteral("Cancel")), Strings::get(QStringLiteral("OK"))});
-    return answer == 1;
+    return Definitions::confirmDelete(m_host, QStringLiteral("Delete Custom Graph Alert Title"),
+                                      QStringLiteral("delete custom graph"),
+                                      QStringLiteral("Delete the custom graph \"%@\"? This cannot be undone."), name);
 }
 
 void CustomGraphManager::deleteCustomGraph(int position)
@@ -254,13 +218,7 @@ void CustomGraphManager::deleteCustomGraphWithID(int64_t id)
         const int index = indexOf(id);
         if (index < 0)
             return;
-        const int w = windowIndexOf(id);
-        if (w >= 0) {
-            gone = std::move(graph_windows_array[size_t(w)]);
-            graph_windows_array.erase(graph_windows_array.begin() + w);
-        } else if (size_t(index) < graph_windows_array.size() && !graph_windows_array[size_t(index)]) {
-            graph_windows_array.erase(graph_windows_array.begin() + index);
-        }
+        gone = graph_windows_array.take(id, index);
         graphs_array.erase(graphs_array.begin() + index);
     }
     if (gone)
@@ -276,14 +234,6 @@ int CustomGraphManager::indexOf(int64_t id) const
 {
     for (size_t i = 0; i < graphs_array.size(); ++i)
         if (graphs_array[i].unique_id == id)
-            return int(i);
-    return -1;
-}
-
-int CustomGraphManager::windowIndexOf(int64_t id) const
-{
-    for (size_t i = 0; i < graph_windows_array.size(); ++i)
-        if (graph_windows_array[i] && graph_windows_array[i]->unique_id() == id)
             return int(i);
     return -1;
 }
@@ -308,8 +258,7 @@ bool CustomGraphManager::definition(int64_t id, CustomGraphDefinition* out) cons
 CustomGraphManagedWindow* CustomGraphManager::window(int64_t id) const
 {
     QMutexLocker locker(&m_lock);
-    const int w = windowIndexOf(id);
-    return w < 0 ? nullptr : graph_windows_array[size_t(w)].get();
+    return graph_windows_array.find(id);
 }
 
 template <typename F>
@@ -447,26 +396,22 @@ void CustomGraphManager::setScrollIndex(int64_t index)
     // The rolling statistics graphs (types 1-3) move with the history
     // cursor. A real-time graph (type 0) always ends at the newest sample,
     // and the calendar types (4-10) keep to their own period.
-    for (auto& w : graph_windows_array) {
-        if (!w || !w->view() || w->view()->Type() < 1 || w->view()->Type() > 3)
-            continue;
-        w->view()->setScrollIndex(index);
-    }
+    graph_windows_array.forEach([index](CustomGraphManagedWindow& w) {
+        if (w.view() && w.view()->Type() >= 1 && w.view()->Type() <= 3)
+            w.view()->setScrollIndex(index);
+    });
 }
 
 void CustomGraphManager::forceRedraw()
 {
-    for (auto& w : graph_windows_array)
-        if (w)
-            w->display();
+    graph_windows_array.forEach([](CustomGraphManagedWindow& w) { w.display(); });
 }
 
 // ---------------------------------------------------------------------------
 // Pictures and lists
 
-QByteArray CustomGraphManager::webPicture(int windowIndex, int64_t width, int64_t height, bool jpeg)
+QByteArray CustomGraphManager::webPicture(CustomGraphManagedWindow* w, int64_t width, int64_t height, bool jpeg)
 {
-    CustomGraphManagedWindow* w = graph_windows_array[size_t(windowIndex)].get();
     if (!w || !w->webWindow())
         return {};
     CustomGraphView* view = w->webWindow()->view();
@@ -478,17 +423,14 @@ QByteArray CustomGraphManager::getAsJpeg(const QString& tag)
     QMutexLocker locker(&m_lock);
     if (tag.isEmpty())
         return {};
-    for (size_t i = 0; i < graph_windows_array.size(); ++i)
-        if (graph_windows_array[i] && graph_windows_array[i]->webTagString() == tag)
-            return webPicture(int(i), 0, 0, true);
-    return {};
+    return webPicture(graph_windows_array.findIf([&](const CustomGraphManagedWindow& w) { return w.webTagString() == tag; }),
+                      0, 0, true);
 }
 
 QByteArray CustomGraphManager::getAsData(int64_t id)
 {
     QMutexLocker locker(&m_lock);
-    const int w = windowIndexOf(id);
-    return w < 0 ? QByteArray() : webPicture(w, 0, 0, true);
+    return webPicture(graph_windows_array.find(id), 0, 0, true);
 }
 
 QByteArray CustomGraphManager::getAsData(int64_t id, int64_t width, int64_t height)
@@ -496,8 +438,7 @@ QByteArray CustomGraphManager::getAsData(int64_t id, int64_t width, int64_t heig
     if (!D::pictureSideAllowed(width) || !D::pictureSideAllowed(height))
         return {};
     QMutexLocker locker(&m_lock);
-    const int w = windowIndexOf(id);
-    return w < 0 ? QByteArray() : webPicture(w, width, height, false);
+    return webPicture(graph_windows_array.find(id), width, height, false);
 }
 
 QByteArray CustomGraphManager::processRemotePictureRequest(const QString& param1, const QString& param2,

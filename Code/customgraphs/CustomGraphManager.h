@@ -13,6 +13,7 @@
 // the list is guarded by one lock that every change takes too.
 #include "customgraphs/CustomGraphDefinition.h"
 #include "platform/DefinitionList.h"
+#include "platform/DefinitionWindows.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -22,7 +23,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,30 +49,18 @@ public:
 class CustomGraphManager;
 
 // Makes the window of a definition (already in the list) and sets it up.
-using CustomGraphWindowFactory = std::function<std::unique_ptr<CustomGraphManagedWindow>(
-    CustomGraphManager& manager, const CustomGraphDefinition& definition, bool isNew)>;
+using CustomGraphWindowFactory =
+    DefinitionWindowFactory<CustomGraphManagedWindow, CustomGraphManager, CustomGraphDefinition>;
 
-// What the manager takes from the rest of the program. Each method's own
-// body is the answer without a program around it; tests override what they
-// need.
-class CustomGraphManagerHost
+// What the manager takes from the rest of the program (the log, alerts and
+// run loop of DefinitionsHost, and the check below). Each method's own body
+// is the answer without a program around it; tests override what they need.
+class CustomGraphManagerHost : public DefinitionsHost
 {
 public:
-    virtual ~CustomGraphManagerHost() = default;
-    // A line for the user log. Own: the diagnostics log only.
-    virtual void logEntry(const QString& text);
-    // A modal critical alert; answers the index of the button chosen.
-    // Own: none shown, the first button (the safe answer).
-    virtual int alert(const QString& /*title*/, const QString& /*message*/, const QStringList& /*buttons*/)
-    {
-        return 0;
-    }
     // The store's data folder check, before a save. Own: the file's folder
     // is made.
     virtual void checkDataDirectory();
-    // Lets the run loop handle pending events while the windows open at start.
-    // Own: QCoreApplication::processEvents.
-    virtual void drainRunLoop();
 };
 
 class CustomGraphManager : public QObject
@@ -83,8 +71,9 @@ public:
     static constexpr int kRemoteBadRequest = -4;
     static constexpr int kRemoteNoPicture = -5;
 
-    // `host` stays the caller's and outlives the manager.
-    explicit CustomGraphManager(CustomGraphManagerHost& host, CustomGraphWindowFactory factory,
+    // `host` stays the caller's and outlives the manager; the manager keeps
+    // `factory` (none: no windows are made).
+    explicit CustomGraphManager(CustomGraphManagerHost& host, std::unique_ptr<CustomGraphWindowFactory> factory,
                                 QObject* parent = nullptr);
     ~CustomGraphManager() override;
 
@@ -182,19 +171,18 @@ Q_SIGNALS:
 
 private:
     int indexOf(int64_t id) const;
-    int windowIndexOf(int64_t id) const;
     template <typename F>
     bool change(int64_t id, F f);
     void createGraphWindow(const CustomGraphDefinition& definition, bool isNew);
     bool askToDelete(const QString& name);
     void userLog(const QString& text) const;
-    QByteArray webPicture(int windowIndex, int64_t width, int64_t height, bool jpeg);
+    static QByteArray webPicture(CustomGraphManagedWindow* w, int64_t width, int64_t height, bool jpeg);
 
     CustomGraphManagerHost& m_host;
-    CustomGraphWindowFactory m_factory;
+    std::unique_ptr<CustomGraphWindowFactory> m_factory;
     mutable QRecursiveMutex m_lock;
     std::vector<CustomGraphDefinition> graphs_array;
-    std::vector<std::unique_ptr<CustomGraphManagedWindow>> graph_windows_array;
+    DefinitionWindows<CustomGraphManagedWindow> graph_windows_array;
     bool loadingWindows = false;
     bool SLIsShuttingDown = false;
     DefinitionList m_file;

@@ -72,8 +72,8 @@ void CustomGraphView::setSize(const QSizeF& size)
 
 void CustomGraphView::setNeedsDisplay()
 {
-    if (needsDisplay)
-        needsDisplay();
+    if (m_display)
+        m_display->needsDisplay();
 }
 
 // ---------------------------------------------------------------------------

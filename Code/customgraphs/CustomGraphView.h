@@ -18,13 +18,20 @@
 #include <QSizeF>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class CustomGraphOwner;
 class CustomGraphPlotter;
 class CustomGraphSource;
 class QPainter;
+
+// Shows a view on screen: told when the view wants to be drawn again.
+class CustomGraphViewDisplay
+{
+public:
+    virtual ~CustomGraphViewDisplay() = default;
+    virtual void needsDisplay() = 0;
+};
 
 class CustomGraphView
 {
@@ -133,8 +140,10 @@ public:
     // The picture fitted into the size, centred, keeping its proportions.
     static QImage scaleImage(const QImage& image, const QSize& size);
 
-    // Called when the view wants to be drawn again (the widget repaints).
-    std::function<void()> needsDisplay;
+    // The widget showing the view (none: nothing is told); it stays the
+    // caller's.
+    void setDisplay(CustomGraphViewDisplay* display) { m_display = display; }
+    // Tells the display that the view wants to be drawn again.
     void setNeedsDisplay();
 
     QRecursiveMutex& mutex() const { return m_mutex; }
@@ -158,6 +167,7 @@ private:
     QColor backgroundColour_ = Qt::white;
     QColor textColour_ = Qt::black;
     CustomGraphOwner* myWindowController = nullptr;
+    CustomGraphViewDisplay* m_display = nullptr;
     std::unique_ptr<CustomGraphPlotter> myGraphPlotter;
     int64_t scroll_index = 0;
     bool resizing_ = false;

@@ -13,7 +13,7 @@ CustomGraphViewWidget::CustomGraphViewWidget(CustomGraphView& view, QWidget* par
     m_resizeEnd->setSingleShot(true);
     m_resizeEnd->setInterval(300);
     connect(m_resizeEnd, &QTimer::timeout, this, [this] { m_view.viewDidEndLiveResize(); });
-    m_view.needsDisplay = [this] { update(); };
+    m_view.setDisplay(this);
     m_view.setSize(QSizeF(size()));
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // Shows a CustomGraphView in a window: paints it at the widget's size and
 // reports the live resize (it ends when no resize came for a moment).
+#include "customgraphs/CustomGraphView.h"
+
 #include <QWidget>
 
-class CustomGraphView;
 class QTimer;
 
-class CustomGraphViewWidget : public QWidget
+class CustomGraphViewWidget : public QWidget, private CustomGraphViewDisplay
 {
     Q_OBJECT
 public:
@@ -23,6 +24,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // CustomGraphViewDisplay: the widget repaints.
+    void needsDisplay() override { update(); }
+
     CustomGraphView& m_view;
     QTimer* m_resizeEnd;
 };

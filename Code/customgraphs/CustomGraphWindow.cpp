@@ -90,13 +90,36 @@ CustomGraphWindow::~CustomGraphWindow()
     kill();
 }
 
-CustomGraphWindowFactory CustomGraphWindow::factory(CustomGraphSource* source, const CustomGaugeChannels& channels)
+namespace {
+
+// The program's graph windows.
+class GraphWindowFactory final : public CustomGraphWindowFactory
 {
-    return [source, &channels](CustomGraphManager& manager, const CustomGraphDefinition& d, bool isNew) {
-        auto w = std::make_unique<CustomGraphWindow>(manager, source, channels);
+public:
+    GraphWindowFactory(CustomGraphSource* source, const CustomGaugeChannels& channels)
+        : m_source(source), m_channels(channels)
+    {
+    }
+
+    std::unique_ptr<CustomGraphManagedWindow> makeWindow(CustomGraphManager& manager, const CustomGraphDefinition& d,
+                                                         bool isNew) override
+    {
+        auto w = std::make_unique<CustomGraphWindow>(manager, m_source, m_channels);
         w->setupFromDictionary(d, isNew);
-        return std::unique_ptr<CustomGraphManagedWindow>(std::move(w));
-    };
+        return w;
+    }
+
+private:
+    CustomGraphSource* m_source;
+    const CustomGaugeChannels& m_channels;
+};
+
+} // namespace
+
+std::unique_ptr<CustomGraphWindowFactory> CustomGraphWindow::factory(CustomGraphSource* source,
+                                                                     const CustomGaugeChannels& channels)
+{
+    return std::make_unique<GraphWindowFactory>(source, channels);
 }
 
 template <typename F>

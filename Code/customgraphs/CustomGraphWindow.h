@@ -40,7 +40,8 @@ public:
 
     // The manager's factory for the program's windows. `channels` stays the
     // caller's and must outlive every window made.
-    static CustomGraphWindowFactory factory(CustomGraphSource* source, const CustomGaugeChannels& channels);
+    static std::unique_ptr<CustomGraphWindowFactory> factory(CustomGraphSource* source,
+                                                             const CustomGaugeChannels& channels);
 
     void setupFromDictionary(const CustomGraphDefinition& definition, bool isNew);
 

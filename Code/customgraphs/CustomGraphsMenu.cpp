@@ -4,41 +4,28 @@
 #include "platform/Strings.h"
 
 CustomGraphsMenu::CustomGraphsMenu(CustomGraphManager& manager, QWidget* parent)
-    : QMenu(Strings::get(QStringLiteral("Custom Graphs")), parent), m_manager(manager)
+    : DefinitionsMenu(Strings::get(QStringLiteral("Custom Graphs")), manager, parent), m_manager(manager)
 {
     m_create = addAction(Strings::get(QStringLiteral("New Custom Graph")));
     connect(m_create, &QAction::triggered, &manager, &CustomGraphManager::createCustomGraph);
-    m_deleteMenu = new QMenu(Strings::get(QStringLiteral("Delete Custom Graph")), this);
-    m_deleteItem = addMenu(m_deleteMenu);
-    addSeparator();
+    addDeleteMenu(Strings::get(QStringLiteral("Delete Custom Graph")));
     connect(&manager, &CustomGraphManager::listChanged, this, &CustomGraphsMenu::setupCustomGraphsMenu);
-    connect(&manager, &CustomGraphManager::loadingChanged, this, [this](bool loading) {
-        setEnabled(!loading);
-        // Enabling the menu enables its submenus' items again.
-        m_deleteItem->setEnabled(!loading && !m_deleteMenu->isEmpty());
-    });
+    connect(&manager, &CustomGraphManager::loadingChanged, this, [this](bool loading) { setEnabled(!loading); });
     setEnabled(!manager.isLoadingWindows());
     setupCustomGraphsMenu();
 }
 
-void CustomGraphsMenu::setupCustomGraphsMenu()
+QStringList CustomGraphsMenu::rowNames() const
 {
-    // An item may be the one whose command is running: it goes later.
-    const QList<QAction*> items = actions();
-    for (int i = kFixedItems; i < items.size(); ++i) {
-        removeAction(items[i]);
-        items[i]->deleteLater();
-    }
-    for (QAction* item : m_deleteMenu->actions()) {
-        m_deleteMenu->removeAction(item);
-        item->deleteLater();
-    }
-    const QStringList names = m_manager.graphNames();
-    for (int i = 0; i < names.size(); ++i) {
-        QAction* show = addAction(names[i]);
-        connect(show, &QAction::triggered, &m_manager, [this, i] { m_manager.showCustomGraph(i); });
-        QAction* remove = m_deleteMenu->addAction(names[i]);
-        connect(remove, &QAction::triggered, &m_manager, [this, i] { m_manager.deleteCustomGraph(i); });
-    }
-    m_deleteItem->setEnabled(!m_deleteMenu->isEmpty());
+    return m_manager.graphNames();
+}
+
+void CustomGraphsMenu::showRow(int position)
+{
+    m_manager.showCustomGraph(position);
+}
+
+void CustomGraphsMenu::deleteRow(int position)
+{
+    m_manager.deleteCustomGraph(position);
 }

@@ -3,11 +3,11 @@
 // submenu with one item per graph, a separator, then one item per graph
 // that shows its window. Rebuilt whenever the manager's list or a name
 // changes; disabled while the windows are made at start.
-#include <QMenu>
+#include "platform/DefinitionsMenu.h"
 
 class CustomGraphManager;
 
-class CustomGraphsMenu : public QMenu
+class CustomGraphsMenu : public DefinitionsMenu
 {
     Q_OBJECT
 public:
@@ -16,14 +16,14 @@ public:
 
     explicit CustomGraphsMenu(CustomGraphManager& manager, QWidget* parent = nullptr);
 
-    QMenu* deleteSubMenu() const { return m_deleteMenu; }
     QAction* createAction() const { return m_create; }
-    QAction* deleteAction() const { return m_deleteItem; }
-    void setupCustomGraphsMenu();
+    void setupCustomGraphsMenu() { rebuild(); }
 
 private:
+    QStringList rowNames() const override;
+    void showRow(int position) override;
+    void deleteRow(int position) override;
+
     CustomGraphManager& m_manager;
     QAction* m_create = nullptr;
-    QMenu* m_deleteMenu = nullptr;
-    QAction* m_deleteItem = nullptr;
 };

@@ -3,17 +3,14 @@
 #include "gauges/CustomGaugeDefinition.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 
 #include <QColor>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
 
-#include <algorithm>
 #include <cmath>
 
 namespace D = CustomGaugeDefinition;
@@ -25,45 +22,20 @@ constexpr int kMaxDefinitionsRead = 256;
 
 qint64 idOf(const QVariant& definition)
 {
-    return definition.toMap().value(D::kUniqueId).toLongLong();
-}
-
-DefinitionList::Texts fileTexts()
-{
-    DefinitionList::Texts t;
-    t.movedAside = QStringLiteral("The custom gauges file could not be read (%@); it was moved to %@ and no custom "
-                                  "gauges were opened.");
-    t.keptInPlace = QStringLiteral("The custom gauges file could not be read (%@) nor moved aside; no custom gauges "
-                                   "were opened and changes will not be saved.");
-    t.notCreated = QStringLiteral("ERROR: Could not create custom gauges settings file; custom gauges will not be "
-                                  "saved. Is your disk full?");
-    t.notSaved = QStringLiteral("ERROR: Could not save the custom gauges settings file.");
-    t.saveRefused = QStringLiteral("Custom gauges not saved: the unreadable file is kept in place");
-    t.kind = QStringLiteral("gauge");
-    return t;
+    return Definitions::idOf(definition, D::kUniqueId);
 }
 
 } // namespace
-
-void CustomGaugeManagerHost::logEntry(const QString& text)
-{
-    SL_DIAG(text);
-}
 
 void CustomGaugeManagerHost::checkDataDirectory()
 {
     QDir().mkpath(QFileInfo(CustomGaugeManager::filePath()).absolutePath());
 }
 
-void CustomGaugeManagerHost::drainRunLoop()
-{
-    QCoreApplication::processEvents();
-}
-
-CustomGaugeManager::CustomGaugeManager(CustomGaugeManagerHost& host, CustomGaugeWindowFactory factory,
-                                       QObject* parent)
+CustomGaugeManager::CustomGaugeManager(CustomGaugeManagerHost& host,
+                                       std::unique_ptr<CustomGaugeWindowFactory> factory, QObject* parent)
     : QObject(parent), m_host(host), m_factory(std::move(factory)),
-      m_file(fileTexts(), kMaxDefinitionsRead,
+      m_file(DefinitionList::textsFor(QStringLiteral("custom gauges"), QStringLiteral("gauge")), kMaxDefinitionsRead,
              {[this](const QString& text) { userLog(text); }, [this] { m_host.checkDataDirectory(); },
               &CustomGaugeDefinition::readable})
 {
@@ -71,10 +43,7 @@ CustomGaugeManager::CustomGaugeManager(CustomGaugeManagerHost& host, CustomGauge
 
 CustomGaugeManager::~CustomGaugeManager()
 {
-    for (auto& w : gauges_windows_array)
-        if (w)
-            w->kill();
-    gauges_windows_array.clear();
+    gauges_windows_array.killAll();
 }
 
 QString CustomGaugeManager::filePath()
@@ -119,8 +88,8 @@ void CustomGaugeManager::createGaugeWindow(const QVariantMap& definition, bool i
 {
     std::unique_ptr<CustomGaugeManagedWindow> w;
     if (m_factory)
-        w = m_factory(*this, definition, isNew);
-    gauges_windows_array.push_back(std::move(w));
+        w = m_factory->makeWindow(*this, definition, isNew);
+    gauges_windows_array.append(std::move(w));
 }
 
 // ---------------------------------------------------------------------------
@@ -128,14 +97,12 @@ void CustomGaugeManager::createGaugeWindow(const QVariantMap& definition, bool i
 
 bool CustomGaugeManager::doesGaugeWithTagExist(const QString& tag) const
 {
-    return std::any_of(gauges_array.begin(), gauges_array.end(),
-                       [&](const QVariant& d) { return d.toMap().value(D::kWebTag).toString() == tag; });
+    return Definitions::hasText(gauges_array, D::kWebTag, tag);
 }
 
 bool CustomGaugeManager::doesGaugeWithNameExist(const QString& name) const
 {
-    return std::any_of(gauges_array.begin(), gauges_array.end(),
-                       [&](const QVariant& d) { return d.toMap().value(D::kName).toString() == name; });
+    return Definitions::hasText(gauges_array, D::kName, name);
 }
 
 QString CustomGaugeManager::genUniqueWebTag() const
@@ -152,10 +119,7 @@ QString CustomGaugeManager::genUniqueName() const
 
 qint64 CustomGaugeManager::genUniqueId() const
 {
-    std::vector<qint64> ids;
-    for (const QVariant& d : gauges_array)
-        ids.push_back(idOf(d));
-    return DefinitionList::nextId(Clock::current().now(), ids);
+    return DefinitionList::nextId(Clock::current().now(), Definitions::ids(gauges_array, D::kUniqueId));
 }
 
 bool CustomGaugeManager::checkForTooManyGauges()
@@ -225,10 +189,7 @@ void CustomGaugeManager::cloneMe(qint64 id)
 
 QStringList CustomGaugeManager::gaugeNames() const
 {
-    QStringList names;
-    for (const QVariant& d : gauges_array)
-        names.append(d.toMap().value(D::kName).toString());
-    return names;
+    return Definitions::texts(gauges_array, D::kName);
 }
 
 void CustomGaugeManager::setupCustomGaugesMenu()
@@ -249,14 +210,9 @@ void CustomGaugeManager::showCustomGauge(int position)
 
 bool CustomGaugeManager::askToDelete(const QString& name)
 {
-    const QString builtIn = QStringLiteral("Delete the custom gauge \"%@\"? This cannot be undone.");
-    QString text = Strings::get(QStringLiteral("delete custom gauge"));
-    if (!Strings::placeholdersMatch(text, builtIn))
-        text = builtIn;
-    const int answer = m_host.alert(Strings::get(QStringLiteral("Delete Custom Gauge Alert Title")),
-                                    Strings::fill(text, {name}),
-                                    {Strings::get(QStringLiteral("Cancel")), Strings::get(QStringLiteral("OK"))});
-    return answer == 1;
+    return Definitions::confirmDelete(m_host, QStringLiteral("Delete Custom Gauge Alert Title"),
+                                      QStringLiteral("delete custom gauge"),
+                                      QStringLiteral("Delete the custom gauge \"%@\"? This cannot be undone."), name);
 }
 
 void CustomGaugeManager::deleteCustomGauge(int position)
@@ -285,15 +241,8 @@ void CustomGaugeManager::deleteCustomGaugeWithID(qint64 id)
     const int index = indexOf(id);
     if (index < 0)
         return;
-    const int w = windowIndexOf(id);
-    if (w >= 0) {
-        std::unique_ptr<CustomGaugeManagedWindow> gone = std::move(gauges_windows_array[size_t(w)]);
-        gauges_windows_array.erase(gauges_windows_array.begin() + w);
-        if (gone)
-            gone->kill();
-    } else if (size_t(index) < gauges_windows_array.size() && !gauges_windows_array[size_t(index)]) {
-        gauges_windows_array.erase(gauges_windows_array.begin() + index);
-    }
+    if (std::unique_ptr<CustomGaugeManagedWindow> gone = gauges_windows_array.take(id, index))
+        gone->kill();
     gauges_array.removeAt(index);
     saveGaugesArray();
     setupCustomGaugesMenu();
@@ -311,7 +260,7 @@ void CustomGaugeManager::reloadWindow()
 {
     const qint64 id = windowToReload;
     windowToReload = -1;
-    if (id == -1 || windowIndexOf(id) < 0)
+    if (id == -1 || gauges_windows_array.indexOf(id) < 0)
         return;
     const int index = indexOf(id);
     if (index < 0)
@@ -327,17 +276,14 @@ void CustomGaugeManager::reloadWindow()
 
 void CustomGaugeManager::updateGauges()
 {
-    for (auto& w : gauges_windows_array)
-        if (w)
-            w->doForcedUpdate();
+    gauges_windows_array.forEach([](CustomGaugeManagedWindow& w) { w.doForcedUpdate(); });
 }
 
 QByteArray CustomGaugeManager::getAsPNG(const QString& tag) const
 {
-    for (const auto& w : gauges_windows_array)
-        if (w && w->webTagString() == tag)
-            return w->getWebPNG();
-    return {};
+    const CustomGaugeManagedWindow* w =
+        gauges_windows_array.findIf([&](const CustomGaugeManagedWindow& w) { return w.webTagString() == tag; });
+    return w ? w->getWebPNG() : QByteArray();
 }
 
 // ---------------------------------------------------------------------------
@@ -345,18 +291,7 @@ QByteArray CustomGaugeManager::getAsPNG(const QString& tag) const
 
 int CustomGaugeManager::indexOf(qint64 id) const
 {
-    for (int i = 0; i < gauges_array.size(); ++i)
-        if (idOf(gauges_array.at(i)) == id)
-            return i;
-    return -1;
-}
-
-int CustomGaugeManager::windowIndexOf(qint64 id) const
-{
-    for (size_t i = 0; i < gauges_windows_array.size(); ++i)
-        if (gauges_windows_array[i] && gauges_windows_array[i]->unique_id() == id)
-            return int(i);
-    return -1;
+    return Definitions::indexOf(gauges_array, D::kUniqueId, id);
 }
 
 QVariantMap CustomGaugeManager::definition(qint64 id) const
@@ -367,8 +302,7 @@ QVariantMap CustomGaugeManager::definition(qint64 id) const
 
 CustomGaugeManagedWindow* CustomGaugeManager::window(qint64 id) const
 {
-    const int w = windowIndexOf(id);
-    return w < 0 ? nullptr : gauges_windows_array[size_t(w)].get();
+    return gauges_windows_array.find(id);
 }
 
 bool CustomGaugeManager::store(qint64 id, const QVariantMap& values)
@@ -376,10 +310,7 @@ bool CustomGaugeManager::store(qint64 id, const QVariantMap& values)
     const int index = indexOf(id);
     if (index < 0)
         return false;
-    QVariantMap d = gauges_array.at(index).toMap();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        d.insert(it.key(), it.value());
-    gauges_array[index] = d;
+    Definitions::merge(gauges_array, index, values);
     return saveGaugesArray();
 }
 

@@ -8,6 +8,7 @@
 // CustomGaugeManagedWindow, the menu (CustomGaugesMenu) follows the
 // listChanged and loadingChanged signals. Main thread only.
 #include "platform/DefinitionList.h"
+#include "platform/DefinitionWindows.h"
 
 #include <QObject>
 #include <QRectF>
@@ -16,7 +17,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,32 +44,19 @@ public:
 class CustomGaugeManager;
 
 // Makes the window of a definition (already in the list) and sets it up.
-using CustomGaugeWindowFactory = std::function<std::unique_ptr<CustomGaugeManagedWindow>(
-    CustomGaugeManager& manager, const QVariantMap& definition, bool isNew)>;
+using CustomGaugeWindowFactory = DefinitionWindowFactory<CustomGaugeManagedWindow, CustomGaugeManager, QVariantMap>;
 
-// What the manager takes from the rest of the program. Each method's own
-// body is the answer without a program around it; tests override what they
-// need.
-class CustomGaugeManagerHost
+// What the manager takes from the rest of the program (the log, alerts and
+// run loop of DefinitionsHost, and the two below). Each method's own body is
+// the answer without a program around it; tests override what they need.
+class CustomGaugeManagerHost : public DefinitionsHost
 {
 public:
-    virtual ~CustomGaugeManagerHost() = default;
     // A station is connected (the controller's get_have_hw_wx). Own: yes.
     virtual bool haveStation() { return true; }
-    // A line for the user log. Own: the diagnostics log only.
-    virtual void logEntry(const QString& text);
-    // A modal critical alert; answers the index of the button chosen.
-    // Own: none shown, the first button (the safe answer).
-    virtual int alert(const QString& /*title*/, const QString& /*message*/, const QStringList& /*buttons*/)
-    {
-        return 0;
-    }
     // The store's data folder check, before a save. Own: the file's folder
     // is made.
     virtual void checkDataDirectory();
-    // Lets the run loop handle pending events while the windows open at start.
-    // Own: QCoreApplication::processEvents.
-    virtual void drainRunLoop();
 };
 
 class CustomGaugeManager : public QObject
@@ -78,8 +65,9 @@ class CustomGaugeManager : public QObject
 public:
     static constexpr int kMaxGauges = 16;
 
-    // `host` stays the caller's and outlives the manager.
-    explicit CustomGaugeManager(CustomGaugeManagerHost& host, CustomGaugeWindowFactory factory,
+    // `host` stays the caller's and outlives the manager; the manager keeps
+    // `factory` (none: no windows are made).
+    explicit CustomGaugeManager(CustomGaugeManagerHost& host, std::unique_ptr<CustomGaugeWindowFactory> factory,
                                 QObject* parent = nullptr);
     ~CustomGaugeManager() override;
 
@@ -166,16 +154,15 @@ Q_SIGNALS:
 
 private:
     int indexOf(qint64 id) const;
-    int windowIndexOf(qint64 id) const;
     bool store(qint64 id, const QVariantMap& values);
     void createGaugeWindow(const QVariantMap& definition, bool isNew);
     bool askToDelete(const QString& name);
     void userLog(const QString& text) const;
 
     CustomGaugeManagerHost& m_host;
-    CustomGaugeWindowFactory m_factory;
+    std::unique_ptr<CustomGaugeWindowFactory> m_factory;
     QVariantList gauges_array;
-    std::vector<std::unique_ptr<CustomGaugeManagedWindow>> gauges_windows_array;
+    DefinitionWindows<CustomGaugeManagedWindow> gauges_windows_array;
     bool m_active = false;  // a station was there at start
     bool loadingWindows = false;
     bool SLIsShuttingDown = false;

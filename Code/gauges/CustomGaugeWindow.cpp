@@ -116,15 +116,38 @@ CustomGaugeWindow::~CustomGaugeWindow()
     kill();
 }
 
-CustomGaugeWindowFactory CustomGaugeWindow::factory(const CustomGaugeSources& sources, const CustomGaugeChannels& channels)
+namespace {
+
+// The program's gauge windows.
+class GaugeWindowFactory final : public CustomGaugeWindowFactory
 {
-    return [&sources, &channels](CustomGaugeManager& manager, const QVariantMap& definition, bool isNew) {
-        auto w = std::make_unique<CustomGaugeWindow>(manager, sources, channels);
+public:
+    GaugeWindowFactory(const CustomGaugeSources& sources, const CustomGaugeChannels& channels)
+        : m_sources(sources), m_channels(channels)
+    {
+    }
+
+    std::unique_ptr<CustomGaugeManagedWindow> makeWindow(CustomGaugeManager& manager, const QVariantMap& definition,
+                                                         bool isNew) override
+    {
+        auto w = std::make_unique<CustomGaugeWindow>(manager, m_sources, m_channels);
         w->setDoingTransparent(true);
         w->setupFromDictionary(definition, isNew);
         w->setDoingTransparent(false);
-        return std::unique_ptr<CustomGaugeManagedWindow>(std::move(w));
-    };
+        return w;
+    }
+
+private:
+    const CustomGaugeSources& m_sources;
+    const CustomGaugeChannels& m_channels;
+};
+
+} // namespace
+
+std::unique_ptr<CustomGaugeWindowFactory> CustomGaugeWindow::factory(const CustomGaugeSources& sources,
+                                                                     const CustomGaugeChannels& channels)
+{
+    return std::make_unique<GaugeWindowFactory>(sources, channels);
 }
 
 template <typename F>

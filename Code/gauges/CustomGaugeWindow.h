@@ -47,7 +47,8 @@ public:
 
     // The manager's factory for the program's windows. `sources` and
     // `channels` stay the caller's and must outlive every window made.
-    static CustomGaugeWindowFactory factory(const CustomGaugeSources& sources, const CustomGaugeChannels& channels);
+    static std::unique_ptr<CustomGaugeWindowFactory> factory(const CustomGaugeSources& sources,
+                                                             const CustomGaugeChannels& channels);
 
     void setupFromDictionary(const QVariantMap& definition, bool isNew);
     void setDoingTransparent(bool doing) { doing_transparent = doing; }

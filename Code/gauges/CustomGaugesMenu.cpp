@@ -4,40 +4,28 @@
 #include "platform/Strings.h"
 
 CustomGaugesMenu::CustomGaugesMenu(CustomGaugeManager& manager, QWidget* parent)
-    : QMenu(Strings::get(QStringLiteral("Custom Gauges")), parent), m_manager(manager)
+    : DefinitionsMenu(Strings::get(QStringLiteral("Custom Gauges")), manager, parent), m_manager(manager)
 {
     m_create = addAction(Strings::get(QStringLiteral("New Custom Gauge")));
     connect(m_create, &QAction::triggered, &manager, &CustomGaugeManager::createCustomGauge);
-    m_deleteMenu = new QMenu(Strings::get(QStringLiteral("Delete Custom Gauge")), this);
-    m_deleteItem = addMenu(m_deleteMenu);
-    addSeparator();
+    addDeleteMenu(Strings::get(QStringLiteral("Delete Custom Gauge")));
     connect(&manager, &CustomGaugeManager::listChanged, this, &CustomGaugesMenu::setupCustomGaugesMenu);
     connect(&manager, &CustomGaugeManager::loadingChanged, this, [this](bool loading) { setEnabled(!loading); });
     setEnabled(!manager.isLoadingWindows());
     setupCustomGaugesMenu();
 }
 
-void CustomGaugesMenu::setupCustomGaugesMenu()
+QStringList CustomGaugesMenu::rowNames() const
 {
-    // An item may be the one whose command is running: it goes later.
-    const QList<QAction*> items = actions();
-    for (int i = kFixedItems; i < items.size(); ++i) {
-        removeAction(items[i]);
-        items[i]->deleteLater();
-    }
-    for (QAction* item : m_deleteMenu->actions()) {
-        m_deleteMenu->removeAction(item);
-        item->deleteLater();
-    }
-    const QStringList names = m_manager.gaugeNames();
-    for (int i = 0; i < names.size(); ++i) {
-        QAction* show = addAction(names[i]);
-        connect(show, &QAction::triggered, &m_manager, [this, i] { m_manager.showCustomGauge(i); });
-        QAction* remove = m_deleteMenu->addAction(names[i]);
-        connect(remove, &QAction::triggered, &m_manager, [this, i] { m_manager.deleteCustomGauge(i); });
-    }
-    // The submenu itself is switched off too: enabling this menu after the
-    // gauges have opened would otherwise switch its item back on.
-    m_deleteMenu->setEnabled(!m_deleteMenu->isEmpty());
-    m_deleteItem->setEnabled(!m_deleteMenu->isEmpty());
+    return m_manager.gaugeNames();
+}
+
+void CustomGaugesMenu::showRow(int position)
+{
+    m_manager.showCustomGauge(position);
+}
+
+void CustomGaugesMenu::deleteRow(int position)
+{
+    m_manager.deleteCustomGauge(position);
 }

@@ -3,12 +3,11 @@
 // submenu with one item per gauge, a separator, then one item per gauge that
 // shows it. Rebuilt whenever the manager's list or a name changes; disabled
 // while the gauges open at start.
-#include <QMenu>
-#include <QPointer>
+#include "platform/DefinitionsMenu.h"
 
 class CustomGaugeManager;
 
-class CustomGaugesMenu : public QMenu
+class CustomGaugesMenu : public DefinitionsMenu
 {
     Q_OBJECT
 public:
@@ -17,14 +16,14 @@ public:
 
     explicit CustomGaugesMenu(CustomGaugeManager& manager, QWidget* parent = nullptr);
 
-    QMenu* deleteSubMenu() const { return m_deleteMenu; }
     QAction* createAction() const { return m_create; }
-    QAction* deleteAction() const { return m_deleteItem; }
-    void setupCustomGaugesMenu();
+    void setupCustomGaugesMenu() { rebuild(); }
 
 private:
+    QStringList rowNames() const override;
+    void showRow(int position) override;
+    void deleteRow(int position) override;
+
     CustomGaugeManager& m_manager;
     QAction* m_create = nullptr;
-    QMenu* m_deleteMenu = nullptr;
-    QAction* m_deleteItem = nullptr;
 };

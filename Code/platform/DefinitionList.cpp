@@ -17,6 +17,25 @@ DefinitionList::DefinitionList(Texts texts, int maxEntries, Context context)
 {
 }
 
+DefinitionList::Texts DefinitionList::textsFor(const QString& plural, const QString& kind)
+{
+    Texts t;
+    t.movedAside = QStringLiteral("The %1 file could not be read (%@); it was moved to %@ and no %1 were opened.")
+                       .arg(plural);
+    t.keptInPlace = QStringLiteral("The %1 file could not be read (%@) nor moved aside; no %1 were opened and "
+                                   "changes will not be saved.")
+                        .arg(plural);
+    t.notCreated = QStringLiteral("ERROR: Could not create %1 settings file; %1 will not be saved. Is your disk full?")
+                       .arg(plural);
+    t.notSaved = QStringLiteral("ERROR: Could not save the %1 settings file.").arg(plural);
+    QString capitalised = plural;
+    if (!capitalised.isEmpty())
+        capitalised[0] = capitalised[0].toUpper();
+    t.saveRefused = QStringLiteral("%1 not saved: the unreadable file is kept in place").arg(capitalised);
+    t.kind = kind;
+    return t;
+}
+
 void DefinitionList::log(const QString& text) const
 {
     if (m_context.userLog)

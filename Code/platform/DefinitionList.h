@@ -29,6 +29,9 @@ public:
         QString saveRefused;  // diagnostics only: a save refused while the bad file is kept
         QString kind;         // diagnostics only: "graph", "gauge" ...
     };
+    // The texts of a list of `plural` ("custom gauges"), each entry called
+    // `kind` in the diagnostics.
+    static Texts textsFor(const QString& plural, const QString& kind);
     struct Context
     {
         // A line for the user log. Missing: the diagnostics log only.

@@ -15,6 +15,7 @@
 
 #include "synthetic/SyntheticChannelManager.h"
 #include "platform/Clock.h"
+#include "platform/QuantityChoices.h"
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
 
@@ -25,25 +26,6 @@ const QString kFrameKey = QStringLiteral("NSWindow Frame SynthChannelsEditDetail
 QString inputKey(int input, const char* ending)
 {
     return QStringLiteral("variable%1_%2").arg(QChar(u'A' + input)).arg(QLatin1String(ending));
-}
-
-// The channel types an input menu offers, in order (synthetic channels follow).
-QVector<ChannelType> inputMenuTypes()
-{
-    QVector<ChannelType> t = {1, 2, 3, 501, 4, 5, 17, 7, 8, 12, 14, 13, 23, 24, 9, 10, 500};
-    auto range = [&t](ChannelType from, ChannelType to) {
-        for (ChannelType k = from; k <= to; ++k)
-            t << k;
-    };
-    range(25, 32);
-    range(33, 40);
-    range(41, 44);
-    range(49, 52);
-    range(45, 48);
-    range(53, 56);
-    range(62, 65);
-    range(57, 61);
-    return t;
 }
 
 } // namespace
@@ -184,29 +166,16 @@ void SynthChannelsEditDetailsWindowController::setupAuxPointerMenu(QComboBox* me
         selectors.append(channel);
         strings.append(title);
     };
-    const qint64 n = m_controller->getNumberOfChannels();
-    auto firstOfType = [&](ChannelType type) -> qint64 {
-        for (qint64 i = 0; i < n; ++i)
-            if (m_controller->channelTypeAt(i) == type)
-                return i;
-        return -1;
-    };
+    QVector<ChannelType> types;
+    for (qint64 i = 0; i < m_controller->getNumberOfChannels(); ++i)
+        types.append(m_controller->channelTypeAt(i));
 
     add(Strings::get(QStringLiteral("None")), SyntheticChannelManager::kInputUnused);
-    QVector<ChannelType> types = inputMenuTypes();
-    for (int k = 0; k < SyntheticChannelManager::kChannels; ++k)
-        if (k != this_channel)
-            types << ChannelType(kChannelSynthetic1 + k);
-    for (ChannelType type : types) {
-        const qint64 channel = firstOfType(type);
-        if (channel >= 0)
-            add(m_controller->channelNameAt(channel), channel);
-        else if (type == kChannelHeatIndex)
-            add(Strings::get(QStringLiteral("Heat Index")), kChannelHeatIndex);
-        else if (type == kChannelDailyRain)
-            add(Strings::get(QStringLiteral("Rain/day")), SyntheticChannelManager::kInputDailyRain);
-        else if (type == kChannelCloudBase)
-            add(Strings::get(QStringLiteral("Cloud Base")), kChannelCloudBase);
+    for (const QuantityChoice& q : QuantityChoices::rows(types, this_channel)) {
+        if (q.channel >= 0)
+            add(m_controller->channelNameAt(q.channel), q.channel);
+        else if (!q.fallback.isEmpty())
+            add(q.fallback, q.type == kChannelDailyRain ? SyntheticChannelManager::kInputDailyRain : qint64(q.type));
     }
 }
 

@@ -10,12 +10,10 @@
 #include "textwindows/CustomTextWindowDefinition.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 
 namespace D = CustomTextWindowDefinition;
 
@@ -23,40 +21,16 @@ namespace {
 
 qint64 idOf(const QVariant& definition)
 {
-    return definition.toMap().value(D::kUniqueId).toLongLong();
-}
-
-DefinitionList::Texts fileTexts()
-{
-    DefinitionList::Texts t;
-    t.movedAside = QStringLiteral("The custom text windows file could not be read (%@); it was moved to %@ and no "
-                                  "custom text windows were opened.");
-    t.keptInPlace = QStringLiteral("The custom text windows file could not be read (%@) nor moved aside; no custom "
-                                   "text windows were opened and changes will not be saved.");
-    t.notCreated = QStringLiteral("ERROR: Could not create custom text windows settings file; custom text windows "
-                                  "will not be saved. Is your disk full?");
-    t.notSaved = QStringLiteral("ERROR: Could not save the custom text windows settings file.");
-    t.saveRefused = QStringLiteral("Custom text windows not saved: the unreadable file is kept in place");
-    t.kind = QStringLiteral("custom text window");
-    return t;
+    return Definitions::idOf(definition, D::kUniqueId);
 }
 
 } // namespace
 
-void CustomTextWindowManagerHost::logEntry(const QString& text)
-{
-    SL_DIAG(text);
-}
-
-void CustomTextWindowManagerHost::drainRunLoop()
-{
-    QCoreApplication::processEvents();
-}
-
-CustomTextWindowManager::CustomTextWindowManager(CustomTextWindowManagerHost& host, CustomTextWindowFactory factory,
-                                                 QObject* parent)
+CustomTextWindowManager::CustomTextWindowManager(CustomTextWindowManagerHost& host,
+                                                 std::unique_ptr<CustomTextWindowFactory> factory, QObject* parent)
     : QObject(parent), m_host(host), m_factory(std::move(factory)),
-      m_file(fileTexts(), kMaxDefinitions,
+      m_file(DefinitionList::textsFor(QStringLiteral("custom text windows"), QStringLiteral("custom text window")),
+             kMaxDefinitions,
              {[this](const QString& text) { userLog(text); },
               [this] {
                   if (!m_host.checkDataDirectory())
@@ -70,10 +44,7 @@ CustomTextWindowManager::~CustomTextWindowManager()
 {
     if (UpdateTimer)
         UpdateTimer->stop();
-    for (auto& w : ctws_windows_array)
-        if (w)
-            w->kill();
-    ctws_windows_array.clear();
+    ctws_windows_array.killAll();
 }
 
 QString CustomTextWindowManager::filePath()
@@ -125,16 +96,14 @@ void CustomTextWindowManager::createCTWWindow(const QVariantMap& definition, boo
 {
     std::unique_ptr<CustomTextWindowManagedWindow> w;
     if (m_factory)
-        w = m_factory(*this, definition, isNew);
-    ctws_windows_array.push_back(std::move(w));
+        w = m_factory->makeWindow(*this, definition, isNew);
+    ctws_windows_array.append(std::move(w));
 }
 
 void CustomTextWindowManager::updateAll()
 {
     m_sharing = true;
-    for (auto& w : ctws_windows_array)
-        if (w)
-            w->update();
+    ctws_windows_array.forEach([](CustomTextWindowManagedWindow& w) { w.update(); });
     m_sharing = false;
     m_sharedAnswers.clear();
 }
@@ -144,9 +113,7 @@ void CustomTextWindowManager::shutDown()
     SLIsShuttingDown = true;
     if (UpdateTimer)
         UpdateTimer->stop();
-    for (auto& w : ctws_windows_array)
-        if (w)
-            w->saveWindowData();
+    ctws_windows_array.forEach([](CustomTextWindowManagedWindow& w) { w.saveWindowData(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -154,8 +121,7 @@ void CustomTextWindowManager::shutDown()
 
 bool CustomTextWindowManager::doesCTWWithNameExist(const QString& name) const
 {
-    return std::any_of(ctws_array.begin(), ctws_array.end(),
-                       [&](const QVariant& d) { return d.toMap().value(D::kName).toString() == name; });
+    return Definitions::hasText(ctws_array, D::kName, name);
 }
 
 QString CustomTextWindowManager::newWindowName() const
@@ -167,10 +133,7 @@ QString CustomTextWindowManager::newWindowName() const
 
 qint64 CustomTextWindowManager::newUniqueId() const
 {
-    std::vector<qint64> ids;
-    for (const QVariant& d : ctws_array)
-        ids.push_back(idOf(d));
-    return DefinitionList::nextId(Clock::current().now(), ids);
+    return DefinitionList::nextId(Clock::current().now(), Definitions::ids(ctws_array, D::kUniqueId));
 }
 
 // ---------------------------------------------------------------------------
@@ -216,10 +179,7 @@ bool CustomTextWindowManager::duplicateCustomeTextWindowWithID(qint64 id)
 
 QStringList CustomTextWindowManager::windowNames() const
 {
-    QStringList names;
-    for (const QVariant& d : ctws_array)
-        names.append(d.toMap().value(D::kName).toString());
-    return names;
+    return Definitions::texts(ctws_array, D::kName);
 }
 
 void CustomTextWindowManager::showCustomTextWindow(int position)
@@ -235,28 +195,15 @@ void CustomTextWindowManager::showCustomTextWindow(int position)
 
 bool CustomTextWindowManager::askToDelete(const QString& name)
 {
-    const QString builtIn = QStringLiteral("Delete the custom text window \"%@\"? This cannot be undone.");
-    QString text = Strings::get(QStringLiteral("delete custom text window"));
-    if (!Strings::placeholdersMatch(text, builtIn))
-        text = builtIn;
-    const int answer = m_host.alert(Strings::get(QStringLiteral("Delete Custom Text Window Alert Title")),
-                                    Strings::fill(text, {name}),
-                                    {Strings::get(QStringLiteral("Cancel")), Strings::get(QStringLiteral("OK"))});
-    return answer == 1;
+    return Definitions::confirmDelete(
+        m_host, QStringLiteral("Delete Custom Text Window Alert Title"), QStringLiteral("delete custom text window"),
+        QStringLiteral("Delete the custom text window \"%@\"? This cannot be undone."), name);
 }
 
 void CustomTextWindowManager::removeAt(int index)
 {
-    const qint64 id = idOf(ctws_array.at(index));
-    const int w = windowIndexOf(id);
-    if (w >= 0) {
-        std::unique_ptr<CustomTextWindowManagedWindow> gone = std::move(ctws_windows_array[size_t(w)]);
-        ctws_windows_array.erase(ctws_windows_array.begin() + w);
-        if (gone)
-            gone->kill();
-    } else if (size_t(index) < ctws_windows_array.size() && !ctws_windows_array[size_t(index)]) {
-        ctws_windows_array.erase(ctws_windows_array.begin() + index);
-    }
+    if (std::unique_ptr<CustomTextWindowManagedWindow> gone = ctws_windows_array.take(idOf(ctws_array.at(index)), index))
+        gone->kill();
     ctws_array.removeAt(index);
 }
 
@@ -318,24 +265,12 @@ void CustomTextWindowManager::deleteCustomGaugeWithID(qint64 id)
 
 int CustomTextWindowManager::indexOf(qint64 id) const
 {
-    for (int i = 0; i < ctws_array.size(); ++i)
-        if (idOf(ctws_array.at(i)) == id)
-            return i;
-    return -1;
-}
-
-int CustomTextWindowManager::windowIndexOf(qint64 id) const
-{
-    for (size_t i = 0; i < ctws_windows_array.size(); ++i)
-        if (ctws_windows_array[i] && ctws_windows_array[i]->unique_id() == id)
-            return int(i);
-    return -1;
+    return Definitions::indexOf(ctws_array, D::kUniqueId, id);
 }
 
 CustomTextWindowManagedWindow* CustomTextWindowManager::window(qint64 id) const
 {
-    const int w = windowIndexOf(id);
-    return w < 0 ? nullptr : ctws_windows_array[size_t(w)].get();
+    return ctws_windows_array.find(id);
 }
 
 bool CustomTextWindowManager::store(qint64 id, const QVariantMap& values, const QStringList& removed)
@@ -343,12 +278,7 @@ bool CustomTextWindowManager::store(qint64 id, const QVariantMap& values, const 
     const int index = indexOf(id);
     if (index < 0)
         return false;
-    QVariantMap d = ctws_array.at(index).toMap();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        d.insert(it.key(), it.value());
-    for (const QString& key : removed)
-        d.remove(key);
-    ctws_array[index] = d;
+    Definitions::merge(ctws_array, index, values, removed);
     return saveCTWArray();
 }
 

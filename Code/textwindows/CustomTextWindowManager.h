@@ -12,6 +12,7 @@
 // (getNumberOfCTWs, getCTWName, getCTWID, getAsData...), which any thread may
 // make: they are answered on the main thread, within a time limit.
 #include "platform/DefinitionList.h"
+#include "platform/DefinitionWindows.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -52,32 +53,20 @@ public:
 class CustomTextWindowManager;
 
 // Makes the window of a definition (already in the list) and sets it up.
-using CustomTextWindowFactory = std::function<std::unique_ptr<CustomTextWindowManagedWindow>(
-    CustomTextWindowManager& manager, const QVariantMap& definition, bool isNew)>;
+using CustomTextWindowFactory =
+    DefinitionWindowFactory<CustomTextWindowManagedWindow, CustomTextWindowManager, QVariantMap>;
 
-// What the manager takes from the rest of the program. Each method's own
-// body is the answer without a program around it; tests override what they
-// need.
-class CustomTextWindowManagerHost
+// What the manager takes from the rest of the program (the log, alerts and
+// run loop of DefinitionsHost, and those below). Each method's own body is
+// the answer without a program around it; tests override what they need.
+class CustomTextWindowManagerHost : public DefinitionsHost
 {
 public:
-    virtual ~CustomTextWindowManagerHost() = default;
     // A station is connected (the controller's get_have_hw_wx). Own: yes.
     virtual bool haveStation() { return true; }
-    // A line for the user log. Own: the diagnostics log only.
-    virtual void logEntry(const QString& text);
-    // A modal critical alert; answers the index of the button chosen.
-    // Own: none shown, the first button (the safe answer).
-    virtual int alert(const QString& /*title*/, const QString& /*message*/, const QStringList& /*buttons*/)
-    {
-        return 0;
-    }
     // The store's data folder check; false when there is no store to ask,
     // and the manager makes the folders itself. Own: false.
     virtual bool checkDataDirectory() { return false; }
-    // Lets the run loop draw each window of a loaded set before the next.
-    // Own: QCoreApplication::processEvents.
-    virtual void drainRunLoop();
     // File panels: the chosen path, or "" when the user cancels. Own:
     // cancelled.
     virtual QString saveSetPanel(const QString& /*proposedName*/) { return {}; }
@@ -100,9 +89,10 @@ public:
     // A file with more windows than this is cut short: each is a window.
     static constexpr int kMaxDefinitions = 256;
 
-    // `host` stays the caller's and outlives the manager.
-    explicit CustomTextWindowManager(CustomTextWindowManagerHost& host, CustomTextWindowFactory factory,
-                                     QObject* parent = nullptr);
+    // `host` stays the caller's and outlives the manager; the manager keeps
+    // `factory` (none: no windows are made).
+    explicit CustomTextWindowManager(CustomTextWindowManagerHost& host,
+                                     std::unique_ptr<CustomTextWindowFactory> factory, QObject* parent = nullptr);
     ~CustomTextWindowManager() override;
 
     static QString filePath();
@@ -172,7 +162,6 @@ private:
     void removeAt(int index);
     bool askToDelete(const QString& name);
     int indexOf(qint64 id) const;
-    int windowIndexOf(qint64 id) const;
     bool store(qint64 id, const QVariantMap& values, const QStringList& removed = {});
     void userLog(const QString& text) const;
     // Runs `work` on the main thread (at once when on it); false when the
@@ -180,9 +169,9 @@ private:
     bool onMainThread(const std::function<void()>& work) const;
 
     CustomTextWindowManagerHost& m_host;
-    CustomTextWindowFactory m_factory;
+    std::unique_ptr<CustomTextWindowFactory> m_factory;
     QVariantList ctws_array;
-    std::vector<std::unique_ptr<CustomTextWindowManagedWindow>> ctws_windows_array;
+    DefinitionWindows<CustomTextWindowManagedWindow> ctws_windows_array;
     bool m_active = false;
     bool loadingWindows = false;
     bool SLIsShuttingDown = false;

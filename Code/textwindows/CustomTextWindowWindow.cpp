@@ -79,16 +79,33 @@ CustomTextWindowWindow::~CustomTextWindowWindow()
     m_killed = true;
 }
 
-CustomTextWindowFactory CustomTextWindowWindow::factory(const CustomTextWindowSources* sources)
+namespace {
+
+// The program's text windows.
+class TextWindowFactory final : public CustomTextWindowFactory
 {
-    return [sources](CustomTextWindowManager& manager, const QVariantMap& definition,
-                     bool isNew) -> std::unique_ptr<CustomTextWindowManagedWindow> {
-        auto w = std::make_unique<CustomTextWindowWindow>(sources);
+public:
+    explicit TextWindowFactory(const CustomTextWindowSources* sources) : m_sources(sources) {}
+
+    std::unique_ptr<CustomTextWindowManagedWindow> makeWindow(CustomTextWindowManager& manager,
+                                                              const QVariantMap& definition, bool isNew) override
+    {
+        auto w = std::make_unique<CustomTextWindowWindow>(m_sources);
         w->setDoingTransparent(true);
         w->setupFromDictionary(definition, &manager, isNew);
         w->setDoingTransparent(false);
         return w;
-    };
+    }
+
+private:
+    const CustomTextWindowSources* m_sources;
+};
+
+} // namespace
+
+std::unique_ptr<CustomTextWindowFactory> CustomTextWindowWindow::factory(const CustomTextWindowSources* sources)
+{
+    return std::make_unique<TextWindowFactory>(sources);
 }
 
 void CustomTextWindowWindow::buildItemMenu()

@@ -49,7 +49,7 @@ public:
     ~CustomTextWindowWindow() override;
 
     // The manager's window factory.
-    static CustomTextWindowFactory factory(const CustomTextWindowSources* sources);
+    static std::unique_ptr<CustomTextWindowFactory> factory(const CustomTextWindowSources* sources);
 
     void setupFromDictionary(const QVariantMap& definition, CustomTextWindowManager* manager, bool isNew);
     void setDoingTransparent(bool doing) { doing_transparent = doing; }

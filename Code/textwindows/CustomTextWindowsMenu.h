@@ -3,11 +3,11 @@
 // "Load Custom Text Window...", the "Delete Custom Text Window" submenu with
 // one item per window, a separator), then one item per window that shows it.
 // Rebuilt whenever the manager's list or a name changes.
-#include <QMenu>
+#include "platform/DefinitionsMenu.h"
 
 class CustomTextWindowManager;
 
-class CustomTextWindowsMenu : public QMenu
+class CustomTextWindowsMenu : public DefinitionsMenu
 {
     Q_OBJECT
 public:
@@ -15,12 +15,12 @@ public:
 
     explicit CustomTextWindowsMenu(CustomTextWindowManager& manager, QWidget* parent = nullptr);
 
-    QMenu* deleteSubMenu() const { return m_deleteMenu; }
-    QAction* deleteAction() const { return m_deleteItem; }
-    void setupCustomGaugesMenu();
+    void setupCustomGaugesMenu() { rebuild(); }
 
 private:
+    QStringList rowNames() const override;
+    void showRow(int position) override;
+    void deleteRow(int position) override;
+
     CustomTextWindowManager& m_manager;
-    QMenu* m_deleteMenu = nullptr;
-    QAction* m_deleteItem = nullptr;
 };

@@ -71,12 +71,23 @@ protected:
     }
     void drainRunLoop() override {}
 
+    // Makes fake windows on the fixture's owner.
+    class FakeWindowFactory final : public CustomGraphWindowFactory
+    {
+    public:
+        explicit FakeWindowFactory(CustomGraphManagerTest& test) : t(test) {}
+        std::unique_ptr<CustomGraphManagedWindow> makeWindow(CustomGraphManager&, const D& d, bool) override
+        {
+            return std::make_unique<FakeGraphWindow>(d, t.owner, &t.killed);
+        }
+
+    private:
+        CustomGraphManagerTest& t;
+    };
+
     CustomGraphManager& makeManager()
     {
-        managers.push_back(std::make_unique<CustomGraphManager>(
-            *this, [this](CustomGraphManager&, const D& d, bool) {
-                return std::unique_ptr<CustomGraphManagedWindow>(new FakeGraphWindow(d, owner, &killed));
-            }));
+        managers.push_back(std::make_unique<CustomGraphManager>(*this, std::make_unique<FakeWindowFactory>(*this)));
         return *managers.back();
     }
     static QVariantList fileList() { return PropertyList::readFile(CustomGraphManager::filePath()).toList(); }

@@ -79,15 +79,27 @@ protected:
             duringLoad();
     }
 
-    CustomGaugeManager& makeManager(CustomGaugeWindowFactory factory = {})
+    // Makes fake windows and notes them in the fixture.
+    class FakeWindowFactory final : public CustomGaugeWindowFactory
+    {
+    public:
+        explicit FakeWindowFactory(GaugeManagerTest& test) : t(test) {}
+        std::unique_ptr<CustomGaugeManagedWindow> makeWindow(CustomGaugeManager&, const QVariantMap& d, bool) override
+        {
+            auto w = std::make_unique<FakeManagedWindow>(d);
+            w->killLog = &t.killedIds;
+            t.fakes.push_back(w.get());
+            return w;
+        }
+
+    private:
+        GaugeManagerTest& t;
+    };
+
+    CustomGaugeManager& makeManager(std::unique_ptr<CustomGaugeWindowFactory> factory = {})
     {
         if (!factory)
-            factory = [this](CustomGaugeManager&, const QVariantMap& d, bool) {
-                auto w = std::make_unique<FakeManagedWindow>(d);
-                w->killLog = &killedIds;
-                fakes.push_back(w.get());
-                return std::unique_ptr<CustomGaugeManagedWindow>(std::move(w));
-            };
+            factory = std::make_unique<FakeWindowFactory>(*this);
         managers.push_back(std::make_unique<CustomGaugeManager>(*this, std::move(factory)));
         return *managers.back();
     }

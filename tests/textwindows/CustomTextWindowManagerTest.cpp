@@ -49,6 +49,23 @@ public:
     bool killed = false;
 };
 
+// Makes fake windows and lists them.
+class FakeWindowFactory final : public CustomTextWindowFactory
+{
+public:
+    explicit FakeWindowFactory(QList<FakeWindow*>& made) : m_made(made) {}
+    std::unique_ptr<CustomTextWindowManagedWindow> makeWindow(CustomTextWindowManager&, const QVariantMap& d,
+                                                              bool) override
+    {
+        auto w = std::make_unique<FakeWindow>(d);
+        m_made.append(w.get());
+        return w;
+    }
+
+private:
+    QList<FakeWindow*>& m_made;
+};
+
 // The fixture is the managers' host and notes what they asked.
 class ManagerTest : public TextWindowTest, public CustomTextWindowManagerHost
 {
@@ -72,12 +89,7 @@ protected:
 
     std::unique_ptr<CustomTextWindowManager> make()
     {
-        return std::make_unique<CustomTextWindowManager>(
-            *this, [this](CustomTextWindowManager&, const QVariantMap& d, bool) {
-                auto w = std::make_unique<FakeWindow>(d);
-                windows.append(w.get());
-                return w;
-            });
+        return std::make_unique<CustomTextWindowManager>(*this, std::make_unique<FakeWindowFactory>(windows));
     }
     QVariantList onDisk() const { return PropertyList::readFile(CustomTextWindowManager::filePath()).toList(); }
     static std::string namesOf(const QVariantList& list)
