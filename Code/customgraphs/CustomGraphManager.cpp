@@ -423,8 +423,9 @@ QByteArray CustomGraphManager::getAsJpeg(const QString& tag)
     QMutexLocker locker(&m_lock);
     if (tag.isEmpty())
         return {};
-    return webPicture(graph_windows_array.findIf([&](const CustomGraphManagedWindow& w) { return w.webTagString() == tag; }),
-                      0, 0, true);
+    CustomGraphManagedWindow* w =
+        graph_windows_array.findIf([&](const CustomGraphManagedWindow& w) { return w.webTagString() == tag; });
+    return webPicture(w, 0, 0, true);
 }
 
 QByteArray CustomGraphManager::getAsData(int64_t id)

@@ -202,7 +202,8 @@ bool CustomTextWindowManager::askToDelete(const QString& name)
 
 void CustomTextWindowManager::removeAt(int index)
 {
-    if (std::unique_ptr<CustomTextWindowManagedWindow> gone = ctws_windows_array.take(idOf(ctws_array.at(index)), index))
+    const qint64 id = idOf(ctws_array.at(index));
+    if (std::unique_ptr<CustomTextWindowManagedWindow> gone = ctws_windows_array.take(id, index))
         gone->kill();
     ctws_array.removeAt(index);
 }
