@@ -424,7 +424,7 @@ QByteArray CustomGraphManager::getAsJpeg(const QString& tag)
     if (tag.isEmpty())
         return {};
     CustomGraphManagedWindow* w =
-        graph_windows_array.findIf([&](const CustomGraphManagedWindow& w) { return w.webTagString() == tag; });
+        graph_windows_array.findIf([&](const CustomGraphManagedWindow& g) { return g.webTagString() == tag; });
     return webPicture(w, 0, 0, true);
 }
 

@@ -282,7 +282,7 @@ void CustomGaugeManager::updateGauges()
 QByteArray CustomGaugeManager::getAsPNG(const QString& tag) const
 {
     const CustomGaugeManagedWindow* w =
-        gauges_windows_array.findIf([&](const CustomGaugeManagedWindow& w) { return w.webTagString() == tag; });
+        gauges_windows_array.findIf([&](const CustomGaugeManagedWindow& g) { return g.webTagString() == tag; });
     return w ? w->getWebPNG() : QByteArray();
 }
 
