@@ -83,11 +83,13 @@ TEST_F(UploadStatesFixture, AListedServiceIsLaunchedWatchedAndReported)
 {
     Defaults::sharedInstance().setBool(true, QStringLiteral("sendAdminEmail"));
     Defaults::sharedInstance().setObject(QStringLiteral("admin@example.org"), QStringLiteral("Email1"));
-    const FurtherService further;
-    const std::vector<const UploadService*> services{&CustomCGIThread::uploadService(), &further};
+    // The list outlives the controller.
+    static const FurtherService further;
+    static const std::vector<const UploadService*> services{&CustomCGIThread::uploadService(), &further};
     controller->registerWorker(WorkerRole::CustomCGI, [this](SkyloomController&) {
         return std::make_unique<StandInWorker>(kCustomCGIThreadHello, &live);
     });
+    controller->registerWorker(WorkerRole::Alerts, nullptr);  // the health check watches the service alone
     controller->useUploadServices(services);
     const WorkerRole role = SkyloomController::uploadRole(further);
     controller->launchWatchdog();
