@@ -56,6 +56,7 @@
 #include "upkeep/autoUpdate.h"
 #include "upkeep/MaintenanceRun.h"
 #include "app/watchdog.h"
+#include "remote/uploads/UploadService.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/DefaultsBridge.h"
@@ -74,20 +75,20 @@ SkyloomController* g_controller = nullptr;
 
 const QString kStars = QStringLiteral("***************************");
 
-QString roleName(WorkerRole role)
+QString roleName(const SkyloomController& c, WorkerRole role)
 {
+    // An upload worker is named by its service.
+    if (const UploadService* service = c.uploadServiceOfRole(role))
+        return service->name();
     switch (role) {
     case WorkerRole::Watchdog: return QStringLiteral("watchdog");
     case WorkerRole::ImageFetcher1: return QStringLiteral("imageFetcher1");
     case WorkerRole::ImageFetcher2: return QStringLiteral("imageFetcher2");
     case WorkerRole::ImageFetcher3: return QStringLiteral("imageFetcher3");
-    case WorkerRole::Wunderground: return QStringLiteral("Wunderground");
-    case WorkerRole::CWOP: return QStringLiteral("CWOP");
     case WorkerRole::CustomWebPages: return QStringLiteral("CustomWebPages");
     case WorkerRole::FTP1: return QStringLiteral("FTP1");
     case WorkerRole::FTP2: return QStringLiteral("FTP2");
     case WorkerRole::FTP3: return QStringLiteral("FTP3");
-    case WorkerRole::CustomCGI: return QStringLiteral("CustomCGI");
     case WorkerRole::Alerts: return QStringLiteral("Alerts");
     case WorkerRole::SimpleWebPages: return QStringLiteral("SimpleWebPages");
     case WorkerRole::StatsManager: return QStringLiteral("StatsManager");
@@ -95,32 +96,39 @@ QString roleName(WorkerRole role)
     case WorkerRole::DailyMovieController: return QStringLiteral("DailyMovieController");
     case WorkerRole::RemoteWebcam: return QStringLiteral("RemoteWebcam");
     case WorkerRole::Backup: return QStringLiteral("Backup");
+    case WorkerRole::Wunderground:
+    case WorkerRole::CWOP:
+    case WorkerRole::CustomCGI:
+    case WorkerRole::Upload: break;
     }
     return QStringLiteral("worker");
 }
 
 // The hello a worker of `role` sends when it starts; 0 for none.
-int helloId(WorkerRole role)
+int helloId(const SkyloomController& c, WorkerRole role)
 {
+    if (const UploadService* service = c.uploadServiceOfRole(role))
+        return service->config().helloId;
     switch (role) {
     case WorkerRole::Watchdog: return kWatchdogHello;
     case WorkerRole::ImageFetcher1:
     case WorkerRole::ImageFetcher2:
     case WorkerRole::ImageFetcher3: return kIFThreadHello;
-    case WorkerRole::Wunderground: return kWundergroundThreadHello;
-    case WorkerRole::CWOP: return kCWOPThreadHello;
     case WorkerRole::CustomWebPages: return kCustomWebThreadHello;
     case WorkerRole::FTP1: return kFTPThreadHello;
     case WorkerRole::FTP2: return kFTPThreadHello + 1;
     case WorkerRole::FTP3: return kFTPThreadHello + 2;
-    case WorkerRole::CustomCGI: return kCustomCGIThreadHello;
     case WorkerRole::Alerts: return kAlertsThreadHello;
     case WorkerRole::SimpleWebPages: return kSimpleWebThreadHello;
     case WorkerRole::StatsManager: return kStatsThreadHello;
     case WorkerRole::NOAACalc: return kNOAAThreadHello;
     case WorkerRole::DailyMovieController:
     case WorkerRole::RemoteWebcam:
-    case WorkerRole::Backup: return 0;
+    case WorkerRole::Backup:
+    case WorkerRole::Wunderground:
+    case WorkerRole::CWOP:
+    case WorkerRole::CustomCGI:
+    case WorkerRole::Upload: return 0;
     }
     return 0;
 }
@@ -361,7 +369,7 @@ bool SkyloomController::launch(WorkerRole role)
     }
     if (!object)
         return false;
-    auto thread = std::make_shared<WorkerThread>(std::move(object), roleName(role));
+    auto thread = std::make_shared<WorkerThread>(std::move(object), roleName(*this, role));
     std::shared_ptr<WorkerThread> old;
     {
         QMutexLocker lock(&m_slotsMutex);
@@ -383,8 +391,8 @@ void SkyloomController::launchOrSkip(WorkerRole role)
         return;
     if (launch(role))
         return;
-    SL_DIAG(QStringLiteral("No %1 worker in this build; its step is passed").arg(roleName(role)));
-    if (const int hello = helloId(role))
+    SL_DIAG(QStringLiteral("No %1 worker in this build; its step is passed").arg(roleName(*this, role)));
+    if (const int hello = helloId(*this, role))
         postSkippedHello(hello);
 }
 
@@ -401,7 +409,7 @@ void SkyloomController::chainLaunch(WorkerRole role)
         QMutexLocker lock(&m_slotsMutex);
         Slot& slot = m_slots[int(role)];
         if (slot.launchedByChain) {
-            SL_DIAG(QStringLiteral("The start-up chain has already started %1").arg(roleName(role)));
+            SL_DIAG(QStringLiteral("The start-up chain has already started %1").arg(roleName(*this, role)));
             return;
         }
         slot.launchedByChain = true;
@@ -528,6 +536,10 @@ void SkyloomController::handlePortMessage(const PortMessage& message)
         continueAfterFTPHello(n);
         return;
     }
+    if (const UploadService* service = uploadServiceOfMessage(id)) {
+        handleUploadMessage(*service, id, port);
+        return;
+    }
     switch (id) {
     case kWatchdogHello:
         watchDogPort = port;
@@ -565,23 +577,9 @@ void SkyloomController::handlePortMessage(const PortMessage& message)
             m_hooks.imageryIsReady(message.components.at(0), int(location));
         break;
     }
-    case kWundergroundThreadHello:
-        setWorkerPort(WorkerRole::Wunderground, port);
-        if (!wunderground_restarting)
-            chainLaunch(WorkerRole::CWOP);
-        break;
-    case kCWOPThreadHello:
-        setWorkerPort(WorkerRole::CWOP, port);
-        if (CWOP_restart_count == 0)
-            chainLaunch(WorkerRole::CustomWebPages);
-        break;
     case kCustomWebThreadHello:
         setWorkerPort(WorkerRole::CustomWebPages, port);
         chainLaunch(WorkerRole::FTP1);
-        break;
-    case kCustomCGIThreadHello:
-        setWorkerPort(WorkerRole::CustomCGI, port);
-        chainLaunch(WorkerRole::Alerts);
         break;
     case kAlertsThreadHello:
         handleAlertsHello(port);
@@ -605,8 +603,6 @@ void SkyloomController::handlePortMessage(const PortMessage& message)
         runHook(m_hooks.saveWebcamForWunderground);
         workerPort(WorkerRole::Wunderground).send(kWebcamFrameReady, {}, getMainThreadPort());
         break;
-    case kCWOPThreadAlive:
-    case kWundergroundThreadAlive:
     case kAlertsThreadAlive:
         handleAlive(id);
         break;
@@ -686,26 +682,28 @@ void SkyloomController::handleSimpleWebHello(const PortRef& port)
 
 // A watched thread that was reported hung and relaunched is alive again:
 // log it and send the follow-up mail.
-void SkyloomController::reportThreadBack(const char* logKey, const QString& name, const QString& body)
+void SkyloomController::reportThreadBack(const QString& logKey, const QString& name, const QString& body)
 {
-    do_log_entry(keyText(logKey));
+    do_log_entry(Strings::get(logKey));
     sendAdminEmail(QStringLiteral("Skyloom Admin Alert (%1 hung) - follow up").arg(name), body);
     do_log_entry(kStars);
 }
 
 void SkyloomController::handleAlive(int msgid)
 {
-    for (const WatchedWorker& w : watchedWorkers()) {
+    for (const WatchedWorker& w : watchedWorkers(uploadServiceList())) {
         if (w.aliveId != msgid)
             continue;
-        if (this->*w.restarting) {
-            if (!w.silentChecks || this->*w.silentChecks > w.quietChecks + 1)
-                reportThreadBack(w.backLog, QString::fromLatin1(w.backName), QString::fromLatin1(w.backBody));
-            this->*w.restarting = false;
+        const WorkerHealth health = watchedHealth(w.role);
+        const bool counted = w.quietChecks >= 0;
+        if (*health.restarting) {
+            if (!counted || *health.silentChecks > w.quietChecks + 1)
+                reportThreadBack(w.backLog, w.backName, w.backBody);
+            *health.restarting = false;
         }
-        if (w.silentChecks)
-            this->*w.silentChecks = 0;
-        this->*w.ok = true;
+        if (counted)
+            *health.silentChecks = 0;
+        *health.ok = true;
     }
 }
 
@@ -715,21 +713,24 @@ void SkyloomController::handleAlive(int msgid)
 void SkyloomController::checkThreads()
 {
     reapRetired();
-    for (const WatchedWorker& w : watchedWorkers()) {
-        if (this->*w.ok || !hasWorkerFactory(w.role))
+    const std::vector<WatchedWorker> watched = watchedWorkers(uploadServiceList());
+    for (const WatchedWorker& w : watched) {
+        const WorkerHealth health = watchedHealth(w.role);
+        if (*health.ok || !hasWorkerFactory(w.role))
             continue;
         // A counted worker may stay silent a few checks before anyone hears of it.
-        const bool tell = !w.silentChecks || this->*w.silentChecks > w.quietChecks;
-        if (this->*w.restarting && tell) {
-            do_log_entry(keyText(w.notRestartedLog));
-            sendAdminEmail(QString::fromLatin1(w.followUpSubject), QString::fromLatin1(w.notRestartedBody));
-        } else if (!(this->*w.restarting) && tell) {
+        const bool counted = w.quietChecks >= 0;
+        const bool tell = !counted || *health.silentChecks > w.quietChecks;
+        if (*health.restarting && tell) {
+            do_log_entry(Strings::get(w.notRestartedLog));
+            sendAdminEmail(w.followUpSubject, w.notRestartedBody);
+        } else if (!*health.restarting && tell) {
             if (w.resetsMail)
                 runHook(m_hooks.resetMail);
             do_log_entry(kStars);
-            do_log_entry(keyText(w.stoppedLog));
-            sendAdminEmail(QString::fromLatin1(w.hungSubject), QString::fromLatin1(w.stoppedBody));
-            this->*w.restarting = true;
+            do_log_entry(Strings::get(w.stoppedLog));
+            sendAdminEmail(w.hungSubject, w.stoppedBody);
+            *health.restarting = true;
         }
         if (Worker* old = worker(w.role)) {
             if (w.uploadWorker)
@@ -737,22 +738,23 @@ void SkyloomController::checkThreads()
             else
                 old->stop();
         }
-        if (w.silentChecks)
-            ++(this->*w.silentChecks);
-        (this->*w.launch)();
+        if (counted)
+            ++*health.silentChecks;
+        launchOrSkip(w.role);
         if (w.uploadWorker)
             openGateOfReplacement(w.role);
     }
-    for (const WatchedWorker& w : watchedWorkers())
-        this->*w.ok = false;
+    for (const WatchedWorker& w : watched)
+        *watchedHealth(w.role).ok = false;
 }
 
 void SkyloomController::setRunStates(bool running)
 {
     m_weatherProcessesRunning.store(running);
-    const WorkerRole order[] = {WorkerRole::CustomCGI, WorkerRole::Wunderground, WorkerRole::CWOP,
-                                WorkerRole::CustomWebPages, WorkerRole::SimpleWebPages};
-    for (WorkerRole role : order)
+    for (const UploadService* service : uploadServiceList())
+        if (Worker* w = worker(uploadRole(*service)))
+            w->setRunState(running);
+    for (WorkerRole role : {WorkerRole::CustomWebPages, WorkerRole::SimpleWebPages})
         if (Worker* w = worker(role))
             w->setRunState(running);
     TimeBaseManager::sharedInstance().setRunState(running);
@@ -814,10 +816,11 @@ void SkyloomController::startAllThreads()
     if (Worker* alerts = worker(WorkerRole::Alerts))
         alerts->run();
     m_weatherProcessesRunning.store(true);
-    const WorkerRole order[] = {WorkerRole::SimpleWebPages, WorkerRole::CustomWebPages, WorkerRole::CWOP,
-                                WorkerRole::Wunderground, WorkerRole::CustomCGI};
-    for (WorkerRole role : order)
+    for (WorkerRole role : {WorkerRole::SimpleWebPages, WorkerRole::CustomWebPages})
         if (Worker* w = worker(role))
+            w->setRunState(true);
+    for (const UploadService* service : uploadServiceList())
+        if (Worker* w = worker(uploadRole(*service)))
             w->setRunState(true);
     const QString script = Defaults::sharedInstance().stringForKey(QStringLiteral("startUpScriptPath"));
     if (script.isEmpty())

@@ -114,6 +114,10 @@ class QDBusConnection;
 class QuitWindow;
 class TimeBaseTimer;
 class UploadHost;
+class UploadService;
+struct UploadReport;
+enum class UploadServiceId : int;
+struct WorkerHealth;
 class Worker;
 class WorkerThread;
 
@@ -137,6 +141,8 @@ enum class WorkerRole {
     DailyMovieController,
     RemoteWebcam,
     Backup,
+    // A further upload service: Upload + the value of its UploadServiceId.
+    Upload = 1000,
 };
 
 // Entry points of the other subsystems that the controller calls at fixed
@@ -743,6 +749,21 @@ public:
     std::atomic<qint64> myWundergroundState{0};
     std::atomic<qint64> myCWOPState{0};
     std::atomic<qint64> myCustomCGIState{0};
+    // The upload services the controller launches, watches and keeps the
+    // reports of: the program's list, unless a test gave another. Giving one
+    // registers its workers' makers (roles that have none yet); `services`
+    // outlives the controller.
+    const std::vector<const UploadService*>& uploadServiceList() const;
+    void useUploadServices(const std::vector<const UploadService*>& services);
+    // The worker role of a service; the service of a role or of a hello or
+    // alive message (null: none).
+    static WorkerRole uploadRole(const UploadService& service);
+    const UploadService* uploadServiceOfRole(WorkerRole role) const;
+    const UploadService* uploadServiceOfMessage(int msgid) const;
+    // Keeps a report's state and passes it on (any thread); the last state a
+    // service reported, 0 until its first report.
+    void uploadReported(const UploadReport& report);
+    qint64 uploadState(UploadServiceId service) const;
     // What the upload workers use of the controller (made on the first call,
     // on the main thread).
     UploadHost& uploadHost();
@@ -942,12 +963,20 @@ private:
     void handleAlertsHello(const PortRef& port);
     void handleSimpleWebHello(const PortRef& port);
     void handleAlive(int msgid);
-    void reportThreadBack(const char* logKey, const QString& name, const QString& body);
+    void reportThreadBack(const QString& logKey, const QString& name, const QString& body);
     void setRunStates(bool running);
     // Uploads: the worker factories (at start-up, unless set already), and
     // the gate of a replacement worker, which opens when the weather
     // processes run.
     void installUploadHooks();
+    // A service's hello or alive message; the step of the start-up chain
+    // after an upload worker; the health the check keeps of a watched role.
+    void handleUploadMessage(const UploadService& service, int msgid, const PortRef& port);
+    WorkerRole chainAfterUpload(WorkerRole role) const;
+    WorkerHealth watchedHealth(WorkerRole role);
+    struct UploadBook;
+    static std::shared_ptr<UploadBook> makeUploadBook();
+    std::shared_ptr<UploadBook> m_uploadBook = makeUploadBook();
     QPointer<CWOPDetailsController> m_cwopDetails;
     void openGateOfReplacement(WorkerRole role);
     void stopUploadWorkers();

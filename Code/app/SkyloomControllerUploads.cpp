@@ -3,12 +3,16 @@
 #include "app/SkyloomController.h"
 
 #include <QMetaObject>
+#include <QMutexLocker>
 #include <QPointer>
+
+#include <map>
 
 #include "platform/WorkerThread.h"
 #include "remote/uploads/cwop/CWOPDetailsController.h"
 #include "remote/uploads/customcgi/CustomCGIThread.h"
 #include "app/UploadHostAdapter.h"
+#include "app/watchdog.h"
 #include "remote/uploads/UploadService.h"
 #include "remote/uploads/UploadWorker.h"
 
@@ -19,23 +23,74 @@ const UploadWorker* uploadWorker(Worker* w)
     return qobject_cast<const UploadWorker*>(w);
 }
 
-// The worker role of an upload service.
-WorkerRole uploadRole(UploadServiceId id)
+} // namespace
+
+// The health of the watched workers the design names no fields for, and the
+// states reported by services the preferences show no pane of, by role.
+struct SkyloomController::UploadBook
 {
-    switch (id) {
+    const std::vector<const UploadService*>* services = nullptr;  // null: the program's list
+    struct Health
+    {
+        bool ok = true;
+        bool restarting = false;
+        int silentChecks = 0;
+    };
+    std::map<int, Health> health;  // main thread
+    mutable QMutex statesLock;
+    QHash<int, qint64> states;
+};
+
+std::shared_ptr<SkyloomController::UploadBook> SkyloomController::makeUploadBook()
+{
+    return std::make_shared<UploadBook>();
+}
+
+const std::vector<const UploadService*>& SkyloomController::uploadServiceList() const
+{
+    return m_uploadBook->services ? *m_uploadBook->services : uploadServices();
+}
+
+void SkyloomController::useUploadServices(const std::vector<const UploadService*>& services)
+{
+    m_uploadBook->services = &services;
+    installUploadHooks();
+}
+
+WorkerRole SkyloomController::uploadRole(const UploadService& service)
+{
+    switch (service.id()) {
     case UploadServiceId::Wunderground: return WorkerRole::Wunderground;
     case UploadServiceId::CWOP: return WorkerRole::CWOP;
     case UploadServiceId::CustomCGI: return WorkerRole::CustomCGI;
     }
-    return WorkerRole::CustomCGI;
+    return WorkerRole(int(WorkerRole::Upload) + int(service.id()));
 }
 
-} // namespace
+const UploadService* SkyloomController::uploadServiceOfRole(WorkerRole role) const
+{
+    for (const UploadService* service : uploadServiceList())
+        if (uploadRole(*service) == role)
+            return service;
+    return nullptr;
+}
+
+const UploadService* SkyloomController::uploadServiceOfMessage(int msgid) const
+{
+    if (msgid == 0)
+        return nullptr;
+    for (const UploadService* service : uploadServiceList()) {
+        const UploadWorkerConfig config = service->config();
+        if (config.helloId == msgid || config.aliveId == msgid)
+            return service;
+    }
+    return nullptr;
+}
 
 void SkyloomController::installUploadHooks()
 {
-    for (const UploadService* service : uploadServices()) {
-        const WorkerRole role = uploadRole(service->id());
+    for (const UploadService* service : uploadServiceList()) {
+        const WorkerRole role = uploadRole(*service);
         if (!hasWorkerFactory(role))
             registerWorker(role, [service](SkyloomController& c) -> std::unique_ptr<Worker> {
                 return service->makeWorker(c.uploadHost());
@@ -48,11 +103,89 @@ void SkyloomController::installUploadHooks()
         };
 }
 
+void SkyloomController::handleUploadMessage(const UploadService& service, int msgid, const PortRef& port)
+{
+    const UploadWorkerConfig config = service.config();
+    if (msgid != config.helloId) {
+        handleAlive(msgid);
+        return;
+    }
+    const WorkerRole role = uploadRole(service);
+    setWorkerPort(role, port);
+    // A worker the health check launched again does not go on with the chain.
+    const WorkerHealth health = watchedHealth(role);
+    const bool relaunched = config.quietChecks >= 0 ? *health.silentChecks != 0 : *health.restarting;
+    if (!relaunched)
+        chainLaunch(chainAfterUpload(role));
+}
+
+WorkerRole SkyloomController::chainAfterUpload(WorkerRole role) const
+{
+    switch (role) {
+    case WorkerRole::Wunderground: return WorkerRole::CWOP;
+    case WorkerRole::CWOP: return WorkerRole::CustomWebPages;
+    default: break;
+    }
+    // Custom HTTP, then the further services in list order, then the alerts.
+    bool next = role == WorkerRole::CustomCGI;
+    for (const UploadService* service : uploadServiceList()) {
+        const WorkerRole further = uploadRole(*service);
+        if (int(further) < int(WorkerRole::Upload))
+            continue;
+        if (next)
+            return further;
+        next = further == role;
+    }
+    return WorkerRole::Alerts;
+}
+
+WorkerHealth SkyloomController::watchedHealth(WorkerRole role)
+{
+    UploadBook::Health& kept = m_uploadBook->health[int(role)];
+    switch (role) {
+    case WorkerRole::CWOP: return {&CWOP_ok, &CWOP_restarting, &CWOP_restart_count};
+    case WorkerRole::Wunderground: return {&wunderground_ok, &wunderground_restarting, &kept.silentChecks};
+    case WorkerRole::Alerts: return {&custom_alerts_ok, &custom_alerts_restarting, &kept.silentChecks};
+    default: return {&kept.ok, &kept.restarting, &kept.silentChecks};
+    }
+}
+
 UploadHost& SkyloomController::uploadHost()
 {
     if (!m_uploadHost)
         m_uploadHost = std::make_shared<UploadHostAdapter>(*this);
     return *m_uploadHost;
+}
+
+void SkyloomController::uploadReported(const UploadReport& r)
+{
+    switch (r.service) {
+    case UploadServiceId::Wunderground:
+        updatePrefsWithWundergroundState(r.state, r.packetsSent, r.packetsAcked, r.bytesSent, r.timeSent,
+                                         r.averageTime);
+        return;
+    case UploadServiceId::CWOP:
+        updatePrefsWithCWOPState(r.state, r.packetsSent, r.packetsAcked);
+        return;
+    case UploadServiceId::CustomCGI:
+        updatePrefsWithCustomCGIState(r.state, r.packetsSent, r.packetsAcked, r.bytesSent, r.timeSent,
+                                      r.averageTime, r.url);
+        return;
+    }
+    // A further service: the preferences have no pane of it.
+    QMutexLocker lock(&m_uploadBook->statesLock);
+    m_uploadBook->states.insert(int(r.service), r.state);
+}
+
+qint64 SkyloomController::uploadState(UploadServiceId service) const
+{
+    switch (service) {
+    case UploadServiceId::Wunderground: return myWundergroundState.load();
+    case UploadServiceId::CWOP: return myCWOPState.load();
+    case UploadServiceId::CustomCGI: return myCustomCGIState.load();
+    }
+    QMutexLocker lock(&m_uploadBook->statesLock);
+    return m_uploadBook->states.value(int(service), 0);
 }
 
 void SkyloomController::updatePrefsWithWundergroundState(qint64 state, quint64 packets_sent,
@@ -154,8 +287,8 @@ void SkyloomController::openGateOfReplacement(WorkerRole role)
 
 void SkyloomController::stopUploadWorkers()
 {
-    for (const UploadService* service : uploadServices())
-        if (const std::shared_ptr<WorkerThread> thread = slotThread(uploadRole(service->id())))
+    for (const UploadService* service : uploadServiceList())
+        if (const std::shared_ptr<WorkerThread> thread = slotThread(uploadRole(*service)))
             thread->quitAndJoin();
 }
 

@@ -46,19 +46,7 @@ void UploadHostAdapter::checkDataDirectory()
 
 void UploadHostAdapter::report(const UploadReport& r)
 {
-    switch (r.service) {
-    case UploadServiceId::Wunderground:
-        m_controller.updatePrefsWithWundergroundState(r.state, r.packetsSent, r.packetsAcked, r.bytesSent,
-                                                      r.timeSent, r.averageTime);
-        break;
-    case UploadServiceId::CWOP:
-        m_controller.updatePrefsWithCWOPState(r.state, r.packetsSent, r.packetsAcked);
-        break;
-    case UploadServiceId::CustomCGI:
-        m_controller.updatePrefsWithCustomCGIState(r.state, r.packetsSent, r.packetsAcked, r.bytesSent, r.timeSent,
-                                                   r.averageTime, r.url);
-        break;
-    }
+    m_controller.uploadReported(r);
 }
 
 bool UploadHostAdapter::isHistoricalDLInProgress()

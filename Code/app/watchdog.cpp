@@ -9,35 +9,39 @@
 #include "platform/ThreadMessageId.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "remote/uploads/UploadService.h"
 
-const std::vector<WatchedWorker>& watchedWorkers()
+std::vector<WatchedWorker> watchedWorkers(const std::vector<const UploadService*>& uploads)
 {
-    static const std::vector<WatchedWorker> workers = {
-        {WorkerRole::CWOP, kCWOPThreadAlive, &SkyloomController::launchCWOPUpdateThread, &SkyloomController::CWOP_ok,
-         &SkyloomController::CWOP_restarting, &SkyloomController::CWOP_restart_count, 1, true, false,
-         "CWOP driver appears to have stopped. Restarting it.", "Skyloom Admin Alert (CWOP hung)",
-         "Skyloom: CWOP driver appears to have hung. Restarting it. Result to follow...",
-         "CWOP driver did NOT restart! Trying again.", "Skyloom Admin Alert (CWOP hung) Follow up.",
-         "Skyloom: CWOP driver DID NOT restart - trying again. Result to follow. If you get more of these "
-         "messages please check Skyloom.",
-         "CWOP restarted.", "CWOP", "Skyloom: CWOP driver running again."},
-        {WorkerRole::Wunderground, kWundergroundThreadAlive, &SkyloomController::launchWundergroundUpdateThread,
-         &SkyloomController::wunderground_ok, &SkyloomController::wunderground_restarting, nullptr, 0, true, false,
-         "Wunderground driver appears to have stopped. Restarting it.", "Skyloom Admin Alert (Wunderground hung)",
-         "Skyloom: Wunderground driver appears to have hung. Restarting it. Result to follow...",
-         "Wunderground driver did NOT restart! Trying again.", "Skyloom Admin Alert (Wunderground hung) Follow up.",
-         "Skyloom: Wunderground driver DID NOT restart - trying again. Result to follow. If you get more of these "
-         "messages please check Skyloom.",
-         "Wunderground restarted.", "Wunderground", "Skyloom: Wunderground driver running again."},
-        {WorkerRole::Alerts, kAlertsThreadAlive, &SkyloomController::launchAlertsThread,
-         &SkyloomController::custom_alerts_ok, &SkyloomController::custom_alerts_restarting, nullptr, 0, false, true,
-         "Custom alerts thread appears to have stopped. Restarting it.", "Skyloom Admin Alert (Custom alerts hung)",
-         "Skyloom: Custom alerts thread appears to have hung. Restarting it. Result to follow...",
-         "Custom alerts thread did NOT restart! Trying again.", "Skyloom Admin Alert (custom alerts hung) Follow up.",
-         "Skyloom: Custom Alerts thread DID NOT restart - trying again. Result to follow. If you get more of these "
-         "messages please check Skyloom.",
-         "Custom alerts thread restarted.", "Custom alerts", "Skyloom: Custom alerts running again."},
-    };
+    std::vector<WatchedWorker> workers;
+    for (const UploadService* service : uploads) {
+        const UploadWorkerConfig config = service->config();
+        if (config.aliveId == 0)
+            continue;
+        const QString name = service->name();
+        workers.push_back(
+            {SkyloomController::uploadRole(*service), config.aliveId, config.quietChecks, true, false,
+             QStringLiteral("%1 driver appears to have stopped. Restarting it.").arg(name),
+             QStringLiteral("Skyloom Admin Alert (%1 hung)").arg(name),
+             QStringLiteral("Skyloom: %1 driver appears to have hung. Restarting it. Result to follow...").arg(name),
+             QStringLiteral("%1 driver did NOT restart! Trying again.").arg(name),
+             QStringLiteral("Skyloom Admin Alert (%1 hung) Follow up.").arg(name),
+             QStringLiteral("Skyloom: %1 driver DID NOT restart - trying again. Result to follow. If you get more "
+                            "of these messages please check Skyloom.")
+                 .arg(name),
+             QStringLiteral("%1 restarted.").arg(name), name, QStringLiteral("Skyloom: %1 driver running again.").arg(name)});
+    }
+    workers.push_back(
+        {WorkerRole::Alerts, kAlertsThreadAlive, -1, false, true,
+         QStringLiteral("Custom alerts thread appears to have stopped. Restarting it."),
+         QStringLiteral("Skyloom Admin Alert (Custom alerts hung)"),
+         QStringLiteral("Skyloom: Custom alerts thread appears to have hung. Restarting it. Result to follow..."),
+         QStringLiteral("Custom alerts thread did NOT restart! Trying again."),
+         QStringLiteral("Skyloom Admin Alert (custom alerts hung) Follow up."),
+         QStringLiteral("Skyloom: Custom Alerts thread DID NOT restart - trying again. Result to follow. If you get "
+                        "more of these messages please check Skyloom."),
+         QStringLiteral("Custom alerts thread restarted."), QStringLiteral("Custom alerts"),
+         QStringLiteral("Skyloom: Custom alerts running again.")});
     return workers;
 }
 

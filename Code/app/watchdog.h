@@ -3,26 +3,24 @@
 #include <functional>
 #include <vector>
 
+#include <QString>
+
 #include "platform/WorkerThread.h"
 
 class QTimer;
 class SkyloomController;
+class UploadService;
 enum class WorkerRole;
 
 // A worker the controller's health check watches. It sends an alive message
 // at least once between two checks; one that stays silent is stopped and
-// launched again, and the administrator is told by log and mail. Its health
-// is kept in the controller's fields this row names.
+// launched again, and the administrator is told by log and mail.
 struct WatchedWorker
 {
     WorkerRole role;
     int aliveId;                                // ThreadMessageId of its alive message
-    void (SkyloomController::*launch)();
-    bool SkyloomController::*ok;                // an alive message came since the last check
-    bool SkyloomController::*restarting;        // it was launched again and has not spoken since
-    int SkyloomController::*silentChecks;       // checks it stayed silent in a row; null: not counted
-    // The checks it may stay silent before the administrator hears of it
-    // (counted ones only).
+    // The checks it may stay silent, counted, before the administrator hears
+    // of it; -1: not counted, the administrator hears at the first.
     int quietChecks;
     // An upload worker: the old one is stopped at once, and the new one's
     // gate opens while the weather processes run. Otherwise the old one is
@@ -31,19 +29,28 @@ struct WatchedWorker
     bool resetsMail;                            // the mail service is reset before it is launched again
     // Log keys, mail subjects and bodies: it stopped, it did not come back,
     // it came back.
-    const char* stoppedLog;
-    const char* hungSubject;
-    const char* stoppedBody;
-    const char* notRestartedLog;
-    const char* followUpSubject;
-    const char* notRestartedBody;
-    const char* backLog;
-    const char* backName;
-    const char* backBody;
+    QString stoppedLog;
+    QString hungSubject;
+    QString stoppedBody;
+    QString notRestartedLog;
+    QString followUpSubject;
+    QString notRestartedBody;
+    QString backLog;
+    QString backName;
+    QString backBody;
 };
 
-// The workers the health check watches, in the order it checks them.
-const std::vector<WatchedWorker>& watchedWorkers();
+// What the controller keeps of a watched worker's health, by role.
+struct WorkerHealth
+{
+    bool* ok;             // an alive message came since the last check
+    bool* restarting;     // it was launched again and has not spoken since
+    int* silentChecks;    // checks it stayed silent in a row (counted workers)
+};
+
+// The workers the health check watches, in the order it checks them: every
+// upload service of `uploads` that sends alive messages, then the alerts.
+std::vector<WatchedWorker> watchedWorkers(const std::vector<const UploadService*>& uploads);
 
 // Guards the main thread from its own thread: expects a kick every 30 seconds
 // from a main-thread timer and one after every stored sample. When more than

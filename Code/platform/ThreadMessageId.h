@@ -32,4 +32,6 @@ enum ThreadMessageId : int {
     kNOAASaveMonthly = 1404,
     kNOAASaveAnnual = 1405,
     kNOAAResult = 1410,               // NOAA thread -> controller: 0 the report
+    kUploadServiceFirst = 1500,       // 1500-1599: the hellos and alive messages of further
+    kUploadServiceLast = 1599,        // upload services, numbers each takes in its own folder
 };

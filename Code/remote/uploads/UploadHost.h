@@ -36,8 +36,10 @@ constexpr UploadRunState ReplyTooLong = 810;
 constexpr UploadRunState OtherError = 990;
 } // namespace UploadState
 
-// Which upload service a report comes from.
-enum class UploadServiceId { Wunderground, CWOP, CustomCGI };
+// Which upload service a report comes from. A further service takes a
+// value of its own, declared in its folder (UploadServiceId{10}): the list
+// of services checks that no two share one.
+enum class UploadServiceId : int { Wunderground, CWOP, CustomCGI };
 
 // One progress report of an upload worker. Times are seconds since 1970; a
 // time of 0 passes no new time (a request just started, a connection error),

@@ -17,6 +17,11 @@ struct UploadWorkerConfig
     int aliveId = 0;            // ThreadMessageId of the alive message; 0: none
     double aliveSeconds = 0;
     double freshSeconds = 720;  // a station record older than this is not uploaded
+    // A worker with alive messages is watched by the controller's health
+    // check, which relaunches it when it stays silent between two checks. The
+    // checks it may stay silent, counted, before the administrator hears of
+    // it; -1: not counted, the administrator hears at the first.
+    int quietChecks = -1;
 };
 
 // One upload service: what the controller and the shared worker loop need to
@@ -39,7 +44,10 @@ public:
     virtual std::unique_ptr<UploadWorker> makeWorker(UploadHost& host) const = 0;
 };
 
-// Every upload service, in the order the controller launches them.
+// Every upload service of the program, in the order the health check
+// watches them. Weather Underground, CWOP and custom HTTP have their places
+// in the controller's start-up chain; a further service starts after custom
+// HTTP, in list order.
 const std::vector<const UploadService*>& uploadServices();
 // The service of an id; null for none.
 const UploadService* uploadService(UploadServiceId id);

@@ -8,8 +8,8 @@
 const std::vector<const UploadService*>& uploadServices()
 {
     static const std::vector<const UploadService*> services{
-        &WundergroundUpdateThread::uploadService(),
         &CWOPUpdateThread::uploadService(),
+        &WundergroundUpdateThread::uploadService(),
         &CustomCGIThread::uploadService(),
     };
     return services;

@@ -5,6 +5,9 @@
 #include "app/threads/ThreadsTestSupport.h"
 #include "platform/ThreadMessageId.h"
 #include "remote/uploads/UploadHost.h"
+#include "remote/uploads/UploadService.h"
+#include "remote/uploads/UploadWorker.h"
+#include "remote/uploads/customcgi/CustomCGIThread.h"
 
 namespace {
 
@@ -40,7 +43,75 @@ struct UploadStatesFixture : ::testing::Test, ControllerFixture
     }
 };
 
+// A service the program does not list, with a worker that only says hello,
+// reports and sends its alive messages.
+class FurtherWorker final : public UploadWorker
+{
+public:
+    using UploadWorker::UploadWorker;
+
+protected:
+    bool runPass() override { return false; }
+};
+
+class FurtherService final : public UploadService
+{
+public:
+    UploadServiceId id() const override { return UploadServiceId{42}; }
+    QString name() const override { return QStringLiteral("Further"); }
+    UploadWorkerConfig config() const override
+    {
+        UploadWorkerConfig c;
+        c.enableKey = QStringLiteral("furtherUploadEnabled");
+        c.helloId = kUploadServiceFirst;
+        c.aliveId = kUploadServiceFirst + 1;
+        c.aliveSeconds = 60;
+        return c;
+    }
+    std::unique_ptr<UploadWorker> makeWorker(UploadHost& host) const override
+    {
+        return std::make_unique<FurtherWorker>(*this, host);
+    }
+};
+
 } // namespace
+
+// A service's entry in the list is all the controller needs: it starts
+// after custom HTTP in the start-up chain, its report is kept, and the
+// health check relaunches it when silent and hears it come back.
+TEST_F(UploadStatesFixture, AListedServiceIsLaunchedWatchedAndReported)
+{
+    Defaults::sharedInstance().setBool(true, QStringLiteral("sendAdminEmail"));
+    Defaults::sharedInstance().setObject(QStringLiteral("admin@example.org"), QStringLiteral("Email1"));
+    // The list outlives the controller.
+    static const FurtherService further;
+    static const std::vector<const UploadService*> services{&CustomCGIThread::uploadService(), &further};
+    controller->registerWorker(WorkerRole::CustomCGI, [this](SkyloomController&) {
+        return std::make_unique<StandInWorker>(kCustomCGIThreadHello, &live);
+    });
+    controller->registerWorker(WorkerRole::Alerts, nullptr);  // the health check watches the service alone
+    controller->useUploadServices(services);
+    const WorkerRole role = SkyloomController::uploadRole(further);
+    controller->launchWatchdog();
+    controller->launchCustomCGIThread();
+
+    ASSERT_TRUE(waitFor([&] { return !controller->workerPort(role).isNull(); }));
+    ASSERT_TRUE(waitFor([&] { return controller->uploadState(further.id()) == UploadState::Disabled; }));
+
+    controller->checkThreads();  // healthy since start: only cleared
+    Worker* first = controller->worker(role);
+    log.clear();
+    controller->checkThreads();  // silent since
+    EXPECT_EQ(log, (QStringList{QStringLiteral("***************************"),
+                                QStringLiteral("Further driver appears to have stopped. Restarting it."),
+                                QStringLiteral("Admin alert sent to email address 1.")}));
+    EXPECT_EQ(mailSubjects, QStringList{QStringLiteral("Skyloom Admin Alert (Further hung)")});
+    ASSERT_TRUE(waitFor([&] { return controller->worker(role) != first && !controller->workerPort(role).isNull(); }));
+
+    log.clear();
+    timers.advance(60.0);  // the new worker's alive message
+    ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("Further restarted.")); }));
+}
 
 // A worker that replaces a silent one while the weather processes run opens
 // its gate at once; while they are paused it waits, like the first one.

@@ -3,10 +3,6 @@
 #include <limits>
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include "platform/Clock.h"
@@ -48,24 +44,14 @@ const UploadService& CustomCGIThread::uploadService()
 }
 
 CustomCGIThread::CustomCGIThread(UploadHost& host, QList<QSslCertificate> extraCaCertificates)
-    : UploadWorker(uploadService(), host), m_extraCaCertificates(std::move(extraCaCertificates))
+    : HttpUploadWorker(uploadService(), host,
+                       Limits{kServiceTimeout, kRequestIdleTimeout, CustomCGIRequest::kMaxReplyBytes,
+                              UploadState::ReplyTooLong},
+                       std::move(extraCaCertificates))
 {
 }
 
-CustomCGIThread::~CustomCGIThread()
-{
-    if (myConnection)
-        myConnection->disconnect(this);
-}
-
-void CustomCGIThread::threadMethod()
-{
-    m_network = new QNetworkAccessManager(this);
-    m_network->setCache(nullptr);
-    DownloadTimer = Timers::make();
-    RequestTimer = Timers::make();
-    UploadWorker::threadMethod();
-}
+CustomCGIThread::~CustomCGIThread() = default;
 
 void CustomCGIThread::updateDailyHiLows()
 {
@@ -143,39 +129,14 @@ void CustomCGIThread::doUpload()
 
     // As typed: the tolerant reading mends stray spaces of a typed address.
     const QUrl url(text, QUrl::TolerantMode);
-    if (!m_network || !CustomCGIRequest::isUsableAddress(url)) {
+    if (!hasNetwork() || !CustomCGIRequest::isUsableAddress(url)) {
         // Only http and https: a file: address or another scheme is not opened.
         setState(UploadState::BadAddress);
         report(0, AverageTime.load());
         return;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    if (!m_extraCaCertificates.isEmpty() && url.scheme().toLower() == QLatin1String("https")) {
-        QSslConfiguration ssl = request.sslConfiguration();
-        ssl.addCaCertificates(m_extraCaCertificates);
-        request.setSslConfiguration(ssl);
-    }
-    receivedData.clear();
-    QNetworkReply* reply = m_network->get(request);
-    if (!reply) {
-        setState(UploadState::NoConnection);
-        report(0, AverageTime.load());
+    if (!startRequest(url))
         return;
-    }
-    reply->setReadBufferSize(128);
-    myConnection = reply;
-    connect(reply, &QNetworkReply::readyRead, this, &CustomCGIThread::replyReadyRead);
-    connect(reply, &QNetworkReply::metaDataChanged, this,
-            [this] { RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); }); });
-    connect(reply, &QNetworkReply::finished, this, &CustomCGIThread::replyFinished);
-    DownloadTimer->start(kServiceTimeout, false, [this] { downloadTimedOut(); });
-    RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); });
-    SentTime.store(Clock::current().now());
-    download_in_progress = true;
-    sent_packets.fetch_add(1);
     data_sent_length = uint64_t(text.size());
     bytes_sent.fetch_add(data_sent_length);
     report(0, AverageTime.load());
@@ -200,82 +161,39 @@ UploadRunState CustomCGIThread::connectionErrorState(QNetworkReply::NetworkError
     return state;
 }
 
-void CustomCGIThread::replyReadyRead()
+UploadRunState CustomCGIThread::replyState(const QByteArray& body) const
 {
-    QNetworkReply* reply = myConnection.data();
-    if (!reply || sender() != reply)
-        return;
-    RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); });
-    readBounded(*reply, receivedData, CustomCGIRequest::kMaxReplyBytes);
-    if (receivedData.size() >= CustomCGIRequest::kMaxReplyBytes)
-        finishWithReply(UploadState::ReplyTooLong);
+    return CustomCGIRequest::classifyReply(body);
 }
 
-void CustomCGIThread::replyFinished()
+UploadRunState CustomCGIThread::failureState(QNetworkReply::NetworkError error) const
 {
-    QNetworkReply* reply = myConnection.data();
-    if (!reply || sender() != reply)
-        return;
-    const QNetworkReply::NetworkError error = reply->error();
-    if (!isHttpResponse(error)) {
-        // The error's text holds the whole address: only its code is logged.
-        SL_DIAG(QStringLiteral("CustomCGI: request failed with network error %1").arg(int(error)));
-        bool takeBack = false;
-        const UploadRunState state = connectionErrorState(error, &takeBack);
-        finishWithConnectionError(state, takeBack);
-        return;
-    }
-    readBounded(*reply, receivedData, CustomCGIRequest::kMaxReplyBytes);
-    finishWithReply(CustomCGIRequest::classifyReply(receivedData));
+    return connectionErrorState(error, nullptr);
 }
 
-void CustomCGIThread::dropRequest()
+void CustomCGIThread::takeBackLength()
 {
-    DownloadTimer->stop();
-    RequestTimer->stop();
-    abandon(myConnection);
-    receivedData.clear();
+    bytes_sent.fetch_sub(std::min<uint64_t>(data_sent_length, bytes_sent.load()));
 }
 
-void CustomCGIThread::finishWithReply(UploadRunState state)
+void CustomCGIThread::replyEnded(UploadRunState state)
 {
-    setState(state);
     if (state == UploadState::Running)
         bad_packets.fetch_add(1);
     else
-        bytes_sent.fetch_sub(std::min<uint64_t>(data_sent_length, bytes_sent.load()));
-    dropRequest();
-    download_in_progress = false;
-    addFlightTime();
-    report(SentTime.load(), AverageTime.load());
+        takeBackLength();
 }
 
-void CustomCGIThread::finishWithConnectionError(UploadRunState state, bool takeBackLength)
+void CustomCGIThread::requestFailed(UploadRunState state, QNetworkReply::NetworkError error)
 {
-    dropRequest();
-    download_in_progress = false;
-    setState(state);
-    if (takeBackLength)
-        bytes_sent.fetch_sub(std::min<uint64_t>(data_sent_length, bytes_sent.load()));
-    report(0, AverageTime.load());
+    Q_UNUSED(state);
+    bool takeBack = false;
+    connectionErrorState(error, &takeBack);
+    if (takeBack)
+        takeBackLength();
 }
 
-void CustomCGIThread::downloadTimedOut()
+void CustomCGIThread::requestUnanswered()
 {
-    if (!download_in_progress)
-        return;
-    dropRequest();
-    download_in_progress = false;
-    setState(UploadState::NoReply);
-    addFlightTime();
-    bytes_sent.fetch_sub(std::min<uint64_t>(data_sent_length, bytes_sent.load()));
-    report(SentTime.load(), AverageTime.load());
-}
-
-void CustomCGIThread::requestIdleTimedOut()
-{
-    if (!download_in_progress)
-        return;
-    SL_DIAG(QStringLiteral("CustomCGI: request timed out"));
-    finishWithConnectionError(UploadState::ConnectionFailed, false);
+    takeBackLength();
 }

@@ -3,22 +3,19 @@
 #include <QList>
 #include <QMutex>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QSslCertificate>
 
 #include <memory>
 
+#include "remote/uploads/HttpUploadWorker.h"
 #include "remote/uploads/customcgi/CustomCGIRequest.h"
-#include "remote/uploads/UploadWorker.h"
-
-class QNetworkAccessManager;
 
 // Sends the station's observations to the user's own address (http or
 // https), one GET per upload every few seconds, with the day's highs and lows
 // once the day's statistics exist. A reply with "OK" as a word of its own
 // counts as accepted. Network work runs on the worker's own thread; the day's
 // highs and lows are computed on the main thread and handed over whole.
-class CustomCGIThread : public UploadWorker
+class CustomCGIThread : public HttpUploadWorker
 {
     Q_OBJECT
 public:
@@ -46,29 +43,19 @@ public:
     static UploadRunState connectionErrorState(QNetworkReply::NetworkError error, bool* takeBackLength);
 
 protected:
-    void threadMethod() override;
-    bool exchangeInProgress() const override { return download_in_progress; }
     bool runPass() override;
+    UploadRunState replyState(const QByteArray& body) const override;
+    UploadRunState failureState(QNetworkReply::NetworkError error) const override;
+    void replyEnded(UploadRunState state) override;
+    void requestFailed(UploadRunState state, QNetworkReply::NetworkError error) override;
+    void requestUnanswered() override;
 
 private:
     void doUpload();
-    void replyReadyRead();
-    void replyFinished();
-    void downloadTimedOut();
-    void requestIdleTimedOut();
-    void finishWithReply(UploadRunState state);
-    void finishWithConnectionError(UploadRunState state, bool takeBackLength);
-    void dropRequest();
-
-    const QList<QSslCertificate> m_extraCaCertificates;
-    QNetworkAccessManager* m_network = nullptr;  // made on the worker's thread
+    // Takes the request's length back off the bytes sent.
+    void takeBackLength();
 
     WeatherSample m_sample;
-    bool download_in_progress = false;
-    QPointer<QNetworkReply> myConnection;
-    QByteArray receivedData;
-    std::unique_ptr<TimeBaseTimer> DownloadTimer;
-    std::unique_ptr<TimeBaseTimer> RequestTimer;
 
     // The day's highs and lows: one immutable set, replaced whole.
     mutable QMutex m_dailyLock;

@@ -30,6 +30,7 @@ UploadWorkerConfig cwopConfig()
     c.aliveId = kCWOPThreadAlive;
     c.aliveSeconds = 120;
     c.freshSeconds = 720;
+    c.quietChecks = 1;
     return c;
 }
 

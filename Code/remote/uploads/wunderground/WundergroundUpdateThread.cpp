@@ -2,10 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
 #include <QVariantMap>
 
 #include <cmath>
@@ -85,15 +81,15 @@ const UploadService& WundergroundUpdateThread::uploadService()
 }
 
 WundergroundUpdateThread::WundergroundUpdateThread(UploadHost& host, Endpoints endpoints)
-    : UploadWorker(uploadService(), host), m_endpoints(std::move(endpoints))
+    : HttpUploadWorker(uploadService(), host,
+                       Limits{kServiceTimeout, kRequestIdleTimeout, WundergroundRequest::kMaxReplyBytes,
+                              UploadState::OtherError},
+                       endpoints.extraCaCertificates),
+      m_endpoints(std::move(endpoints))
 {
 }
 
-WundergroundUpdateThread::~WundergroundUpdateThread()
-{
-    if (myConnection)
-        myConnection->disconnect(this);
-}
+WundergroundUpdateThread::~WundergroundUpdateThread() = default;
 
 WundergroundUpdateThread::Endpoints WundergroundUpdateThread::endpointsFromEnvironment()
 {
@@ -145,12 +141,7 @@ QString WundergroundUpdateThread::lastUploadFile()
 void WundergroundUpdateThread::threadMethod()
 {
     movePasswordToKeychain();
-    // No cache: every reply comes from the service.
-    m_network = new QNetworkAccessManager(this);
-    m_network->setCache(nullptr);
-    DownloadTimer = Timers::make();
-    RequestTimer = Timers::make();
-    UploadWorker::threadMethod();
+    HttpUploadWorker::threadMethod();
 }
 
 void WundergroundUpdateThread::handlePortMessage(const PortMessage& message)
@@ -279,96 +270,39 @@ void WundergroundUpdateThread::doUpload(bool realTime, const WeatherSample& samp
     if (defaults.boolForKey(QStringLiteral("com.ostrel.wunderground.log")))
         SL_DIAG(QStringLiteral("Wunderground:  ") + QString::fromLatin1(WundergroundRequest::loggableQuery(query)));
 
-    upload_in_progress = true;
     setState(doingHistorical ? UploadState::RunningHistorical : UploadState::Running);
     report(0, AverageTime.load());
 
     const QUrl& endpoint = realTime ? m_endpoints.realTime : m_endpoints.normal;
     const QByteArray address = endpoint.toEncoded() + '?' + query;
     const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
-    if (!m_network || !isHttpsAddress(endpoint) || !url.isValid()) {
-        failToStart();
+    if (!hasNetwork() || !isHttpsAddress(endpoint) || !url.isValid()) {
+        // No request can be made (an address that is not https, say).
+        setState(UploadState::NoConnection);
+        report(0, AverageTime.load());
         return;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    if (!m_endpoints.extraCaCertificates.isEmpty()) {
-        QSslConfiguration ssl = request.sslConfiguration();
-        ssl.addCaCertificates(m_endpoints.extraCaCertificates);
-        request.setSslConfiguration(ssl);
-    }
-    receivedData.clear();
-    QNetworkReply* reply = m_network->get(request);
-    if (!reply) {
-        failToStart();
+    if (!startRequest(url))
         return;
-    }
-    // Qt reads no further ahead than this; the service's reply is shorter.
-    reply->setReadBufferSize(128);
-    myConnection = reply;
-    connect(reply, &QNetworkReply::readyRead, this, &WundergroundUpdateThread::replyReadyRead);
-    connect(reply, &QNetworkReply::metaDataChanged, this,
-            [this] { RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); }); });
-    connect(reply, &QNetworkReply::finished, this, &WundergroundUpdateThread::replyFinished);
-    DownloadTimer->start(kServiceTimeout, false, [this] { downloadTimedOut(); });
-    RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); });
-    SentTime.store(Clock::current().now());
-    sent_packets.fetch_add(1);
     data_sent_length = uint64_t(address.size());
     report(0, AverageTime.load());
 }
 
-void WundergroundUpdateThread::failToStart()
+UploadRunState WundergroundUpdateThread::replyState(const QByteArray& body) const
 {
-    setState(UploadState::NoConnection);
-    upload_in_progress = false;
-    report(0, AverageTime.load());
+    return WundergroundRequest::classifyReply(body);
 }
 
-void WundergroundUpdateThread::replyReadyRead()
+UploadRunState WundergroundUpdateThread::failureState(QNetworkReply::NetworkError error) const
 {
-    QNetworkReply* reply = myConnection.data();
-    if (!reply || sender() != reply)
-        return;
-    RequestTimer->start(kRequestIdleTimeout, false, [this] { requestIdleTimedOut(); });
-    readBounded(*reply, receivedData, WundergroundRequest::kMaxReplyBytes);
-    if (receivedData.size() >= WundergroundRequest::kMaxReplyBytes)
-        finishWithReply(UploadState::OtherError);
+    const bool offline =
+        error == QNetworkReply::NetworkSessionFailedError || error == QNetworkReply::TemporaryNetworkFailureError;
+    return offline ? UploadState::NoInternet : UploadState::ConnectionFailed;
 }
 
-void WundergroundUpdateThread::replyFinished()
-{
-    QNetworkReply* reply = myConnection.data();
-    if (!reply || sender() != reply)
-        return;
-    const QNetworkReply::NetworkError error = reply->error();
-    if (!isHttpResponse(error)) {
-        const bool offline = error == QNetworkReply::NetworkSessionFailedError ||
-                             error == QNetworkReply::TemporaryNetworkFailureError;
-        // The error's text holds the whole address: only its code is logged.
-        SL_DIAG(QStringLiteral("Wunderground: request failed with network error %1").arg(int(error)));
-        finishWithConnectionError(offline ? UploadState::NoInternet : UploadState::ConnectionFailed);
-        return;
-    }
-    readBounded(*reply, receivedData, WundergroundRequest::kMaxReplyBytes);
-    finishWithReply(WundergroundRequest::classifyReply(receivedData));
-}
-
-void WundergroundUpdateThread::dropRequest()
-{
-    DownloadTimer->stop();
-    RequestTimer->stop();
-    abandon(myConnection);
-    receivedData.clear();
-}
-
-void WundergroundUpdateThread::finishWithReply(UploadRunState state)
+void WundergroundUpdateThread::replyEnded(UploadRunState state)
 {
     const bool wasCatchingUp = doingHistorical;
-    DownloadTimer->stop();
-    setState(state);
     if (state == UploadState::Running) {
         bytes_sent.fetch_add(data_sent_length);
         bad_packets.fetch_add(1);
@@ -378,41 +312,15 @@ void WundergroundUpdateThread::finishWithReply(UploadRunState state)
     }
     if (wasCatchingUp)
         logCatchUpOutcome(state);
-    dropRequest();
-    upload_in_progress = false;
-    addFlightTime();
-    report(SentTime.load(), AverageTime.load());
 }
 
-void WundergroundUpdateThread::finishWithConnectionError(UploadRunState state)
+void WundergroundUpdateThread::requestFailed(UploadRunState state, QNetworkReply::NetworkError error)
 {
+    Q_UNUSED(error);
     const bool wasCatchingUp = doingHistorical;
-    dropRequest();
-    upload_in_progress = false;
     doingHistorical = false;
-    setState(state);
     if (wasCatchingUp)
         logCatchUpOutcome(state);
-    report(0, AverageTime.load());
-}
-
-void WundergroundUpdateThread::downloadTimedOut()
-{
-    if (!upload_in_progress)
-        return;
-    dropRequest();
-    upload_in_progress = false;
-    setState(UploadState::NoReply);
-    addFlightTime();
-    report(SentTime.load(), AverageTime.load());
-}
-
-void WundergroundUpdateThread::requestIdleTimedOut()
-{
-    if (!upload_in_progress)
-        return;
-    SL_DIAG(QStringLiteral("Wunderground: request timed out"));
-    finishWithConnectionError(UploadState::ConnectionFailed);
 }
 
 void WundergroundUpdateThread::logCatchUpOutcome(UploadRunState state)

@@ -1,23 +1,18 @@
 #pragma once
-#include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
-#include "remote/uploads/UploadWorker.h"
+#include "remote/uploads/HttpUploadWorker.h"
 #include "remote/uploads/wunderground/WundergroundRequest.h"
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // Sends the station's observations to Weather Underground: one HTTPS GET per
 // upload, every few minutes or every few seconds in real-time mode, and after
 // a gap the stored minute of every 5-minute slot since the last accepted
 // upload (catch-up). All network work runs on the worker's own thread.
-class WundergroundUpdateThread : public UploadWorker
+class WundergroundUpdateThread : public HttpUploadWorker
 {
     Q_OBJECT
 public:
@@ -62,9 +57,12 @@ public:
 protected:
     void threadMethod() override;
     void handlePortMessage(const PortMessage& message) override;
-    bool exchangeInProgress() const override { return upload_in_progress; }
     double inProgressRetrySeconds() const override { return 1.0; }
     bool runPass() override;
+    UploadRunState replyState(const QByteArray& body) const override;
+    UploadRunState failureState(QNetworkReply::NetworkError error) const override;
+    void replyEnded(UploadRunState state) override;
+    void requestFailed(UploadRunState state, QNetworkReply::NetworkError error) override;
 
 private:
     // One catch-up step; true when catch-up is on and the step ran.
@@ -75,29 +73,13 @@ private:
     void doUpload(bool realTime, const WeatherSample& sample, double date);
     QString readPassword() const;
 
-    // No request could be made (an address that is not https, say).
-    void failToStart();
-    void replyReadyRead();
-    void replyFinished();
-    void downloadTimedOut();
-    void requestIdleTimedOut();
-    // Ends the request in progress with a reply's state (the body read so far).
-    void finishWithReply(UploadRunState state);
-    void finishWithConnectionError(UploadRunState state);
-    void dropRequest();
     void logCatchUpOutcome(UploadRunState state);
     bool sendLogMessage(const QString& text);
 
     const Endpoints m_endpoints;
-    QNetworkAccessManager* m_network = nullptr;  // made on the worker's thread
 
     WeatherSample m_liveSample;
     WeatherSample m_historicalSample;
-    bool upload_in_progress = false;
-    QPointer<QNetworkReply> myConnection;
-    QByteArray receivedData;
     bool doingHistorical = false;
     double historicalUploadDate = 0;  // seconds since 1970; 0: not set
-    std::unique_ptr<TimeBaseTimer> DownloadTimer;
-    std::unique_ptr<TimeBaseTimer> RequestTimer;
 };
