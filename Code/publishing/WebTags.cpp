@@ -25,7 +25,7 @@ namespace {
 using Ctx = WebTagContext;
 using Stage = WebTagStage;
 using Remote = WebTagRemote;
-using Help = WebTagHelp;
+using Help = WebTagHelpSection;
 
 QString setting(const char* key) { return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key)); }
 double numberSetting(const char* key) { return Defaults::sharedInstance().doubleForKey(QString::fromLatin1(key)); }
@@ -438,15 +438,15 @@ const WebTag* find(QStringView text)
     return nullptr;
 }
 
-QString helpSection(WebTagHelp help)
+QString helpSection(WebTagHelpSection help)
 {
     switch (help) {
-    case WebTagHelp::Switches: return QStringLiteral("Page switches");
-    case WebTagHelp::Station: return QStringLiteral("Station, time and units");
-    case WebTagHelp::Current: return QStringLiteral("Current conditions");
-    case WebTagHelp::Pictures: return QStringLiteral("Pictures");
-    case WebTagHelp::Reports: return QStringLiteral("Reports and journal");
-    case WebTagHelp::Statistics: return QStringLiteral("Statistics: STAT$...$");
+    case WebTagHelpSection::Switches: return QStringLiteral("Page switches");
+    case WebTagHelpSection::Station: return QStringLiteral("Station, time and units");
+    case WebTagHelpSection::Current: return QStringLiteral("Current conditions");
+    case WebTagHelpSection::Pictures: return QStringLiteral("Pictures");
+    case WebTagHelpSection::Reports: return QStringLiteral("Reports and journal");
+    case WebTagHelpSection::Statistics: return QStringLiteral("Statistics: STAT$...$");
     }
     return {};
 }

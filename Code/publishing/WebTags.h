@@ -69,7 +69,7 @@ enum class WebTagRemote : unsigned char {
 };
 
 // The section of the tag help page that documents the tag.
-enum class WebTagHelp : unsigned char {
+enum class WebTagHelpSection : unsigned char {
     Switches,
     Station,
     Current,
@@ -95,7 +95,7 @@ struct WebTag
     WebTagFormatter format = nullptr;  // Value and Notes
     WebTagPicture picture{};
     WebTagRemote remote = WebTagRemote::None;
-    WebTagHelp help = WebTagHelp::Station;
+    WebTagHelpSection help = WebTagHelpSection::Station;
     const char16_t* closer = nullptr;  // a family: the text closing its argument
 
     QStringView name() const { return QStringView(text); }
@@ -109,6 +109,6 @@ std::span<const WebTag> all();
 // The plain tag of that text, or null.
 const WebTag* find(QStringView text);
 // The title of a help page section.
-QString helpSection(WebTagHelp help);
+QString helpSection(WebTagHelpSection help);
 
 } // namespace WebTags
