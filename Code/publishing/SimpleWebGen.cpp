@@ -7,6 +7,8 @@
 #include "platform/UserLog.h"
 #include "platform/MainThreadHop.h"
 #include "publishing/HtmlText.h"
+#include "publishing/WebTagEngine.h"
+#include "publishing/WebTags.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,14 +207,17 @@ void SimpleWebGen::copyToTemp(const QString& source, const QString& destName, bo
 QString SimpleWebGen::replaceMacros(QString text, int location)
 {
     const WebPagesHost& h = *m_host;
-    // The user's texts are shown, never read as HTML (the notes are the
-    // user's own page text and stay as written).
-    const QString name = HtmlText::escape(setting("Location1"));
+    // The station's name and the notes print as on the custom web pages: the
+    // formatters of the web tag list.
+    const WebTagEngine engine(h);
+    const WebTagContext context(h, engine, Clock::current().now());
+    auto listed = [&](QStringView tag) { return WebTags::find(tag)->format(context).value_or(QString()); };
+    const QString name = listed(u"L$");
     const bool journal = journal_location != -1 && location >= 0 && location < 3 &&
                          (journal_location & kIntToBin[location]) != 0;
 
     if (location == 0)
-        text.replace(QStringLiteral("NOTE$"), setting("wpLoc1Notes"));
+        text.replace(QStringLiteral("NOTE$"), listed(u"NOTE$"));
 
     QString webcam;
     if (on("webCamEnabled")) {

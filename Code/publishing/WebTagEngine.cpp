@@ -1,135 +1,10 @@
 #include "publishing/WebTagEngine.h"
 
-#include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
 #include "platform/Strings.h"
-#include "publishing/HtmlText.h"
-#include "weather/UnitsLabels.h"
-#include "weather/DataSelector.h"
+#include "publishing/WebTags.h"
 
 #include <QLocale>
-
-#include <cmath>
-#include <optional>
-
-namespace {
-
-using Value = std::optional<QString>;
-
-QString setting(const char* key) { return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key)); }
-bool twentyFourHour() { return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1; }
-
-// A text where empty means none: the tag stays.
-Value nonEmpty(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-// A number of the host, none when it has none.
-Value number(const std::optional<int>& n)
-{
-    if (!n)
-        return std::nullopt;
-    return QString::number(*n);
-}
-
-// A text the store wrote with the user's locale, with its numbers in the
-// C form: ASCII digits, "-" and "." for the locale's own digits, minus sign
-// and decimal separator (the separator only between two digits).
-QString withPointSeparators(const QString& text)
-{
-    const QLocale locale;
-    const QString point = locale.decimalPoint();
-    const QString minus = locale.negativeSign();
-    const QString zeroText = locale.zeroDigit();
-    const char16_t zero = zeroText.size() == 1 ? zeroText.at(0).unicode() : u'0';
-    auto digitAt = [&](qsizetype i) -> int {
-        if (i >= text.size())
-            return -1;
-        const char16_t c = text.at(i).unicode();
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= zero && c <= zero + 9)
-            return c - zero;
-        return -1;
-    };
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        if (const int d = digitAt(i); d >= 0) {
-            out += QLatin1Char(char('0' + d));
-            ++i;
-        } else if (!minus.isEmpty() && QStringView(text).sliced(i).startsWith(minus) && digitAt(i + minus.size()) >= 0) {
-            out += QLatin1Char('-');
-            i += minus.size();
-        } else if (!point.isEmpty() && i > 0 && digitAt(i - 1) >= 0 && QStringView(text).sliced(i).startsWith(point) &&
-                   digitAt(i + point.size()) >= 0) {
-            out += QLatin1Char('.');
-            i += point.size();
-        } else {
-            out += text.at(i++);
-        }
-    }
-    return out;
-}
-
-QDateTime localTime(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0))).toLocalTime();
-}
-
-struct PictureTag
-{
-    const char* tag;
-    const char* file;
-    const char* alt;
-    bool solar = false;
-};
-
-// The current-conditions dials, in the order of replacement.
-const PictureTag kDials[] = {
-    {"DALL$", "all_dials.jpg", "All dials image", false},
-    {"DALLC$", "all_dialsc.jpg", "All dials with comms image", false},
-    {"DWINDD$", "winddirection.jpg", "Wind direction gauge", false},
-    {"DWINDS$", "windspeed.jpg", "Wind speed gauge", false},
-    {"DBARO$", "barometer.jpg", "Barometer gauge", false},
-    {"DCLOUDB$", "cloudbase.jpg", "Cloud base gauge", false},
-    {"DWINDR$", "windrun.jpg", "Wind run gauge", false},
-    {"DTEMPO$", "tempout.jpg", "Outside temperature gauge", false},
-    {"DDEW$", "dewpoint.jpg", "Dew point gauge", false},
-    {"DWINDCH$", "windchill.jpg", "Wind chill gauge", false},
-    {"DHEATI$", "heatindex.jpg", "Heat index gauge", false},
-    {"DHUMO$", "humout.jpg", "Outside humidity gauge", false},
-    {"DTEMPI$", "tempin.jpg", "Inside temperature gauge", false},
-    {"DHUMI$", "humin.jpg", "Inside humidity gauge", false},
-    {"DRAIN1$", "rain1h.jpg", "1 hour rain rate gauge", false},
-    {"DRAIN24$", "rain24h.jpg", "Daily rain gauge", false},
-    {"DSOLAR$", "solar.jpg", "Solar gauge", true},
-    {"DUV$", "uv.jpg", "U.V. gauge", true},
-};
-
-// The history graphs, in the order of replacement.
-const PictureTag kGraphs[] = {
-    {"GRWINDD$", "winddirection1.jpg", "Wind direction graph"},
-    {"GRWINDS$", "windspeed1.jpg", "Wind speed graph"},
-    {"GRPRESSURE$", "pressure1.jpg", "Pressure graph"},
-    {"GRTEMPO$", "temperature1.jpg", "External temperature graph"},
-    {"GRDEW$", "dewpoint1.jpg", "Dew point graph"},
-    {"GRWINDCH$", "windchill1.jpg", "Wind chill graph"},
-    {"GRHEATI$", "heatindex1.jpg", "Heat index graph"},
-    {"GRCLOUDB$", "cloudbase1.jpg", "Cloud base graph"},
-    {"GRSOLAR$", "solarrad1.jpg", "Solar Radiation graph"},
-    {"GRUV$", "uv1.jpg", "U.V. graph"},
-    {"GRHUMO$", "rh1.jpg", "External humidity graph"},
-    {"GRTEMPI$", "tempin1.jpg", "Internal temperature graph"},
-    {"GRHUMI$", "rhin1.jpg", "Internal humidity graph"},
-    {"GRRAIN1$", "precipitation1.jpg", "Rain rate graph"},
-    {"GRRAIN24$", "precipitationc1.jpg", "Daily rain graph"},
-};
-
-} // namespace
 
 WebTagEngine::WebTagEngine(const WebPagesHost& host) : m_host(host) {}
 
@@ -194,310 +69,153 @@ QString WebTagEngine::expand(const QString& source, bool isPhp, double now)
     php = isPhp;
     iso8601TimeFlag = false;
     decimalSeparatorsFlag = false;
-    m_movieUsed = m_dailyMovieUsed = false;
+    m_movieUsed = m_dailyMovieUsed = nullptr;
     WebPage page(source);
     m_host.generateWebKeyData();
-    notesWebcamAndMovies(page);
-    journalAndSwitches(page);
-    sunAndReports(page);
-    windAndCurrentValues(page);
-    clockAndRain(page);
-    pictures(page);
-    locationAndUnits(page, now);
-    if (m_extensions) {
-        m_extensions->processMiscTags(page);
-        m_extensions->processQueryTags(page);
-        m_extensions->processCustomGraphs(page);
-        m_extensions->processCustomGauges(page);
+    const WebTagContext context(m_host, *this, now);
+    // The argumented families of one stage stand together in the list: the
+    // stage runs once, at the first of them.
+    std::optional<WebTagStage> previous;
+    for (const WebTag& tag : WebTags::all()) {
+        const QStringView name = tag.name();
+        switch (tag.stage) {
+        case WebTagStage::Value:
+            page.replaceWith(name, [&] { return tag.format(context); });
+            break;
+        case WebTagStage::Notes:
+            // The notes are the user's own template text: the later tags
+            // written in them are expanded.
+            if (page.contains(name))
+                page.replace(name, tag.format(context).value_or(QString()), WebPage::Insert::Template);
+            break;
+        case WebTagStage::IsoDates:
+            iso8601TimeFlag = page.replace(name, QString()) > 0;
+            break;
+        case WebTagStage::DotSeparators:
+            decimalSeparatorsFlag = page.replace(name, QString()) > 0;
+            break;
+        case WebTagStage::Webcam:
+            webcamTag(page, tag);
+            break;
+        case WebTagStage::Movie:
+            movieTag(page, tag);
+            break;
+        case WebTagStage::Picture:
+            pictureTag(page, tag);
+            break;
+        case WebTagStage::Journal:
+        case WebTagStage::Periods:
+        case WebTagStage::Queries:
+        case WebTagStage::Graphs:
+        case WebTagStage::Gauges:
+            if (m_extensions && previous != tag.stage)
+                extensionStage(page, tag.stage);
+            break;
+        }
+        previous = tag.stage;
     }
     uploadMovies();
     lastPageCapped = page.capped();
     return page.text();
 }
 
-void WebTagEngine::notesWebcamAndMovies(WebPage& page)
+void WebTagEngine::extensionStage(WebPage& page, WebTagStage stage)
 {
-    // The notes are the user's own template text: the later stages expand
-    // the tags written in them.
-    if (page.contains(u"NOTE$"))
-        page.replace(u"NOTE$", setting("wpLoc1Notes"), WebPage::Insert::Template);
+    switch (stage) {
+    case WebTagStage::Journal: m_extensions->processJournalTags(page, 0); break;
+    case WebTagStage::Periods: m_extensions->processMiscTags(page); break;
+    case WebTagStage::Queries: m_extensions->processQueryTags(page); break;
+    case WebTagStage::Graphs: m_extensions->processCustomGraphs(page); break;
+    case WebTagStage::Gauges: m_extensions->processCustomGauges(page); break;
+    default: break;
+    }
+}
 
+QString WebTagEngine::imageElement(const WebTagPicture& p) const
+{
+    const QString file = QString::fromLatin1(p.file);
+    // The elements of the two "all dials" pictures have a blank before "/>".
+    const bool spaced = file.startsWith(QLatin1String("all_dials"));
+    return picture(file, QStringLiteral("<img src=\"%1\" alt=\"%2\"%3/>")
+                             .arg(file, Strings::get(QString::fromLatin1(p.alt)), spaced ? QStringLiteral(" ") : QString()));
+}
+
+QString WebTagEngine::offlineText()
+{
+    return Strings::get(QStringLiteral("Webcam is off-line for the night."));
+}
+
+void WebTagEngine::webcamTag(WebPage& page, const WebTag& tag)
+{
+    const QStringView name = tag.name();
+    if (!page.contains(name))
+        return;
     const bool night = m_host.nightTimeForVideo();
     const int status = m_host.webCamStatus();
-    const QString offline = Strings::get(QStringLiteral("Webcam is off-line for the night."));
-    auto webcam = [&](const char* tag, const char* file, const char* alt, bool* sized) {
-        const QString t = QString::fromLatin1(tag);
-        if (!page.contains(t))
-            return;
-        QString value;
-        if (night) {
-            value = offline;
-        } else if (status == 2) {
-            value = picture(QString::fromLatin1(file),
-                            QStringLiteral("<img src=\"%1\" alt=\"%2\"/>").arg(QLatin1String(file), Strings::get(QLatin1String(alt))));
-        } else if (!sized) {
-            value = Strings::get(QLatin1String(status == 0   ? "Skyloom was not able to find a web cam. No picture available."
-                                               : status == 1 ? "Webcam is disabled in Skyloom's preferences. No picture available."
-                                                             : "Webcam - unknown error. No picture available."));
-        } else {
-            return;  // a sized picture without a running webcam stays as written
-        }
-        if (page.replace(t, value) > 0 && !night && status == 2) {
-            need_to_generate_webcam_pic = true;
-            if (sized)
-                *sized = true;
-        }
-    };
-    webcam("WCAM$", "webcam.jpg", "Webcam image", nullptr);
-    webcam("WCAM320$", "webcam320.jpg", "Webcam 320 image", &upload320);
-    webcam("WCAM640$", "webcam640.jpg", "Webcam 640 image", &upload640);
-    webcam("WCAM800$", "webcam800.jpg", "Webcam 800 image", &upload800);
-    webcam("WCAM1280$", "webcam1280.jpg", "Webcam 1280 image", &upload1280);
-
-    auto movie = [&](const char* tag, const char* file, const char* title, bool* used) {
-        const QString t = QString::fromLatin1(tag);
-        if (!page.contains(t))
-            return;
-        QString value;
-        if (night)
-            value = offline;
-        else if (status == 2)
-            value = picture(QString::fromLatin1(file), QStringLiteral("<A HREF=\"%1\" TARGET=\"_blank\">%2</A>")
-                                                           .arg(QLatin1String(file), Strings::get(QLatin1String(title))));
-        else
-            value = Strings::get(QLatin1String(status == 0   ? "Skyloom was not able to find a web cam. No movie available."
-                                               : status == 1 ? "Webcam is disabled in Skyloom's preferences. No movie available."
-                                                             : "Webcam - unknown error. No movie available."));
-        *used = page.replace(t, value) > 0;
-    };
-    movie("DAILY_MOVIE$", "SkyloomDailyMovie.mp4", "Daily time-lapse movie", &m_dailyMovieUsed);
-    movie("MOVIE$", "Skyloom1hrMovie.mp4", "Time-lapse movie", &m_movieUsed);
-}
-
-void WebTagEngine::journalAndSwitches(WebPage& page)
-{
-    if (m_extensions)
-        m_extensions->processJournalTags(page, 0);
-    page.replaceWith(u"JOURNT$", [this]() -> Value {
-        return nonEmpty(m_host.journalHTML(0));
-    });
-    iso8601TimeFlag = page.replace(u"ISO8601DATES$", QString()) > 0;
-    decimalSeparatorsFlag = page.replace(u"DOTSEPARATORS$", QString()) > 0;
-}
-
-void WebTagEngine::sunAndReports(WebPage& page)
-{
-    static const char* const kSun[10] = {"SUNRISELOCAL$",  "SUNSETLOCAL$",  "SUNRISEUTC$",  "SUNSETUTC$",
-                                         "DAYLIGHTTIME$",  "SUNRISELOCAL1$", "SUNSETLOCAL1$", "SUNRISEUTC1$",
-                                         "SUNSETUTC1$",    "DAYLIGHTTIME1$"};
-    bool anySun = false;
-    for (const char* tag : kSun)
-        anySun = anySun || page.contains(QString::fromLatin1(tag));
-    if (anySun) {
-        if (const std::optional<std::array<QString, 10>> sun = m_host.sunTexts()) {
-            for (size_t i = 0; i < 10; ++i)
-                page.replace(QString::fromLatin1(kSun[i]), (*sun)[i]);
-        }
+    const bool sized = tag.picture.width != 0;
+    QString value;
+    if (night) {
+        value = offlineText();
+    } else if (status == 2) {
+        value = imageElement(tag.picture);
+    } else if (!sized) {
+        value = Strings::get(QLatin1String(status == 0   ? "Skyloom was not able to find a web cam. No picture available."
+                                           : status == 1 ? "Webcam is disabled in Skyloom's preferences. No picture available."
+                                                         : "Webcam - unknown error. No picture available."));
+    } else {
+        return;  // a sized picture without a running webcam stays as written
     }
-
-    struct Report
-    {
-        const char* tag;
-        int type;
-        bool noaa;
-    };
-    static const Report kReports[] = {
-        {"ST$", -1, false},           {"ST1$", 5, false},          {"STRECORDS$", 0, false},
-        {"STRECENT$", 1, false},      {"STMONTHLY1$", 2, false},   {"STMONTHLY2$", 3, false},
-        {"STMONTHLY$", 4, false},     {"STYEAROVERYEAR$", 5, false}, {"STDAILY$", 6, false},
-        {"STTHISMONTHOV$", 7, false}, {"STLASTMONTHOV$", 8, false}, {"STNOAAMO$", 1, true},
-        {"STNOAAPRMO$", 4, true},     {"STNOAAYR$", 2, true},      {"STNOAAPRYR$", 5, true},
-    };
-    for (const Report& r : kReports) {
-        page.replaceWith(QString::fromLatin1(r.tag), [&]() -> Value {
-            const QString report =
-                r.noaa ? m_host.noaaReport(r.type, Clock::current().nowAsDate()) : m_host.statsReport(r.type);
-            if (report.isEmpty())
-                return std::nullopt;
-            // Plain text holding the station's name: shown, never read as HTML.
-            return HtmlText::escape(report);
-        });
+    if (page.replace(name, value) > 0 && !night && status == 2) {
+        need_to_generate_webcam_pic = true;
+        switch (tag.picture.width) {
+        case 320: upload320 = true; break;
+        case 640: upload640 = true; break;
+        case 800: upload800 = true; break;
+        case 1280: upload1280 = true; break;
+        default: break;
+        }
     }
 }
 
-void WebTagEngine::windAndCurrentValues(WebPage& page)
+void WebTagEngine::movieTag(WebPage& page, const WebTag& tag)
 {
-    const WebPagesHost& h = m_host;
-    page.replaceWith(u"BTTEXT$", [&] { return h.getBarometericTrendString(); });
-    page.replaceWith(u"DOMWDTEXT$", [&] { return h.getDomWindDirectionToday16ShortString(); });
-    page.replaceWith(u"WINDBEARINGFROM10$", [&] { return number(h.BearingRangeFrom10()); });
-    page.replaceWith(u"WINDBEARINGTO10$", [&] { return number(h.BearingRangeTo10()); });
-    page.replaceWith(u"DOMWDDEGREES$", [&] { return number(h.getDomWindDirectionTodayDegrees()); });
-    page.replaceWith(u"WDTEXT$", [&] { return h.getWindDirection16ShortString(); });
-    page.replaceWith(u"WDDEGREES$", [&] { return nonEmpty(h.getCurrentWindDirectionAsStringInDegrees()); });
-    // Texts from outside the program (weather facts file, station driver)
-    // are escaped: they are shown, never read as HTML.
-    page.replaceWith(u"WEATHERFACT$", [&]() -> Value {
-        const Value v = nonEmpty(h.currentWeatherFact());
-        return v ? Value(HtmlText::escape(*v)) : std::nullopt;
-    });
-
-    auto key = [&](int n) -> Value { return nonEmpty(h.getDataAsString(n)); };
-    // A sample without one of the value's sources gives "N/A".
-    auto derived = [&](int selector) -> Value {
-        const std::optional<double> live = h.liveDerivedValue(selector);
-        if (!live)
-            return QStringLiteral("N/A");
-        return NumberFormat::formatFixed(h.convert(*live, 1), 1);
-    };
-    auto rose = [&](int sectors) -> Value { return h.getWindRoseData(sectors); };
-    // The current values, with "." on a page that asks for it.
-    auto value = [&](int n) -> Value {
-        const Value v = key(n);
-        return v && decimalSeparatorsFlag ? Value(withPointSeparators(*v)) : v;
-    };
-    page.replaceWith(u"CT$", [&] { return value(0); });
-    page.replaceWith(u"AT_Aus$", [&] { return derived(kSelApparentTempAus); });
-    page.replaceWith(u"AT_US$", [&] { return derived(kSelApparentTempUS); });
-    page.replaceWith(u"HUMIDEX$", [&] { return derived(kSelHumidex); });
-    page.replaceWith(u"WINDROSE8$", [&] { return rose(8); });
-    page.replaceWith(u"WINDROSE45$", [&] { return rose(45); });
-    page.replaceWith(u"CD$", [&] { return value(1); });
-    page.replaceWith(u"CWC$", [&] { return value(8); });
-    page.replaceWith(u"CW$", [&] { return value(2); });
-    page.replaceWith(u"CG$", [&] { return value(10); });
-    page.replaceWith(u"CX$", [&] { return value(3); });
-    page.replaceWith(u"CPS$", [&]() -> Value {
-        const std::optional<double> solar = h.getCurrentPotentialSolar();
-        if (!solar)
-            return std::nullopt;
-        return NumberFormat::formatFixed(*solar, 0);
-    });
-    page.replaceWith(u"CP$", [&] { return value(4); });
-    page.replaceWith(u"CR$", [&] { return value(5); });
-    page.replaceWith(u"CC$", [&]() -> Value { return HtmlText::escape(key(6).value_or(QStringLiteral("N/A"))); });
-    page.replaceWith(u"CF$", [&]() -> Value {
-        const Value v = nonEmpty(h.getCurrentForecast());
-        return v ? Value(HtmlText::escape(*v)) : std::nullopt;
-    });
-    page.replaceWith(u"CSF$", [&]() -> Value {
-        const Value v = nonEmpty(h.getCurrentShortForecast());
-        return HtmlText::escape(v.value_or(Strings::get(QStringLiteral("Not available from hardware"))));
-    });
-    page.replaceWith(u"CU$", [&] { return key(7); });
+    const QStringView name = tag.name();
+    if (!page.contains(name))
+        return;
+    const int status = m_host.webCamStatus();
+    const QString file = QString::fromLatin1(tag.picture.file);
+    QString value;
+    if (m_host.nightTimeForVideo())
+        value = offlineText();
+    else if (status == 2)
+        value = picture(file, QStringLiteral("<A HREF=\"%1\" TARGET=\"_blank\">%2</A>")
+                                  .arg(file, Strings::get(QString::fromLatin1(tag.picture.alt))));
+    else
+        value = Strings::get(QLatin1String(status == 0   ? "Skyloom was not able to find a web cam. No movie available."
+                                           : status == 1 ? "Webcam is disabled in Skyloom's preferences. No movie available."
+                                                         : "Webcam - unknown error. No movie available."));
+    if (page.replace(name, value) > 0)
+        (tag.picture.daily ? m_dailyMovieUsed : m_movieUsed) = &tag;
 }
 
-void WebTagEngine::clockAndRain(WebPage& page)
+void WebTagEngine::pictureTag(WebPage& page, const WebTag& tag)
 {
-    const WebPagesHost& h = m_host;
-    // "Clock now": the moment each tag is replaced.
-    auto clock = [] { return Clock::current().nowAsDate().toLocalTime(); };
-    auto strf = [&](const char* pattern) -> Value { return NumberFormat::strftimeC(QString::fromLatin1(pattern), clock()); };
-    page.replaceWith(u"WCAMT$", [&]() -> Value {
-        if (twentyFourHour())
-            return strf("%H:%M");
-        return twelve_hour_formatter.format(Clock::current().now());
-    });
-    page.replaceWith(u"BD$", [&]() -> Value {
-        return QString::asprintf("V%-2.2f, Build %i (64 bit)", h.version(), h.build());
-    });
-    page.replaceWith(u"BDL$", [&]() -> Value {
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return QStringLiteral("V%1, Build %2 (64 bit)").arg(locale.toString(h.version(), 'f', 2)).arg(h.build());
-    });
-    page.replaceWith(u"t12s$", [&] { return strf("%I:%M:%S %p"); });
-    page.replaceWith(u"t12$", [&] { return strf("%I:%M %p"); });
-    page.replaceWith(u"t24s$", [&] { return strf("%H:%M:%S"); });
-    page.replaceWith(u"t24$", [&] { return strf("%H:%M"); });
-    page.replaceWith(u"da$", [&] { return strf("%m/%d/%y"); });
-    page.replaceWith(u"de$", [&] { return strf("%d/%m/%y"); });
-    page.replaceWith(u"UT$", [&] { return nonEmpty(h.getUptimeString()); });
-
-    const bool inches = h.get_units(7) == 1;
-    page.replaceWith(u"RS$", [&]() -> Value {
-        const std::optional<double> storm = h.rainStormValue();
-        if (!storm)
-            return std::nullopt;
-        return NumberFormat::formatFixed(*storm, inches ? 2 : 1) + QLatin1Char(' ') + UnitsLabels::getUnitsString(7);
-    });
-    page.replaceWith(u"RSD$", [&]() -> Value {
-        const QDateTime start = h.rainStormStartDate();
-        const double storm = h.rainStormValue().value_or(0.0);
-        if (!start.isValid() || storm <= 0.005)
-            return QStringLiteral("N/A");
-        return date_formatter.format(start);
-    });
-    page.replaceWith(u"RLDi$", [&] { return Value(h.lastRainDateStringISO().value_or(QStringLiteral("N/A"))); });
-    page.replaceWith(u"RLD$", [&] { return Value(h.lastRainDateString().value_or(QStringLiteral("N/A"))); });
-}
-
-void WebTagEngine::pictures(WebPage& page)
-{
-    const bool solar = m_host.showSolarGauge();
-    auto one = [&](const PictureTag& p) {
-        const QString tag = QString::fromLatin1(p.tag);
-        if (!page.contains(tag))
-            return;
-        if (p.solar && !solar) {
-            page.replace(tag, Strings::get(QStringLiteral("Solar and U.V. gauges are disabled in Skyloom's preferences.")));
-            return;
-        }
-        const QString file = QString::fromLatin1(p.file);
-        const QString alt = Strings::get(QString::fromLatin1(p.alt));
-        // The dial elements have a blank before "/>" for the two "all" pictures.
-        const bool spaced = file.startsWith(QLatin1String("all_dials"));
-        const QString element = QStringLiteral("<img src=\"%1\" alt=\"%2\"%3/>").arg(file, alt, spaced ? QStringLiteral(" ") : QString());
-        if (page.replace(tag, picture(file, element)) > 0 && addToUploadList)
-            addToUploadList(file);
-    };
-    for (const PictureTag& p : kDials)
-        one(p);
-    for (const PictureTag& p : kGraphs)
-        one(p);
-}
-
-void WebTagEngine::locationAndUnits(WebPage& page, double now)
-{
-    Defaults& d = Defaults::sharedInstance();
-    page.replaceWith(u"Llat$", [&]() -> Value { return coordinateText(d.doubleForKey(QStringLiteral("locLatitude")), true); });
-    page.replaceWith(u"Llong$", [&]() -> Value { return coordinateText(d.doubleForKey(QStringLiteral("locLongitude")), false); });
-    const double elevation = d.doubleForKey(QStringLiteral("locElevation"));
-    page.replaceWith(u"Lelevf$", [&]() -> Value { return localNumber(elevation * 3.2808399, 0); });
-    page.replaceWith(u"Lelevm$", [&]() -> Value { return localNumber(elevation, 1); });
-    page.replaceWith(u"L$", [&]() -> Value { return HtmlText::escape(setting("Location1")); });
-    page.replaceWith(u"GN$", [&]() -> Value { return QStringLiteral("1.jpg"); });
-    page.replaceWith(u"DUTC$", [&]() -> Value {
-        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(now * 1000.0))).toUTC();
-        const QDate day = utc.date();
-        const QTime t = utc.time();
-        return QStringLiteral("%1,%2,%3,%4,%5,%6")
-            .arg(day.year()).arg(day.month()).arg(day.day()).arg(t.hour()).arg(t.minute()).arg(t.second());
-    });
-    page.replaceWith(u"D$", [&]() -> Value {
-        return (twentyFourHour() ? date_time_24_formatter : date_time_12_formatter).format(localTime(now));
-    });
-    struct Units
-    {
-        const char16_t* tag;
-        int selector;
-    };
-    static const Units kUnits[] = {{u"HEIGHTUNITS$", 16},   {u"TEMPUNITS$", 1},      {u"RAINUNITS$", 7},
-                                   {u"WINDRUNUNITS$", 13}, {u"PRESSUREUNITS$", 4}, {u"WINDSPEEDUNITS$", 5}};
-    for (const Units& u : kUnits)
-        page.replaceWith(QStringView(u.tag), [&]() -> Value { return UnitsLabels::getUnitsString(u.selector); });
-    page.replaceWith(u"COMMSFAILFLAG$", [&]() -> Value {
-        const bool fresh = m_host.commsFresh();
-        const bool stale = m_host.commsStale();
-        return QString::fromLatin1(!fresh || stale ? "1" : "0");
-    });
+    const QStringView name = tag.name();
+    if (!page.contains(name))
+        return;
+    if (tag.picture.solar && !m_host.showSolarGauge()) {
+        page.replace(name, Strings::get(QStringLiteral("Solar and U.V. gauges are disabled in Skyloom's preferences.")));
+        return;
+    }
+    if (page.replace(name, imageElement(tag.picture)) > 0 && addToUploadList)
+        addToUploadList(QString::fromLatin1(tag.picture.file));
 }
 
 void WebTagEngine::uploadMovies()
 {
     if (m_host.nightTimeForVideo())
         return;
-    auto one = [&](bool used, QString& path, const char* file) {
+    auto one = [&](const WebTag* used, QString& path) {
         if (!used)
             return;
         {
@@ -507,8 +225,8 @@ void WebTagEngine::uploadMovies()
             path.clear();
         }
         if (addToUploadList)
-            addToUploadList(QString::fromLatin1(file));
+            addToUploadList(QString::fromLatin1(used->picture.file));
     };
-    one(m_movieUsed, myMoviePath, "Skyloom1hrMovie.mp4");
-    one(m_dailyMovieUsed, myDailyMoviePath, "SkyloomDailyMovie.mp4");
+    one(m_movieUsed, myMoviePath);
+    one(m_dailyMovieUsed, myDailyMoviePath);
 }

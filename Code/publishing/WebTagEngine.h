@@ -1,8 +1,9 @@
 #pragma once
-// The web tag engine: one template's text in, the page out. The stages run in
-// one fixed order, each over the template text left by the earlier ones (see
-// WebPage: inserted values are never searched again), so a longer tag is
-// always replaced before a shorter tag that its text contains.
+// The web tag engine: one template's text in, the page out. The tags are
+// replaced in the order of their list (WebTags.h), each over the template
+// text left by the earlier ones (see WebPage: inserted values are never
+// searched again), so a longer tag is always replaced before a shorter tag
+// that its text contains.
 #include <QMutex>
 #include <QString>
 
@@ -11,6 +12,7 @@
 #include "platform/DateFormat.h"
 #include "publishing/WebPage.h"
 #include "publishing/WebPagesHost.h"
+#include "publishing/WebTags.h"
 
 // The stages with arguments (statistics queries, period tags, custom
 // pictures, counted journal entries). The engine calls them at their places
@@ -77,19 +79,20 @@ public:
     static QString coordinateText(double packed, bool latitude);
 
 private:
-    void notesWebcamAndMovies(WebPage& page);
-    void journalAndSwitches(WebPage& page);
-    void sunAndReports(WebPage& page);
-    void windAndCurrentValues(WebPage& page);
-    void clockAndRain(WebPage& page);
-    void pictures(WebPage& page);
-    void locationAndUnits(WebPage& page, double now);
+    void extensionStage(WebPage& page, WebTagStage stage);
+    void webcamTag(WebPage& page, const WebTag& tag);
+    void movieTag(WebPage& page, const WebTag& tag);
+    void pictureTag(WebPage& page, const WebTag& tag);
     void uploadMovies();
     QString picture(const QString& file, const QString& element) const;
+    QString imageElement(const WebTagPicture& picture) const;
+    static QString offlineText();
 
     const WebPagesHost& m_host;
     WebTagExtensions* m_extensions = nullptr;
-    bool m_movieUsed = false, m_dailyMovieUsed = false;
+    // The movie tags this page replaced.
+    const WebTag* m_movieUsed = nullptr;
+    const WebTag* m_dailyMovieUsed = nullptr;
     mutable QMutex m_moviesLock;
     QString myMoviePath, myDailyMoviePath;
 };

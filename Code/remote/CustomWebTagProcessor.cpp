@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QSet>
 
 #include <fmt/format.h>
 
@@ -13,6 +12,7 @@
 #include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
 #include "platform/Strings.h"
+#include "publishing/WebTags.h"
 #include "remote/RemoteController.h"
 #include "remote/RemoteLog.h"
 #include "weather/PackedCoordinate.h"
@@ -23,43 +23,81 @@ namespace {
 constexpr double kVersion = 3.3;
 constexpr int kBuild = 255;
 
-// The tags the remote web tag domain knows; those not computed here are
-// answered by the web tag engine through the controller.
-const QSet<QString>& knownTags()
-{
-    static const QSet<QString> tags = {
-        // journal and sun
-        "JOURNT$", "SUNRISELOCAL$", "SUNSETLOCAL$", "SUNRISEUTC$", "SUNSETUTC$", "DAYLIGHTTIME$", "SUNRISELOCAL1$",
-        "SUNSETLOCAL1$", "SUNRISEUTC1$", "SUNSETUTC1$", "DAYLIGHTTIME1$",
-        // statistics and climate reports
-        "ST$", "ST1$", "STRECORDS$", "STRECENT$", "STMONTHLY1$", "STMONTHLY2$", "STMONTHLY$", "STYEAROVERYEAR$",
-        "STDAILY$", "STTHISMONTHOV$", "STLASTMONTHOV$", "STNOAAMO$", "STNOAAPRMO$", "STNOAAYR$", "STNOAAPRYR$",
-        // store texts and values
-        "BTTEXT$", "DOMWDTEXT$", "WINDBEARINGFROM10$", "WINDBEARINGTO10$", "DOMWDDEGREES$", "WDDEGREES$",
-        "WEATHERFACT$",
-        // derived temperatures, wind rose, solar
-        "AT_Aus$", "AT_US$", "HUMIDEX$", "WINDROSE8$", "WINDROSE45$", "CPS$",
-        // key strings
-        "CC$", "CD$", "CG$", "CP$", "CR$", "CT$", "CW$", "CWC$", "CX$", "CU$",
-        // forecast and version
-        "CF$", "CSF$", "BD$", "BDL$",
-        // times and dates
-        "t12s$", "t12$", "t24s$", "t24$", "da$", "de$", "D$", "DUTC$",
-        // uptime and rain
-        "UT$", "RS$", "RSD$", "RLDi$", "RLD$",
-        // location
-        "Llat$", "Llong$", "Lelevf$", "Lelevm$", "L$",
-        // units and communications
-        "HEIGHTUNITS$", "TEMPUNITS$", "RAINUNITS$", "WINDRUNUNITS$", "PRESSUREUNITS$", "WINDSPEEDUNITS$",
-        "COMMSFAILFLAG$"};
-    return tags;
-}
-
 OptionalText nonEmpty(const QString& text) { return text.isEmpty() ? std::nullopt : OptionalText(text); }
 
 QString systemClock(const char* pattern)
 {
     return NumberFormat::strftimeC(QString::fromLatin1(pattern), QDateTime::currentDateTime());
+}
+
+// The tags this domain computes itself (marked so in the list); the others
+// it knows are answered by the page engine through the controller.
+struct OwnTag
+{
+    const char16_t* tag;
+    OptionalText (*value)();
+};
+
+Defaults& settings() { return Defaults::sharedInstance(); }
+const WeatherAlgorithms& sun() { return WeatherAlgorithms::sharedInstance(); }
+
+const OwnTag kOwnTags[] = {
+    {u"BD$", [] { return OptionalText(CustomWebTagProcessor::buildText(false)); }},
+    {u"BDL$", [] { return OptionalText(CustomWebTagProcessor::buildText(true)); }},
+    {u"Llat$",
+     [] { return OptionalText(CustomWebTagProcessor::coordinateText(settings().doubleForKey(QStringLiteral("locLatitude")), true)); }},
+    {u"Llong$",
+     [] { return OptionalText(CustomWebTagProcessor::coordinateText(settings().doubleForKey(QStringLiteral("locLongitude")), false)); }},
+    {u"Lelevf$",
+     [] {
+         return OptionalText(QString::fromStdString(
+             fmt::format("{:.0f}", settings().doubleForKey(QStringLiteral("locElevation")) * 3.2808399)));
+     }},
+    {u"Lelevm$",
+     [] { return OptionalText(QString::fromStdString(fmt::format("{:.1f}", settings().doubleForKey(QStringLiteral("locElevation"))))); }},
+    {u"L$", [] { return nonEmpty(settings().stringForKey(QStringLiteral("Location1"))); }},
+    {u"t12s$", [] { return OptionalText(systemClock("%I:%M:%S %p")); }},
+    {u"t12$", [] { return OptionalText(systemClock("%I:%M %p")); }},
+    {u"t24s$", [] { return OptionalText(systemClock("%H:%M:%S")); }},
+    {u"t24$", [] { return OptionalText(systemClock("%H:%M")); }},
+    {u"da$", [] { return OptionalText(systemClock("%m/%d/%y")); }},
+    {u"de$", [] { return OptionalText(systemClock("%d/%m/%y")); }},
+    {u"D$",
+     [] {
+         const bool twentyFour = settings().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+         return OptionalText(DateFormat::format(Clock::current().now(), twentyFour ? QStringLiteral("d MMM yyyy HH:mm")
+                                                                                  : QStringLiteral("d MMM yyyy h:mm a")));
+     }},
+    {u"DUTC$",
+     [] {
+         const QDateTime utc = QDateTime::fromMSecsSinceEpoch(qint64(Clock::current().now() * 1000.0), Qt::UTC);
+         return OptionalText(QStringLiteral("%1,%2,%3,%4,%5,%6")
+                                 .arg(utc.date().year())
+                                 .arg(utc.date().month())
+                                 .arg(utc.date().day())
+                                 .arg(utc.time().hour())
+                                 .arg(utc.time().minute())
+                                 .arg(utc.time().second()));
+     }},
+    {u"SUNRISELOCAL$", [] { return nonEmpty(sun().getSunRiseLocalString()); }},
+    {u"SUNSETLOCAL$", [] { return nonEmpty(sun().getSunSetLocalString()); }},
+    {u"SUNRISEUTC$", [] { return nonEmpty(sun().getSunRiseUTCString()); }},
+    {u"SUNSETUTC$", [] { return nonEmpty(sun().getSunSetUTCString()); }},
+    {u"DAYLIGHTTIME$", [] { return nonEmpty(sun().getDaylightHoursString()); }},
+    {u"SUNRISELOCAL1$", [] { return nonEmpty(sun().getSunRiseLocalString1()); }},
+    {u"SUNSETLOCAL1$", [] { return nonEmpty(sun().getSunSetLocalString1()); }},
+    {u"SUNRISEUTC1$", [] { return nonEmpty(sun().getSunRiseUTCString1()); }},
+    {u"SUNSETUTC1$", [] { return nonEmpty(sun().getSunSetUTCString1()); }},
+    {u"DAYLIGHTTIME1$", [] { return nonEmpty(sun().getDaylightHoursString1()); }},
+    {u"CPS$", [] { return OptionalText(QString::fromStdString(fmt::format("{:.0f}", sun().getPotentialSolarRad()))); }},
+};
+
+const OwnTag* ownTag(QStringView tag)
+{
+    for (const OwnTag& own : kOwnTags)
+        if (tag == QStringView(own.tag))
+            return &own;
+    return nullptr;
 }
 
 } // namespace
@@ -70,7 +108,11 @@ CustomWebTagProcessor& CustomWebTagProcessor::sharedInstance()
     return processor;
 }
 
-bool CustomWebTagProcessor::isKnownTag(const QString& tag) { return knownTags().contains(tag); }
+bool CustomWebTagProcessor::isKnownTag(const QString& tag)
+{
+    const WebTag* known = WebTags::find(tag);
+    return known && known->remote != WebTagRemote::None;
+}
 
 QString CustomWebTagProcessor::coordinateText(double packed, bool latitude)
 {
@@ -100,7 +142,8 @@ OptionalText CustomWebTagProcessor::processQuery(RemoteController& controller, c
 OptionalText CustomWebTagProcessor::processTag(RemoteController& controller, const QString& tag, int& error)
 {
     error = 0;
-    if (!isKnownTag(tag)) {
+    const WebTag* known = WebTags::find(tag);
+    if (!known || known->remote == WebTagRemote::None) {
         // A statistics query: "STAT$" and the query up to the next "$".
         static const QString kStat = QStringLiteral("STAT$");
         const qsizetype at = tag.indexOf(kStat);
@@ -112,71 +155,10 @@ OptionalText CustomWebTagProcessor::processTag(RemoteController& controller, con
         return controller.statQueryResult(tag.mid(at + kStat.size(), end - at - kStat.size()));
     }
 
-    Defaults& d = Defaults::sharedInstance();
-    const WeatherAlgorithms& sun = WeatherAlgorithms::sharedInstance();
-    if (tag == u"BD$")
-        return buildText(false);
-    if (tag == u"BDL$")
-        return buildText(true);
-    if (tag == u"Llat$")
-        return coordinateText(d.doubleForKey(QStringLiteral("locLatitude")), true);
-    if (tag == u"Llong$")
-        return coordinateText(d.doubleForKey(QStringLiteral("locLongitude")), false);
-    if (tag == u"Lelevf$")
-        return QString::fromStdString(fmt::format("{:.0f}", d.doubleForKey(QStringLiteral("locElevation")) * 3.2808399));
-    if (tag == u"Lelevm$")
-        return QString::fromStdString(fmt::format("{:.1f}", d.doubleForKey(QStringLiteral("locElevation"))));
-    if (tag == u"L$")
-        return nonEmpty(d.stringForKey(QStringLiteral("Location1")));
-    if (tag == u"t12s$")
-        return systemClock("%I:%M:%S %p");
-    if (tag == u"t12$")
-        return systemClock("%I:%M %p");
-    if (tag == u"t24s$")
-        return systemClock("%H:%M:%S");
-    if (tag == u"t24$")
-        return systemClock("%H:%M");
-    if (tag == u"da$")
-        return systemClock("%m/%d/%y");
-    if (tag == u"de$")
-        return systemClock("%d/%m/%y");
-    if (tag == u"D$") {
-        const bool twentyFour = d.integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
-        return DateFormat::format(Clock::current().now(), twentyFour ? QStringLiteral("d MMM yyyy HH:mm")
-                                                                     : QStringLiteral("d MMM yyyy h:mm a"));
+    if (known->remote == WebTagRemote::Own) {
+        if (const OwnTag* own = ownTag(tag))
+            return own->value();
     }
-    if (tag == u"DUTC$") {
-        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(qint64(Clock::current().now() * 1000.0), Qt::UTC);
-        return QStringLiteral("%1,%2,%3,%4,%5,%6")
-            .arg(utc.date().year())
-            .arg(utc.date().month())
-            .arg(utc.date().day())
-            .arg(utc.time().hour())
-            .arg(utc.time().minute())
-            .arg(utc.time().second());
-    }
-    if (tag == u"SUNRISELOCAL$")
-        return nonEmpty(sun.getSunRiseLocalString());
-    if (tag == u"SUNSETLOCAL$")
-        return nonEmpty(sun.getSunSetLocalString());
-    if (tag == u"SUNRISEUTC$")
-        return nonEmpty(sun.getSunRiseUTCString());
-    if (tag == u"SUNSETUTC$")
-        return nonEmpty(sun.getSunSetUTCString());
-    if (tag == u"DAYLIGHTTIME$")
-        return nonEmpty(sun.getDaylightHoursString());
-    if (tag == u"SUNRISELOCAL1$")
-        return nonEmpty(sun.getSunRiseLocalString1());
-    if (tag == u"SUNSETLOCAL1$")
-        return nonEmpty(sun.getSunSetLocalString1());
-    if (tag == u"SUNRISEUTC1$")
-        return nonEmpty(sun.getSunRiseUTCString1());
-    if (tag == u"SUNSETUTC1$")
-        return nonEmpty(sun.getSunSetUTCString1());
-    if (tag == u"DAYLIGHTTIME1$")
-        return nonEmpty(sun.getDaylightHoursString1());
-    if (tag == u"CPS$")
-        return QString::fromStdString(fmt::format("{:.0f}", sun.getPotentialSolarRad()));
     // Everything else reads the sources of the web pages.
     return controller.webTagValue(tag);
 }

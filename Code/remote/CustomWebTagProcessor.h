@@ -15,7 +15,8 @@ public:
     // none (the connection reports -2).
     OptionalText processTag(RemoteController& controller, const QString& tag, int& error);
 
-    // The tags this domain answers (STAT$ queries aside).
+    // The tags this domain answers (STAT$ queries aside): those the web tag
+    // list marks for it.
     static bool isKnownTag(const QString& tag);
     // "20° 0' 30"S": a packed coordinate setting in degrees, minutes and
     // seconds with its hemisphere.

@@ -11,6 +11,7 @@
 #include "RemoteTestSupport.h"
 #include "platform/Defaults.h"
 #include "platform/GifWriter.h"
+#include "publishing/WebTags.h"
 #include "remote/CustomWebTagProcessor.h"
 #include "remote/DataProcessor.h"
 #include "remote/ImageProcessor.h"
@@ -330,6 +331,39 @@ TEST_F(WebTagQueries, EngineTagsStatQueriesAndUnknownTags)
     EXPECT_EQ(tags.processTag(c, "STAT$MAX,TEMP,TODAY$", error), QStringLiteral("result of MAX,TEMP,TODAY"));
     EXPECT_EQ(tags.processTag(c, "STAT$MAX,TEMP,TODAY", error), QString());
     EXPECT_EQ(error, -1);
+}
+
+// Each tag of the web tag list is answered by the side the list names: the
+// page engine through the controller, or this domain itself; the rest are
+// unknown here.
+TEST_F(WebTagQueries, EveryListedTagIsAnsweredByItsSide)
+{
+    CustomWebTagProcessor& tags = CustomWebTagProcessor::sharedInstance();
+    for (const WebTag& tag : WebTags::all()) {
+        if (tag.isFamily())
+            continue;
+        const QString name = tag.name().toString();
+        SCOPED_TRACE(name.toStdString());
+        FakeRemoteController c;
+        c.tagValue = QStringLiteral("engine value");
+        int error = 99;
+        const OptionalText reply = tags.processTag(c, name, error);
+        switch (tag.remote) {
+        case WebTagRemote::Engine:
+            EXPECT_EQ(c.askedTag, name);
+            EXPECT_EQ(reply, QStringLiteral("engine value"));
+            EXPECT_EQ(error, 0);
+            break;
+        case WebTagRemote::Own:
+            EXPECT_TRUE(c.askedTag.isEmpty());
+            EXPECT_EQ(error, 0);
+            break;
+        case WebTagRemote::None:
+            EXPECT_TRUE(c.askedTag.isEmpty());
+            EXPECT_EQ(error, -1);
+            break;
+        }
+    }
 }
 
 } // namespace
