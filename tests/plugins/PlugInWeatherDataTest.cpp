@@ -42,9 +42,9 @@ protected:
 
     // The statistics and the periods: this month from sample 3000, this year
     // from 200000; every query and STAT$ text recorded.
-    struct Context : AppPlugInHostContext
+    struct HostContext : AppPlugInHostContext
     {
-        explicit Context(PlugInWeatherDataTest& t) : t(t) {}
+        explicit HostContext(PlugInWeatherDataTest& t) : t(t) {}
         QString scriptedConditions() override { return t.scripted; }
         bool hasFirstSampleBeenTaken() override { return t.firstSample; }
         std::optional<qint64> monthlyStartIndex() override { return 3000; }
@@ -67,7 +67,7 @@ protected:
             return QStringLiteral("42.0");
         }
         PlugInWeatherDataTest& t;
-    } context{*this};
+    } hostContext{*this};
 
     void SetUp() override
     {
@@ -103,7 +103,7 @@ protected:
         ASSERT_TRUE(station->startThread("Scripted Station"));
         station->calibration().setEntries({});
 
-        host = std::make_unique<AppPlugInManager>(context, station.get(), store.get());
+        host = std::make_unique<AppPlugInManager>(hostContext, station.get(), store.get());
         api = host->programServices();
     }
 
