@@ -35,9 +35,7 @@ struct Station
                                                         {10, 5, 8, 1013, 12, 180, 0, 80, 45, 21, 300, 2}));
         host->connectToStation(QStringLiteral("Scripted Station"), fx, QString());
         host->startThread(QStringLiteral("Scripted Station"));
-        ChannelInterfaceContext ictx;
-        ictx.sampleValueMinutesAgo = [](SampleField, int member, qint64) { return 7.0 + member; };
-        channels = std::make_unique<ChannelInterface>(host.get(), ictx);
+        channels = std::make_unique<ChannelInterface>(host.get(), &stored);
         live = std::make_unique<ChannelLiveData>(source);
     }
     // The station's channels with fixed text, changes and rain.
@@ -56,6 +54,10 @@ struct Station
     {
         double convert(double v, int sel) override { return sel == 1 ? v * 1.8 + 32 : v; }
     } ctx;
+    struct Stored : ChannelInterfaceContext
+    {
+        double sampleValueMinutesAgo(SampleField, int member, qint64) override { return 7.0 + member; }
+    } stored;
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> channels;
     Source source{*this};

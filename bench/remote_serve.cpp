@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     sharing.Init();
     RemoteProcessors processors;
     processors.discovery = &DiscoveryProcessor::sharedInstance();
-    RemoteControlServer server([&] { return sharing.getSLController(); }, Paths::resource(QStringLiteral("Web")),
+    RemoteControlServer server(sharing, Paths::resource(QStringLiteral("Web")),
                                processors);
     if (!server.start(QHostAddress::LocalHost, 0, nullptr, false) || sharing.port() == 0)
         return 1;

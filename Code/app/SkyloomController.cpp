@@ -65,6 +65,8 @@
 #include "store/SkyloomDataManager.h"
 #include "app/StationHostAdapter.h"
 #include "app/StoreHostAdapter.h"
+#include "app/MailHostAdapter.h"
+#include "app/AppPlugInHostAdapter.h"
 #include "platform/PowerEvents.h"
 #include "platform/Strings.h"
 #include "platform/WorkerThread.h"

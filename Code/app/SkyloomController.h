@@ -84,6 +84,8 @@ class QueryDialog;
 class PrintSelectionDialog;
 struct StatsWindowsState;
 class StoreHostAdapter;
+class MailHostAdapter;
+class AppPlugInHostAdapter;
 class StationHostAdapter;
 class StationPlugInArchive;
 class StationPlugInManager;
@@ -301,7 +303,6 @@ struct SkyloomHooks
     std::function<void()> resetMail;
 
     // What the application plug-in host asks of other subsystems.
-    PlugInWeatherContext plugInWeather;               // statistics, export periods, STAT$ tags
     std::function<void(const QString& path, int kind)> ftpThis;
     // The journal's HTML of every entry of a location ("" when none); any thread.
     std::function<QString(int location)> generateJournalHTML;
@@ -374,6 +375,8 @@ class SkyloomController : public QObject
     friend class StoreHostAdapter;
     friend class StationHostAdapter;
     friend class CommsSetupAdapter;
+    friend class MailHostAdapter;
+    friend class AppPlugInHostAdapter;
 public:
     using WorkerFactory = std::function<std::unique_ptr<Worker>(SkyloomController& controller)>;
 
@@ -1059,9 +1062,11 @@ private:
     bool m_storeShowedUpdateDialog = false;
     std::unique_ptr<SkyloomDataManager> SLDataManager1;
     std::unique_ptr<StoreHostAdapter> m_storeHost;  // what the store was given
+    std::unique_ptr<MailHostAdapter> m_mailHost;    // what the mail service was given
     std::unique_ptr<StationPlugInArchive> m_stationArchive;
     SyntheticChannelManager* m_synth = nullptr;
     SynthChannelWindow* m_synthWindow = nullptr;
+    std::unique_ptr<AppPlugInHostAdapter> m_appPlugInHost;  // outlives the host below
     AppPlugInManager* m_appPlugIns = nullptr;
     AppPlugInToolMenu* m_toolMenu = nullptr;
     std::unique_ptr<StationHostAdapter> m_stationHostContext;  // outlives the host below

@@ -8,7 +8,6 @@
 
 #include "datatools/DataExport.h"
 #include "datatools/DataViewer.h"
-#include "datatools/ExportPeriods.h"
 #include "datatools/ScheduledExport.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
@@ -123,16 +122,5 @@ void SkyloomController::installDataToolsHooks()
     h.forceDataEditorRedraw = [state] {
         if (state->viewer)
             state->viewer->forceUpdate();
-    };
-    h.plugInWeather.populateQueryTimes = [this](const QString& period, qint64* older, qint64* newer) {
-        SkyloomDataManager* store = SLDataManager1.get();
-        ExportPeriods::Range r;
-        if (!store || !ExportPeriods::populateQueryTimes(period, *store, &r))
-            return false;
-        if (older)
-            *older = r.older;
-        if (newer)
-            *newer = r.newer;
-        return true;
     };
 }

@@ -30,9 +30,7 @@ private:
 void SkyloomController::installQueriesHooks()
 {
     // Made here, on the main thread, before any thread can ask.
-    m_hooks.plugInWeather.getQueryResult = [queries = statQueries()](const QString& inside) {
-        return queries->getQueryResult(inside);
-    };
+    statQueries();
     m_hooks.getJournal = [this, previous = m_hooks.getJournal] {
         if (previous)
             previous();

@@ -410,9 +410,8 @@ void SkyloomController::installRemoteServers()
         processors.webtag = &CustomWebTagProcessor::sharedInstance();
         processors.data = &DataProcessor::sharedInstance();
         processors.image = &ImageProcessor::sharedInstance();
-        m_rcpServer = std::make_unique<RemoteControlServer>(
-            [] { return BonjourSharingController::sharedInstance().getSLController(); },
-            Paths::resource(QStringLiteral("Web")), processors);
+        m_rcpServer = std::make_unique<RemoteControlServer>(BonjourSharingController::sharedInstance(),
+                                                            Paths::resource(QStringLiteral("Web")), processors);
         QString error;
         if (!m_rcpServer->start(QHostAddress::Any, RemoteControlServer::kPort, &error))
             SL_DIAG(QStringLiteral("Error starting RCP Server: %1").arg(error));

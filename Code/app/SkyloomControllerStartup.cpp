@@ -37,6 +37,7 @@
 #include "app/SkyloomToolManager.h"
 #include "app/StationHostAdapter.h"
 #include "app/StoreHostAdapter.h"
+#include "app/MailHostAdapter.h"
 #include "station/StationPlugInArchive.h"
 #include "station/StationPlugInManager.h"
 #include "station/SamplePipeline.h"
@@ -446,35 +447,8 @@ void SkyloomController::makeSampleStore()
 
 void SkyloomController::wireMailService()
 {
-    MailManager::Hooks hooks = MailManager::hooks();
-    hooks.setEmailFail = [this](bool failed) { email_fail = failed; };
-    MailDataSource& data = hooks.data;
-    data.dataConvertedAtIndex = [this](int selector, qint64 index) {
-        return SLDataManager1 ? SLDataManager1->get_data_converted_at_index(selector, index) : -10000.0;
-    };
-    data.units = [](int selector) { return Units::get_units(selector); };
-    data.currentTemperatureInUnits = [this](bool fahrenheit) {
-        if (!SLDataManager1)
-            return -10000.0;
-        const double t = SLDataManager1->current_raw_temperature;
-        return fahrenheit ? Units::convert(t, kSelTemperature) : t;
-    };
-    data.realTimeDataConverted = [this](int selector) {
-        return m_stationHost ? m_stationHost->getRealTimeDataConverted(selector) : -10000.0;
-    };
-    data.unitsString = [](int selector) { return UnitsLabels::getUnitsString(selector); };
-    data.currentConditions = [this](int location) { return get_current_str(location); };
-    data.currentForecast = [this] { return m_stationHost ? m_stationHost->getForecastString() : QString(); };
-    data.currentShortForecast = [this] {
-        return m_stationHost ? m_stationHost->getShortForecastString() : QString();
-    };
-    data.dailyRecordsAttachmentPath = [this] {
-        return m_hooks.dailyRecordsAttachmentPath ? m_hooks.dailyRecordsAttachmentPath() : QString();
-    };
-    data.monthlyRecordsAttachmentPath = [this] {
-        return m_hooks.monthlyRecordsAttachmentPath ? m_hooks.monthlyRecordsAttachmentPath() : QString();
-    };
-    MailManager::setHooks(hooks);
+    m_mailHost = std::make_unique<MailHostAdapter>(*this);
+    MailManager::setHost(m_mailHost.get());
 }
 
 void SkyloomController::launchStationDriverManager()

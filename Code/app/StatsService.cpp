@@ -273,12 +273,6 @@ void StatsService::install()
             *maximum = r.items[item].max;
             return true;
         };
-    if (!h.plugInWeather.handleQuery)
-        h.plugInWeather.handleQuery = [this](int queryType, qint64 selector, qint64 older, qint64 newer) {
-            return answerPlugInQuery(*m_manager, queryType, selector, older, newer);
-        };
-    if (!h.plugInWeather.monthlyStartIndex)
-        h.plugInWeather.monthlyStartIndex = [this] { return qint64(m_manager->getMonthlyStartIndex()); };
     if (!h.launchRainEditController)
         h.launchRainEditController = [this] { launchRainEditController(); };
     if (!h.launchSnowEditController)

@@ -40,7 +40,8 @@ struct RetiredInstances
 RetiredInstances g_retired;
 
 std::mutex g_configLock;
-MailManager::Hooks g_hooks;
+MailHost g_builtInHost;
+MailHost* g_host = nullptr;
 QString g_scriptPath;
 int g_timeLimitMs = 180000;
 
@@ -82,16 +83,88 @@ void MailManager::reset()
     g_current = nullptr;
 }
 
-void MailManager::setHooks(const Hooks& hooks)
+void MailManager::setHost(MailHost* host)
 {
     std::lock_guard<std::mutex> g(g_configLock);
-    g_hooks = hooks;
+    g_host = host;
 }
 
-MailManager::Hooks MailManager::hooks()
+MailHost& MailManager::host()
 {
     std::lock_guard<std::mutex> g(g_configLock);
-    return g_hooks;
+    return g_host ? *g_host : g_builtInHost;
+}
+
+// ---------------------------------------------------------------------------
+// The built-in answers
+
+void MailHost::logEntry(const QString& text)
+{
+    UserLog::post(text);
+}
+
+void MailHost::setEmailFail(bool) {}
+
+QString MailHost::password()
+{
+    QString password;
+    Keychain::sharedInstance().readPassword(QStringLiteral("emailPassword"), &password);
+    return password;
+}
+
+QString MailHost::localized(const QString& key)
+{
+    return Strings::get(key);
+}
+
+double MailHost::dataConvertedAtIndex(int, qint64)
+{
+    return -10000.0;
+}
+
+int MailHost::units(int)
+{
+    return 0;
+}
+
+double MailHost::currentTemperatureInUnits(bool)
+{
+    return -10000.0;
+}
+
+double MailHost::realTimeDataConverted(int)
+{
+    return -10000.0;
+}
+
+QString MailHost::unitsString(int)
+{
+    return QString();
+}
+
+QString MailHost::currentConditions(int)
+{
+    return QString();
+}
+
+QString MailHost::currentForecast()
+{
+    return QString();
+}
+
+QString MailHost::currentShortForecast()
+{
+    return QString();
+}
+
+QString MailHost::dailyRecordsAttachmentPath()
+{
+    return QString();
+}
+
+QString MailHost::monthlyRecordsAttachmentPath()
+{
+    return QString();
 }
 
 void MailManager::setScriptPath(const QString& path)
@@ -292,7 +365,7 @@ QString MailManager::classifyFailure(const QString& output)
 bool MailManager::sendEmail(const MailRequest& request)
 {
     const QString body = stampedBody(request.content, Clock::current().now());
-    const Hooks h = hooks();
+    MailHost& h = host();
     const QString script = scriptPath();
     const int limit = sendTimeLimitMs();
 
@@ -305,12 +378,8 @@ bool MailManager::sendEmail(const MailRequest& request)
     const bool auth = d.boolForKey(QStringLiteral("emailAuth"));
     const qint64 port = d.integerForKey(QStringLiteral("emailSMTPPort"));
     QString password;
-    if (auth) {
-        if (h.password)
-            password = h.password();
-        else
-            Keychain::sharedInstance().readPassword(QStringLiteral("emailPassword"), &password);
-    }
+    if (auth)
+        password = h.password();
 
     // The seventh argument stays empty: the password goes on standard input.
     const QStringList args{sender,
@@ -400,8 +469,7 @@ bool MailManager::sendEmail(const MailRequest& request)
     if (m_quitDeadlineMs.load() != 0)
         SL_DIAG(QStringLiteral("Mail: result of the send at quit (\"%1\"): %2")
                     .arg(request.subject, success ? QStringLiteral("No error.") : failureText));
-    if (h.setEmailFail)
-        h.setEmailFail(!success);
+    h.setEmailFail(!success);
     return success;
 }
 
@@ -413,11 +481,7 @@ bool MailManager::sendLogMessage(const QString& text)
 
 void MailManager::log(const QString& text) const
 {
-    const Hooks h = hooks();
-    if (h.logEntry)
-        h.logEntry(text);
-    else
-        UserLog::post(text);
+    host().logEntry(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -425,12 +489,7 @@ void MailManager::log(const QString& text) const
 
 QString MailManager::localized(const QString& key)
 {
-    const Hooks h = hooks();
-    if (h.stringLookup) {
-        const QString entry = h.stringLookup(key);
-        return entry.isEmpty() ? key : entry;
-    }
-    return Strings::get(key);
+    return host().localized(key);
 }
 
 QString MailManager::formatText(const QString& key, const QString& builtIn, const QVariantList& args)

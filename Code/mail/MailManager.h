@@ -20,27 +20,42 @@ struct MailRequest
     QString attach_path;
 };
 
-// What the composed mails read from the store, the station and the statistics.
-// Every member is optional; a missing one answers "nothing" (-10000, "" ...).
-struct MailDataSource
+// How the mail service reaches the rest of the program. Every method has a
+// default body: the answer the service gives on its own (the user log, the
+// keychain, the string table; "nothing" - -10000 or "" - for what the mails
+// read). Called from the sending thread and from the composing callers.
+class MailHost
 {
+public:
+    virtual ~MailHost() = default;
+
+    // A user-log entry. Called from any thread; must not block (default: UserLog::post).
+    virtual void logEntry(const QString& text);
+    // The controller's setEmailFail:. Called from the sending thread.
+    virtual void setEmailFail(bool failed);
+    // The SMTP password (default: keychain account "emailPassword").
+    virtual QString password();
+    // The string table's text for `key`, or the key itself (default: Strings).
+    virtual QString localized(const QString& key);
+
+    // ---- what the composed mails read ----
     // get_data_converted_at_index:index: - a stored value in the user's units.
-    std::function<double(int selector, qint64 index)> dataConvertedAtIndex;
+    virtual double dataConvertedAtIndex(int selector, qint64 index);
     // get_units: - the user's unit choice for a DataSelector.
-    std::function<int(int selector)> units;
+    virtual int units(int selector);
     // get_current_temperature_in_units: - the outside temperature, °C or °F.
-    std::function<double(bool fahrenheit)> currentTemperatureInUnits;
+    virtual double currentTemperatureInUnits(bool fahrenheit);
     // getRealTimeDataConverted: and getUnitsString: of the controller.
-    std::function<double(int selector)> realTimeDataConverted;
-    std::function<QString(int selector)> unitsString;
+    virtual double realTimeDataConverted(int selector);
+    virtual QString unitsString(int selector);
     // get_current_str: - the conditions text of a location.
-    std::function<QString(int location)> currentConditions;
+    virtual QString currentConditions(int location);
     // getCurrentForecast / getCurrentShortForecast of the driver host.
-    std::function<QString()> currentForecast;
-    std::function<QString()> currentShortForecast;
+    virtual QString currentForecast();
+    virtual QString currentShortForecast();
     // Paths of the latest daily and monthly report PDFs ("" when none).
-    std::function<QString()> dailyRecordsAttachmentPath;
-    std::function<QString()> monthlyRecordsAttachmentPath;
+    virtual QString dailyRecordsAttachmentPath();
+    virtual QString monthlyRecordsAttachmentPath();
 };
 
 // The e-mail service. Every mail of the program goes through sendEmail(): it
@@ -57,31 +72,16 @@ struct MailDataSource
 class MailManager
 {
 public:
-    // How the service reaches the rest of the program. Installed once; every
-    // instance (also the fresh one after reset()) uses the same hooks.
-    struct Hooks
-    {
-        // A user-log entry. Called from any thread; must not block
-        // (default: UserLog::post).
-        std::function<void(const QString&)> logEntry;
-        // The controller's setEmailFail:. Called from the sending thread.
-        std::function<void(bool)> setEmailFail;
-        // The SMTP password (keychain account "emailPassword").
-        std::function<QString()> password;
-        // The string table: the entry for a key, or "" when it has none
-        // (default: Strings).
-        std::function<QString(const QString&)> stringLookup;
-        // What the composed mails read.
-        MailDataSource data;
-    };
-
     static MailManager& sharedInstance();
     // Forgets the current instance; the next sharedInstance() makes a fresh one
     // with the same controller. The old one finishes its queued sends.
     static void reset();
 
-    static void setHooks(const Hooks& hooks);
-    static Hooks hooks();
+    // The host every instance (also the fresh one after reset()) uses; nullptr
+    // restores the built-in answers. The caller owns it and keeps it alive
+    // until it is replaced and no send that may use it is still running.
+    static void setHost(MailHost* host);
+    static MailHost& host();
 
     // The script to run (default: Support_Applications/send_email3.py of the
     // resources) and the time a send may take before the script is killed.

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kMissing = -10000.0;
-
 // Rounds to a whole number; an exact half goes toward zero, NaN gives 0.
 double roundHalfTowardZero(double x)
 {
@@ -122,12 +120,12 @@ QString MailManager::createDataForLocation(int location)
 QString MailManager::getDataString(int selector, int where)
 {
     Q_UNUSED(where);
-    const auto source = hooks().data.dataConvertedAtIndex;
+    MailHost& source = host();
     std::string out;
     out.reserve(1440 * 8);
     int count = 0;
     for (qint64 index = 1439; index >= 0; --index) {
-        double v = source ? source(selector, index) : kMissing;
+        double v = source.dataConvertedAtIndex(selector, index);
         if (selector != 4)
             v = roundHalfTowardZero(v);
         fmt::format_to(std::back_inserter(out), "{:.16g}", v);
@@ -150,11 +148,11 @@ void MailManager::send_data(const QString& address, const QString& text)
 void MailManager::send_24_hour_test(const QString& address)
 {
     const QString userText = setting("UserText");
-    const MailDataSource data = hooks().data;
+    MailHost& data = host();
 
     // A report that could not be written has no path: the mail says so
     // rather than attach an older or broken file.
-    const QString dailyPath = data.dailyRecordsAttachmentPath ? data.dailyRecordsAttachmentPath() : QString();
+    const QString dailyPath = data.dailyRecordsAttachmentPath();
     const QString dailyBody =
         dailyPath.isEmpty()
             ? formatText(QStringLiteral("mail1missing"),
@@ -174,7 +172,7 @@ void MailManager::send_24_hour_test(const QString& address)
     const double soon = Clock::current().now() + 10800.0;
     if (QDateTime::fromMSecsSinceEpoch(qint64(soon * 1000.0)).toLocalTime().date().day() != 1)
         return;
-    const QString monthlyPath = data.monthlyRecordsAttachmentPath ? data.monthlyRecordsAttachmentPath() : QString();
+    const QString monthlyPath = data.monthlyRecordsAttachmentPath();
     const QString monthlyBody =
         monthlyPath.isEmpty()
             ? formatText(QStringLiteral("mail2missing"),
@@ -194,9 +192,9 @@ void MailManager::send_24_hour_test(const QString& address)
 
 void MailManager::send_forecast(const QString& address)
 {
-    const MailDataSource data = hooks().data;
-    const QString forecast = data.currentForecast ? data.currentForecast() : QString();
-    const QString shortForecast = data.currentShortForecast ? data.currentShortForecast() : QString();
+    MailHost& data = host();
+    const QString forecast = data.currentForecast();
+    const QString shortForecast = data.currentShortForecast();
     const QString userText = setting("UserText");
     QString body;
     if (!shortForecast.isEmpty())
@@ -233,9 +231,9 @@ struct IceTexts
 
 static bool sendIceMail(MailManager& m, const IceTexts& t, const QString& address, const QString& location)
 {
-    const MailDataSource data = MailManager::hooks().data;
-    const bool metric = (data.units ? data.units(1) : 0) == 0;
-    const double temperature = data.currentTemperatureInUnits ? data.currentTemperatureInUnits(!metric) : kMissing;
+    MailHost& data = MailManager::host();
+    const bool metric = data.units(1) == 0;
+    const double temperature = data.currentTemperatureInUnits(!metric);
     const QString key = QString::fromLatin1(metric ? t.celsiusKey : t.fahrenheitKey);
     QString builtIn = QString::fromUtf8(t.builtIn);
     builtIn.replace(QStringLiteral("{unit}"), metric ? QStringLiteral("°C") : QStringLiteral("°F"));
@@ -272,9 +270,9 @@ bool MailManager::ice_email_alert(const QString& address, int where, bool logFai
 
 bool MailManager::rain_email_alert(const QString& address, int where)
 {
-    const MailDataSource data = hooks().data;
-    const double rate = data.realTimeDataConverted ? data.realTimeDataConverted(7) : kMissing;
-    const QString units = data.unitsString ? data.unitsString(7) : QString();
+    MailHost& data = host();
+    const double rate = data.realTimeDataConverted(7);
+    const QString units = data.unitsString(7);
     const QString rateText = QString::fromStdString(fmt::format("{:.2f} ", rate)) + units + QStringLiteral("/h");
     const QString body = formatText(
         QStringLiteral("rain1"),
@@ -289,9 +287,9 @@ bool MailManager::rain_email_alert(const QString& address, int where)
 
 bool MailManager::clear_sky_email_alert(const QString& address, int where)
 {
-    const MailDataSource data = hooks().data;
+    MailHost& data = host();
     const QString when = formatTime(QStringLiteral("%H:%M:%S %d-%b-%y"), Clock::current().now());
-    const QString conditions = data.currentConditions ? data.currentConditions(where) : QString();
+    const QString conditions = data.currentConditions(where);
     const QString body = formatText(
         QStringLiteral("clear1"),
         QStringLiteral("Message from Skyloom.\n\n***Clear Sky Alert for %@***\n\nThe sky is clear at %@.\n\n"

@@ -21,11 +21,6 @@ Defaults& settings()
     return Defaults::sharedInstance();
 }
 
-QString text(const std::function<QString()>& hook)
-{
-    return hook ? hook() : QString();
-}
-
 } // namespace
 
 AppPlugInHostServices::AppPlugInHostServices(AppPlugInManager* host, AppPlugIn* owner)
@@ -93,10 +88,7 @@ bool AppPlugInHostServices::FTPUsingCustomWebSettings(const QString& path)
         return true;
     AppPlugInManager* host = m_host;
     host->onMainThread([host, path] {
-        if (host->context().ftpThis)
-            host->context().ftpThis(path, AppPlugInManager::kCustomWebUploadKind);
-        else
-            SL_DIAG(QStringLiteral("AppPlugInManager: no upload service for %1").arg(path));
+        host->context().ftpThis(path, AppPlugInManager::kCustomWebUploadKind);
     });
     return true;
 }
@@ -105,34 +97,30 @@ void AppPlugInHostServices::quitSkyloom()
 {
     if (!m_host)
         return;
-    const AppPlugInHostContext& c = m_host->context();
-    if (c.quitLiveVideo)
-        c.quitLiveVideo();
-    if (c.terminate)
-        c.terminate();
-    else
-        SL_DIAG(QStringLiteral("AppPlugInManager: a tool asked to quit, but there is no quit to run"));
+    AppPlugInHostContext& c = m_host->context();
+    c.quitLiveVideo();
+    c.terminate();
 }
 
 QString AppPlugInHostServices::getCurrentTimeAsLocalisedString()
 {
-    return m_host ? text(m_host->context().currentTimeAsString) : QString();
+    return m_host ? m_host->context().currentTimeAsString() : QString();
 }
 
 QString AppPlugInHostServices::getCurrentDateAsLocalisedString()
 {
-    return m_host ? text(m_host->context().currentDateAsString) : QString();
+    return m_host ? m_host->context().currentDateAsString() : QString();
 }
 
 QString AppPlugInHostServices::getBarometricTrendAsLocalisedString()
 {
-    SkyloomDataManager* store = m_host ? m_host->context().store : nullptr;
+    SkyloomDataManager* store = m_host ? m_host->store() : nullptr;
     return store ? store->getBarometericTrendString() : QString();
 }
 
 qint64 AppPlugInHostServices::getBarometricTrendNumeric()
 {
-    SkyloomDataManager* store = m_host ? m_host->context().store : nullptr;
+    SkyloomDataManager* store = m_host ? m_host->store() : nullptr;
     return store ? store->getBarometericTrendNumeric() : 0;
 }
 
@@ -185,7 +173,7 @@ qint64 AppPlugInHostServices::getSLBuildNum()
 
 QDateTime AppPlugInHostServices::getDateOfOldestSample()
 {
-    SkyloomDataManager* store = m_host ? m_host->context().store : nullptr;
+    SkyloomDataManager* store = m_host ? m_host->store() : nullptr;
     if (!store || store->getOldestIndex() == SkyloomDataManager::kOldestIndexUnset)
         return QDateTime();
     return SkyloomDataManager::getDateFromIndex(store->getOldestIndex());
@@ -213,7 +201,7 @@ QString AppPlugInHostServices::getStationName()
 
 qint64 AppPlugInHostServices::getStationID()
 {
-    StationPlugInManager* station = m_host ? m_host->context().stationHost : nullptr;
+    StationPlugInManager* station = m_host ? m_host->stationHost() : nullptr;
     return station ? station->getWDHardwareCode() : 0;
 }
 

@@ -48,13 +48,56 @@ QString diagText(const char* key, const QString& argument)
 
 } // namespace
 
-AppPlugInManager::AppPlugInManager(AppPlugInHostContext context, QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_channels(m_context.stationHost, m_context.channels)
+void AppPlugInHostContext::logEntry(const QString& text)
 {
-    PlugInWeatherContext weather = m_context.weather;
-    weather.currentConditions = [this] { return getCurrentConditionsString(); };
-    m_weather = std::make_unique<PlugInWeatherData>(m_channels, m_context.stationHost, m_context.store,
-                                                    std::move(weather));
+    UserLog::post(text);
+}
+
+bool AppPlugInHostContext::shuttingDown()
+{
+    return false;
+}
+
+QString AppPlugInHostContext::scriptedConditions()
+{
+    return QString();
+}
+
+QString AppPlugInHostContext::currentTimeAsString()
+{
+    return QString();
+}
+
+QString AppPlugInHostContext::currentDateAsString()
+{
+    return QString();
+}
+
+void AppPlugInHostContext::ftpThis(const QString& path, int)
+{
+    SL_DIAG(QStringLiteral("AppPlugInManager: no upload service for %1").arg(path));
+}
+
+void AppPlugInHostContext::quitLiveVideo() {}
+
+void AppPlugInHostContext::terminate()
+{
+    SL_DIAG(QStringLiteral("AppPlugInManager: a tool asked to quit, but there is no quit to run"));
+}
+
+void AppPlugInHostContext::addToolToMenu(const QString&) {}
+
+bool AppPlugInHostContext::addToCommsToolList(const QString&, const QImage&)
+{
+    return false;
+}
+
+AppPlugInManager::AppPlugInManager(AppPlugInHostContext& context, StationPlugInManager* stationHost,
+                                   SkyloomDataManager* store, QObject* parent)
+    : QObject(parent), m_context(context), m_stationHost(stationHost), m_store(store),
+      m_channels(stationHost, &context)
+{
+    m_weather = std::make_unique<PlugInWeatherData>(m_channels, stationHost, store, context, *this);
     m_programServices = new AppPlugInHostServices(this, nullptr);
     m_services.push_back(m_programServices);
 }
@@ -96,10 +139,6 @@ void AppPlugInManager::onMainThread(std::function<void()> work)
 
 void AppPlugInManager::userLog(const QString& text)
 {
-    if (!m_context.logEntry) {
-        UserLog::post(text);
-        return;
-    }
     onMainThread([this, text] { m_context.logEntry(text); });
 }
 
@@ -182,10 +221,9 @@ void AppPlugInManager::loadAllBundles(const QString& integratedFolder, const QSt
         const QString name = plugIn->name();
         m_plugInNames.append(name);
         if (plugIn->category() == AppPlugIn::kCommsToolCategory && m_commsToolNames.size() < kMaxCommsTools
-            && m_context.addToCommsToolList) {
-            m_context.addToCommsToolList(name, plugIn->getImage());
+            && m_context.addToCommsToolList(name, plugIn->getImage())) {
             m_commsToolNames.append(name);
-        } else if (m_context.addToolToMenu) {
+        } else {
             m_context.addToolToMenu(name);
         }
         SL_DIAG(diagText("SkyloomPlugInManager: Loaded %@.", name));
@@ -213,8 +251,7 @@ void AppPlugInManager::loadAllBundles(const QString& integratedFolder, const QSt
         adopt(plugIn, object);
         const QString name = plugIn->name();
         m_plugInNames.append(name);
-        if (m_context.addToolToMenu)
-            m_context.addToolToMenu(name);
+        m_context.addToolToMenu(name);
         SL_DIAG(diagText("SkyloomPlugInManager: Loaded %@.", name));
     }
 }
@@ -294,7 +331,7 @@ void AppPlugInManager::windowClosing(const QString& name)
         onMainThread([this, name] { windowClosing(name); });
         return;
     }
-    if (m_context.shuttingDown && m_context.shuttingDown())
+    if (m_context.shuttingDown())
         return;
     if (m_plugInNamesThatAreOpen.removeOne(name))
         saveOpenTools();
@@ -376,7 +413,7 @@ QString AppPlugInManager::getCurrentConditionsString()
             return QString();   // the host went away before answering
         }
     }
-    const QString scripted = m_context.scriptedConditions ? m_context.scriptedConditions() : QString();
+    const QString scripted = m_context.scriptedConditions();
     if (!scripted.isEmpty())
         return scripted;
     AppPlugIn* calculator = conditionsCalculator();

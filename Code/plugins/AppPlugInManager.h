@@ -35,35 +35,35 @@ class SkyloomDataManager;
 class StationPlugInManager;
 class TimeBaseTimer;
 
-// What the host needs from the rest of the program. Every hook is optional; a
-// missing one gives the answer noted beside it.
-struct AppPlugInHostContext {
-    StationPlugInManager* stationHost = nullptr;  // the station driver host; missing: no channels
-    SkyloomDataManager* store = nullptr;          // the sample store; missing: no stored data
-    ChannelInterfaceContext channels;             // the channel interface's own hooks
-    PlugInWeatherContext weather;                 // statistics and tag results (currentConditions is the host's)
-
-    // A line for the user log. Main thread. Missing: LogManager.
-    std::function<void(const QString& text)> logEntry;
-    // The controller is running its quit. Missing: false.
-    std::function<bool()> shuttingDown;
+// What the host needs from the rest of the program: the channel interface's
+// and the weather data's context, and the calls below. Every method has a
+// default body giving the answer noted beside it. The caller owns it; it
+// outlives the host.
+class AppPlugInHostContext : public ChannelInterfaceContext, public PlugInWeatherContext
+{
+public:
+    // A line for the user log. Main thread. Default: UserLog.
+    virtual void logEntry(const QString& text);
+    // The controller is running its quit. Default: false.
+    virtual bool shuttingDown();
     // The conditions text set through scripting while at most 600 s old, ""
-    // otherwise (getASCurrentConditions). Missing: "".
-    std::function<QString()> scriptedConditions;
-    // The controller's current time and date texts. Missing: "".
-    std::function<QString()> currentTimeAsString;
-    std::function<QString()> currentDateAsString;
-    // Queues a file for FTP upload with an upload kind (ftpThis:). Main thread. Missing: not uploaded (logged).
-    std::function<void(const QString& path, int kind)> ftpThis;
-    // Closes the live video window. Missing: nothing.
-    std::function<void()> quitLiveVideo;
-    // The program's ordinary quit. Missing: nothing (logged).
-    std::function<void()> terminate;
-    // Appends a tool to the Tools menu (AppPlugInToolMenu::addToolToMenu). Missing: no menu item.
-    std::function<void(const QString& title)> addToolToMenu;
-    // Places a communications tool in the preferences window. Missing: the
-    // tool goes on the Tools menu.
-    std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
+    // otherwise (getASCurrentConditions). Default: "".
+    virtual QString scriptedConditions();
+    // The controller's current time and date texts. Default: "".
+    virtual QString currentTimeAsString();
+    virtual QString currentDateAsString();
+    // Queues a file for FTP upload with an upload kind (ftpThis:). Main thread.
+    // Default: not uploaded (logged).
+    virtual void ftpThis(const QString& path, int kind);
+    // Closes the live video window. Default: nothing.
+    virtual void quitLiveVideo();
+    // The program's ordinary quit. Default: nothing (logged).
+    virtual void terminate();
+    // Appends a tool to the Tools menu (AppPlugInToolMenu::addToolToMenu). Default: no menu item.
+    virtual void addToolToMenu(const QString& title);
+    // Places a communications tool in the preferences window; false when there
+    // is no such place, and the tool goes on the Tools menu. Default: false.
+    virtual bool addToCommsToolList(const QString& name, const QImage& image);
 };
 
 class AppPlugInManager : public QObject
@@ -74,7 +74,10 @@ public:
     static constexpr int kCustomWebUploadKind = 4;
     static constexpr const char* kConditionsCalculator = "Current Conditions Calculator";
 
-    explicit AppPlugInManager(AppPlugInHostContext context, QObject* parent = nullptr);
+    // `stationHost` (missing: no channels) and `store` (missing: no stored
+    // data) may be null; the context outlives the host.
+    AppPlugInManager(AppPlugInHostContext& context, StationPlugInManager* stationHost, SkyloomDataManager* store,
+                     QObject* parent = nullptr);
     // Plug-ins are never unloaded: the host objects handed to them stay
     // behind, answering nothing, when the host goes.
     ~AppPlugInManager() override;
@@ -110,7 +113,9 @@ public:
     // The host object for the program's own windows (calibration, backup): all
     // services but the keychain, which belongs to tools.
     AppPlugInManagerAPI* programServices() const;
-    const AppPlugInHostContext& context() const { return m_context; }
+    AppPlugInHostContext& context() const { return m_context; }
+    StationPlugInManager* stationHost() const { return m_stationHost; }
+    SkyloomDataManager* store() const { return m_store; }
 
     // requestUpdates: on behalf of `owner`'s host object.
     void requestUpdates(AppPlugIn* plugIn, double updateRate, AppPlugIn* owner);
@@ -151,7 +156,9 @@ private:
     bool saveOpenTools();
     AppPlugIn* conditionsCalculator() const;
 
-    AppPlugInHostContext m_context;
+    AppPlugInHostContext& m_context;
+    StationPlugInManager* m_stationHost;
+    SkyloomDataManager* m_store;
     ChannelInterface m_channels;
     std::unique_ptr<PlugInWeatherData> m_weather;
 

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "platform/Strings.h"
+#include "plugins/AppPlugInManager.h"
 
 AppPlugInToolMenu::AppPlugInToolMenu(QWidget* parent)
     : QObject(parent), m_menu(new QMenu(Strings::get(QStringLiteral("Tools")), parent))
@@ -27,6 +28,6 @@ void AppPlugInToolMenu::addToolToMenu(const QString& title)
 
 void AppPlugInToolMenu::externalToolMenuHit(QAction* sender)
 {
-    if (sender && m_runner)
-        m_runner(sender->data().toString());
+    if (sender && m_host)
+        m_host->runPlugIn(sender->data().toString());
 }

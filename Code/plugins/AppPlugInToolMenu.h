@@ -3,15 +3,14 @@
 // communications tool, in load order. The control panel window carries the
 // menu; picking an item runs the tool of that name.
 //
-// Wiring: the plug-in host's addToolToMenu hook calls addToolToMenu(), and
-// setRunner() is given the host's runPlugIn().
+// Wiring: the plug-in host's context calls addToolToMenu(), and setHost()
+// gives the host whose runPlugIn() an item calls.
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
+class AppPlugInManager;
 class QAction;
 class QWidget;
 
@@ -26,12 +25,13 @@ public:
     QMenu* toolMenu() const { return m_menu; }
     // Appends an item titled `title`, without a key equivalent.
     void addToolToMenu(const QString& title);
-    // What an item runs, given the tool's name.
-    void setRunner(std::function<void(const QString& name)> runner) { m_runner = std::move(runner); }
+    // The host that runs the tool an item names (none: items do nothing); it
+    // outlives the menu's use.
+    void setHost(AppPlugInManager* host) { m_host = host; }
     // An item was picked: runs the tool the item names.
     void externalToolMenuHit(QAction* sender);
 
 private:
     QPointer<QMenu> m_menu;
-    std::function<void(const QString&)> m_runner;
+    AppPlugInManager* m_host = nullptr;
 };

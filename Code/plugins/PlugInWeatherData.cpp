@@ -1,5 +1,7 @@
 #include "plugins/PlugInWeatherData.h"
 
+#include "plugins/AppPlugInManager.h"
+
 #include "platform/Clock.h"
 
 #include <QMutexLocker>
@@ -106,9 +108,35 @@ double sampleFieldValue(const MinuteSample& s, SampleField field, int m)
     return 0.0;
 }
 
+std::optional<PlugInWeatherContext::StatsAnswer> PlugInWeatherContext::handleQuery(int, qint64, qint64, qint64)
+{
+    return std::nullopt;
+}
+
+std::optional<qint64> PlugInWeatherContext::monthlyStartIndex()
+{
+    return std::nullopt;
+}
+
+bool PlugInWeatherContext::populateQueryTimes(const QString&, qint64*, qint64*)
+{
+    return false;
+}
+
+QString PlugInWeatherContext::getQueryResult(const QString&)
+{
+    return QString::fromLatin1(PlugInWeatherData::kSyntaxError);
+}
+
+bool PlugInWeatherContext::hasFirstSampleBeenTaken()
+{
+    return false;
+}
+
 PlugInWeatherData::PlugInWeatherData(const ChannelInterface& channels, StationPlugInManager* stationHost,
-                                     SkyloomDataManager* store, PlugInWeatherContext context)
-    : m_channels(channels), m_stationHost(stationHost), m_store(store), m_context(std::move(context))
+                                     SkyloomDataManager* store, PlugInWeatherContext& context,
+                                     AppPlugInManager& host)
+    : m_channels(channels), m_stationHost(stationHost), m_store(store), m_context(context), m_host(host)
 {
 }
 
@@ -140,15 +168,13 @@ QVariantMap PlugInWeatherData::getCurrentWeatherData() const
     const double daily = m_store ? m_store->getDailyRainUnconverted() : 0.0;
     out.insert(kDailyRainKey, entry(daily, m_channels.convertToUserUnits(kChannelTotalRain, daily), true));
 
-    out.insert(QStringLiteral("rain_monthly"),
-               rainTotal(m_context.monthlyStartIndex ? m_context.monthlyStartIndex() : 0, 0,
-                         bool(m_context.monthlyStartIndex)));
+    const std::optional<qint64> monthStart = m_context.monthlyStartIndex();
+    out.insert(QStringLiteral("rain_monthly"), rainTotal(monthStart.value_or(0), 0, monthStart.has_value()));
     qint64 older = 0, newer = 0;
-    const bool haveYear = m_context.populateQueryTimes
-        && m_context.populateQueryTimes(QStringLiteral("THISYEAR"), &older, &newer);
+    const bool haveYear = m_context.populateQueryTimes(QStringLiteral("THISYEAR"), &older, &newer);
     out.insert(QStringLiteral("rain_yearly"), rainTotal(older, newer, haveYear));
 
-    const QString conditions = m_context.currentConditions ? m_context.currentConditions() : QString();
+    const QString conditions = m_host.getCurrentConditionsString();
     out.insert(kConditionsKey,
                conditions.isEmpty()
                    ? QVariantMap()
@@ -160,9 +186,13 @@ QVariantMap PlugInWeatherData::getCurrentWeatherData() const
 
 QVariantMap PlugInWeatherData::rainTotal(qint64 olderIndex, qint64 newerIndex, bool haveIndexes) const
 {
-    if (!haveIndexes || !m_context.handleQuery)
+    if (!haveIndexes)
         return entry(0, 0, false);
-    const PlugInWeatherContext::StatsAnswer a = m_context.handleQuery(kQueryTotal, kRainSelector, olderIndex, newerIndex);
+    const std::optional<PlugInWeatherContext::StatsAnswer> answer =
+        m_context.handleQuery(kQueryTotal, kRainSelector, olderIndex, newerIndex);
+    if (!answer)
+        return entry(0, 0, false);
+    const PlugInWeatherContext::StatsAnswer& a = *answer;
     // A total with no data behind it, or one the service itself marks as not
     // valid, is not passed on as a real amount.
     if (!a.valid || a.value == kStatsNoData || a.value == -kStatsNoData)
@@ -213,14 +243,18 @@ PlugInStatsReply PlugInWeatherData::processQuery(const PlugInStatsQuery& query) 
     PlugInStatsReply reply;
     // A period without two real dates has no data (an invalid date would
     // otherwise count as the beginning of time).
-    if (!m_context.handleQuery || !query.from.isValid() || !query.to.isValid())
+    if (!query.from.isValid() || !query.to.isValid())
         return reply;
     // Nothing is stored for a period that begins after now.
     if (double(query.from.toMSecsSinceEpoch()) / 1000.0 > Clock::current().now())
         return reply;
     const qint64 older = m_store ? m_store->getIndexFromDate(query.from) : 0;
     const qint64 newer = m_store ? m_store->getIndexFromDate(query.to) : 0;
-    const PlugInWeatherContext::StatsAnswer a = m_context.handleQuery(query.queryType, query.selector, older, newer);
+    const std::optional<PlugInWeatherContext::StatsAnswer> answer =
+        m_context.handleQuery(query.queryType, query.selector, older, newer);
+    if (!answer)
+        return reply;
+    const PlugInWeatherContext::StatsAnswer& a = *answer;
     reply.value = a.value;
     reply.when = QDateTime::fromMSecsSinceEpoch(qint64(a.time * 1000.0));
     reply.valid = a.valid;
@@ -238,8 +272,6 @@ QString PlugInWeatherData::processStatStringQuery(const QString& text) const
     const qsizetype end = text.indexOf(QLatin1Char('$'), from);
     if (end < 0 || end >= kTagSearchLimit)
         return syntaxError;
-    if (!m_context.getQueryResult)
-        return syntaxError;
     return m_context.getQueryResult(text.mid(from, end - from));
 }
 
@@ -247,5 +279,5 @@ bool PlugInWeatherData::isDataValid() const
 {
     if (m_stationHost && (m_stationHost->isHistoricalDLInProgress() || m_stationHost->getCommsStale()))
         return false;
-    return m_context.hasFirstSampleBeenTaken && m_context.hasFirstSampleBeenTaken();
+    return m_context.hasFirstSampleBeenTaken();
 }

@@ -4,45 +4,49 @@
 // statistics queries by dates or by the text of a STAT$ tag.
 //
 // It keeps no state: channels come from the channel interface, stored minutes
-// from the store, statistics and tag results from the hooks below. Main thread
+// from the store, statistics and tag results from the context below, the
+// current conditions text from the plug-in host. Main thread
 // (processStatStringQuery may be called from any thread that may run the tag
 // evaluator).
 #include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
+#include <optional>
 
 #include "AppPlugIn.h"
 #include "station/ChannelInterface.h"
 #include "store/MinuteSample.h"
 
+class AppPlugInManager;
 class SkyloomDataManager;
 class StationPlugInManager;
 
-// What the weather data need beyond the channels and the store; every hook is
-// optional, and a missing one gives the answer noted beside it.
-struct PlugInWeatherContext {
+// What the weather data need beyond the channels and the store. Every method
+// has a default body giving the answer noted beside it.
+class PlugInWeatherContext
+{
+public:
     // An answer of the statistics service.
     struct StatsAnswer {
         double value = -10000.0;   // user units
         double time = 0.0;         // seconds since 1970 (highest and lowest only)
         bool valid = false;
     };
+    virtual ~PlugInWeatherContext() = default;
     // The statistics service's handleQuery: (query type, DataSelector, older
-    // sample index, newer sample index). Missing: not valid.
-    std::function<StatsAnswer(int queryType, qint64 selector, qint64 olderIndex, qint64 newerIndex)> handleQuery;
-    // The sample index of 00:01 on the first day of this month. Missing: no monthly rain.
-    std::function<qint64()> monthlyStartIndex;
+    // sample index, newer sample index). Default: no service (no answer).
+    virtual std::optional<StatsAnswer> handleQuery(int queryType, qint64 selector, qint64 olderIndex,
+                                                   qint64 newerIndex);
+    // The sample index of 00:01 on the first day of this month. Default: none (no monthly rain).
+    virtual std::optional<qint64> monthlyStartIndex();
     // The export service's sample indexes of a named period ("THISYEAR");
-    // false when unknown. Missing: no yearly rain.
-    std::function<bool(const QString& period, qint64* olderIndex, qint64* newerIndex)> populateQueryTimes;
-    // The custom web pages' evaluation of one STAT$ query. Missing: "Syntax error".
-    std::function<QString(const QString& query)> getQueryResult;
-    // The first stored sample since launch. Missing: false.
-    std::function<bool()> hasFirstSampleBeenTaken;
-    // The current conditions text, "" when none (the plug-in host's own).
-    std::function<QString()> currentConditions;
+    // false when unknown. Default: false (no yearly rain).
+    virtual bool populateQueryTimes(const QString& period, qint64* olderIndex, qint64* newerIndex);
+    // The custom web pages' evaluation of one STAT$ query. Default: "Syntax error".
+    virtual QString getQueryResult(const QString& query);
+    // The first stored sample since launch. Default: false.
+    virtual bool hasFirstSampleBeenTaken();
 };
 
 // The stored value of a MinuteSample field (and array member) as a double.
@@ -58,8 +62,10 @@ public:
     // The text of a STAT$ tag that is not complete.
     static constexpr const char* kSyntaxError = "Syntax error";
 
+    // `context` and `host` (whose current conditions text the current data
+    // carry) outlive the weather data.
     PlugInWeatherData(const ChannelInterface& channels, StationPlugInManager* stationHost,
-                      SkyloomDataManager* store, PlugInWeatherContext context);
+                      SkyloomDataManager* store, PlugInWeatherContext& context, AppPlugInManager& host);
 
     QVariantMap getCurrentWeatherData() const;
     QVariantMap getWeatherDataAtDate(const QDateTime& date) const;
@@ -75,5 +81,6 @@ private:
     const ChannelInterface& m_channels;
     StationPlugInManager* m_stationHost;
     SkyloomDataManager* m_store;
-    PlugInWeatherContext m_context;
+    PlugInWeatherContext& m_context;
+    AppPlugInManager& m_host;
 };

@@ -23,7 +23,7 @@ class QThread;
 class QTcpServer;
 class Zeroconf;
 
-class BonjourSharingController
+class BonjourSharingController : public RemoteControllerSource
 {
 public:
     static constexpr quint16 kFirstPort = 49250;
@@ -35,6 +35,7 @@ public:
 
     void setController(RemoteController* controller);
     RemoteController* getSLController() const { return controller.load(); }
+    RemoteController* remoteController() const override { return getSLController(); }
 
     // Where Init listens: all interfaces from 49250 in the program; tests
     // choose the loopback address and may leave the announcement out.

@@ -21,9 +21,9 @@ const QByteArray kText = QByteArrayLiteral("text/plain; charset=utf-8");
 
 } // namespace
 
-RemoteControlServer::RemoteControlServer(std::function<RemoteController*()> controller, const QString& documentFolder,
+RemoteControlServer::RemoteControlServer(const RemoteControllerSource& controller, const QString& documentFolder,
                                          const RemoteProcessors& processors, const GuardedTcpServer::Limits& limits)
-    : m_controller(std::move(controller)), m_processors(processors), m_limits(limits)
+    : m_controller(controller), m_processors(processors), m_limits(limits)
 {
     m_pages.load(documentFolder);
     m_pictures.setMaxThreadCount(kPictureThreads);
@@ -141,7 +141,7 @@ void RemoteControlServer::handle(HttpSession& session, const HttpRequestReader::
         session.reply(405, kText, QByteArrayLiteral("Method not allowed\n"), QByteArrayLiteral("Allow: GET, HEAD\r\n"));
         return;
     }
-    RemoteController* controller = m_controller ? m_controller() : nullptr;
+    RemoteController* controller = m_controller.remoteController();
     if (!controller && m_pages.index.isLoaded()) {
         // Not ready yet: the request is answered once the controller is
         // there (or the connection's time runs out first).
@@ -154,7 +154,7 @@ void RemoteControlServer::handle(HttpSession& session, const HttpRequestReader::
 
 void RemoteControlServer::retryWaiting()
 {
-    RemoteController* controller = m_controller ? m_controller() : nullptr;
+    RemoteController* controller = m_controller.remoteController();
     if (!controller) {
         m_waiting.removeIf([](const Waiting& w) { return w.session.isNull(); });
         return;

@@ -24,6 +24,7 @@
 #include "remote/MyHTTPConnection.h"
 
 class RemoteController;
+class RemoteControllerSource;
 class QThread;
 class Zeroconf;
 
@@ -34,8 +35,9 @@ public:
     static constexpr quint16 kPort = 49255;
 
     // `controller` is asked at every request for the controller (null while
-    // there is none yet). Pages are read from `documentFolder`.
-    RemoteControlServer(std::function<RemoteController*()> controller, const QString& documentFolder,
+    // there is none yet); it outlives the server. Pages are read from
+    // `documentFolder`.
+    RemoteControlServer(const RemoteControllerSource& controller, const QString& documentFolder,
                         const RemoteProcessors& processors, const GuardedTcpServer::Limits& limits = {});
     ~RemoteControlServer() override;
 
@@ -72,7 +74,7 @@ private:
     QThreadPool m_pictures;
     QList<Waiting> m_waiting;  // requests that came before the controller
     QTimer* m_retry = nullptr;
-    std::function<RemoteController*()> m_controller;
+    const RemoteControllerSource& m_controller;
     RemotePages m_pages;
     RemoteProcessors m_processors;
     GuardedTcpServer::Limits m_limits;

@@ -164,3 +164,12 @@ public:
         return std::nullopt;
     }
 };
+
+// Where the remote-control server finds the controller: asked at every
+// request, from the server's thread; null while there is none yet.
+class RemoteControllerSource
+{
+public:
+    virtual ~RemoteControllerSource() = default;
+    virtual RemoteController* remoteController() const = 0;
+};

@@ -19,8 +19,42 @@ bool isSynthetic(ChannelType t)
 
 } // namespace
 
-ChannelInterface::ChannelInterface(StationPlugInManager* host, ChannelInterfaceContext context)
-    : m_host(host), m_context(std::move(context))
+QString ChannelInterfaceContext::getUnitsString(int)
+{
+    return QString();
+}
+
+std::optional<QString> ChannelInterfaceContext::directionAsCompass(double, int)
+{
+    return std::nullopt;
+}
+
+double ChannelInterfaceContext::oneHourAgoConverted(int)
+{
+    return 0.0;
+}
+
+double ChannelInterfaceContext::sampleValueMinutesAgo(SampleField, int, qint64)
+{
+    return 0.0;
+}
+
+double ChannelInterfaceContext::cloudBaseAtIndex(qint64)
+{
+    return 0.0;
+}
+
+double ChannelInterfaceContext::heatIndexAtIndexInC(qint64)
+{
+    return 0.0;
+}
+
+namespace {
+ChannelInterfaceContext g_noContext;
+} // namespace
+
+ChannelInterface::ChannelInterface(StationPlugInManager* host, ChannelInterfaceContext* context)
+    : m_host(host), m_context(context ? *context : g_noContext)
 {
 }
 
@@ -234,7 +268,7 @@ double ChannelInterface::convertFromUserUnits(ChannelType type, double value) co
 
 QString ChannelInterface::getUnitsLocalisedString(ChannelType t) const
 {
-    auto u = [this](int sel) { return m_context.getUnitsString ? m_context.getUnitsString(sel) : QString(); };
+    auto u = [this](int sel) { return m_context.getUnitsString(sel); };
     const QString blank = QStringLiteral(" ");
     if (in(t, 1, 3) || t == 14 || in(t, 25, 32) || in(t, 49, 56) || t == 501)
         return u(1);
@@ -269,8 +303,10 @@ QString ChannelInterface::getChannelConvertedValueAsLocalisedString(qint64 chann
     const double x = convertToUserUnits(t, getChannelValue(channel));
     if (in(t, 7, 8) || in(t, 19, 22)) {
         const int dirUnits = units(6);
-        if ((dirUnits == 1 || dirUnits == 2) && m_context.directionAsCompass)
-            return m_context.directionAsCompass(x, dirUnits);
+        if (dirUnits == 1 || dirUnits == 2) {
+            if (std::optional<QString> compass = m_context.directionAsCompass(x, dirUnits))
+                return *compass;
+        }
     }
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -301,7 +337,7 @@ double ChannelInterface::getChannelDelta(qint64 channel) const
     case 500: sel = 16; break;
     default: return 0.0;
     }
-    const double before = m_context.oneHourAgoConverted ? m_context.oneHourAgoConverted(sel) : 0.0;
+    const double before = m_context.oneHourAgoConverted(sel);
     return convertToUserUnits(t, getChannelValue(channel)) - before;
 }
 
@@ -309,7 +345,7 @@ double ChannelInterface::getUnconvertedChannelDataXMinutesAgo(qint64 channel, qi
 {
     const ChannelType t = getChannelType(channel);
     auto f = [&](SampleField field, int member = 0) {
-        return m_context.sampleValueMinutesAgo ? m_context.sampleValueMinutesAgo(field, member, minutes) : 0.0;
+        return m_context.sampleValueMinutesAgo(field, member, minutes);
     };
     switch (t) {
     case 1: return f(SampleField::temperature_C);
@@ -331,8 +367,8 @@ double ChannelInterface::getUnconvertedChannelDataXMinutesAgo(qint64 channel, qi
     case 59: return f(SampleField::daily_et);
     case 60: return f(SampleField::monthly_et);
     case 61: return f(SampleField::yearly_et);
-    case 500: return m_context.cloudBaseAtIndex ? m_context.cloudBaseAtIndex(minutes) : 0.0;
-    case 501: return m_context.heatIndexAtIndexInC ? m_context.heatIndexAtIndexInC(minutes) : 0.0;
+    case 500: return m_context.cloudBaseAtIndex(minutes);
+    case 501: return m_context.heatIndexAtIndexInC(minutes);
     default: break;
     }
     if (in(t, 25, 32)) return f(SampleField::aux_temperature_C, t - 25);

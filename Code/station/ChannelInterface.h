@@ -7,7 +7,7 @@
 // Callable from any thread.
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 #include "StationDriver.h"
 
@@ -21,29 +21,37 @@ enum class SampleField {
     monthly_rain, yearly_rain, daily_et, monthly_et, yearly_et, CO2, synthetic,
 };
 
-// What the channel interface needs beyond the host; every hook is optional.
-struct ChannelInterfaceContext {
-    // The controller's units label of a DataSelector. Missing: "".
-    std::function<QString(int selector)> getUnitsString;
-    // The store's compass name of a direction for direction units 1 or 2. Missing: the number.
-    std::function<QString(double degrees, int units)> directionAsCompass;
-    // The store's value of a quantity 60 minutes ago in user units, by
+// What the channel interface needs beyond the host. Every method has a
+// default body giving the answer noted beside it (the interface without a
+// store or units labels). Called from any thread that reads the channels.
+class ChannelInterfaceContext
+{
+public:
+    virtual ~ChannelInterfaceContext() = default;
+    // The controller's units label of a DataSelector. Default: "".
+    virtual QString getUnitsString(int selector);
+    // The store's compass name of a direction for direction units 1 or 2.
+    // Default: none, and the number is shown.
+    virtual std::optional<QString> directionAsCompass(double degrees, int units);
+    // The store's value an hour ago, in user units, of a
     // DataSelector (1 temperature, 2 dew point, 3 wind chill, 4 pressure,
     // 5 wind speed, 6 wind direction, 7 rain rate, 9 humidity, 10 inside
     // humidity, 11 inside temperature, 12 gust, 16 cloud base, 17 solar,
-    // 18 UV). Missing: 0.
-    std::function<double(int selector)> oneHourAgoConverted;
-    // A field (and array member) of the stored minute `minutes` ago. Missing: 0.
-    std::function<double(SampleField field, int member, qint64 minutes)> sampleValueMinutesAgo;
-    // The store's cloud base (feet) and heat index (degC) at a sample index. Missing: 0.
-    std::function<double(qint64 index)> cloudBaseAtIndex;
-    std::function<double(qint64 index)> heatIndexAtIndexInC;
+    // 18 UV). Default: 0.
+    virtual double oneHourAgoConverted(int selector);
+    // A field (and array member) of the stored minute `minutes` ago. Default: 0.
+    virtual double sampleValueMinutesAgo(SampleField field, int member, qint64 minutes);
+    // The store's cloud base (feet) and heat index (degC) at a sample index. Default: 0.
+    virtual double cloudBaseAtIndex(qint64 index);
+    virtual double heatIndexAtIndexInC(qint64 index);
 };
 
 class ChannelInterface
 {
 public:
-    ChannelInterface(StationPlugInManager* host, ChannelInterfaceContext context = {});
+    // `context` belongs to the caller and outlives the interface; nullptr gives
+    // the context's default answers.
+    explicit ChannelInterface(StationPlugInManager* host, ChannelInterfaceContext* context = nullptr);
 
     qint64 getNumberOfChannels() const;
     ChannelType getChannelType(qint64 channel) const;
@@ -76,5 +84,5 @@ private:
     int units(int selector) const;
 
     StationPlugInManager* m_host;
-    ChannelInterfaceContext m_context;
+    ChannelInterfaceContext& m_context;
 };

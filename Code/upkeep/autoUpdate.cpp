@@ -100,8 +100,8 @@ void autoUpdate::setMyController(SkyloomController* c)
 
 void autoUpdate::log(const QString& text) const
 {
-    if (m_log)
-        m_log(text);
+    if (m_host)
+        m_host->userLog(text);
     else
         UserLog::post(text);
 }
@@ -175,9 +175,7 @@ void autoUpdate::handleFeed(const QVariantMap& feed, bool manual)
 
     if (!isNewer(vers, build)) {
         if (manual) {
-            if (m_noUpdates) {
-                m_noUpdates();
-            } else {
+            if (!m_host || !m_host->showNoUpdatesWindow()) {
                 auto* box = new QMessageBox(QMessageBox::Information,
                                             MailManager::localized(QStringLiteral("No Updates Available")),
                                             MailManager::localized(QStringLiteral("No application updates found")),

@@ -7,9 +7,9 @@
 #include <QUrl>
 #include <QVariantMap>
 
-#include <functional>
-
 #include <QDialog>
+
+#include "upkeep/UpkeepHost.h"
 class QTextBrowser;
 class QThread;
 class SkyloomController;
@@ -48,10 +48,10 @@ public:
     QList<QUrl> feedUrls() const { return m_feedUrls; }
     void setReleasePage(const QUrl& url) { m_releasePage = url; }
     QUrl releasePage() const { return m_releasePage; }
-    // A user-log entry (the controller's do_log_entry:, on the main thread).
-    void setLogHook(std::function<void(const QString&)> hook) { m_log = std::move(hook); }
-    // The controller's showNoUpdatesWindow (default: an information box).
-    void setNoUpdatesHook(std::function<void()> hook) { m_noUpdates = std::move(hook); }
+    // Where the user-log entries (main thread) and the no-updates window of a
+    // manual check go; without a host: UserLog and an information box. The
+    // host belongs to the caller and outlives its use here.
+    void setHost(UpkeepHost* host) { m_host = host; }
 
     qint64 updateCheckInterval() const { return update_check_interval; }
     bool repeatEnabled() const { return repeat_enabled; }
@@ -83,8 +83,7 @@ private:
 
     QList<QUrl> m_feedUrls;
     QUrl m_releasePage;
-    std::function<void(const QString&)> m_log;
-    std::function<void()> m_noUpdates;
+    UpkeepHost* m_host = nullptr;
     QList<QThread*> m_fetchers;
     QPointer<QDialog> m_window;
     QTextBrowser* versionInfoText = nullptr;

@@ -66,12 +66,7 @@ protected:
 
         programs.add(QStringLiteral("xdg-open"));
         MailManager::reset();
-        MailManager::Hooks mailHooks;
-        mailHooks.logEntry = [this](const QString& text) {
-            if (text.contains(QStringLiteral("Sending alert email")))
-                order << QStringLiteral("mail");
-        };
-        MailManager::setHooks(mailHooks);
+        MailManager::setHost(&mailOrder);
         mailtest::setSmtp(QStringLiteral("127.0.0.1"), 25, false);
         Defaults& d = Defaults::sharedInstance();
         d.setObject(QStringLiteral("one@example.test"), QStringLiteral("Email1"));
@@ -106,7 +101,7 @@ protected:
     {
         PathPrograms::settle(100);
         MailManager::sharedInstance().waitForIdle();
-        MailManager::setHooks({});
+        MailManager::setHost(nullptr);
         engine = nullptr;
         controller.reset();
     }
@@ -138,6 +133,17 @@ protected:
     customAlert* engine = nullptr;
     std::unique_ptr<SkyloomRulesController> rules;
     QStringList order;
+    // Puts "mail" in the order when an alert mail goes out.
+    struct MailOrder : MailHost
+    {
+        explicit MailOrder(QStringList& order) : order(order) {}
+        void logEntry(const QString& text) override
+        {
+            if (text.contains(QStringLiteral("Sending alert email")))
+                order << QStringLiteral("mail");
+        }
+        QStringList& order;
+    } mailOrder{order};
 };
 
 } // namespace

@@ -40,11 +40,7 @@ protected:
         ASSERT_TRUE(host->stopUpdateThread(true));
         host->calibration().setEntries({});
 
-        ChannelInterfaceContext ictx;
-        ictx.sampleValueMinutesAgo = [](SampleField field, int, qint64 minutes) {
-            return field == SampleField::temperature_C && minutes == 60 ? -5.0 : 0.0;
-        };
-        channels = std::make_unique<ChannelInterface>(host.get(), ictx);
+        channels = std::make_unique<ChannelInterface>(host.get(), &stored);
         live = std::make_unique<ChannelLiveData>(source);
     }
     void poll()
@@ -60,6 +56,14 @@ protected:
     {
         double convert(double v, int sel) override { return sel == 1 ? v * 1.8 + 32 : v; }   // a °F user
     } ctx;
+    // The stored temperature an hour ago: -5.
+    struct Stored : ChannelInterfaceContext
+    {
+        double sampleValueMinutesAgo(SampleField field, int, qint64 minutes) override
+        {
+            return field == SampleField::temperature_C && minutes == 60 ? -5.0 : 0.0;
+        }
+    } stored;
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> channels;
     bool hourAgoUsable = true;

@@ -26,17 +26,16 @@ protected:
     void SetUp() override
     {
         MailManager::reset();
-        recorder.install(hooks);
+        recorder.install();
         setSmtp(QStringLiteral("127.0.0.1"), 25, false);
     }
     void TearDown() override
     {
         MailManager::sharedInstance().waitForIdle();
-        MailManager::setHooks({});
+        MailManager::setHost(nullptr);
         MailManager::setSendTimeLimitMs(0);
         Clock::setCurrent(nullptr);
     }
-    MailManager::Hooks hooks;
     Recorder recorder;
 };
 
@@ -99,8 +98,7 @@ TEST_F(MailManagerTest, AuthenticationIsNeverAttemptedWithoutTls)
     SmtpSink sink;
     ASSERT_TRUE(sink.start());
     setSmtp(QStringLiteral("127.0.0.1"), sink.port(), true);
-    hooks.password = [] { return QStringLiteral("s3cret"); };
-    recorder.install(hooks);
+    recorder.givenPassword = QStringLiteral("s3cret");
     MailManager& mail = MailManager::sharedInstance();
     EXPECT_FALSE(mail.sendEmail1(QStringLiteral("Hi"), QStringLiteral("x"), QStringLiteral("owner@example.test"),
                                  QString(), QString()));
@@ -115,8 +113,7 @@ TEST_F(MailManagerTest, ArgumentsAndPasswordOnStandardInput)
     FakeScript script(QStringLiteral("for a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > args.txt\n"
                                      "cat > stdin.txt"));
     setSmtp(QStringLiteral("smtp.example.test"), 587, true);
-    hooks.password = [] { return QStringLiteral("pa ss\"word"); };
-    recorder.install(hooks);
+    recorder.givenPassword = QStringLiteral("pa ss\"word");
     MailManager& mail = MailManager::sharedInstance();
     ASSERT_TRUE(mail.sendEmail1(QStringLiteral("Subj"), QStringLiteral("Body"), QStringLiteral("to@example.test"),
                                 QString(), QStringLiteral("/tmp/a.pdf")));
@@ -152,8 +149,7 @@ TEST_F(MailManagerTest, PasswordComesFromTheKeychainWhenNoHookGivesOne)
     Keychain::sharedInstance().setBackend(Keychain::makeMemoryBackend());
     ASSERT_EQ(Keychain::sharedInstance().writePassword(QStringLiteral("emailPassword"), QStringLiteral("k3y")),
               Keychain::Status::Success);
-    hooks.password = nullptr;
-    recorder.install(hooks);
+    recorder.givenPassword.reset();
     ASSERT_TRUE(MailManager::sharedInstance().sendEmail1(QStringLiteral("S"), QStringLiteral("B"),
                                                          QStringLiteral("to@example.test"), QString(), QString()));
     EXPECT_EQ(script.read(QStringLiteral("stdin.txt")), QStringLiteral("k3y\n"));
@@ -292,15 +288,18 @@ TEST_F(MailManagerTest, ResetGivesFreshInstanceWithSameController)
 
 TEST(MailTexts, TableEntryIsUsedOnlyWhenPlaceholdersMatch)
 {
-    MailManager::Hooks hooks;
-    hooks.stringLookup = [](const QString& key) -> QString {
-        if (key == QLatin1String("good"))
-            return QStringLiteral("Eis in %@: %.1f Grad (%@) 100%%");
-        if (key == QLatin1String("bad"))
-            return QStringLiteral("Eis in %@ %@");
-        return QString();
-    };
-    MailManager::setHooks(hooks);
+    struct Table : MailHost
+    {
+        QString localized(const QString& key) override
+        {
+            if (key == QLatin1String("good"))
+                return QStringLiteral("Eis in %@: %.1f Grad (%@) 100%%");
+            if (key == QLatin1String("bad"))
+                return QStringLiteral("Eis in %@ %@");
+            return key;
+        }
+    } table;
+    MailManager::setHost(&table);
     const QString builtIn = QStringLiteral("Ice at %@: %.1f C (%@)");
     const QVariantList args{QStringLiteral("Home"), -1.26, QStringLiteral("note")};
     EXPECT_EQ(MailManager::formatText(QStringLiteral("good"), builtIn, args),
@@ -309,5 +308,5 @@ TEST(MailTexts, TableEntryIsUsedOnlyWhenPlaceholdersMatch)
     EXPECT_EQ(MailManager::formatText(QStringLiteral("none"), builtIn, args),
               QStringLiteral("Ice at Home: -1.3 C (note)"));
     EXPECT_EQ(MailManager::localized(QStringLiteral("none")), QStringLiteral("none"));
-    MailManager::setHooks({});
+    MailManager::setHost(nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the mail tests: a real SMTP sink on loopback, fake mail
-// scripts, and a recorder for the service's hooks.
+// scripts, and a recorder that is the service's host.
 #include "TestPaths.h"
 #include <QByteArray>
 #include <QDir>
@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "mail/MailManager.h"
 #include "platform/Defaults.h"
@@ -112,25 +113,33 @@ private:
     QString m_path;
 };
 
-// Records what the service tells the program.
-struct Recorder
+// Records what the service tells the program; installed as the service's
+// host until it goes. Tests derive from it to answer more.
+class Recorder : public MailHost
 {
-    std::mutex lock;
-    QStringList log;
-    QList<bool> failFlags;
-
-    void install(MailManager::Hooks hooks = {})
+public:
+    ~Recorder() override
     {
-        hooks.logEntry = [this](const QString& t) {
-            std::lock_guard<std::mutex> g(lock);
-            log << t;
-        };
-        hooks.setEmailFail = [this](bool f) {
-            std::lock_guard<std::mutex> g(lock);
-            failFlags << f;
-        };
-        MailManager::setHooks(hooks);
+        if (&MailManager::host() == this)
+            MailManager::setHost(nullptr);
     }
+    void install() { MailManager::setHost(this); }
+
+    // The SMTP password to give; none: the keychain's.
+    std::optional<QString> givenPassword;
+
+    void logEntry(const QString& t) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        log << t;
+    }
+    void setEmailFail(bool f) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        failFlags << f;
+    }
+    QString password() override { return givenPassword ? *givenPassword : MailHost::password(); }
+
     QStringList entries()
     {
         std::lock_guard<std::mutex> g(lock);
@@ -141,6 +150,11 @@ struct Recorder
         std::lock_guard<std::mutex> g(lock);
         return failFlags;
     }
+
+private:
+    std::mutex lock;
+    QStringList log;
+    QList<bool> failFlags;
 };
 
 inline void setSmtp(const QString& server, qint64 port, bool auth)

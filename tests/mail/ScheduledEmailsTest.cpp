@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
+#include <functional>
+
 using namespace mailtest;
 
 namespace {
@@ -21,17 +23,32 @@ double at(int y, int mo, int d, int h, int mi)
 // sent.txt and keeps the last body in body.txt.
 const char* kRecorder = "printf '%s|%s|%s\\n' \"$2\" \"$3\" \"${10}\" >> sent.txt\nprintf '%s' \"$4\" > body.txt";
 
+// The store, the driver host and the reports as the mails read them.
+class ScheduledHost : public Recorder
+{
+public:
+    // Stored values by (selector, index); none: the service's own answer.
+    std::function<double(int selector, qint64 index)> stored;
+    int userUnits = 0;
+    double temperatureC = -10000.0, temperatureF = -10000.0;
+
+    double dataConvertedAtIndex(int selector, qint64 index) override
+    {
+        return stored ? stored(selector, index) : MailHost::dataConvertedAtIndex(selector, index);
+    }
+    int units(int) override { return userUnits; }
+    double currentTemperatureInUnits(bool fahrenheit) override { return fahrenheit ? temperatureF : temperatureC; }
+    QString currentForecast() override { return QStringLiteral("Rain later"); }
+    QString dailyRecordsAttachmentPath() override { return QStringLiteral("/reports/daily.pdf"); }
+};
+
 class ScheduledEmailsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         MailManager::reset();
-        hooks.data.dailyRecordsAttachmentPath = [] { return QStringLiteral("/reports/daily.pdf"); };
-        hooks.data.monthlyRecordsAttachmentPath = [] { return QString(); };
-        hooks.data.currentForecast = [] { return QStringLiteral("Rain later"); };
-        hooks.data.currentShortForecast = [] { return QString(); };
-        recorder.install(hooks);
+        recorder.install();
         setSmtp(QStringLiteral("127.0.0.1"), 25, false);
         Defaults& d = Defaults::sharedInstance();
         d.setObject(QStringLiteral("one@example.test"), QStringLiteral("Email1"));
@@ -46,7 +63,7 @@ protected:
     void TearDown() override
     {
         MailManager::sharedInstance().waitForIdle();
-        MailManager::setHooks({});
+        MailManager::setHost(nullptr);
         Clock::setCurrent(nullptr);
     }
     QStringList sent()
@@ -57,8 +74,7 @@ protected:
 
     FakeScript script{QString::fromLatin1(kRecorder)};
     FakeClock clock;
-    MailManager::Hooks hooks;
-    Recorder recorder;
+    ScheduledHost recorder;
 };
 
 } // namespace
@@ -109,14 +125,13 @@ TEST_F(ScheduledEmailsTest, DailyAndForecastPoints)
 
 TEST_F(ScheduledEmailsTest, DataTablesHoldTheLastDayOldestFirst)
 {
-    hooks.data.dataConvertedAtIndex = [](int selector, qint64 index) -> double {
+    recorder.stored = [](int selector, qint64 index) -> double {
         const double special[] = {2.5, -2.5, 17.8, -0.7, 2.51};
         const qint64 k = 1439 - index;
         if (k < 5)
             return special[k];
         return selector == 4 ? 1013.25 : double(k);
     };
-    recorder.install(hooks);
     MailManager& mail = MailManager::sharedInstance();
 
     const QString table = mail.getDataString(1, 0);
@@ -156,9 +171,9 @@ TEST_F(ScheduledEmailsTest, AlertMailsGoToTheValidAddresses)
     EXPECT_TRUE(recorder.entries().contains(QStringLiteral("***Custom Alert 'Gale'*** Email sent to two@example.test with no error.")));
 
     // The ice warning in the user's units (°F here).
-    hooks.data.units = [](int) { return 1; };
-    hooks.data.currentTemperatureInUnits = [](bool fahrenheit) { return fahrenheit ? 33.26 : 0.7; };
-    recorder.install(hooks);
+    recorder.userUnits = 1;
+    recorder.temperatureF = 33.26;
+    recorder.temperatureC = 0.7;
     EXPECT_TRUE(mail.ice_email_warning(QStringLiteral("two@example.test"), 0));
     mail.waitForIdle();
     const QString body = script.read(QStringLiteral("body.txt"));

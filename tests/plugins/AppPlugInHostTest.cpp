@@ -55,24 +55,35 @@ protected:
         return folder;
     }
 
-    AppPlugInHostContext context()
+    // Records what the host tells the program; the Tools menu items go to a
+    // real menu when one is given.
+    struct Context : AppPlugInHostContext
     {
-        AppPlugInHostContext c;
-        c.logEntry = [this](const QString& text) { log << text; };
-        c.shuttingDown = [this] { return shuttingDown; };
-        c.scriptedConditions = [this] { return scripted; };
-        c.addToolToMenu = [this](const QString& title) { menu << title; };
-        c.addToCommsToolList = [this](const QString& name, const QImage& image) {
-            comms << name;
-            commsImages << image;
-        };
-        c.ftpThis = [this](const QString& path, int kind) { uploads.append({path, kind}); };
-        return c;
-    }
+        explicit Context(AppPlugInHostTest& t) : t(t) {}
+        void logEntry(const QString& text) override { t.log << text; }
+        bool shuttingDown() override { return t.shuttingDown; }
+        QString scriptedConditions() override { return t.scripted; }
+        void addToolToMenu(const QString& title) override
+        {
+            if (tools)
+                tools->addToolToMenu(title);
+            else
+                t.menu << title;
+        }
+        bool addToCommsToolList(const QString& name, const QImage& image) override
+        {
+            t.comms << name;
+            t.commsImages << image;
+            return true;
+        }
+        void ftpThis(const QString& path, int kind) override { t.uploads.append({path, kind}); }
+        AppPlugInHostTest& t;
+        AppPlugInToolMenu* tools = nullptr;
+    } context{*this};
 
     std::unique_ptr<AppPlugInManager> makeHost(const QStringList& integrated, const QStringList& external = {})
     {
-        auto host = std::make_unique<AppPlugInManager>(context());
+        auto host = std::make_unique<AppPlugInManager>(context, nullptr, nullptr);
         host->loadAllBundles(install(integrated), install(external));
         return host;
     }
@@ -101,10 +112,9 @@ TEST_F(AppPlugInHostTest, ToolOnTheMenuRunsAndIsUpdatedAtItsPeriod)
     TimeBaseManager::sharedInstance().setTimerFactory(timers.factory());
 
     AppPlugInToolMenu tools;
-    AppPlugInHostContext c = context();
-    c.addToolToMenu = [&tools](const QString& title) { tools.addToolToMenu(title); };
-    AppPlugInManager host(c);
-    tools.setRunner([&host](const QString& name) { host.runPlugIn(name); });
+    context.tools = &tools;
+    AppPlugInManager host(context, nullptr, nullptr);
+    tools.setHost(&host);
     host.loadAllBundles(install({"TestTool"}), QString());
 
     ASSERT_EQ(host.plugInNames(), QStringList{"Test Tool"});
@@ -204,7 +214,7 @@ TEST_F(AppPlugInHostTest, OpenToolsFileThatCannotBeUsed)
 
 TEST_F(AppPlugInHostTest, RefusedAndOldToolsAreNotLoaded)
 {
-    auto host = std::make_unique<AppPlugInManager>(context());
+    auto host = std::make_unique<AppPlugInManager>(context, nullptr, nullptr);
     const QString worldWritable = install({"TestTool"}, kOwnerOnly | QFile::WriteOther);
     const QString external = install({"OldTool", "CommsTool1"});
     host->loadAllBundles(worldWritable, external);
@@ -217,7 +227,7 @@ TEST_F(AppPlugInHostTest, RefusedAndOldToolsAreNotLoaded)
     // A folder that others may write to is not searched at all.
     const QString openFolder = install({"TestTool"});
     QFile::setPermissions(openFolder, kOwnerOnly | QFile::WriteGroup | QFile::ExeGroup);
-    host = std::make_unique<AppPlugInManager>(context());
+    host = std::make_unique<AppPlugInManager>(context, nullptr, nullptr);
     host->loadAllBundles(openFolder, QString());
     EXPECT_TRUE(host->plugInNames().isEmpty());
 }

@@ -40,6 +40,35 @@ protected:
     std::function<PlugInWeatherContext::StatsAnswer(qint64 older)> answer;
     QStringList tagQueries;
 
+    // The statistics and the periods: this month from sample 3000, this year
+    // from 200000; every query and STAT$ text recorded.
+    struct HostContext : AppPlugInHostContext
+    {
+        explicit HostContext(PlugInWeatherDataTest& t) : t(t) {}
+        QString scriptedConditions() override { return t.scripted; }
+        bool hasFirstSampleBeenTaken() override { return t.firstSample; }
+        std::optional<qint64> monthlyStartIndex() override { return 3000; }
+        bool populateQueryTimes(const QString& period, qint64* older, qint64* newer) override
+        {
+            if (period != "THISYEAR")
+                return false;
+            *older = 200000;
+            *newer = 0;
+            return true;
+        }
+        std::optional<StatsAnswer> handleQuery(int type, qint64 selector, qint64 older, qint64 newer) override
+        {
+            t.queries.append({type, selector, older, newer});
+            return t.answer(older);
+        }
+        QString getQueryResult(const QString& query) override
+        {
+            t.tagQueries << query;
+            return QStringLiteral("42.0");
+        }
+        PlugInWeatherDataTest& t;
+    } hostContext{*this};
+
     void SetUp() override
     {
         StoreTest::SetUp();
@@ -74,28 +103,7 @@ protected:
         ASSERT_TRUE(station->startThread("Scripted Station"));
         station->calibration().setEntries({});
 
-        AppPlugInHostContext c;
-        c.stationHost = station.get();
-        c.store = store.get();
-        c.scriptedConditions = [this] { return scripted; };
-        c.weather.hasFirstSampleBeenTaken = [this] { return firstSample; };
-        c.weather.monthlyStartIndex = [] { return qint64(3000); };
-        c.weather.populateQueryTimes = [](const QString& period, qint64* older, qint64* newer) {
-            if (period != "THISYEAR")
-                return false;
-            *older = 200000;
-            *newer = 0;
-            return true;
-        };
-        c.weather.handleQuery = [this](int type, qint64 selector, qint64 older, qint64 newer) {
-            queries.append({type, selector, older, newer});
-            return answer(older);
-        };
-        c.weather.getQueryResult = [this](const QString& query) {
-            tagQueries << query;
-            return QStringLiteral("42.0");
-        };
-        host = std::make_unique<AppPlugInManager>(c);
+        host = std::make_unique<AppPlugInManager>(hostContext, station.get(), store.get());
         api = host->programServices();
     }
 

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "app/AppPlugInHostAdapter.h"
 #include "app/SkyloomController.h"
 #include "publishing/CustomWebPagesThread.h"
 #include "publishing/SimpleWebGen.h"
@@ -50,11 +51,10 @@ TEST_F(ControllerWebPagesTest, PagesAndPlugInsShareOneQueryEvaluator)
     const std::unique_ptr<SimpleWebHost> host = controller.makeWebPagesHost();
     ASSERT_TRUE(host->queries());
     EXPECT_EQ(host->queries(), controller.statQueries().get());
-    const auto& plugIns = controller.hooks().plugInWeather.getQueryResult;
-    ASSERT_TRUE(plugIns);
-    EXPECT_EQ(plugIns(QStringLiteral("TEMPERATURE:CURRENT")), QStringLiteral("N/A"));
-    EXPECT_EQ(plugIns(QStringLiteral("TEMPERATURE:MAX:TODAY")), QStringLiteral("N/A"));
-    EXPECT_EQ(plugIns(QStringLiteral("TEMPERATURE:BLAH")), QStringLiteral("Syntax Error"));
+    AppPlugInHostAdapter plugIns(controller);
+    EXPECT_EQ(plugIns.getQueryResult(QStringLiteral("TEMPERATURE:CURRENT")), QStringLiteral("N/A"));
+    EXPECT_EQ(plugIns.getQueryResult(QStringLiteral("TEMPERATURE:MAX:TODAY")), QStringLiteral("N/A"));
+    EXPECT_EQ(plugIns.getQueryResult(QStringLiteral("TEMPERATURE:BLAH")), QStringLiteral("Syntax Error"));
     EXPECT_TRUE(log.isEmpty());  // only the page thread logs a bad tag
     EXPECT_EQ(host->journalHTMLCount(0, 2), std::nullopt);  // no journal before the store
 }

@@ -107,19 +107,31 @@ protected:
         processors.discovery = &DiscoveryProcessor::sharedInstance();
         processors.data = &DataProcessor::sharedInstance();
         processors.image = &ImageProcessor::sharedInstance();
-        RemoteController* c = answering ? answering : &controller;
-        startWith([c] { return c; }, limits);
+        source.controller = answering ? answering : &controller;
+        startWith(limits);
     }
-    void startWith(std::function<RemoteController*()> controllerOf, const GuardedTcpServer::Limits& limits = {})
+    void startWith(const GuardedTcpServer::Limits& limits = {})
     {
-        server = std::make_unique<RemoteControlServer>(std::move(controllerOf),
-                                                       Paths::resource(QStringLiteral("Web")), processors, limits);
+        server = std::make_unique<RemoteControlServer>(source, Paths::resource(QStringLiteral("Web")), processors,
+                                                       limits);
         QString error;
         ASSERT_TRUE(server->start(QHostAddress::LocalHost, 0, &error, false)) << error.toStdString();
         port = server->port();
     }
 
+    // The controller the server finds, counting every ask.
+    struct Source : RemoteControllerSource
+    {
+        std::atomic<RemoteController*> controller{nullptr};
+        mutable std::atomic<int> asked{0};
+        RemoteController* remoteController() const override
+        {
+            ++asked;
+            return controller.load();
+        }
+    };
     FakeRemoteController controller;
+    Source source;
     RecordingProcessor webtag;
     RemoteProcessors processors;
     std::unique_ptr<RemoteControlServer> server;
@@ -551,22 +563,17 @@ TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay
 
 TEST_F(RcpServer, RequestsBeforeTheControllerWaitForItInsteadOfFailing)
 {
-    std::atomic<RemoteController*> ready{nullptr};
-    std::atomic<int> asked{0};
     processors.webtag = &webtag;
-    startWith([&] {
-        ++asked;
-        return ready.load();
-    });
+    startWith();
     QTcpSocket socket;
     ASSERT_TRUE(connectFrom(socket, port));
     socket.write("GET /help HTTP/1.1\r\nHost: x\r\n\r\n");
     socket.flush();
     QDeadlineTimer deadline(5000);
-    while (asked == 0 && !deadline.hasExpired())
+    while (source.asked == 0 && !deadline.hasExpired())
         QThread::msleep(5);
-    ASSERT_GT(asked, 0);
-    ready = &controller;
+    ASSERT_GT(source.asked, 0);
+    source.controller = &controller;
     const QByteArray page = readUntil(socket, [](const QByteArray& d) { return d.contains("</html>"); });
     EXPECT_EQ(spanText(page, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK")) << page.constData();
 }

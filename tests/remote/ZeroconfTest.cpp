@@ -22,7 +22,7 @@ TEST(Zeroconf, WithoutADaemonOneLineAndBothServersServe)
     sharing.setController(&controller);
     sharing.setListenAddress(QHostAddress::LocalHost, 0, true);
     sharing.Init();
-    RemoteControlServer server([&] { return sharing.getSLController(); }, Paths::resource(QStringLiteral("Web")),
+    RemoteControlServer server(sharing, Paths::resource(QStringLiteral("Web")),
                                RemoteProcessors{});
     ASSERT_TRUE(server.start(QHostAddress::LocalHost, 0, nullptr, true));
 

@@ -45,6 +45,19 @@ protected:
         int syntheticUnitsType(ChannelType type) override { return type == 503 ? 4 : 1; }
         ChannelInterfaceTest& t;
     } ctx{*this};
+    // Units labels that follow pressureUnits, every direction "E", and a gust
+    // of 5 an hour ago.
+    struct Labels : ChannelInterfaceContext
+    {
+        explicit Labels(ChannelInterfaceTest& t) : t(t) {}
+        QString getUnitsString(int sel) override
+        {
+            return sel == 4 ? (t.pressureUnits == 1 ? QStringLiteral("inHg") : QStringLiteral("mb")) : QStringLiteral("u");
+        }
+        std::optional<QString> directionAsCompass(double, int) override { return QStringLiteral("E"); }
+        double oneHourAgoConverted(int sel) override { return sel == 12 ? 5.0 : 0.0; }
+        ChannelInterfaceTest& t;
+    } labels{*this};
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> api;
 
@@ -60,13 +73,7 @@ protected:
         ASSERT_TRUE(host->connectToStation(QStringLiteral("Scripted Station"), fx, QString()));
         ASSERT_TRUE(host->startThread(QStringLiteral("Scripted Station")));
         host->calibration().setEntries({});
-        ChannelInterfaceContext ictx;
-        ictx.getUnitsString = [this](int sel) {
-            return sel == 4 ? (pressureUnits == 1 ? QStringLiteral("inHg") : QStringLiteral("mb")) : QStringLiteral("u");
-        };
-        ictx.directionAsCompass = [](double, int) { return QStringLiteral("E"); };
-        ictx.oneHourAgoConverted = [](int sel) { return sel == 12 ? 5.0 : 0.0; };
-        api = std::make_unique<ChannelInterface>(host.get(), ictx);
+        api = std::make_unique<ChannelInterface>(host.get(), &labels);
     }
 };
 

@@ -228,11 +228,15 @@ TEST_F(StatsPdfTest, DailyMailSaysTheReportIsMissingWhenItsPdfCouldNotBeWritten)
     using namespace mailtest;
     FakeScript script(QStringLiteral("printf '%s|%s\\n' \"$3\" \"${10}\" >> sent.txt\nprintf '%s' \"$4\" > body.txt"));
     MailManager::reset();
-    MailManager::Hooks hooks;
-    hooks.data.dailyRecordsAttachmentPath = [this] { return manager.getDailyRecordsAttachmentPath(); };
-    hooks.data.monthlyRecordsAttachmentPath = [this] { return manager.getMonthlyRecordsAttachmentPath(); };
-    Recorder recorder;
-    recorder.install(hooks);
+    // The reports as the statistics manager gives them.
+    struct Reports : Recorder
+    {
+        explicit Reports(StatsManager& m) : manager(m) {}
+        QString dailyRecordsAttachmentPath() override { return manager.getDailyRecordsAttachmentPath(); }
+        QString monthlyRecordsAttachmentPath() override { return manager.getMonthlyRecordsAttachmentPath(); }
+        StatsManager& manager;
+    } recorder(manager);
+    recorder.install();
     setSmtp(QStringLiteral("127.0.0.1"), 25, false);
     clock.set(LocalTime::join(2026, 1, 1, 23, 58, 0));
 
@@ -254,7 +258,7 @@ TEST_F(StatsPdfTest, DailyMailSaysTheReportIsMissingWhenItsPdfCouldNotBeWritten)
     EXPECT_EQ(script.read(QStringLiteral("sent.txt")), QStringLiteral("Skyloom Daily Email|\n"));
     EXPECT_TRUE(script.read(QStringLiteral("body.txt")).contains(QStringLiteral("The daily weather report is missing")))
         << script.read(QStringLiteral("body.txt")).toStdString();
-    MailManager::setHooks({});
+    MailManager::setHost(nullptr);
 }
 
 TEST(StatsPdfTrigger, ControllerWritesTheDailyPdfAt2358And2359AndTheMonthlyOneOnTheLastEvening)

@@ -15,12 +15,7 @@ protected:
     void SetUp() override
     {
         StatsTest::SetUp();
-        AppPlugInHostContext c;
-        c.store = store.get();
-        c.weather.handleQuery = [this](int type, qint64 selector, qint64 older, qint64 newer) {
-            return StatsService::answerPlugInQuery(manager, type, selector, older, newer);
-        };
-        host = std::make_unique<AppPlugInManager>(c);
+        host = std::make_unique<AppPlugInManager>(context, nullptr, store.get());
         api = host->programServices();
     }
     void TearDown() override
@@ -37,6 +32,16 @@ protected:
         q.to = to;
         return api->processQuery(q);
     }
+    // The statistics service's answers.
+    struct Context : AppPlugInHostContext
+    {
+        explicit Context(StatsPlugInQueryTest& t) : t(t) {}
+        std::optional<StatsAnswer> handleQuery(int type, qint64 selector, qint64 older, qint64 newer) override
+        {
+            return StatsService::answerPlugInQuery(t.manager, type, selector, older, newer);
+        }
+        StatsPlugInQueryTest& t;
+    } context{*this};
     std::unique_ptr<AppPlugInManager> host;
     AppPlugInManagerAPI* api = nullptr;
 };

@@ -129,8 +129,7 @@ protected:
         d.setObject(QStringLiteral("admin@example.test"), QStringLiteral("Email1"));
         update.setMyController(nullptr);
         update.setFeedUrls(server->urls());
-        update.setLogHook([this](const QString& t) { log << t; });
-        update.setNoUpdatesHook([this] { ++noUpdatesShown; });
+        update.setHost(&host);
     }
     void TearDown() override { MailManager::sharedInstance().waitForIdle(); }
 
@@ -150,9 +149,21 @@ protected:
 
     static FeedServer* server;
     FakeScript script{QStringLiteral("printf '%s|%s\\n' \"$2\" \"$3\" >> sent.txt")};
-    autoUpdate update;
     QStringList log;
     int noUpdatesShown = 0;
+    // Records the log and counts the no-updates windows.
+    struct Host : UpkeepHost
+    {
+        explicit Host(AutoUpdateTest& t) : t(t) {}
+        void userLog(const QString& text) override { t.log << text; }
+        bool showNoUpdatesWindow() override
+        {
+            ++t.noUpdatesShown;
+            return true;
+        }
+        AutoUpdateTest& t;
+    } host{*this};
+    autoUpdate update;
 };
 
 FeedServer* AutoUpdateTest::server = nullptr;

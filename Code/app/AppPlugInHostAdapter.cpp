@@ -1,0 +1,172 @@
+#include "app/AppPlugInHostAdapter.h"
+
+#include "app/SkyloomController.h"
+#include "app/SkyloomControllerPrivate.h"
+#include "app/StatsService.h"
+#include "datatools/ExportPeriods.h"
+#include "plugins/AppPlugInToolMenu.h"
+#include "publishing/StatQuery.h"
+#include "stats/StatsManager.h"
+#include "store/SkyloomDataManager.h"
+#include "weather/UnitsLabels.h"
+
+namespace {
+
+// The store's value of a quantity an hour ago, in user units, by DataSelector.
+double oneHourAgo(SkyloomDataManager& s, int selector)
+{
+    switch (selector) {
+    case kSelTemperature: return s.getTemperature1HourAgoConverted();
+    case kSelDewpoint: return s.getDewpoint1HourAgoConverted();
+    case kSelWindchill: return s.getWindchill1HourAgoConverted();
+    case kSelPressure: return s.getPressure1HourAgoConverted();
+    case kSelWindspeed: return s.getWindspeed1HourAgoConverted();
+    case kSelWindDirection: return s.getWindDirection1HourAgoConverted();
+    case kSelRainRate: return s.getPrecipitation1HourAgoConverted();
+    case kSelHumidity: return s.getRH1HourAgoConverted();
+    case kSelInsideHumidity: return s.getInternalRH1HourAgoConverted();
+    case kSelInsideTemperature: return s.getInternalTemperature1HourAgoConverted();
+    case kSelWindGust: return s.getWindGust1HourAgoConverted();
+    case kSelCloudBase: return s.getCloudBase1HourAgoConverted();
+    case kSelSolarRadiation: return s.getSolarRadiation1HourAgoConverted();
+    case kSelUVIndex: return s.getUV1HourAgoConverted();
+    default: return 0.0;
+    }
+}
+
+} // namespace
+
+AppPlugInHostAdapter::AppPlugInHostAdapter(SkyloomController& controller)
+    : m_c(controller), m_store(controller.SLDataManager1.get()), m_queries(controller.statQueries())
+{
+}
+
+void AppPlugInHostAdapter::logEntry(const QString& text)
+{
+    m_c.do_log_entry(text);
+}
+
+bool AppPlugInHostAdapter::shuttingDown()
+{
+    return m_c.shuttingDown();
+}
+
+QString AppPlugInHostAdapter::scriptedConditions()
+{
+    return m_c.getASCurrentConditions();
+}
+
+QString AppPlugInHostAdapter::currentTimeAsString()
+{
+    return m_c.getCurrentTimeAsString();
+}
+
+QString AppPlugInHostAdapter::currentDateAsString()
+{
+    return m_c.getCurrentDateAsString();
+}
+
+void AppPlugInHostAdapter::ftpThis(const QString& path, int kind)
+{
+    if (m_c.m_hooks.ftpThis)
+        m_c.m_hooks.ftpThis(path, kind);
+    else
+        AppPlugInHostContext::ftpThis(path, kind);
+}
+
+void AppPlugInHostAdapter::quitLiveVideo()
+{
+    if (m_c.m_hooks.quitLiveVideo)
+        m_c.m_hooks.quitLiveVideo();
+}
+
+void AppPlugInHostAdapter::terminate()
+{
+    m_c.terminate();
+}
+
+void AppPlugInHostAdapter::addToolToMenu(const QString& title)
+{
+    if (m_c.m_toolMenu)
+        m_c.m_toolMenu->addToolToMenu(title);
+}
+
+bool AppPlugInHostAdapter::addToCommsToolList(const QString& name, const QImage& image)
+{
+    if (!m_c.m_hooks.addToCommsToolList)
+        return false;
+    m_c.m_hooks.addToCommsToolList(name, image);
+    return true;
+}
+
+QString AppPlugInHostAdapter::getUnitsString(int selector)
+{
+    return UnitsLabels::getUnitsString(selector);
+}
+
+std::optional<QString> AppPlugInHostAdapter::directionAsCompass(double degrees, int units)
+{
+    return SkyloomDataManager::getDirectionAsCompass(degrees, units);
+}
+
+double AppPlugInHostAdapter::oneHourAgoConverted(int selector)
+{
+    return m_store ? oneHourAgo(*m_store, selector) : AppPlugInHostContext::oneHourAgoConverted(selector);
+}
+
+double AppPlugInHostAdapter::sampleValueMinutesAgo(SampleField field, int member, qint64 minutes)
+{
+    if (!m_store)
+        return AppPlugInHostContext::sampleValueMinutesAgo(field, member, minutes);
+    return sampleFieldValue(m_store->getSampleInPastMinutes(minutes), field, member);
+}
+
+double AppPlugInHostAdapter::cloudBaseAtIndex(qint64 index)
+{
+    return m_store ? m_store->getCloudBaseAtIndex(index) : AppPlugInHostContext::cloudBaseAtIndex(index);
+}
+
+double AppPlugInHostAdapter::heatIndexAtIndexInC(qint64 index)
+{
+    return m_store ? m_store->getHeatIndexAtIndexInC(index) : AppPlugInHostContext::heatIndexAtIndexInC(index);
+}
+
+std::optional<PlugInWeatherContext::StatsAnswer> AppPlugInHostAdapter::handleQuery(int queryType, qint64 selector,
+                                                                                   qint64 olderIndex,
+                                                                                   qint64 newerIndex)
+{
+    if (!m_c.m_stats)
+        return std::nullopt;
+    return StatsService::answerPlugInQuery(m_c.m_stats->getStatsManager(), queryType, selector, olderIndex,
+                                           newerIndex);
+}
+
+std::optional<qint64> AppPlugInHostAdapter::monthlyStartIndex()
+{
+    if (!m_c.m_stats)
+        return std::nullopt;
+    return qint64(m_c.m_stats->getStatsManager().getMonthlyStartIndex());
+}
+
+bool AppPlugInHostAdapter::populateQueryTimes(const QString& period, qint64* olderIndex, qint64* newerIndex)
+{
+    SkyloomDataManager* store = m_c.SLDataManager1.get();
+    ExportPeriods::Range r;
+    if (!store || !ExportPeriods::populateQueryTimes(period, *store, &r))
+        return false;
+    if (olderIndex)
+        *olderIndex = r.older;
+    if (newerIndex)
+        *newerIndex = r.newer;
+    return true;
+}
+
+QString AppPlugInHostAdapter::getQueryResult(const QString& query)
+{
+    return m_queries->getQueryResult(query);
+}
+
+bool AppPlugInHostAdapter::hasFirstSampleBeenTaken()
+{
+    return m_c.hasFirstSampleBeenTaken();
+}
