@@ -77,7 +77,7 @@ struct MenuBarFixture : BootFixture
     OfferedWindows* windows = nullptr;  // owned by the controller
     // How documents and addresses are opened: recorded in `opened`, refused,
     // or by the real desktop opener.
-    enum class Opener { Record, Refuse, Desktop } opener = Opener::Record;
+    enum class Opener { Record, Refuse, Desktop } openWith = Opener::Record;
     struct MenuServices final : BootServices
     {
         MenuBarFixture& m;
@@ -85,13 +85,13 @@ struct MenuBarFixture : BootFixture
             : BootServices(c, fixture, fixture.opened), m(fixture) {}
         bool openDocument(const QString& path) override
         {
-            if (m.opener == Opener::Desktop)
+            if (m.openWith == Opener::Desktop)
                 return ControllerServicesAdapter::openDocument(path);
-            return m.opener == Opener::Record && BootServices::openDocument(path);
+            return m.openWith == Opener::Record && BootServices::openDocument(path);
         }
         bool openURL(const QString& url) override
         {
-            return m.opener == Opener::Desktop ? ControllerServicesAdapter::openURL(url) : BootServices::openURL(url);
+            return m.openWith == Opener::Desktop ? ControllerServicesAdapter::openURL(url) : BootServices::openURL(url);
         }
     };
     void boot(bool keepControllerSlots = false)
@@ -339,7 +339,7 @@ TEST_F(MenuBarFixture, ClosingTheLogWindowRecordsItClosed)
 TEST_F(MenuBarFixture, MissingManualSaysSo)
 {
     boot();
-    opener = Opener::Refuse;
+    openWith = Opener::Refuse;
     controller->displayManual();
     EXPECT_EQ(alerts, QStringList{"Skyloom Manual"});
 }
@@ -359,7 +359,7 @@ TEST_F(MenuBarFixture, ADesktopThatCannotOpenSaysSoInAMessage)
     opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin) + ':' + path);
-    opener = Opener::Desktop;
+    openWith = Opener::Desktop;
 
     struct Case
     {
