@@ -21,8 +21,8 @@
 int controllerAlert(SkyloomController& controller, const QString& title, const QString& message,
                     const QStringList& buttons)
 {
-    if (controller.hooks().alert)
-        return controller.hooks().alert(title, message, buttons);
+    if (const std::optional<int> answer = controller.services().alert(title, message, buttons))
+        return *answer;
     return AlertBox::run(AlertBox::Style::Critical, title, message, buttons, 0);
 }
 

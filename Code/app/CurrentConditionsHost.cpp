@@ -45,8 +45,7 @@ MinMaxRecord CurrentConditionsSourceAdapter::minMaxTodayConverted() const
 
 void CurrentConditionsSourceAdapter::forceRedrawAll(bool all, bool gauges) const
 {
-    if (c.hooks().force_redraw)
-        c.hooks().force_redraw(all, gauges);
+    c.redrawTargets().forceRedraw(all, gauges);
 }
 
 CurrentConditionsHost::CurrentConditionsHost(SkyloomController& controller)
@@ -66,11 +65,6 @@ CurrentConditionsHost::CurrentConditionsHost(SkyloomController& controller)
         if (previous)
             previous();
         updateMinMaxAll();
-    };
-    hooks.force_redraw = [this, previous = hooks.force_redraw](bool all, bool gauges) {
-        if (previous)
-            previous(all, gauges);
-        forceRedraw();
     };
     hooks.updateCurrentWeather = [this, previous = hooks.updateCurrentWeather](const WeatherSample& sample,
                                                                                 const StationLinkCounters& link) {

@@ -40,18 +40,6 @@ CustomGaugesHost::CustomGaugesHost(SkyloomController& controller)
     SkyloomHooks& hooks = controller.hooks();
     if (!hooks.initMyCustomGaugesManager)
         hooks.initMyCustomGaugesManager = [this] { initMyCustomGaugesManager(); };
-    if (!hooks.showFloater)
-        hooks.showFloater = [this] { showFloater(); };
-    hooks.shutDownCustomGauges = [this, previous = hooks.shutDownCustomGauges] {
-        if (previous)
-            previous();
-        m_manager->shutDown();
-    };
-    hooks.force_redraw = [this, previous = hooks.force_redraw](bool all, bool gauges) {
-        if (previous)
-            previous(all, gauges);
-        forceRedraw(gauges);
-    };
 }
 
 CustomGaugesHost::~CustomGaugesHost()

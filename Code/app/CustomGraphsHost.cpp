@@ -15,11 +15,6 @@ CustomGraphsHost::CustomGraphsHost(SkyloomController& controller)
     SkyloomHooks& hooks = controller.hooks();
     if (!hooks.initMyCustomGraphsManager)
         hooks.initMyCustomGraphsManager = [this] { initMyCustomGraphsManager(); };
-    hooks.shutDownCustomGraphs = [this, previous = hooks.shutDownCustomGraphs] {
-        if (previous)
-            previous();
-        m_manager->shutDown();
-    };
 }
 
 CustomGraphsHost::~CustomGraphsHost()

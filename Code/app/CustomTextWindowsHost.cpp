@@ -79,11 +79,6 @@ CustomTextWindowsHost::CustomTextWindowsHost(SkyloomController& controller)
     SkyloomHooks& hooks = controller.hooks();
     if (!hooks.initMyCustomTextWindowsManager)
         hooks.initMyCustomTextWindowsManager = [this] { initMyCustomTextWindowsManager(); };
-    hooks.shutDownCustomTextWindows = [this, previous = hooks.shutDownCustomTextWindows] {
-        if (previous)
-            previous();
-        m_manager->shutDown();
-    };
 }
 
 CustomTextWindowsHost::~CustomTextWindowsHost()

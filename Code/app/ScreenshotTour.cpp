@@ -138,14 +138,12 @@ const Stop kStops[] = {
     {"WeatherFacts", [](SkyloomController& c) { c.showWeatherFactsEditor(); return c.weatherFactsEditor(); }},
     {"DataExport",
      [](SkyloomController& c) {
-         if (c.hooks().showDataExport)
-             c.hooks().showDataExport();
+         c.menuWindows().showDataExport();
          return c.dataExportWindow();
      }},
     {"DataBrowser",
      [](SkyloomController& c) {
-         if (c.hooks().showDataViewer)
-             c.hooks().showDataViewer();
+         c.menuWindows().showDataViewer();
          return c.dataViewerWindow();
      }},
     {"Journal", [](SkyloomController& c) -> QWidget* { c.journal(); return c.journalWindow(); }},

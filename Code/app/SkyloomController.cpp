@@ -1,4 +1,8 @@
 #include "app/SkyloomController.h"
+#include "app/ControllerServicesAdapter.h"
+#include "app/MenuWindowsAdapter.h"
+#include "app/QuitStepsAdapter.h"
+#include "app/RedrawTargetsAdapter.h"
 
 #include "app/FrameKeeper.h"
 #include "app/StatsService.h"
@@ -144,6 +148,10 @@ SkyloomController::SkyloomController(QObject* parent)
     : QObject(parent), m_rcpLog(std::make_unique<RCPRequestLog>()), m_adaptive(std::make_unique<AdaptiveSampling>())
 {
     g_controller = this;
+    m_quitSteps = std::make_unique<QuitStepsAdapter>(*this);
+    m_menuWindows = std::make_unique<MenuWindowsAdapter>(*this);
+    m_services = std::make_unique<ControllerServicesAdapter>(*this);
+    m_redrawTargets = std::make_unique<RedrawTargetsAdapter>(*this);
     m_stats = std::make_unique<StatsService>(*this);
     m_stats->install();
     installStatsWindowHooks();
@@ -165,30 +173,26 @@ SkyloomController::SkyloomController(QObject* parent)
     installQueriesHooks();
     installFTPHooks();
     installWebcamHooks();
-    connectMenuSlots();
 }
 
-// The menu bar's items for windows of other rooms: filling a slot enables
-// its item.
-void SkyloomController::connectMenuSlots()
+void SkyloomController::setQuitSteps(std::unique_ptr<QuitSteps> steps)
 {
-    m_hooks.showStatsWindow = [this] { showStatsWindow(); };
-    m_hooks.showPrintDialog = [this] { showPrintDialog(); };
-    m_hooks.showGraphWindow = [this](int order) { showGraphWindow(order); };
-    m_hooks.applyWindowLayout = [this](int layout) {
-        if (layout == 0)
-            restoreDefaultWindowPositions();
-        else
-            restoreWindowPositions(layout);
-    };
-    m_hooks.saveWindowLayout = [this](int layout) { saveWindowPositions(layout); };
-    m_hooks.showNOAAWindow = [this] { showNOAAWindow(); };
-    m_hooks.customGraphsMenu = [this] { return customGraphsMenu(); };
-    m_hooks.customGraphsForceRedraw = [this] { redrawCustomGraphs(); };
-    m_hooks.customGraphsSetScrollIndex = [this](int64_t index) {
-        if (CustomGraphManager* manager = getCustomGraphManager())
-            manager->setScrollIndex(index);
-    };
+    m_quitSteps = steps ? std::move(steps) : std::make_unique<QuitStepsAdapter>(*this);
+}
+
+void SkyloomController::setMenuWindows(std::unique_ptr<MenuWindows> windows)
+{
+    m_menuWindows = windows ? std::move(windows) : std::make_unique<MenuWindowsAdapter>(*this);
+}
+
+void SkyloomController::setServices(std::unique_ptr<ControllerServices> services)
+{
+    m_services = services ? std::move(services) : std::make_unique<ControllerServicesAdapter>(*this);
+}
+
+void SkyloomController::setRedrawTargets(std::unique_ptr<RedrawTargets> targets)
+{
+    m_redrawTargets = targets ? std::move(targets) : std::make_unique<RedrawTargetsAdapter>(*this);
 }
 
 QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const
@@ -269,19 +273,15 @@ void SkyloomController::userLog(const QString& text, bool mayBeSpoken)
             this, [this, text, mayBeSpoken]() { userLog(text, mayBeSpoken); }, Qt::QueuedConnection);
         return;
     }
-    const auto& hook = mayBeSpoken || !m_hooks.logEntryNoSpeech ? m_hooks.logEntry : m_hooks.logEntryNoSpeech;
-    if (hook)
-        hook(text);
+    if (mayBeSpoken)
+        m_services->logEntry(text);
     else
-        SL_DIAG(text);
+        m_services->logEntryNoSpeech(text);
 }
 
 bool SkyloomController::sendEmail(const QString& subject, const QString& content, const QString& address)
 {
-    if (m_hooks.sendEmail)
-        return m_hooks.sendEmail(subject, content, address);
-    SL_DIAG(QStringLiteral("No mail service yet; not sent: \"%1\"").arg(subject));
-    return false;
+    return m_services->sendEmail(subject, content, address);
 }
 
 bool SkyloomController::sendAdminEmail(const QString& subject, const QString& body)
@@ -776,7 +776,7 @@ void SkyloomController::stopAll(bool log)
         return;
     }
     setRunStates(false);
-    runHook(m_hooks.syntheticChannelsPerformQuit);
+    m_quitSteps->syntheticChannelsPerformQuit();
     if (log) {
         do_log_entry(keyText("Skyloom processes have been halted."));
         SL_DIAG(QStringLiteral("Skyloom: Weather related processes stopped"));
@@ -827,10 +827,7 @@ void SkyloomController::startAllThreads()
     const QString script = Defaults::sharedInstance().stringForKey(QStringLiteral("startUpScriptPath"));
     if (script.isEmpty())
         return;
-    if (m_hooks.openDocument)
-        m_hooks.openDocument(script);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(script));
+    m_services->openDocument(script);
 }
 
 void SkyloomController::SetWundregroundRunState(int state)
@@ -943,10 +940,7 @@ void SkyloomController::displayNotification(const QString& title, const QString&
 {
     if (!Defaults::sharedInstance().boolForKey(QStringLiteral("notifications")))
         return;
-    if (m_hooks.displayNotification)
-        m_hooks.displayNotification(title, content);
-    else
-        SL_DIAG(QStringLiteral("Notification: %1 %2").arg(title, content));
+    m_services->displayNotification(title, content);
 }
 
 void SkyloomController::displayQuitNotification()
@@ -960,7 +954,7 @@ void SkyloomController::displayQuitNotification()
 void SkyloomController::SkyloomQuit()
 {
     SL_DIAG(keyText("Skyloom is quitting now."));
-    runHook(m_hooks.tidyDailyMovies);
+    m_quitSteps->tidyDailyMovies();
     displayQuitNotification();
     terminate();
 }
@@ -1006,31 +1000,28 @@ SkyloomController::TerminateReply SkyloomController::applicationShouldTerminate(
         m_frameKeeper->saveAll();
     showQuitWindow();
     do_log_entry(keyText("Skyloom is shutting down - please wait..."));
-    runHook(m_hooks.saveDataSet);
-    runHook(m_hooks.shutDownRules);
-    runHook(m_hooks.quitJournal);
+    m_quitSteps->saveDataSet();
+    m_quitSteps->shutDownRules();
+    m_quitSteps->quitJournal();
     SkyloomToolManager::sharedInstance().quitKicker();
-    runHook(m_hooks.resetDockIcon);
-    runHook(m_hooks.stopDataSharing);
-    runHook(m_hooks.shutDownCustomGraphs);
-    runHook(m_hooks.shutDownCustomGauges);
-    runHook(m_hooks.shutDownCustomTextWindows);
-    runHook(m_hooks.tidyDailyMovies);
-    runHook(m_hooks.releaseCamera);
-    runHook(m_hooks.quitPlugIns);
-    runHook(m_hooks.quitStationDriverHost);
+    m_quitSteps->resetDockIcon();
+    m_quitSteps->stopDataSharing();
+    m_quitSteps->shutDownCustomGraphs();
+    m_quitSteps->shutDownCustomGauges();
+    m_quitSteps->shutDownCustomTextWindows();
+    m_quitSteps->tidyDailyMovies();
+    m_quitSteps->releaseCamera();
+    m_quitSteps->quitPlugIns();
+    m_quitSteps->quitStationDriverHost();
     stopAll(true);
-    runHook(m_hooks.syntheticChannelsPerformQuit);
+    m_quitSteps->syntheticChannelsPerformQuit();
 
     // The countdown gives the user's shut-down script its time; with no
     // script there is nothing to wait for.
     const QString script = defaults.stringForKey(QStringLiteral("shutDownScriptPath"));
     if (script.isEmpty())
         return waitForBackupOrFinish();
-    if (m_hooks.openDocument)
-        m_hooks.openDocument(script);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(script));
+    m_services->openDocument(script);
     const qint64 delay = defaults.integerForKey(QStringLiteral("shutDownScriptDelay"));
     if (delay > 0) {
         secs_delay_shutdown = delay;
@@ -1055,7 +1046,7 @@ SkyloomController::TerminateReply SkyloomController::waitForBackupOrFinish()
         timeBase.startBackupShutdownTimer();
         return TerminateReply::TerminateCancel;
     }
-    runHook(m_hooks.launchUpdater);
+    m_quitSteps->launchUpdater();
     displayQuitNotification();
     return TerminateReply::TerminateNow;
 }
@@ -1097,7 +1088,7 @@ void SkyloomController::shutdownWaitForBackupToComplete()
     setQuitText(doing_restore ? keyText("Restore complete - shutting down")
                               : keyText("Backup complete - shutting down"));
     pause(5.0);
-    runHook(m_hooks.launchUpdater);
+    m_quitSteps->launchUpdater();
     displayQuitNotification();
     exitImmediately();
 }
@@ -1110,18 +1101,18 @@ void SkyloomController::quitNoSave()
     showQuitWindow();
     stopAll(true);
     do_log_entry(keyText("Skyloom is shutting down - please wait..."));
-    runHook(m_hooks.shutDownRules);
+    m_quitSteps->shutDownRules();
     pause(1.0);
-    runHook(m_hooks.quitJournal);
+    m_quitSteps->quitJournal();
     SkyloomToolManager::sharedInstance().quitKicker();
-    runHook(m_hooks.resetDockIcon);
-    runHook(m_hooks.stopDataSharing);
-    runHook(m_hooks.shutDownCustomGraphs);
-    runHook(m_hooks.shutDownCustomGauges);
-    runHook(m_hooks.tidyDailyMovies);
-    runHook(m_hooks.releaseCamera);
-    runHook(m_hooks.quitPlugIns);
-    runHook(m_hooks.launchUpdater);
+    m_quitSteps->resetDockIcon();
+    m_quitSteps->stopDataSharing();
+    m_quitSteps->shutDownCustomGraphs();
+    m_quitSteps->shutDownCustomGauges();
+    m_quitSteps->tidyDailyMovies();
+    m_quitSteps->releaseCamera();
+    m_quitSteps->quitPlugIns();
+    m_quitSteps->launchUpdater();
     displayQuitNotification();
     exitImmediately();
 }
@@ -1164,7 +1155,7 @@ void SkyloomController::do_sleep()
     m_wakeTimer.reset();
     do_log_entry(keyText("***WARNING*** This Mac is going to sleep, Skyloom will not issue any email alerts."));
     SL_DIAG(QStringLiteral("SkyloomController:do_sleep called"));
-    runHook(m_hooks.driverHostSleep);
+    m_quitSteps->driverHostSleep();
     stopAll(true);
     sleep_time = Clock::current().now();
 }
@@ -1173,7 +1164,7 @@ void SkyloomController::do_awake()
 {
     const double t = Clock::current().now();
     SL_DIAG(QStringLiteral("SkyloomController:do_awake called..."));
-    runHook(m_hooks.driverHostAwake);
+    m_quitSteps->driverHostAwake();
     if (sleep_time == 0)
         return;
     const double asleep = t - sleep_time;

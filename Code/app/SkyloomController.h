@@ -25,6 +25,10 @@
 #include "plugins/PlugInWeatherData.h"
 #include "store/MinMaxRecord.h"
 #include "platform/MessagePort.h"
+#include "app/ControllerServices.h"
+#include "app/MenuWindows.h"
+#include "app/QuitSteps.h"
+#include "app/RedrawTargets.h"
 
 class AdaptiveSampling;
 class ImageryDataManager;
@@ -172,7 +176,6 @@ struct SkyloomHooks
                                                       // Dock icon, speech and key view, build text
     std::function<void()> runVideo;
     std::function<void()> launchAuxCustomWebController;
-    std::function<void()> backUp;                     // safe mode: the backup and restore window
     std::function<void()> getJournal;
     std::function<void()> makeImageryStores;
     std::function<void()> makeStatsCache;
@@ -201,11 +204,9 @@ struct SkyloomHooks
     std::function<void()> initImageryTimers;
     std::function<void()> initMyCustomTextWindowsManager;
     std::function<void()> processNightTime;
-    std::function<void()> showFloater;
 
     // ---- The sampling cycle and the minute work.
     std::function<void()> displayManual;
-    std::function<void()> showPrefs;
     std::function<void()> getWebVideoFrame;
     std::function<void(bool running)> lookupProgress;  // the control panel's progress indicator
     std::function<void(const QString& text, qint64 seconds)> setStatusBarText;
@@ -216,7 +217,6 @@ struct SkyloomHooks
     // The data-sharing server takes today's minima and maxima (metric).
     std::function<void(const MinMaxRecord& today)> updateCurrentMinMax;
     std::function<void()> manageScheduledExport;
-    std::function<void(bool stats, bool gauges)> force_redraw;
     std::function<void()> forceDataEditorRedraw;
     std::function<void()> weatherSync;
     std::function<void()> updateDailyHiLows;
@@ -259,31 +259,6 @@ struct SkyloomHooks
     std::function<void()> animationUpdate;
     std::function<void()> doWebGenAndUpload;  // may run on the simple web pages thread
 
-    // The quit's teardown, run in this order (the restart script, the weather
-    // processes and the threads are the controller's own steps between them).
-    std::function<void()> saveDataSet;
-    std::function<void()> shutDownRules;
-    std::function<void()> quitJournal;
-    std::function<void()> resetDockIcon;
-    std::function<void()> stopDataSharing;
-    std::function<void()> shutDownCustomGraphs;
-    std::function<void()> shutDownCustomGauges;
-    std::function<void()> shutDownCustomTextWindows;
-    std::function<void()> tidyDailyMovies;
-    std::function<void()> releaseCamera;
-    std::function<void()> quitPlugIns;
-    std::function<void()> quitStationDriverHost;
-    std::function<void()> syntheticChannelsPerformQuit;  // saves the channels; also on stopAll()
-    std::function<void()> launchUpdater;
-
-    // The backup thread's state, read by the quit.
-    std::function<bool()> backupRunning;
-    std::function<bool()> restoreRunning;
-
-    // The station driver host around system sleep.
-    std::function<void()> driverHostSleep;
-    std::function<void()> driverHostAwake;
-
     // Targets of port messages and launchers.
     std::function<void(const QByteArray& picture, int location)> imageryIsReady;
     std::function<void(const QByteArray& text)> displayStatsString;
@@ -320,49 +295,7 @@ struct SkyloomHooks
     std::function<QString()> dailyRecordsAttachmentPath;
     std::function<QString()> monthlyRecordsAttachmentPath;
 
-    // ---- Displays and managers the redraw hub and the history navigation
-    // reach that other subsystems provide; each one empty until that
-    // subsystem fills it in.
-    std::function<void()> customGraphsForceRedraw;                  // custom graph manager's forceRedraw
-    std::function<void(int64_t index)> customGraphsSetScrollIndex;  // its setScrollIndex:
-    std::function<void()> imageryForceRedraw;                       // imagery viewer's forceRedraw
-    std::function<void()> statsDoStats;                             // statistics window's doStats
-    std::function<void()> rainEditKickBrowser;                      // rain edit list's kickBrowser
-    std::function<void()> snowEditKickBrowser;                      // snow edit list's kickBrowser
-    std::function<void()> noaaDoStatsOnUpdate;                      // climate reports' doStatsOnUpdate
-    std::function<void()> noaaUnitsChanged;                         // climate reports' unitsChanged
-    std::function<int()> getRulesArrayCount;                        // the rules controller's rule count
-    std::function<void(int count)> alertsSetNumberOfRules;          // the custom alert checker's setNumberOfRules:
-    std::function<void(int position)> scaleSliderOut;               // preferences: the scale slider, 0-4
-    // Preferences: the smoothing slider (filterOutlet) and its number field
-    // (filterValueOutlet).
-    std::function<void(double slider, double field)> filterOutlet;
 
-    // Services.
-    std::function<void(const QString& text)> logEntry;  // the user log (main thread)
-    std::function<void(const QString& text)> logEntryNoSpeech;  // missing: logEntry
-    // Queues a mail; true when queued. Called from any thread.
-    std::function<bool(const QString& subject, const QString& body, const QString& address)> sendEmail;
-    std::function<void(const QString& title, const QString& text)> displayNotification;
-    std::function<bool(const QString& path)> openDocument;
-    // A modal alert; answers the index of the button chosen (0 = the first).
-    // Missing: a message box.
-    std::function<int(const QString& title, const QString& message, const QStringList& buttons)> alert;
-
-    // ---- Menu items whose windows other subsystems make. An empty slot
-    // leaves its item disabled; filling it enables the item.
-    std::function<void()> showStatsWindow;
-    std::function<void()> showPrintDialog;
-    std::function<void()> showNOAAWindow;
-    std::function<void(int graph)> showGraphWindow;      // 1-15, in layout order
-    std::function<void(int layout)> applyWindowLayout;   // 0 the factory layout, 1-5 the user's
-    std::function<void(int layout)> saveWindowLayout;    // 1-5
-    std::function<QMenu*()> customGraphsMenu;            // the custom graph manager's menu
-    std::function<void()> showDataExport;                // the CSV export window
-    std::function<void()> showDataViewer;                // the data browser
-    // Opens a web address or a new mail (mailto:) with the desktop's
-    // program for it; missing: the desktop services.
-    std::function<bool(const QString& url)> openURL;
 };
 
 // The one application controller: boots the program in a fixed order, owns
@@ -377,6 +310,10 @@ class SkyloomController : public QObject
     friend class CommsSetupAdapter;
     friend class MailHostAdapter;
     friend class AppPlugInHostAdapter;
+    friend class QuitStepsAdapter;
+    friend class MenuWindowsAdapter;
+    friend class ControllerServicesAdapter;
+    friend class RedrawTargetsAdapter;
 public:
     using WorkerFactory = std::function<std::unique_ptr<Worker>(SkyloomController& controller)>;
 
@@ -391,6 +328,19 @@ public:
     static SkyloomController* instance();
 
     SkyloomHooks& hooks() { return m_hooks; }
+    // The parts' quit steps: the controller's own adapter, or a stand-in
+    // set in its place (null puts the own adapter back).
+    QuitSteps& quitSteps() { return *m_quitSteps; }
+    void setQuitSteps(std::unique_ptr<QuitSteps> steps);
+    // The windows behind the menu bar's items, likewise.
+    MenuWindows& menuWindows() { return *m_menuWindows; }
+    void setMenuWindows(std::unique_ptr<MenuWindows> windows);
+    // The log, mail, notification, opener and alert services, likewise.
+    ControllerServices& services() { return *m_services; }
+    void setServices(std::unique_ptr<ControllerServices> services);
+    // The redraw hub and the displays it reaches, likewise.
+    RedrawTargets& redrawTargets() { return *m_redrawTargets; }
+    void setRedrawTargets(std::unique_ptr<RedrawTargets> targets);
     // The current-conditions panels (window and web copy) and their menu actions.
     CurrentConditionsHost* currentConditions() const { return m_currentConditions.get(); }
     // The custom gauges (manager, menu) and the desktop floater.
@@ -1013,10 +963,14 @@ private:
     void showStaleStatus();
     void logSample(const char* key);
     void afterSample();
-    bool backupRunning() const { return m_hooks.backupRunning && m_hooks.backupRunning(); }
-    bool restoreRunning() const { return m_hooks.restoreRunning && m_hooks.restoreRunning(); }
+    bool backupRunning() const { return m_quitSteps->backupRunning(); }
+    bool restoreRunning() const { return m_quitSteps->restoreRunning(); }
 
     SkyloomHooks m_hooks;
+    std::unique_ptr<QuitSteps> m_quitSteps;
+    std::unique_ptr<MenuWindows> m_menuWindows;
+    std::unique_ptr<ControllerServices> m_services;
+    std::unique_ptr<RedrawTargets> m_redrawTargets;
     std::unique_ptr<CurrentConditionsHost> m_currentConditions;  // fills in the panels' hooks
     std::unique_ptr<CustomGaugesHost> m_customGauges;            // the gauges' and floater's hooks
     std::unique_ptr<CustomTextWindowsHost> m_customTextWindows;  // the custom text windows' hooks
@@ -1111,7 +1065,6 @@ private:
     // Launchers, menus and the tray icon.
     struct MenuState;
     void installMenuHooks();
-    void connectMenuSlots();
     void buildMainMenuBar();
     void stopWatchingMenuKeys();
     void showIconPicture(const QImage& picture);

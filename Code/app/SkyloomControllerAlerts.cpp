@@ -2,6 +2,9 @@
 // data over the channel interface and the store, the rule engine with the
 // notification, the item opener and the mail service, and the alerts thread.
 #include "app/SkyloomController.h"
+#include "app/ControllerServicesAdapter.h"
+#include "app/QuitStepsAdapter.h"
+#include "app/RedrawTargetsAdapter.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -41,10 +44,10 @@ namespace {
 // A quantity the sample lacks, to the built-in checks: never a reading.
 constexpr double kNoReading = std::numeric_limits<double>::quiet_NaN();
 
-// Opens a document through the controller's opener when one is set.
+// Opens a document through the controller's opener.
 bool openThrough(SkyloomController& c, const QString& path)
 {
-    return c.hooks().openDocument ? c.hooks().openDocument(path) : ItemOpener::open(path);
+    return c.services().openDocument(path);
 }
 
 // The rules' live data from the channel interface, the station and the store.
@@ -151,8 +154,7 @@ public:
     const AlertChannels* channels() const override;
     void setNumberOfRules(int count) override
     {
-        if (m_c.hooks().alertsSetNumberOfRules)
-            m_c.hooks().alertsSetNumberOfRules(count);
+        m_c.redrawTargets().alertsSetNumberOfRules(count);
     }
     void showCustomAlertUpgrade() override
     {
@@ -451,38 +453,40 @@ void SkyloomController::installAlertsHooks()
     };
     installSpeech(*this, m_alerts);
 
-    if (!h.getRulesArrayCount)
-        h.getRulesArrayCount = [state] { return state->rules ? state->rules->getRulesArrayCount() : 0; };
-    if (!h.alertsSetNumberOfRules)
-        h.alertsSetNumberOfRules = [state](int count) {
-            if (state->engine)
-                state->engine->setNumberOfRules(count);
-        };
-    if (!h.shutDownRules)
-        h.shutDownRules = [state] {
-            if (state->rules)
-                state->rules->shutDown();
-        };
     if (!h.lockOutForSomeTime)
         h.lockOutForSomeTime = [this] {
             if (auto* alerts = qobject_cast<AlertsThread*>(worker(WorkerRole::Alerts)))
                 alerts->lockOutForSomeTime();
-        };
-    if (!h.displayNotification)
-        h.displayNotification = [state](const QString& title, const QString& text) {
-            std::call_once(state->notifierMade, [state] { state->notifier = std::make_unique<DesktopNotifier>(); });
-            state->notifier->notify(title, text);
-        };
-    if (!h.openDocument)
-        h.openDocument = [this](const QString& path) {
-            return ItemOpener::open(path, [self = QPointer<SkyloomController>(this), path](const QString& why) {
-                if (self)
-                    self->sayCouldNotOpen(path, why);
-            });
         };
 
     if (!hasWorkerFactory(WorkerRole::Alerts))
         registerWorker(WorkerRole::Alerts, [state](SkyloomController& c) -> std::unique_ptr<Worker> {
             return std::make_unique<AlertsThread>(std::make_unique<AlertsHostAdapter>(c, *state));
         });
+}
+
+void QuitStepsAdapter::shutDownRules()
+{
+    if (m_c.m_alerts && m_c.m_alerts->rules)
+        m_c.m_alerts->rules->shutDown();
+}
+
+void ControllerServicesAdapter::displayNotification(const QString& title, const QString& text)
+{
+    AlertsState* state = m_c.m_alerts.get();
+    std::call_once(state->notifierMade, [state] { state->notifier = std::make_unique<DesktopNotifier>(); });
+    state->notifier->notify(title, text);
+}
+
+int RedrawTargetsAdapter::getRulesArrayCount()
+{
+    AlertsState* state = m_c.m_alerts.get();
+    return state && state->rules ? state->rules->getRulesArrayCount() : 0;
+}
+
+void RedrawTargetsAdapter::alertsSetNumberOfRules(int count)
+{
+    AlertsState* state = m_c.m_alerts.get();
+    if (state && state->engine)
+        state->engine->setNumberOfRules(count);
 }

@@ -165,15 +165,6 @@ void SkyloomController::installBackupHooks()
             m_backupWindow->connectThread(worker.get());
         return worker;
     });
-    h.backupRunning = [this] {
-        const BackupThread* t = backupThread();
-        return t && t->isBackupRunning();
-    };
-    h.restoreRunning = [this] {
-        const BackupThread* t = backupThread();
-        return t && t->isRestoreRunning();
-    };
-    h.backUp = [this] { showBackupWindow(); };
 
     h.launchWeatherFacts = [this] {
         if (!m_weatherFacts)

@@ -5,6 +5,7 @@
 #include "app/SkyloomController.h"
 
 #include "app/FrameKeeper.h"
+#include "app/MenuWindowsAdapter.h"
 
 #include "datatools/DataExport.h"
 #include "datatools/DataViewer.h"
@@ -28,11 +29,7 @@ public:
         return ExportFormat::columns([s](int ct) { return s->channelExists(ChannelType(ct)); },
                                      [s](int ct) { return s->getChannelName(s->findChannelOfType(ChannelType(ct))); });
     }
-    void showDataExport() override
-    {
-        if (m_c.hooks().showDataExport)
-            m_c.hooks().showDataExport();
-    }
+    void showDataExport() override { m_c.menuWindows().showDataExport(); }
     void manageScheduledExport() override;
     void stopAll(bool log) override { m_c.stopAll(log); }
     void runAll(bool log) override { m_c.runAll(log); }
@@ -87,6 +84,27 @@ QWidget* SkyloomController::dataExportWindow() const { return m_dataTools ? m_da
 
 QWidget* SkyloomController::dataViewerWindow() const { return m_dataTools ? m_dataTools->viewer.get() : nullptr; }
 
+void MenuWindowsAdapter::showDataExport()
+{
+    DataToolsState* state = m_c.m_dataTools.get();
+    // The window runs the daily export's check when it loads.
+    if (!state->exportWindow)
+        state->exportWindow = std::make_unique<DataExport>(state->host);
+    state->exportWindow->show();
+    state->exportWindow->raise();
+    state->exportWindow->activateWindow();
+}
+
+void MenuWindowsAdapter::showDataViewer()
+{
+    DataToolsState* state = m_c.m_dataTools.get();
+    m_c.runHook(m_c.m_hooks.launchDataViewer);
+    state->viewer->show();
+    state->viewer->forceUpdate();
+    state->viewer->raise();
+    state->viewer->activateWindow();
+}
+
 void SkyloomController::installDataToolsHooks()
 {
     m_dataTools = std::make_shared<DataToolsState>(*this);
@@ -94,26 +112,11 @@ void SkyloomController::installDataToolsHooks()
     SkyloomHooks& h = m_hooks;
 
     h.manageScheduledExport = [state] { state->host.manageScheduledExport(); };
-    h.showDataExport = [state] {
-        // The window runs the daily export's check when it loads.
-        if (!state->exportWindow)
-            state->exportWindow = std::make_unique<DataExport>(state->host);
-        state->exportWindow->show();
-        state->exportWindow->raise();
-        state->exportWindow->activateWindow();
-    };
     h.launchDataViewer = [this, state] {
         if (!state->viewer) {
             state->viewer = std::make_unique<DataViewer>(state->host);
             frameKeeper().keep(state->viewer.get(), QStringLiteral("DataBrowserFrame"));
         }
-    };
-    h.showDataViewer = [this, state] {
-        runHook(m_hooks.launchDataViewer);
-        state->viewer->show();
-        state->viewer->forceUpdate();
-        state->viewer->raise();
-        state->viewer->activateWindow();
     };
     h.enableDataBrowser = [state](bool enable) {
         if (state->viewer)

@@ -32,19 +32,6 @@ void SkyloomController::installGraphHooks()
         else if (previous)
             previous(key);
     };
-    // The statistics come last, after every display has been redrawn.
-    h.force_redraw = [this, previous = h.force_redraw](bool stats, bool gauges) {
-        if (previous)
-            previous(stats, gauges);
-        if (!stats)
-            return;
-        runHook(m_hooks.statsDoStats);
-        runHook(m_hooks.rainEditKickBrowser);
-        runHook(m_hooks.snowEditKickBrowser);
-        if (m_synthWindow)
-            m_synthWindow->kickBrowser();
-        runHook(m_hooks.noaaDoStatsOnUpdate);
-    };
 }
 
 GraphWindows& SkyloomController::graphWindows()
@@ -108,16 +95,15 @@ QByteArray SkyloomController::webGraphViewDraw(int dataSelector, int location, i
 
 void SkyloomController::force_redraw(bool stats, bool gauges)
 {
-    if (m_hooks.force_redraw)
-        m_hooks.force_redraw(stats, gauges);
+    m_redrawTargets->forceRedraw(stats, gauges);
 }
 
 void SkyloomController::redrawGraphDisplays()
 {
     if (m_graphWindows)
         m_graphWindows->forceRedrawAll();
-    runHook(m_hooks.customGraphsForceRedraw);
-    runHook(m_hooks.imageryForceRedraw);
+    m_redrawTargets->customGraphsForceRedraw();
+    m_redrawTargets->imageryForceRedraw();
 }
 
 void SkyloomController::force_redraw_of_basic_graphs()
@@ -133,24 +119,23 @@ void SkyloomController::updateRainEdits()
 
 void SkyloomController::unitsChanged()
 {
-    runHook(m_hooks.noaaUnitsChanged);
+    m_redrawTargets->noaaUnitsChanged();
 }
 
 void SkyloomController::updateStats()
 {
-    runHook(m_hooks.statsDoStats);
+    m_redrawTargets->statsDoStats();
     updateNOAA();
 }
 
 void SkyloomController::updateNOAA()
 {
-    runHook(m_hooks.noaaDoStatsOnUpdate);
+    m_redrawTargets->noaaDoStatsOnUpdate();
 }
 
 void SkyloomController::setNumberOfRules()
 {
-    if (m_hooks.getRulesArrayCount && m_hooks.alertsSetNumberOfRules)
-        m_hooks.alertsSetNumberOfRules(m_hooks.getRulesArrayCount());
+    m_redrawTargets->alertsSetNumberOfRules(m_redrawTargets->getRulesArrayCount());
 }
 
 namespace {
@@ -173,8 +158,8 @@ const char* scaleForPosition(int position)
 
 void SkyloomController::set_graph_scale()
 {
-    if (m_hooks.scaleSliderOut)
-        m_hooks.scaleSliderOut(MyPrefsController::scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
+    m_redrawTargets->scaleSliderOut(
+        MyPrefsController::scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
     if (myGraphControl)
         myGraphControl->set_display_length();
     if (m_graphWindows)
@@ -196,14 +181,12 @@ void SkyloomController::scaleSliderIn(int value)
 void SkyloomController::setUpFilterSlider()
 {
     const double f = Defaults::sharedInstance().doubleForKey(QStringLiteral("filter1"));
-    if (m_hooks.filterOutlet)
-        m_hooks.filterOutlet(f, f * 10);
+    m_redrawTargets->filterOutlet(f, f * 10);
 }
 
 void SkyloomController::externalFilterAction(double value)
 {
-    if (m_hooks.filterOutlet)
-        m_hooks.filterOutlet(value, value * 10);
+    m_redrawTargets->filterOutlet(value, value * 10);
     Defaults::sharedInstance().setDouble(value, QStringLiteral("filter1"));
     force_redraw_of_basic_graphs();
 }

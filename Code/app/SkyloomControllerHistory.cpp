@@ -58,14 +58,6 @@ void SkyloomController::installHistoryHooks()
         if (VControlPanel)
             VControlPanel->setFetching(running);
     };
-    // The key panel and the graphs are the first displays the redraw hub
-    // redraws.
-    h.force_redraw = [this, previous = h.force_redraw](bool stats, bool gauges) {
-        forceKeyRedraw();
-        redrawGraphDisplays();
-        if (previous)
-            previous(stats, gauges);
-    };
     h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
         if (key == QLatin1String("controllerWinOpen"))
             showVControlPanel();
@@ -118,8 +110,7 @@ void SkyloomController::scrollAction(int tag, bool control)
     const int64_t index = myGraphControl->getScrollIndex();
     if (m_graphWindows)
         m_graphWindows->setScrollIndexAll(index);
-    if (m_hooks.customGraphsSetScrollIndex)
-        m_hooks.customGraphsSetScrollIndex(index);
+    m_redrawTargets->customGraphsSetScrollIndex(index);
     forceKeyRedraw();
 }
 
@@ -130,8 +121,7 @@ bool SkyloomController::viewDate(const QString& text)
     const int64_t index = myGraphControl->getScrollIndex();
     if (m_graphWindows)
         m_graphWindows->setScrollIndexAll(index);
-    if (m_hooks.customGraphsSetScrollIndex)
-        m_hooks.customGraphsSetScrollIndex(index);
+    m_redrawTargets->customGraphsSetScrollIndex(index);
     forceKeyRedraw();
     // Back from the newest minute, the way forward is open again; the back
     // buttons follow the new position.

@@ -178,10 +178,6 @@ void SkyloomController::installImageryHooks()
     h.imageryIsReady = [this](const QByteArray& data, int location) {
         m_imagery->imagery.imageryIsReady(data, location);
     };
-    h.imageryForceRedraw = [this] {
-        if (SkyloomImageViewer* viewer = getImageViewer())
-            viewer->forceRedraw();
-    };
     h.animationUpdate = [this] {
         if (SkyloomImageViewer* viewer = getImageViewer())
             viewer->animationUpdate();

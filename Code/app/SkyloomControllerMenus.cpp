@@ -218,11 +218,6 @@ void SkyloomController::installMenuHooks()
     SkyloomHooks& h = m_hooks;
     if (!h.update_dock_icon)
         h.update_dock_icon = [] { Aux_UI::sharedInstance().set_dock_icon(); };
-    h.resetDockIcon = [previous = h.resetDockIcon] {
-        if (previous)
-            previous();
-        Aux_UI::sharedInstance().reset_dock_icon();
-    };
     if (!h.displayManual)
         h.displayManual = [this] { displayManual(); };
     // The menu bar comes with the control panel window.
@@ -259,16 +254,19 @@ void SkyloomController::buildMainMenuBar()
         return;
     auto* bar = new MainMenuBar(VControlPanel);
     m_menus->bar = bar;
-    auto hook = [](const std::function<void()>& f) { return [&f] { if (f) f(); }; };
-    auto filled = [](const auto& f) { return [&f] { return bool(f); }; };
+    // An item of a window another part makes is enabled while that part
+    // offers it; both are asked of the current menu windows each time.
+    using Item = MenuWindows::Item;
+    auto open = [this](void (MenuWindows::*show)()) { return [this, show] { (m_menuWindows.get()->*show)(); }; };
+    auto offered = [this](Item item) { return [this, item] { return m_menuWindows->offers(item); }; };
     auto always = [] { return true; };
     // Items whose windows are not part of the program yet.
     auto notYet = std::function<void()>();
 
     QMenu* app = bar->addMenuByKey("Skyloom");
     bar->addItem(app, QStringLiteral("showAboutBox"), QStringLiteral("About Skyloom"), [this] { showAboutBox(); });
-    bar->addItem(app, QStringLiteral("showPrefs"), QStringLiteral("Preferences..."), hook(m_hooks.showPrefs),
-                 filled(m_hooks.showPrefs));
+    bar->addItem(app, QStringLiteral("showPrefs"), QStringLiteral("Preferences..."), open(&MenuWindows::showPrefs),
+                 offered(Item::Prefs));
     app->addSeparator();
     QAction* quit =
         bar->addItem(app, QStringLiteral("SkyloomQuit"), QStringLiteral("Quit Skyloom"), [this] { SkyloomQuit(); });
@@ -276,14 +274,14 @@ void SkyloomController::buildMainMenuBar()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* file = bar->addMenuByKey("File");
-    bar->addItem(file, QStringLiteral("showPrintDialog"), QStringLiteral("Print..."), hook(m_hooks.showPrintDialog),
-                 filled(m_hooks.showPrintDialog))
+    bar->addItem(file, QStringLiteral("showPrintDialog"), QStringLiteral("Print..."), open(&MenuWindows::showPrintDialog),
+                 offered(Item::PrintDialog))
         ->setShortcut(QKeySequence::Print);
     file->addSeparator();
-    bar->addItem(file, QStringLiteral("showDataExport"), QStringLiteral("Export Data..."), hook(m_hooks.showDataExport),
-                 filled(m_hooks.showDataExport));
-    bar->addItem(file, QStringLiteral("backUp"), QStringLiteral("Backup and Restore..."), hook(m_hooks.backUp),
-                 filled(m_hooks.backUp));
+    bar->addItem(file, QStringLiteral("showDataExport"), QStringLiteral("Export Data..."), open(&MenuWindows::showDataExport),
+                 offered(Item::DataExport));
+    bar->addItem(file, QStringLiteral("backUp"), QStringLiteral("Backup and Restore..."), open(&MenuWindows::backUp),
+                 offered(Item::BackUp));
     file->addSeparator();
     auto textWindows = [this](void (CustomTextWindowManager::*action)()) {
         return [this, action] {
@@ -321,8 +319,8 @@ void SkyloomController::buildMainMenuBar()
                  [this] { showDayTypesEditor(); }, always);
     bar->addItem(station, QStringLiteral("showWeatherFacts"), QStringLiteral("Weather Facts..."),
                  [this] { showWeatherFactsEditor(); }, always);
-    bar->addItem(station, QStringLiteral("showDataViewer"), QStringLiteral("Data Viewer..."), hook(m_hooks.showDataViewer),
-                 filled(m_hooks.showDataViewer));
+    bar->addItem(station, QStringLiteral("showDataViewer"), QStringLiteral("Data Viewer..."), open(&MenuWindows::showDataViewer),
+                 offered(Item::DataViewer));
     bar->addItem(station, QStringLiteral("journal"), QStringLiteral("Journal..."), [this] { journal(); }, always);
     bar->addItem(station, QStringLiteral("showAuxCustomWebList"), QStringLiteral("Extra Web Files..."),
                  [this] { showAuxCustomWebList(); }, [this] { return getAuxCustomWebController() != nullptr; });
@@ -332,20 +330,19 @@ void SkyloomController::buildMainMenuBar()
     QMenu* graphs = bar->addMenuByKey("Graphs");
     for (int g = 1; g <= 15; ++g) {
         bar->addItem(graphs, QStringLiteral("showGraphWindow%1").arg(g), QString::fromLatin1(kGraphTitles[g - 1]),
-                     [this, g] { if (m_hooks.showGraphWindow) m_hooks.showGraphWindow(g); },
-                     filled(m_hooks.showGraphWindow));
+                     [this, g] { m_menuWindows->showGraphWindow(g); }, offered(Item::GraphWindow));
     }
     graphs->addSeparator();
     bar->addSubmenuItem(graphs, QStringLiteral("customGraphsMenu"), QStringLiteral("Custom Graphs"),
-                        [this] { return m_hooks.customGraphsMenu ? m_hooks.customGraphsMenu() : nullptr; });
+                        [this] { return m_menuWindows->customGraphsMenu(); });
 
     QMenu* gauges = bar->addMenuByKey("Gauges");
     if (m_currentConditions) {
         bar->addShared(gauges, m_currentConditions->showAction(), QStringLiteral("showCC"));
         bar->addShared(gauges, m_currentConditions->solarAction(), QStringLiteral("changeShowSolar"));
     }
-    bar->addItem(gauges, QStringLiteral("showFloater"), QStringLiteral("Floater"), hook(m_hooks.showFloater),
-                 filled(m_hooks.showFloater));
+    bar->addItem(gauges, QStringLiteral("showFloater"), QStringLiteral("Floater"), open(&MenuWindows::showFloater),
+                 offered(Item::Floater));
     bar->addSubmenuItem(gauges, QStringLiteral("customGaugesMenu"), QStringLiteral("Custom Gauges"),
                         [this]() -> QMenu* { return m_customGauges ? m_customGauges->menu() : nullptr; });
 
@@ -355,9 +352,9 @@ void SkyloomController::buildMainMenuBar()
     bar->addItem(window, QStringLiteral("showLog"), QStringLiteral("Log"), [this] { showLog(); },
                  [this] { return m_logWindow != nullptr; });
     bar->addItem(window, QStringLiteral("showStatsWindow"), QStringLiteral("Statistics"),
-                 hook(m_hooks.showStatsWindow), filled(m_hooks.showStatsWindow));
+                 open(&MenuWindows::showStatsWindow), offered(Item::StatsWindow));
     bar->addItem(window, QStringLiteral("showNOAAWindow"), QStringLiteral("NOAA Reports"),
-                 hook(m_hooks.showNOAAWindow), filled(m_hooks.showNOAAWindow));
+                 open(&MenuWindows::showNOAAWindow), offered(Item::NOAAWindow));
     bar->addItem(window, QStringLiteral("showLiveVideo"), QStringLiteral("Webcam"), [this] { showLiveVideo(); });
     bar->addItem(window, QStringLiteral("showStatus"), QStringLiteral("Status"), [this] { showStatus(); });
     bar->addItem(window, QStringLiteral("showImageViewer"), QStringLiteral("Imagery Viewer"),
@@ -368,16 +365,13 @@ void SkyloomController::buildMainMenuBar()
     QMenu* layouts = bar->addMenuByKey("Window Layouts", window);
     for (int n = 1; n <= 5; ++n)
         bar->addItem(layouts, QStringLiteral("applyWindowLayout%1").arg(n), QStringLiteral("Layout %1").arg(n),
-                     [this, n] { if (m_hooks.applyWindowLayout) m_hooks.applyWindowLayout(n); },
-                     filled(m_hooks.applyWindowLayout));
+                     [this, n] { m_menuWindows->applyWindowLayout(n); }, offered(Item::ApplyWindowLayout));
     bar->addItem(layouts, QStringLiteral("applyWindowLayout0"), QStringLiteral("Factory Layout"),
-                 [this] { if (m_hooks.applyWindowLayout) m_hooks.applyWindowLayout(0); },
-                 filled(m_hooks.applyWindowLayout));
+                 [this] { m_menuWindows->applyWindowLayout(0); }, offered(Item::ApplyWindowLayout));
     layouts->addSeparator();
     for (int n = 1; n <= 5; ++n)
         bar->addItem(layouts, QStringLiteral("saveWindowLayout%1").arg(n), QStringLiteral("Save as Layout %1").arg(n),
-                     [this, n] { if (m_hooks.saveWindowLayout) m_hooks.saveWindowLayout(n); },
-                     filled(m_hooks.saveWindowLayout));
+                     [this, n] { m_menuWindows->saveWindowLayout(n); }, offered(Item::SaveWindowLayout));
 
     // The application plug-ins' tools, once the plug-in host has made its menu.
     bar->addSubmenuItem(nullptr, QStringLiteral("toolMenu"), QStringLiteral("Tools"),
@@ -606,12 +600,7 @@ bool SkyloomController::openWithDesktop(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    if (m_hooks.openDocument)
-        return m_hooks.openDocument(path);
-    return ItemOpener::open(path, [self = QPointer<SkyloomController>(this), path](const QString& why) {
-        if (self)
-            self->sayCouldNotOpen(path, why);
-    });
+    return m_services->openDocument(path);
 }
 
 void SkyloomController::sayCouldNotOpen(const QString& item, const QString& why)
@@ -681,14 +670,7 @@ void SkyloomController::debugDoReport()
 
 void SkyloomController::openAddress(const QString& url)
 {
-    if (m_hooks.openURL) {
-        m_hooks.openURL(url);
-        return;
-    }
-    ItemOpener::openUrl(url, [self = QPointer<SkyloomController>(this), url](const QString& why) {
-        if (self)
-            self->sayCouldNotOpen(url, why);
-    });
+    m_services->openURL(url);
 }
 
 void SkyloomController::debugGenArchive()

@@ -65,15 +65,6 @@ void SkyloomController::installNOAAHooks()
         else if (previous)
             previous(key);
     };
-    // After each stored sample (and each change of the statistics lists) this
-    // month's file is rewritten, this year's at a change of hour, and the
-    // window's report rebuilt.
-    h.force_redraw = [this, previous = h.force_redraw](bool stats, bool gauges) {
-        if (previous)
-            previous(stats, gauges);
-        if (stats && m_noaa)
-            m_noaa->doStatsOnUpdate();
-    };
     registerWorker(WorkerRole::NOAACalc, [this](SkyloomController&) -> std::unique_ptr<Worker> {
         getNOAAManager();
         auto worker = std::make_unique<NOAACalcThread>();

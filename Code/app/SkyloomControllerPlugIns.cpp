@@ -20,8 +20,6 @@ void SkyloomController::launchAppPlugInManager()
     m_appPlugIns->initWithController();
     // The one-second drive of the tools that asked for updates.
     m_appPlugIns->startUpdateTimer();
-    if (!m_hooks.quitPlugIns)
-        m_hooks.quitPlugIns = [this] { m_appPlugIns->quitPlugIns(); };
 }
 
 QString SkyloomController::pluginConditions()

@@ -12,7 +12,6 @@ void SkyloomController::installPrefsHooks()
 {
     SkyloomHooks& h = m_hooks;
     h.launchPrefs = [this] { launchPrefs(); };
-    h.showPrefs = [this] { showPrefs(); };
     // At the end of start-up both passwords are read once and discarded.
     h.getFTPPasswordStrings = [] {
         MyPrefsController::getFTPPasswordString();
@@ -39,13 +38,6 @@ void SkyloomController::launchPrefs()
     if (QSlider* slider = m_prefs->scaleSliderOut())
         QObject::connect(slider, &QSlider::valueChanged, m_prefs.get(),
                          [this](int position) { scaleSliderIn(position); });
-    if (!m_hooks.scaleSliderOut)
-        m_hooks.scaleSliderOut = [this](int position) {
-            if (QSlider* slider = m_prefs ? m_prefs->scaleSliderOut() : nullptr) {
-                const QSignalBlocker quiet(slider);
-                slider->setValue(position);
-            }
-        };
     // The rules list is bound when the rules are loaded; a window made after
     // them is bound at once.
     if (getRulesController())

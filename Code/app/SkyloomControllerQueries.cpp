@@ -44,12 +44,6 @@ void SkyloomController::installQueriesHooks()
         if (const std::shared_ptr<Journal> j = journalNow())
             j->save();
     };
-    m_hooks.quitJournal = [this, previous = m_hooks.quitJournal] {
-        if (previous)
-            previous();
-        if (const std::shared_ptr<Journal> j = journalNow())
-            j->save();
-    };
 }
 
 std::shared_ptr<const StatQueryService> SkyloomController::statQueries()

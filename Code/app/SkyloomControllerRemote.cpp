@@ -421,7 +421,6 @@ void SkyloomController::installRemoteServers()
         sharing.setController(m_remote.get());
         sharing.Init();
     };
-    m_hooks.stopDataSharing = [] { BonjourSharingController::sharedInstance().weAreQuitting(); };
     m_hooks.updateCurrentMinMax = [](const MinMaxRecord& today) {
         BonjourSharingController::sharedInstance().updateCurrentMinMax(today);
     };

@@ -107,7 +107,7 @@ void SkyloomController::checkLocationSet()
                               {QStringLiteral("Yes"), QStringLiteral("No")},
                               [self = QPointer<SkyloomController>(this)](int answer) {
                                   if (self && answer == 0)
-                                      self->runHook(self->m_hooks.showPrefs);
+                                      self->m_menuWindows->showPrefs();
                               });
     });
 }
@@ -229,8 +229,7 @@ bool SkyloomController::giveUp()
     if (!m_sampleSource || m_sampleSource->getCommsFlag())
         return true;
     download_running_flag = false;
-    if (m_hooks.force_redraw)
-        m_hooks.force_redraw(false, true);
+    m_redrawTargets->forceRedraw(false, true);
     runHook(m_hooks.forceDataEditorRedraw);
     if (m_hooks.lookupProgress)
         m_hooks.lookupProgress(false);
@@ -435,8 +434,7 @@ void SkyloomController::afterSample()
     runHook(m_hooks.forceDataEditorRedraw);
     if (m_hooks.lookupProgress)
         m_hooks.lookupProgress(false);
-    if (m_hooks.force_redraw)
-        m_hooks.force_redraw(true, false);
+    m_redrawTargets->forceRedraw(true, false);
     runHook(m_hooks.weatherSync);
     MailManager::sharedInstance().check_email_test();
     fetching_weather = false;

@@ -231,7 +231,7 @@ bool SkyloomController::start(const QStringList& arguments)
         // The weather facts list is made at every start, the safe one too
         // (without a store nothing else makes it on a first start).
         makeWeatherFactsEditor();
-        runHook(m_hooks.backUp);
+        m_menuWindows->backUp();
         return true;
     }
 
@@ -342,7 +342,7 @@ void SkyloomController::continueBoot()
     if (!LogManager::sharedInstance().bootWindowClosed())
         LogManager::sharedInstance().closeBootProgressWin();
     runHook(m_hooks.processNightTime);
-    runHook(m_hooks.showFloater);
+    m_menuWindows->showFloater();
     drainRunLoop();
     m_appPlugIns->launchToolsThatWereOpen();
     drainRunLoop();
@@ -369,16 +369,6 @@ void SkyloomController::setUpLogging()
     hooks.canSkyloomSpeakNow = [this] { return canSkyloomSpeakNow(); };
     hooks.areWeBooted = [this] { return areWeBooted(); };
     log.setMyController(std::move(hooks));
-    if (!m_hooks.logEntry) {
-        m_hooks.logEntry = [](const QString& text) { LogManager::sharedInstance().do_log_entry(text); };
-        m_hooks.logEntryNoSpeech = [](const QString& text) {
-            LogManager::sharedInstance().do_log_entry_no_speech(text);
-        };
-    }
-    if (!m_hooks.sendEmail)
-        m_hooks.sendEmail = [](const QString& subject, const QString& body, const QString& address) {
-            return MailManager::sharedInstance().sendEmail(subject, body, address);
-        };
     WeatherAlgorithms::setTextLookup([](const QString& key) { return Strings::get(key); });
 
     m_bootWindow->fadeIn();
@@ -430,8 +420,8 @@ void SkyloomController::reopenWindowIfOpen(const char* key)
 int SkyloomController::alert(const QString& title, const QString& message, const QStringList& buttons,
                              bool critical, int escape)
 {
-    if (m_hooks.alert)
-        return m_hooks.alert(title, message, buttons);
+    if (const std::optional<int> answer = m_services->alert(title, message, buttons))
+        return *answer;
     return AlertBox::run(critical ? AlertBox::Style::Critical : AlertBox::Style::Informational, title, message,
                          buttons, escape);
 }
@@ -456,11 +446,6 @@ void SkyloomController::launchStationDriverManager()
     do_log_entry(keyText("Station Driver Manager loading..."));
     m_stationHostContext = std::make_unique<StationHostAdapter>(*this);
     m_stationHost = std::make_unique<StationPlugInManager>(m_stationHostContext.get());
-    if (!m_hooks.quitStationDriverHost)
-        m_hooks.quitStationDriverHost = [this] {
-            if (m_stationHost)
-                m_stationHost->performQuit();
-        };
     if (m_synth)
         m_synth->setChannelTable(m_stationHost.get());
     // The store reads the station's archive to fill gaps, and pauses polling
@@ -482,8 +467,6 @@ void SkyloomController::launchSynthChannelEditController()
     m_synth = new SyntheticChannelManager(std::make_unique<SyntheticChannelsAdapter>(*this), this);
     m_synth->installUnitsResolver();
     m_synthWindow = new SynthChannelWindow(m_synth);
-    if (!m_hooks.syntheticChannelsPerformQuit)
-        m_hooks.syntheticChannelsPerformQuit = [this] { m_synth->performQuit(); };
 }
 
 void SkyloomController::updateSyntheticChannels()

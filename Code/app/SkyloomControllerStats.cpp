@@ -157,12 +157,6 @@ void SkyloomController::installStatsWindowHooks()
             if (m_statsWindows->window)
                 m_statsWindows->window->workerReady();
         };
-    h.force_redraw = [this, previous = h.force_redraw](bool stats, bool gauges) {
-        if (previous)
-            previous(stats, gauges);
-        if (stats && m_statsWindows->window)
-            m_statsWindows->window->doStats();
-    };
     if (!h.launchQueryDialog)
         h.launchQueryDialog = [this] {
             if (m_statsWindows->query)

@@ -54,17 +54,9 @@ void SkyloomController::installWebcamHooks()
     };
     h.nightTime = [this] { return liveVideoController && liveVideoController->nightTime(); };
     h.nightTimeForVideo = [this] { return liveVideoController && liveVideoController->nightTimeForVideo(); };
-    h.releaseCamera = [this] {
-        if (liveVideoController)
-            liveVideoController->removeCaptureDevice();
-    };
     h.quitLiveVideo = [this] { quitLiveVideo(); };
     h.getWebCamVisible = [this] { return getWebCamVisible(); };  // any thread: an atomic flag
     h.makeDailyMovieController = [this] { makeDailyMovieController(); };
-    h.tidyDailyMovies = [this] {
-        if (m_dailyMovie)
-            m_dailyMovie->tidyUpTempFiles();
-    };
     registerWorker(WorkerRole::DailyMovieController, [this](SkyloomController&) -> std::unique_ptr<Worker> {
         makeDailyMovieController();
         return std::make_unique<DailyMovieControllerThread>(m_dailyMovie);

@@ -147,9 +147,7 @@ DayTypeWindowController* StatsService::dayTypeController()
 
 void StatsService::updateRainEdits()
 {
-    if (m_controller.hooks().force_redraw) {
-        m_controller.hooks().force_redraw(true, false);
-    }
+    m_controller.redrawTargets().forceRedraw(true, false);
     if (m_rainWindow)
         m_rainWindow->kickBrowser();
     if (m_snowWindow)

@@ -35,6 +35,5 @@ FormulaEvaluator::QueryAnswer SyntheticChannelsAdapter::query(const QString& que
 
 void SyntheticChannelsAdapter::forceRedraw()
 {
-    if (m_c.hooks().force_redraw)
-        m_c.hooks().force_redraw(true, true);
+    m_c.redrawTargets().forceRedraw(true, true);
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/ControllerServicesAdapter.h"
 #include "AlertsTestSupport.h"
 #include "PathPrograms.h"
 #include "alerts/SkyloomRulesController.h"
@@ -55,6 +56,24 @@ const char* kMailRecorder = "printf '%s|%s\\n' \"$2\" \"$3\" >> sent.txt";
 class ActionsTest : public ::testing::Test
 {
 protected:
+    // Notes each notification (sent on the test's bus) and each document
+    // opened (by the real opener) in `order`.
+    struct OrderedServices final : ControllerServicesAdapter
+    {
+        ActionsTest& t;
+        OrderedServices(SkyloomController& c, ActionsTest& test) : ControllerServicesAdapter(c), t(test) {}
+        void displayNotification(const QString& title, const QString& text) override
+        {
+            t.order << QStringLiteral("notify");
+            t.notifier->notify(title, text);
+        }
+        bool openDocument(const QString& path) override
+        {
+            t.order << QStringLiteral("open");
+            return ControllerServicesAdapter::openDocument(path);
+        }
+    };
+
     void SetUp() override
     {
         ASSERT_TRUE(bus.isUp());
@@ -74,15 +93,7 @@ protected:
         d.setBool(true, QStringLiteral("notifications"));
 
         controller = std::make_unique<SkyloomController>();
-        controller->hooks().displayNotification = [this](const QString& title, const QString& text) {
-            order << QStringLiteral("notify");
-            notifier->notify(title, text);
-        };
-        const auto open = controller->hooks().openDocument;
-        controller->hooks().openDocument = [this, open](const QString& path) {
-            order << QStringLiteral("open");
-            return open(path);
-        };
+        controller->setServices(std::make_unique<OrderedServices>(*controller, *this));
         controller->hooks().makeAlertObjects();
         engine = controller->getCustomAlerts(0);
         ASSERT_NE(engine, nullptr);

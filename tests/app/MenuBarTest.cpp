@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 
 
+#include "app/MenuWindowsAdapter.h"
 #include "app/ControllerRemote.h"
 #include "app/LogWindow.h"
 #include "app/MainMenuBar.h"
@@ -45,34 +46,71 @@
 
 namespace {
 
+// The controller's menu windows, apart from the ones a test offers itself:
+// those are disabled until offered, and opening them records a call.
+struct OfferedWindows final : MenuWindowsAdapter
+{
+    using MenuWindowsAdapter::MenuWindowsAdapter;
+    static constexpr Item kStandIns[] = {Item::StatsWindow, Item::PrintDialog,       Item::NOAAWindow,
+                                         Item::Prefs,       Item::BackUp,            Item::GraphWindow,
+                                         Item::ApplyWindowLayout, Item::SaveWindowLayout};
+    QList<Item> offered;
+    QStringList calls;
+    QMenu* graphsMenu = nullptr;
+
+    static bool standsIn(Item item) { return std::find(std::begin(kStandIns), std::end(kStandIns), item) != std::end(kStandIns); }
+    bool offers(Item item) const override { return standsIn(item) ? offered.contains(item) : true; }
+    void showStatsWindow() override { calls << QStringLiteral("stats"); }
+    void showPrintDialog() override { calls << QStringLiteral("print"); }
+    void showNOAAWindow() override { calls << QStringLiteral("noaa"); }
+    void showPrefs() override { calls << QStringLiteral("prefs"); }
+    void backUp() override { calls << QStringLiteral("backup"); }
+    void showGraphWindow(int g) override { calls << QStringLiteral("graph %1").arg(g); }
+    void applyWindowLayout(int n) override { calls << QStringLiteral("apply %1").arg(n); }
+    void saveWindowLayout(int n) override { calls << QStringLiteral("save %1").arg(n); }
+    QMenu* customGraphsMenu() override { return graphsMenu; }
+};
+
 struct MenuBarFixture : BootFixture
 {
     QStringList opened;     // documents and addresses handed to the desktop
+    OfferedWindows* windows = nullptr;  // owned by the controller
+    // How documents and addresses are opened: recorded in `opened`, refused,
+    // or by the real desktop opener.
+    enum class Opener { Record, Refuse, Desktop } openWith = Opener::Record;
+    struct MenuServices final : BootServices
+    {
+        MenuBarFixture& m;
+        MenuServices(SkyloomController& c, MenuBarFixture& fixture)
+            : BootServices(c, fixture, fixture.opened), m(fixture) {}
+        bool openDocument(const QString& path) override
+        {
+            if (m.openWith == Opener::Desktop)
+                return ControllerServicesAdapter::openDocument(path);
+            return m.openWith == Opener::Record && BootServices::openDocument(path);
+        }
+        bool openURL(const QString& url) override
+        {
+            return m.openWith == Opener::Desktop ? ControllerServicesAdapter::openURL(url) : BootServices::openURL(url);
+        }
+    };
     void boot(bool keepControllerSlots = false)
     {
         Defaults::sharedInstance().setBool(true, QStringLiteral("SkyloomImportComplete"));
         Defaults::sharedInstance().setInteger(9, QStringLiteral("docsVersion"));
         installDrivers();
         setStation(BootTest::kScripted, station(true));
-        controller->hooks().openDocument = [this](const QString& path) {
-            opened << path;
-            return true;
-        };
-        controller->hooks().openURL = [this](const QString& url) {
-            opened << url;
-            return true;
-        };
+        controller->setServices(std::make_unique<MenuServices>(*controller, *this));
         ASSERT_TRUE(controller->start({}));
         ASSERT_TRUE(controller->areWeBooted());
         ASSERT_TRUE(controller->mainMenuBar());
         if (keepControllerSlots)
             return;
-        // The windows that other parts of the program open through slots are
-        // left out here (their own test fills the slots).
-        SkyloomHooks& h = controller->hooks();
-        h.showStatsWindow = h.showPrintDialog = h.showNOAAWindow = h.showPrefs = h.backUp = nullptr;
-        h.showGraphWindow = h.applyWindowLayout = h.saveWindowLayout = nullptr;
-        h.customGraphsMenu = nullptr;
+        // The windows that other parts of the program open are left out here
+        // (their own test offers them).
+        auto standIns = std::make_unique<OfferedWindows>(*controller);
+        windows = standIns.get();
+        controller->setMenuWindows(std::move(standIns));
         controller->mainMenuBar()->refresh();
     }
     QAction* item(const char* name) const { return controller->mainMenuBar()->item(QString::fromLatin1(name)); }
@@ -226,36 +264,31 @@ TEST_F(MenuBarFixture, EveryItemThatCanRunOpensItsWindow)
 TEST_F(MenuBarFixture, FillingASlotEnablesItsItemWhichThenCallsIt)
 {
     boot();
-    SkyloomHooks& h = controller->hooks();
     MainMenuBar* bar = controller->mainMenuBar();
-    QStringList calls;
-    auto record = [&calls](const QString& what) { return [&calls, what] { calls << what; }; };
+    QStringList& calls = windows->calls;
     QMenu customGraphs;
+    using Item = MenuWindows::Item;
     struct Slot
     {
-        QStringList items;                 // the items the slot serves
-        std::function<void()> fill;
+        QStringList items;                 // the items the window serves
+        Item window;
         QStringList expected;              // the calls of triggering them in turn
     };
     const Slot table[] = {
-        {{"showStatsWindow"}, [&] { h.showStatsWindow = record("stats"); }, {"stats"}},
-        {{"showPrintDialog"}, [&] { h.showPrintDialog = record("print"); }, {"print"}},
-        {{"showNOAAWindow"}, [&] { h.showNOAAWindow = record("noaa"); }, {"noaa"}},
-        {{"showPrefs"}, [&] { h.showPrefs = record("prefs"); }, {"prefs"}},
-        {{"showGraphWindow1", "showGraphWindow8", "showGraphWindow15"},
-         [&] { h.showGraphWindow = [&calls](int g) { calls << QStringLiteral("graph %1").arg(g); }; },
+        {{"showStatsWindow"}, Item::StatsWindow, {"stats"}},
+        {{"showPrintDialog"}, Item::PrintDialog, {"print"}},
+        {{"showNOAAWindow"}, Item::NOAAWindow, {"noaa"}},
+        {{"showPrefs"}, Item::Prefs, {"prefs"}},
+        {{"showGraphWindow1", "showGraphWindow8", "showGraphWindow15"}, Item::GraphWindow,
          {"graph 1", "graph 8", "graph 15"}},
-        {{"applyWindowLayout0", "applyWindowLayout1", "applyWindowLayout5"},
-         [&] { h.applyWindowLayout = [&calls](int n) { calls << QStringLiteral("apply %1").arg(n); }; },
+        {{"applyWindowLayout0", "applyWindowLayout1", "applyWindowLayout5"}, Item::ApplyWindowLayout,
          {"apply 0", "apply 1", "apply 5"}},
-        {{"saveWindowLayout1", "saveWindowLayout5"},
-         [&] { h.saveWindowLayout = [&calls](int n) { calls << QStringLiteral("save %1").arg(n); }; },
-         {"save 1", "save 5"}},
+        {{"saveWindowLayout1", "saveWindowLayout5"}, Item::SaveWindowLayout, {"save 1", "save 5"}},
     };
     for (const Slot& s : table) {
         for (const QString& name : s.items)
             EXPECT_FALSE(bar->item(name)->isEnabled()) << name.toStdString();
-        s.fill();
+        windows->offered << s.window;
         // Opening the menu asks again.
         QMenu* menu = qobject_cast<QMenu*>(bar->item(s.items.front())->parent());
         ASSERT_TRUE(menu);
@@ -270,7 +303,7 @@ TEST_F(MenuBarFixture, FillingASlotEnablesItsItemWhichThenCallsIt)
     // The custom graphs' own menu hangs under its item once the manager has one.
     EXPECT_FALSE(bar->item("customGraphsMenu")->isEnabled());
     customGraphs.addAction(QStringLiteral("New Custom Graph"));
-    h.customGraphsMenu = [&customGraphs] { return &customGraphs; };
+    windows->graphsMenu = &customGraphs;
     bar->refresh();
     EXPECT_TRUE(bar->item("customGraphsMenu")->isEnabled());
     EXPECT_EQ(bar->item("customGraphsMenu")->menu(), &customGraphs);
@@ -306,7 +339,7 @@ TEST_F(MenuBarFixture, ClosingTheLogWindowRecordsItClosed)
 TEST_F(MenuBarFixture, MissingManualSaysSo)
 {
     boot();
-    controller->hooks().openDocument = [](const QString&) { return false; };
+    openWith = Opener::Refuse;
     controller->displayManual();
     EXPECT_EQ(alerts, QStringList{"Skyloom Manual"});
 }
@@ -326,8 +359,7 @@ TEST_F(MenuBarFixture, ADesktopThatCannotOpenSaysSoInAMessage)
     opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin) + ':' + path);
-    controller->hooks().openDocument = nullptr;
-    controller->hooks().openURL = nullptr;
+    openWith = Opener::Desktop;
 
     struct Case
     {

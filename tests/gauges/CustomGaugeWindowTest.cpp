@@ -1,3 +1,4 @@
+#include "app/ControllerServicesAdapter.h"
 #include "app/SkyloomController.h"
 #include "gauges/CustomGaugeTestSupport.h"
 #include "app/CustomGaugesHost.h"
@@ -299,7 +300,14 @@ TEST_F(GaugeWindowTest, TheControllerOpensTheGaugesShowsTheFloaterAndAnswersPict
     SkyloomController controller;
     controller.have_hw_wx = 1;
     QStringList userLog;
-    controller.hooks().logEntry = [&](const QString& text) { userLog << text; };
+    struct CaughtLog final : ControllerServicesAdapter
+    {
+        QStringList& lines;
+        CaughtLog(SkyloomController& c, QStringList& log) : ControllerServicesAdapter(c), lines(log) {}
+        void logEntry(const QString& text) override { lines << text; }
+        void logEntryNoSpeech(const QString& text) override { logEntry(text); }
+    };
+    controller.setServices(std::make_unique<CaughtLog>(controller, userLog));
     controller.hooks().initMyCustomGaugesManager();
     CustomGaugesHost* host = controller.customGauges();
     ASSERT_NE(host, nullptr);
@@ -310,12 +318,12 @@ TEST_F(GaugeWindowTest, TheControllerOpensTheGaugesShowsTheFloaterAndAnswersPict
     EXPECT_TRUE(controller.getCustomGaugeAsPNG(QStringLiteral("CUSTOMGAUGE$2$")).isEmpty());
 
     // The floater follows its setting from the redraw hub.
-    controller.hooks().showFloater();
+    controller.menuWindows().showFloater();
     EXPECT_FALSE(host->floater()->isVisible());
     Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("floaterLocation"));
-    controller.hooks().force_redraw(false, false);
+    controller.redrawTargets().forceRedraw(false, false);
     EXPECT_TRUE(host->floater()->isVisible());
 
-    controller.hooks().shutDownCustomGauges();
+    controller.quitSteps().shutDownCustomGauges();
     EXPECT_FALSE(host->manager()->updateWindowOpen(false, 4));
 }

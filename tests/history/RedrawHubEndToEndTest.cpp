@@ -2,6 +2,7 @@
 // WeatherLink Live driver against the fake device on loopback, all fifteen
 // graph windows reopened at start; each sample it stores moves the newest
 // point of every open graph.
+#include "app/RedrawTargetsAdapter.h"
 #include "TestPaths.h"
 #include <gtest/gtest.h>
 
@@ -95,12 +96,18 @@ TEST_F(RedrawHubEndToEnd, EverySampleMovesTheNewestPointOfEveryOpenGraph)
     for (const GraphWindowRow& r : kGraphWindowRows)
         d.setObject(QStringLiteral("YES"), QString::fromLatin1(r.openKey));
     setStation(QStringLiteral("Davis WeatherLinkLive"), QString(), device.address());
-    auto hub = controller->hooks().force_redraw;
-    ASSERT_TRUE(hub);
-    controller->hooks().force_redraw = [&, hub](bool stats, bool gauges) {
-        hub(stats, gauges);
-        ++hubCalls;
+    // The controller's own hub, counted.
+    struct CountedHub final : RedrawTargetsAdapter
+    {
+        int& calls;
+        CountedHub(SkyloomController& c, int& count) : RedrawTargetsAdapter(c), calls(count) {}
+        void forceRedraw(bool stats, bool gauges) override
+        {
+            RedrawTargetsAdapter::forceRedraw(stats, gauges);
+            ++calls;
+        }
     };
+    controller->setRedrawTargets(std::make_unique<CountedHub>(*controller, hubCalls));
 
     ASSERT_TRUE(controller->start({}));
     ASSERT_TRUE(controller->get_have_hw_wx());

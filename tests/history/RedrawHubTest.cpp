@@ -3,6 +3,7 @@
 // custom graphs.
 #include <gtest/gtest.h>
 
+#include "app/RedrawTargetsAdapter.h"
 #include "app/threads/ThreadsTestSupport.h"
 #include "history/BasicGraph.h"
 #include "history/GraphControl.h"
@@ -19,18 +20,44 @@ namespace {
 struct RedrawHub : FreshSettingsTest, ControllerFixture
 {
     QStringList calls;
+    int* sliderAt = nullptr;                      // set: the span slider's position goes here
+    std::pair<double, double>* shown = nullptr;   // set: the smoothing slider and its field
+
+    // The hub's targets in other parts, noted in `calls`; the sliders are
+    // caught when the test asks.
+    struct NotedTargets final : RedrawTargetsAdapter
+    {
+        RedrawHub& t;
+        NotedTargets(SkyloomController& c, RedrawHub& test) : RedrawTargetsAdapter(c), t(test) {}
+        void note(const char* what) { t.calls << QString::fromLatin1(what); }
+        void customGraphsForceRedraw() override { note("custom graphs"); }
+        void imageryForceRedraw() override { note("imagery"); }
+        void statsDoStats() override { note("statistics"); }
+        void rainEditKickBrowser() override { note("rain list"); }
+        void snowEditKickBrowser() override { note("snow list"); }
+        void noaaDoStatsOnUpdate() override { note("climate reports"); }
+        void customGraphsSetScrollIndex(int64_t index) override
+        {
+            t.calls << QStringLiteral("custom cursor %1").arg(index);
+        }
+        void scaleSliderOut(int position) override
+        {
+            if (t.sliderAt)
+                *t.sliderAt = position;
+            else
+                RedrawTargetsAdapter::scaleSliderOut(position);
+        }
+        void filterOutlet(double slider, double field) override
+        {
+            if (t.shown)
+                *t.shown = {slider, field};
+        }
+    };
+
     void SetUp() override
     {
         FreshSettingsTest::SetUp();
-        SkyloomHooks& h = controller->hooks();
-        auto note = [this](const char* what) { return [this, what] { calls << QString::fromLatin1(what); }; };
-        h.customGraphsForceRedraw = note("custom graphs");
-        h.imageryForceRedraw = note("imagery");
-        h.statsDoStats = note("statistics");
-        h.rainEditKickBrowser = note("rain list");
-        h.snowEditKickBrowser = note("snow list");
-        h.noaaDoStatsOnUpdate = note("climate reports");
-        h.customGraphsSetScrollIndex = [this](int64_t index) { calls << QStringLiteral("custom cursor %1").arg(index); };
+        controller->setRedrawTargets(std::make_unique<NotedTargets>(*controller, *this));
     }
 };
 
@@ -52,7 +79,7 @@ TEST_F(RedrawHub, TheStatisticsFollowTheDisplaysOnlyWhenAskedFor)
 TEST_F(RedrawHub, TheSpanSliderWritesScaleAndEveryGraphFollows)
 {
     int sliderAt = -1;
-    controller->hooks().scaleSliderOut = [&](int position) { sliderAt = position; };
+    this->sliderAt = &sliderAt;
     GraphWindows& windows = controller->graphWindows();
     // Slider position -> Scale written; any other position writes "1".
     const std::pair<int, const char*> written[] = {{0, "50"}, {1, "28"}, {2, "14"}, {3, "7"}, {4, "1"}, {9, "1"},
@@ -123,7 +150,7 @@ TEST_F(RedrawHub, ThePreferencesSpanSliderStoresScaleAndRedrawsTheGraphs)
 TEST_F(RedrawHub, TheSmoothingSliderShowsTenTimesItsValue)
 {
     std::pair<double, double> shown{-1, -1};
-    controller->hooks().filterOutlet = [&](double slider, double field) { shown = {slider, field}; };
+    this->shown = &shown;
     Defaults::sharedInstance().setObject(QStringLiteral("0.35"), QStringLiteral("filter1"));
     controller->setUpFilterSlider();
     EXPECT_DOUBLE_EQ(shown.first, 0.35);

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "app/QuitStepsAdapter.h"
 #include "platform/PowerEvents.h"
 #include "app/threads/ThreadsTestSupport.h"
 #include "support/PrivateBus.h"
@@ -82,11 +83,16 @@ struct SleepFixture : ::testing::Test, ControllerFixture
     PrivateBus bus;
     int driverSleeps = 0, driverWakes = 0;
 
-    SleepFixture()
+    // Counts the driver host's sleeps and wakes; the other steps stay real.
+    struct CountedDriverHost final : QuitStepsAdapter
     {
-        controller->hooks().driverHostSleep = [this]() { ++driverSleeps; };
-        controller->hooks().driverHostAwake = [this]() { ++driverWakes; };
-    }
+        SleepFixture& f;
+        CountedDriverHost(SkyloomController& c, SleepFixture& fixture) : QuitStepsAdapter(c), f(fixture) {}
+        void driverHostSleep() override { ++f.driverSleeps; }
+        void driverHostAwake() override { ++f.driverWakes; }
+    };
+
+    SleepFixture() { controller->setQuitSteps(std::make_unique<CountedDriverHost>(*controller, *this)); }
 };
 
 } // namespace

@@ -68,24 +68,37 @@ struct BootFixture : FreshSettingsTest, ControllerFixture
         installTestHooks();
     }
 
+    // The captured log and mails, alerts answered with alertAnswer, and no
+    // desktop program started by a test: documents and addresses the program
+    // would open are only recorded (in `opened`).
+    struct BootServices : CapturedServices
+    {
+        BootFixture& b;
+        QStringList& opened;
+        BootServices(SkyloomController& c, BootFixture& fixture, QStringList& openedItems)
+            : CapturedServices(c, fixture), b(fixture), opened(openedItems) {}
+        std::optional<int> alert(const QString& title, const QString&, const QStringList&) override
+        {
+            b.alerts << title;
+            return b.alertAnswer;
+        }
+        bool openDocument(const QString& path) override
+        {
+            opened << path;
+            return true;
+        }
+        bool openURL(const QString& url) override
+        {
+            opened << url;
+            return true;
+        }
+    };
+
     // Alerts answered and documents only recorded, on the present controller.
     void installTestHooks()
     {
         alerts.clear();
-        controller->hooks().alert = [this](const QString& title, const QString&, const QStringList&) {
-            alerts << title;
-            return alertAnswer;
-        };
-        // No desktop program is started by a test: documents and addresses
-        // the program would open are only recorded.
-        controller->hooks().openDocument = [this](const QString& path) {
-            handedToDesktop << path;
-            return true;
-        };
-        controller->hooks().openURL = [this](const QString& url) {
-            handedToDesktop << url;
-            return true;
-        };
+        controller->setServices(std::make_unique<BootServices>(*controller, *this, handedToDesktop));
     }
 
     void TearDown() override

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "app/MenuWindowsAdapter.h"
 #include "app/boot/BootTestSupport.h"
 #include "station/CommsSetupWindow.h"
 #include "station/StationPlugInManager.h"
@@ -64,7 +65,13 @@ TEST_F(BootFixture, SafeModeStopsBeforeTheStoreAndTheStation)
     installDrivers();
     setStation(BootTest::kScripted, station(true));
     int backupWindows = 0;
-    controller->hooks().backUp = [&] { ++backupWindows; };
+    struct CountedBackups final : MenuWindowsAdapter
+    {
+        int& windows;
+        CountedBackups(SkyloomController& c, int& count) : MenuWindowsAdapter(c), windows(count) {}
+        void backUp() override { ++windows; }
+    };
+    controller->setMenuWindows(std::make_unique<CountedBackups>(*controller, backupWindows));
     ASSERT_TRUE(controller->start({QStringLiteral("--safe-mode")}));
 
     EXPECT_TRUE(controller->isSafeMode());

@@ -20,29 +20,52 @@ struct QuitFixture : ::testing::Test, ControllerFixture
         installHooks();
     }
 
+    // Records each quit step by name; the backup thread's state is the
+    // fixture's.
+    struct RecordedSteps final : QuitSteps
+    {
+        QuitFixture& f;
+        explicit RecordedSteps(QuitFixture& fixture) : f(fixture) {}
+        void note(const char* name) { f.steps << QString::fromUtf8(name); }
+        void saveDataSet() override { note("saveDataSet"); }
+        void shutDownRules() override { note("shutDownRules"); }
+        void quitJournal() override { note("quitJournal"); }
+        void resetDockIcon() override { note("resetDockIcon"); }
+        void stopDataSharing() override { note("stopDataSharing"); }
+        void shutDownCustomGraphs() override { note("shutDownCustomGraphs"); }
+        void shutDownCustomGauges() override { note("shutDownCustomGauges"); }
+        void shutDownCustomTextWindows() override { note("shutDownCustomTextWindows"); }
+        void tidyDailyMovies() override { note("tidyDailyMovies"); }
+        void releaseCamera() override { note("releaseCamera"); }
+        void quitPlugIns() override { note("quitPlugIns"); }
+        void quitStationDriverHost() override { note("quitStationDriverHost"); }
+        void syntheticChannelsPerformQuit() override { note("syntheticChannelsPerformQuit"); }
+        bool backupRunning() override { return f.backup; }
+        bool restoreRunning() override { return f.restore; }
+    };
+
+    // The user log goes among the steps too; documents opened are recorded.
+    QStringList opened;
+    struct StepServices final : CapturedServices
+    {
+        QuitFixture& q;
+        StepServices(SkyloomController& c, QuitFixture& fixture) : CapturedServices(c, fixture), q(fixture) {}
+        void logEntry(const QString& text) override
+        {
+            CapturedServices::logEntry(text);
+            q.steps << QStringLiteral("log: ") + text;
+        }
+        bool openDocument(const QString& path) override
+        {
+            q.opened << path;
+            return true;
+        }
+    };
+
     void installHooks()
     {
-        SkyloomHooks& h = controller->hooks();
-        auto step = [this](const char* name) { return [this, name]() { steps << QString::fromUtf8(name); }; };
-        h.saveDataSet = step("saveDataSet");
-        h.shutDownRules = step("shutDownRules");
-        h.quitJournal = step("quitJournal");
-        h.resetDockIcon = step("resetDockIcon");
-        h.stopDataSharing = step("stopDataSharing");
-        h.shutDownCustomGraphs = step("shutDownCustomGraphs");
-        h.shutDownCustomGauges = step("shutDownCustomGauges");
-        h.shutDownCustomTextWindows = step("shutDownCustomTextWindows");
-        h.tidyDailyMovies = step("tidyDailyMovies");
-        h.releaseCamera = step("releaseCamera");
-        h.quitPlugIns = step("quitPlugIns");
-        h.quitStationDriverHost = step("quitStationDriverHost");
-        h.syntheticChannelsPerformQuit = step("syntheticChannelsPerformQuit");
-        h.backupRunning = [this]() { return backup; };
-        h.restoreRunning = [this]() { return restore; };
-        h.logEntry = [this](const QString& text) {
-            log << text;
-            steps << QStringLiteral("log: ") + text;
-        };
+        controller->setQuitSteps(std::make_unique<RecordedSteps>(*this));
+        controller->setServices(std::make_unique<StepServices>(*controller, *this));
     }
 
     QString quitText() const
@@ -103,11 +126,6 @@ TEST_F(QuitFixture, TeardownRunsInItsFixedOrder)
 
 TEST_F(QuitFixture, ShutDownScriptCountdown)
 {
-    QStringList opened;
-    controller->hooks().openDocument = [&](const QString& path) {
-        opened << path;
-        return true;
-    };
     Defaults::sharedInstance().setObject(QStringLiteral("/home/me/bye.sh"), QStringLiteral("shutDownScriptPath"));
     Defaults::sharedInstance().setInteger(5, QStringLiteral("shutDownScriptDelay"));
     controller->terminate();

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include "app/QuitStepsAdapter.h"
 #include "platform/ThreadMessageId.h"
 #include "app/threads/ThreadsTestSupport.h"
 
@@ -219,12 +220,26 @@ TEST_F(WorkersFixture, RunStatesReachTheWorkers)
     controller->launchAlertsThread();
     controller->launchFTPThread1();
     int syntheticSaves = 0;
-    controller->hooks().syntheticChannelsPerformQuit = [&]() { ++syntheticSaves; };
-    QStringList opened;
-    controller->hooks().openDocument = [&](const QString& path) {
-        opened << path;
-        return true;
+    struct CountedSaves final : QuitStepsAdapter
+    {
+        int& saves;
+        CountedSaves(SkyloomController& c, int& count) : QuitStepsAdapter(c), saves(count) {}
+        void syntheticChannelsPerformQuit() override { ++saves; }
     };
+    controller->setQuitSteps(std::make_unique<CountedSaves>(*controller, syntheticSaves));
+    QStringList opened;
+    struct RecordedOpens final : CapturedServices
+    {
+        QStringList& opened;
+        RecordedOpens(SkyloomController& c, ControllerFixture& f, QStringList& list)
+            : CapturedServices(c, f), opened(list) {}
+        bool openDocument(const QString& path) override
+        {
+            opened << path;
+            return true;
+        }
+    };
+    controller->setServices(std::make_unique<RecordedOpens>(*controller, *this, opened));
 
     controller->runAll(true);
     EXPECT_TRUE(standIn(WorkerRole::CWOP)->runState);

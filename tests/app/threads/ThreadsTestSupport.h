@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/ControllerServicesAdapter.h"
 #include "app/SkyloomController.h"
 #include "app/TimeBaseManager.h"
 #include "platform/Clock.h"
@@ -194,6 +195,19 @@ private:
     std::atomic<int>* m_live;
 };
 
+struct ControllerFixture;
+
+// The controller's services with the user log (spoken or not) and the mails
+// caught in the fixture; the others stay real.
+struct CapturedServices : ControllerServicesAdapter
+{
+    ControllerFixture& f;
+    CapturedServices(SkyloomController& c, ControllerFixture& fixture) : ControllerServicesAdapter(c), f(fixture) {}
+    void logEntry(const QString& text) override;
+    void logEntryNoSpeech(const QString& text) override { logEntry(text); }
+    bool sendEmail(const QString& subject, const QString& body, const QString& address) override;
+};
+
 // A controller with hand-fired timers on a fake clock, its user log and mails
 // captured, and no real exits or pauses.
 struct ControllerFixture
@@ -229,13 +243,7 @@ struct ControllerFixture
         pauses.clear();
         exits = 0;
         controller = std::make_unique<SkyloomController>();
-        SkyloomHooks& hooks = controller->hooks();
-        hooks.logEntry = [this](const QString& text) { log << text; };
-        hooks.sendEmail = [this](const QString& subject, const QString& body, const QString&) {
-            mailSubjects << subject;
-            mailBodies << body;
-            return mailAccepted;
-        };
+        controller->setServices(std::make_unique<CapturedServices>(*controller, *this));
         controller->setExitHandler([this](int) { ++exits; });
         controller->setPauseHandler([this](double s) { pauses << s; });
         TimeBaseManager::sharedInstance().init(controller.get());
@@ -250,3 +258,12 @@ struct ControllerFixture
         return TimeBaseManager::sharedInstance().timer(slot);
     }
 };
+
+inline void CapturedServices::logEntry(const QString& text) { f.log << text; }
+
+inline bool CapturedServices::sendEmail(const QString& subject, const QString& body, const QString&)
+{
+    f.mailSubjects << subject;
+    f.mailBodies << body;
+    return f.mailAccepted;
+}
