@@ -46,7 +46,8 @@ public:
     // be written (the values stay in memory).
     bool setObjects(const QVariantMap& values);
 
-    // Replaces the factory layer by `table` in one operation.
+    // Replaces the factory layer by `table` in one operation. Announces every
+    // settings group (SettingsChanges), as reload() does.
     void registerDefaults(const QVariantMap& table);
     QVariantMap registeredDefaults() const;
     // The user's layer as stored.

@@ -101,6 +101,19 @@ SettingsGroup Settings::groupOf(const QString& key)
     return f ? f->group() : SettingsGroup::Other;
 }
 
+QMetaObject::Connection SettingsChanges::follow(SettingsGroup group, QObject* context, std::function<void()> refresh,
+                                                Qt::ConnectionType type)
+{
+    refresh();
+    return connect(
+        &instance(), &SettingsChanges::changed, context,
+        [group, refresh = std::move(refresh)](SettingsGroup g) {
+            if (g == group)
+                refresh();
+        },
+        type);
+}
+
 SettingsChanges& SettingsChanges::instance()
 {
     // Made on first use and never destroyed: writers on any thread may

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <span>
 
 enum class SettingsGroup : quint8 {
@@ -163,6 +164,14 @@ class SettingsChanges : public QObject
     Q_OBJECT
 public:
     static SettingsChanges& instance();
+
+    // Runs `refresh` now, and again after each change to `group`, on the
+    // thread of `context` (queued when the write came from another thread;
+    // with Qt::DirectConnection on the writer's thread, for values kept in
+    // atomics); the link ends with `context`. A reader keeps the values it
+    // needs in `refresh` instead of reading the store on every tick.
+    static QMetaObject::Connection follow(SettingsGroup group, QObject* context, std::function<void()> refresh,
+                                          Qt::ConnectionType type = Qt::AutoConnection);
 
 Q_SIGNALS:
     void changed(SettingsGroup group);
