@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const SettingKey* kAll[] = {
@@ -32,9 +34,8 @@ const SettingFamilyBase* familyOf(const QString& key)
         const QStringView tail = QStringView(pattern).mid(at + 2);
         if (key.size() <= head.size() + tail.size() || !key.startsWith(head) || !key.endsWith(tail))
             continue;
-        bool number = false;
-        QStringView(key).mid(head.size(), key.size() - head.size() - tail.size()).toLongLong(&number);
-        if (number)
+        const QStringView index = QStringView(key).mid(head.size(), key.size() - head.size() - tail.size());
+        if (std::all_of(index.begin(), index.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             return f;
     }
     return nullptr;
