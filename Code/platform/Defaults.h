@@ -46,8 +46,7 @@ public:
     // be written (the values stay in memory).
     bool setObjects(const QVariantMap& values);
 
-    // Replaces the factory layer by `table` in one operation. Announces every
-    // settings group (SettingsChanges), as reload() does.
+    // Replaces the factory layer by `table` in one operation.
     void registerDefaults(const QVariantMap& table);
     QVariantMap registeredDefaults() const;
     // The user's layer as stored.
