@@ -13,7 +13,7 @@
 #include "history/WebGraphPictures.h"
 #include "app/LogWindow.h"
 #include "synthetic/SynthChannelWindow.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QString>
 
@@ -71,7 +71,7 @@ bool SkyloomController::windowShouldClose(QWidget* window)
             return m_graphWindows->windowShouldClose(order);
     }
     if (window && window == m_logWindow.get()) {
-        Defaults::sharedInstance().setObject(QStringLiteral("NO"), QStringLiteral("logWinOpen"));
+        Settings::logWinOpen.setStored(QStringLiteral("NO"));
         return true;
     }
     if (window && window->objectName() == QLatin1String("CCWin")) {
@@ -174,7 +174,7 @@ const char* scaleForPosition(int position)
 void SkyloomController::set_graph_scale()
 {
     if (m_hooks.scaleSliderOut)
-        m_hooks.scaleSliderOut(MyPrefsController::scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
+        m_hooks.scaleSliderOut(MyPrefsController::scalePosition(Settings::Scale.get()));
     if (myGraphControl)
         myGraphControl->set_display_length();
     if (m_graphWindows)
@@ -183,7 +183,7 @@ void SkyloomController::set_graph_scale()
 
 void SkyloomController::scaleSliderIn(int value)
 {
-    Defaults::sharedInstance().setObject(QString::fromLatin1(scaleForPosition(value)), QStringLiteral("Scale"));
+    Settings::Scale.setStored(QString::fromLatin1(scaleForPosition(value)));
     if (myGraphControl)
         myGraphControl->set_display_length();
     // Custom graphs keep their own periods.
@@ -195,7 +195,7 @@ void SkyloomController::scaleSliderIn(int value)
 
 void SkyloomController::setUpFilterSlider()
 {
-    const double f = Defaults::sharedInstance().doubleForKey(QStringLiteral("filter1"));
+    const double f = Settings::filter1.get();
     if (m_hooks.filterOutlet)
         m_hooks.filterOutlet(f, f * 10);
 }
@@ -204,6 +204,6 @@ void SkyloomController::externalFilterAction(double value)
 {
     if (m_hooks.filterOutlet)
         m_hooks.filterOutlet(value, value * 10);
-    Defaults::sharedInstance().setDouble(value, QStringLiteral("filter1"));
+    Settings::filter1.set(value);
     force_redraw_of_basic_graphs();
 }

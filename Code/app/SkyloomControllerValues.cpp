@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/Units.h"
@@ -28,7 +29,7 @@ constexpr double kScriptedConditionsLife = 600.0;
 
 bool isTwentyFourHour()
 {
-    return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+    return Settings::timeUnitsMenu.get() == 1;
 }
 
 const char* locationKey(int location, const char* suffix, QByteArray& buffer)
@@ -46,7 +47,7 @@ SkyloomDataManager* SkyloomController::get_SLdatamanager(int) const
 
 qint64 SkyloomController::getOldestindex() const
 {
-    if (!SLDataManager1 || !Defaults::sharedInstance().boolForKey(QStringLiteral("Location1InUse")))
+    if (!SLDataManager1 || !Settings::Location1InUse.get())
         return 0;
     return SLDataManager1->getOldestIndex();
 }
@@ -259,5 +260,5 @@ double SkyloomController::myPressureDelta3Unconverted()
 
 bool SkyloomController::getShowSolarGauge() const
 {
-    return Defaults::sharedInstance().boolForKey(QStringLiteral("ShowSolar"));
+    return Settings::ShowSolar.as<bool>();
 }

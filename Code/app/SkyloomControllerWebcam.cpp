@@ -13,6 +13,7 @@
 
 #include "platform/AlertBox.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "publishing/CustomWebPagesThread.h"
 #include "station/StationPlugInManager.h"
@@ -169,7 +170,7 @@ void SkyloomController::launchLiveVideo()
     m_webcamWindow = std::make_shared<WebcamWindow>(*liveVideoController);
     connect(m_webcamWindow.get(), &WebcamWindow::closing, this, &SkyloomController::videoClosing);
     m_webcamWindow->hide();
-    if (!defaults().boolForKey(QStringLiteral("WebCamGlobalEnabled")))
+    if (!Settings::WebCamGlobalEnabled.get())
         setWebCamStatus(1);
 }
 
@@ -230,13 +231,13 @@ void SkyloomController::showLiveVideo()
                                                 "example iChat. Error number: %d"),
                                  -1),
                  {keyText("OK")}, false);
-        d.setObject(QStringLiteral("NO"), QStringLiteral("webcamWinOpen"));
+        Settings::webcamWinOpen.setStored(QStringLiteral("NO"));
         return;
     }
     if (getWebCamStatus() == 1) {
         alert(keyText("Can't display video preview window as the web-cam is disabled in Skyloom's preferences."),
                  QString(), {keyText("OK")}, false);
-        d.setObject(QStringLiteral("NO"), QStringLiteral("webcamWinOpen"));
+        Settings::webcamWinOpen.setStored(QStringLiteral("NO"));
         return;
     }
     if (liveVideoController->getWebCamSource() == 2)
@@ -244,7 +245,7 @@ void SkyloomController::showLiveVideo()
     m_webcamWindow->show();
     m_webcamWindow->raise();
     showing_video_preview = true;
-    d.setObject(QStringLiteral("YES"), QStringLiteral("webcamWinOpen"));
+    Settings::webcamWinOpen.setStored(QStringLiteral("YES"));
     liveVideoController->setPreviewVisible(true);
 }
 
