@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/MinuteSample.h"
 #include "store/SkyloomDataManager.h"
@@ -173,7 +174,7 @@ Aux_UI::Tray Aux_UI::trayContents() const
     // Every item switched on for the window icon, one line each.
     QStringList lines{tray.toolTip};
     const int directionUnits = s.units(Winddirection);
-    const int pressureMenu = int(Defaults::sharedInstance().integerForKey(QStringLiteral("pressureUnitsMenu")));
+    const int pressureMenu = int(Settings::pressureUnitsMenu.get());
     for (int item = OutsideTemperature; item <= RainRate; ++item) {
         if (item != OutsideTemperature && !itemOn(item))
             continue;
@@ -271,7 +272,7 @@ void Aux_UI::drawMeasured(QPainter& p, int n, Picture& out)
     const double v = source().currentValueConverted(n).value_or(0.0);
     const double d = source().hourDelta(n);
     const int directionUnits = source().units(Winddirection);
-    const int pressureMenu = int(Defaults::sharedInstance().integerForKey(QStringLiteral("pressureUnitsMenu")));
+    const int pressureMenu = int(Settings::pressureUnitsMenu.get());
     const QString value = valueText(n, v, directionUnits, pressureMenu);
     const QString trend = trendText(n, v, d);
 
