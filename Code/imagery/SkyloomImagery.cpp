@@ -17,6 +17,7 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/ThreadMessageId.h"
 #include "platform/Timers.h"
 #include "platform/UserLog.h"
@@ -66,13 +67,13 @@ int SkyloomImagery::getImageryUpdateRateInSeconds(int location)
 
 int SkyloomImagery::imageryLocation()
 {
-    const qint64 location = defaults().integerForKey(QStringLiteral("imageryLocation"));
+    const qint64 location = Settings::imageryLocation.get();
     return location >= 0 && location <= 2 ? int(location) : 0;
 }
 
 int SkyloomImagery::animationLength()
 {
-    const qint64 length = defaults().integerForKey(QStringLiteral("animationlength"));
+    const qint64 length = Settings::animationlength.get();
     return length >= 0 && length <= 15 ? int(length) : 0;
 }
 
@@ -136,14 +137,14 @@ void SkyloomImagery::imageryIsReady(const QByteArray& data, int location)
         return;
     if (ImageryDataManager* manager = m_host.getImageryDataManager(location))
         manager->insertImage(data);
-    if (defaults().integerForKey(QStringLiteral("desktopImageMenu")) == location + 1)
+    if (Settings::desktopImageMenu.get() == location + 1)
         setDesktopPicture(data);
     m_host.forceRedraw();
 }
 
 QString SkyloomImagery::desktopPictureFolder()
 {
-    return Paths::expand(defaults().stringForKey(QStringLiteral("webPath"))) + QStringLiteral("/SkyloomTemp/");
+    return Paths::expand(Settings::webPath.get()) + QStringLiteral("/SkyloomTemp/");
 }
 
 void SkyloomImagery::deleteAllFilesAt(const QString& folder)
