@@ -10,6 +10,7 @@
 #include "platform/UserLog.h"
 #include "publishing/HtmlText.h"
 #include "platform/MainThreadHop.h"
+#include "platform/Settings.h"
 #include "publishing/OutputFolder.h"
 #include "publishing/PageQueryStages.h"
 #include "publishing/TemplateFolder.h"
@@ -29,7 +30,7 @@ Defaults& defaults() { return Defaults::sharedInstance(); }
 
 QString outputFolder()
 {
-    return OutputFolder::folderPath(defaults().stringForKey(QStringLiteral("CustomWebPageSavePath1")));
+    return OutputFolder::folderPath(Settings::CustomWebPageSavePath1.get());
 }
 
 bool customWebEnabled()
@@ -246,7 +247,7 @@ void CustomWebPagesThread::doProcessing()
         QMutexLocker lock(&m_lock);
         weather_sync_flag = false;
     }
-    const double period = double(defaults().integerForKey(QStringLiteral("customWebUploadRateMenu")));
+    const double period = double(Settings::customWebUploadRateMenu.get());
     const bool enabled = customWebEnabled();
     if (!enabled)
         current_state = kCustomWebDisabled;
@@ -254,7 +255,7 @@ void CustomWebPagesThread::doProcessing()
     ensureTimers();
     RunTimer->stop();
 
-    if (!working_for_prefs && enabled && defaults().boolForKey(QStringLiteral("CustomWebPagesSync"))) {
+    if (!working_for_prefs && enabled && Settings::CustomWebPagesSync.get()) {
         sendLogMessage(QStringLiteral("Primed; waiting for weather sync."));
         current_state = kCustomWebWaitingForSync;
         for (;;) {
@@ -343,7 +344,7 @@ void CustomWebPagesThread::processCustomWebPages()
     }
     m_runFailed = false;
     m_stages->beginRun();
-    const QString templates = defaults().stringForKey(QStringLiteral("CustomWebPageHTMLPath"));
+    const QString templates = Settings::CustomWebPageHTMLPath.get();
     m_engine->clearWebcamRequests();
     if (doingAuxFile) {
         QMutexLocker lock(&m_lock);
@@ -530,7 +531,7 @@ void CustomWebPagesThread::addToUploadList(const QString& name)
 {
     if (working_for_prefs)
         return;  // a local test uploads nothing
-    if (!defaults().boolForKey(QStringLiteral("CustomWebPagesFTPEnabled")))
+    if (!Settings::CustomWebPagesFTPEnabled.get())
         return;
     const QString folder = outputFolder();
     if (!OutputFolder::ensureFolder(folder)) {
@@ -579,7 +580,7 @@ void CustomWebPagesThread::webcamComplete()
     if (webCamCompleteFlag)
         return;
     webCamCompleteFlag = true;
-    const QString picture = Paths::expand(defaults().stringForKey(QStringLiteral("webPath"))) +
+    const QString picture = Paths::expand(Settings::webPath.get()) +
                             QStringLiteral("/SLWeb/webcam.jpg");
     const QFileInfo first(picture);
     if (first.exists()) {
@@ -602,7 +603,7 @@ void CustomWebPagesThread::webcamCompleteDelayed()
 {
     sendLogMessage(QStringLiteral("Getting web cam image files."));
     current_state = kCustomWebProcessingWebcam;
-    const QString folder = Paths::expand(defaults().stringForKey(QStringLiteral("webPath"))) + QStringLiteral("/SLWeb/");
+    const QString folder = Paths::expand(Settings::webPath.get()) + QStringLiteral("/SLWeb/");
     const struct
     {
         const char* name;

@@ -1,8 +1,8 @@
 #include "publishing/WebTagEngine.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "publishing/HtmlText.h"
 #include "weather/UnitsLabels.h"
@@ -17,8 +17,7 @@ namespace {
 
 using Value = std::optional<QString>;
 
-QString setting(const char* key) { return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key)); }
-bool twentyFourHour() { return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1; }
+bool twentyFourHour() { return Settings::timeUnitsMenu.get() == 1; }
 
 // A text where empty means none: the tag stays.
 Value nonEmpty(const QString& text)
@@ -220,7 +219,7 @@ void WebTagEngine::notesWebcamAndMovies(WebPage& page)
     // The notes are the user's own template text: the later stages expand
     // the tags written in them.
     if (page.contains(u"NOTE$"))
-        page.replace(u"NOTE$", setting("wpLoc1Notes"), WebPage::Insert::Template);
+        page.replace(u"NOTE$", Settings::wpLoc1Notes.get(), WebPage::Insert::Template);
 
     const bool night = m_host.nightTimeForVideo();
     const int status = m_host.webCamStatus();
@@ -459,13 +458,12 @@ void WebTagEngine::pictures(WebPage& page)
 
 void WebTagEngine::locationAndUnits(WebPage& page, double now)
 {
-    Defaults& d = Defaults::sharedInstance();
-    page.replaceWith(u"Llat$", [&]() -> Value { return coordinateText(d.doubleForKey(QStringLiteral("locLatitude")), true); });
-    page.replaceWith(u"Llong$", [&]() -> Value { return coordinateText(d.doubleForKey(QStringLiteral("locLongitude")), false); });
-    const double elevation = d.doubleForKey(QStringLiteral("locElevation"));
+    page.replaceWith(u"Llat$", [&]() -> Value { return coordinateText(Settings::locLatitude.get(), true); });
+    page.replaceWith(u"Llong$", [&]() -> Value { return coordinateText(Settings::locLongitude.get(), false); });
+    const double elevation = Settings::locElevation.get();
     page.replaceWith(u"Lelevf$", [&]() -> Value { return localNumber(elevation * 3.2808399, 0); });
     page.replaceWith(u"Lelevm$", [&]() -> Value { return localNumber(elevation, 1); });
-    page.replaceWith(u"L$", [&]() -> Value { return HtmlText::escape(setting("Location1")); });
+    page.replaceWith(u"L$", [&]() -> Value { return HtmlText::escape(Settings::Location1.get()); });
     page.replaceWith(u"GN$", [&]() -> Value { return QStringLiteral("1.jpg"); });
     page.replaceWith(u"DUTC$", [&]() -> Value {
         const QDateTime utc = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(now * 1000.0))).toUTC();
