@@ -12,6 +12,7 @@
 #include "platform/DateFormat.h"
 #include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "remote/RemoteController.h"
 #include "remote/RemoteLog.h"
@@ -119,15 +120,15 @@ OptionalText CustomWebTagProcessor::processTag(RemoteController& controller, con
     if (tag == u"BDL$")
         return buildText(true);
     if (tag == u"Llat$")
-        return coordinateText(d.doubleForKey(QStringLiteral("locLatitude")), true);
+        return coordinateText(Settings::locLatitude.get(), true);
     if (tag == u"Llong$")
-        return coordinateText(d.doubleForKey(QStringLiteral("locLongitude")), false);
+        return coordinateText(Settings::locLongitude.get(), false);
     if (tag == u"Lelevf$")
-        return QString::fromStdString(fmt::format("{:.0f}", d.doubleForKey(QStringLiteral("locElevation")) * 3.2808399));
+        return QString::fromStdString(fmt::format("{:.0f}", Settings::locElevation.get() * 3.2808399));
     if (tag == u"Lelevm$")
-        return QString::fromStdString(fmt::format("{:.1f}", d.doubleForKey(QStringLiteral("locElevation"))));
+        return QString::fromStdString(fmt::format("{:.1f}", Settings::locElevation.get()));
     if (tag == u"L$")
-        return nonEmpty(d.stringForKey(QStringLiteral("Location1")));
+        return nonEmpty(Settings::Location1.get());
     if (tag == u"t12s$")
         return systemClock("%I:%M:%S %p");
     if (tag == u"t12$")
@@ -141,7 +142,7 @@ OptionalText CustomWebTagProcessor::processTag(RemoteController& controller, con
     if (tag == u"de$")
         return systemClock("%d/%m/%y");
     if (tag == u"D$") {
-        const bool twentyFour = d.integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+        const bool twentyFour = Settings::timeUnitsMenu.get() == 1;
         return DateFormat::format(Clock::current().now(), twentyFour ? QStringLiteral("d MMM yyyy HH:mm")
                                                                      : QStringLiteral("d MMM yyyy h:mm a"));
     }
