@@ -15,7 +15,6 @@
 #include "weather/WeatherAlgorithms.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
 #include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
@@ -30,12 +29,6 @@ constexpr double kScriptedConditionsLife = 600.0;
 bool isTwentyFourHour()
 {
     return Settings::timeUnitsMenu.get() == 1;
-}
-
-const char* locationKey(int location, const char* suffix, QByteArray& buffer)
-{
-    buffer = QByteArray("Location") + QByteArray::number(location + 1) + suffix;
-    return buffer.constData();
 }
 
 } // namespace
@@ -116,16 +109,14 @@ bool SkyloomController::isLocationInUse(int location) const
 {
     if (location < 0 || location > 2)
         return false;
-    QByteArray key;
-    return Defaults::sharedInstance().boolForKey(QString::fromLatin1(locationKey(location, "InUse", key)));
+    return Settings::LocationNInUse.get(location + 1);
 }
 
 QString SkyloomController::getLocationString(int location) const
 {
     if (location < 0 || location > 2)
         return QString();
-    QByteArray key;
-    return Defaults::sharedInstance().stringForKey(QString::fromLatin1(locationKey(location, "", key)));
+    return Settings::LocationN.get(location + 1);
 }
 
 QString SkyloomController::getCurrentTimeAsString() const

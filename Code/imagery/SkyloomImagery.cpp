@@ -14,7 +14,6 @@
 #include "imagery/ImageryDataManager.h"
 #include "imagery/PictureDownload.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -23,16 +22,6 @@
 #include "platform/UserLog.h"
 
 namespace {
-
-Defaults& defaults()
-{
-    return Defaults::sharedInstance();
-}
-
-QString channelKey(const char* key, int location)
-{
-    return QString::fromLatin1(key) + QString::number(location + 1);
-}
 
 // The file suffix of a picture's format ("jpg" when unknown).
 QString pictureSuffix(const QByteArray& data)
@@ -56,7 +45,7 @@ int SkyloomImagery::updateRateIndex(int location)
 {
     if (location < 0 || location > 2)
         return 0;
-    const qint64 index = defaults().integerForKey(channelKey("imageryUpdateMenu", location));
+    const qint64 index = Settings::imageryUpdateMenuN.get(location + 1);
     return int(std::clamp<qint64>(index, 0, qint64(kUpdateRates.size()) - 1));
 }
 
@@ -101,12 +90,12 @@ void SkyloomImagery::fetchImageryForLocation(int location)
 {
     if (location < 0 || location > 2)
         return;
-    fetchAndStoreImage(defaults().stringForKey(channelKey("imageryURL", location)), location);
+    fetchAndStoreImage(Settings::imageryURLN.get(location + 1), location);
 }
 
 void SkyloomImagery::fetchAndStoreImage(const QString& address, int location)
 {
-    if (location < 0 || location > 2 || !defaults().boolForKey(channelKey("imageryOn", location)))
+    if (location < 0 || location > 2 || !Settings::imageryOnN.get(location + 1))
         return;
     const QUrl url(address.trimmed());
     if (!PictureDownload::allowedAddress(url)) {

@@ -1,7 +1,6 @@
 #include "publishing/CustomWebPagesThread.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -26,8 +25,6 @@
 
 namespace {
 
-Defaults& defaults() { return Defaults::sharedInstance(); }
-
 QString outputFolder()
 {
     return OutputFolder::folderPath(Settings::CustomWebPageSavePath1.get());
@@ -35,8 +32,7 @@ QString outputFolder()
 
 bool customWebEnabled()
 {
-    const QString key = QStringLiteral("CustomWebPagesEnabled");
-    return defaults().boolForKey(key) || defaults().integerForKey(key) != 0;
+    return Settings::CustomWebPagesEnabled.get() || Settings::CustomWebPagesEnabled.as<qint64>() != 0;
 }
 
 // A template's text: UTF-8 when it is valid UTF-8, else one byte a character.

@@ -21,6 +21,7 @@
 
 namespace {
 
+
 QString key(const char* pattern, int k) { return QString::fromLatin1(pattern).arg(k); }
 
 } // namespace
@@ -108,10 +109,9 @@ void CWOPDetailsController::showDetails(QWidget* parent)
 
 void CWOPDetailsController::loadValues()
 {
-    Defaults& d = Defaults::sharedInstance();
     for (int k = 0; k < 5; ++k) {
-        URL[k]->setText(d.stringForKey(key("CWOPURL%1", k + 1)));
-        port[k]->setValue(int(d.integerForKey(key("CWOPURL%1Port", k + 1))));
+        URL[k]->setText(Settings::CWOPURLN.get(k + 1));
+        port[k]->setValue(int(Settings::CWOPURLNPort.get(k + 1)));
     }
     CWOPUpdateTime->setValue(int(Settings::CWOPUpdateTime.get()));
     CWOPTemperatureCheckBox->setChecked(Settings::CWOPDontSendTemperature.get());
@@ -141,8 +141,8 @@ bool CWOPDetailsController::saveValues()
     values.insert(Settings::CWOPUpdateTime.key(), minutes);
     values.insert(Settings::CWOPUpdateTimeStepper.key(), minutes);
     for (int k = 0; k < 5; ++k) {
-        values.insert(key("CWOPURL%1", k + 1), URL[k]->text().trimmed());
-        values.insert(key("CWOPURL%1Port", k + 1), QString::number(port[k]->value()));
+        values.insert(Settings::CWOPURLN.key(k + 1), URL[k]->text().trimmed());
+        values.insert(Settings::CWOPURLNPort.key(k + 1), QString::number(port[k]->value()));
     }
     auto flag = [](QCheckBox* b) { return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
     values.insert(Settings::CWOPDontSendTemperature.key(), flag(CWOPTemperatureCheckBox));
@@ -157,10 +157,9 @@ bool CWOPDetailsController::saveValues()
 
 void CWOPDetailsController::CWOPDetailsDefaults()
 {
-    Defaults& d = Defaults::sharedInstance();
     for (int k = 0; k < 5; ++k) {
-        URL[k]->setText(d.stringForKey(key("CWOPURL%1Factory", k + 1)));
-        port[k]->setValue(int(d.integerForKey(key("CWOPURL%1PortFactory", k + 1))));
+        URL[k]->setText(Settings::CWOPURLNFactory.get(k + 1));
+        port[k]->setValue(int(Settings::CWOPURLNPortFactory.get(k + 1)));
     }
     CWOPUpdateTime->setValue(int(Settings::CWOPUpdateTimeFactory.get()));
     for (QCheckBox* b : {CWOPTemperatureCheckBox, CWOPWindCheckBox, CWOPRainCheckBox, CWOPPressureCheckBox,
