@@ -76,6 +76,14 @@ StationPlugInManager::StationPlugInManager(StationHostContext* context, const QS
     m_working = emptyHWWeatherRecord();
     m_hwWeather = emptyHWWeatherRecord();
     m_controllerRecord = emptyHWWeatherRecord();
+    // Kept on the writer's thread: readings are converted on several.
+    SettingsChanges::follow(
+        SettingsGroup::Station, this,
+        [this] {
+            m_windMultiplier.store(Settings::windSpeedMultiplier.get());
+            m_gustMultiplier.store(Settings::windSpeedMultiplierGust.get());
+        },
+        Qt::DirectConnection);
     m_commsFail = new CommsFailureMonitor(
         m_context,
         [this] { return isStationUSBBased(m_activeName); },
@@ -644,8 +652,8 @@ void StationPlugInManager::correctHistoricalRecord(HistoricalRecord* r)
         const qint64 c = findChannelOfType(t);
         return c < 0 ? 0.0 : getCalibrationOffset(c);
     };
-    const double M = Settings::windSpeedMultiplier.get();
-    const double G = Settings::windSpeedMultiplierGust.get();
+    const double M = m_windMultiplier.load();
+    const double G = m_gustMultiplier.load();
 
     const double OT = offsetOf(1);
     r->ext_temperature_in_C += OT;
@@ -744,8 +752,8 @@ void StationPlugInManager::rebuild(HWWeatherRecord& w)
     announceStaleness(false);
     m_commsFail->clearHWCommsFail();
     w.got_comms = true;
-    const double M = Settings::windSpeedMultiplier.get();
-    const double G = Settings::windSpeedMultiplierGust.get();
+    const double M = m_windMultiplier.load();
+    const double G = m_gustMultiplier.load();
     double OT = 0, OH = 0;
     double highestWind = 0;
 
@@ -1151,9 +1159,9 @@ double StationPlugInManager::getCurrentChannelData(qint64 i)
             v += dir < 0 ? 0.0 : getCalibrationOffset(dir);
         }
         if (t == 6)
-            v *= Settings::windSpeedMultiplier.get();
+            v *= m_windMultiplier.load();
         else if (t == 5 || (t >= 15 && t <= 18))
-            v *= Settings::windSpeedMultiplierGust.get();
+            v *= m_gustMultiplier.load();
         return correctForOffset(i, v);
     }
     // The derived channels are the newest sample's derived values.
@@ -1186,9 +1194,9 @@ double StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
     if (i < n) {
         double v = readingOf(i).value + getCalibrationOffset(i);
         if (t == 6)
-            v *= Settings::windSpeedMultiplier.get();
+            v *= m_windMultiplier.load();
         else if (t == 5 || (t >= 15 && t <= 18))
-            v *= Settings::windSpeedMultiplierGust.get();
+            v *= m_gustMultiplier.load();
         double c = conv(v, d);
         if (t == 8 || (t >= 19 && t <= 22)) {
             const qint64 dir = findChannelOfType(7);
