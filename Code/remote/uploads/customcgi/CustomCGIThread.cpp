@@ -19,7 +19,7 @@ namespace {
 UploadWorkerConfig customCGIConfig()
 {
     UploadWorkerConfig c;
-    c.enableKey = QStringLiteral("CustomCGIEnabled");
+    c.enableKey = Settings::CustomCGIEnabled.key();
     c.countdownLimit = CustomCGIThread::kCountdownLimit;
     c.helloId = kCustomCGIThreadHello;
     c.aliveId = 0;

@@ -25,7 +25,7 @@ const QString kPlainPasscodeKey = QStringLiteral("CWOPPassword");
 UploadWorkerConfig cwopConfig()
 {
     UploadWorkerConfig c;
-    c.enableKey = QStringLiteral("CWOPEnabled");
+    c.enableKey = Settings::CWOPEnabled.key();
     c.countdownLimit = CWOPUpdateThread::kCountdownLimit;
     c.helloId = kCWOPThreadHello;
     c.aliveId = kCWOPThreadAlive;

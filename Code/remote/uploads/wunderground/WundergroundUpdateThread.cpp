@@ -28,7 +28,7 @@ const char* const kRealTimeEndpoint = "https://rtupdate.wunderground.com/weather
 UploadWorkerConfig wundergroundConfig()
 {
     UploadWorkerConfig c;
-    c.enableKey = QStringLiteral("wundergroundEnabled");
+    c.enableKey = Settings::wundergroundEnabled.key();
     c.countdownLimit = WundergroundUpdateThread::kCountdownLimit;
     c.helloId = kWundergroundThreadHello;
     c.aliveId = kWundergroundThreadAlive;
