@@ -12,7 +12,6 @@
 #include <limits>
 
 #include "platform/AlertBox.h"
-#include "platform/Defaults.h"
 #include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "publishing/CustomWebPagesThread.h"
@@ -30,11 +29,6 @@
 using ControllerText::keyText;
 
 namespace {
-
-Defaults& defaults()
-{
-    return Defaults::sharedInstance();
-}
 
 } // namespace
 
@@ -222,7 +216,6 @@ void SkyloomController::showLiveVideo()
 {
     if (!liveVideoController)
         launchLiveVideo();
-    Defaults& d = defaults();
     if (liveVideoController->getWebCamSource() == 0 && getWebCamStatus() == 0 && areWeBooted()) {
         alert(keyText("Skyloom was unable to find a camera. If you wish to use a web-cam with Skyloom, please "
                          "ensure a QuickTime compatible camera is plugged in then select it from Skyloom's "
