@@ -10,7 +10,6 @@
 
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
 #include "platform/Settings.h"
 #include "platform/Strings.h"
@@ -113,7 +112,6 @@ OptionalText CustomWebTagProcessor::processTag(RemoteController& controller, con
         return controller.statQueryResult(tag.mid(at + kStat.size(), end - at - kStat.size()));
     }
 
-    Defaults& d = Defaults::sharedInstance();
     const WeatherAlgorithms& sun = WeatherAlgorithms::sharedInstance();
     if (tag == u"BD$")
         return buildText(false);
