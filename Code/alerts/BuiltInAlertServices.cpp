@@ -1,10 +1,11 @@
 #include "alerts/BuiltInAlertServices.h"
 
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 QString BuiltInAlerts::address(int recipient)
 {
-    return Defaults::sharedInstance().stringForKey(recipient == 1 ? QStringLiteral("Email1") : QStringLiteral("Email2"));
+    return (recipient == 1 ? Settings::Email1 : Settings::Email2).get();
 }
 
 void BuiltInAlerts::openWhen(BuiltInAlertServices& services, const char* enabledKey, const char* pathKey)

@@ -4,7 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "weather/UnitsLabels.h"
 
@@ -33,8 +33,6 @@ int localHour(double secondsSince1970)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0)).toLocalTime().time().hour();
 }
-
-bool setting(const char* key) { return Defaults::sharedInstance().boolForKey(QString::fromLatin1(key)); }
 
 } // namespace
 
@@ -80,13 +78,13 @@ void SpeechManager::Speak(const QString& text) { host().say(text); }
 
 void SpeechManager::speak_weather(int location)
 {
-    const bool speech = setting("Speech"), deltas = setting("SpeechDeltas"), time = setting("SpeechTime"),
-               ifChanged = setting("SpeechIfChanged"), onTheHour = setting("SpeechOnTheHour");
+    const bool speech = Settings::Speech.get(), deltas = Settings::SpeechDeltas.get(), time = Settings::SpeechTime.get(),
+               ifChanged = Settings::SpeechIfChanged.get(), onTheHour = Settings::SpeechOnTheHour.get();
     const int h = localHour(now());
     if (onTheHour && h == m_hour)
         return;
     m_hour = h;
-    const QString place = location == 0 ? Defaults::sharedInstance().stringForKey(QStringLiteral("Location1")) : QString();
+    const QString place = location == 0 ? Settings::Location1.get() : QString();
     if (ifChanged) {
         double sum = 0;
         for (Quantity q : {Temperature, Dewpoint, Windspeed, Pressure})
@@ -106,7 +104,7 @@ void SpeechManager::speak_weather(int location)
 
 QString SpeechManager::timeForTemplates() const
 {
-    return setting("SpeechTime") ? DateFormat::format(now(), QStringLiteral("h mm a")) : QStringLiteral(" ");
+    return Settings::SpeechTime.get() ? DateFormat::format(now(), QStringLiteral("h mm a")) : QStringLiteral(" ");
 }
 
 QString SpeechManager::timeText() const { return DateFormat::format(now(), QStringLiteral("h:mm a")); }
@@ -176,8 +174,8 @@ QString SpeechManager::prefsSummary(bool w, bool c, bool t, bool h)
 void SpeechManager::speak_speech_prefs_changes(bool w, bool c, bool t, bool h)
 {
     host().speechSettingsChanged();
-    if (w == setting("Speech") && c == setting("SpeechDeltas") && t == setting("SpeechTime")
-        && h == setting("SpeechOnTheHour"))
+    if (w == Settings::Speech.get() && c == Settings::SpeechDeltas.get() && t == Settings::SpeechTime.get()
+        && h == Settings::SpeechOnTheHour.get())
         return;
     Speak(prefsSummary(w, c, t, h));
 }

@@ -1,8 +1,8 @@
 #include "alerts/clearSkyAlert.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 
 clearSkyAlert::clearSkyAlert(int location, BuiltInAlertServices& services)
     : my_location(location), m_services(services)
@@ -12,7 +12,7 @@ clearSkyAlert::clearSkyAlert(int location, BuiltInAlertServices& services)
 bool clearSkyAlert::check_trigger(const QString& c) const
 {
     const auto has = [&c](const char* word) { return c.contains(QLatin1String(word), Qt::CaseInsensitive); };
-    switch (Defaults::sharedInstance().integerForKey(QStringLiteral("skyAlertTriggerMenu"))) {
+    switch (Settings::skyAlertTriggerMenu.get()) {
     case 0: return has("clear") || has("sunny") || has("fair");
     case 1: return has("partly cloudy") || has("clear") || has("sunny") || has("fair");
     default:
@@ -26,7 +26,7 @@ void clearSkyAlert::check_clear_sky(const QString& conditions)
 {
     const int h = Clock::current().nowAsDate().toLocalTime().time().hour();
     bool inWindow = false;
-    switch (Defaults::sharedInstance().integerForKey(QStringLiteral("skyAlertTriggerTimeMenu"))) {
+    switch (Settings::skyAlertTriggerTimeMenu.get()) {
     case 0: inWindow = h >= 6 && h <= 18; break;
     case 1: inWindow = h >= 19 || h < 6; break;
     case 2: inWindow = true; break;

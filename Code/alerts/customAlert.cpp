@@ -8,9 +8,9 @@
 #include "alerts/AlertLiveData.h"
 #include "alerts/SkyloomRulesController.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/NumberFormat.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 customAlert::customAlert(int location, CustomAlertHost& host) : my_location(location), m_host(host)
@@ -174,7 +174,7 @@ QString customAlert::getEmailText(const AlertRule& rule, const RuleTestValues& v
     RuleEvaluator::TextContext c;
     c.ruleName = rule.ruleName;
     c.when = NumberFormat::strftimeC(QStringLiteral("%H:%M:%S %d-%b-%y"), Clock::current().nowAsDate().toLocalTime());
-    c.location = Defaults::sharedInstance().stringForKey(QStringLiteral("Location1"));
+    c.location = Settings::Location1.get();
     static const UnitsText labels;
     c.units = &labels;
     return RuleEvaluator::fillText(*text, values, c);

@@ -1,6 +1,6 @@
 #include "alerts/iceAlert.h"
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 iceAlert::iceAlert(int location, BuiltInAlertServices& services)
     : my_location(location), m_services(services)
@@ -11,7 +11,7 @@ void iceAlert::launchItem() { BuiltInAlerts::openWhen(m_services, "iceAlertLaunc
 
 bool iceAlert::send(BuiltInMail kind, int recipient, bool* refusalLogged)
 {
-    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("iceAlertEmail")))
+    if (!Settings::iceAlertEmail.get())
         return true;
     const bool sent = m_services.mail(kind, BuiltInAlerts::address(recipient), my_location, !*refusalLogged);
     if (!sent)

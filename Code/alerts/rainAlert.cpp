@@ -1,7 +1,7 @@
 #include "alerts/rainAlert.h"
 
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 
 rainAlert::rainAlert(int location, BuiltInAlertServices& services) : my_location(location), m_services(services)
 {
@@ -9,7 +9,7 @@ rainAlert::rainAlert(int location, BuiltInAlertServices& services) : my_location
 
 bool rainAlert::check_trigger(double r) const
 {
-    switch (Defaults::sharedInstance().integerForKey(QStringLiteral("rainAlertTriggerMenu"))) {
+    switch (Settings::rainAlertTriggerMenu.get()) {
     case 0: return r > 0.2;
     case 1: return r > 4;
     case 2: return r > 10;

@@ -1,8 +1,8 @@
 #include "alerts/rainBucketAlert.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 
@@ -11,9 +11,8 @@ rainBucketAlert::rainBucketAlert(BuiltInAlertServices& services) : m_services(se
 void rainBucketAlert::run(double R, double r)
 {
     const double now = Clock::current().now();
-    const Defaults& d = Defaults::sharedInstance();
-    const qint64 clearSeconds = d.integerForKey(QStringLiteral("RBClearInSecs"));
-    const bool clearOnRate = d.boolForKey(QStringLiteral("RBClearRainRateCB"));
+    const qint64 clearSeconds = Settings::RBClearInSecs.get();
+    const bool clearOnRate = Settings::RBClearRainRateCB.get();
     if (!m_services.hasFirstSampleBeenTaken())
         return;
     if (!(R >= 0.01))   // also a missing (NaN) total
@@ -48,19 +47,18 @@ void rainBucketAlert::doDeactivation() { act(true); }
 
 void rainBucketAlert::act(bool clear)
 {
-    const Defaults& d = Defaults::sharedInstance();
     if (clear)
         BuiltInAlerts::openWhen(m_services, "RBUserItemWhenClearedCB", "RBUserItemWhenClearedPath");
     else
         BuiltInAlerts::openWhen(m_services, "RBUserItemWhenTriggeredCB", "RBUserItemWhenTriggeredPath");
-    if (!d.boolForKey(clear ? QStringLiteral("RBEmailWhenClearedCB") : QStringLiteral("RBEmailWhenTriggeredCB")))
+    if (!(clear ? Settings::RBEmailWhenClearedCB : Settings::RBEmailWhenTriggeredCB).as<bool>())
         return;
     const QString subject = Strings::get(clear ? QStringLiteral("Skyloom - Rain Bucket Tip Alert CLEAR")
                                                : QStringLiteral("Skyloom - Rain Bucket Tip Alert"));
     UserLog::post(subject);
     const QString body = Strings::get(clear ? QStringLiteral("Rain Bucket Alert has cleared")
                                             : QStringLiteral("Rain Bucket Alert has triggered"))
-                         + QStringLiteral("\n\n") + d.stringForKey(QStringLiteral("UserText"));
+                         + QStringLiteral("\n\n") + Settings::UserText.get();
     const QString what = clear ? QStringLiteral("Rain Bucket Alert CLEAR") : QStringLiteral("Rain Bucket Alert");
     for (int recipient : {1, 2}) {
         const QString address = BuiltInAlerts::address(recipient);

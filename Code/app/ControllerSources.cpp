@@ -7,7 +7,7 @@
 #include "gauges/CustomGaugeSources.h"
 #include "history/BasicGraph.h"
 #include "platform/AlertBox.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "plugins/AppPlugInManager.h"
 #include "station/ChannelInterface.h"
 #include "stats/StatsManager.h"
@@ -82,7 +82,7 @@ void CustomGaugeSourcesAdapter::displayRange(int selector, double* min, double* 
     double lo = 100000.0;
     double hi = -10000.0;
     SkyloomDataManager* d = store();
-    if (d && Defaults::sharedInstance().boolForKey(QStringLiteral("Location1InUse"))) {
+    if (d && Settings::Location1InUse.get()) {
         lo = d->get_min_item_converted(selector);
         hi = d->get_max_item_converted(selector);
     }

@@ -8,7 +8,7 @@
 #include "app/SkyloomController.h"
 #include "gauges/CurrentConditionsWindow.h"
 #include "gauges/currentConditionsView.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
 
@@ -77,9 +77,9 @@ CurrentConditionsHost::CurrentConditionsHost(SkyloomController& controller)
     connect(m_showAction, &QAction::triggered, this, [this] { showCC(); });
     m_solarAction = new QAction(Strings::get(QStringLiteral("Show Solar Dial")), this);
     m_solarAction->setCheckable(true);
-    m_solarAction->setChecked(Defaults::sharedInstance().boolForKey(QStringLiteral("ShowSolar")));
+    m_solarAction->setChecked(Settings::ShowSolar.as<bool>());
     connect(m_solarAction, &QAction::toggled, this, [this](bool on) {
-        Defaults::sharedInstance().setBool(on, QStringLiteral("ShowSolar"));
+        Settings::ShowSolar.setStored(QVariant(bool(on)));
         changeShowSolar(on);
     });
 }
@@ -97,7 +97,7 @@ void CurrentConditionsHost::launchCC()
     // the setting the panel is drawn with.
     {
         const QSignalBlocker quiet(m_solarAction);
-        m_solarAction->setChecked(Defaults::sharedInstance().boolForKey(QStringLiteral("ShowSolar")));
+        m_solarAction->setChecked(Settings::ShowSolar.as<bool>());
     }
     if (!m_view) {
         m_view = std::make_unique<currentConditionsView>();
@@ -129,11 +129,11 @@ void CurrentConditionsHost::launchCCWeb()
 void CurrentConditionsHost::showCC()
 {
     if (!m_view) {
-        Defaults::sharedInstance().setBool(true, QStringLiteral("CCWinOpen"));
+        Settings::CCWinOpen.set(true);
         launchCC();
         return;
     }
-    Defaults::sharedInstance().setBool(true, QStringLiteral("CCWinOpen"));
+    Settings::CCWinOpen.set(true);
     m_window->show();
     m_window->raise();
     m_view->setMinMax(m_controller.getMinMaxTodayConverted());
@@ -146,7 +146,7 @@ void CurrentConditionsHost::hideCC()
         m_view->setOpen(false);
     if (m_window)
         m_window->hide();
-    Defaults::sharedInstance().setBool(false, QStringLiteral("CCWinOpen"));
+    Settings::CCWinOpen.set(false);
 }
 
 void CurrentConditionsHost::changeShowSolar(bool show)

@@ -9,6 +9,7 @@
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -96,6 +97,6 @@ void DailyProcessing::run()
     setLastRunDate();
     if (month == 1)
         clearOffset("rainAnnualOffset");
-    if (month == Defaults::sharedInstance().integerForKey(QStringLiteral("rainSeasonStartMonth")) + 1)
+    if (month == Settings::rainSeasonStartMonth.get() + 1)
         clearOffset("rainSeasonOffset");
 }

@@ -3,8 +3,8 @@
 #include "app/BootWindow.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/UserLog.h"
 
 #include <QApplication>
@@ -129,7 +129,7 @@ void LogManager::do_log_entry_no_speech(const QString& text)
 
 void LogManager::do_log_entry_web(const QString& text)
 {
-    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("FTPLog")))
+    if (!Settings::FTPLog.get())
         return;
     do_log_entry(text);
 }
@@ -141,9 +141,8 @@ void LogManager::entry(const QString& text, bool noSpeech)
         return;
     }
     try {
-        Defaults& defaults = Defaults::sharedInstance();
         const double now = Clock::current().now();
-        const bool twentyFour = defaults.integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+        const bool twentyFour = Settings::timeUnitsMenu.get() == 1;
         const bool haveTime = std::isfinite(now) && now != 0.0;
         QString stamp;
         if (haveTime) {
@@ -170,7 +169,7 @@ void LogManager::entry(const QString& text, bool noSpeech)
             SL_DIAG(QStringLiteral("Fatal error in LogManager; time_str=0"));
 
         if (!noSpeech && m_synth && m_controller.canSkyloomSpeakNow && m_controller.canSkyloomSpeakNow()
-            && defaults.boolForKey(QStringLiteral("OPSpeechCB")))
+            && Settings::OPSpeechCB.get())
             m_synth(text);
 
         QPlainTextEdit* view = m_logTextField;

@@ -62,7 +62,6 @@
 #include "app/watchdog.h"
 #include "remote/uploads/UploadService.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/DefaultsBridge.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
@@ -72,6 +71,7 @@
 #include "app/MailHostAdapter.h"
 #include "app/AppPlugInHostAdapter.h"
 #include "platform/PowerEvents.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/WorkerThread.h"
 
@@ -286,10 +286,9 @@ bool SkyloomController::sendEmail(const QString& subject, const QString& content
 
 bool SkyloomController::sendAdminEmail(const QString& subject, const QString& body)
 {
-    Defaults& defaults = Defaults::sharedInstance();
-    if (!defaults.boolForKey(QStringLiteral("sendAdminEmail")))
+    if (!Settings::sendAdminEmail.get())
         return false;
-    const bool queued = sendEmail(localizedText(subject), body, defaults.stringForKey(QStringLiteral("Email1")));
+    const bool queued = sendEmail(localizedText(subject), body, Settings::Email1.get());
     if (queued)
         do_log_entry(keyText("Admin alert sent to email address 1."));
     return queued;
@@ -638,14 +637,13 @@ void SkyloomController::handleAlertsHello(const PortRef& port)
     if (custom_alerts_restarting || m_alertsHelloDone)
         return;
     m_alertsHelloDone = true;
-    Defaults& defaults = Defaults::sharedInstance();
     if (log_webcam_not_found) {
         do_log_entry(keyText("***NOTE*** !!!Web-cam is enabled but the webcam was not found during launch!!!"));
         const QString sentence = keyText("Skyloom - Camera was not found. Please check it.");
         do_log_entry(sentence);
-        const QString email1 = defaults.stringForKey(QStringLiteral("Email1"));
+        const QString email1 = Settings::Email1.get();
         if (!email1.isEmpty()) {
-            const QString body = sentence + QStringLiteral("\n\n") + defaults.stringForKey(QStringLiteral("UserText"));
+            const QString body = sentence + QStringLiteral("\n\n") + Settings::UserText.get();
             const bool queued = sendEmail(keyText("Skyloom Admin Alert - Camera Not Found"), body, email1);
             do_log_entry(queued ? keyText("Camera failure admin alert sent to admin email addresses.")
                                 : keyText("Failed to send camera failure admin alert to admin email addresses."));
@@ -824,7 +822,7 @@ void SkyloomController::startAllThreads()
     for (const UploadService* service : uploadServiceList())
         if (Worker* w = worker(uploadRole(*service)))
             w->setRunState(true);
-    const QString script = Defaults::sharedInstance().stringForKey(QStringLiteral("startUpScriptPath"));
+    const QString script = Settings::startUpScriptPath.get();
     if (script.isEmpty())
         return;
     m_services->openDocument(script);
@@ -938,14 +936,14 @@ void SkyloomController::pause(double seconds)
 
 void SkyloomController::displayNotification(const QString& title, const QString& content)
 {
-    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("notifications")))
+    if (!Settings::notifications.get())
         return;
     m_services->displayNotification(title, content);
 }
 
 void SkyloomController::displayQuitNotification()
 {
-    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("notifications")))
+    if (!Settings::notifications.get())
         return;
     // The notification goes out on the bus's own thread: nothing to wait for.
     displayNotification(keyText("Skyloom Shutdown"), QString());
@@ -974,10 +972,9 @@ void SkyloomController::terminateFromSignal()
 
 SkyloomController::TerminateReply SkyloomController::applicationShouldTerminate()
 {
-    Defaults& defaults = Defaults::sharedInstance();
     TimeBaseManager& timeBase = TimeBaseManager::sharedInstance();
 
-    if (!updateReady && !OK_to_shutdown && defaults.boolForKey(QStringLiteral("ConfirmQuitCB"))) {
+    if (!updateReady && !OK_to_shutdown && Settings::ConfirmQuitCB.get()) {
         secs_delay_shutdown1 = 5;
         timeBase.startShutdownTimer1(0);
         OK_to_shutdown = true;
@@ -1018,11 +1015,11 @@ SkyloomController::TerminateReply SkyloomController::applicationShouldTerminate(
 
     // The countdown gives the user's shut-down script its time; with no
     // script there is nothing to wait for.
-    const QString script = defaults.stringForKey(QStringLiteral("shutDownScriptPath"));
+    const QString script = Settings::shutDownScriptPath.get();
     if (script.isEmpty())
         return waitForBackupOrFinish();
     m_services->openDocument(script);
-    const qint64 delay = defaults.integerForKey(QStringLiteral("shutDownScriptDelay"));
+    const qint64 delay = Settings::shutDownScriptDelay.get();
     if (delay > 0) {
         secs_delay_shutdown = delay;
         setQuitText(keyText("Waiting for shutdown items"));

@@ -13,7 +13,7 @@
 #include "history/WebGraphPictures.h"
 #include "app/LogWindow.h"
 #include "synthetic/SynthChannelWindow.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QString>
 
@@ -58,7 +58,7 @@ bool SkyloomController::windowShouldClose(QWidget* window)
             return m_graphWindows->windowShouldClose(order);
     }
     if (window && window == m_logWindow.get()) {
-        Defaults::sharedInstance().setObject(QStringLiteral("NO"), QStringLiteral("logWinOpen"));
+        Settings::logWinOpen.setStored(QStringLiteral("NO"));
         return true;
     }
     if (window && window->objectName() == QLatin1String("CCWin")) {
@@ -159,7 +159,7 @@ const char* scaleForPosition(int position)
 void SkyloomController::set_graph_scale()
 {
     m_redrawTargets->scaleSliderOut(
-        MyPrefsController::scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
+        MyPrefsController::scalePosition(Settings::Scale.get()));
     if (myGraphControl)
         myGraphControl->set_display_length();
     if (m_graphWindows)
@@ -168,7 +168,7 @@ void SkyloomController::set_graph_scale()
 
 void SkyloomController::scaleSliderIn(int value)
 {
-    Defaults::sharedInstance().setObject(QString::fromLatin1(scaleForPosition(value)), QStringLiteral("Scale"));
+    Settings::Scale.setStored(QString::fromLatin1(scaleForPosition(value)));
     if (myGraphControl)
         myGraphControl->set_display_length();
     // Custom graphs keep their own periods.
@@ -180,13 +180,13 @@ void SkyloomController::scaleSliderIn(int value)
 
 void SkyloomController::setUpFilterSlider()
 {
-    const double f = Defaults::sharedInstance().doubleForKey(QStringLiteral("filter1"));
+    const double f = Settings::filter1.get();
     m_redrawTargets->filterOutlet(f, f * 10);
 }
 
 void SkyloomController::externalFilterAction(double value)
 {
     m_redrawTargets->filterOutlet(value, value * 10);
-    Defaults::sharedInstance().setDouble(value, QStringLiteral("filter1"));
+    Settings::filter1.set(value);
     force_redraw_of_basic_graphs();
 }

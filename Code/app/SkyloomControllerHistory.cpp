@@ -18,7 +18,7 @@
 #include "history/GraphWindows.h"
 #include "history/KeyView.h"
 #include "history/SkyloomControlPanel.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "station/StationPlugInManager.h"
 #include "stats/StatsManager.h"
@@ -95,7 +95,7 @@ void SkyloomController::launchVControlPanel()
 void SkyloomController::showVControlPanel()
 {
     launchVControlPanel();
-    Defaults::sharedInstance().setBool(true, QStringLiteral("controllerWinOpen"));
+    Settings::controllerWinOpen.set(true);
     VControlPanel->show();
     set_graph_scale();
     updateDateOfLastSample();

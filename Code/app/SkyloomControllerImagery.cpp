@@ -13,8 +13,8 @@
 #include "imagery/SkyloomImagery.h"
 #include "imagery/SkyloomVideoRemoteFetcherThread.h"
 #include "imagery/imageFetcherThread.h"
-#include "platform/Defaults.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "store/SkyloomDataManager.h"
 
 struct ImageryHost;
@@ -136,7 +136,7 @@ void SkyloomController::showImageViewer()
             manager && manager->initted())
             m_imagery->viewer->stopSpinner();
     }
-    Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("ImageViewerWinOpen"));
+    Settings::ImageViewerWinOpen.setStored(QStringLiteral("YES"));
     m_imagery->viewer->show();
     m_imagery->viewer->raise();
     m_imagery->viewer->activateWindow();

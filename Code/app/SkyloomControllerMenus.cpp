@@ -43,10 +43,10 @@
 #include "history/Aux_UI.h"
 #include "history/SkyloomControlPanel.h"
 #include "platform/AlertBox.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/ItemOpener.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "plugins/AppPlugInManager.h"
 #include "plugins/AppPlugInToolMenu.h"
@@ -158,7 +158,7 @@ struct SkyloomController::MenuState : public QObject, public DockIconSource
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Close && watched == c.logWindow())
-            Defaults::sharedInstance().setBool(false, QStringLiteral("logWinOpen"));
+            Settings::logWinOpen.set(false);
         if (event->type() == QEvent::KeyPress && bar && !bar->isVisible() && watched->isWidgetType())
             return runShortcut(static_cast<QKeyEvent*>(event));
         return QObject::eventFilter(watched, event);
@@ -428,7 +428,7 @@ void SkyloomController::showLog()
     }
     w->setWindowOpacity(1);
     drainRunLoop();
-    Defaults::sharedInstance().setBool(true, QStringLiteral("logWinOpen"));
+    Settings::logWinOpen.set(true);
 }
 
 void SkyloomController::menuUpdateNow()

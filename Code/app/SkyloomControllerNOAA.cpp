@@ -7,7 +7,7 @@
 #include "app/NOAAHostAdapter.h"
 
 #include "platform/ThreadMessageId.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/WorkerThread.h"
 #include "stats/NOAACalcThread.h"
 #include "stats/NOAAManager.h"
@@ -38,7 +38,7 @@ NOAAManager* SkyloomController::getNOAAManager()
 void SkyloomController::showNOAAWindow()
 {
     getNOAAManager();
-    Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("NOAAWinOpen"));
+    Settings::NOAAWinOpen.setStored(QStringLiteral("YES"));
     if (!m_noaaWindow) {
         m_noaaWindow = std::make_shared<NOAAWindow>(m_noaa);
         frameKeeper().keep(m_noaaWindow.get(), QStringLiteral("NOAAWindowFrame"));

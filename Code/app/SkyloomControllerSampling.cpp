@@ -22,8 +22,8 @@
 #include "weather/WeatherAlgorithms.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/Units.h"
@@ -66,15 +66,14 @@ void SkyloomController::update_weather()
     if (fetching_weather)
         return;
     fetching_weather = true;
-    Defaults& defaults = Defaults::sharedInstance();
     // The welcome belongs to the first start: once shown (and so answered,
     // or left open at quit) it does not come back at later starts, whatever
     // the answer was.
-    if (defaults.integerForKey(QStringLiteral("docsVersion")) != 9) {
+    if (Settings::docsVersion.get() != 9) {
         checkReadManual();
-        if (!defaults.boolForKey(QStringLiteral("locationSet")))
+        if (!Settings::locationSet.get())
             checkLocationSet();
-        defaults.setInteger(9, QStringLiteral("docsVersion"));
+        Settings::docsVersion.set(9);
     }
     get_weather(0);
 }
@@ -146,10 +145,9 @@ void SkyloomController::get_weather(int)
         rescheduleFetchInAFewSecs();
         return;
     }
-    Defaults& defaults = Defaults::sharedInstance();
-    if (defaults.boolForKey(QStringLiteral("webPageMasterSwitch"))
-        && defaults.integerForKey(QStringLiteral("webCamEnabled")) != 0
-        && !defaults.boolForKey(QStringLiteral("remoteWebCam")))
+    if (Settings::webPageMasterSwitch.get()
+        && Settings::webCamEnabled.as<qint64>() != 0
+        && !Settings::remoteWebCam.get())
         runHook(m_hooks.getWebVideoFrame);
     // Without a station the cycle stays marked as running, so no later tick
     // starts one, until the station is connected.
@@ -206,7 +204,7 @@ void SkyloomController::update_weather1(WeatherSample s, bool)
         since.highestRainRate = m_sampleSource->takeHighestRainRate();
         since.highestWind = m_sampleSource->takeHighestWindSpeed();
     }
-    const qint64 windType = Defaults::sharedInstance().integerForKey(QStringLiteral("WindChillWindType"));
+    const qint64 windType = Settings::WindChillWindType.get();
     SamplePipeline::complete(s, since,
                              windType == 2   ? WindChillWind::HighestSinceLastSample
                              : windType == 1 ? WindChillWind::Now
@@ -243,9 +241,8 @@ bool SkyloomController::giveUp()
 // actually queued, so a failure that sent nothing does not silence the next.
 void SkyloomController::sendSensorFailureMail(const WeatherSample& s)
 {
-    Defaults& defaults = Defaults::sharedInstance();
     const double now = Clock::current().now();
-    if (!defaults.boolForKey(QStringLiteral("sendAdminEmail")) || now - last_sensor_email_time <= kSensorMailInterval)
+    if (!Settings::sendAdminEmail.get() || now - last_sensor_email_time <= kSensorMailInterval)
         return;
     const std::pair<bool, const char*> quantities[] = {
         {bool(s.temperature_C), "external temperature"},
@@ -268,7 +265,7 @@ void SkyloomController::sendSensorFailureMail(const WeatherSample& s)
         return;
     SL_DIAG(QStringLiteral("Skyloom: sensor failure - sending admin email."));
     if (sendEmail(keyText("Skyloom Admin Alert (Sensor Failure)"), body,
-                  defaults.stringForKey(QStringLiteral("Email1")))) {
+                  Settings::Email1.get())) {
         last_sensor_email_time = now;
         SL_DIAG(QStringLiteral("Skyloom: Sensor failure admin email sent."));
     } else {
@@ -528,7 +525,7 @@ void SkyloomController::checkDailyCalcs()
 
 void SkyloomController::handleAdaptiveSampling(const WeatherSample& sample)
 {
-    const bool enabled = Defaults::sharedInstance().boolForKey(QStringLiteral("AdaptiveSampleTimeCB"));
+    const bool enabled = Settings::AdaptiveSampleTimeCB.get();
     if (m_adaptive->handleAdaptiveSampling(sample, enabled, qint64(Clock::current().now())))
         QMetaObject::invokeMethod(this, [this] { checkASTick(); }, Qt::QueuedConnection);
 }

@@ -54,6 +54,7 @@
 #include "platform/DefaultsBridge.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/Units.h"
@@ -92,11 +93,6 @@ const char* greetingKey(int hour)
     return "***Good morning. W";
 }
 
-QString setting(const char* key)
-{
-    return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key));
-}
-
 bool safeModeAsked(const QStringList& arguments)
 {
     return arguments.contains(QStringLiteral("--safe-mode"))
@@ -125,7 +121,6 @@ bool checkSystemVersionOK()
 
 bool SkyloomController::start(const QStringList& arguments)
 {
-    Defaults& defaults = Defaults::sharedInstance();
     TimeBaseManager& timeBase = TimeBaseManager::sharedInstance();
 
     // ---- Stage 1: the controller's own set-up.
@@ -267,10 +262,10 @@ bool SkyloomController::start(const QStringList& arguments)
     if (have_hw_wx == 0 && stationCommsConfigured())
         stationNotFound();
     set_current_conditions_str(QByteArrayLiteral("N/A"));
-    if (defaults.integerForKey(QStringLiteral("ShowSolar")) != 0)
+    if (Settings::ShowSolar.get() != 0)
         runHook(m_hooks.setWideWindow);
     runHook(m_hooks.initGaugesResetMinMax);
-    old_station_driver_string = setting("stationDriverName1");
+    old_station_driver_string = Settings::stationDriverName1.get();
     displayNotification(keyText("Skyloom Launched"), QString());
 
     // The second stage now, or once the communications set-up window is done.
@@ -282,7 +277,6 @@ bool SkyloomController::start(const QStringList& arguments)
 void SkyloomController::continueBoot()
 {
     m_continueBootRan = true;
-    Defaults& defaults = Defaults::sharedInstance();
     runHook(m_hooks.startRemoteControlServer);
 
     checkHardwareChange();
@@ -317,7 +311,7 @@ void SkyloomController::continueBoot()
     for (const char* key : kGraphWindows)
         reopenWindowIfOpen(key);
     runHook(m_hooks.launchCC);
-    if (!defaults.boolForKey(QStringLiteral("CCWinOpen")))
+    if (!Settings::CCWinOpen.get())
         runHook(m_hooks.hideCC);
     drainRunLoop();
     runHook(m_hooks.launchStats);
@@ -372,7 +366,7 @@ void SkyloomController::setUpLogging()
     WeatherAlgorithms::setTextLookup([](const QString& key) { return Strings::get(key); });
 
     m_bootWindow->fadeIn();
-    if (Defaults::sharedInstance().boolForKey(QStringLiteral("logWinOpen")))
+    if (Settings::logWinOpen.get())
         m_logWindow->show();
 }
 
@@ -381,7 +375,7 @@ void SkyloomController::setUpLogging()
 // A data folder made at this launch has no old station.
 void SkyloomController::checkHardwareChange()
 {
-    const QString driver = setting("stationDriverName1");
+    const QString driver = Settings::stationDriverName1.get();
     if (old_station_driver_string.isEmpty() || old_station_driver_string == driver || !SLDataManager1
         || SLDataManager1->wasSkyloomInstalled())
         return;
@@ -483,20 +477,20 @@ void SkyloomController::connectToWeatherStation()
     have_hw_wx = 0;
     if (!m_stationHost)
         return;
-    if (m_stationHost->connectToStation(setting("stationDriverName1"), setting("stationCommsPort1"),
-                                        setting("stationIPAddress1")))
+    if (m_stationHost->connectToStation(Settings::stationDriverName1.get(), Settings::stationCommsPort1.get(),
+                                        Settings::stationIPAddress1.get()))
         have_hw_wx = 1;
 }
 
 bool SkyloomController::stationCommsConfigured() const
 {
-    if (!setting("stationCommsPort1").isEmpty())
+    if (!Settings::stationCommsPort1.get().isEmpty())
         return true;
-    const QString driver = setting("stationDriverName1");
+    const QString driver = Settings::stationDriverName1.get();
     if (driver.isEmpty() || !m_stationHost)
         return false;
     if (m_stationHost->isStationIPBased(driver))
-        return !setting("stationIPAddress1").trimmed().isEmpty();
+        return !Settings::stationIPAddress1.get().trimmed().isEmpty();
     return m_stationHost->isStationUSBBased(driver);
 }
 
@@ -544,8 +538,8 @@ void SkyloomController::configureComms()
     if (answer != 1)
         return;
     Defaults& defaults = Defaults::sharedInstance();
-    defaults.setObject(QString(), QStringLiteral("stationCommsPort1"));
-    defaults.setObject(QString(), QStringLiteral("stationDriverName1"));
+    Settings::stationCommsPort1.set(QString());
+    Settings::stationDriverName1.set(QString());
     defaults.synchronize();
     terminate();
 }
@@ -554,7 +548,7 @@ void SkyloomController::startStationPolling()
 {
     if (!m_stationHost || m_stationHost->isPolling())
         return;
-    m_stationHost->startThread(setting("stationDriverName1"), setting("stationCommsPort1"));
+    m_stationHost->startThread(Settings::stationDriverName1.get(), Settings::stationCommsPort1.get());
     // A station that answers only now brings its channels with it.
     if (SkyloomRulesController* rules = getRulesController())
         rules->channelsChanged();
@@ -566,8 +560,8 @@ void SkyloomController::startStationPolling()
 // nobody; its OK opens the set-up window for a wrong address.
 void SkyloomController::stationNotFound()
 {
-    const QString where = setting("stationIPAddress1").trimmed().isEmpty() ? setting("stationCommsPort1")
-                                                                            : setting("stationIPAddress1");
+    const QString where = Settings::stationIPAddress1.get().trimmed().isEmpty() ? Settings::stationCommsPort1.get()
+                                                                            : Settings::stationIPAddress1.get();
     do_log_entry(Strings::format(
         QStringLiteral("Could not find the weather station at %@ - Skyloom will keep trying to connect."), where));
     if (m_notFoundAlert)
@@ -619,9 +613,9 @@ void SkyloomController::reconnectTick()
     // The probe may wait for the driver's time limit: it runs off the main
     // thread, and only a station that answered is connected here.
     StationPlugInManager* host = m_stationHost.get();
-    const QString driver = setting("stationDriverName1");
-    const QString port = setting("stationCommsPort1");
-    const QString address = setting("stationIPAddress1");
+    const QString driver = Settings::stationDriverName1.get();
+    const QString port = Settings::stationCommsPort1.get();
+    const QString address = Settings::stationIPAddress1.get();
     m_probe = QtConcurrent::run([host, driver, port, address] { return host->probeStation(driver, port, address); });
     m_probe.then(this, [this](bool answered) {
         if (!answered || have_hw_wx == 1 || shutting_down)
@@ -638,7 +632,7 @@ void SkyloomController::stationCameUp()
     if (m_notFoundAlert)
         m_notFoundAlert->close();
     do_log_entry(Strings::format(QStringLiteral("Connected to the weather station (%@)."),
-                                 setting("stationDriverName1")));
+                                 Settings::stationDriverName1.get()));
     if (!m_continueBootRan)
         return;  // the second stage starts polling
     startStationPolling();

@@ -7,7 +7,7 @@
 #include "platform/ThreadMessageId.h"
 #include "history/BasicGraph.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/WorkerThread.h"
 #include "stats/PrintSelectionDialog.h"
 #include "stats/QueryDialog.h"
@@ -190,7 +190,7 @@ PrintSelectionDialog* SkyloomController::printSelectionDialog() const
 void SkyloomController::showStatsWindow()
 {
     runHook(m_hooks.launchStats);
-    Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("StatsWinOpen"));
+    Settings::StatsWinOpen.setStored(QStringLiteral("YES"));
     if (StatsWindow* w = statsWindow()) {
         w->show();
         w->raise();

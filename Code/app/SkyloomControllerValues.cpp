@@ -15,7 +15,7 @@
 #include "weather/WeatherAlgorithms.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/Units.h"
@@ -28,13 +28,7 @@ constexpr double kScriptedConditionsLife = 600.0;
 
 bool isTwentyFourHour()
 {
-    return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
-}
-
-const char* locationKey(int location, const char* suffix, QByteArray& buffer)
-{
-    buffer = QByteArray("Location") + QByteArray::number(location + 1) + suffix;
-    return buffer.constData();
+    return Settings::timeUnitsMenu.get() == 1;
 }
 
 } // namespace
@@ -46,7 +40,7 @@ SkyloomDataManager* SkyloomController::get_SLdatamanager(int) const
 
 qint64 SkyloomController::getOldestindex() const
 {
-    if (!SLDataManager1 || !Defaults::sharedInstance().boolForKey(QStringLiteral("Location1InUse")))
+    if (!SLDataManager1 || !Settings::Location1InUse.get())
         return 0;
     return SLDataManager1->getOldestIndex();
 }
@@ -115,16 +109,14 @@ bool SkyloomController::isLocationInUse(int location) const
 {
     if (location < 0 || location > 2)
         return false;
-    QByteArray key;
-    return Defaults::sharedInstance().boolForKey(QString::fromLatin1(locationKey(location, "InUse", key)));
+    return Settings::LocationNInUse.get(location + 1);
 }
 
 QString SkyloomController::getLocationString(int location) const
 {
     if (location < 0 || location > 2)
         return QString();
-    QByteArray key;
-    return Defaults::sharedInstance().stringForKey(QString::fromLatin1(locationKey(location, "", key)));
+    return Settings::LocationN.get(location + 1);
 }
 
 QString SkyloomController::getCurrentTimeAsString() const
@@ -259,5 +251,5 @@ double SkyloomController::myPressureDelta3Unconverted()
 
 bool SkyloomController::getShowSolarGauge() const
 {
-    return Defaults::sharedInstance().boolForKey(QStringLiteral("ShowSolar"));
+    return Settings::ShowSolar.as<bool>();
 }

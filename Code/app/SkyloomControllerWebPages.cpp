@@ -7,7 +7,6 @@
 #include "app/WebPagesHostAdapter.h"
 #include "app/CurrentConditionsHost.h"
 #include "gauges/currentConditionsView.h"
-#include "platform/Defaults.h"
 #include "platform/WorkerThread.h"
 #include "publishing/CustomWebPagesThread.h"
 #include "publishing/OutputFolder.h"

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "platform/AlertBox.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "publishing/CustomWebPagesThread.h"
 #include "station/StationPlugInManager.h"
@@ -29,11 +29,6 @@
 using ControllerText::keyText;
 
 namespace {
-
-Defaults& defaults()
-{
-    return Defaults::sharedInstance();
-}
 
 } // namespace
 
@@ -161,7 +156,7 @@ void SkyloomController::launchLiveVideo()
     m_webcamWindow = std::make_shared<WebcamWindow>(*liveVideoController);
     connect(m_webcamWindow.get(), &WebcamWindow::closing, this, &SkyloomController::videoClosing);
     m_webcamWindow->hide();
-    if (!defaults().boolForKey(QStringLiteral("WebCamGlobalEnabled")))
+    if (!Settings::WebCamGlobalEnabled.get())
         setWebCamStatus(1);
 }
 
@@ -213,7 +208,6 @@ void SkyloomController::showLiveVideo()
 {
     if (!liveVideoController)
         launchLiveVideo();
-    Defaults& d = defaults();
     if (liveVideoController->getWebCamSource() == 0 && getWebCamStatus() == 0 && areWeBooted()) {
         alert(keyText("Skyloom was unable to find a camera. If you wish to use a web-cam with Skyloom, please "
                          "ensure a QuickTime compatible camera is plugged in then select it from Skyloom's "
@@ -222,13 +216,13 @@ void SkyloomController::showLiveVideo()
                                                 "example iChat. Error number: %d"),
                                  -1),
                  {keyText("OK")}, false);
-        d.setObject(QStringLiteral("NO"), QStringLiteral("webcamWinOpen"));
+        Settings::webcamWinOpen.setStored(QStringLiteral("NO"));
         return;
     }
     if (getWebCamStatus() == 1) {
         alert(keyText("Can't display video preview window as the web-cam is disabled in Skyloom's preferences."),
                  QString(), {keyText("OK")}, false);
-        d.setObject(QStringLiteral("NO"), QStringLiteral("webcamWinOpen"));
+        Settings::webcamWinOpen.setStored(QStringLiteral("NO"));
         return;
     }
     if (liveVideoController->getWebCamSource() == 2)
@@ -236,7 +230,7 @@ void SkyloomController::showLiveVideo()
     m_webcamWindow->show();
     m_webcamWindow->raise();
     showing_video_preview = true;
-    d.setObject(QStringLiteral("YES"), QStringLiteral("webcamWinOpen"));
+    Settings::webcamWinOpen.setStored(QStringLiteral("YES"));
     liveVideoController->setPreviewVisible(true);
 }
 

@@ -10,9 +10,9 @@
 #include <signal.h>
 
 #include "app/SkyloomController.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 
 SkyloomToolManager& SkyloomToolManager::sharedInstance()
 {
@@ -60,7 +60,7 @@ qint64 SkyloomToolManager::kickerProcessId() const
 void SkyloomToolManager::launchKicker()
 {
     QMutexLocker lock(&m_mutex);
-    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("kicker")) || kickerTask)
+    if (!Settings::kicker.get() || kickerTask)
         return;
     if (m_controller && m_controller->areWeBooted())
         m_controller->do_log_entry(SkyloomController::localizedText(QStringLiteral("Launching kicker")));

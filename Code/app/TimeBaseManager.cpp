@@ -8,7 +8,6 @@
 
 #include "app/SkyloomController.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Settings.h"
 
@@ -24,7 +23,12 @@ double dockUpdateTime()
 
 } // namespace
 
-TimeBaseManager::TimeBaseManager() = default;
+TimeBaseManager::TimeBaseManager()
+{
+    SettingsChanges::follow(
+        SettingsGroup::Station, &m_settingsLink, [this] { m_sampleTime.store(Settings::SampleTime.get()); },
+        Qt::DirectConnection);
+}
 
 TimeBaseManager& TimeBaseManager::sharedInstance()
 {
@@ -133,7 +137,7 @@ qint64 TimeBaseManager::gridDelay(double now, qint64 sampleTime)
 
 void TimeBaseManager::reset_fetch_timer()
 {
-    const qint64 setting = Settings::SampleTime.get();
+    const qint64 setting = m_sampleTime.load();
     if (setting < 1)
         SL_DIAG(QStringLiteral("SampleTime %1 is not a positive number of seconds; sampling every %2 s")
                     .arg(setting).arg(Settings::SampleTime.factoryValue()));

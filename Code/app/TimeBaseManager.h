@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QObject>
 
 #include "platform/Timers.h"
 
@@ -96,5 +97,10 @@ private:
 
     SkyloomController* m_controller = nullptr;
     std::atomic<bool> m_run{false};
+    // The sampling period as set, kept by the station group's changes (the
+    // clock getters may make this object on any thread: the value is kept
+    // on the writer's thread, in an atomic).
+    std::atomic<qint64> m_sampleTime{0};
+    QObject m_settingsLink;
     std::unique_ptr<TimeBaseTimer> m_timers[SlotCount];
 };

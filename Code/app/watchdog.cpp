@@ -7,8 +7,8 @@
 
 #include "app/SkyloomController.h"
 #include "platform/ThreadMessageId.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "remote/uploads/UploadService.h"
 
 std::vector<WatchedWorker> watchedWorkers(const std::vector<const UploadService*>& uploads)
@@ -99,16 +99,15 @@ void watchdog::watchDogTick()
         return;
     }
     ++m_tickCount;
-    Defaults& defaults = Defaults::sharedInstance();
-    if (m_tickCount <= kMaxMissedTicks || !defaults.boolForKey(QStringLiteral("kicker")))
+    if (m_tickCount <= kMaxMissedTicks || !Settings::kicker.get())
         return;
-    if (defaults.boolForKey(QStringLiteral("sendAdminEmail"))) {
+    if (Settings::sendAdminEmail.get()) {
         SL_DIAG(QStringLiteral("Skyloom: watchdog - Skyloom appears to have hung, trying to send admin email."));
         const QString subject = SkyloomController::localizedText(QStringLiteral("Skyloom Admin Alert (Watchdog)"));
         const QString body = QStringLiteral(
             "Skyloom watchdog: Skyloom appears to have hung; rebooting as a precautionary measure.");
         const bool queued = m_controller
-            && m_controller->sendEmail(subject, body, defaults.stringForKey(QStringLiteral("Email1")));
+            && m_controller->sendEmail(subject, body, Settings::Email1.get());
         SL_DIAG(queued ? QStringLiteral("Skyloom: watchdog - sent admin email. Terminating Skyloom.")
                        : QStringLiteral("Skyloom: watchdog - admin email failed. Terminating Skyloom."));
     }

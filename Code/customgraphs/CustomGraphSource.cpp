@@ -2,7 +2,7 @@
 
 #include "history/HistoryGraphSource.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "store/MinuteSample.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
@@ -31,17 +31,17 @@ int CustomGraphSource::convertSynthChannelType(int selector)
 
 double CustomGraphSource::filter1() const
 {
-    return double(Defaults::sharedInstance().floatForKey(QStringLiteral("filter1")));
+    return double(Settings::filter1.as<float>());
 }
 
 bool CustomGraphSource::twentyFourHour() const
 {
-    return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+    return Settings::timeUnitsMenu.get() == 1;
 }
 
 bool CustomGraphSource::rainInInches() const
 {
-    return Defaults::sharedInstance().integerForKey(QStringLiteral("precipitationUnitsMenu")) != 0;
+    return Settings::precipitationUnitsMenu.get() != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -142,7 +142,7 @@ double CustomGraphStoreSource::bound(int selector, bool upper, bool checkLocatio
     double lo = 100000.0;
     double hi = -10000.0;
     SkyloomDataManager* s = store();
-    if (s && (!checkLocation || Defaults::sharedInstance().boolForKey(QStringLiteral("Location1InUse")))) {
+    if (s && (!checkLocation || Settings::Location1InUse.get())) {
         QMutexLocker locker(&s->lock());
         lo = s->get_min_item_converted(selector);
         hi = s->get_max_item_converted(selector);

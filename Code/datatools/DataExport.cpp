@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 #include "store/MinuteSample.h"
@@ -180,7 +181,7 @@ SkyloomDataManager* DataExport::store() const { return m_host.store(); }
 
 void DataExport::awakeFromNib()
 {
-    const qint64 p = defaults().integerForKey(QStringLiteral("exportRawDataPeriod"));
+    const qint64 p = Settings::exportRawDataPeriod.get();
     m_period = p <= 0 ? 10 : int(std::min<qint64>(p, 1440));
     const QSignalBlocker b1(m_periodField), b2(m_tabs), b3(m_dailyRaw), b4(m_dailyHourly);
     m_periodField->setValue(m_period);
@@ -190,9 +191,9 @@ void DataExport::awakeFromNib()
     const QDateTime now = clockNow();
     m_start->setMaximumDateTime(now);
     m_end->setMaximumDateTime(now);
-    m_dailyRaw->setChecked(defaults().boolForKey(QStringLiteral("exportDailyRDCB")));
-    m_dailyHourly->setChecked(defaults().boolForKey(QStringLiteral("exportDailyHDCB")));
-    m_tabs->setChecked(defaults().boolForKey(QStringLiteral("exportUseTabs")));
+    m_dailyRaw->setChecked(Settings::exportDailyRDCB.get());
+    m_dailyHourly->setChecked(Settings::exportDailyHDCB.get());
+    m_tabs->setChecked(Settings::exportUseTabs.get());
     m_matrix->button(0)->setChecked(true);
     calcPeriod(0);
     setRunning(false);
@@ -209,16 +210,16 @@ void DataExport::myExportTypeAction(int row)
 void DataExport::periodAction()
 {
     m_period = m_periodField->value();
-    defaults().setInteger(m_period, QStringLiteral("exportRawDataPeriod"));
+    Settings::exportRawDataPeriod.set(m_period);
     updateSummary();
 }
 
-void DataExport::useTabsAction() { defaults().setBool(m_tabs->isChecked(), QStringLiteral("exportUseTabs")); }
+void DataExport::useTabsAction() { Settings::exportUseTabs.set(m_tabs->isChecked()); }
 
 void DataExport::scheduledExportTypeAction()
 {
-    defaults().setObjects({{QStringLiteral("exportDailyRDCB"), m_dailyRaw->isChecked()},
-                           {QStringLiteral("exportDailyHDCB"), m_dailyHourly->isChecked()}});
+    defaults().setObjects({{Settings::exportDailyRDCB.key(), m_dailyRaw->isChecked()},
+                           {Settings::exportDailyHDCB.key(), m_dailyHourly->isChecked()}});
 }
 
 void DataExport::periodMatrixAction(int code)
@@ -296,11 +297,11 @@ ExportSpec DataExport::makeSpec() const
     ExportSpec spec;
     spec.raw = export_raw_data;
     spec.period = m_period;
-    spec.comma = !defaults().boolForKey(QStringLiteral("exportUseTabs"));
+    spec.comma = !Settings::exportUseTabs.get();
     spec.forFile = doing_export;
     spec.locale = QLocale();
-    spec.locationInUse = defaults().boolForKey(QStringLiteral("Location1InUse"));
-    spec.locationName = defaults().stringForKey(QStringLiteral("Location1"));
+    spec.locationInUse = Settings::Location1InUse.get();
+    spec.locationName = Settings::Location1.get();
     spec.columns = m_host.columns();
     spec.fromIndex = from_index;
     spec.toIndex = to_index;

@@ -4,9 +4,9 @@
 #include "datatools/ExportPeriods.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 #include "store/SkyloomDataManager.h"
@@ -23,7 +23,7 @@ constexpr double kCheckInterval = 3600;
 // The raw step of the scheduled export (the export takes 0 or less as 10).
 int rawPeriod()
 {
-    const qint64 p = Defaults::sharedInstance().integerForKey(QStringLiteral("exportRawDataPeriod"));
+    const qint64 p = Settings::exportRawDataPeriod.get();
     return int(std::clamp<qint64>(p, -1, 1440 * 366));
 }
 
@@ -31,7 +31,7 @@ int rawPeriod()
 
 QString ScheduledExport::exportsFolder()
 {
-    const QString path = Defaults::sharedInstance().stringForKey(QStringLiteral("SkyloomExportsPath"));
+    const QString path = Settings::SkyloomExportsPath.get();
     return Paths::expand(path.isEmpty() ? QStringLiteral("~/Documents/SkyloomExports") : path);
 }
 
@@ -59,11 +59,10 @@ void ScheduledExport::manageScheduledExport()
     if (now - old_run_time < kCheckInterval)
         return;
     old_run_time = now;
-    const Defaults& d = Defaults::sharedInstance();
     const int period = rawPeriod();
-    if (d.boolForKey(QStringLiteral("exportDailyRDCB")) && writeOne(true, period, now) == Outcome::FolderFailed)
+    if (Settings::exportDailyRDCB.get() && writeOne(true, period, now) == Outcome::FolderFailed)
         return;
-    if (d.boolForKey(QStringLiteral("exportDailyHDCB")))
+    if (Settings::exportDailyHDCB.get())
         writeOne(false, period, now);
 }
 
@@ -88,14 +87,13 @@ ScheduledExport::Outcome ScheduledExport::writeOne(bool raw, int period, double 
     if (QFileInfo::exists(path))
         return Outcome::Skipped;
 
-    const Defaults& d = Defaults::sharedInstance();
     ExportSpec spec;
     spec.raw = raw;
     spec.period = period;
-    spec.comma = !d.boolForKey(QStringLiteral("exportUseTabs"));
+    spec.comma = !Settings::exportUseTabs.get();
     spec.forFile = true;
-    spec.locationInUse = d.boolForKey(QStringLiteral("Location1InUse"));
-    spec.locationName = d.stringForKey(QStringLiteral("Location1"));
+    spec.locationInUse = Settings::Location1InUse.get();
+    spec.locationName = Settings::Location1.get();
     spec.columns = m_host.columns();
     spec.fromIndex = range.older;
     spec.toIndex = range.newer;

@@ -2,8 +2,8 @@
 
 #include "gauges/CustomGaugeDefinition.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 #include <QColor>
@@ -125,7 +125,7 @@ qint64 CustomGaugeManager::genUniqueId() const
 bool CustomGaugeManager::checkForTooManyGauges()
 {
     if (gauges_array.size() < kMaxGauges
-        || Defaults::sharedInstance().boolForKey(QStringLiteral("OverrideMaxCustomGauges")))
+        || Settings::OverrideMaxCustomGauges.get())
         return false;
     m_host.alert(Strings::get(QStringLiteral("Too many custom gauges")),
                  Strings::get(QStringLiteral("You have the maximum number of custom gauges running - please "

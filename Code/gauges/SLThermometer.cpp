@@ -11,6 +11,7 @@
 #include "gauges/GaugeColours.h"
 #include "gauges/GaugeScales.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -41,7 +42,7 @@ double finiteMin(double a, double b)
 
 bool fahrenheit()
 {
-    const QVariant v = Defaults::sharedInstance().objectForKey(QStringLiteral("temperatureUnitsMenu"));
+    const QVariant v = Settings::temperatureUnitsMenu.value();
     return v.isValid() ? Defaults::toInteger(v) == 1 : true;
 }
 

@@ -1,7 +1,7 @@
 #include "gauges/floaterView.h"
 
-#include "platform/Defaults.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -181,7 +181,7 @@ void floaterView::paintFloater(QPainter& painter) const
     painter.drawImage(QPointF(0, 0), picture);
 
     const QString units = source().temperatureUnits();
-    const QString station = Defaults::sharedInstance().stringForKey(QStringLiteral("Location1"));
+    const QString station = Settings::Location1.get();
     if (units.isEmpty() || station.isEmpty()) {
         painter.restore();
         return;
@@ -242,7 +242,7 @@ FloaterWindow::FloaterWindow(QWidget* parent)
 
 bool FloaterWindow::floaterOn()
 {
-    return Defaults::sharedInstance().boolForKey(QStringLiteral("floaterLocation"));
+    return Settings::floaterLocation.get();
 }
 
 void FloaterWindow::showFloater()

@@ -1,5 +1,6 @@
 #include "history/Aux_UI.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -11,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/MinuteSample.h"
 #include "store/SkyloomDataManager.h"
@@ -21,24 +22,21 @@ namespace {
 
 struct ItemInfo
 {
-    const char* setting;
+    const Setting<bool>* setting;
     const char* label;
 };
 // By item number - 1.
 constexpr ItemInfo kItemInfo[Aux_UI::kItems] = {
-    {"dockShowTemperature", "Temp"},     {"dockShowDewpoint", "Dew"},       {"dockShowWindchill", "WChill"},
-    {"dockShowPressure", "Press"},       {"dockShowWindspeed", "WSpeed"},   {"dockShowWinddirection", "WindDir"},
-    {"dockShowPrecipitation", "Precip"}, {"dockShowCurrent", nullptr},      {"dockShowTime", nullptr},
+    {&Settings::dockShowTemperature, "Temp"},     {&Settings::dockShowDewpoint, "Dew"},
+    {&Settings::dockShowWindchill, "WChill"},     {&Settings::dockShowPressure, "Press"},
+    {&Settings::dockShowWindspeed, "WSpeed"},     {&Settings::dockShowWinddirection, "WindDir"},
+    {&Settings::dockShowPrecipitation, "Precip"}, {&Settings::dockShowCurrent, nullptr},
+    {&Settings::dockShowTime, nullptr},
 };
 
 constexpr double kCalDelta = 100000.0;
 
 QString keyText(const char* key) { return Strings::get(QString::fromUtf8(key)); }
-
-bool itemOn(int item)
-{
-    return Defaults::sharedInstance().boolForKey(QString::fromLatin1(kItemInfo[item - 1].setting));
-}
 
 QFont systemFont(const QFont& base, int size)
 {
@@ -57,6 +55,23 @@ QImage blankPicture(qreal dpr)
 }
 
 } // namespace
+
+Aux_UI::Aux_UI()
+{
+    // The icon is drawn on the application's thread, whichever thread asks first.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        m_settingsLink.moveToThread(app->thread());
+    SettingsChanges::follow(SettingsGroup::DockIcon, &m_settingsLink, [this] { readSettings(); });
+}
+
+void Aux_UI::readSettings()
+{
+    for (int k = 0; k < kItems; ++k)
+        m_itemOn[k] = kItemInfo[k].setting->get();
+    const Setting<double>* colour[3] = {&Settings::dockTextRed, &Settings::dockTextGreen, &Settings::dockTextBlue};
+    for (int k = 0; k < 3; ++k)
+        m_textColour[k] = std::clamp(colour[k]->get(), 0.0, 1.0);
+}
 
 Aux_UI& Aux_UI::sharedInstance()
 {
@@ -94,7 +109,7 @@ Aux_UI::Picture Aux_UI::drawNext(qreal devicePixelRatio)
         return {};
     bool any = false;
     for (int item = 1; item <= kItems; ++item)
-        any = any || itemOn(item);
+        any = any || m_itemOn[item - 1];
     if (!any || !s.isLocationInUse(0)) {
         reset_dock_icon();
         return {};
@@ -103,7 +118,7 @@ Aux_UI::Picture Aux_UI::drawNext(qreal devicePixelRatio)
     int item = m_measurement + 1;
     for (int k = 0; k < kItems; ++k) {
         const int candidate = (item + k - 1) % kItems + 1;
-        if (itemOn(candidate)) {
+        if (m_itemOn[candidate - 1]) {
             item = candidate;
             break;
         }
@@ -173,9 +188,9 @@ Aux_UI::Tray Aux_UI::trayContents() const
     // Every item switched on for the window icon, one line each.
     QStringList lines{tray.toolTip};
     const int directionUnits = s.units(Winddirection);
-    const int pressureMenu = int(Defaults::sharedInstance().integerForKey(QStringLiteral("pressureUnitsMenu")));
+    const int pressureMenu = int(Settings::pressureUnitsMenu.get());
     for (int item = OutsideTemperature; item <= RainRate; ++item) {
-        if (item != OutsideTemperature && !itemOn(item))
+        if (item != OutsideTemperature && !m_itemOn[item - 1])
             continue;
         const double v = s.currentValueConverted(item).value_or(0.0);
         const double d = s.hourDelta(item);
@@ -188,7 +203,7 @@ Aux_UI::Tray Aux_UI::trayContents() const
             line += u' ' + trend;
         lines << line;
     }
-    if (itemOn(Conditions)) {
+    if (m_itemOn[Conditions - 1]) {
         const QString conditions = s.currentConditions(0).simplified();
         if (!conditions.isEmpty())
             lines << conditions;
@@ -271,7 +286,7 @@ void Aux_UI::drawMeasured(QPainter& p, int n, Picture& out)
     const double v = source().currentValueConverted(n).value_or(0.0);
     const double d = source().hourDelta(n);
     const int directionUnits = source().units(Winddirection);
-    const int pressureMenu = int(Defaults::sharedInstance().integerForKey(QStringLiteral("pressureUnitsMenu")));
+    const int pressureMenu = int(Settings::pressureUnitsMenu.get());
     const QString value = valueText(n, v, directionUnits, pressureMenu);
     const QString trend = trendText(n, v, d);
 
@@ -413,11 +428,7 @@ QImage Aux_UI::tint(const QImage& picture, const QColor& colour, qreal opacity) 
 
 QImage Aux_UI::addGoodHueToImage(const QImage& picture) const
 {
-    const Defaults& d = Defaults::sharedInstance();
-    auto component = [&d](const char* key) {
-        return std::clamp(d.doubleForKey(QString::fromLatin1(key)), 0.0, 1.0);
-    };
-    const double r = component("dockTextRed"), g = component("dockTextGreen"), b = component("dockTextBlue");
+    const double r = m_textColour[0], g = m_textColour[1], b = m_textColour[2];
     // The factory grey reads on neither a dark nor a light panel: the text
     // takes the contrast of the desktop's own colours instead. A colour the
     // user chose is kept.

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QColor>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -135,7 +136,9 @@ public:
     static QString trendText(int item, double v, double d);
 
 private:
-    Aux_UI() = default;
+    Aux_UI();
+    // The icon's settings, read again when the dock icon's group changes.
+    void readSettings();
     QImage tint(const QImage& picture, const QColor& colour, qreal opacity) const;
     void sendTray(const Tray& tray);
     void drawMeasured(QPainter& p, int item, Picture& out);
@@ -154,4 +157,7 @@ private:
     Tray m_lastTray;
     QFont m_font;
     int m_measurement = 1;
+    bool m_itemOn[kItems] = {};
+    double m_textColour[3] = {};    // red, green, blue, each 0-1
+    QObject m_settingsLink;         // ends the settings link with the renderer
 };

@@ -2,7 +2,7 @@
 
 #include "history/HistoryGraphSource.h"
 #include "history/HistoryPosition.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "station/StationPlugInManager.h"
 #include "weather/DataSelector.h"
 
@@ -63,7 +63,7 @@ void BasicGraph::setSource(std::shared_ptr<HistoryGraphSource> source)
 void BasicGraph::set_display_length()
 {
     display_length = HistoryPosition::spanMinutesForDays(
-        Defaults::sharedInstance().integerForKey(QStringLiteral("Scale")));
+        Settings::Scale.get());
 }
 
 void BasicGraph::setScrollIndex(int64_t index, bool redraw)

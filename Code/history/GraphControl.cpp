@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ int64_t GraphControl::scaleDays()
 {
     // A zero, negative or huge value from the settings never gives an empty
     // or endless span.
-    return clampScaleDays(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale")));
+    return clampScaleDays(Settings::Scale.get());
 }
 
 void GraphControl::set_display_length()

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
@@ -32,8 +32,6 @@ constexpr int kUVChannel = 24;
 constexpr double kColumnGap = 3.0;
 
 QString keyText(const char* key) { return Strings::get(QString::fromUtf8(key)); }
-
-qint64 setting(const char* key) { return Defaults::sharedInstance().integerForKey(QString::fromLatin1(key)); }
 
 // Free text from the station or the store, kept to one line.
 QString oneLine(QString text)
@@ -102,7 +100,7 @@ void KeyView::set_font(const QFont& font)
 
 void KeyView::force_redraw(bool night)
 {
-    is_night = night && Defaults::sharedInstance().boolForKey(QStringLiteral("locationSet"));
+    is_night = night && Settings::locationSet.get();
     update();
 }
 
@@ -181,7 +179,7 @@ std::vector<KeyView::Row> KeyView::rows() const
     };
 
     // Row 1: the column headings and the time of the data.
-    const bool twentyFour = setting("timeUnitsMenu") == 1;
+    const bool twentyFour = Settings::timeUnitsMenu.get() == 1;
     {
         Row r;
         r.high = keyText("Daily High");
@@ -267,7 +265,7 @@ std::vector<KeyView::Row> KeyView::rows() const
         out.push_back(r);
     }
     {
-        const bool hundredths = !(setting("pressureUnitsMenu") == 0 || setting("pressureUnitsMenu") == 2);
+        const bool hundredths = !(Settings::pressureUnitsMenu.get() == 0 || Settings::pressureUnitsMenu.get() == 2);
         const QString delta = scrolled ? QStringLiteral(" ")
                                        : fill_delta_str(store->getPressure3HourDeltaConverted(), kSelPressure, false);
         quantity("Pressure",
@@ -340,7 +338,7 @@ std::vector<KeyView::Row> KeyView::rows() const
         Row r;
         r.hasStatistics = false;
         r.label = keyText("Sunrise/Sunset");
-        if (Defaults::sharedInstance().boolForKey(QStringLiteral("locationSet"))) {
+        if (Settings::locationSet.get()) {
             QString rise, set, length;
             src.sunTexts(&rise, &set, &length);
             r.value = fmt("%@/%@ (%@)", {rise, set, length});

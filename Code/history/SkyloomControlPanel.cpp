@@ -15,6 +15,7 @@
 #include "history/GraphControl.h"
 #include "history/KeyView.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -192,7 +193,7 @@ void SkyloomControlPanel::updateBGImage(int night)
     // Each sample asks again; the picture is drawn anew, and the window
     // repainted, only when the light or the size changed.
     const int n = std::clamp(night, 0, 100);
-    const bool locationSet = Defaults::sharedInstance().boolForKey(QStringLiteral("locationSet"));
+    const bool locationSet = Settings::locationSet.get();
     if (n == m_night && locationSet == m_backgroundLocationSet && !m_background.isNull()
         && m_background.size() == size().expandedTo(QSize(1, 1)))
         return;
@@ -203,7 +204,7 @@ void SkyloomControlPanel::updateBGImage(int night)
 
 void SkyloomControlPanel::rebuildBackground()
 {
-    const bool locationSet = Defaults::sharedInstance().boolForKey(QStringLiteral("locationSet"));
+    const bool locationSet = Settings::locationSet.get();
     const QSize size = this->size().expandedTo(QSize(1, 1));
     m_background = backgroundPicture(m_night, locationSet, size);
     m_backgroundLocationSet = locationSet;
@@ -248,6 +249,6 @@ void SkyloomControlPanel::saveFrame()
 void SkyloomControlPanel::closeEvent(QCloseEvent* event)
 {
     saveFrame();
-    Defaults::sharedInstance().setBool(false, QStringLiteral("controllerWinOpen"));
+    Settings::controllerWinOpen.set(false);
     event->accept();
 }

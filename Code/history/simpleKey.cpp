@@ -9,6 +9,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 simpleKey::simpleKey(QWidget* parent) : QWidget(parent) {}
@@ -23,12 +24,12 @@ void simpleKey::drawKey(QPainter& painter, const QRectF& bounds, const QDateTime
     const QFontMetricsF fm(font);
     // Positions count up from the bottom edge of the key.
     auto up = [&bounds](double x, double y) { return QPointF(bounds.left() + x, bounds.bottom() - y); };
-    if (d.boolForKey(QStringLiteral("Location1InUse"))) {
+    if (Settings::Location1InUse.get()) {
         auto part = [&d](const char* key) { return std::clamp(d.doubleForKey(QLatin1String(key)), 0.0, 1.0); };
         const QColor colour = QColor::fromRgbF(float(part("Location1ColourRed")), float(part("Location1ColourGreen")),
                                                float(part("Location1ColourBlue")), 1.0f);
         painter.fillRect(QRectF(up(0, 25), QSizeF(4, 5)), colour);
-        painter.drawText(up(9, 17) - QPointF(0, fm.descent()), d.stringForKey(QStringLiteral("Location1")));
+        painter.drawText(up(9, 17) - QPointF(0, fm.descent()), Settings::Location1.get());
     }
     const QLocale locale;
     const QString when = locale.toString(printedAt.time(), QLocale::ShortFormat) + u' '

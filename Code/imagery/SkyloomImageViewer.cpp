@@ -18,20 +18,13 @@
 #include "imagery/ColourBars.h"
 #include "imagery/PictureDownload.h"
 #include "imagery/SkyloomImagery.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 namespace {
-
-Defaults& defaults()
-{
-    return Defaults::sharedInstance();
-}
 
 const char* const kLengthNames[16] = {"None",     "3 Hours",  "6 Hours",  "12 Hours", "1 Day",   "3 Days",
                                       "7 Days",   "14 Days",  "30 Days",  "90 Days",  "180 Days", "365 Days",
                                       "730 Days", "1095 Days", "1825 Days", "Latest Image"};
-
-const QString kFrameKey = QStringLiteral("SkyloomImagery");
 
 QImage decode(const QByteArray& data)
 {
@@ -129,11 +122,11 @@ SkyloomImageViewer::SkyloomImageViewer(ImageViewerHost& host, QWidget* parent)
     // init:
     m_animation.setPeriod(ImageryAnimation::kFirstPeriod);
     m_speedControl->setValue(3 * kSpeedScale);
-    m_speedControl->setValue(int(defaults().doubleForKey(QStringLiteral("animationspeed")) * kSpeedScale + 0.5));
+    m_speedControl->setValue(int(Settings::animationspeed.get() * kSpeedScale + 0.5));
     m_lengthMenu->setCurrentIndex(SkyloomImagery::animationLength());
     setLocation(SkyloomImagery::imageryLocation());
 
-    const QStringList frame = defaults().stringForKey(kFrameKey).split(u' ');
+    const QStringList frame = Settings::SkyloomImageryFrame.get().split(u' ');
     resize(640, 600);
     if (frame.size() == 4)
         setGeometry(frame[0].toInt(), frame[1].toInt(), std::max(frame[2].toInt(), 320), std::max(frame[3].toInt(), 300));
@@ -155,9 +148,9 @@ SkyloomImageViewer::~SkyloomImageViewer()
 
 void SkyloomImageViewer::closeEvent(QCloseEvent* event)
 {
-    defaults().setObject(QStringLiteral("NO"), QStringLiteral("ImageViewerWinOpen"));
+    Settings::ImageViewerWinOpen.setStored(QStringLiteral("NO"));
     const QRect g = geometry();
-    defaults().setObject(QStringLiteral("%1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()), kFrameKey);
+    Settings::SkyloomImageryFrame.setStored(QStringLiteral("%1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
     stopAnimation();
     event->accept();
 }
@@ -185,13 +178,13 @@ void SkyloomImageViewer::setAnimationLength()
         startAnimation(index);
     else
         stopAnimation();
-    defaults().setInteger(index, QStringLiteral("animationlength"));
+    Settings::animationlength.set(index);
 }
 
 void SkyloomImageViewer::setAnimationSpeed()
 {
     const double speed = double(m_speedControl->value()) / kSpeedScale;
-    defaults().setDouble(speed, QStringLiteral("animationspeed"));
+    Settings::animationspeed.set(speed);
     m_animation.setPeriod(ImageryAnimation::periodForSpeed(speed));
     stopAnimation();
     if (m_lengthMenu->currentIndex() > 0) {
@@ -226,7 +219,7 @@ void SkyloomImageViewer::changeImage(int location)
 {
     if (location < 0 || location > 2)
         location = 0;
-    defaults().setInteger(location, QStringLiteral("imageryLocation"));
+    Settings::imageryLocation.set(location);
     const qint64 index = m_host.getScrollIndex();
     if (!showPictureAt(location, index))
         showNoPicture();
@@ -273,7 +266,7 @@ void SkyloomImageViewer::showNoPicture()
 {
     bool anyOn = false;
     for (int n = 1; n <= 3; ++n)
-        anyOn = anyOn || defaults().boolForKey(QStringLiteral("imageryOn%1").arg(n));
+        anyOn = anyOn || Settings::imageryOnN.get(n);
     if (anyOn) {
         showColourBarsIfAllowed();
         return;
@@ -285,7 +278,7 @@ void SkyloomImageViewer::showNoPicture()
 
 void SkyloomImageViewer::showColourBarsIfAllowed()
 {
-    if (defaults().boolForKey(QStringLiteral("showColourBars")))
+    if (Settings::showColourBars.get())
         changeViewerImage(ColourBars::image(), true);
 }
 

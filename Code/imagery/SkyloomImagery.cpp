@@ -14,24 +14,14 @@
 #include "imagery/ImageryDataManager.h"
 #include "imagery/PictureDownload.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/ThreadMessageId.h"
 #include "platform/Timers.h"
 #include "platform/UserLog.h"
 
 namespace {
-
-Defaults& defaults()
-{
-    return Defaults::sharedInstance();
-}
-
-QString channelKey(const char* key, int location)
-{
-    return QString::fromLatin1(key) + QString::number(location + 1);
-}
 
 // The file suffix of a picture's format ("jpg" when unknown).
 QString pictureSuffix(const QByteArray& data)
@@ -55,7 +45,7 @@ int SkyloomImagery::updateRateIndex(int location)
 {
     if (location < 0 || location > 2)
         return 0;
-    const qint64 index = defaults().integerForKey(channelKey("imageryUpdateMenu", location));
+    const qint64 index = Settings::imageryUpdateMenuN.get(location + 1);
     return int(std::clamp<qint64>(index, 0, qint64(kUpdateRates.size()) - 1));
 }
 
@@ -66,13 +56,13 @@ int SkyloomImagery::getImageryUpdateRateInSeconds(int location)
 
 int SkyloomImagery::imageryLocation()
 {
-    const qint64 location = defaults().integerForKey(QStringLiteral("imageryLocation"));
+    const qint64 location = Settings::imageryLocation.get();
     return location >= 0 && location <= 2 ? int(location) : 0;
 }
 
 int SkyloomImagery::animationLength()
 {
-    const qint64 length = defaults().integerForKey(QStringLiteral("animationlength"));
+    const qint64 length = Settings::animationlength.get();
     return length >= 0 && length <= 15 ? int(length) : 0;
 }
 
@@ -100,12 +90,12 @@ void SkyloomImagery::fetchImageryForLocation(int location)
 {
     if (location < 0 || location > 2)
         return;
-    fetchAndStoreImage(defaults().stringForKey(channelKey("imageryURL", location)), location);
+    fetchAndStoreImage(Settings::imageryURLN.get(location + 1), location);
 }
 
 void SkyloomImagery::fetchAndStoreImage(const QString& address, int location)
 {
-    if (location < 0 || location > 2 || !defaults().boolForKey(channelKey("imageryOn", location)))
+    if (location < 0 || location > 2 || !Settings::imageryOnN.get(location + 1))
         return;
     const QUrl url(address.trimmed());
     if (!PictureDownload::allowedAddress(url)) {
@@ -136,14 +126,14 @@ void SkyloomImagery::imageryIsReady(const QByteArray& data, int location)
         return;
     if (ImageryDataManager* manager = m_host.getImageryDataManager(location))
         manager->insertImage(data);
-    if (defaults().integerForKey(QStringLiteral("desktopImageMenu")) == location + 1)
+    if (Settings::desktopImageMenu.get() == location + 1)
         setDesktopPicture(data);
     m_host.forceRedraw();
 }
 
 QString SkyloomImagery::desktopPictureFolder()
 {
-    return Paths::expand(defaults().stringForKey(QStringLiteral("webPath"))) + QStringLiteral("/SkyloomTemp/");
+    return Paths::expand(Settings::webPath.get()) + QStringLiteral("/SkyloomTemp/");
 }
 
 void SkyloomImagery::deleteAllFilesAt(const QString& folder)

@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Timers.h"
 
 SkyloomVideoRemoteFetcherThread::SkyloomVideoRemoteFetcherThread(std::unique_ptr<RemoteWebcamHost> host,
@@ -32,14 +32,14 @@ PictureDownload::Limits SkyloomVideoRemoteFetcherThread::webcamLimits()
 
 QString SkyloomVideoRemoteFetcherThread::path()
 {
-    return Paths::expand(Defaults::sharedInstance().stringForKey(QStringLiteral("webPath"))) + QStringLiteral("/SLWeb/");
+    return Paths::expand(Settings::webPath.get()) + QStringLiteral("/SLWeb/");
 }
 
 int SkyloomVideoRemoteFetcherThread::waitSeconds(bool windowShown)
 {
     int seconds = 2;
     if (!windowShown) {
-        const qint64 rate = Defaults::sharedInstance().integerForKey(QStringLiteral("MovieCaptureRateInSeconds"));
+        const qint64 rate = Settings::MovieCaptureRateInSeconds.get();
         seconds = rate == 0 ? 30 : int(std::min<qint64>(rate, 300));
     }
     return std::max(seconds, 5);
@@ -74,10 +74,9 @@ void SkyloomVideoRemoteFetcherThread::forceUpdate()
 
 void SkyloomVideoRemoteFetcherThread::run()
 {
-    const Defaults& defaults = Defaults::sharedInstance();
-    const QString address = defaults.stringForKey(QStringLiteral("webcamRemoteFileURL")).trimmed();
-    if (defaults.integerForKey(QStringLiteral("webCamSource")) == 2
-        && defaults.boolForKey(QStringLiteral("WebCamGlobalEnabled")) && !address.isEmpty()) {
+    const QString address = Settings::webcamRemoteFileURL.get().trimmed();
+    if (Settings::webCamSource.get() == 2
+        && Settings::WebCamGlobalEnabled.get() && !address.isEmpty()) {
         if (!m_download)
             m_download = std::make_unique<PictureDownload>(m_limits);
         const PictureDownload::Result result = m_download->download(address);

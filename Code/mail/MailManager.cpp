@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Keychain.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 
@@ -207,7 +207,7 @@ bool MailManager::is_email_address_valid(int which) const
 {
     if (which != 1 && which != 2)
         return false;
-    return !Defaults::sharedInstance().stringForKey(QStringLiteral("Email%1").arg(which)).isEmpty();
+    return !Settings::EmailN.get(which).isEmpty();
 }
 
 // ---------------------------------------------------------------------------
@@ -223,7 +223,7 @@ bool MailManager::sendEmailWithContentToAddressAttachment(const QString& subject
 {
     if (address.isEmpty())
         return false;
-    if (Defaults::sharedInstance().stringForKey(QStringLiteral("emailSMTPServer")).isEmpty())
+    if (Settings::emailSMTPServer.get().isEmpty())
         return false;
     return sendEmailThreaded(subject, content, address, QString(), path);
 }
@@ -371,12 +371,11 @@ bool MailManager::sendEmail(const MailRequest& request)
 
     std::lock_guard<std::mutex> sendGuard(m_sendLock);
 
-    Defaults& d = Defaults::sharedInstance();
-    const QString sender = d.stringForKey(QStringLiteral("emailFromSL"));
-    const QString server = d.stringForKey(QStringLiteral("emailSMTPServer"));
-    const QString user = d.stringForKey(QStringLiteral("emailUserName"));
-    const bool auth = d.boolForKey(QStringLiteral("emailAuth"));
-    const qint64 port = d.integerForKey(QStringLiteral("emailSMTPPort"));
+    const QString sender = Settings::emailFromSL.get();
+    const QString server = Settings::emailSMTPServer.get();
+    const QString user = Settings::emailUserName.get();
+    const bool auth = Settings::emailAuth.get();
+    const qint64 port = Settings::emailSMTPPort.get();
     QString password;
     if (auth)
         password = h.password();
@@ -534,5 +533,5 @@ QString MailManager::locationName(int where) const
 {
     if (where < 0 || where > 2)
         return QString();
-    return Defaults::sharedInstance().stringForKey(QStringLiteral("Location%1").arg(where + 1));
+    return Settings::LocationN.get(where + 1);
 }

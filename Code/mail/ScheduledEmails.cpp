@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ double roundHalfTowardZero(double x)
     if (std::fabs(x - t) > 0.5)
         return x > 0 ? t + 1.0 : t - 1.0;
     return t;
-}
-
-QString setting(const char* key)
-{
-    return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key));
 }
 
 bool flag(const char* key)
@@ -52,19 +48,19 @@ void MailManager::check_email_test()
     const double now = Clock::current().now();
     const QString nowText = formatTime(localized(QStringLiteral("%H:%M:%S %d-%b-%y")), now);
     const QString earlierText = formatTime(localized(QStringLiteral("%H:%M on %d-%b-%y")), now - 86400.0);
-    const QString email1 = setting("Email1");
-    const QString email2 = setting("Email2");
+    const QString email1 = Settings::Email1.get();
+    const QString email2 = Settings::Email2.get();
     const qint64 h = QDateTime::fromMSecsSinceEpoch(qint64(now * 1000.0)).toLocalTime().time().hour();
 
     if (last_run_hour == 23 && h == 0) {
         last_run_hour = h;
-        if (flag("DailyTestEmail")) {
+        if (Settings::DailyTestEmail.get()) {
             if (is_email_address_valid(1))
                 send_24_hour_test(email1);
             if (is_email_address_valid(2))
                 send_24_hour_test(email2);
         }
-        if (flag("emailTemperature") || flag("emailDewpoint") || flag("emailWindspeed") || flag("emailPressure")) {
+        if (Settings::emailTemperature.get() || Settings::emailDewpoint.get() || Settings::emailWindspeed.get() || Settings::emailPressure.get()) {
             SL_DIAG(QStringLiteral("Processing Daily Data for email..."));
             const QString message = localized(QStringLiteral("Skyloom Daily Data Message posted at ")) + nowText
                                     + localized(QStringLiteral("\n\nNote: The latest sample is last in these tables. "
@@ -83,7 +79,7 @@ void MailManager::check_email_test()
     const bool forecastPoint = (last_forecast_hour == 6 && h == 7) || (last_forecast_hour == 15 && h == 16)
                                || (last_forecast_hour == 23 && h == 0);
     last_forecast_hour = h;
-    if (forecastPoint && flag("forcastEmailCheckBox")) {
+    if (forecastPoint && Settings::forcastEmailCheckBox.get()) {
         if (is_email_address_valid(1))
             send_forecast(email1);
         if (is_email_address_valid(2))
@@ -95,7 +91,7 @@ QString MailManager::createDataForLocation(int location)
 {
     Q_UNUSED(location);
     QString out = formatText(QStringLiteral("\n\nData for "), QStringLiteral("\n\nData for "), {});
-    out += formatText(QStringLiteral("%@ follows"), QStringLiteral("%@ follows"), {setting("Location1")});
+    out += formatText(QStringLiteral("%@ follows"), QStringLiteral("%@ follows"), {Settings::Location1.get()});
     struct Table
     {
         const char* key;
@@ -137,7 +133,7 @@ QString MailManager::getDataString(int selector, int where)
 
 void MailManager::send_data(const QString& address, const QString& text)
 {
-    const QString body = text + localized(QStringLiteral("\n\nUser Text: ")) + setting("UserText")
+    const QString body = text + localized(QStringLiteral("\n\nUser Text: ")) + Settings::UserText.get()
                          + localized(QStringLiteral("\n\nEND MESSAGE\n"));
     if (sendEmail(localized(QStringLiteral("Skyloom Daily Data Email")), body, address))
         log(line(QStringLiteral("Email: Daily Data Email sent to %@ with no error"), {address}));
@@ -147,7 +143,7 @@ void MailManager::send_data(const QString& address, const QString& text)
 
 void MailManager::send_24_hour_test(const QString& address)
 {
-    const QString userText = setting("UserText");
+    const QString userText = Settings::UserText.get();
     MailHost& data = host();
 
     // A report that could not be written has no path: the mail says so
@@ -195,7 +191,7 @@ void MailManager::send_forecast(const QString& address)
     MailHost& data = host();
     const QString forecast = data.currentForecast();
     const QString shortForecast = data.currentShortForecast();
-    const QString userText = setting("UserText");
+    const QString userText = Settings::UserText.get();
     QString body;
     if (!shortForecast.isEmpty())
         body = formatText(QStringLiteral("forecast_mail_with_short"),
@@ -237,7 +233,7 @@ static bool sendIceMail(MailManager& m, const IceTexts& t, const QString& addres
     const QString key = QString::fromLatin1(metric ? t.celsiusKey : t.fahrenheitKey);
     QString builtIn = QString::fromUtf8(t.builtIn);
     builtIn.replace(QStringLiteral("{unit}"), metric ? QStringLiteral("°C") : QStringLiteral("°F"));
-    const QString body = MailManager::formatText(key, builtIn, {location, temperature, setting("UserText")});
+    const QString body = MailManager::formatText(key, builtIn, {location, temperature, Settings::UserText.get()});
     const bool ok = m.sendEmail(MailManager::localized(QString::fromLatin1(t.subjectKey)), body, address);
     return ok;
 }
@@ -277,7 +273,7 @@ bool MailManager::rain_email_alert(const QString& address, int where)
     const QString body = formatText(
         QStringLiteral("rain1"),
         QStringLiteral("Message from Skyloom.\n\n***Rain Alert for %@***\n\nThe rain rate is %@.\n\nUser Text: %@\n<END MESSAGE>"),
-        {locationName(where), rateText, setting("UserText")});
+        {locationName(where), rateText, Settings::UserText.get()});
     const bool ok = sendEmail(localized(QStringLiteral("Skyloom ***RAIN ALERT***")), body, address);
     log(line(ok ? QStringLiteral("***Rain Alert*** Email sent to %@ with no error.")
                 : QStringLiteral("***Email: Couldn't send Rain Alert to %@***. Mail failure."),
@@ -294,7 +290,7 @@ bool MailManager::clear_sky_email_alert(const QString& address, int where)
         QStringLiteral("clear1"),
         QStringLiteral("Message from Skyloom.\n\n***Clear Sky Alert for %@***\n\nThe sky is clear at %@.\n\n"
                        "Conditions: %@\n\nUser Text: %@\n<END MESSAGE>"),
-        {locationName(where), when, conditions, setting("UserText")});
+        {locationName(where), when, conditions, Settings::UserText.get()});
     const bool ok = sendEmail(localized(QStringLiteral("Skyloom ***CLEAR SKY ALERT***")), body, address);
     log(line(ok ? QStringLiteral("***Clear Sky Alert*** Email sent to %@ with no error.")
                 : QStringLiteral("***Email: Couldn't send Clear Sky Alert to %@***. Mail failure."),
@@ -308,24 +304,24 @@ bool MailManager::clear_sky_email_alert(const QString& address, int where)
 void MailManager::mailCustomAlerts(int location, const QString& text, const QString& alert_name, bool test)
 {
     if (is_email_address_valid(1))
-        mailCustomAlert(setting("Email1"), location, text, alert_name, test);
+        mailCustomAlert(Settings::Email1.get(), location, text, alert_name, test);
     if (is_email_address_valid(2))
-        mailCustomAlert(setting("Email2"), location, text, alert_name, test);
+        mailCustomAlert(Settings::Email2.get(), location, text, alert_name, test);
 }
 
 void MailManager::mailCustomAlertsClear(int location, const QString& text, const QString& alert_name, bool test)
 {
     Q_UNUSED(test);
     if (is_email_address_valid(1))
-        mailCustomAlertClear(setting("Email1"), location, text, alert_name);
+        mailCustomAlertClear(Settings::Email1.get(), location, text, alert_name);
     if (is_email_address_valid(2))
-        mailCustomAlertClear(setting("Email2"), location, text, alert_name);
+        mailCustomAlertClear(Settings::Email2.get(), location, text, alert_name);
 }
 
 bool MailManager::mailCustomAlert(const QString& address, int where, const QString& text,
                                   const QString& alert_name, bool test)
 {
-    const QVariantList bodyArgs{locationName(where), text, setting("UserText")};
+    const QVariantList bodyArgs{locationName(where), text, Settings::UserText.get()};
     if (test) {
         const QString key = QStringLiteral(
             "Test Message from Skyloom.\n\n***Custom Alert Test for %@***\n\n%@\n\nUser Text: %@\n\n<END TEST>");
@@ -355,7 +351,7 @@ bool MailManager::mailCustomAlertClear(const QString& address, int where, const 
 {
     const QString key = QStringLiteral(
         "Message from Skyloom.\n\n***Custom Alert Clear for %@***\n\n%@\n\nUser Text: %@\n<END MESSAGE>");
-    const QString body = formatText(key, key, {locationName(where), text, setting("UserText")});
+    const QString body = formatText(key, key, {locationName(where), text, Settings::UserText.get()});
     log(line(QStringLiteral("***Custom Alert '%@' Clear*** Sending alert clear email..."), {alert_name}));
     const QString subjectKey = QStringLiteral("***Skyloom '%@' ALERT CLEAR***");
     const bool ok = sendEmail(formatText(subjectKey, subjectKey, {alert_name}), body, address);
@@ -375,7 +371,7 @@ bool MailManager::test_email(const QString& address,
         QStringLiteral("emailTest"),
         QStringLiteral("Test message from Skyloom.\n\nIf you can read this, Skyloom's e-mail settings work.\n\n"
                        "User Text: %@\n<END TEST>"),
-        {setting("UserText")});
+        {Settings::UserText.get()});
     auto sheet = [&](const QString& title, const QString& message) {
         if (showSheet)
             showSheet(title, message);

@@ -31,6 +31,14 @@ void announce(const QStringList& keys)
             Q_EMIT SettingsChanges::instance().changed(SettingsGroup(g));
 }
 
+// After the factory table or the whole user layer is replaced any key may
+// read otherwise: every group is announced.
+void announceAll()
+{
+    for (quint32 g = 0; g <= quint32(SettingsGroup::Other); ++g)
+        Q_EMIT SettingsChanges::instance().changed(SettingsGroup(g));
+}
+
 bool isNumber(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -279,8 +287,11 @@ void Defaults::removeObjectForKey(const QString& key)
 
 void Defaults::registerDefaults(const QVariantMap& table)
 {
-    QWriteLocker l(&m_lock);
-    m_registered = table;
+    {
+        QWriteLocker l(&m_lock);
+        m_registered = table;
+    }
+    announceAll();
 }
 
 QVariantMap Defaults::registeredDefaults() const
@@ -345,8 +356,11 @@ void Defaults::reloadIfNeeded()
 
 void Defaults::reload()
 {
-    QWriteLocker l(&m_lock);
-    loadLocked();
+    {
+        QWriteLocker l(&m_lock);
+        loadLocked();
+    }
+    announceAll();
 }
 
 void Defaults::loadLocked()

@@ -4,13 +4,42 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const SettingKey* kAll[] = {
 #define SKYLOOM_SETTING(name, type, key, factory, group) &Settings::name,
+#define SKYLOOM_SETTING_FAMILY(name, type, pattern, group)
 #include "platform/SettingsList.inc"
 #undef SKYLOOM_SETTING
+#undef SKYLOOM_SETTING_FAMILY
 };
+
+constexpr const SettingFamilyBase* kFamilies[] = {
+#define SKYLOOM_SETTING(name, type, key, factory, group)
+#define SKYLOOM_SETTING_FAMILY(name, type, pattern, group) &Settings::name,
+#include "platform/SettingsList.inc"
+#undef SKYLOOM_SETTING
+#undef SKYLOOM_SETTING_FAMILY
+};
+
+// The family whose pattern makes `key`, or nullptr.
+const SettingFamilyBase* familyOf(const QString& key)
+{
+    for (const SettingFamilyBase* f : kFamilies) {
+        const QString pattern = QString::fromLatin1(f->pattern());
+        const qsizetype at = pattern.indexOf(QLatin1String("%1"));
+        const QStringView head = QStringView(pattern).left(at);
+        const QStringView tail = QStringView(pattern).mid(at + 2);
+        if (key.size() <= head.size() + tail.size() || !key.startsWith(head) || !key.endsWith(tail))
+            continue;
+        const QStringView index = QStringView(key).mid(head.size(), key.size() - head.size() - tail.size());
+        if (std::all_of(index.begin(), index.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return f;
+    }
+    return nullptr;
+}
 
 const QHash<QString, const SettingKey*>& byKey()
 {
@@ -28,12 +57,26 @@ const QHash<QString, const SettingKey*>& byKey()
 
 QVariant SettingKey::value() const { return Defaults::sharedInstance().objectForKey(key()); }
 void SettingKey::reset() const { Defaults::sharedInstance().removeObjectForKey(key()); }
-void SettingKey::store(const QVariant& value) const { Defaults::sharedInstance().setObject(value, key()); }
+void SettingKey::setStored(const QVariant& value) const { Defaults::sharedInstance().setObject(value, key()); }
 
-template <> QString Setting<QString>::get() const { return Defaults::sharedInstance().stringForKey(key()); }
-template <> bool Setting<bool>::get() const { return Defaults::sharedInstance().boolForKey(key()); }
-template <> qint64 Setting<qint64>::get() const { return Defaults::sharedInstance().integerForKey(key()); }
-template <> double Setting<double>::get() const { return Defaults::sharedInstance().doubleForKey(key()); }
+template <> QString SettingKey::as<QString>() const { return Defaults::sharedInstance().stringForKey(key()); }
+template <> bool SettingKey::as<bool>() const { return Defaults::sharedInstance().boolForKey(key()); }
+template <> qint64 SettingKey::as<qint64>() const { return Defaults::sharedInstance().integerForKey(key()); }
+template <> double SettingKey::as<double>() const { return Defaults::sharedInstance().doubleForKey(key()); }
+template <> float SettingKey::as<float>() const { return Defaults::sharedInstance().floatForKey(key()); }
+template <> QVariantList SettingKey::as<QVariantList>() const { return Defaults::sharedInstance().arrayForKey(key()); }
+template <> QVariantMap SettingKey::as<QVariantMap>() const { return Defaults::sharedInstance().dictionaryForKey(key()); }
+template <> QByteArray SettingKey::as<QByteArray>() const { return Defaults::sharedInstance().dataForKey(key()); }
+
+QString SettingFamilyBase::key(qint64 index) const { return QString::fromLatin1(m_pattern).arg(index); }
+QVariant SettingFamilyBase::value(qint64 index) const { return Defaults::sharedInstance().objectForKey(key(index)); }
+void SettingFamilyBase::setStored(qint64 index, const QVariant& value) const { Defaults::sharedInstance().setObject(value, key(index)); }
+void SettingFamilyBase::reset(qint64 index) const { Defaults::sharedInstance().removeObjectForKey(key(index)); }
+
+template <> QString SettingFamilyBase::as<QString>(qint64 index) const { return Defaults::sharedInstance().stringForKey(key(index)); }
+template <> bool SettingFamilyBase::as<bool>(qint64 index) const { return Defaults::sharedInstance().boolForKey(key(index)); }
+template <> qint64 SettingFamilyBase::as<qint64>(qint64 index) const { return Defaults::sharedInstance().integerForKey(key(index)); }
+template <> double SettingFamilyBase::as<double>(qint64 index) const { return Defaults::sharedInstance().doubleForKey(key(index)); }
 
 namespace {
 QVariant factoryText(const SettingKey& s)
@@ -53,8 +96,23 @@ const SettingKey* Settings::find(const QString& key) { return byKey().value(key,
 
 SettingsGroup Settings::groupOf(const QString& key)
 {
-    const SettingKey* s = find(key);
-    return s ? s->group() : SettingsGroup::Other;
+    if (const SettingKey* s = find(key))
+        return s->group();
+    const SettingFamilyBase* f = familyOf(key);
+    return f ? f->group() : SettingsGroup::Other;
+}
+
+QMetaObject::Connection SettingsChanges::follow(SettingsGroup group, QObject* context, std::function<void()> refresh,
+                                                Qt::ConnectionType type)
+{
+    refresh();
+    return connect(
+        &instance(), &SettingsChanges::changed, context,
+        [group, refresh = std::move(refresh)](SettingsGroup g) {
+            if (g == group)
+                refresh();
+        },
+        type);
 }
 
 SettingsChanges& SettingsChanges::instance()

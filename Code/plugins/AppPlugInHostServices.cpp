@@ -6,20 +6,15 @@
 #include "plugins/AppPlugInManager.h"
 #include "station/StationPlugInManager.h"
 #include "upkeep/autoUpdate.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/PackedCoordinate.h"
 
 namespace {
-
-Defaults& settings()
-{
-    return Defaults::sharedInstance();
-}
 
 } // namespace
 
@@ -73,7 +68,7 @@ QString AppPlugInHostServices::customWebOutputPath()
 {
     if (!m_host)
         return QString();
-    const QString folder = Paths::expand(settings().stringForKey(QStringLiteral("CustomWebPageSavePath1")));
+    const QString folder = Paths::expand(Settings::CustomWebPageSavePath1.get());
     const QString path = folder + QLatin1Char('/');
     if (!folder.isEmpty() && (QFileInfo::exists(folder) || QDir().mkdir(folder)))
         return path;
@@ -181,22 +176,22 @@ QDateTime AppPlugInHostServices::getDateOfOldestSample()
 
 double AppPlugInHostServices::getLatitude()
 {
-    return PackedCoordinate::degreesOf(settings().doubleForKey(QStringLiteral("locLatitude")));
+    return PackedCoordinate::degreesOf(Settings::locLatitude.get());
 }
 
 double AppPlugInHostServices::getLongitude()
 {
-    return PackedCoordinate::degreesOf(settings().doubleForKey(QStringLiteral("locLongitude")));
+    return PackedCoordinate::degreesOf(Settings::locLongitude.get());
 }
 
 double AppPlugInHostServices::getAltitude()
 {
-    return settings().doubleForKey(QStringLiteral("locElevation"));
+    return Settings::locElevation.get();
 }
 
 QString AppPlugInHostServices::getStationName()
 {
-    return settings().stringForKey(QStringLiteral("Location1search"));
+    return Settings::Location1search.get();
 }
 
 qint64 AppPlugInHostServices::getStationID()

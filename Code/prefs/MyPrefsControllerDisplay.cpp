@@ -3,6 +3,7 @@
 #include "prefs/MyPrefsController.h"
 
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "prefs/ColourWell.h"
 #include "prefs/PaneBuilder.h"
@@ -100,7 +101,7 @@ QWidget* MyPrefsController::makeDisplayPane()
         slider->setTickPosition(QSlider::TicksBelow);
         slider->setTickInterval(1);
         slider->setTracking(false);  // one redraw when the handle is let go
-        slider->setValue(scalePosition(Defaults::sharedInstance().integerForKey(QStringLiteral("Scale"))));
+        slider->setValue(scalePosition(Settings::Scale.get()));
         auto* marks = new QHBoxLayout;
         marks->setContentsMargins(0, 0, 0, 0);
         const char* const kMarks[] = {"50 days", "28", "14", "7", "1 day"};
@@ -228,7 +229,7 @@ void MyPrefsController::handle_units(const PrefsEdit& edit)
     // A dew point unit the user set apart stays as it is.
     const bool followed = edit.sender == temperature && edit.previous.contains(temperature)
         && Defaults::toInteger(edit.previous.value(dewPoint)) == Defaults::toInteger(edit.previous.value(temperature));
-    if (d.boolForKey(QStringLiteral("lockTempDew")) || followed)
+    if (Settings::lockTempDew.get() || followed)
         d.setObject(d.integerForKey(temperature), dewPoint);
     d.synchronize();
     m_host.unitsChanged();
@@ -248,7 +249,7 @@ void MyPrefsController::setupMiscOptions2()
     for (const char* key : {"rainSeasonStartMonth", "rainSeasonOffset", "rainAnnualOffset", "rainDayValue"})
         m_binder->fillRow(QString::fromLatin1(key));
     m_binder->fillGroup(QStringLiteral("units"));
-    const bool fahrenheit = Defaults::sharedInstance().integerForKey(QStringLiteral("temperatureUnitsMenu")) == 1;
+    const bool fahrenheit = Settings::temperatureUnitsMenu.get() == 1;
     for (const char* name : {"HdegreeDaysRefTemperature", "CdegreeDaysRefTemperature", "NOAAHighTemperatureF",
                              "NOAALowTemperatureF"})
         if (auto* label = findChild<QLabel*>(QString::fromLatin1(name) + QLatin1String("Units")))
@@ -273,9 +274,8 @@ int MyPrefsController::scalePosition(qint64 days)
 
 void MyPrefsController::enableDisplayControls()
 {
-    const Defaults& d = Defaults::sharedInstance();
     if (auto* dew = findChild<QComboBox*>(QStringLiteral("dewpointUnitsMenu")))
-        dew->setEnabled(!d.boolForKey(QStringLiteral("lockTempDew")));
+        dew->setEnabled(!Settings::lockTempDew.get());
     if (auto* w = findChild<QWidget*>(QStringLiteral("missingDataColour")))
-        w->setEnabled(d.boolForKey(QStringLiteral("useGraphColorCB")));
+        w->setEnabled(Settings::useGraphColorCB.get());
 }

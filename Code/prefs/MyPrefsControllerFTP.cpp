@@ -6,6 +6,7 @@
 #include "platform/AlertBox.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "prefs/FTPKeychain.h"
 
@@ -105,12 +106,12 @@ void MyPrefsController::setFTPPrefs(const QString& user, const QString& password
     Defaults& d = Defaults::sharedInstance();
     PasswordResult result;
     if (doing_custom_web) {
-        d.setObjects({{QStringLiteral("CustomWebFTPUser"), user}, {QStringLiteral("CustomWebFTPURL"), url}});
+        d.setObjects({{Settings::CustomWebFTPUser.key(), user}, {Settings::CustomWebFTPURL.key(), url}});
         result = CustomWebsetPassword(password);
         m_host.loadCustomWebPagesPrefs();
         doing_custom_web = false;
     } else {
-        d.setObjects({{QStringLiteral("FTPUser"), user}, {QStringLiteral("FTPURL"), url}});
+        d.setObjects({{Settings::FTPUser.key(), user}, {Settings::FTPURL.key(), url}});
         result = setPassword(password);
         set_location_in_prefs_dialog();
     }

@@ -3,7 +3,7 @@
 #include "prefs/MyPrefsController.h"
 
 #include "platform/AlertBox.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "prefs/PrefsBinder.h"
 #include "weather/PackedCoordinate.h"
@@ -190,11 +190,10 @@ void MyPrefsController::forgetLocation(int tag)
         redraw();
         return;
     }
-    Defaults& d = Defaults::sharedInstance();
-    if (!d.boolForKey(QStringLiteral("Location1InUse")))
+    if (!Settings::Location1InUse.get())
         return;
     const QString message = Strings::format(QStringLiteral("Are you sure you want to delete all station data for '%@'?"),
-                                            d.stringForKey(QStringLiteral("Location1")));
+                                            Settings::Location1.get());
     AlertBox::show(AlertBox::Style::Critical, Strings::get(QStringLiteral("Delete Station Data")), message,
                    {QStringLiteral("Cancel"), QStringLiteral("OK")},
                    [this, redraw](int answer) {

@@ -5,6 +5,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "prefs/PaneBuilder.h"
 #include "prefs/PrefsBinder.h"
@@ -281,7 +282,7 @@ void MyPrefsController::installWebGroups()
         Defaults& d = Defaults::sharedInstance();
         d.synchronize();
         enableWebControls();
-        m_host.runKicker(d.boolForKey(QStringLiteral("kicker")));
+        m_host.runKicker(Settings::kicker.get());
     });
     m_binder->addGroup(QStringLiteral("customWeb"), [this](const PrefsEdit&) {
         m_binder->fillGroup(QStringLiteral("customWeb"));
@@ -295,7 +296,7 @@ void MyPrefsController::installWebGroups()
 void MyPrefsController::handle_wunderground(int tag)
 {
     m_binder->writeGroup(QStringLiteral("wunderground"));
-    const QString id = Defaults::sharedInstance().stringForKey(QStringLiteral("wundergroundStationID"));
+    const QString id = Settings::wundergroundStationID.get();
     switch (tag) {
     case 200:
         m_host.openUrl(QUrl(QString::fromLatin1(kWundergroundSite) + QLatin1String("/signup")));
@@ -327,7 +328,7 @@ void MyPrefsController::handle_wunderground(int tag)
 void MyPrefsController::handle_CWOP(int tag)
 {
     m_binder->writeGroup(QStringLiteral("CWOP"));
-    const QString id = Defaults::sharedInstance().stringForKey(QStringLiteral("CWOPStationID"));
+    const QString id = Settings::CWOPStationID.get();
     switch (tag) {
     case 200:
         m_host.openUrl(QUrl(QString::fromLatin1(kCWOPSite) + QLatin1String("/SIGN-UP.html")));
@@ -383,7 +384,7 @@ void MyPrefsController::updateWithCustomWebStatus(int status)
             test->setText(Strings::get(QStringLiteral("Test Web Pages Locally")));
         }
         // Only the pages' index is opened, not every file the run made.
-        const QString folder = Defaults::sharedInstance().stringForKey(QStringLiteral("CustomWebPageSavePath1"));
+        const QString folder = Settings::CustomWebPageSavePath1.get();
         const QFileInfo index(QDir(folder), QStringLiteral("index.html"));
         if (!folder.isEmpty() && index.isFile())
             m_host.openUrl(QUrl::fromLocalFile(index.absoluteFilePath()));
@@ -406,7 +407,7 @@ void MyPrefsController::pathPanelDidEnd(const QString& folder)
     if (folder.isEmpty())
         return;
     Defaults& d = Defaults::sharedInstance();
-    d.setObject(folder, QStringLiteral("webPath"));
+    Settings::webPath.set(folder);
     d.synchronize();
     // The field shows the generator's output folder inside the chosen one.
     enableWebControls();
@@ -457,7 +458,7 @@ void MyPrefsController::clearGeneratingPages()
         spinner->hide();
     if (auto* test = findChild<QPushButton*>(QStringLiteral("webTestButton"))) {
         test->setText(Strings::get(QStringLiteral("Test Web Pages Locally")));
-        test->setEnabled(Defaults::sharedInstance().boolForKey(QStringLiteral("webPageMasterSwitch")));
+        test->setEnabled(Settings::webPageMasterSwitch.get());
     }
 }
 
@@ -476,34 +477,33 @@ void MyPrefsController::displayWebTags()
 
 void MyPrefsController::enableWebControls()
 {
-    const Defaults& d = Defaults::sharedInstance();
     auto enable = [this](const char* name, bool on) {
         if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
             w->setEnabled(on);
     };
-    const bool master = d.boolForKey(QStringLiteral("webPageMasterSwitch"));
-    const bool ftp = d.boolForKey(QStringLiteral("FTPEnabled"));
+    const bool master = Settings::webPageMasterSwitch.get();
+    const bool ftp = Settings::FTPEnabled.get();
     for (const char* name : {"FTPEnabled", "FTPUploadRateMenu", "webPathText", "webCamEnabled", "webPathButton",
                              "enableBGCheckbox", "webTextSaveButton", "webTestButton", "wpAddJournal",
                              "webDirectoryButton"})
         enable(name, master);
-    enable("bgImageButton", master && d.boolForKey(QStringLiteral("enableBGCheckbox")));
-    const bool remote = master && d.boolForKey(QStringLiteral("webCamEnabled"));
+    enable("bgImageButton", master && Settings::enableBGCheckbox.get());
+    const bool remote = master && Settings::webCamEnabled.get();
     enable("remoteWebCam", remote);
     enable("remoteWebCamURL", remote);
     enable("webAccountButton", master && ftp);
     enable("uploadNowButton", master && ftp);
     if (auto* path = findChild<QLineEdit*>(QStringLiteral("webPathText")))
-        path->setText(m_host.getWebPath().value_or(d.stringForKey(QStringLiteral("webPath"))));
+        path->setText(m_host.getWebPath().value_or(Settings::webPath.get()));
 
-    const bool custom = d.boolForKey(QStringLiteral("CustomWebPagesEnabled"));
+    const bool custom = Settings::CustomWebPagesEnabled.get();
     for (const char* name : {"customPathButton0", "customPathButton1", "customPathButton2", "customWebUploadRateMenu",
                              "CustomWebPagesFTPEnabled"})
         enable(name, custom);
 
-    enable("ftpsSkipCert", d.boolForKey(QStringLiteral("FTPS")));
+    enable("ftpsSkipCert", Settings::FTPS.get());
 
-    const bool rapid = d.boolForKey(QStringLiteral("wundergroundRapdFire"));
+    const bool rapid = Settings::wundergroundRapdFire.get();
     enable("wundergroundUpdateRate", !rapid);
     enable("wundergroundUpdateRFRate", rapid);
     enable("wundergroundPageButton", stationIDUsable(this, "wundergroundStationID"));

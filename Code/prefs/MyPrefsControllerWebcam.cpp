@@ -3,6 +3,7 @@
 #include "prefs/MyPrefsController.h"
 
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "prefs/PaneBuilder.h"
 #include "prefs/PrefsBinder.h"
@@ -183,7 +184,7 @@ void MyPrefsController::installWebcamGroups()
             if (on) {
                 // With no camera chosen the stored one is used.
                 if (const QString id = selectedCameraID(); !id.isEmpty())
-                    Defaults::sharedInstance().setObject(id, QStringLiteral("mySavedCamID"));
+                    Settings::mySavedCamID.set(id);
                 m_host.restartCapture();
             } else {
                 m_host.releaseCamera();
@@ -224,7 +225,7 @@ void MyPrefsController::setupWebCamSelectMenu(const std::optional<QList<VideoDev
     camera->clear();
     for (const VideoDevice& d : videoDevices)
         camera->addItem(d.name);
-    const QString saved = Defaults::sharedInstance().stringForKey(QStringLiteral("mySavedCamID"));
+    const QString saved = Settings::mySavedCamID.get();
     int at = -1;
     for (int i = 0; i < videoDevices.size() && at < 0; ++i)
         if (videoDevices.at(i).id == saved)
@@ -242,26 +243,25 @@ QString MyPrefsController::selectedCameraID() const
 
 void MyPrefsController::setupWebCamOptions()
 {
-    const Defaults& d = Defaults::sharedInstance();
-    const bool on = d.boolForKey(QStringLiteral("WebCamGlobalEnabled"));
+    const bool on = Settings::WebCamGlobalEnabled.get();
     // With the webcam on, the source widgets refill the camera list below.
-    if (!on && d.integerForKey(QStringLiteral("webCamSource")) == 0)
+    if (!on && Settings::webCamSource.get() == 0)
         setupWebCamSelectMenu();
     m_binder->fillGroup(QStringLiteral("webcam"));
     // A stored frame interval of 0 shows the 30-second item.
     if (auto* rate = findChild<QComboBox*>(QStringLiteral("CaptureRateMenu"));
-        rate && d.integerForKey(QStringLiteral("MovieCaptureRateInSeconds")) == 0)
+        rate && Settings::MovieCaptureRateInSeconds.get() == 0)
         rate->setCurrentIndex(rate->findData(30));
     if (auto* l = findChild<QLabel*>(QStringLiteral("MovieOneHourSecsLabel")))
-        l->setText(QString::asprintf("%i Secs.", int(d.integerForKey(QStringLiteral("MovieOneHourSecs")))));
+        l->setText(QString::asprintf("%i Secs.", int(Settings::MovieOneHourSecs.get())));
     if (auto* l = findChild<QLabel*>(QStringLiteral("MovieDissolvePartLabel")))
-        l->setText(dissolveText(d.doubleForKey(QStringLiteral("MovieDissolvePart"))));
+        l->setText(dissolveText(Settings::MovieDissolvePart.as<double>()));
 
     for (const char* name : {"overlayHeaderText", "WebCamCameraSelectorMenu", "CaptureRateMenu", "SLoverlayWeatherCB",
                              "SLoverlayTimeCB", "enableMovieCB", "WebCamLog", "webCamSizeMenu", "webCamSource"})
         enable(this, name, on);
-    enable(this, "SLoverlayDeltasCB", on && d.boolForKey(QStringLiteral("WebCamOverlayWeather")));
-    const bool movie = d.boolForKey(QStringLiteral("EnableMovie"));
+    enable(this, "SLoverlayDeltasCB", on && Settings::WebCamOverlayWeather.get());
+    const bool movie = Settings::EnableMovie.get();
     for (const char* name : {"MovieOneHourSecs", "MovieDissolvePart", "MovieOneHourSecsLabel", "MovieDissolvePartLabel"})
         enable(this, name, movie);
     enable(this, "WebCamMovieSizeMenu", on && movie);
@@ -276,7 +276,7 @@ void MyPrefsController::setupWebCamOptions()
 
 void MyPrefsController::updateWebCamSourceWidgets()
 {
-    const qint64 source = Defaults::sharedInstance().integerForKey(QStringLiteral("webCamSource"));
+    const qint64 source = Settings::webCamSource.get();
     if (auto* matrix = findChild<QComboBox*>(QStringLiteral("webCamSource")); matrix && source >= 0 && source <= 2) {
         const QSignalBlocker quiet(matrix);
         matrix->setCurrentIndex(int(source));
@@ -292,16 +292,15 @@ void MyPrefsController::updateWebCamSourceWidgets()
 
 void MyPrefsController::handleWebCamSource(int row)
 {
-    Defaults& d = Defaults::sharedInstance();
     if (row == 0) {
-        d.setObject(QStringLiteral("0"), QStringLiteral("webCamSource"));
+        Settings::webCamSource.setStored(QStringLiteral("0"));
         // No camera in the pop-up keeps the stored one.
         if (const QString id = selectedCameraID(); !id.isEmpty())
-            d.setObject(id, QStringLiteral("mySavedCamID"));
+            Settings::mySavedCamID.set(id);
         m_host.enableCameraSettingsButton(true);
     } else if (row == 1 || row == 2) {
         m_host.enableCameraSettingsButton(false);
-        d.setObject(QString::number(row), QStringLiteral("webCamSource"));
+        Settings::webCamSource.setStored(QString::number(row));
     } else {
         updateWebCamSourceWidgets();
         return;
@@ -317,7 +316,7 @@ void MyPrefsController::handleWebCamSelect()
     const QString id = selectedCameraID();
     if (id.isEmpty())
         return;
-    Defaults::sharedInstance().setObject(id, QStringLiteral("mySavedCamID"));
+    Settings::mySavedCamID.set(id);
     m_host.restartCapture();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/Keychain.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "prefs/ColourWell.h"
 #include "weather/PackedCoordinate.h"
@@ -43,12 +44,12 @@ QString numberText(double v)
 
 bool fahrenheit()
 {
-    return Defaults::sharedInstance().integerForKey(QStringLiteral("temperatureUnitsMenu")) == 1;
+    return Settings::temperatureUnitsMenu.get() == 1;
 }
 
 bool inches()
 {
-    return Defaults::sharedInstance().integerForKey(QStringLiteral("precipitationUnitsMenu")) != 0;
+    return Settings::precipitationUnitsMenu.get() != 0;
 }
 
 // A converted number rounded as its unit is read (tenths of a degree or of a

@@ -1,6 +1,6 @@
 #include "prefs/Status.h"
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/Timers.h"
 #include "prefs/UploadStatus.h"
@@ -262,7 +262,7 @@ QString Status::fieldText(const QString& name) const
 
 void Status::showWindow()
 {
-    Defaults::sharedInstance().setObject(QStringLiteral("YES"), QStringLiteral("StatusWinOpen"));
+    Settings::StatusWinOpen.setStored(QStringLiteral("YES"));
     show();
     raise();
     activateWindow();
@@ -270,7 +270,7 @@ void Status::showWindow()
 
 void Status::closeEvent(QCloseEvent* event)
 {
-    Defaults::sharedInstance().setObject(QStringLiteral("NO"), QStringLiteral("StatusWinOpen"));
+    Settings::StatusWinOpen.setStored(QStringLiteral("NO"));
     event->accept();
 }
 
@@ -320,7 +320,7 @@ QString Status::lastRun(const QDateTime& date) const
 {
     if (!date.isValid())
         return QStringLiteral("N/A");
-    const bool twentyFour = Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+    const bool twentyFour = Settings::timeUnitsMenu.get() == 1;
     return m_locale.toString(date.toLocalTime(), twentyFour ? twentyfour_hour_formatter : twelve_hour_formatter);
 }
 
@@ -370,7 +370,7 @@ void Status::runStatus()
     setText("RCP_string", StatusText::requests(s.getNumberOFRCPAccesses()));
 
     setText("watchdog_status_string",
-            Defaults::sharedInstance().boolForKey(QStringLiteral("kicker")) ? QStringLiteral("OK")
+            Settings::kicker.get() ? QStringLiteral("OK")
                                                                             : QStringLiteral("Disabled"));
 
     const QString camera = StatusText::webcam(s.webCamStatus(), s.webCamFrameCount(), s.nightTimeForVideo());

@@ -1,7 +1,6 @@
 #include "publishing/CustomWebPagesThread.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -10,6 +9,7 @@
 #include "platform/UserLog.h"
 #include "publishing/HtmlText.h"
 #include "platform/MainThreadHop.h"
+#include "platform/Settings.h"
 #include "publishing/OutputFolder.h"
 #include "publishing/PageQueryStages.h"
 #include "publishing/TemplateFolder.h"
@@ -25,17 +25,14 @@
 
 namespace {
 
-Defaults& defaults() { return Defaults::sharedInstance(); }
-
 QString outputFolder()
 {
-    return OutputFolder::folderPath(defaults().stringForKey(QStringLiteral("CustomWebPageSavePath1")));
+    return OutputFolder::folderPath(Settings::CustomWebPageSavePath1.get());
 }
 
 bool customWebEnabled()
 {
-    const QString key = QStringLiteral("CustomWebPagesEnabled");
-    return defaults().boolForKey(key) || defaults().integerForKey(key) != 0;
+    return Settings::CustomWebPagesEnabled.get() || Settings::CustomWebPagesEnabled.as<qint64>() != 0;
 }
 
 // A template's text: UTF-8 when it is valid UTF-8, else one byte a character.
@@ -246,7 +243,7 @@ void CustomWebPagesThread::doProcessing()
         QMutexLocker lock(&m_lock);
         weather_sync_flag = false;
     }
-    const double period = double(defaults().integerForKey(QStringLiteral("customWebUploadRateMenu")));
+    const double period = double(Settings::customWebUploadRateMenu.get());
     const bool enabled = customWebEnabled();
     if (!enabled)
         current_state = kCustomWebDisabled;
@@ -254,7 +251,7 @@ void CustomWebPagesThread::doProcessing()
     ensureTimers();
     RunTimer->stop();
 
-    if (!working_for_prefs && enabled && defaults().boolForKey(QStringLiteral("CustomWebPagesSync"))) {
+    if (!working_for_prefs && enabled && Settings::CustomWebPagesSync.get()) {
         sendLogMessage(QStringLiteral("Primed; waiting for weather sync."));
         current_state = kCustomWebWaitingForSync;
         for (;;) {
@@ -343,7 +340,7 @@ void CustomWebPagesThread::processCustomWebPages()
     }
     m_runFailed = false;
     m_stages->beginRun();
-    const QString templates = defaults().stringForKey(QStringLiteral("CustomWebPageHTMLPath"));
+    const QString templates = Settings::CustomWebPageHTMLPath.get();
     m_engine->clearWebcamRequests();
     if (doingAuxFile) {
         QMutexLocker lock(&m_lock);
@@ -530,7 +527,7 @@ void CustomWebPagesThread::addToUploadList(const QString& name)
 {
     if (working_for_prefs)
         return;  // a local test uploads nothing
-    if (!defaults().boolForKey(QStringLiteral("CustomWebPagesFTPEnabled")))
+    if (!Settings::CustomWebPagesFTPEnabled.get())
         return;
     const QString folder = outputFolder();
     if (!OutputFolder::ensureFolder(folder)) {
@@ -579,7 +576,7 @@ void CustomWebPagesThread::webcamComplete()
     if (webCamCompleteFlag)
         return;
     webCamCompleteFlag = true;
-    const QString picture = Paths::expand(defaults().stringForKey(QStringLiteral("webPath"))) +
+    const QString picture = Paths::expand(Settings::webPath.get()) +
                             QStringLiteral("/SLWeb/webcam.jpg");
     const QFileInfo first(picture);
     if (first.exists()) {
@@ -602,7 +599,7 @@ void CustomWebPagesThread::webcamCompleteDelayed()
 {
     sendLogMessage(QStringLiteral("Getting web cam image files."));
     current_state = kCustomWebProcessingWebcam;
-    const QString folder = Paths::expand(defaults().stringForKey(QStringLiteral("webPath"))) + QStringLiteral("/SLWeb/");
+    const QString folder = Paths::expand(Settings::webPath.get()) + QStringLiteral("/SLWeb/");
     const struct
     {
         const char* name;

@@ -1,8 +1,8 @@
 #include "publishing/FTPDetailsController.h"
 
-#include "platform/Defaults.h"
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "publishing/Sheet.h"
 #include "platform/Timers.h"
@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int kProgressScale = 10;  // the bar counts tenths of the 0-10 range
-
-QString key(const char* text) { return QString::fromLatin1(text); }
 
 } // namespace
 
@@ -110,9 +108,8 @@ void FTPDetailsController::showDetails(QWidget* window, bool customWeb)
     FTTestText->clear();
     setProgress(0);
     placeOver(this, window);
-    const Defaults& d = Defaults::sharedInstance();
-    FTPUserText->setText(d.stringForKey(customWeb ? key("CustomWebFTPUser") : key("FTPUser")));
-    FTPURLText->setText(d.stringForKey(customWeb ? key("CustomWebFTPURL") : key("FTPURL")));
+    FTPUserText->setText((customWeb ? Settings::CustomWebFTPUser : Settings::FTPUser).get());
+    FTPURLText->setText((customWeb ? Settings::CustomWebFTPURL : Settings::FTPURL).get());
     const std::optional<QString> password = m_host->password(customWeb);
     FTPPasswordText->setText(password.value_or(QString()));
     // The read above has asked the keyring, so where the password goes is known.

@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/ThreadMessageId.h"
 #include "platform/Timers.h"
@@ -20,8 +21,6 @@
 namespace {
 
 Defaults& defaults() { return Defaults::sharedInstance(); }
-
-QString setting(const char* key) { return defaults().stringForKey(QString::fromLatin1(key)); }
 
 // A setting that holds a value; none when it is missing altogether (an empty
 // text is a value).
@@ -143,7 +142,7 @@ bool FTPThread::quitting() const
 
 void FTPThread::sendLogMessage(const QString& text)
 {
-    if (!defaults().boolForKey(QStringLiteral("FTPLog")))
+    if (!Settings::FTPLog.get())
         return;
     const char* prefix = which_thread_am_i == 0 ? "FTP: " : which_thread_am_i == 1 ? "Aux. FTP: " : "Unknown FTP thread: ";
     UserLog::post(QString::fromLatin1(prefix) + text);
@@ -161,10 +160,10 @@ void FTPThread::reportOverload()
     const double now = Clock::current().now();
     if (now - last_email_time > 14400) {
         last_email_time = now;
-        if (defaults().boolForKey(QStringLiteral("sendAdminEmail"))) {
+        if (Settings::sendAdminEmail.get()) {
             sendLogMessage(Strings::get(QStringLiteral("Sending admin alert email because of FTP overdrive.")));
             if (m_host->sendEmail(Strings::get(QStringLiteral("Skyloom Admin Alert (FTP Overdrive)")), text,
-                                  setting("Email1")))
+                                  Settings::Email1.get()))
                 sendLogMessage(Strings::get(QStringLiteral("Admin alert sent to email address 1.")));
         }
     }
@@ -234,7 +233,7 @@ void FTPThread::doProcessing()
     const Batch batch = takeBatch();
     QString folder;
     if (batch.kind == 1)
-        folder = Paths::expand(setting("CustomWebPageSavePath1"));
+        folder = Paths::expand(Settings::CustomWebPageSavePath1.get());
     else if (batch.kind == 2 || batch.kind == 3)
         folder = m_host->simpleWebPath();
     if (folder.isEmpty()) {

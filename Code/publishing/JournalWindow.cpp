@@ -1,7 +1,7 @@
 #include "publishing/JournalWindow.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 #include <QCloseEvent>
@@ -32,7 +32,7 @@ QDateTime JournalWindowHost::now() const { return Clock::current().nowAsDate(); 
 
 bool JournalWindowHost::twentyFourHour() const
 {
-    return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+    return Settings::timeUnitsMenu.get() == 1;
 }
 
 JournalWindow::JournalWindow(std::shared_ptr<Journal> journal, const QString& locationName,
@@ -203,7 +203,7 @@ void JournalWindow::editJournal(int row)
 
 void JournalWindow::closeEvent(QCloseEvent* event)
 {
-    Defaults::sharedInstance().setObject(QStringLiteral("NO"), QStringLiteral("JournalWinOpen"));
+    Settings::JournalWinOpen.setStored(QStringLiteral("NO"));
     m_journal->save();
     QWidget::closeEvent(event);
 }

@@ -1,7 +1,7 @@
 #include "publishing/PageQueryStages.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "publishing/QueryPeriods.h"
 #include "publishing/StatQuery.h"
@@ -67,7 +67,7 @@ void PageQueryStages::processPeriodTag(
     page.replaceArgumented(keyword, u")$", [&](const QString& period) -> std::optional<QString> {
         const QueryPeriod p = QueryPeriods::resolve(
             period, Clock::current().nowAsDate(),
-            int(Defaults::sharedInstance().integerForKey(QStringLiteral("rainSeasonStartMonth"))), m_host);
+            int(Settings::rainSeasonStartMonth.get()), m_host);
         if (!p.logText.isEmpty() && m_hooks.log)
             m_hooks.log(Strings::get(p.logText));
         if (!p.ok())

@@ -6,6 +6,7 @@
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 #include "platform/MainThreadHop.h"
+#include "platform/Settings.h"
 #include "publishing/HtmlText.h"
 #include "publishing/WebTagEngine.h"
 #include "publishing/WebTags.h"
@@ -21,8 +22,6 @@
 namespace {
 
 Defaults& defaults() { return Defaults::sharedInstance(); }
-
-QString setting(const char* key) { return defaults().stringForKey(QString::fromLatin1(key)); }
 
 // A switch stored as a boolean, "YES"/"NO" or a number.
 bool on(const char* key)
@@ -89,7 +88,7 @@ void SimpleWebGen::setHost(std::unique_ptr<SimpleWebHost> host)
 
 QString SimpleWebGen::getWebPath()
 {
-    QString parent = setting("webPath");
+    QString parent = Settings::webPath.get();
     if (parent.isEmpty())
         parent = QStringLiteral("~/Library/Application Support");
     return Paths::expand(parent) + QStringLiteral("/SLWeb");
@@ -133,7 +132,7 @@ void SimpleWebGen::doWebGenAndUpload()
     QMutexLocker run(&m_runLock);
     bool generated = false;
     if (want_upload) {
-        qint64 position = defaults().integerForKey(QStringLiteral("FTPUploadRateMenu"));
+        qint64 position = Settings::FTPUploadRateMenu.get();
         if (position < 0 || position > 7)
             position = 0;
         const double period = kUploadFrequencyTable[position];
@@ -178,7 +177,7 @@ void SimpleWebGen::GenWebPages()
 void SimpleWebGen::createMainPage()
 {
     m_host->generateWebKeyData();
-    journal_location = defaults().integerForKey(QStringLiteral("wpAddJournal")) != 0 ? 1 : -1;
+    journal_location = Settings::wpAddJournal.get() != 0 ? 1 : -1;
     copyToTemp(QStringLiteral("journal.html"), QStringLiteral("journal1.html"), true, 0);
     copyToTemp(QStringLiteral("index.html"), QStringLiteral("index.html"), true, 0);
     copyToTemp(QStringLiteral("menu.html"), QStringLiteral("menu.html"), true, 0);
@@ -224,7 +223,7 @@ QString SimpleWebGen::replaceMacros(QString text, int location)
         const QString block = QStringLiteral("<H4><CENTER>Current View of L$</CENTER></H4><P><CENTER><IMG SRC=\"%1\" "
                                              "ALIGN=\"BOTTOM\" BORDER=\"0\"></CENTER></P>");
         if (on("remoteWebCam"))
-            webcam = block.arg(setting("remoteWebCamURL").toHtmlEscaped());
+            webcam = block.arg(Settings::remoteWebCamURL.get().toHtmlEscaped());
         else if (h.nightTimeForVideo())
             webcam = Strings::get(QStringLiteral("Webcam is off-line for the night."));
         else
@@ -260,7 +259,7 @@ QString SimpleWebGen::replaceMacros(QString text, int location)
     text.replace(QStringLiteral("GN$"), QStringLiteral("%1.jpg").arg(location + 1));
     text.replace(QStringLiteral("D$"),
                  QLocale::c().toString(Clock::current().nowAsDate().toLocalTime(), QStringLiteral("HH:mm:ss dd-MMM-yy")));
-    text.replace(QStringLiteral("TITLE$"), HtmlText::escape(setting("wpTitleText")));
+    text.replace(QStringLiteral("TITLE$"), HtmlText::escape(Settings::wpTitleText.get()));
     return text;
 }
 
@@ -290,7 +289,7 @@ void SimpleWebGen::copyToTempBinary(const QString& name)
 
 void SimpleWebGen::copyCustomBGToTempBinary(const QString& name)
 {
-    QFile f(setting("bgPathText"));
+    QFile f(Settings::bgPathText.get());
     saveFile(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), name);
 }
 

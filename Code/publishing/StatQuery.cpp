@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 #include <QHash>
@@ -106,7 +106,7 @@ class Evaluation
 public:
     Evaluation(const StatQueryHost& host, const QueryContext& context) : m_host(host), m_context(context)
     {
-        m_24hour = Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+        m_24hour = Settings::timeUnitsMenu.get() == 1;
     }
 
     QueryAnswer run(const QString& inside)
@@ -292,9 +292,8 @@ private:
             return answer(missing(rain) ? QStringLiteral("N/A") : number(rain, InchesOr1));
         }
 
-        const Defaults& settings = Defaults::sharedInstance();
         const QueryPeriod p = QueryPeriods::resolve(period, Clock::current().nowAsDate(),
-                                                    settings.integerForKey(QStringLiteral("rainSeasonStartMonth")),
+                                                    Settings::rainSeasonStartMonth.get(),
                                                     m_host);
         if (!p.ok()) {
             QueryAnswer a = answer(p.answer);
@@ -345,9 +344,9 @@ private:
         double value = reply->value;
         if (m_name == u"RAIN" && type == 4) {
             if (p.rainOffsetFlag)
-                value += settings.doubleForKey(QStringLiteral("rainSeasonOffset"));
+                value += Settings::rainSeasonOffset.get();
             if (p.rainAnnualOffsetFlag)
-                value += settings.doubleForKey(QStringLiteral("rainAnnualOffset"));
+                value += Settings::rainAnnualOffset.get();
         }
         return answer(number(value, m_variable.patterns[column]));
     }

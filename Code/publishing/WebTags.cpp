@@ -1,8 +1,8 @@
 #include "publishing/WebTags.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "publishing/HtmlText.h"
 #include "publishing/WebTagEngine.h"
@@ -27,9 +27,7 @@ using Stage = WebTagStage;
 using Remote = WebTagRemote;
 using Help = WebTagHelpSection;
 
-QString setting(const char* key) { return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key)); }
-double numberSetting(const char* key) { return Defaults::sharedInstance().doubleForKey(QString::fromLatin1(key)); }
-bool twentyFourHour() { return Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1; }
+bool twentyFourHour() { return Settings::timeUnitsMenu.get() == 1; }
 
 // A text where empty means none: the tag stays.
 WebTagValue nonEmpty(const QString& text)
@@ -244,7 +242,7 @@ constexpr WebTagPicture dial(const char* file, const char* alt, bool solar = fal
 
 const WebTag kTags[] = {
     // Notes, webcam pictures and movies.
-    {.text = u"NOTE$", .stage = Stage::Notes, .format = [](const Ctx&) -> WebTagValue { return setting("wpLoc1Notes"); },
+    {.text = u"NOTE$", .stage = Stage::Notes, .format = [](const Ctx&) -> WebTagValue { return Settings::wpLoc1Notes.get(); },
      .help = Help::Station},
     picture(u"WCAM$", Stage::Webcam, {"webcam.jpg", "Webcam image"}),
     picture(u"WCAM320$", Stage::Webcam, {"webcam320.jpg", "Webcam 320 image", 320}),
@@ -390,17 +388,17 @@ const WebTag kTags[] = {
     picture(u"GRRAIN24$", Stage::Picture, dial("precipitationc1.jpg", "Daily rain graph")),
 
     // Location, the page's dates, units and the communications flag.
-    value(u"Llat$", [](const Ctx&) -> WebTagValue { return WebTagEngine::coordinateText(numberSetting("locLatitude"), true); },
+    value(u"Llat$", [](const Ctx&) -> WebTagValue { return WebTagEngine::coordinateText(Settings::locLatitude.get(), true); },
           Help::Station, Remote::Own),
     value(u"Llong$",
-          [](const Ctx&) -> WebTagValue { return WebTagEngine::coordinateText(numberSetting("locLongitude"), false); },
+          [](const Ctx&) -> WebTagValue { return WebTagEngine::coordinateText(Settings::locLongitude.get(), false); },
           Help::Station, Remote::Own),
     value(u"Lelevf$",
-          [](const Ctx& c) -> WebTagValue { return c.engine.localNumber(numberSetting("locElevation") * 3.2808399, 0); },
+          [](const Ctx& c) -> WebTagValue { return c.engine.localNumber(Settings::locElevation.get() * 3.2808399, 0); },
           Help::Station, Remote::Own),
-    value(u"Lelevm$", [](const Ctx& c) -> WebTagValue { return c.engine.localNumber(numberSetting("locElevation"), 1); },
+    value(u"Lelevm$", [](const Ctx& c) -> WebTagValue { return c.engine.localNumber(Settings::locElevation.get(), 1); },
           Help::Station, Remote::Own),
-    value(u"L$", [](const Ctx&) -> WebTagValue { return HtmlText::escape(setting("Location1")); }, Help::Station,
+    value(u"L$", [](const Ctx&) -> WebTagValue { return HtmlText::escape(Settings::Location1.get()); }, Help::Station,
           Remote::Own),
     value(u"GN$", [](const Ctx&) -> WebTagValue { return QStringLiteral("1.jpg"); }, Help::Pictures),
     value(u"DUTC$", utcTime, Help::Station, Remote::Own),

@@ -9,8 +9,8 @@
 
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "publishing/WebTags.h"
 #include "remote/RemoteController.h"
@@ -38,24 +38,23 @@ struct OwnTag
     OptionalText (*value)();
 };
 
-Defaults& settings() { return Defaults::sharedInstance(); }
 const WeatherAlgorithms& sun() { return WeatherAlgorithms::sharedInstance(); }
 
 const OwnTag kOwnTags[] = {
     {u"BD$", [] { return OptionalText(CustomWebTagProcessor::buildText(false)); }},
     {u"BDL$", [] { return OptionalText(CustomWebTagProcessor::buildText(true)); }},
     {u"Llat$",
-     [] { return OptionalText(CustomWebTagProcessor::coordinateText(settings().doubleForKey(QStringLiteral("locLatitude")), true)); }},
+     [] { return OptionalText(CustomWebTagProcessor::coordinateText(Settings::locLatitude.get(), true)); }},
     {u"Llong$",
-     [] { return OptionalText(CustomWebTagProcessor::coordinateText(settings().doubleForKey(QStringLiteral("locLongitude")), false)); }},
+     [] { return OptionalText(CustomWebTagProcessor::coordinateText(Settings::locLongitude.get(), false)); }},
     {u"Lelevf$",
      [] {
          return OptionalText(QString::fromStdString(
-             fmt::format("{:.0f}", settings().doubleForKey(QStringLiteral("locElevation")) * 3.2808399)));
+             fmt::format("{:.0f}", Settings::locElevation.get() * 3.2808399)));
      }},
     {u"Lelevm$",
-     [] { return OptionalText(QString::fromStdString(fmt::format("{:.1f}", settings().doubleForKey(QStringLiteral("locElevation"))))); }},
-    {u"L$", [] { return nonEmpty(settings().stringForKey(QStringLiteral("Location1"))); }},
+     [] { return OptionalText(QString::fromStdString(fmt::format("{:.1f}", Settings::locElevation.get()))); }},
+    {u"L$", [] { return nonEmpty(Settings::Location1.get()); }},
     {u"t12s$", [] { return OptionalText(systemClock("%I:%M:%S %p")); }},
     {u"t12$", [] { return OptionalText(systemClock("%I:%M %p")); }},
     {u"t24s$", [] { return OptionalText(systemClock("%H:%M:%S")); }},
@@ -64,7 +63,7 @@ const OwnTag kOwnTags[] = {
     {u"de$", [] { return OptionalText(systemClock("%d/%m/%y")); }},
     {u"D$",
      [] {
-         const bool twentyFour = settings().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+         const bool twentyFour = Settings::timeUnitsMenu.get() == 1;
          return OptionalText(DateFormat::format(Clock::current().now(), twentyFour ? QStringLiteral("d MMM yyyy HH:mm")
                                                                                   : QStringLiteral("d MMM yyyy h:mm a")));
      }},

@@ -2,8 +2,8 @@
 
 #include <QVariantMap>
 
-#include "platform/Defaults.h"
 #include "platform/PropertyList.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "remote/RemoteController.h"
 #include "remote/RemoteLog.h"
@@ -132,12 +132,11 @@ OptionalText DiscoveryProcessor::processQuery(RemoteController& controller, cons
     }
     if (command == u"systemData") {
         log("RCP: Processing systemData request");
-        const Defaults& defaults = Defaults::sharedInstance();
         const StationComms comms = controller.stationComms();
         const QVariantMap data{
-            {QStringLiteral("stationName"), defaults.stringForKey(QStringLiteral("Location1"))},
-            {QStringLiteral("samplePeriod"), defaults.integerForKey(QStringLiteral("SampleTime"))},
-            {QStringLiteral("camera1CapturePeriod"), defaults.integerForKey(QStringLiteral("MovieCaptureRateInSeconds"))},
+            {QStringLiteral("stationName"), Settings::Location1.get()},
+            {QStringLiteral("samplePeriod"), Settings::SampleTime.get()},
+            {QStringLiteral("camera1CapturePeriod"), Settings::MovieCaptureRateInSeconds.get()},
             {QStringLiteral("versString"),
              Strings::format(QStringLiteral("Skyloom V%.2f  Build %i. %@ %@"), kVersion, kBuild,
                              QStringLiteral(__TIME__), QStringLiteral(__DATE__))},

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QPainter>
 
-#include "platform/Defaults.h"
 #include "platform/GifWriter.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "remote/RemoteController.h"
 #include "remote/RemoteLog.h"
 #include "remote/RequestPath.h"
@@ -67,7 +67,7 @@ QString ImageProcessor::hexReply(const QByteArray& bytes)
 
 QString ImageProcessor::webcamPictureFile()
 {
-    return Paths::expand(Defaults::sharedInstance().stringForKey(QStringLiteral("MediaPath"))) +
+    return Paths::expand(Settings::MediaPath.get()) +
            QStringLiteral("Pictures/webcamForPicture.jpg");
 }
 

@@ -19,6 +19,7 @@
 #include "station/StationPlugInManager.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -163,9 +164,8 @@ void CalibrationWindow::log(const QString& text)
 
 void CalibrationWindow::selectedFromMenu()
 {
-    Defaults& d = Defaults::sharedInstance();
-    m_oldWsMult = d.doubleForKey(kMultiplierKey);
-    m_oldWsMultGust = d.doubleForKey(kGustMultiplierKey);
+    m_oldWsMult = Settings::windSpeedMultiplier.get();
+    m_oldWsMultGust = Settings::windSpeedMultiplierGust.get();
     m_windSpeedMultiplier->setText(numberText(m_oldWsMult));
     m_windSpeedMultiplierGust->setText(numberText(m_oldWsMultGust));
     initData();
@@ -255,7 +255,7 @@ double CalibrationWindow::offsetForDisplay(int row) const
     const ChannelType t = m_api ? m_api->getChannelType(entry.value(QStringLiteral("chanNum")).toLongLong()) : 0;
     const int c = StationPlugInManager::convertChannelTypeToSel(t);
     if (c == 1)
-        return Defaults::sharedInstance().integerForKey(QStringLiteral("temperatureUnitsMenu")) == 0 ? offset
+        return Settings::temperatureUnitsMenu.get() == 0 ? offset
                                                                                                      : offset * 1.8;
     if (m_host)
         return m_host->context().convertSingleUnit(offset, c);
@@ -272,7 +272,7 @@ void CalibrationWindow::setOffsetFromUser(int row, double x)
     const int c = StationPlugInManager::convertChannelTypeToSel(t);
     double offset = x;
     if (c == 1) {
-        if (Defaults::sharedInstance().integerForKey(QStringLiteral("temperatureUnitsMenu")) != 0)
+        if (Settings::temperatureUnitsMenu.get() != 0)
             offset = x * 5.0 / 9.0;
     } else if (m_host) {
         offset = m_host->context().reverseConvertSingleUnit(x, c);
@@ -351,8 +351,8 @@ void CalibrationWindow::doCancel()
     restoreArrayFile();
     if (m_host)
         m_host->loadCalibrationData();
-    Defaults::sharedInstance().setDouble(m_oldWsMult, kMultiplierKey);
-    Defaults::sharedInstance().setDouble(m_oldWsMultGust, kGustMultiplierKey);
+    Settings::windSpeedMultiplier.set(m_oldWsMult);
+    Settings::windSpeedMultiplierGust.set(m_oldWsMultGust);
     finishEditing();
     StationPlugInManager* host = m_host;
     QTimer::singleShot(2000, this, [host] {

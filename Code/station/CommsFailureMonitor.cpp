@@ -11,8 +11,8 @@
 #include <QWidget>
 
 #include "station/StationHostContext.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 
 CommsFailureMonitor::CommsFailureMonitor(StationHostContext* context, std::function<bool()> isUSB,
                                          std::function<qint64()> stationTypeCode, QObject* parent)
@@ -27,12 +27,11 @@ CommsFailureMonitor::~CommsFailureMonitor()
 
 void CommsFailureMonitor::setHWCommsFail()
 {
-    Defaults& d = Defaults::sharedInstance();
-    const bool openItem = d.boolForKey(QStringLiteral("CFUserItemCB"));
-    const bool playAlarm = d.boolForKey(QStringLiteral("CFPlaySoundCB"));
-    const QString itemPath = d.stringForKey(QStringLiteral("CFUserItemPath"));
-    const QString soundPath = d.stringForKey(QStringLiteral("CFSoundFilePath"));
-    const qint64 repeat = d.integerForKey(QStringLiteral("CFSoundRepeatInSecs"));
+    const bool openItem = Settings::CFUserItemCB.get();
+    const bool playAlarm = Settings::CFPlaySoundCB.get();
+    const QString itemPath = Settings::CFUserItemPath.get();
+    const QString soundPath = Settings::CFSoundFilePath.get();
+    const qint64 repeat = Settings::CFSoundRepeatInSecs.get();
 
     SL_DIAG(QStringLiteral("***Hardware comms fail (stale data)***"));
     if (!m_announced.exchange(true)) {

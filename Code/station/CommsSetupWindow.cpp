@@ -11,9 +11,9 @@
 
 #include "platform/AlertBox.h"
 #include "station/StationPlugInManager.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Keychain.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -115,7 +115,7 @@ void CommsSetupWindow::setupComms(const QStringList& ports)
     m_manufacturer->clear();
     if (m_host)
         m_manufacturer->addItems(m_host->getNamesOfDrivers());
-    m_ip->setText(Defaults::sharedInstance().stringForKey(QStringLiteral("stationIPAddress1")));
+    m_ip->setText(Settings::stationIPAddress1.get());
     handleStationChange();
 }
 
@@ -212,16 +212,15 @@ void CommsSetupWindow::test()
         setResult(Strings::format(QStringLiteral("Found %@ weather station."), selectedDriver()));
         return;
     }
-    Defaults::sharedInstance().setObject(QString(), QStringLiteral("stationCommsPort1"));
+    Settings::stationCommsPort1.set(QString());
     setResult(QStringLiteral("No weather station detected."));
 }
 
 void CommsSetupWindow::done()
 {
-    Defaults& defaults = Defaults::sharedInstance();
-    defaults.setObject(selectedDriver(), QStringLiteral("stationDriverName1"));
-    defaults.setObject(m_port->currentText(), QStringLiteral("stationCommsPort1"));
-    defaults.setObject(m_ip->text().trimmed(), QStringLiteral("stationIPAddress1"));
+    Settings::stationDriverName1.set(selectedDriver());
+    Settings::stationCommsPort1.set(m_port->currentText());
+    Settings::stationIPAddress1.set(m_ip->text().trimmed());
     const bool found = testConnection();
     m_result->clear();
     // Closing the question counts as Go Back.

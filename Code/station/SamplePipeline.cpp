@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 namespace SamplePipeline {
 
@@ -92,7 +92,7 @@ WeatherSample live(const HWWeatherRecord& r, WindChillWind wind)
 
 WindChillWind windChillWindSetting()
 {
-    switch (Defaults::sharedInstance().integerForKey(QStringLiteral("WindChillWindType"))) {
+    switch (Settings::WindChillWindType.get()) {
     case 2: return WindChillWind::HighestSinceLastSample;
     case 1: return WindChillWind::Now;
     default: return WindChillWind::Average;

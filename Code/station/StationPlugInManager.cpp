@@ -25,10 +25,10 @@
 #include "station/HistoricalProgressWindow.h"
 #include "station/WeatherStationThreadObject.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/PlugInSafety.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -76,6 +76,14 @@ StationPlugInManager::StationPlugInManager(StationHostContext* context, const QS
     m_working = emptyHWWeatherRecord();
     m_hwWeather = emptyHWWeatherRecord();
     m_controllerRecord = emptyHWWeatherRecord();
+    // Kept on the writer's thread: readings are converted on several.
+    SettingsChanges::follow(
+        SettingsGroup::Station, this,
+        [this] {
+            m_windMultiplier.store(Settings::windSpeedMultiplier.get());
+            m_gustMultiplier.store(Settings::windSpeedMultiplierGust.get());
+        },
+        Qt::DirectConnection);
     m_commsFail = new CommsFailureMonitor(
         m_context,
         [this] { return isStationUSBBased(m_activeName); },
@@ -644,9 +652,8 @@ void StationPlugInManager::correctHistoricalRecord(HistoricalRecord* r)
         const qint64 c = findChannelOfType(t);
         return c < 0 ? 0.0 : getCalibrationOffset(c);
     };
-    Defaults& defaults = Defaults::sharedInstance();
-    const double M = defaults.doubleForKey(QStringLiteral("windSpeedMultiplier"));
-    const double G = defaults.doubleForKey(QStringLiteral("windSpeedMultiplierGust"));
+    const double M = m_windMultiplier.load();
+    const double G = m_gustMultiplier.load();
 
     const double OT = offsetOf(1);
     r->ext_temperature_in_C += OT;
@@ -745,9 +752,8 @@ void StationPlugInManager::rebuild(HWWeatherRecord& w)
     announceStaleness(false);
     m_commsFail->clearHWCommsFail();
     w.got_comms = true;
-    Defaults& defaults = Defaults::sharedInstance();
-    const double M = defaults.doubleForKey(QStringLiteral("windSpeedMultiplier"));
-    const double G = defaults.doubleForKey(QStringLiteral("windSpeedMultiplierGust"));
+    const double M = m_windMultiplier.load();
+    const double G = m_gustMultiplier.load();
     double OT = 0, OH = 0;
     double highestWind = 0;
 
@@ -959,8 +965,8 @@ void StationPlugInManager::announceStaleness(bool stale)
     if (stale == m_staleAnnounced)
         return;
     m_staleAnnounced = stale;
-    const bool mailOn = Defaults::sharedInstance().boolForKey(QStringLiteral("sendAdminEmail"));
-    const QString address = Defaults::sharedInstance().stringForKey(QStringLiteral("Email1"));
+    const bool mailOn = Settings::sendAdminEmail.get();
+    const QString address = Settings::Email1.get();
     auto mail = [&](const QString& subject, const QString& body) {
         return m_context->sendEmail(subject, body, address);
     };
@@ -1152,11 +1158,10 @@ double StationPlugInManager::getCurrentChannelData(qint64 i)
             const qint64 dir = findChannelOfType(7);
             v += dir < 0 ? 0.0 : getCalibrationOffset(dir);
         }
-        Defaults& defaults = Defaults::sharedInstance();
         if (t == 6)
-            v *= defaults.doubleForKey(QStringLiteral("windSpeedMultiplier"));
+            v *= m_windMultiplier.load();
         else if (t == 5 || (t >= 15 && t <= 18))
-            v *= defaults.doubleForKey(QStringLiteral("windSpeedMultiplierGust"));
+            v *= m_gustMultiplier.load();
         return correctForOffset(i, v);
     }
     // The derived channels are the newest sample's derived values.
@@ -1188,11 +1193,10 @@ double StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
     const ChannelType t = getChannelType(i);
     if (i < n) {
         double v = readingOf(i).value + getCalibrationOffset(i);
-        Defaults& defaults = Defaults::sharedInstance();
         if (t == 6)
-            v *= defaults.doubleForKey(QStringLiteral("windSpeedMultiplier"));
+            v *= m_windMultiplier.load();
         else if (t == 5 || (t >= 15 && t <= 18))
-            v *= defaults.doubleForKey(QStringLiteral("windSpeedMultiplierGust"));
+            v *= m_gustMultiplier.load();
         double c = conv(v, d);
         if (t == 8 || (t >= 19 && t <= 22)) {
             const qint64 dir = findChannelOfType(7);
@@ -1309,7 +1313,7 @@ void StationPlugInManager::logString(const QString& text)
 
 bool StationPlugInManager::sendAdminEmail(const QString& body, const QString& subject)
 {
-    const QString address = Defaults::sharedInstance().stringForKey(QStringLiteral("Email1"));
+    const QString address = Settings::Email1.get();
     return m_context->sendEmail(subject, body, address);
 }
 
@@ -1345,7 +1349,7 @@ QDateTime StationPlugInManager::getLastKnownGoodDataDate()
 
 double StationPlugInManager::getStationAltitudeInMetres()
 {
-    return Defaults::sharedInstance().doubleForKey(QStringLiteral("locElevation"));
+    return Settings::locElevation.get();
 }
 
 void StationPlugInManager::ensureProgressWindow()

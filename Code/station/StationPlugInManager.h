@@ -222,6 +222,9 @@ private:
     QVector<bool> m_driverIPBased;      // taken at load
     QVector<bool> m_driverUSBBased;
     std::atomic<qint64> m_loggerMinutes{10};   // taken at connect and start
+    // The wind speed and gust multipliers, kept by the station group's changes.
+    std::atomic<double> m_windMultiplier{1.0};
+    std::atomic<double> m_gustMultiplier{1.0};
     std::vector<std::unique_ptr<QPluginLoader>> m_loaders;
     std::atomic<StationDriver*> m_activeDriver{nullptr};
     QString m_activeName;

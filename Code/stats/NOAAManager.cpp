@@ -7,6 +7,7 @@
 #include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsManagerThread.h"
@@ -273,10 +274,9 @@ void NOAAManager::doHeaderString(StatsReportText& text, const QDateTime& wanted,
     else
         text.append(QString::number(p.year));
     text.append(QStringLiteral("\n\n"));
-    Defaults& d = Defaults::sharedInstance();
     // The station's name, as the statistics show it (not the place searched for).
-    text.add(QStringLiteral("NAME: %@\n"), d.stringForKey(QStringLiteral("Location1")));
-    double elevation = d.doubleForKey(QStringLiteral("locElevation"));
+    text.add(QStringLiteral("NAME: %@\n"), Settings::Location1.get());
+    double elevation = Settings::locElevation.get();
     if (Units::get_units(kSelCloudBase) == 1)
         elevation *= 3.2808399;
     text.add(QStringLiteral("ELEV: %.1f %@  "), elevation, UnitsLabels::getUnitsString(kSelCloudBase));
@@ -484,10 +484,9 @@ void NOAAManager::doMonthString1(StatsReportText& text, const QDateTime& when)
     else
         text.add(QStringLiteral("Days of Rain: %i (>.2 mm) %i (>2 mm) %i (>20 mm)\n"), qlonglong(rain_limit_1),
                  qlonglong(rain_limit_10), qlonglong(rain_limit_100));
-    const Defaults& d = Defaults::sharedInstance();
     text.add(QStringLiteral("Heat Base:  %5.1f  Cool Base:  %5.1f  Method: Integration\n"),
-             Units::convert(d.doubleForKey(QStringLiteral("HdegreeDaysRefTemperature")), kSelTemperature),
-             Units::convert(d.doubleForKey(QStringLiteral("CdegreeDaysRefTemperature")), kSelTemperature));
+             Units::convert(Settings::HdegreeDaysRefTemperature.get(), kSelTemperature),
+             Units::convert(Settings::CdegreeDaysRefTemperature.get(), kSelTemperature));
 }
 
 // ------------------------------------------------------------------ annual report
@@ -780,12 +779,11 @@ void NOAAManager::doAnnualGeneralString1(StatsReportText& text, const QDateTime&
     text.setBodyFont(reportFont());
     text.appendLiteral(QStringLiteral("NOAATitleA"));
     doHeaderString(text, when, false);
-    const Defaults& d = Defaults::sharedInstance();
     text.append(keyFormat(
         "NOAAAnualHeading1",
         {UnitsLabels::getUnitsString(kSelTemperature),
-         Units::convert(d.doubleForKey(QStringLiteral("HdegreeDaysRefTemperature")), kSelTemperature),
-         Units::convert(d.doubleForKey(QStringLiteral("CdegreeDaysRefTemperature")), kSelTemperature)}));
+         Units::convert(Settings::HdegreeDaysRefTemperature.get(), kSelTemperature),
+         Units::convert(Settings::CdegreeDaysRefTemperature.get(), kSelTemperature)}));
     text.appendLiteral(QStringLiteral("NOAAAnnual1"));
     text.appendLiteral(QStringLiteral("NOAAAnnual2"));
     const QString line4 = f ? QStringLiteral("NOAAAnnual4F") : QStringLiteral("NOAAAnnual4C");
@@ -1024,7 +1022,7 @@ void NOAAManager::doAnnualWindString1(StatsReportText& text, const QDateTime& wh
 
 QString NOAAManager::reportsFolder()
 {
-    QString folder = Defaults::sharedInstance().stringForKey(QStringLiteral("SkyloomNOAAReportsPath"));
+    QString folder = Settings::SkyloomNOAAReportsPath.get();
     if (folder.trimmed().isEmpty())
         folder = QStringLiteral("~/Documents/SkyloomNOAAReports");
     return QDir::cleanPath(Paths::expand(folder));
@@ -1196,7 +1194,7 @@ void NOAAManager::triggerSaveToDisk()
 void NOAAManager::doStatsOnUpdate()
 {
     triggerSaveToDisk();
-    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("NOAAWinOpen")))
+    if (!Settings::NOAAWinOpen.get())
         return;
     sample_update = true;
     if ((display_type == 1 || display_type == 2) && m_window)

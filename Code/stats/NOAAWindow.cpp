@@ -1,7 +1,7 @@
 #include "stats/NOAAWindow.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "stats/NOAAManager.h"
 #include "stats/StatsReportText.h"
@@ -114,7 +114,7 @@ NOAAWindow::NOAAWindow(std::shared_ptr<NOAAManager> manager, QWidget* parent)
 
     {
         QMutexLocker locker(&m_manager->lock());
-        int64_t type = Defaults::sharedInstance().integerForKey(QStringLiteral("NOAATypeButtons"));
+        int64_t type = Settings::NOAATypeButtons.get();
         if (type < 0 || type > 2)
             type = 1;
         m_manager->display_type = type;
@@ -224,7 +224,7 @@ void NOAAWindow::changeType(int type)
         QMutexLocker locker(&m_manager->lock());
         m_manager->display_type = type;
     }
-    Defaults::sharedInstance().setInteger(type, QStringLiteral("NOAATypeButtons"));
+    Settings::NOAATypeButtons.set(type);
     monthPopup->setEnabled(type != 2);
     doStats();
 }
@@ -250,7 +250,7 @@ void NOAAWindow::handleYear(int index)
 
 void NOAAWindow::closeEvent(QCloseEvent* event)
 {
-    Defaults::sharedInstance().setObject(QStringLiteral("NO"), QStringLiteral("NOAAWinOpen"));
+    Settings::NOAAWinOpen.setStored(QStringLiteral("NO"));
     event->accept();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "stats/StatsLists.h"
 #include "stats/StatsManagerThread.h"
@@ -80,7 +81,7 @@ void StatsManager::init(StatsManagerContext context)
 
 QString StatsManager::reportHeaderTime(double secondsSince1970) const
 {
-    const bool h24 = Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+    const bool h24 = Settings::timeUnitsMenu.get() == 1;
     return (h24 ? date_time_24_formatter : date_time_12_formatter).format(secondsSince1970);
 }
 
@@ -557,13 +558,13 @@ StatsQueryReply StatsManager::handleQuery(const StatsQuery& query) const
 QString StatsManager::convertReplyToString(const StatsQueryReply& reply) const
 {
     const QDateTime when = fromSeconds(reply.time).toLocalTime();
-    const bool h24 = Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+    const bool h24 = Settings::timeUnitsMenu.get() == 1;
     const QString dateText = QLocale::c().toString(when, h24 ? QStringLiteral("dd-MMM-yyyy 'at' HH:mm")
                                                              : QStringLiteral("dd-MMM-yyyy 'at' hh:mm AP"));
     QString location;
     switch (reply.query.location) {
     case 0: case 1: case 2:
-        location = Defaults::sharedInstance().stringForKey(QStringLiteral("Location%1").arg(reply.query.location + 1));
+        location = Settings::LocationN.get(reply.query.location + 1);
         break;
     default:
         SL_DIAG(QStringLiteral("Error in StatsManager:convertReplyToString location - hit default"));

@@ -11,8 +11,8 @@
 
 #include "mail/MailManager.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "stats/StatsManagerThread.h"
 #include "store/LocalTime.h"
@@ -33,8 +33,6 @@ constexpr int64_t kRecordSamplesNeeded = 2881;  // more than two days of real mi
 constexpr int64_t kCoveredStartMinutes = 130;
 
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
-
-QString setting(const char* key) { return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key)); }
 
 // A record line: the string table's text of `key` when it takes the six
 // values (location, previous extreme, units, date of the previous extreme,
@@ -158,7 +156,7 @@ void StatsManager::checkForNewRecord(double, double, double, double, double, dou
     if (!enoughDataForRecordCheck(*cache))
         return;
     lastTimeCheckedRecords = now;
-    const QString location = setting("Location1");
+    const QString location = Settings::Location1.get();
 
     auto phase = [&](const Row* rows, size_t count, auto&& search, bool monthly, void (StatsManager::*send)(const QString&)) {
         for (size_t r = 0; r < count; ++r) {
@@ -216,10 +214,9 @@ struct MailTexts
 
 void mailRecord(const QString& line, const MailTexts& texts, const StatsHost& host)
 {
-    Defaults& d = Defaults::sharedInstance();
-    const QString email1 = d.stringForKey(QStringLiteral("Email1"));
-    const QString email2 = d.stringForKey(QStringLiteral("Email2"));
-    const QString userText = d.stringForKey(QStringLiteral("UserText"));
+    const QString email1 = Settings::Email1.get();
+    const QString email2 = Settings::Email2.get();
+    const QString userText = Settings::UserText.get();
     host.userLog(line);
     const QString body = line + QStringLiteral("\n\n") + userText;
     const QString subject = Strings::get(QString::fromLatin1(texts.subject));
@@ -228,7 +225,7 @@ void mailRecord(const QString& line, const MailTexts& texts, const StatsHost& ho
     SL_DIAG(QString::fromLatin1(mail.sendEmail(subject, body, email2) ? texts.sent2 : texts.failed2));
 }
 
-bool recordMailsOn() { return Defaults::sharedInstance().boolForKey(QStringLiteral("sendRecordEmail")); }
+bool recordMailsOn() { return Settings::sendRecordEmail.get(); }
 
 } // namespace
 

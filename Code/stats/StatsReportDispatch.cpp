@@ -3,7 +3,7 @@
 #include "stats/StatsManager.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/LocalTime.h"
 
@@ -61,7 +61,7 @@ void StatsManager::doLocation(int location, StatsReportText& text, int64_t stats
     QMutexLocker locker(&m_lock);
     if (stats_type < 7) {
         text.appendHeading(QStringLiteral("\n\n"));
-        text.appendHeading(Defaults::sharedInstance().stringForKey(QStringLiteral("Location1")));
+        text.appendHeading(Settings::Location1.get());
     }
     if (!enoughDataToAnalyse(location)) {
         text.setBodyFont(standardFont(12));

@@ -3,9 +3,9 @@
 
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -82,7 +82,7 @@ bool renderPdf(QPdfWriter& writer, QTextDocument& document, const PdfPage& page,
 
 QString StatsManager::reportFolderFor(const QDateTime& when) const
 {
-    QString root = Defaults::sharedInstance().stringForKey(QStringLiteral("SkyloomReportsPath"));
+    QString root = Settings::SkyloomReportsPath.get();
     if (root.trimmed().isEmpty())
         root = QStringLiteral("~/Documents/SkyloomReports");
     root = Paths::expand(root);

@@ -3,7 +3,7 @@
 #include "stats/StatsManager.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "stats/StatsLists.h"
 #include "stats/StatsManagerThread.h"
@@ -218,7 +218,7 @@ QString StatsManager::getRecordsString(int location, int item, int type, int day
         double annual = kNone;
         if (type == 4) {
             if (item == 7 && !done_first_year_offset) {
-                sum += Defaults::sharedInstance().doubleForKey(QStringLiteral("rainAnnualOffset"));
+                sum += Settings::rainAnnualOffset.get();
                 done_first_year_offset = true;
             }
             annual = counted ? sum : kNone;

@@ -1,7 +1,7 @@
 #include "stats/StatsReportText.h"
 
-#include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -61,7 +61,7 @@ QFont StatsReportText::bodyFont(bool doingPdf)
     if (doingPdf) {
         size = 9;
     } else {
-        const qint64 wanted = Defaults::sharedInstance().integerForKey(QStringLiteral("statsFontSize"));
+        const qint64 wanted = Settings::statsFontSize.get();
         if (wanted > 0)
             size = int(std::clamp<qint64>(wanted, kMinFontSize, kMaxFontSize));
     }

@@ -4,7 +4,7 @@
 // climate report behind.
 #include "stats/StatsManager.h"
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "stats/StatsLists.h"
 #include "weather/Units.h"
 
@@ -17,18 +17,17 @@ void StatsManager::doYearOverYearStatsString(StatsReportText& out, bool forNOAA)
     done_first_year_offset = false;
     out.setBodyFont(reportFont());
 
-    Defaults& d = Defaults::sharedInstance();
     const bool solar = host().channelExists(kSolarChannelType);
     const bool solarShown = solar && host().stationTypeCode() != kStationWithoutSolarCode;
     const bool uv = host().channelExists(kUVChannelType);
-    const bool degreeDays = d.boolForKey(QStringLiteral("degreeDaysShowOnStatsCB"));
+    const bool degreeDays = Settings::degreeDaysShowOnStatsCB.get();
     const bool snow = m_context.snow && m_context.snow->areThereAnySnowEdits();
     // The threshold as the rain-day count reads it (1 mm when unset).
     bool numeric = false;
-    double rainDay = d.stringForKey(QStringLiteral("rainDayValue")).trimmed().toDouble(&numeric);
+    double rainDay = Settings::rainDayValue.get().trimmed().toDouble(&numeric);
     if (!numeric || !std::isfinite(rainDay))
         rainDay = 1.0;
-    if (d.integerForKey(QStringLiteral("precipitationUnitsMenu")) != 0)
+    if (Settings::precipitationUnitsMenu.get() != 0)
         rainDay /= 25.4;
 
     auto section = [&](bool shown, const QString& heading, const QVariantList& args, int item, int type,

@@ -1,8 +1,8 @@
 #include "stats/StatsWindow.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsPrinting.h"
@@ -148,7 +148,7 @@ StatsWindow::~StatsWindow() = default;
 
 void StatsWindow::awakeFromNib()
 {
-    qint64 type = Defaults::sharedInstance().integerForKey(QStringLiteral("statsTypeButtons"));
+    qint64 type = Settings::statsTypeButtons.get();
     if (type < 0 || type > StatsManager::kLastWindowDisplayType)
         type = 0;
     display_type = type;
@@ -220,7 +220,7 @@ void StatsWindow::changeType(int displayType)
     display_type = displayType;
     if (QAbstractButton* b = statsTypeButtons->button(displayType))
         b->setChecked(true);
-    Defaults::sharedInstance().setInteger(displayType, QStringLiteral("statsTypeButtons"));
+    Settings::statsTypeButtons.set(displayType);
     doStats();
 }
 
@@ -231,7 +231,7 @@ void StatsWindow::query()
 
 void StatsWindow::doPrint()
 {
-    display_type = Defaults::sharedInstance().integerForKey(QStringLiteral("statsTypeButtons"));
+    display_type = Settings::statsTypeButtons.get();
     if (display_type == 4) {
         m_host.printMonthlyReport();
     } else if (display_type == 6) {
@@ -249,7 +249,7 @@ void StatsWindow::doPrint()
 
 void StatsWindow::closeEvent(QCloseEvent* event)
 {
-    Defaults::sharedInstance().setObject(QStringLiteral("NO"), QStringLiteral("StatsWinOpen"));
+    Settings::StatsWinOpen.setStored(QStringLiteral("NO"));
     hide();
     event->ignore();
 }

@@ -4,7 +4,7 @@
 
 #include "weather/UnitsLabels.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "weather/DataSelector.h"
 
@@ -15,8 +15,6 @@
 #include <cmath>
 
 namespace {
-
-qint64 setting(const char* key) { return Defaults::sharedInstance().integerForKey(QString::fromLatin1(key)); }
 
 // A number as "%.<decimals>f" with the user's decimal separator, no grouping.
 // A value that rounds to zero has no sign: a change of -0.2 is "0", not "-0".
@@ -54,7 +52,7 @@ QString SkyloomDataManager::fill_delta_str(double change, int selector, bool scr
         return calibrating();
     int decimals = 1;
     if (selector == kSelPressure)
-        decimals = setting("pressureUnitsMenu") == 1 ? 2 : 1;
+        decimals = Settings::pressureUnitsMenu.get() == 1 ? 2 : 1;
     else if (selector == kSelWindspeed || selector == kSelWindGust || selector == kSelAverageWindspeed)
         decimals = 0;
     return QLatin1Char('(') + localNumber(change, decimals) + QLatin1Char(')');
@@ -62,7 +60,7 @@ QString SkyloomDataManager::fill_delta_str(double change, int selector, bool scr
 
 void SkyloomDataManager::generateWebKeyData()
 {
-    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("Location%1InUse").arg(m_location + 1)))
+    if (!Settings::LocationNInUse.get(m_location + 1))
         return;
     const QString temperatureUnits = UnitsLabels::getUnitsString(kSelTemperature);
     const QString dewpointUnits = UnitsLabels::getUnitsString(kSelDewpoint);
@@ -83,7 +81,7 @@ void SkyloomDataManager::generateWebKeyData()
     texts[9] = reading(getRHAtIndexConverted(0), 0, "", humidityUnits, kSelHumidity);
     texts[2] = reading(getWindspeedAtIndexConverted(0), 0, " ", windUnits, kSelWindspeed);
     texts[10] = reading(getGustAtIndexConverted(0), 0, " ", windUnits, kSelWindGust);
-    const qint64 pressureMenu = setting("pressureUnitsMenu");
+    const qint64 pressureMenu = Settings::pressureUnitsMenu.get();
     texts[4] = reading(getPressureAtIndexConverted(0), (pressureMenu == 0 || pressureMenu == 2) ? 1 : 2, " ",
                        pressureUnits, kSelPressure);
 
@@ -93,7 +91,7 @@ void SkyloomDataManager::generateWebKeyData()
         ? getDirectionAsCompassFullyExpanded(direction, directionUnits)
         : localThreeDigits(direction) + QStringLiteral(" Degrees");
 
-    const int rainDecimals = setting("precipitationUnitsMenu") == 0 ? 1 : 2;
+    const int rainDecimals = Settings::precipitationUnitsMenu.get() == 0 ? 1 : 2;
     const double rainChange = getHourDelta(kSelRainRate);
     texts[5] = localNumber(getPrecipitationAtIndexConverted(0), rainDecimals) + QLatin1Char(' ') + rainUnits +
                QStringLiteral("/h ") +
@@ -103,7 +101,7 @@ void SkyloomDataManager::generateWebKeyData()
     const QString conditions = m_values->currentConditions();
     texts[6] = conditions.isEmpty() ? Strings::get(QStringLiteral("N/A")) : conditions;
 
-    texts[7] = DateFormat::format(get_date_of_last_sample(), setting("timeUnitsMenu") == 1
+    texts[7] = DateFormat::format(get_date_of_last_sample(), Settings::timeUnitsMenu.get() == 1
                                                                  ? QStringLiteral("d MMM yyyy HH:mm")
                                                                  : QStringLiteral("d MMM yyyy h:mm a"));
 

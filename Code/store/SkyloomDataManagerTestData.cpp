@@ -2,8 +2,8 @@
 // from January 1999 to December 2004.
 #include "store/SkyloomDataManager.h"
 
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "weather/DataSelector.h"
 #include "store/LocalTime.h"
 
@@ -17,11 +17,10 @@ QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(s
 
 void SkyloomDataManager::setLocationForTest()
 {
-    Defaults& d = Defaults::sharedInstance();
-    d.setObject(QStringLiteral("No URL"), QStringLiteral("Location1_URL1"));
-    d.setObject(QStringLiteral("Debug Location 1"), QStringLiteral("Location1"));
-    d.setObject(QStringLiteral("YES"), QStringLiteral("Location1InUse"));
-    d.setObject(QStringLiteral("No Decoder"), QStringLiteral("Location1decoderName1"));
+    Settings::Location1_URL1.set(QStringLiteral("No URL"));
+    Settings::Location1.set(QStringLiteral("Debug Location 1"));
+    Settings::Location1InUse.setStored(QStringLiteral("YES"));
+    Settings::Location1decoderName1.set(QStringLiteral("No Decoder"));
 }
 
 double SkyloomDataManager::getTestData(int selector)

@@ -2,8 +2,8 @@
 // direction range of the last ten minutes and the compass names of bearings.
 #include "store/SkyloomDataManager.h"
 
-#include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "weather/DataSelector.h"
 #include "store/WindRunData.h"
@@ -128,7 +128,7 @@ void SkyloomDataManager::getWindRunData(WindRunData& data, int64_t oldest, int64
     int64_t best = 0;
     double bearing = std::nan("");
     accumulateWindRun(oldest, newest, data.windrun_buckets, 1, largest, best, &bearing);
-    if (includeLive && Defaults::sharedInstance().boolForKey(QStringLiteral("LiveWindVectorCB"))) {
+    if (includeLive && Settings::LiveWindVectorCB.get()) {
         double speed = 0, direction = 0;
         if (m_values->liveWind(speed, direction)) {
             data.live_windrun = speed;

@@ -16,12 +16,10 @@
 #include "synthetic/SyntheticChannelManager.h"
 #include "platform/Clock.h"
 #include "platform/QuantityChoices.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 namespace {
-
-const QString kFrameKey = QStringLiteral("NSWindow Frame SynthChannelsEditDetailsFrame");
 
 QString inputKey(int input, const char* ending)
 {
@@ -149,7 +147,7 @@ void SynthChannelsEditDetailsWindowController::showDetails(QWidget* window, cons
     m_formulaTextBox->setPlainText(m_details.value(QStringLiteral("formula")).toString());
 
     handleTestAction();
-    const QByteArray frame = Defaults::sharedInstance().dataForKey(kFrameKey);
+    const QByteArray frame = Settings::SynthChannelsEditDetailsFrame.get();
     if (!frame.isEmpty())
         restoreGeometry(frame);
     open();
@@ -347,6 +345,6 @@ void SynthChannelsEditDetailsWindowController::reject()
 
 void SynthChannelsEditDetailsWindowController::endSheet()
 {
-    Defaults::sharedInstance().setObject(saveGeometry(), kFrameKey);
+    Settings::SynthChannelsEditDetailsFrame.setStored(saveGeometry());
     QDialog::done(QDialog::Accepted);
 }

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "platform/AlertBox.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "upkeep/BackupThread.h"
 
@@ -69,10 +69,10 @@ Backup::Backup(std::unique_ptr<BackupWindowHost> host, QWidget* parent)
     connect(m_backupButton, &QPushButton::clicked, this, &Backup::backupNow);
     connect(m_restoreButton, &QPushButton::clicked, this, &Backup::restoreFromBackup);
     connect(m_numberOfBackups, &QSpinBox::valueChanged, this, [](int value) {
-        Defaults::sharedInstance().setInteger(value, QStringLiteral("numberOfBackups"));
+        Settings::numberOfBackups.set(value);
     });
     connect(m_sendMail, &QCheckBox::toggled, this, [](bool on) {
-        Defaults::sharedInstance().setInteger(on ? 1 : 0, QStringLiteral("backupSendAdminEmail"));
+        Settings::backupSendAdminEmail.setStored(QVariant(qint64(on ? 1 : 0)));
     });
     connect(m_time, &QTimeEdit::timeChanged, this, &Backup::storeTime);
     m_restartTimer->setInterval(1000);
@@ -91,14 +91,13 @@ void Backup::connectThread(BackupThread* thread)
 
 void Backup::selectedFromMenu()
 {
-    const Defaults& d = Defaults::sharedInstance();
     updateBackupFiles();
     const QSignalBlocker b1(m_time), b2(m_numberOfBackups), b3(m_sendMail);
-    m_path->setText(d.stringForKey(QStringLiteral("backupPath")));
-    m_time->setTime(QTime(int(d.integerForKey(QStringLiteral("backupTimeHour"))),
-                          int(d.integerForKey(QStringLiteral("backupTimeMinute")))));
-    m_numberOfBackups->setValue(int(std::max<qint64>(1, d.integerForKey(QStringLiteral("numberOfBackups")))));
-    m_sendMail->setChecked(d.boolForKey(QStringLiteral("backupSendAdminEmail")));
+    m_path->setText(Settings::backupPath.get());
+    m_time->setTime(QTime(int(Settings::backupTimeHour.get()),
+                          int(Settings::backupTimeMinute.get())));
+    m_numberOfBackups->setValue(int(std::max<qint64>(1, Settings::numberOfBackups.get())));
+    m_sendMail->setChecked(Settings::backupSendAdminEmail.get());
     m_restartTimer->start();
     m_doShutdown = false;
     m_backupCompleteFlag = false;
@@ -114,7 +113,7 @@ QString Backup::rowText(const BackupEntry& entry)
 
 void Backup::updateBackupFiles()
 {
-    m_entries = BackupCopier::list(Defaults::sharedInstance().stringForKey(QStringLiteral("backupPath")));
+    m_entries = BackupCopier::list(Settings::backupPath.get());
     m_list->clear();
     for (const BackupEntry& e : m_entries) {
         auto* item = new QListWidgetItem(rowText(e), m_list);
@@ -132,7 +131,7 @@ void Backup::updateBackupFiles()
 
 void Backup::setBackupPath(const QString& path)
 {
-    Defaults::sharedInstance().setObject(path, QStringLiteral("backupPath"));
+    Settings::backupPath.setStored(path);
     m_path->setText(path);
     updateBackupFiles();
 }
@@ -140,7 +139,7 @@ void Backup::setBackupPath(const QString& path)
 void Backup::handleBackupPath()
 {
     auto* sheet = new QFileDialog(this, Strings::get(QStringLiteral("Backup folder")),
-                                  Defaults::sharedInstance().stringForKey(QStringLiteral("backupPath")));
+                                  Settings::backupPath.get());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setFileMode(QFileDialog::Directory);
     sheet->setOption(QFileDialog::ShowDirsOnly);
@@ -150,9 +149,8 @@ void Backup::handleBackupPath()
 
 void Backup::storeTime()
 {
-    Defaults& d = Defaults::sharedInstance();
-    d.setInteger(m_time->time().hour(), QStringLiteral("backupTimeHour"));
-    d.setInteger(m_time->time().minute(), QStringLiteral("backupTimeMinute"));
+    Settings::backupTimeHour.set(m_time->time().hour());
+    Settings::backupTimeMinute.set(m_time->time().minute());
 }
 
 void Backup::backupNow()

@@ -6,9 +6,9 @@
 
 #include "mail/MailManager.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/UserLog.h"
 #include "upkeep/BackupCopier.h"
 
@@ -58,7 +58,7 @@ void BackupThread::logAndWait(const QString& text) const
 QString BackupThread::userTextSuffix()
 {
     return MailManager::localized(QStringLiteral("\n\nUser Text: "))
-           + Defaults::sharedInstance().stringForKey(QStringLiteral("UserText"));
+           + Settings::UserText.get();
 }
 
 void BackupThread::mail(const QString& subjectKey, const QString& body, const QString& sentDiag,
@@ -66,7 +66,7 @@ void BackupThread::mail(const QString& subjectKey, const QString& body, const QS
 {
     const bool queued = MailManager::sharedInstance().sendEmail(
         MailManager::localized(subjectKey), body + userTextSuffix(),
-        Defaults::sharedInstance().stringForKey(QStringLiteral("Email1")));
+        Settings::Email1.get());
     SL_DIAG(queued ? sentDiag : failedDiag);
 }
 
@@ -78,9 +78,8 @@ void BackupThread::backupTick()
     if (m_checkCount > 57) {
         m_checkCount = 0;
         const QDateTime now = Clock::current().nowAsDate().toLocalTime();
-        const Defaults& d = Defaults::sharedInstance();
-        if (now.time().hour() == d.integerForKey(QStringLiteral("backupTimeHour"))
-            && now.time().minute() == d.integerForKey(QStringLiteral("backupTimeMinute"))) {
+        if (now.time().hour() == Settings::backupTimeHour.get()
+            && now.time().minute() == Settings::backupTimeMinute.get()) {
             // The minute can come round twice in 58-second steps; it starts one
             // backup only.
             const QString minute = now.toString(QStringLiteral("yyyyMMddHHmm"));
@@ -122,15 +121,14 @@ void BackupThread::backup()
 {
     if (m_backingUp.exchange(true))
         return;
-    const Defaults& d = Defaults::sharedInstance();
-    m_sendMail = d.boolForKey(QStringLiteral("backupSendAdminEmail"));
+    m_sendMail = Settings::backupSendAdminEmail.get();
     Q_EMIT actionStarted();
     m_doBackupNow = false;
 
     const QString data = dataFolder();
     const QFileInfo info(data);
     if (info.exists() && info.isDir()) {
-        const QString root = BackupCopier::folderPath(d.stringForKey(QStringLiteral("backupPath")));
+        const QString root = BackupCopier::folderPath(Settings::backupPath.get());
         const QDateTime now = Clock::current().nowAsDate();
         const QString name = BackupCopier::backupName(now);
         const QString text = QStringLiteral("Backing up data to %1.").arg(root + QLatin1Char('/') + name);
@@ -151,7 +149,7 @@ void BackupThread::backup()
         if (out.result == R::CopyFailed) {
             reportCopyError(out.error, out.errorPath, true);
         } else if (out.result == R::Good || out.result == R::MarkerFailed) {
-            BackupCopier::prune(root, int(d.integerForKey(QStringLiteral("numberOfBackups"))),
+            BackupCopier::prune(root, int(Settings::numberOfBackups.get()),
                                 Clock::current().nowAsDate());
             if (m_sendMail) {
                 if (out.good())

@@ -8,9 +8,9 @@
 #include "platform/UserLog.h"
 #include "mail/MailManager.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 
 MaintenanceRun::MaintenanceRun(QObject* parent) : QObject(parent)
 {
@@ -71,8 +71,7 @@ QDateTime MaintenanceRun::nextStartDate(const QDateTime& start, int months, cons
 
 void MaintenanceRun::runMaintenance()
 {
-    Defaults& d = Defaults::sharedInstance();
-    const QString stored = d.stringForKey(QStringLiteral("MaintenanceStartDate"));
+    const QString stored = Settings::MaintenanceStartDate.get();
     if (stored.isEmpty())
         return;
     const QDateTime start = parseStartDate(stored);
@@ -93,16 +92,16 @@ void MaintenanceRun::runMaintenance()
         const QString message = QString::fromUtf8(file.readAll());
         const bool queued = MailManager::sharedInstance().sendEmail(
             MailManager::localized(QStringLiteral("Skyloom Maintenance Message")), message,
-            d.stringForKey(QStringLiteral("Email1")));
+            Settings::Email1.get());
         log(MailManager::localized(queued ? QStringLiteral("Sent maintenance email to Email1.")
                                           : QStringLiteral("***Failed*** to send maintenance email.")));
     } else {
         log(MailManager::localized(QStringLiteral("Did not sent maintenance email, maintenance not set up.")));
     }
 
-    const QDateTime next = nextStartDate(start, int(d.integerForKey(QStringLiteral("MaintenancePeriod"))), today);
+    const QDateTime next = nextStartDate(start, int(Settings::MaintenancePeriod.get()), today);
     if (startDay < today)
         SL_DIAG(QStringLiteral("Maintenance day %1 was missed; the reminder went out late. Next maintenance day: %2")
                     .arg(startDay.toString(Qt::ISODate), next.date().toString(Qt::ISODate)));
-    d.setObject(formatStartDate(next), QStringLiteral("MaintenanceStartDate"));
+    Settings::MaintenanceStartDate.set(formatStartDate(next));
 }

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "upkeep/MaintenanceRun.h"
 
@@ -68,13 +68,12 @@ void PeriodicMaintenancePane::showDetails(QWidget* parent)
 
 void PeriodicMaintenancePane::fill()
 {
-    const Defaults& d = Defaults::sharedInstance();
-    const QString stored = d.stringForKey(QStringLiteral("MaintenanceStartDate"));
+    const QString stored = Settings::MaintenanceStartDate.get();
     QDateTime start = stored.isEmpty() ? QDateTime() : MaintenanceRun::parseStartDate(stored);
     if (!start.isValid())
         start = Clock::current().nowAsDate();
     m_calendar->setDate(start.toLocalTime().date());
-    const int index = m_timeMenu->findData(int(d.integerForKey(QStringLiteral("MaintenancePeriod"))));
+    const int index = m_timeMenu->findData(int(Settings::MaintenancePeriod.get()));
     m_timeMenu->setCurrentIndex(index >= 0 ? index : m_timeMenu->findData(6));
 
     QDir().mkpath(Paths::dataFolder());
@@ -102,11 +101,10 @@ void PeriodicMaintenancePane::MaintenanceDetailsOK()
     }
     hide();
     setResult(QDialog::Accepted);
-    Defaults& d = Defaults::sharedInstance();
     // The chosen day, at the time of day the sheet was confirmed.
     const QDateTime moment(m_calendar->date(), Clock::current().nowAsDate().toLocalTime().time());
-    d.setObject(MaintenanceRun::formatStartDate(moment), QStringLiteral("MaintenanceStartDate"));
-    d.setInteger(m_timeMenu->currentData().toInt(), QStringLiteral("MaintenancePeriod"));
+    Settings::MaintenanceStartDate.setStored(MaintenanceRun::formatStartDate(moment));
+    Settings::MaintenancePeriod.set(m_timeMenu->currentData().toInt());
 }
 
 void PeriodicMaintenancePane::MaintenanceDetailsCancel()

@@ -20,6 +20,7 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/PropertyList.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void autoUpdate::checkForUpdate()
 
 void autoUpdate::checkForUpdate1(bool manual)
 {
-    if (!Defaults::sharedInstance().boolForKey(QStringLiteral("checkUpdatesAllowed"))) {
+    if (!Settings::checkUpdatesAllowed.get()) {
         // Let the caller see the end of the check after the current event.
         QMetaObject::invokeMethod(this, [this] { finish(NotAllowed); }, Qt::QueuedConnection);
         return;
@@ -191,28 +192,28 @@ void autoUpdate::handleFeed(const QVariantMap& feed, bool manual)
     }
 
     Defaults& d = Defaults::sharedInstance();
-    const qint64 shownVersion = d.integerForKey(QStringLiteral("displayedUpdateVersion"));
-    const qint64 shownBuild = d.integerForKey(QStringLiteral("displayedUpdateBuild"));
+    const qint64 shownVersion = Settings::displayedUpdateVersion.get();
+    const qint64 shownBuild = Settings::displayedUpdateBuild.get();
     const double now = Clock::current().now();
     log(MailManager::localized(QStringLiteral("Update found.")));
     showUpdateWindow();
 
-    if ((vers != shownVersion || build != shownBuild) && d.boolForKey(QStringLiteral("sendAdminEmail")) && !manual) {
+    if ((vers != shownVersion || build != shownBuild) && Settings::sendAdminEmail.get() && !manual) {
         SL_DIAG(QStringLiteral("Skyloom: update sending admin email."));
         const bool queued = MailManager::sharedInstance().sendEmail(
             MailManager::localized(QStringLiteral("Skyloom Update available.")),
             MailManager::localized(QStringLiteral(
                 "Skyloom update: An update to Skyloom is now available, please check Skyloom for more details.")),
-            d.stringForKey(QStringLiteral("Email1")));
+            Settings::Email1.get());
         if (queued) {
             SL_DIAG(QStringLiteral("Skyloom: Update: Sent update notification email."));
-            d.setInteger(vers, QStringLiteral("displayedUpdateVersion"));
-            d.setInteger(build, QStringLiteral("displayedUpdateBuild"));
+            Settings::displayedUpdateVersion.set(vers);
+            Settings::displayedUpdateBuild.set(build);
         } else {
             SL_DIAG(QStringLiteral("Skyloom: Update: Failed to send update notification email."));
         }
     }
-    d.setInteger(qint64(now - kSecondsFrom1970To2001), QStringLiteral("timeOfLastUpdateNotification"));
+    Settings::timeOfLastUpdateNotification.set(qint64(now - kSecondsFrom1970To2001));
     d.synchronize();
     finish(UpdateFound);
 }

@@ -5,9 +5,9 @@
 
 #include "platform/UserLog.h"
 #include "mail/MailManager.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 
 upgradeAssistant& upgradeAssistant::sharedInstance()
 {
@@ -32,7 +32,7 @@ QString upgradeAssistant::getOldDataPath(int location) const
 {
     if (location < 0 || location > 2)
         return QString();
-    const QString name = Defaults::sharedInstance().stringForKey(QStringLiteral("Location%1").arg(location + 1));
+    const QString name = Settings::LocationN.get(location + 1);
     // A location name is a folder name inside the data folder, nothing else.
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
         || name.contains(QChar(0)))
@@ -72,9 +72,8 @@ void upgradeAssistant::doVersion120()
     for (int i = 0; i < 3; ++i)
         counted += upgradePath(i);
     if (counted > 0) {
-        Defaults& d = Defaults::sharedInstance();
         for (int i = 1; i <= 3; ++i)
-            d.setObject(d.objectForKey(QStringLiteral("Location%1").arg(i)), QStringLiteral("Location%1search").arg(i));
+            Settings::LocationNsearch.setStored(i, Settings::LocationN.value(i));
     }
     log(MailManager::localized(QStringLiteral("Update complete")));
 }

@@ -1,7 +1,7 @@
 #include "weather/Units.h"
 
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 
 #include <atomic>
 
@@ -68,16 +68,15 @@ UnitsChoice UnitsChoice::fromMenuValues(qint64 temperature, qint64 dewpoint, qin
 
 UnitsChoice UnitsChoice::fromSettings(const UnitsChoice& previous)
 {
-    const Defaults& d = Defaults::sharedInstance();
     // Read in this order: temperature, dew point, pressure, wind speed, wind
     // direction, rain, height.
-    const qint64 t = d.integerForKey(QStringLiteral("temperatureUnitsMenu"));
-    const qint64 dp = d.integerForKey(QStringLiteral("dewpointUnitsMenu"));
-    const qint64 p = d.integerForKey(QStringLiteral("pressureUnitsMenu"));
-    const qint64 w = d.integerForKey(QStringLiteral("windspeedUnitsMenu"));
-    const qint64 wd = d.integerForKey(QStringLiteral("winddirectionUnitsMenu"));
-    const qint64 r = d.integerForKey(QStringLiteral("precipitationUnitsMenu"));
-    const qint64 h = d.integerForKey(QStringLiteral("heightUnitsMenu"));
+    const qint64 t = Settings::temperatureUnitsMenu.get();
+    const qint64 dp = Settings::dewpointUnitsMenu.get();
+    const qint64 p = Settings::pressureUnitsMenu.get();
+    const qint64 w = Settings::windspeedUnitsMenu.get();
+    const qint64 wd = Settings::winddirectionUnitsMenu.get();
+    const qint64 r = Settings::precipitationUnitsMenu.get();
+    const qint64 h = Settings::heightUnitsMenu.get();
     return fromMenuValues(t, dp, p, w, wd, r, h, previous);
 }
 

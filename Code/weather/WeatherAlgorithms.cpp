@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "weather/PackedCoordinate.h"
 
 #include <QLocale>
@@ -562,7 +563,7 @@ void WeatherAlgorithms::calcSunSetRiseTimesAt(const QDateTime& now, const QTimeZ
 
 void WeatherAlgorithms::calcSunSetRiseTimes()
 {
-    const bool twentyFour = Defaults::sharedInstance().integerForKey(QStringLiteral("timeUnitsMenu")) == 1;
+    const bool twentyFour = Settings::timeUnitsMenu.get() == 1;
     calcSunSetRiseTimesAt(Clock::current().nowAsDate(), QTimeZone::systemTimeZone(), stationLatitude(),
                           stationLongitude(), twentyFour, text(QStringLiteral("ISO_639-1Language_code")));
 }

@@ -12,20 +12,15 @@
 
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/Timers.h"
 #include "webcam/MovieCreator.h"
 #include "webcam/WebcamFiles.h"
 
 namespace {
-
-Defaults& defaults()
-{
-    return Defaults::sharedInstance();
-}
 
 QDateTime localNow()
 {
@@ -62,7 +57,7 @@ void DailyMovieController::log(const QString& text) const
 
 QString DailyMovieController::mediaPath()
 {
-    return Paths::expand(defaults().stringForKey(QStringLiteral("MediaPath")));
+    return Paths::expand(Settings::MediaPath.get());
 }
 
 QString DailyMovieController::picturesFolder() { return mediaPath() + QStringLiteral("Pictures/"); }
@@ -71,7 +66,7 @@ QString DailyMovieController::todayFolder() { return mediaPath() + QStringLitera
 
 QString DailyMovieController::customWebFolder()
 {
-    return Paths::expand(defaults().stringForKey(QStringLiteral("CustomWebPageSavePath1"))) + QLatin1Char('/');
+    return Paths::expand(Settings::CustomWebPageSavePath1.get()) + QLatin1Char('/');
 }
 
 bool DailyMovieController::copyWhole(const QString& source, const QString& destination)
@@ -135,7 +130,7 @@ bool DailyMovieController::copyToTempBinary(const QString& source, const QString
 
 void DailyMovieController::doFrameCapture()
 {
-    if (!defaults().boolForKey(QStringLiteral("WebCamGlobalEnabled")) ||
+    if (!Settings::WebCamGlobalEnabled.get() ||
         m_host->nightTimeForVideo())
         return;
     m_host->getMovieVideoFrame();
@@ -173,7 +168,7 @@ void DailyMovieController::doFrameCapture()
     }
     if (!copyToTempBinary(picture, staging))
         SL_DIAG(QStringLiteral("DailyMovieController: ***Error*** Couldn't read picture file. Path was: %1").arg(picture));
-    if (defaults().boolForKey(QStringLiteral("EnableMovie")))
+    if (Settings::EnableMovie.get())
         processMovie();
 }
 
@@ -242,7 +237,7 @@ bool DailyMovieController::processMovie()
                                               started.day());
         const QString oldPath = today + QLatin1Char('/');
         if (renameOver(today, dated)) {
-            if (defaults().boolForKey(QStringLiteral("WebCamLog")))
+            if (Settings::WebCamLog.get())
                 log(Strings::format(QStringLiteral("DailyMovieController: Renamed directory %@ to %@"), oldPath,
                                     dated));
             if (!QDir().mkdir(today)) {
@@ -268,7 +263,7 @@ bool DailyMovieController::processMovie()
                            Strings::format(QStringLiteral("_%.2d_%.2d.mp4"), hour == 0 ? 23 : hour - 1, 0);
         QFile::remove(to);
         if (renameOver(from, to)) {
-            if (defaults().boolForKey(QStringLiteral("WebCamLog")))
+            if (Settings::WebCamLog.get())
                 log(Strings::format(QStringLiteral("DailyMovieController: Renamed movie %@ to %@"), from, to));
             m_host->movieReady(to);
         } else {
@@ -310,7 +305,7 @@ DailyMovieControllerThread::~DailyMovieControllerThread()
 
 int DailyMovieControllerThread::captureSeconds()
 {
-    const qint64 rate = defaults().integerForKey(QStringLiteral("MovieCaptureRateInSeconds"));
+    const qint64 rate = Settings::MovieCaptureRateInSeconds.get();
     return int(std::clamp<qint64>(rate <= 0 ? 30 : rate, 5, 3600));
 }
 
@@ -336,7 +331,7 @@ void DailyMovieControllerThread::run()
     MovieHost& h = m_controller->host();
     if (h.getWebCamStatus() != 2)
         return;
-    const bool enable = defaults().boolForKey(QStringLiteral("EnableMovie"));
+    const bool enable = Settings::EnableMovie.get();
     const int hour = localNow().time().hour();
     const bool allFrames = hour == 0 && old_hour == 23;
     if (hour != old_hour) {
@@ -381,11 +376,11 @@ void DailyMovieControllerThread::copyToCustomWeb()
 
 bool DailyMovieControllerThread::saveMovieFileAtDate()
 {
-    if (!defaults().boolForKey(QStringLiteral("ArchiveMovies")))
+    if (!Settings::ArchiveMovies.get())
         return false;
     MovieHost& h = m_controller->host();
     const QDateTime d = Clock::current().nowAsDate().addSecs(-600).toLocalTime();
-    const QString folder = Paths::expand(defaults().stringForKey(QStringLiteral("SkyloomMoviesPath"))) +
+    const QString folder = Paths::expand(Settings::SkyloomMoviesPath.get()) +
                            QLatin1Char('/') + DateFormat::format(d, QStringLiteral("y")) + QLatin1Char('/') +
                            DateFormat::format(d, QStringLiteral("MMM"));
     if (!QDir().mkpath(folder)) {

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "webcam/WebcamFiles.h"
 
 namespace {
@@ -90,11 +90,10 @@ MovieCreator::Timing MovieCreator::timing(int sizeMenu, int64_t rate, int64_t ho
 
 MovieCreator::Timing MovieCreator::timingFromSettings()
 {
-    const Defaults& d = Defaults::sharedInstance();
-    return timing(int(d.integerForKey(QStringLiteral("WebCamMovieSizeMenu"))),
-                  d.integerForKey(QStringLiteral("MovieCaptureRateInSeconds")),
-                  d.integerForKey(QStringLiteral("MovieOneHourSecs")),
-                  int(std::clamp<qint64>(d.integerForKey(QStringLiteral("MovieDissolvePart")), -1, 101)));
+    return timing(int(Settings::WebCamMovieSizeMenu.get()),
+                  Settings::MovieCaptureRateInSeconds.get(),
+                  Settings::MovieOneHourSecs.get(),
+                  int(std::clamp<qint64>(Settings::MovieDissolvePart.get(), -1, 101)));
 }
 
 std::vector<MovieCreator::Step> MovieCreator::plan(int frames, const Timing& t)
@@ -129,13 +128,13 @@ MovieCreator& MovieCreator::sharedInstance()
 
 QString MovieCreator::framesFolder()
 {
-    return Paths::expand(Defaults::sharedInstance().stringForKey(QStringLiteral("MediaPath"))) +
+    return Paths::expand(Settings::MediaPath.get()) +
            QStringLiteral("Pictures/");
 }
 
 QString MovieCreator::todayFolder()
 {
-    return Paths::expand(Defaults::sharedInstance().stringForKey(QStringLiteral("MediaPath"))) +
+    return Paths::expand(Settings::MediaPath.get()) +
            QStringLiteral("Movies/Today/");
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/Timers.h"
 #include "platform/UserLog.h"
@@ -104,9 +105,9 @@ void SkyloomVideoController::run(bool)
     setOverlayAttributes();
     m_adjustments = WebcamAdjustments::fromSettings();
     Q_EMIT adjustmentsChanged();
-    if (!defaults().boolForKey(QStringLiteral("WebCamGlobalEnabled")))
+    if (!Settings::WebCamGlobalEnabled.get())
         return;
-    slSource = int(defaults().integerForKey(QStringLiteral("webCamSource")));
+    slSource = int(Settings::webCamSource.get());
     if (slSource != 0) {
         Q_EMIT cameraSettingsButtonEnabled(false);
         m_host->setWebCamStatus(2);
@@ -116,7 +117,7 @@ void SkyloomVideoController::run(bool)
             m_camera->setFrameHandler({});
             m_camera.reset();
         }
-        const QString id = defaults().stringForKey(QStringLiteral("mySavedCamID"));
+        const QString id = Settings::mySavedCamID.get();
         m_camera = m_host->openCamera(id);
         if (!m_camera) {
             UserLog::post(Strings::get(QStringLiteral("Camera not found")));
@@ -168,7 +169,7 @@ bool SkyloomVideoController::captureRunning() const
 
 int SkyloomVideoController::getWebCamSource()
 {
-    slSource = int(defaults().integerForKey(QStringLiteral("webCamSource")));
+    slSource = int(Settings::webCamSource.get());
     return slSource;
 }
 
@@ -230,14 +231,14 @@ void SkyloomVideoController::saveTimerExpired()
         do_save();
         m_saveRequested = false;
     }
-    wind_units = int(defaults().integerForKey(QStringLiteral("winddirectionUnitsMenu")));
+    wind_units = int(Settings::winddirectionUnitsMenu.get());
 }
 
 void SkyloomVideoController::updatePreview()
 {
     resizingInProgress = false;
     getWebCamSource();
-    localFilePath = defaults().stringForKey(QStringLiteral("webcamLocalFilePath"));
+    localFilePath = Settings::webcamLocalFilePath.get();
     const bool visible = m_host->getWebCamVisible();
     if (slSource == 1 || slSource == 2)
         armPreviewTimer(2.0);
@@ -308,7 +309,7 @@ bool SkyloomVideoController::saveFile(const QByteArray& data, const QString& nam
 
 void SkyloomVideoController::do_save()
 {
-    const QSize box = sizeBox(int(defaults().integerForKey(QStringLiteral("webCamSizeMenu"))));
+    const QSize box = sizeBox(int(Settings::webCamSizeMenu.get()));
     if (!m_requests)
         return;
     // One picture of the frame serves every file of this save; the files of
@@ -382,7 +383,7 @@ QImage SkyloomVideoController::getImage()
     const bool disabled = status() == 1;
     if (slSource == 1) {
         if (localFilePath.isEmpty())
-            localFilePath = defaults().stringForKey(QStringLiteral("webcamLocalFilePath"));
+            localFilePath = Settings::webcamLocalFilePath.get();
         // Only a regular file is read (a FIFO or a device would block or
         // flood the main thread), and at most 64 MiB of it.
         const QDateTime modified = WebcamFiles::regularFileModified(localFilePath);
@@ -422,10 +423,10 @@ void SkyloomVideoController::forceReloadFromDiskForLocalFile()
 
 void SkyloomVideoController::setOverlayAttributes()
 {
-    m_overlay.weather = defaults().boolForKey(QStringLiteral("WebCamOverlayWeather"));
-    m_overlay.time = defaults().boolForKey(QStringLiteral("WebCamOverlayTime"));
-    m_overlay.deltas = defaults().boolForKey(QStringLiteral("SLoverlayDeltasCB"));
-    m_overlay.header = defaults().stringForKey(QStringLiteral("overlayHeaderText"));
+    m_overlay.weather = Settings::WebCamOverlayWeather.get();
+    m_overlay.time = Settings::WebCamOverlayTime.get();
+    m_overlay.deltas = Settings::SLoverlayDeltasCB.get();
+    m_overlay.header = Settings::overlayHeaderText.get();
 }
 
 OverlaySettings SkyloomVideoController::overlaySettings() const
@@ -456,7 +457,7 @@ void SkyloomVideoController::processNightTime()
         return;
     const WebcamNight::SunTimes sun = m_host->sunTimes();
     m_night.process(Clock::current().nowAsDate().toLocalTime(), sun, status(),
-                    defaults().boolForKey(QStringLiteral("WebCamDisableAtNight")),
+                    Settings::WebCamDisableAtNight.get(),
                     [](const QString& text) { UserLog::post(text); });
     m_nighttime = m_night.nightTime();
     m_darkForVideo = m_night.nightTimeForVideo();
@@ -490,13 +491,13 @@ void SkyloomVideoController::setAdjustment(const WebcamAdjustments& values)
     m_adjustments = values;
     Defaults& d = defaults();
     QVariantMap keys;
-    keys.insert(QStringLiteral("WebCamEnableCameraAdjustments"), values.enabled ? 1 : 0);
-    keys.insert(QStringLiteral("WebCamBrightness"), values.brightness);
-    keys.insert(QStringLiteral("WebCamContrast"), values.contrast);
-    keys.insert(QStringLiteral("WebCamSaturation"), values.saturation);
-    keys.insert(QStringLiteral("WebCamExposure"), values.exposure);
-    keys.insert(QStringLiteral("WebCamNoiseLevel"), values.noiseLevel);
-    keys.insert(QStringLiteral("WebCamSharpness"), values.sharpness);
+    keys.insert(Settings::WebCamEnableCameraAdjustments.key(), values.enabled ? 1 : 0);
+    keys.insert(Settings::WebCamBrightness.key(), values.brightness);
+    keys.insert(Settings::WebCamContrast.key(), values.contrast);
+    keys.insert(Settings::WebCamSaturation.key(), values.saturation);
+    keys.insert(Settings::WebCamExposure.key(), values.exposure);
+    keys.insert(Settings::WebCamNoiseLevel.key(), values.noiseLevel);
+    keys.insert(Settings::WebCamSharpness.key(), values.sharpness);
     d.setObjects(keys);
     Q_EMIT adjustmentsChanged();
 }

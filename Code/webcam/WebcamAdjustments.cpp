@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -17,15 +17,14 @@ inline int clamp255(double v)
 
 WebcamAdjustments WebcamAdjustments::fromSettings()
 {
-    const Defaults& d = Defaults::sharedInstance();
     WebcamAdjustments a;
-    a.enabled = d.boolForKey(QStringLiteral("WebCamEnableCameraAdjustments"));
-    a.brightness = d.doubleForKey(QStringLiteral("WebCamBrightness"));
-    a.contrast = d.doubleForKey(QStringLiteral("WebCamContrast"));
-    a.saturation = d.doubleForKey(QStringLiteral("WebCamSaturation"));
-    a.exposure = d.doubleForKey(QStringLiteral("WebCamExposure"));
-    a.noiseLevel = d.doubleForKey(QStringLiteral("WebCamNoiseLevel"));
-    a.sharpness = d.doubleForKey(QStringLiteral("WebCamSharpness"));
+    a.enabled = Settings::WebCamEnableCameraAdjustments.get();
+    a.brightness = Settings::WebCamBrightness.get();
+    a.contrast = Settings::WebCamContrast.get();
+    a.saturation = Settings::WebCamSaturation.get();
+    a.exposure = Settings::WebCamExposure.get();
+    a.noiseLevel = Settings::WebCamNoiseLevel.get();
+    a.sharpness = Settings::WebCamSharpness.get();
     return a;
 }
 

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Defaults.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 
 namespace WebcamFiles {
 
@@ -116,7 +116,7 @@ SaveResult save(const QString& folder, const QString& name, const QByteArray& da
 
 QString webWorkFolder()
 {
-    return Paths::expand(Defaults::sharedInstance().stringForKey(QStringLiteral("webPath"))) +
+    return Paths::expand(Settings::webPath.get()) +
            QStringLiteral("/SLWeb");
 }
 

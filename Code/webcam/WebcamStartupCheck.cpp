@@ -1,6 +1,7 @@
 #include "webcam/WebcamStartupCheck.h"
 
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -26,7 +27,6 @@ bool WebcamStartupHost::askContinue(const QString& title, const QString& message
 
 bool WebcamStartupCheck::run(WebcamStartupHost& h)
 {
-    Defaults& d = Defaults::sharedInstance();
     auto log = [&h](const char* text) {
         h.log(Strings::get(QString::fromLatin1(text)));
     };
@@ -36,7 +36,7 @@ bool WebcamStartupCheck::run(WebcamStartupHost& h)
     const int source = h.getWebCamSource();
     if (status != 0 || source != 0) {
         store("webcamRebootCount", 0);
-    } else if (d.boolForKey(QStringLiteral("MissingWebCamStopsLaunch"))) {
+    } else if (Settings::MissingWebCamStopsLaunch.get()) {
         const bool goOn = h.askContinue(Strings::get(QStringLiteral("Skyloom - Web Cam Not Found")),
                                           Strings::get(QStringLiteral("WebCamNotFound")),
                                           Strings::get(QStringLiteral("Continue To Run")),
@@ -46,9 +46,9 @@ bool WebcamStartupCheck::run(WebcamStartupHost& h)
             h.terminate();
     } else {
         bool exiting = false;
-        if (d.boolForKey(QStringLiteral("MissingWebCamCausesRelaunch"))) {
-            const bool kicker = d.boolForKey(QStringLiteral("kicker"));
-            if (d.integerForKey(QStringLiteral("webcamRebootCount")) != 1) {
+        if (Settings::MissingWebCamCausesRelaunch.get()) {
+            const bool kicker = Settings::kicker.get();
+            if (Settings::webcamRebootCount.get() != 1) {
                 store("webcamRebootCount", 1);
                 if (kicker) {
                     log("***MissingWebCamCausesRelaunch: QUITTING SKYLOOM IN 10 SECONDS BECAUSE "
@@ -71,7 +71,7 @@ bool WebcamStartupCheck::run(WebcamStartupHost& h)
             h.quitLiveVideo();
         }
     }
-    if (!d.boolForKey(QStringLiteral("WebCamGlobalEnabled")))
+    if (!Settings::WebCamGlobalEnabled.get())
         h.setWebCamStatus(1);
     return notFound;
 }

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "webcam/SkyloomVideoController.h"
 
@@ -146,7 +146,7 @@ WebcamWindow::WebcamWindow(SkyloomVideoController& controller, QWidget* parent)
     layout->addLayout(row);
     m_panel = new WebcamSettingsPanel(controller, this);
 
-    const bool scales = Defaults::sharedInstance().boolForKey(QStringLiteral("previewImageScales"));
+    const bool scales = Settings::previewImageScales.get();
     m_scale->setChecked(scales);
     m_preview->setScaleImage(scales);
     connect(m_scale, &QCheckBox::toggled, this, [this] { setImageScales(); });
@@ -172,16 +172,15 @@ void WebcamWindow::showCameraSettings()
 
 void WebcamWindow::setImageScales()
 {
-    Defaults& d = Defaults::sharedInstance();
-    d.setObject(m_scale->isChecked() ? 1 : 0, QStringLiteral("previewImageScales"));
-    const bool scales = d.boolForKey(QStringLiteral("previewImageScales"));
+    Settings::previewImageScales.setStored(m_scale->isChecked() ? 1 : 0);
+    const bool scales = Settings::previewImageScales.get();
     m_scale->setChecked(scales);
     m_preview->setScaleImage(scales);
 }
 
 void WebcamWindow::closeEvent(QCloseEvent* event)
 {
-    Defaults::sharedInstance().setObject(QStringLiteral("NO"), QStringLiteral("webcamWinOpen"));
+    Settings::webcamWinOpen.setStored(QStringLiteral("NO"));
     m_controller.windowWillClose();
     Q_EMIT closing();
     event->accept();

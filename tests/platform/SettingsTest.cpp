@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -20,6 +21,18 @@ protected:
             if (s->factory())
                 factory.insert(s->key(), QString::fromUtf8(s->factory()));
         Defaults::sharedInstance().registerDefaults(factory);
+    }
+
+    // The settings file's text after `write` runs on an empty user layer.
+    static QByteArray fileAfter(const std::function<void()>& write)
+    {
+        Defaults& d = Defaults::sharedInstance();
+        for (const QString& key : d.userValues().keys())
+            d.removeObjectForKey(key);
+        write();
+        d.synchronize();
+        QFile file(d.storagePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // The groups announced while `write` runs, in order.
@@ -81,4 +94,78 @@ TEST_F(SettingsTest, AChangeIsAnnouncedOnceForEachGroupItTouches)
     // A key nobody declared still reaches its readers, in the group Other.
     EXPECT_EQ(announced([] { Defaults::sharedInstance().setObject(1, QStringLiteral("NoSuchKey")); }),
               QList<G>{G::Other});
+}
+
+TEST_F(SettingsTest, WritingThroughTheDeclarationStoresWhatTheKeyedCallStored)
+{
+    // Each stored form the program writes: the keyed call it replaced, and
+    // the declaration's call. The file must not tell them apart.
+    Defaults& d = Defaults::sharedInstance();
+    struct Case
+    {
+        const char* form;
+        std::function<void()> keyed;
+        std::function<void()> declared;
+    };
+    const Case cases[] = {
+        {"bool as bool", [&] { d.setBool(true, QStringLiteral("CCWinOpen")); }, [] { Settings::CCWinOpen.set(true); }},
+        {"bool as the text NO", [&] { d.setObject(QStringLiteral("NO"), QStringLiteral("NOAAWinOpen")); },
+         [] { Settings::NOAAWinOpen.setStored(QStringLiteral("NO")); }},
+        {"bool as an int", [&] { d.setObject(1, QStringLiteral("previewImageScales")); },
+         [] { Settings::previewImageScales.setStored(1); }},
+        {"bool as an integer", [&] { d.setInteger(0, QStringLiteral("backupSendAdminEmail")); },
+         [] { Settings::backupSendAdminEmail.setStored(QVariant(qint64(0))); }},
+        {"integer as integer", [&] { d.setInteger(9, QStringLiteral("docsVersion")); }, [] { Settings::docsVersion.set(9); }},
+        {"integer as text", [&] { d.setObject(QStringLiteral("3"), QStringLiteral("webCamSource")); },
+         [] { Settings::webCamSource.setStored(QStringLiteral("3")); }},
+        {"integer as the text YES", [&] { d.setObject(QStringLiteral("YES"), QStringLiteral("webcamWinOpen")); },
+         [] { Settings::webcamWinOpen.setStored(QStringLiteral("YES")); }},
+        {"real as real", [&] { d.setDouble(0.25, QStringLiteral("filter1")); }, [] { Settings::filter1.set(0.25); }},
+        {"text as text", [&] { d.setObject(QStringLiteral("/tmp/b"), QStringLiteral("backupPath")); },
+         [] { Settings::backupPath.set(QStringLiteral("/tmp/b")); }},
+        {"text of a family member", [&] { d.setObject(QStringLiteral("Far"), QStringLiteral("Location2search")); },
+         [] { Settings::LocationNsearch.set(2, QStringLiteral("Far")); }},
+        {"an empty text", [&] { d.setObject(QString(), QStringLiteral("stationCommsPort1")); },
+         [] { Settings::stationCommsPort1.set(QString()); }},
+        {"removed", [&] { d.setInteger(0, QStringLiteral("ShowSolar")); d.removeObjectForKey(QStringLiteral("ShowSolar")); },
+         [] { Settings::ShowSolar.set(0); Settings::ShowSolar.reset(); }},
+    };
+    for (const Case& c : cases) {
+        const QByteArray keyed = fileAfter(c.keyed);
+        EXPECT_FALSE(keyed.isEmpty()) << c.form;
+        EXPECT_EQ(fileAfter(c.declared), keyed) << c.form;
+    }
+}
+
+TEST_F(SettingsTest, AReadInAnotherTypeKeepsTheStoresConversion)
+{
+    // ShowSolar is declared an integer; a reader that asks for a bool must get
+    // what boolForKey gave it: the text "YES" is 0 as an integer, true as a bool.
+    Defaults& d = Defaults::sharedInstance();
+    const QVariant stored[] = {QStringLiteral("YES"), QStringLiteral("2"), qint64(1), true, QVariant()};
+    for (const QVariant& v : stored) {
+        d.setObject(v, QStringLiteral("ShowSolar"));
+        EXPECT_EQ(Settings::ShowSolar.as<bool>(), d.boolForKey(QStringLiteral("ShowSolar"))) << v.toString().toStdString();
+        EXPECT_EQ(Settings::ShowSolar.get(), d.integerForKey(QStringLiteral("ShowSolar"))) << v.toString().toStdString();
+        EXPECT_EQ(Settings::ShowSolar.as<QString>(), d.stringForKey(QStringLiteral("ShowSolar")));
+    }
+    d.setObject(QStringLiteral("YES"), QStringLiteral("ShowSolar"));
+    EXPECT_EQ(Settings::ShowSolar.get(), 0);
+    EXPECT_TRUE(Settings::ShowSolar.as<bool>());
+}
+
+TEST_F(SettingsTest, AFamilyReachesEachIndexAndAnnouncesItsGroup)
+{
+    Settings::LocationN.set(2, QStringLiteral("Hill"));
+    EXPECT_EQ(Settings::Location2.get(), QStringLiteral("Hill"));  // the member declared on its own
+    EXPECT_EQ(Settings::LocationN.key(7), QStringLiteral("Location7"));
+    Settings::LocationN.set(7, QStringLiteral("Far"));  // beyond the declared members: the same key as before
+    EXPECT_EQ(Defaults::sharedInstance().stringForKey(QStringLiteral("Location7")), QStringLiteral("Far"));
+
+    using G = SettingsGroup;
+    EXPECT_EQ(Settings::groupOf(QStringLiteral("Location7InUse")), G::Locations);
+    EXPECT_EQ(Settings::groupOf(QStringLiteral("CWOPURL9Port")), G::Uploads);
+    EXPECT_EQ(Settings::groupOf(QStringLiteral("LocationXInUse")), G::Other);
+    EXPECT_EQ(Settings::groupOf(QStringLiteral("CWOPURLPort")), G::Other);
+    EXPECT_EQ(announced([] { Settings::CWOPURLNPort.set(9, 14580); }), QList<G>{G::Uploads});
 }

@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/ThreadMessageId.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 UploadWorkerConfig customCGIConfig()
 {
     UploadWorkerConfig c;
-    c.enableKey = QStringLiteral("CustomCGIEnabled");
+    c.enableKey = Settings::CustomCGIEnabled.key();
     c.countdownLimit = CustomCGIThread::kCountdownLimit;
     c.helloId = kCustomCGIThreadHello;
     c.aliveId = 0;
@@ -61,11 +61,10 @@ void CustomCGIThread::updateDailyHiLows()
     int64_t older = m_host.getIndexFromDate(dayStart);
     if (older < 0)
         older = 0;
-    Defaults& d = Defaults::sharedInstance();
     CustomCGIRequest::UserUnits units;
-    units.temperature = d.integerForKey(QStringLiteral("temperatureUnitsMenu"));
-    units.pressure = d.integerForKey(QStringLiteral("pressureUnitsMenu"));
-    units.windspeed = d.integerForKey(QStringLiteral("windspeedUnitsMenu"));
+    units.temperature = Settings::temperatureUnitsMenu.get();
+    units.pressure = Settings::pressureUnitsMenu.get();
+    units.windspeed = Settings::windspeedUnitsMenu.get();
 
     auto pieces = std::make_shared<QByteArray>();
     for (const CustomCGIRequest::DailyRow& row : CustomCGIRequest::kDailyRows) {
@@ -90,15 +89,14 @@ QByteArray CustomCGIThread::dailyHiLows() const
 
 bool CustomCGIThread::runPass()
 {
-    Defaults& defaults = Defaults::sharedInstance();
     if (!enabled()) {
         setState(UploadState::Disabled);
         return false;
     }
-    thread_wait = boundedInterval(defaults.doubleForKey(QStringLiteral("CustomCGIUpdateRate")));
+    thread_wait = boundedInterval(Settings::CustomCGIUpdateRate.get());
     // The address is checked afresh at every pass: filling it in makes the
     // next pass upload.
-    if (defaults.stringForKey(QStringLiteral("CustomCGIURL")).trimmed().isEmpty()) {
+    if (Settings::CustomCGIURL.get().trimmed().isEmpty()) {
         setState(UploadState::IdentityMissing);
         report(SentTime.load(), 0);
         return false;
@@ -111,8 +109,7 @@ bool CustomCGIThread::runPass()
 
 void CustomCGIThread::doUpload()
 {
-    Defaults& defaults = Defaults::sharedInstance();
-    const QString address = defaults.stringForKey(QStringLiteral("CustomCGIURL")).trimmed();
+    const QString address = Settings::CustomCGIURL.get().trimmed();
     std::shared_ptr<const QByteArray> daily;
     {
         QMutexLocker lock(&m_dailyLock);
@@ -120,7 +117,7 @@ void CustomCGIThread::doUpload()
     }
     const double delta3 = m_host.pressureDelta3Unconverted();
     const QByteArray pieces =
-        CustomCGIRequest::buildPieces(m_sample, Clock::current().now(), defaults.boolForKey(QStringLiteral("send_local_CB")),
+        CustomCGIRequest::buildPieces(m_sample, Clock::current().now(), Settings::send_local_CB.get(),
                                       delta3, daily ? *daily : QByteArray());
     const QString text = address + QString::fromLatin1(pieces);
 

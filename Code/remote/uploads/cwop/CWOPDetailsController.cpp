@@ -15,12 +15,12 @@
 
 #include "platform/AlertBox.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "remote/uploads/cwop/CWOPUpdateThread.h"
 
 namespace {
 
-const QString kFrameKey = QStringLiteral("CWOP DetailsFrame");
 
 QString key(const char* pattern, int k) { return QString::fromLatin1(pattern).arg(k); }
 
@@ -93,7 +93,7 @@ CWOPDetailsController::CWOPDetailsController(QWidget* parent) : QDialog(parent)
     layout->addWidget(omit);
     layout->addWidget(buttons);
 
-    const QByteArray frame = Defaults::sharedInstance().dataForKey(kFrameKey);
+    const QByteArray frame = Settings::CWOPDetailsFrame.get();
     if (!frame.isEmpty())
         restoreGeometry(frame);
 }
@@ -109,17 +109,16 @@ void CWOPDetailsController::showDetails(QWidget* parent)
 
 void CWOPDetailsController::loadValues()
 {
-    Defaults& d = Defaults::sharedInstance();
     for (int k = 0; k < 5; ++k) {
-        URL[k]->setText(d.stringForKey(key("CWOPURL%1", k + 1)));
-        port[k]->setValue(int(d.integerForKey(key("CWOPURL%1Port", k + 1))));
+        URL[k]->setText(Settings::CWOPURLN.get(k + 1));
+        port[k]->setValue(int(Settings::CWOPURLNPort.get(k + 1)));
     }
-    CWOPUpdateTime->setValue(int(d.integerForKey(QStringLiteral("CWOPUpdateTime"))));
-    CWOPTemperatureCheckBox->setChecked(d.boolForKey(QStringLiteral("CWOPDontSendTemperature")));
-    CWOPWindCheckBox->setChecked(d.boolForKey(QStringLiteral("CWOPDontSendWind")));
-    CWOPRainCheckBox->setChecked(d.boolForKey(QStringLiteral("CWOPDontSendRain")));
-    CWOPPressureCheckBox->setChecked(d.boolForKey(QStringLiteral("CWOPDontSendPressure")));
-    CWOPHumidityCheckBox->setChecked(d.boolForKey(QStringLiteral("CWOPDontSendHumidity")));
+    CWOPUpdateTime->setValue(int(Settings::CWOPUpdateTime.get()));
+    CWOPTemperatureCheckBox->setChecked(Settings::CWOPDontSendTemperature.get());
+    CWOPWindCheckBox->setChecked(Settings::CWOPDontSendWind.get());
+    CWOPRainCheckBox->setChecked(Settings::CWOPDontSendRain.get());
+    CWOPPressureCheckBox->setChecked(Settings::CWOPDontSendPressure.get());
+    CWOPHumidityCheckBox->setChecked(Settings::CWOPDontSendHumidity.get());
     passcode->setText(CWOPUpdateThread::readPasscode());
 }
 
@@ -139,18 +138,18 @@ bool CWOPDetailsController::saveValues()
     Defaults& d = Defaults::sharedInstance();
     QVariantMap values;
     const QString minutes = QString::number(CWOPUpdateTime->value());
-    values.insert(QStringLiteral("CWOPUpdateTime"), minutes);
-    values.insert(QStringLiteral("CWOPUpdateTimeStepper"), minutes);
+    values.insert(Settings::CWOPUpdateTime.key(), minutes);
+    values.insert(Settings::CWOPUpdateTimeStepper.key(), minutes);
     for (int k = 0; k < 5; ++k) {
-        values.insert(key("CWOPURL%1", k + 1), URL[k]->text().trimmed());
-        values.insert(key("CWOPURL%1Port", k + 1), QString::number(port[k]->value()));
+        values.insert(Settings::CWOPURLN.key(k + 1), URL[k]->text().trimmed());
+        values.insert(Settings::CWOPURLNPort.key(k + 1), QString::number(port[k]->value()));
     }
     auto flag = [](QCheckBox* b) { return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
-    values.insert(QStringLiteral("CWOPDontSendTemperature"), flag(CWOPTemperatureCheckBox));
-    values.insert(QStringLiteral("CWOPDontSendWind"), flag(CWOPWindCheckBox));
-    values.insert(QStringLiteral("CWOPDontSendRain"), flag(CWOPRainCheckBox));
-    values.insert(QStringLiteral("CWOPDontSendPressure"), flag(CWOPPressureCheckBox));
-    values.insert(QStringLiteral("CWOPDontSendHumidity"), flag(CWOPHumidityCheckBox));
+    values.insert(Settings::CWOPDontSendTemperature.key(), flag(CWOPTemperatureCheckBox));
+    values.insert(Settings::CWOPDontSendWind.key(), flag(CWOPWindCheckBox));
+    values.insert(Settings::CWOPDontSendRain.key(), flag(CWOPRainCheckBox));
+    values.insert(Settings::CWOPDontSendPressure.key(), flag(CWOPPressureCheckBox));
+    values.insert(Settings::CWOPDontSendHumidity.key(), flag(CWOPHumidityCheckBox));
     d.setObjects(values);
     // The passcode goes to the keychain, never into the settings.
     return CWOPUpdateThread::writePasscode(passcode->text());
@@ -158,12 +157,11 @@ bool CWOPDetailsController::saveValues()
 
 void CWOPDetailsController::CWOPDetailsDefaults()
 {
-    Defaults& d = Defaults::sharedInstance();
     for (int k = 0; k < 5; ++k) {
-        URL[k]->setText(d.stringForKey(key("CWOPURL%1Factory", k + 1)));
-        port[k]->setValue(int(d.integerForKey(key("CWOPURL%1PortFactory", k + 1))));
+        URL[k]->setText(Settings::CWOPURLNFactory.get(k + 1));
+        port[k]->setValue(int(Settings::CWOPURLNPortFactory.get(k + 1)));
     }
-    CWOPUpdateTime->setValue(int(d.integerForKey(QStringLiteral("CWOPUpdateTimeFactory"))));
+    CWOPUpdateTime->setValue(int(Settings::CWOPUpdateTimeFactory.get()));
     for (QCheckBox* b : {CWOPTemperatureCheckBox, CWOPWindCheckBox, CWOPRainCheckBox, CWOPPressureCheckBox,
                          CWOPHumidityCheckBox})
         b->setChecked(false);
@@ -178,6 +176,6 @@ void CWOPDetailsController::CWOPDetailsUpdateTimeStepper(int minutes)
 
 void CWOPDetailsController::done(int result)
 {
-    Defaults::sharedInstance().setObject(saveGeometry(), kFrameKey);
+    Settings::CWOPDetailsFrame.setStored(saveGeometry());
     QDialog::done(result);
 }

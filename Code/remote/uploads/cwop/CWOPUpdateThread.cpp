@@ -13,6 +13,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/ThreadMessageId.h"
 #include "platform/UserLog.h"
@@ -24,7 +25,7 @@ const QString kPlainPasscodeKey = QStringLiteral("CWOPPassword");
 UploadWorkerConfig cwopConfig()
 {
     UploadWorkerConfig c;
-    c.enableKey = QStringLiteral("CWOPEnabled");
+    c.enableKey = Settings::CWOPEnabled.key();
     c.countdownLimit = CWOPUpdateThread::kCountdownLimit;
     c.helloId = kCWOPThreadHello;
     c.aliveId = kCWOPThreadAlive;
@@ -81,14 +82,14 @@ void CWOPUpdateThread::movePasscodeToKeychain()
     // Only a passcode the user stored: the factory "-1" is no secret.
     if (!defaults.userValues().contains(kPlainPasscodeKey))
         return;
-    const QString plain = defaults.stringForKey(kPlainPasscodeKey);
+    const QString plain = Settings::CWOPPassword.as<QString>();
     const Keychain::Status status =
         Keychain::sharedInstance().writePassword(QString::fromLatin1(kPasscodeAccount), plain);
     if (status != Keychain::Status::Success) {
         SL_DIAG(QStringLiteral("CWOP: the passcode could not be moved to the keychain (status %1)").arg(int(status)));
         return;
     }
-    defaults.removeObjectForKey(kPlainPasscodeKey);
+    Settings::CWOPPassword.reset();
     SL_DIAG(QStringLiteral("CWOP: the passcode was moved from the settings to the keychain"));
 }
 
@@ -99,7 +100,7 @@ QString CWOPUpdateThread::readPasscode()
         Keychain::Status::Success)
         return passcode;
     // Not moved yet, or never set: the setting (the factory "-1").
-    return settings().stringForKey(kPlainPasscodeKey);
+    return Settings::CWOPPassword.as<QString>();
 }
 
 bool CWOPUpdateThread::writePasscode(const QString& passcode)
@@ -107,13 +108,13 @@ bool CWOPUpdateThread::writePasscode(const QString& passcode)
     const bool stored = Keychain::sharedInstance().writePassword(QString::fromLatin1(kPasscodeAccount), passcode) ==
                         Keychain::Status::Success;
     if (stored)
-        settings().removeObjectForKey(kPlainPasscodeKey);
+        Settings::CWOPPassword.reset();
     return stored;
 }
 
 QString CWOPUpdateThread::wxnowFile()
 {
-    return Paths::expand(settings().stringForKey(QStringLiteral("webPath"))) + QStringLiteral("/SLWeb/WXNOW.txt");
+    return Paths::expand(Settings::webPath.get()) + QStringLiteral("/SLWeb/WXNOW.txt");
 }
 
 void CWOPUpdateThread::threadMethod()
@@ -132,7 +133,7 @@ void CWOPUpdateThread::runStateChanged(int state)
 
 double CWOPUpdateThread::jitteredInterval()
 {
-    const double minutes = std::max(double(settings().integerForKey(QStringLiteral("CWOPUpdateTime"))), kMinimumMinutes);
+    const double minutes = std::max(double(Settings::CWOPUpdateTime.get()), kMinimumMinutes);
     const double b = boundedInterval(minutes * 60.0);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double j = b / 20.0 * unit(m_random);
@@ -141,7 +142,6 @@ double CWOPUpdateThread::jitteredInterval()
 
 bool CWOPUpdateThread::runPass()
 {
-    Defaults& defaults = settings();
     if (!enabled()) {
         setState(UploadState::Disabled);
         report(SentTime.load(), 0);
@@ -151,10 +151,10 @@ bool CWOPUpdateThread::runPass()
     thread_wait = jitteredInterval();
     // An ID or passcode that is not of their form would change the APRS-IS
     // session (a line break ends the login early): nothing is sent.
-    if (!CWOPPacket::isValidStationID(defaults.stringForKey(QStringLiteral("CWOPStationID"))) ||
+    if (!CWOPPacket::isValidStationID(Settings::CWOPStationID.get()) ||
         !CWOPPacket::isValidPasscode(readPasscode()))
         setState(UploadState::IdentityMissing);
-    if (!defaults.boolForKey(QStringLiteral("locationSet")))
+    if (!Settings::locationSet.get())
         setState(UploadState::Rejected);
 
     const bool mayUpload = !blocksUploads(current_state.load()) && m_host.hasFirstSampleBeenTaken() &&
@@ -193,19 +193,18 @@ void CWOPUpdateThread::finishPass()
 
 bool CWOPUpdateThread::doUpload()
 {
-    Defaults& defaults = settings();
     CWOPPacket::Input in;
-    in.stationID = defaults.stringForKey(QStringLiteral("CWOPStationID"));
-    in.latitude = defaults.doubleForKey(QStringLiteral("locLatitude"));
-    in.longitude = defaults.doubleForKey(QStringLiteral("locLongitude"));
+    in.stationID = Settings::CWOPStationID.get();
+    in.latitude = Settings::locLatitude.get();
+    in.longitude = Settings::locLongitude.get();
     in.rain24hInches = m_host.get24HrRainInches();
     in.hardwareCode = m_host.getWDHardwareCode();
     in.nowUtc = Clock::current().now();
-    in.omit.temperature = defaults.boolForKey(QStringLiteral("CWOPDontSendTemperature"));
-    in.omit.wind = defaults.boolForKey(QStringLiteral("CWOPDontSendWind"));
-    in.omit.rain = defaults.boolForKey(QStringLiteral("CWOPDontSendRain"));
-    in.omit.pressure = defaults.boolForKey(QStringLiteral("CWOPDontSendPressure"));
-    in.omit.humidity = defaults.boolForKey(QStringLiteral("CWOPDontSendHumidity"));
+    in.omit.temperature = Settings::CWOPDontSendTemperature.get();
+    in.omit.wind = Settings::CWOPDontSendWind.get();
+    in.omit.rain = Settings::CWOPDontSendRain.get();
+    in.omit.pressure = Settings::CWOPDontSendPressure.get();
+    in.omit.humidity = Settings::CWOPDontSendHumidity.get();
     const CWOPPacket::Report packet = CWOPPacket::build(in, m_sample);
     for (const QString& line : packet.omissionLogLines)
         sendLogMessage(line);
@@ -227,7 +226,7 @@ bool CWOPUpdateThread::doUpload()
 
 void CWOPUpdateThread::saveTextFile(const QByteArray& report)
 {
-    if (!settings().boolForKey(QStringLiteral("CWOPSaveWXNOW")))
+    if (!Settings::CWOPSaveWXNOW.get())
         return;
     const QString file = wxnowFile();
     const QString folder = QFileInfo(file).path();
@@ -242,7 +241,7 @@ void CWOPUpdateThread::saveTextFile(const QByteArray& report)
 
 bool CWOPUpdateThread::sendLogMessage(const QString& line)
 {
-    if (settings().boolForKey(QStringLiteral("CWOPLogOperationCheckBox")))
+    if (Settings::CWOPLogOperationCheckBox.get())
         UserLog::post(Strings::format(QStringLiteral("CWOP: %@"), line));
     return true;
 }
@@ -268,9 +267,8 @@ void CWOPUpdateThread::tryNextServer()
         return;
     }
     const int k = m_exchange.server;
-    Defaults& defaults = settings();
-    m_exchange.host = defaults.stringForKey(QStringLiteral("CWOPURL%1").arg(k)).trimmed();
-    const qint64 port = defaults.integerForKey(QStringLiteral("CWOPURL%1Port").arg(k));
+    m_exchange.host = Settings::CWOPURLN.get(k).trimmed();
+    const qint64 port = Settings::CWOPURLNPort.get(k);
     sendLogMessage(format("Trying to connect to %@.", m_exchange.host));
     if (m_exchange.host.isEmpty() || m_exchange.host.size() > kMaxHostLength || !isAscii(m_exchange.host) ||
         port < 1 || port > 65535) {

@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/ThreadMessageId.h"
 #include "platform/UserLog.h"
@@ -20,12 +20,11 @@ namespace {
 
 const char* const kNormalEndpoint = "https://weatherstation.wunderground.com/weatherstation/updateweatherstation.php";
 const char* const kRealTimeEndpoint = "https://rtupdate.wunderground.com/weatherstation/updateweatherstation.php";
-const QString kPlainPasswordKey = QStringLiteral("wundergroundStationPwd");
 
 UploadWorkerConfig wundergroundConfig()
 {
     UploadWorkerConfig c;
-    c.enableKey = QStringLiteral("wundergroundEnabled");
+    c.enableKey = Settings::wundergroundEnabled.key();
     c.countdownLimit = WundergroundUpdateThread::kCountdownLimit;
     c.helloId = kWundergroundThreadHello;
     c.aliveId = kWundergroundThreadAlive;
@@ -102,8 +101,7 @@ WundergroundUpdateThread::Endpoints WundergroundUpdateThread::endpointsFromEnvir
 
 void WundergroundUpdateThread::movePasswordToKeychain()
 {
-    Defaults& defaults = Defaults::sharedInstance();
-    const QString plain = defaults.stringForKey(kPlainPasswordKey);
+    const QString plain = Settings::wundergroundStationPwd.get();
     if (plain.isEmpty())
         return;
     const Keychain::Status status =
@@ -113,7 +111,7 @@ void WundergroundUpdateThread::movePasswordToKeychain()
                     .arg(int(status)));
         return;
     }
-    defaults.removeObjectForKey(kPlainPasswordKey);
+    Settings::wundergroundStationPwd.reset();
     SL_DIAG(QStringLiteral("Wunderground: the station password was moved from the settings to the keychain"));
 }
 
@@ -125,7 +123,7 @@ QString WundergroundUpdateThread::readPassword() const
     if (status == Keychain::Status::Success)
         return password;
     // Not moved yet (the keyring refused it): the older setting still holds it.
-    return Defaults::sharedInstance().stringForKey(kPlainPasswordKey);
+    return Settings::wundergroundStationPwd.get();
 }
 
 QString WundergroundUpdateThread::lastUploadFolder()
@@ -152,15 +150,14 @@ void WundergroundUpdateThread::handlePortMessage(const PortMessage& message)
 
 bool WundergroundUpdateThread::runPass()
 {
-    Defaults& defaults = Defaults::sharedInstance();
     if (!enabled()) {
         setState(UploadState::Disabled);
         return false;
     }
-    const bool realTime = defaults.boolForKey(QStringLiteral("wundergroundRapdFire"));
-    thread_wait = realTime ? boundedInterval(defaults.doubleForKey(QStringLiteral("wundergroundUpdateRFRate")))
-                           : boundedInterval(defaults.doubleForKey(QStringLiteral("wundergroundUpdateRate")) * 60.0);
-    if (defaults.stringForKey(QStringLiteral("wundergroundStationID")).isEmpty())
+    const bool realTime = Settings::wundergroundRapdFire.get();
+    thread_wait = realTime ? boundedInterval(Settings::wundergroundUpdateRFRate.get())
+                           : boundedInterval(Settings::wundergroundUpdateRate.get() * 60.0);
+    if (Settings::wundergroundStationID.get().isEmpty())
         setState(UploadState::IdentityMissing);
     if (readPassword().isEmpty())
         setState(UploadState::PasswordMissing);
@@ -185,12 +182,11 @@ bool WundergroundUpdateThread::runPass()
 
 bool WundergroundUpdateThread::handleHistoricalUpload()
 {
-    Defaults& defaults = Defaults::sharedInstance();
-    if (!defaults.boolForKey(QStringLiteral("wundergroundEnableHistoricalUploads"))) {
+    if (!Settings::wundergroundEnableHistoricalUploads.get()) {
         doingHistorical = false;
         return false;
     }
-    const bool logging = defaults.boolForKey(QStringLiteral("wundergroundEnableHistoricalLogging"));
+    const bool logging = Settings::wundergroundEnableHistoricalLogging.get();
     if (!doingHistorical) {
         const double last = getLastUploadDate();
         if (Clock::current().now() - last < kCatchUpAfterSeconds)
@@ -259,15 +255,14 @@ void WundergroundUpdateThread::setLastUploadDate()
 
 void WundergroundUpdateThread::doUpload(bool realTime, const WeatherSample& sample, double date)
 {
-    Defaults& defaults = Defaults::sharedInstance();
     WundergroundRequest::Options options;
     options.realTime = realTime;
-    options.realTimeInterval = boundedInterval(defaults.doubleForKey(QStringLiteral("wundergroundUpdateRFRate")));
-    options.uploadIndoor = defaults.boolForKey(QStringLiteral("wundergroundUploadIndoor"));
-    const WundergroundRequest::Identity identity{defaults.stringForKey(QStringLiteral("wundergroundStationID")),
+    options.realTimeInterval = boundedInterval(Settings::wundergroundUpdateRFRate.get());
+    options.uploadIndoor = Settings::wundergroundUploadIndoor.get();
+    const WundergroundRequest::Identity identity{Settings::wundergroundStationID.get(),
                                                  readPassword()};
     const QByteArray query = WundergroundRequest::buildQuery(identity, sample, date, options);
-    if (defaults.boolForKey(QStringLiteral("com.ostrel.wunderground.log")))
+    if (Settings::com_ostrel_wunderground_log.get())
         SL_DIAG(QStringLiteral("Wunderground:  ") + QString::fromLatin1(WundergroundRequest::loggableQuery(query)));
 
     setState(doingHistorical ? UploadState::RunningHistorical : UploadState::Running);
@@ -326,7 +321,7 @@ void WundergroundUpdateThread::requestFailed(UploadRunState state, QNetworkReply
 void WundergroundUpdateThread::logCatchUpOutcome(UploadRunState state)
 {
     const bool logging =
-        Defaults::sharedInstance().boolForKey(QStringLiteral("wundergroundEnableHistoricalLogging"));
+        Settings::wundergroundEnableHistoricalLogging.get();
     switch (state) {
     case UploadState::Running:
         if (logging)
