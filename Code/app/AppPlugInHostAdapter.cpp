@@ -68,16 +68,12 @@ QString AppPlugInHostAdapter::currentDateAsString()
 
 void AppPlugInHostAdapter::ftpThis(const QString& path, int kind)
 {
-    if (m_c.m_hooks.ftpThis)
-        m_c.m_hooks.ftpThis(path, kind);
-    else
-        AppPlugInHostContext::ftpThis(path, kind);
+    m_c.m_portTargets->ftpThis(path, kind);
 }
 
 void AppPlugInHostAdapter::quitLiveVideo()
 {
-    if (m_c.m_hooks.quitLiveVideo)
-        m_c.m_hooks.quitLiveVideo();
+    m_c.m_portTargets->quitLiveVideo();
 }
 
 void AppPlugInHostAdapter::terminate()
@@ -93,9 +89,7 @@ void AppPlugInHostAdapter::addToolToMenu(const QString& title)
 
 bool AppPlugInHostAdapter::addToCommsToolList(const QString& name, const QImage& image)
 {
-    if (!m_c.m_hooks.addToCommsToolList)
-        return false;
-    m_c.m_hooks.addToCommsToolList(name, image);
+    m_c.m_portTargets->addToCommsToolList(name, image);
     return true;
 }
 

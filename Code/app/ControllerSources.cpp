@@ -133,8 +133,7 @@ double CustomGaugeSourcesAdapter::dailyWindRun() const
 
 bool CustomGaugeSourcesAdapter::todayStatistic(int item, int which, double* value) const
 {
-    return m_controller && m_controller->hooks().todayStatistic &&
-           m_controller->hooks().todayStatistic(item, which, value);
+    return m_controller && m_controller->answers().todayStatistic(item, which, value);
 }
 
 bool CustomGaugeSourcesAdapter::todayCloudBase(double* min, double* max) const

@@ -18,14 +18,14 @@ class SkyloomController;
 class SkyloomDataManager;
 
 // What the window managers (gauges, graphs, text windows) ask alike: a
-// critical alert (the controller's alert hook, else a modal box) and the
+// critical alert (the controller's alert service, else a modal box) and the
 // store's check of its data folder (nothing without a store).
 int controllerAlert(SkyloomController& controller, const QString& title, const QString& message,
                     const QStringList& buttons);
 void checkControllerDataDirectory(SkyloomController& controller);
 
 // A custom gauge's values: the plug-in host, the store of location 1 and the
-// controller's statistics hook.
+// controller's statistics answers.
 class CustomGaugeSourcesAdapter final : public CustomGaugeSources
 {
 public:

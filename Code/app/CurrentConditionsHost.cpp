@@ -1,6 +1,9 @@
 #include "app/CurrentConditionsHost.h"
 
 #include "app/FrameKeeper.h"
+#include "app/MinuteWork.h"
+#include "app/PortTargetsAdapter.h"
+#include "app/StartUpStepsAdapter.h"
 
 #include <QAction>
 #include <QSignalBlocker>
@@ -51,28 +54,6 @@ void CurrentConditionsSourceAdapter::forceRedrawAll(bool all, bool gauges) const
 CurrentConditionsHost::CurrentConditionsHost(SkyloomController& controller)
     : m_controller(controller), m_source(controller)
 {
-    SkyloomHooks& hooks = controller.hooks();
-    if (!hooks.launchCC)
-        hooks.launchCC = [this] { launchCC(); };
-    if (!hooks.hideCC)
-        hooks.hideCC = [this] { hideCC(); };
-    if (!hooks.launchCCWeb)
-        hooks.launchCCWeb = [this] { launchCCWeb(); };
-    if (!hooks.resetMinMaxGauges)
-        hooks.resetMinMaxGauges = [this] { resetMinMaxGauges(); };
-    // Hooks that other subsystems answer as well: run theirs, then ours.
-    hooks.updateMinMaxAll = [this, previous = hooks.updateMinMaxAll] {
-        if (previous)
-            previous();
-        updateMinMaxAll();
-    };
-    hooks.updateCurrentWeather = [this, previous = hooks.updateCurrentWeather](const WeatherSample& sample,
-                                                                                const StationLinkCounters& link) {
-        if (previous)
-            previous(sample, link);
-        updateData(sample, link);
-    };
-
     m_showAction = new QAction(Strings::get(QStringLiteral("Current Conditions")), this);
     connect(m_showAction, &QAction::triggered, this, [this] { showCC(); });
     m_solarAction = new QAction(Strings::get(QStringLiteral("Show Solar Dial")), this);
@@ -82,6 +63,37 @@ CurrentConditionsHost::CurrentConditionsHost(SkyloomController& controller)
         Settings::ShowSolar.setStored(QVariant(bool(on)));
         changeShowSolar(on);
     });
+}
+
+// The controller's steps and targets that the panels carry out.
+void StartUpStepsAdapter::launchCC()
+{
+    if (CurrentConditionsHost* cc = m_c.currentConditions())
+        cc->launchCC();
+}
+
+void StartUpStepsAdapter::hideCC()
+{
+    if (CurrentConditionsHost* cc = m_c.currentConditions())
+        cc->hideCC();
+}
+
+void PortTargetsAdapter::launchCCWeb()
+{
+    if (CurrentConditionsHost* cc = m_c.currentConditions())
+        cc->launchCCWeb();
+}
+
+void PortTargetsAdapter::resetMinMaxGauges()
+{
+    if (CurrentConditionsHost* cc = m_c.currentConditions())
+        cc->resetMinMaxGauges();
+}
+
+void PortTargetsAdapter::updateMinMaxAll()
+{
+    if (CurrentConditionsHost* cc = m_c.currentConditions())
+        cc->updateMinMaxAll();
 }
 
 CurrentConditionsHost::~CurrentConditionsHost()
@@ -111,8 +123,7 @@ void CurrentConditionsHost::launchCC()
     m_window->show();
     m_view->setMinMax(m_controller.getMinMaxTodayConverted());
     m_view->setOpen(true);
-    if (m_controller.hooks().updateCurrentMinMax)
-        m_controller.hooks().updateCurrentMinMax(m_controller.getMinMaxTodayNotConverted());
+    m_controller.minuteWork().updateCurrentMinMax(m_controller.getMinMaxTodayNotConverted());
 }
 
 void CurrentConditionsHost::launchCCWeb()
@@ -122,8 +133,7 @@ void CurrentConditionsHost::launchCCWeb()
         m_webView->register_controller(&m_source, true);
     }
     m_webView->setMinMax(m_controller.getMinMaxTodayConverted());
-    if (m_controller.hooks().updateCurrentMinMax)
-        m_controller.hooks().updateCurrentMinMax(m_controller.getMinMaxTodayNotConverted());
+    m_controller.minuteWork().updateCurrentMinMax(m_controller.getMinMaxTodayNotConverted());
 }
 
 void CurrentConditionsHost::showCC()
@@ -172,8 +182,7 @@ void CurrentConditionsHost::resetMinMaxGauges()
 void CurrentConditionsHost::updateMinMaxAll()
 {
     resetMinMaxGauges();
-    if (m_controller.hooks().updateCurrentMinMax)
-        m_controller.hooks().updateCurrentMinMax(m_controller.getMinMaxTodayNotConverted());
+    m_controller.minuteWork().updateCurrentMinMax(m_controller.getMinMaxTodayNotConverted());
 }
 
 void CurrentConditionsHost::forceRedraw()

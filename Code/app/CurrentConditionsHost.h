@@ -1,9 +1,9 @@
 #pragma once
 // The controller's two current-conditions panels: the window copy `CCview`
 // in its window `CCWin`, and the web copy `CCWebview`, never shown, whose
-// pictures go to the web pages. Made by the controller; it fills in the
-// controller's hooks for launching, showing, hiding, the day's extremes, the
-// redraw hub and the station records, and offers the menu actions.
+// pictures go to the web pages. Made by the controller, whose start-up steps,
+// port targets and minute work launch, show and hide them and hand them the
+// day's extremes and the station records; it offers the menu actions.
 #include <QObject>
 #include <QPointer>
 

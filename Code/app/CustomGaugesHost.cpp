@@ -1,4 +1,5 @@
 #include "app/CustomGaugesHost.h"
+#include "app/StartUpStepsAdapter.h"
 
 #include "app/SkyloomController.h"
 #include "gauges/CustomGaugeWindow.h"
@@ -36,10 +37,12 @@ CustomGaugesHost::CustomGaugesHost(SkyloomController& controller)
     : m_controller(controller), m_sources(&controller), m_channels(&controller)
 {
     m_manager = std::make_unique<CustomGaugeManager>(*this, CustomGaugeWindow::factory(m_sources, m_channels));
+}
 
-    SkyloomHooks& hooks = controller.hooks();
-    if (!hooks.initMyCustomGaugesManager)
-        hooks.initMyCustomGaugesManager = [this] { initMyCustomGaugesManager(); };
+void StartUpStepsAdapter::initMyCustomGaugesManager()
+{
+    if (CustomGaugesHost* host = m_c.customGauges())
+        host->initMyCustomGaugesManager();
 }
 
 CustomGaugesHost::~CustomGaugesHost()

@@ -1,8 +1,8 @@
 #pragma once
 // The controller's custom gauges and desktop floater: makes the gauge manager
 // (opened in the second stage of start-up), its menu and the floater window,
-// and fills in the controller's hooks for them (start-up, the redraw hub,
-// showing the floater, quitting). It is what the gauge manager asks of the
+// which the controller's start-up steps, redraw hub, menu windows and quit
+// steps reach. It is what the gauge manager asks of the
 // program, and owns the gauges' and the floater's sources.
 #include "app/ControllerSources.h"
 #include "gauges/CustomGaugeManager.h"

@@ -1,4 +1,5 @@
 #include "app/CustomGraphsHost.h"
+#include "app/StartUpStepsAdapter.h"
 
 #include "app/SkyloomController.h"
 #include "customgraphs/CustomGraphSource.h"
@@ -11,10 +12,12 @@ CustomGraphsHost::CustomGraphsHost(SkyloomController& controller)
       m_source(std::make_unique<CustomGraphStoreSource>(m_stores))
 {
     m_manager = std::make_unique<CustomGraphManager>(*this, CustomGraphWindow::factory(m_source.get(), m_channels));
+}
 
-    SkyloomHooks& hooks = controller.hooks();
-    if (!hooks.initMyCustomGraphsManager)
-        hooks.initMyCustomGraphsManager = [this] { initMyCustomGraphsManager(); };
+void StartUpStepsAdapter::initMyCustomGraphsManager()
+{
+    if (CustomGraphsHost* host = m_c.customGraphs())
+        host->initMyCustomGraphsManager();
 }
 
 CustomGraphsHost::~CustomGraphsHost()

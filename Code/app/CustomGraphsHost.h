@@ -1,7 +1,7 @@
 #pragma once
 // The controller's custom graphs: makes the graph manager (opened in the
 // second stage of start-up), its menu and the data source the plotters read,
-// and fills in the controller's start-up and quit hooks for them. It is what
+// which the controller's start-up and quit steps reach. It is what
 // the graph manager asks of the program.
 #include "app/ControllerSources.h"
 #include "customgraphs/CustomGraphManager.h"

@@ -1,4 +1,5 @@
 #include "app/CustomTextWindowsHost.h"
+#include "app/StartUpStepsAdapter.h"
 
 #include "AppPlugIn.h"
 #include "app/ControllerSources.h"
@@ -75,10 +76,12 @@ CustomTextWindowsHost::CustomTextWindowsHost(SkyloomController& controller)
                     : QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
     };
     m_manager = std::make_unique<CustomTextWindowManager>(*this, CustomTextWindowWindow::factory(&m_sources));
+}
 
-    SkyloomHooks& hooks = controller.hooks();
-    if (!hooks.initMyCustomTextWindowsManager)
-        hooks.initMyCustomTextWindowsManager = [this] { initMyCustomTextWindowsManager(); };
+void StartUpStepsAdapter::initMyCustomTextWindowsManager()
+{
+    if (CustomTextWindowsHost* host = m_c.customTextWindows())
+        host->initMyCustomTextWindowsManager();
 }
 
 CustomTextWindowsHost::~CustomTextWindowsHost()

@@ -1,9 +1,9 @@
 #pragma once
 // The controller's custom text windows: makes the manager (opened in the
-// second stage of start-up), its menu and the windows' value sources, and
-// fills in the controller's hooks for them (start-up, quitting, the File
-// menu's commands, the remote-control list and pictures). It is what the
-// manager asks of the program.
+// second stage of start-up), its menu and the windows' value sources, which
+// the controller reaches for start-up, quitting, the File menu's commands and
+// the remote-control list and pictures. It is what the manager asks of the
+// program.
 #include "textwindows/CustomTextWindowManager.h"
 #include "textwindows/CustomTextWindowSources.h"
 

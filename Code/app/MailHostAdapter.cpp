@@ -63,10 +63,10 @@ QString MailHostAdapter::currentShortForecast()
 
 QString MailHostAdapter::dailyRecordsAttachmentPath()
 {
-    return m_c.m_hooks.dailyRecordsAttachmentPath ? m_c.m_hooks.dailyRecordsAttachmentPath() : QString();
+    return m_c.m_answers->dailyRecordsAttachmentPath();
 }
 
 QString MailHostAdapter::monthlyRecordsAttachmentPath()
 {
-    return m_c.m_hooks.monthlyRecordsAttachmentPath ? m_c.m_hooks.monthlyRecordsAttachmentPath() : QString();
+    return m_c.m_answers->monthlyRecordsAttachmentPath();
 }

@@ -56,8 +56,7 @@ void PrefsHostAdapter::openUrl(const QUrl& url)
 
 void PrefsHostAdapter::showFTPDetails(bool customWeb, QWidget* parent)
 {
-    if (c.m_hooks.showFTPDetails)
-        c.m_hooks.showFTPDetails(customWeb, parent);
+    c.m_startUpSteps->showFTPDetails(customWeb, parent);
 }
 
 void PrefsHostAdapter::showCWOPDetails(QWidget* parent)
@@ -79,7 +78,7 @@ void PrefsHostAdapter::unitsChanged()
     for (int location = 0; location < 3; ++location)
         if (SkyloomDataManager* store = c.get_SLdatamanager(location))
             store->set_units();
-    c.runHook(c.m_hooks.forceDataEditorRedraw);
+    c.m_minuteWork->forceDataEditorRedraw();
 }
 
 void PrefsHostAdapter::force_redraw_of_basic_graphs()

@@ -1,8 +1,13 @@
 #include "app/SkyloomController.h"
+#include "app/ControllerAnswersAdapter.h"
 #include "app/ControllerServicesAdapter.h"
 #include "app/MenuWindowsAdapter.h"
+#include "app/MinuteWorkAdapter.h"
+#include "app/PortTargetsAdapter.h"
 #include "app/QuitStepsAdapter.h"
 #include "app/RedrawTargetsAdapter.h"
+#include "app/StartUpStepsAdapter.h"
+#include "app/TimeBaseTargetsAdapter.h"
 
 #include "app/FrameKeeper.h"
 #include "app/StatsService.h"
@@ -148,31 +153,59 @@ SkyloomController::SkyloomController(QObject* parent)
     : QObject(parent), m_rcpLog(std::make_unique<RCPRequestLog>()), m_adaptive(std::make_unique<AdaptiveSampling>())
 {
     g_controller = this;
+    m_startUpSteps = std::make_unique<StartUpStepsAdapter>(*this);
+    m_minuteWork = std::make_unique<MinuteWorkAdapter>(*this);
+    m_answers = std::make_unique<ControllerAnswersAdapter>(*this);
+    m_timeBaseTargets = std::make_unique<TimeBaseTargetsAdapter>(*this);
+    m_portTargets = std::make_unique<PortTargetsAdapter>(*this);
     m_quitSteps = std::make_unique<QuitStepsAdapter>(*this);
     m_menuWindows = std::make_unique<MenuWindowsAdapter>(*this);
     m_services = std::make_unique<ControllerServicesAdapter>(*this);
     m_redrawTargets = std::make_unique<RedrawTargetsAdapter>(*this);
     m_stats = std::make_unique<StatsService>(*this);
     m_stats->install();
-    installStatsWindowHooks();
-    installHistoryHooks();
-    installNOAAHooks();
-    installPrefsHooks();
-    installStatusHooks();
-    installBackupHooks();
-    installImageryHooks();
-    installAlertsHooks();
-    installDataToolsHooks();
+    installStatsWindows();
+    installHistory();
+    installNOAA();
+    installBackup();
+    installImagery();
+    installAlerts();
+    installDataTools();
     m_currentConditions = std::make_unique<CurrentConditionsHost>(*this);
     m_customGauges = std::make_unique<CustomGaugesHost>(*this);
     m_customGraphs = std::make_unique<CustomGraphsHost>(*this);
     m_customTextWindows = std::make_unique<CustomTextWindowsHost>(*this);
-    installGraphHooks();
-    installMenuHooks();
-    installWebPagesHooks();
-    installQueriesHooks();
-    installFTPHooks();
-    installWebcamHooks();
+    installGraphs();
+    installMenus();
+    installWebPages();
+    installQueries();
+    installFTP();
+    installWebcam();
+}
+
+void SkyloomController::setStartUpSteps(std::unique_ptr<StartUpSteps> steps)
+{
+    m_startUpSteps = steps ? std::move(steps) : std::make_unique<StartUpStepsAdapter>(*this);
+}
+
+void SkyloomController::setMinuteWork(std::unique_ptr<MinuteWork> work)
+{
+    m_minuteWork = work ? std::move(work) : std::make_unique<MinuteWorkAdapter>(*this);
+}
+
+void SkyloomController::setAnswers(std::unique_ptr<ControllerAnswers> answers)
+{
+    m_answers = answers ? std::move(answers) : std::make_unique<ControllerAnswersAdapter>(*this);
+}
+
+void SkyloomController::setTimeBaseTargets(std::unique_ptr<TimeBaseTargets> targets)
+{
+    m_timeBaseTargets = targets ? std::move(targets) : std::make_unique<TimeBaseTargetsAdapter>(*this);
+}
+
+void SkyloomController::setPortTargets(std::unique_ptr<PortTargets> targets)
+{
+    m_portTargets = targets ? std::move(targets) : std::make_unique<PortTargetsAdapter>(*this);
 }
 
 void SkyloomController::setQuitSteps(std::unique_ptr<QuitSteps> steps)
@@ -498,7 +531,7 @@ void SkyloomController::launchCustomWebPagesUpdateThread()
     if (!myPort)
         return;
     launchOrSkip(WorkerRole::CustomWebPages);
-    runHook(m_hooks.launchCCWeb);
+    m_portTargets->launchCCWeb();
 }
 
 void SkyloomController::launchFTPThread1() { launchOrSkip(WorkerRole::FTP1); }
@@ -574,8 +607,7 @@ void SkyloomController::handlePortMessage(const PortMessage& message)
                                    "kIFThreadImageReady"));
             break;
         }
-        if (m_hooks.imageryIsReady)
-            m_hooks.imageryIsReady(message.components.at(0), int(location));
+        m_portTargets->imageryIsReady(message.components.at(0), int(location));
         break;
     }
     case kCustomWebThreadHello:
@@ -590,30 +622,28 @@ void SkyloomController::handlePortMessage(const PortMessage& message)
         break;
     case kStatsThreadHello:
         setWorkerPort(WorkerRole::StatsManager, port);
-        runHook(m_hooks.statsThreadReady);
+        m_portTargets->statsThreadReady();
         launchDailyMovieControllerThread();
         break;
     case kNOAAThreadHello:
         setWorkerPort(WorkerRole::NOAACalc, port);
         break;
     case kCustomWebWebcamRequest:
-        runHook(m_hooks.saveWebcamForCustomWeb);
+        m_portTargets->saveWebcamForCustomWeb();
         workerPort(WorkerRole::CustomWebPages).send(kWebcamFrameReady, {}, getMainThreadPort());
         break;
     case kWundergroundWebcamRequest:
-        runHook(m_hooks.saveWebcamForWunderground);
+        m_portTargets->saveWebcamForWunderground();
         workerPort(WorkerRole::Wunderground).send(kWebcamFrameReady, {}, getMainThreadPort());
         break;
     case kAlertsThreadAlive:
         handleAlive(id);
         break;
     case kStatsResult:
-        if (m_hooks.displayStatsString)
-            m_hooks.displayStatsString(message.components.value(0));
+        m_portTargets->displayStatsString(message.components.value(0));
         break;
     case kNOAAResult:
-        if (m_hooks.displayNOAAString)
-            m_hooks.displayNOAAString(message.components.value(0));
+        m_portTargets->displayNOAAString(message.components.value(0));
         break;
     default:
         SL_DIAG(QStringLiteral("Unhandled port message."));
@@ -726,7 +756,7 @@ void SkyloomController::checkThreads()
             sendAdminEmail(w.followUpSubject, w.notRestartedBody);
         } else if (!*health.restarting && tell) {
             if (w.resetsMail)
-                runHook(m_hooks.resetMail);
+                m_portTargets->resetMail();
             do_log_entry(kStars);
             do_log_entry(Strings::get(w.stoppedLog));
             sendAdminEmail(w.hungSubject, w.stoppedBody);
@@ -855,7 +885,7 @@ void SkyloomController::setUpdateMinMaxAfterHistorical()
 
 void SkyloomController::updateMinMaxAll()
 {
-    runHook(m_hooks.updateMinMaxAll);
+    m_portTargets->updateMinMaxAll();
 }
 
 void SkyloomController::requestStatsString(int displayType)
@@ -895,8 +925,14 @@ void SkyloomController::kickWDUpdate()
 // ---------------------------------------------------------------------------
 // Time base targets that belong to other subsystems
 
-void SkyloomController::update_dock_icon() { runHook(m_hooks.update_dock_icon); }
-void SkyloomController::showBuildText() { runHook(m_hooks.showBuildText); }
+void SkyloomController::update_dock_icon()
+{
+    m_timeBaseTargets->update_dock_icon();
+}
+void SkyloomController::showBuildText()
+{
+    m_timeBaseTargets->showBuildText();
+}
 
 // ---------------------------------------------------------------------------
 // Quit

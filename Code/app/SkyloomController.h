@@ -25,10 +25,15 @@
 #include "plugins/PlugInWeatherData.h"
 #include "store/MinMaxRecord.h"
 #include "platform/MessagePort.h"
+#include "app/ControllerAnswers.h"
 #include "app/ControllerServices.h"
 #include "app/MenuWindows.h"
+#include "app/MinuteWork.h"
+#include "app/PortTargets.h"
 #include "app/QuitSteps.h"
 #include "app/RedrawTargets.h"
+#include "app/StartUpSteps.h"
+#include "app/TimeBaseTargets.h"
 
 class AdaptiveSampling;
 class ImageryDataManager;
@@ -151,153 +156,6 @@ enum class WorkerRole {
     Upload = 1000,
 };
 
-// Entry points of the other subsystems that the controller calls at fixed
-// moments. Each one is optional: an empty hook is skipped. They are set once,
-// before start(), on the main thread (unless noted).
-struct SkyloomHooks
-{
-    // ---- Start-up steps of other subsystems, in the order start() runs them.
-    // Stage 1, the controller's own set-up.
-    std::function<void()> initImagery;                // the imagery service gets the controller
-    std::function<void()> makeAlertObjects;           // ice, rain, clear sky, custom, rain bucket
-    std::function<void()> setUpSimpleWebGen;
-    std::function<void()> launchWeatherFacts;         // the facts editor, then the facts
-    std::function<void()> launchRulesTester;
-    std::function<void()> launchMaintenanceDetails;
-    std::function<void()> launchFTPDetails;
-    // Opens the FTP account sheet of one account over `parent`.
-    std::function<void(bool customWeb, QWidget* parent)> showFTPDetails;
-    std::function<void()> launchQueryDialog;
-    std::function<void()> launchVControlPanel;
-    std::function<void()> launchRainEditController;
-    std::function<void()> makeDailyMovieController;
-    // Stage 2, once the interface exists.
-    std::function<void()> setUpGraphsAndDock;         // graph scale, filter slider, graph control,
-                                                      // Dock icon, speech and key view, build text
-    std::function<void()> runVideo;
-    std::function<void()> launchAuxCustomWebController;
-    std::function<void()> getJournal;
-    std::function<void()> makeImageryStores;
-    std::function<void()> makeStatsCache;
-    std::function<void()> launchDataViewer;
-    std::function<void()> setWideWindow;
-    std::function<void()> initGaugesResetMinMax;
-    // Stage 3, the second stage.
-    std::function<void()> startRemoteControlServer;
-    std::function<void()> launchPrefs;
-    std::function<void()> launchRules;                // the rules, bound to the preferences' browser
-    std::function<void()> initMyCustomGraphsManager;
-    std::function<void()> initMyCustomGaugesManager;
-    std::function<void()> launchSnowEditController;
-    std::function<void()> launchDayTypesEditor;
-    // Opens the window that the setting `key` ("TempGraphWinOpen" ...) records as open.
-    std::function<void(const QString& key)> reopenWindow;
-    std::function<void()> launchCC;
-    std::function<void()> hideCC;
-    std::function<void()> launchStats;
-    std::function<void()> launchNOAA;
-    std::function<void()> updateDateOfLastSample;
-    std::function<void()> checkIfNeedSaveDefaultWindowSet;
-    std::function<void()> startDataSharing;
-    std::function<void(bool enable)> enableDataBrowser;
-    std::function<void()> getFTPPasswordStrings;
-    std::function<void()> initImageryTimers;
-    std::function<void()> initMyCustomTextWindowsManager;
-    std::function<void()> processNightTime;
-
-    // ---- The sampling cycle and the minute work.
-    std::function<void()> displayManual;
-    std::function<void()> getWebVideoFrame;
-    std::function<void(bool running)> lookupProgress;  // the control panel's progress indicator
-    std::function<void(const QString& text, qint64 seconds)> setStatusBarText;
-    std::function<void(double temperature, double dewpoint, double windchill, double pressure, double windspeed,
-                       double precipitation, int location)> checkForNewRecord;
-    std::function<void()> updateStatsCache;           // re-read the month's hourly statistics
-    std::function<void(int location)> speak_weather;
-    // The data-sharing server takes today's minima and maxima (metric).
-    std::function<void(const MinMaxRecord& today)> updateCurrentMinMax;
-    std::function<void()> manageScheduledExport;
-    std::function<void()> forceDataEditorRedraw;
-    std::function<void()> weatherSync;
-    std::function<void()> updateDailyHiLows;
-    std::function<void()> generateNewFact;
-    std::function<void()> saveDailyRecordAsPDF;
-    std::function<void()> saveMonthlyRecordAsPDF;
-    std::function<void(int location)> reinitStats;
-    std::function<void()> lockOutForSomeTime;         // the alerts thread
-    std::function<void()> setupMiscOptions2;          // the preferences' offsets controls
-    // Polling thread, after every fresh rebuild: the data-sharing server and
-    // both current-conditions panels take its sample and link counters.
-    std::function<void(const WeatherSample& sample, const StationLinkCounters& link)> updateCurrentWeather;
-
-    // ---- Values that other subsystems answer for the controller's services.
-    std::function<bool()> nightTime;                  // the webcam's night flag
-    std::function<bool()> nightTimeForVideo;          // too dark for the camera
-    std::function<int()> getWebCamStatus;             // 0 failed, 1 disabled, 2 running
-    std::function<QString()> currentWeatherFact;
-    std::function<double(double rainMM, const QDateTime& start, const QDateTime& end)> updateRainWithEdits;
-    std::function<double(double snow, const QDateTime& start, const QDateTime& end)> updateSnowWithEdits;
-    // The last day with rain (invalid when none) and its rain in user units.
-    std::function<QDateTime(double* amount)> findLastRainDate;
-    // Today's maximum (1), minimum (2) or average (3) of an item of the daily
-    // statistics, in user units; false when there is none yet.
-    std::function<bool(int statsItem, int dataSource, double* value)> todayStatistic;
-    // The statistics of the hour holding a sample index: its highest wind
-    // speed and average direction in user units; false when none.
-    std::function<bool(int64_t index, double& maxWindspeed, double& averageDirection)> hourlyWindStats;
-    // The maximum of one item of the daily statistics of the day holding a
-    // sample index, in user units; false when none.
-    std::function<bool(int64_t index, int item, double* maximum)> getDailyStatsAtIndexConverted;
-    // One STAT$ query, for the synthetic channels' formulas.
-    std::function<FormulaEvaluator::QueryAnswer(const QString& query)> statQuery;
-
-    // ---- Time base targets of other subsystems.
-    std::function<void()> update_dock_icon;
-    std::function<void()> showBuildText;
-    std::function<void()> testFTP;
-    std::function<void()> autoSaveJournal;
-    std::function<void()> animationUpdate;
-    std::function<void()> doWebGenAndUpload;  // may run on the simple web pages thread
-
-    // Targets of port messages and launchers.
-    std::function<void(const QByteArray& picture, int location)> imageryIsReady;
-    std::function<void(const QByteArray& text)> displayStatsString;
-    std::function<void()> statsThreadReady;  // the statistics worker said hello
-    std::function<void(const QByteArray& text)> displayNOAAString;
-    std::function<void()> saveWebcamForCustomWeb;     // when the webcam runs
-    std::function<void()> saveWebcamForWunderground;  // when the webcam runs
-    std::function<void()> launchCCWeb;
-    // The preferences window takes each upload report (main thread; empty
-    // until the window exists).
-    std::function<void(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
-                       double time_sent, double av_time)> updatePrefsWithWundergroundState;
-    std::function<void(qint64 state, quint64 packets_sent, quint64 acks)> updatePrefsWithCWOPState;
-    std::function<void(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
-                       double time_sent, double av_time, const QString& url_string)> updatePrefsWithCustomCGIState;
-    std::function<void()> updateMinMaxAll;
-    std::function<void()> resetMail;
-
-    // What the application plug-in host asks of other subsystems.
-    std::function<void(const QString& path, int kind)> ftpThis;
-    // The journal's HTML of every entry of a location ("" when none); any thread.
-    std::function<QString(int location)> generateJournalHTML;
-    // The preferences window's custom web status: 0 generating, 1 done (main thread).
-    std::function<void(int status)> updateCustomWebStatus;
-    std::function<void()> quitLiveVideo;
-    // The webcam side of the remote webcam fetcher (any thread): whether the
-    // webcam window is shown, and news of each fetch (true: a new
-    // RemoteWebcamImage.tif; false: the file was removed).
-    std::function<bool()> getWebCamVisible;
-    std::function<void(bool written)> remoteWebcamPictureReady;
-    std::function<void(const QString& name, const QImage& image)> addToCommsToolList;
-    std::function<void()> resetMinMaxGauges;          // main thread
-    // The latest daily and monthly report PDFs, for the daily mails ("" when none).
-    std::function<QString()> dailyRecordsAttachmentPath;
-    std::function<QString()> monthlyRecordsAttachmentPath;
-
-
-};
-
 // The one application controller: boots the program in a fixed order, owns
 // every manager, window controller and worker for the life of the process,
 // relays the workers' port messages and runs the quit, sleep and wake.
@@ -314,6 +172,11 @@ class SkyloomController : public QObject
     friend class MenuWindowsAdapter;
     friend class ControllerServicesAdapter;
     friend class RedrawTargetsAdapter;
+    friend class StartUpStepsAdapter;
+    friend class MinuteWorkAdapter;
+    friend class ControllerAnswersAdapter;
+    friend class TimeBaseTargetsAdapter;
+    friend class PortTargetsAdapter;
 public:
     using WorkerFactory = std::function<std::unique_ptr<Worker>(SkyloomController& controller)>;
 
@@ -327,7 +190,22 @@ public:
     // The one controller of the process (the latest made), or null.
     static SkyloomController* instance();
 
-    SkyloomHooks& hooks() { return m_hooks; }
+    // The parts' start-up steps: the controller's own adapter, or a stand-in
+    // set in its place (null puts the own adapter back).
+    StartUpSteps& startUpSteps() { return *m_startUpSteps; }
+    void setStartUpSteps(std::unique_ptr<StartUpSteps> steps);
+    // The parts' work in the sampling cycle and each minute, likewise.
+    MinuteWork& minuteWork() { return *m_minuteWork; }
+    void setMinuteWork(std::unique_ptr<MinuteWork> work);
+    // The values the parts answer for the controller's services, likewise.
+    ControllerAnswers& answers() { return *m_answers; }
+    void setAnswers(std::unique_ptr<ControllerAnswers> answers);
+    // The time base's targets, likewise.
+    TimeBaseTargets& timeBaseTargets() { return *m_timeBaseTargets; }
+    void setTimeBaseTargets(std::unique_ptr<TimeBaseTargets> targets);
+    // The targets of port messages, upload reports and the hosts' requests, likewise.
+    PortTargets& portTargets() { return *m_portTargets; }
+    void setPortTargets(std::unique_ptr<PortTargets> targets);
     // The parts' quit steps: the controller's own adapter, or a stand-in
     // set in its place (null puts the own adapter back).
     QuitSteps& quitSteps() { return *m_quitSteps; }
@@ -399,7 +277,7 @@ Q_SIGNALS:
     // written the sample: the one hand-over of the cycle's reading.
     void sampleTaken(const WeatherSample& sample);
 private:
-    void installFTPHooks();
+    void installFTP();
     std::atomic<bool> m_ftpFail{false};
     std::shared_ptr<PublishingWindows> m_publishingWindows;
 public:
@@ -826,8 +704,9 @@ public:
     qint64 getUptime() const;
 
     // ---- Remote control and data sharing (SkyloomControllerRemote.cpp)
-    // Fills the hooks that start and stop the remote-control server and the
-    // legacy data-sharing server; the program calls it once, before start().
+    // Makes what the remote-control server and the legacy data-sharing
+    // server read; until then start-up starts neither and the sampling tells
+    // the data-sharing server nothing. The program calls it once, before start().
     void installRemoteServers();
     // The remote-control request log behind the status window.
     void logRCPRequest();
@@ -921,7 +800,7 @@ private:
     // Uploads: the worker factories (at start-up, unless set already), and
     // the gate of a replacement worker, which opens when the weather
     // processes run.
-    void installUploadHooks();
+    void installUploadWorkers();
     // A service's hello or alive message; the step of the start-up chain
     // after an upload worker; the health the check keeps of a watched role.
     void handleUploadMessage(const UploadService& service, int msgid, const PortRef& port);
@@ -937,7 +816,6 @@ private:
     void exitImmediately();
     void pause(double seconds);
     void setQuitText(const QString& text);
-    void runHook(const std::function<void()>& hook) { if (hook) hook(); }
     void userLog(const QString& text, bool mayBeSpoken);
     // Start-up helpers.
     void logDrained(const QString& text);
@@ -966,15 +844,19 @@ private:
     bool backupRunning() const { return m_quitSteps->backupRunning(); }
     bool restoreRunning() const { return m_quitSteps->restoreRunning(); }
 
-    SkyloomHooks m_hooks;
+    std::unique_ptr<StartUpSteps> m_startUpSteps;
+    std::unique_ptr<MinuteWork> m_minuteWork;
+    std::unique_ptr<ControllerAnswers> m_answers;
+    std::unique_ptr<TimeBaseTargets> m_timeBaseTargets;
+    std::unique_ptr<PortTargets> m_portTargets;
     std::unique_ptr<QuitSteps> m_quitSteps;
     std::unique_ptr<MenuWindows> m_menuWindows;
     std::unique_ptr<ControllerServices> m_services;
     std::unique_ptr<RedrawTargets> m_redrawTargets;
-    std::unique_ptr<CurrentConditionsHost> m_currentConditions;  // fills in the panels' hooks
-    std::unique_ptr<CustomGaugesHost> m_customGauges;            // the gauges' and floater's hooks
-    std::unique_ptr<CustomTextWindowsHost> m_customTextWindows;  // the custom text windows' hooks
-    std::unique_ptr<CustomGraphsHost> m_customGraphs;            // the custom graphs' manager and hooks
+    std::unique_ptr<CurrentConditionsHost> m_currentConditions;  // the panels and their menu actions
+    std::unique_ptr<CustomGaugesHost> m_customGauges;            // the gauges' manager, menu and floater
+    std::unique_ptr<CustomTextWindowsHost> m_customTextWindows;  // the custom text windows' manager and menu
+    std::unique_ptr<CustomGraphsHost> m_customGraphs;            // the custom graphs' manager and menu
     std::unique_ptr<RCPRequestLog> m_rcpLog;                     // remote-control requests of the last hour
     std::unique_ptr<ControllerRemote> m_remote;                  // what the remote servers read
     std::shared_ptr<ScriptingHost> m_scriptingHost;              // what the scripting keys read
@@ -1047,24 +929,29 @@ private:
     SampleSource* m_sampleSource = nullptr;  // the driver host unless set
 
     // The statistics window, its query sheet and the print dialog.
-    void installStatsWindowHooks();
+    void installStatsWindows();
     std::shared_ptr<StatsWindowsState> m_statsWindows;
 
     // History position and the control panel.
-    void installHistoryHooks();
+    void installHistory();
+    // Start-up, once the interface exists: the graph control, key view and graph scale.
+    void setUpGraphs();
     std::unique_ptr<GraphControl> myGraphControl;
     std::unique_ptr<HistoryAdapters> m_historyAdapters;
     QPointer<SkyloomControlPanel> VControlPanel;
 
     // Built-in graph windows and web pictures.
-    void installGraphHooks();
+    void installGraphs();
     void redrawGraphDisplays();  // the graphs, custom graphs and imagery
     std::unique_ptr<GraphWindows> m_graphWindows;
     std::unique_ptr<WebGraphPictures> m_webGraphPictures;
 
     // Launchers, menus and the tray icon.
     struct MenuState;
-    void installMenuHooks();
+    void installMenus();
+    // Start-up, once the interface exists: the icon renderer, the tray, the
+    // log window's close button.
+    void setUpDock();
     void buildMainMenuBar();
     void stopWatchingMenuKeys();
     void showIconPicture(const QImage& picture);
@@ -1084,7 +971,7 @@ private:
     QString nowAsString;
 
     // Custom web pages.
-    void installWebPagesHooks();
+    void installWebPages();
 
 public:
     // Statistics queries (STAT$ tags) and the weather journal.
@@ -1094,7 +981,7 @@ public:
     JournalWindow* journalWindow() const { return m_journalWindow.get(); }
 
 private:
-    void installQueriesHooks();
+    void installQueries();
     std::shared_ptr<const StatQueryService> m_statQueries;
     std::shared_ptr<Journal> journalNow() const;  // any thread
     mutable QMutex m_journalLock;                 // m_journal, read by the page and remote threads
@@ -1102,15 +989,15 @@ private:
     std::shared_ptr<JournalWindow> m_journalWindow;
 
     // Custom alerts: the rules, the rule engine, the alerts thread's factory.
-    void installAlertsHooks();
+    void installAlerts();
     std::shared_ptr<AlertsState> m_alerts;
     // CSV export, the daily export and the data browser
     // (SkyloomControllerDataTools.cpp).
-    void installDataToolsHooks();
+    void installDataTools();
     std::shared_ptr<DataToolsState> m_dataTools;
 
     // Climate reports (the window goes before the manager).
-    void installNOAAHooks();
+    void installNOAA();
     // Ends the climate report worker and a running Save All (before the statistics go).
     void shutDownNOAA();
     std::unique_ptr<NOAAHostAdapter> m_noaaHost;  // outlives the manager
@@ -1118,7 +1005,6 @@ private:
     std::shared_ptr<NOAAWindow> m_noaaWindow;
 
     // The preferences window, made at start-up (or when first shown).
-    void installPrefsHooks();
     void launchPrefs();
 public:
     MyPrefsController* prefsController() const { return m_prefs.get(); }
@@ -1129,7 +1015,6 @@ private:
     std::unique_ptr<PrefsHostAdapter> m_prefsHost;  // outlives m_prefs
     std::unique_ptr<MyPrefsController> m_prefs;
     // The status window, made on first showing (SkyloomControllerStatus.cpp).
-    void installStatusHooks();
 public:
     void showStatus();
     Status* statusWindow() const { return m_status.get(); }
@@ -1149,7 +1034,7 @@ public:
     WeatherFacts* getWeatherFactsController() const { return m_weatherFacts.get(); }
 
 private:
-    void installBackupHooks();
+    void installBackup();
     // The facts editor; it writes the default list into the data folder, so
     // on a first launch it waits until the store has made that folder.
     void makeWeatherFactsEditor();
@@ -1172,12 +1057,12 @@ public:
     void forceRemoteWebcamUpdate();
 
 private:
-    void installImageryHooks();
+    void installImagery();
     std::shared_ptr<ImageryHost> m_imagery;
 
     // ---- Webcam and time-lapse movies (SkyloomControllerWebcam.cpp)
 public:
-    // getWebCamStatus() reads m_webCamStatus through the hook of that name.
+    // getWebCamStatus() reads m_webCamStatus through answers().getWebCamStatus().
     void setWebCamStatus(int status) { m_webCamStatus = status; }
     SkyloomVideoController* getVideoController() const { return liveVideoController.get(); }
     WebcamWindow* webcamWindow() const { return m_webcamWindow.get(); }
@@ -1201,7 +1086,7 @@ private:
     friend class WebcamStartupAdapter;
     friend class WebcamHostAdapter;
     friend class MovieHostAdapter;
-    void installWebcamHooks();
+    void installWebcam();
     void makeDailyMovieController();
     std::shared_ptr<DailyMovieController> m_dailyMovie;
     std::shared_ptr<SkyloomVideoController> liveVideoController;

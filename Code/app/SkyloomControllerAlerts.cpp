@@ -3,8 +3,10 @@
 // notification, the item opener and the mail service, and the alerts thread.
 #include "app/SkyloomController.h"
 #include "app/ControllerServicesAdapter.h"
+#include "app/MinuteWorkAdapter.h"
 #include "app/QuitStepsAdapter.h"
 #include "app/RedrawTargetsAdapter.h"
+#include "app/StartUpStepsAdapter.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -400,8 +402,6 @@ void installSpeech(SkyloomController& c, const std::shared_ptr<AlertsState>& sha
     SpeechManager::register_controller(std::make_shared<SpeechHostAdapter>(c, shared));
     LogManager::sharedInstance().setSpeaker(
         [weak = std::weak_ptr<AlertsState>(shared)](const QString& text) { sayThrough(weak, text); });
-    if (!c.hooks().speak_weather)
-        c.hooks().speak_weather = [](int location) { SpeechManager::sharedInstance().speak_weather(location); };
 }
 
 } // namespace
@@ -416,53 +416,58 @@ customAlert* SkyloomController::getCustomAlerts(int location) const
     return location == 0 && m_alerts ? m_alerts->engine.get() : nullptr;
 }
 
-void SkyloomController::installAlertsHooks()
+void SkyloomController::installAlerts()
 {
     m_alerts = std::make_shared<AlertsState>(*this);
-    SkyloomHooks& h = m_hooks;
     AlertsState* state = m_alerts.get();
 
     state->live = std::make_unique<ChannelLiveData>(state->liveSource);
-
-    h.makeAlertObjects = [state, previous = h.makeAlertObjects] {
-        if (previous)
-            previous();
-        if (state->engine)
-            return;
-        state->ice = std::make_unique<iceAlert>(0, state->services);
-        state->rain = std::make_unique<rainAlert>(0, state->services);
-        state->clearSky = std::make_unique<clearSkyAlert>(0, state->services);
-        state->rainBucket = std::make_unique<rainBucketAlert>(state->services);
-        state->engine = std::make_unique<customAlert>(0, state->alertHost);
-        state->engine->setLiveData(state->live.get());
-        if (state->rules)
-            state->engine->setRulesController(state->rules.get());
-    };
-    h.launchRules = [this, state, previous = h.launchRules] {
-        if (previous)
-            previous();
-        if (state->rules)
-            return;
-        state->rules = std::make_unique<SkyloomRulesController>(state->rulesHost);
-        if (state->engine)
-            state->engine->setRulesController(state->rules.get());
-        state->rules->initWithController();
-        state->published.store(state->rules.get());
-        if (m_prefs)
-            m_prefs->bindToRulesBrowser();
-    };
     installSpeech(*this, m_alerts);
-
-    if (!h.lockOutForSomeTime)
-        h.lockOutForSomeTime = [this] {
-            if (auto* alerts = qobject_cast<AlertsThread*>(worker(WorkerRole::Alerts)))
-                alerts->lockOutForSomeTime();
-        };
 
     if (!hasWorkerFactory(WorkerRole::Alerts))
         registerWorker(WorkerRole::Alerts, [state](SkyloomController& c) -> std::unique_ptr<Worker> {
             return std::make_unique<AlertsThread>(std::make_unique<AlertsHostAdapter>(c, *state));
         });
+}
+
+void StartUpStepsAdapter::makeAlertObjects()
+{
+    AlertsState* state = m_c.m_alerts.get();
+    if (state->engine)
+        return;
+    state->ice = std::make_unique<iceAlert>(0, state->services);
+    state->rain = std::make_unique<rainAlert>(0, state->services);
+    state->clearSky = std::make_unique<clearSkyAlert>(0, state->services);
+    state->rainBucket = std::make_unique<rainBucketAlert>(state->services);
+    state->engine = std::make_unique<customAlert>(0, state->alertHost);
+    state->engine->setLiveData(state->live.get());
+    if (state->rules)
+        state->engine->setRulesController(state->rules.get());
+}
+
+void StartUpStepsAdapter::launchRules()
+{
+    AlertsState* state = m_c.m_alerts.get();
+    if (state->rules)
+        return;
+    state->rules = std::make_unique<SkyloomRulesController>(state->rulesHost);
+    if (state->engine)
+        state->engine->setRulesController(state->rules.get());
+    state->rules->initWithController();
+    state->published.store(state->rules.get());
+    if (m_c.m_prefs)
+        m_c.m_prefs->bindToRulesBrowser();
+}
+
+void MinuteWorkAdapter::speak_weather(int location)
+{
+    SpeechManager::sharedInstance().speak_weather(location);
+}
+
+void MinuteWorkAdapter::lockOutForSomeTime()
+{
+    if (auto* alerts = qobject_cast<AlertsThread*>(m_c.worker(WorkerRole::Alerts)))
+        alerts->lockOutForSomeTime();
 }
 
 void QuitStepsAdapter::shutDownRules()

@@ -1,8 +1,11 @@
 // The controller's side of backup and restore, the weather facts and the
-// maintenance sheet: the backup worker's factory and hooks, the windows, the
+// maintenance sheet: the backup worker's factory and start-up steps, the windows, the
 // fact picker behind the WEATHERFACT$ tag.
 #include "app/SkyloomController.h"
 #include "app/SkyloomControllerPrivate.h"
+#include "app/ControllerAnswersAdapter.h"
+#include "app/MinuteWorkAdapter.h"
+#include "app/StartUpStepsAdapter.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -156,35 +159,38 @@ void SkyloomController::showMaintenanceDetails(QWidget* parent)
     m_maintenancePane->showDetails(parent);
 }
 
-void SkyloomController::installBackupHooks()
+void SkyloomController::installBackup()
 {
-    SkyloomHooks& h = m_hooks;
     registerWorker(WorkerRole::Backup, [this](SkyloomController&) -> std::unique_ptr<Worker> {
         auto worker = std::make_unique<BackupThread>(std::make_unique<BackupHostAdapter>(*this));
         if (m_backupWindow)
             m_backupWindow->connectThread(worker.get());
         return worker;
     });
+}
 
-    h.launchWeatherFacts = [this] {
-        if (!m_weatherFacts)
-            m_weatherFacts = std::make_shared<WeatherFacts>();
-        // The store tells a first launch by the data folder it has to make.
-        if (QFileInfo::exists(Paths::dataFolder()))
-            makeWeatherFactsEditor();
-    };
-    h.getJournal = [this, previous = h.getJournal] {
-        if (previous)
-            previous();
-        makeWeatherFactsEditor();  // the store exists now
-    };
-    h.currentWeatherFact = [this] { return m_weatherFacts ? m_weatherFacts->currentWeatherFact() : QString(); };
-    h.generateNewFact = [this] {
-        if (m_weatherFacts)
-            m_weatherFacts->generateNewFact();
-    };
-    h.launchMaintenanceDetails = [this] {
-        if (!m_maintenancePane)
-            m_maintenancePane = std::make_shared<PeriodicMaintenancePane>();
-    };
+void StartUpStepsAdapter::launchWeatherFacts()
+{
+    if (!m_c.m_weatherFacts)
+        m_c.m_weatherFacts = std::make_shared<WeatherFacts>();
+    // The store tells a first launch by the data folder it has to make.
+    if (QFileInfo::exists(Paths::dataFolder()))
+        m_c.makeWeatherFactsEditor();
+}
+
+QString ControllerAnswersAdapter::currentWeatherFact()
+{
+    return m_c.m_weatherFacts ? m_c.m_weatherFacts->currentWeatherFact() : QString();
+}
+
+void MinuteWorkAdapter::generateNewFact()
+{
+    if (m_c.m_weatherFacts)
+        m_c.m_weatherFacts->generateNewFact();
+}
+
+void StartUpStepsAdapter::launchMaintenanceDetails()
+{
+    if (!m_c.m_maintenancePane)
+        m_c.m_maintenancePane = std::make_shared<PeriodicMaintenancePane>();
 }

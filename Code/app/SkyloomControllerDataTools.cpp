@@ -6,6 +6,8 @@
 
 #include "app/FrameKeeper.h"
 #include "app/MenuWindowsAdapter.h"
+#include "app/MinuteWorkAdapter.h"
+#include "app/StartUpStepsAdapter.h"
 
 #include "datatools/DataExport.h"
 #include "datatools/DataViewer.h"
@@ -34,11 +36,7 @@ public:
     void stopAll(bool log) override { m_c.stopAll(log); }
     void runAll(bool log) override { m_c.runAll(log); }
     void updateStats() override { m_c.updateStats(); }
-    void statsThreadUpdate() override
-    {
-        if (m_c.hooks().updateStatsCache)
-            m_c.hooks().updateStatsCache();
-    }
+    void statsThreadUpdate() override { m_c.minuteWork().updateStatsCache(); }
     void forceRedraw(bool stats, bool gauges) override { m_c.force_redraw(stats, gauges); }
     qint64 hardwareCode() override
     {
@@ -98,32 +96,40 @@ void MenuWindowsAdapter::showDataExport()
 void MenuWindowsAdapter::showDataViewer()
 {
     DataToolsState* state = m_c.m_dataTools.get();
-    m_c.runHook(m_c.m_hooks.launchDataViewer);
+    m_c.m_startUpSteps->launchDataViewer();
     state->viewer->show();
     state->viewer->forceUpdate();
     state->viewer->raise();
     state->viewer->activateWindow();
 }
 
-void SkyloomController::installDataToolsHooks()
+void SkyloomController::installDataTools()
 {
     m_dataTools = std::make_shared<DataToolsState>(*this);
-    DataToolsState* state = m_dataTools.get();
-    SkyloomHooks& h = m_hooks;
+}
 
-    h.manageScheduledExport = [state] { state->host.manageScheduledExport(); };
-    h.launchDataViewer = [this, state] {
-        if (!state->viewer) {
-            state->viewer = std::make_unique<DataViewer>(state->host);
-            frameKeeper().keep(state->viewer.get(), QStringLiteral("DataBrowserFrame"));
-        }
-    };
-    h.enableDataBrowser = [state](bool enable) {
-        if (state->viewer)
-            enable ? state->viewer->enable() : state->viewer->disable();
-    };
-    h.forceDataEditorRedraw = [state] {
-        if (state->viewer)
-            state->viewer->forceUpdate();
-    };
+void MinuteWorkAdapter::manageScheduledExport()
+{
+    m_c.m_dataTools->host.manageScheduledExport();
+}
+
+void StartUpStepsAdapter::launchDataViewer()
+{
+    DataToolsState* state = m_c.m_dataTools.get();
+    if (!state->viewer) {
+        state->viewer = std::make_unique<DataViewer>(state->host);
+        m_c.frameKeeper().keep(state->viewer.get(), QStringLiteral("DataBrowserFrame"));
+    }
+}
+
+void StartUpStepsAdapter::enableDataBrowser(bool enable)
+{
+    if (DataToolsState* state = m_c.m_dataTools.get(); state->viewer)
+        enable ? state->viewer->enable() : state->viewer->disable();
+}
+
+void MinuteWorkAdapter::forceDataEditorRedraw()
+{
+    if (DataToolsState* state = m_c.m_dataTools.get(); state->viewer)
+        state->viewer->forceUpdate();
 }

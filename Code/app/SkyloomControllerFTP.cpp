@@ -4,6 +4,9 @@
 #include "app/SkyloomController.h"
 
 #include "app/SkyloomControllerPrivate.h"
+#include "app/PortTargetsAdapter.h"
+#include "app/StartUpStepsAdapter.h"
+#include "app/TimeBaseTargetsAdapter.h"
 #include "platform/WorkerThread.h"
 #include "prefs/MyPrefsController.h"
 #include "publishing/AuxCustomWebController.h"
@@ -107,35 +110,43 @@ SkyloomController::WorkerFactory ftpWorker(int which)
 
 } // namespace
 
-void SkyloomController::installFTPHooks()
+void SkyloomController::installFTP()
 {
     m_publishingWindows = std::make_shared<PublishingWindows>();
     registerWorker(WorkerRole::FTP1, ftpWorker(0));
     registerWorker(WorkerRole::FTP2, ftpWorker(1));
-    m_hooks.ftpThis = [this](const QString& path, int kind) { ftpThis(path, kind); };
-    m_hooks.showFTPDetails = [this](bool customWeb, QWidget* parent) {
-        getFTPDetailsController()->showDetails(parent, customWeb);
-    };
-
-    // The simple web site: the generator gets what the pages need, its
-    // worker runs the periodic check.
-    m_hooks.setUpSimpleWebGen = [this, previous = m_hooks.setUpSimpleWebGen] {
-        if (previous)
-            previous();
-        SimpleWebGen::sharedInstance().setHost(makeWebPagesHost());
-    };
+    // The simple web site's worker runs the periodic check.
     registerWorker(WorkerRole::SimpleWebPages, [](SkyloomController& c) -> std::unique_ptr<Worker> {
         return std::make_unique<SimpleWebPagesThread>(SimpleWebGen::sharedInstance(), c.makeWebPagesHost());
     });
-    m_hooks.doWebGenAndUpload = [] { SimpleWebGen::sharedInstance().doWebGenAndUpload(); };
+}
 
-    m_hooks.launchAuxCustomWebController = [this, previous = m_hooks.launchAuxCustomWebController] {
-        if (previous)
-            previous();
-        auto aux = std::make_unique<AuxCustomWebController>(std::make_unique<AuxFileQueueAdapter>(*this));
-        aux->start();
-        m_publishingWindows->aux = std::move(aux);
-    };
+void PortTargetsAdapter::ftpThis(const QString& path, int kind)
+{
+    m_c.ftpThis(path, kind);
+}
+
+void StartUpStepsAdapter::showFTPDetails(bool customWeb, QWidget* parent)
+{
+    m_c.getFTPDetailsController()->showDetails(parent, customWeb);
+}
+
+// The simple web site's generator gets what the pages need.
+void StartUpStepsAdapter::setUpSimpleWebGen()
+{
+    SimpleWebGen::sharedInstance().setHost(m_c.makeWebPagesHost());
+}
+
+void TimeBaseTargetsAdapter::doWebGenAndUpload()
+{
+    SimpleWebGen::sharedInstance().doWebGenAndUpload();
+}
+
+void StartUpStepsAdapter::launchAuxCustomWebController()
+{
+    auto aux = std::make_unique<AuxCustomWebController>(std::make_unique<AuxFileQueueAdapter>(m_c));
+    aux->start();
+    m_c.m_publishingWindows->aux = std::move(aux);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // smoothing sliders of the preferences.
 #include "app/HistoryAdapters.h"
 #include "app/SkyloomController.h"
+#include "app/StartUpStepsAdapter.h"
 #include "prefs/MyPrefsController.h"
 
 #include "history/BasicGraph.h"
@@ -19,19 +20,14 @@
 
 #include <algorithm>
 
-void SkyloomController::installGraphHooks()
+void SkyloomController::installGraphs()
 {
     m_webGraphPictures = std::make_unique<WebGraphPictures>(m_historyAdapters->graphViews);
+}
 
-    SkyloomHooks& h = m_hooks;
-    if (!h.checkIfNeedSaveDefaultWindowSet)
-        h.checkIfNeedSaveDefaultWindowSet = [this] { checkIfNeedSaveDefaultWindowSet(); };
-    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
-        if (const int order = GraphWindows::orderOfOpenKey(key))
-            showGraphWindow(order);
-        else if (previous)
-            previous(key);
-    };
+void StartUpStepsAdapter::checkIfNeedSaveDefaultWindowSet()
+{
+    m_c.checkIfNeedSaveDefaultWindowSet();
 }
 
 GraphWindows& SkyloomController::graphWindows()
@@ -62,7 +58,7 @@ bool SkyloomController::windowShouldClose(QWidget* window)
         return true;
     }
     if (window && window->objectName() == QLatin1String("CCWin")) {
-        runHook(m_hooks.hideCC);
+        m_startUpSteps->hideCC();
         return false;
     }
     return true;

@@ -6,6 +6,9 @@
 
 #include "app/FrameKeeper.h"
 #include "app/HistoryAdapters.h"
+#include "app/MinuteWorkAdapter.h"
+#include "app/StartUpStepsAdapter.h"
+#include "app/TimeBaseTargetsAdapter.h"
 
 #include <QDateTimeEdit>
 
@@ -34,43 +37,55 @@ namespace {
 const char* const kControlPanelFrame = "SkyloomTodayWindow21";
 } // namespace
 
-void SkyloomController::installHistoryHooks()
+void SkyloomController::installHistory()
 {
     myGraphControl = std::make_unique<GraphControl>();
     m_historyAdapters = std::make_unique<HistoryAdapters>(*this);
-    SkyloomHooks& h = m_hooks;
-    if (!h.launchVControlPanel)
-        h.launchVControlPanel = [this] { launchVControlPanel(); };
-    if (!h.updateDateOfLastSample)
-        h.updateDateOfLastSample = [this] { updateDateOfLastSample(); };
-    if (!h.setStatusBarText)
-        h.setStatusBarText = [this](const QString& text, qint64 seconds) { setStatusBarText(text, seconds); };
-    if (!h.showBuildText)
-        h.showBuildText = [this] {
-            setStatusBarText(Strings::format(QStringLiteral("V%.2f  Build %i %@ %@"), kVersion,
-                                             SettingsRegistry::kBuildNumber, QStringLiteral(__TIME__),
-                                             QStringLiteral(__DATE__)),
-                             5000);
-        };
-    h.lookupProgress = [this, previous = h.lookupProgress](bool running) {
-        if (previous)
-            previous(running);
-        if (VControlPanel)
-            VControlPanel->setFetching(running);
-    };
-    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
-        if (key == QLatin1String("controllerWinOpen"))
-            showVControlPanel();
-        else if (previous)
-            previous(key);
-    };
-    h.setUpGraphsAndDock = [this, previous = h.setUpGraphsAndDock] {
-        myGraphControl->set_controller(&m_historyAdapters->graphControl);
-        KeyView::register_controller(&m_historyAdapters->keyView);
-        set_graph_scale();
-        if (previous)
-            previous();
-    };
+}
+
+// The graph control and the key view follow the history cursor.
+void SkyloomController::setUpGraphs()
+{
+    myGraphControl->set_controller(&m_historyAdapters->graphControl);
+    KeyView::register_controller(&m_historyAdapters->keyView);
+    set_graph_scale();
+}
+
+void StartUpStepsAdapter::setUpGraphsAndDock()
+{
+    m_c.setUpGraphs();
+    m_c.setUpDock();
+}
+
+// The menu bar comes with the control panel window.
+void StartUpStepsAdapter::launchVControlPanel()
+{
+    m_c.launchVControlPanel();
+    m_c.buildMainMenuBar();
+}
+
+void StartUpStepsAdapter::updateDateOfLastSample()
+{
+    m_c.updateDateOfLastSample();
+}
+
+void MinuteWorkAdapter::setStatusBarText(const QString& text, qint64 seconds)
+{
+    m_c.setStatusBarText(text, seconds);
+}
+
+void TimeBaseTargetsAdapter::showBuildText()
+{
+    m_c.setStatusBarText(Strings::format(QStringLiteral("V%.2f  Build %i %@ %@"), SkyloomController::kVersion,
+                                         SettingsRegistry::kBuildNumber, QStringLiteral(__TIME__),
+                                         QStringLiteral(__DATE__)),
+                         5000);
+}
+
+void MinuteWorkAdapter::lookupProgress(bool running)
+{
+    if (m_c.VControlPanel)
+        m_c.VControlPanel->setFetching(running);
 }
 
 qint64 SkyloomController::getScrollIndex() const

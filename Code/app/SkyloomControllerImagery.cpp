@@ -3,6 +3,9 @@
 // remote webcam fetcher.
 #include "app/SkyloomController.h"
 #include "app/SkyloomControllerPrivate.h"
+#include "app/PortTargetsAdapter.h"
+#include "app/StartUpStepsAdapter.h"
+#include "app/TimeBaseTargetsAdapter.h"
 
 #include <array>
 
@@ -71,12 +74,8 @@ class RemoteWebcamAdapter final : public RemoteWebcamHost
 {
 public:
     explicit RemoteWebcamAdapter(SkyloomController& c) : m_c(c) {}
-    bool getWebCamVisible() override { return m_c.hooks().getWebCamVisible && m_c.hooks().getWebCamVisible(); }
-    void pictureReady(bool written) override
-    {
-        if (m_c.hooks().remoteWebcamPictureReady)
-            m_c.hooks().remoteWebcamPictureReady(written);
-    }
+    bool getWebCamVisible() override { return m_c.answers().getWebCamVisible(); }
+    void pictureReady(bool written) override { m_c.portTargets().remoteWebcamPictureReady(written); }
 
 private:
     SkyloomController& m_c;
@@ -150,7 +149,7 @@ void SkyloomController::forceRemoteWebcamUpdate()
         fetcher->forceUpdate();
 }
 
-void SkyloomController::installImageryHooks()
+void SkyloomController::installImagery()
 {
     m_imagery = std::make_shared<ImageryHost>(*this);
 
@@ -161,31 +160,31 @@ void SkyloomController::installImageryHooks()
     registerWorker(WorkerRole::RemoteWebcam, [this](SkyloomController&) -> std::unique_ptr<Worker> {
         return std::make_unique<SkyloomVideoRemoteFetcherThread>(std::make_unique<RemoteWebcamAdapter>(*this));
     });
+}
 
-    SkyloomHooks& h = m_hooks;
-    h.makeImageryStores = [this, previous = h.makeImageryStores] {
-        if (previous)
-            previous();
-        SkyloomDataManager* store = get_SLdatamanager(0);
-        const QString folder = store ? store->getCorePath() : Paths::locationFolder();
-        for (int location = 0; location < 3; ++location) {
-            auto manager = std::make_unique<ImageryDataManager>(location, folder);
-            manager->setIndexListener(&m_imagery->adapter);
-            m_imagery->managers[size_t(location)] = std::move(manager);
-        }
-    };
-    h.initImageryTimers = [this] { m_imagery->imagery.initImageryTimers(); };
-    h.imageryIsReady = [this](const QByteArray& data, int location) {
-        m_imagery->imagery.imageryIsReady(data, location);
-    };
-    h.animationUpdate = [this] {
-        if (SkyloomImageViewer* viewer = getImageViewer())
-            viewer->animationUpdate();
-    };
-    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
-        if (key == QLatin1String("ImageViewerWinOpen"))
-            showImageViewer();
-        else if (previous)
-            previous(key);
-    };
+void StartUpStepsAdapter::makeImageryStores()
+{
+    SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+    const QString folder = store ? store->getCorePath() : Paths::locationFolder();
+    for (int location = 0; location < 3; ++location) {
+        auto manager = std::make_unique<ImageryDataManager>(location, folder);
+        manager->setIndexListener(&m_c.m_imagery->adapter);
+        m_c.m_imagery->managers[size_t(location)] = std::move(manager);
+    }
+}
+
+void StartUpStepsAdapter::initImageryTimers()
+{
+    m_c.m_imagery->imagery.initImageryTimers();
+}
+
+void PortTargetsAdapter::imageryIsReady(const QByteArray& data, int location)
+{
+    m_c.m_imagery->imagery.imageryIsReady(data, location);
+}
+
+void TimeBaseTargetsAdapter::animationUpdate()
+{
+    if (SkyloomImageViewer* viewer = m_c.getImageViewer())
+        viewer->animationUpdate();
 }

@@ -4,6 +4,8 @@
 // and the live icon in the tray and on every window.
 #include "app/SkyloomController.h"
 #include "publishing/webDirectoryDialog.h"
+#include "app/MinuteWorkAdapter.h"
+#include "app/TimeBaseTargetsAdapter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -210,34 +212,31 @@ void SkyloomController::stopWatchingMenuKeys()
 }
 
 // ---------------------------------------------------------------------------
-// Hooks
+// The menus' state, the Dock icon and the manual
 
-void SkyloomController::installMenuHooks()
+void SkyloomController::installMenus()
 {
     m_menus = new MenuState(*this);
-    SkyloomHooks& h = m_hooks;
-    if (!h.update_dock_icon)
-        h.update_dock_icon = [] { Aux_UI::sharedInstance().set_dock_icon(); };
-    if (!h.displayManual)
-        h.displayManual = [this] { displayManual(); };
-    // The menu bar comes with the control panel window.
-    h.launchVControlPanel = [this, previous = h.launchVControlPanel] {
-        if (previous)
-            previous();
-        buildMainMenuBar();
-    };
-    // Once the interface exists: the icon renderer, the tray, the log
-    // window's close button.
-    h.setUpGraphsAndDock = [this, previous = h.setUpGraphsAndDock] {
-        if (previous)
-            previous();
-        Aux_UI::register_controller(m_menus);
-        showIconPicture(QImage());
-        if (m_logWindow && !m_menus->logWatched) {
-            m_logWindow->installEventFilter(m_menus);
-            m_menus->logWatched = true;
-        }
-    };
+}
+
+void SkyloomController::setUpDock()
+{
+    Aux_UI::register_controller(m_menus);
+    showIconPicture(QImage());
+    if (m_logWindow && !m_menus->logWatched) {
+        m_logWindow->installEventFilter(m_menus);
+        m_menus->logWatched = true;
+    }
+}
+
+void TimeBaseTargetsAdapter::update_dock_icon()
+{
+    Aux_UI::sharedInstance().set_dock_icon();
+}
+
+void MinuteWorkAdapter::displayManual()
+{
+    m_c.displayManual();
 }
 
 // ---------------------------------------------------------------------------

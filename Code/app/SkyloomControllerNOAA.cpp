@@ -1,10 +1,12 @@
 // The controller's climate reports: the manager and its window, the worker
-// that builds the reports and rewrites the report files, and the hooks that
+// that builds the reports and rewrites the report files, and the calls that
 // rebuild and rewrite them after each sample.
 #include "app/SkyloomController.h"
 
 #include "app/FrameKeeper.h"
 #include "app/NOAAHostAdapter.h"
+#include "app/PortTargetsAdapter.h"
+#include "app/StartUpStepsAdapter.h"
 
 #include "platform/ThreadMessageId.h"
 #include "platform/Settings.h"
@@ -49,28 +51,25 @@ void SkyloomController::showNOAAWindow()
     m_noaaWindow->doStats();
 }
 
-void SkyloomController::installNOAAHooks()
+void SkyloomController::installNOAA()
 {
-    SkyloomHooks& h = m_hooks;
-    if (!h.launchNOAA)
-        h.launchNOAA = [this] { getNOAAManager(); };
-    if (!h.displayNOAAString)
-        h.displayNOAAString = [this](const QByteArray& text) {
-            if (m_noaaWindow)
-                m_noaaWindow->displayResultString(text);
-        };
-    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
-        if (key == QLatin1String("NOAAWinOpen"))
-            showNOAAWindow();
-        else if (previous)
-            previous(key);
-    };
     registerWorker(WorkerRole::NOAACalc, [this](SkyloomController&) -> std::unique_ptr<Worker> {
         getNOAAManager();
         auto worker = std::make_unique<NOAACalcThread>();
         worker->setup(m_noaa);
         return worker;
     });
+}
+
+void StartUpStepsAdapter::launchNOAA()
+{
+    m_c.getNOAAManager();
+}
+
+void PortTargetsAdapter::displayNOAAString(const QByteArray& text)
+{
+    if (m_c.m_noaaWindow)
+        m_c.m_noaaWindow->displayResultString(text);
 }
 
 void SkyloomController::shutDownNOAA()

@@ -2,29 +2,36 @@
 // stage, shown from the menu, and the reach of the FTP passwords.
 #include "app/SkyloomController.h"
 
+#include "app/PortTargetsAdapter.h"
 #include "app/PrefsHostAdapter.h"
+#include "app/StartUpStepsAdapter.h"
 #include "prefs/MyPrefsController.h"
 
 #include <QSignalBlocker>
 #include <QSlider>
 
-void SkyloomController::installPrefsHooks()
+void StartUpStepsAdapter::launchPrefs()
 {
-    SkyloomHooks& h = m_hooks;
-    h.launchPrefs = [this] { launchPrefs(); };
-    // At the end of start-up both passwords are read once and discarded.
-    h.getFTPPasswordStrings = [] {
-        MyPrefsController::getFTPPasswordString();
-        MyPrefsController::CustomWebGetFTPPasswordString();
-    };
-    h.updateCustomWebStatus = [this](int status) {
-        if (m_prefs)
-            m_prefs->updateWithCustomWebStatus(status);
-    };
-    h.addToCommsToolList = [this](const QString& name, const QImage& image) {
-        launchPrefs();
-        m_prefs->addToCommsToolList(name, image);
-    };
+    m_c.launchPrefs();
+}
+
+// At the end of start-up both passwords are read once and discarded.
+void StartUpStepsAdapter::getFTPPasswordStrings()
+{
+    MyPrefsController::getFTPPasswordString();
+    MyPrefsController::CustomWebGetFTPPasswordString();
+}
+
+void PortTargetsAdapter::updateCustomWebStatus(int status)
+{
+    if (m_c.m_prefs)
+        m_c.m_prefs->updateWithCustomWebStatus(status);
+}
+
+void PortTargetsAdapter::addToCommsToolList(const QString& name, const QImage& image)
+{
+    m_c.launchPrefs();
+    m_c.m_prefs->addToCommsToolList(name, image);
 }
 
 void SkyloomController::launchPrefs()

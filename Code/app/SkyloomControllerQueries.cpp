@@ -4,6 +4,9 @@
 #include "app/SkyloomController.h"
 
 #include "app/SkyloomControllerPrivate.h"
+#include "app/ControllerAnswersAdapter.h"
+#include "app/StartUpStepsAdapter.h"
+#include "app/TimeBaseTargetsAdapter.h"
 #include "app/StatsService.h"
 #include "app/TimeBaseManager.h"
 #include "app/WebPagesHostAdapter.h"
@@ -27,23 +30,29 @@ private:
 
 } // namespace
 
-void SkyloomController::installQueriesHooks()
+void SkyloomController::installQueries()
 {
     // Made here, on the main thread, before any thread can ask.
     statQueries();
-    m_hooks.getJournal = [this, previous = m_hooks.getJournal] {
-        if (previous)
-            previous();
-        getJournal();
-    };
-    m_hooks.generateJournalHTML = [this](int location) {
-        const std::shared_ptr<Journal> j = journalNow();
-        return j ? j->generateHTMLForLocation(location) : QString();
-    };
-    m_hooks.autoSaveJournal = [this] {
-        if (const std::shared_ptr<Journal> j = journalNow())
-            j->save();
-    };
+}
+
+// The store exists now: the facts editor, then the journal.
+void StartUpStepsAdapter::getJournal()
+{
+    m_c.makeWeatherFactsEditor();
+    m_c.getJournal();
+}
+
+QString ControllerAnswersAdapter::generateJournalHTML(int location)
+{
+    const std::shared_ptr<Journal> j = m_c.journalNow();
+    return j ? j->generateHTMLForLocation(location) : QString();
+}
+
+void TimeBaseTargetsAdapter::autoSaveJournal()
+{
+    if (const std::shared_ptr<Journal> j = m_c.journalNow())
+        j->save();
 }
 
 std::shared_ptr<const StatQueryService> SkyloomController::statQueries()

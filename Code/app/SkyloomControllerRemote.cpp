@@ -12,7 +12,10 @@
 #include "app/ControllerRemote.h"
 
 #include "alerts/SkyloomRulesController.h"
+#include "app/CurrentConditionsHost.h"
 #include "app/CustomTextWindowsHost.h"
+#include "app/MinuteWorkAdapter.h"
+#include "app/StartUpStepsAdapter.h"
 #include "app/ScriptingHostAdapter.h"
 #include "app/SkyloomController.h"
 #include "customgraphs/CustomGraphManager.h"
@@ -327,7 +330,7 @@ std::optional<QString> ControllerRemote::statQueryResult(const QString& query)
 int SkyloomController::getWebCamStatus() const
 {
     // Until the webcam room answers, there is no camera: disabled.
-    return m_hooks.getWebCamStatus ? m_hooks.getWebCamStatus() : 1;
+    return m_answers->getWebCamStatus();
 }
 
 void SkyloomController::logRCPRequest()
@@ -402,36 +405,49 @@ void SkyloomController::installRemoteServers()
     m_scriptingHost = std::make_shared<ScriptingHostAdapter>(*this);
     m_scripting = std::make_unique<ScriptingKeys>(*m_scriptingHost);
     m_scripting->registerOn(QDBusConnection::sessionBus());
-    m_hooks.startRemoteControlServer = [this] {
-        if (m_rcpServer)
-            return;
-        RemoteProcessors processors;
-        processors.discovery = &DiscoveryProcessor::sharedInstance();
-        processors.webtag = &CustomWebTagProcessor::sharedInstance();
-        processors.data = &DataProcessor::sharedInstance();
-        processors.image = &ImageProcessor::sharedInstance();
-        m_rcpServer = std::make_unique<RemoteControlServer>(BonjourSharingController::sharedInstance(),
+}
+
+// The servers and the data sharing exist once installRemoteServers() ran.
+void StartUpStepsAdapter::startRemoteControlServer()
+{
+    if (!m_c.m_remote || m_c.m_rcpServer)
+        return;
+    RemoteProcessors processors;
+    processors.discovery = &DiscoveryProcessor::sharedInstance();
+    processors.webtag = &CustomWebTagProcessor::sharedInstance();
+    processors.data = &DataProcessor::sharedInstance();
+    processors.image = &ImageProcessor::sharedInstance();
+    m_c.m_rcpServer = std::make_unique<RemoteControlServer>(BonjourSharingController::sharedInstance(),
                                                             Paths::resource(QStringLiteral("Web")), processors);
-        QString error;
-        if (!m_rcpServer->start(QHostAddress::Any, RemoteControlServer::kPort, &error))
-            SL_DIAG(QStringLiteral("Error starting RCP Server: %1").arg(error));
-    };
-    m_hooks.startDataSharing = [this] {
-        BonjourSharingController& sharing = BonjourSharingController::sharedInstance();
-        sharing.setController(m_remote.get());
-        sharing.Init();
-    };
-    m_hooks.updateCurrentMinMax = [](const MinMaxRecord& today) {
+    QString error;
+    if (!m_c.m_rcpServer->start(QHostAddress::Any, RemoteControlServer::kPort, &error))
+        SL_DIAG(QStringLiteral("Error starting RCP Server: %1").arg(error));
+}
+
+void StartUpStepsAdapter::startDataSharing()
+{
+    if (!m_c.m_remote)
+        return;
+    BonjourSharingController& sharing = BonjourSharingController::sharedInstance();
+    sharing.setController(m_c.m_remote.get());
+    sharing.Init();
+}
+
+void MinuteWorkAdapter::updateCurrentMinMax(const MinMaxRecord& today)
+{
+    if (m_c.m_remote)
         BonjourSharingController::sharedInstance().updateCurrentMinMax(today);
-    };
-    m_hooks.updateCurrentWeather = [previous = m_hooks.updateCurrentWeather](const WeatherSample& sample,
-                                                                              const StationLinkCounters& link) {
-        // A live sample has a time only while the driver's data are fresh.
+}
+
+// The data-sharing server first, then both current-conditions panels.
+void MinuteWorkAdapter::updateCurrentWeather(const WeatherSample& sample, const StationLinkCounters& link)
+{
+    // A live sample has a time only while the driver's data are fresh.
+    if (m_c.m_remote)
         BonjourSharingController::sharedInstance().updateCurrentWeather(
             sample, {link.good, link.bad, link.implausible, sample.time > 0});
-        if (previous)
-            previous(sample, link);
-    };
+    if (CurrentConditionsHost* cc = m_c.currentConditions())
+        cc->updateData(sample, link);
 }
 
 void SkyloomController::stopRemoteServers()

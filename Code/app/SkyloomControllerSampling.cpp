@@ -91,7 +91,7 @@ void SkyloomController::checkReadManual()
                               {QStringLiteral("Yes"), QStringLiteral("No")},
                               [self = QPointer<SkyloomController>(this)](int answer) {
                                   if (self && answer == 0)
-                                      self->runHook(self->m_hooks.displayManual);
+                                      self->m_minuteWork->displayManual();
                               });
     });
 }
@@ -148,17 +148,15 @@ void SkyloomController::get_weather(int)
     if (Settings::webPageMasterSwitch.get()
         && Settings::webCamEnabled.as<qint64>() != 0
         && !Settings::remoteWebCam.get())
-        runHook(m_hooks.getWebVideoFrame);
+        m_minuteWork->getWebVideoFrame();
     // Without a station the cycle stays marked as running, so no later tick
     // starts one, until the station is connected.
     if (have_hw_wx == 0 || !m_sampleSource)
         return;
-    if (m_hooks.lookupProgress)
-        m_hooks.lookupProgress(true);
+    m_minuteWork->lookupProgress(true);
     const QString fetching = keyText("Fetching data from weather station...");
     do_log_entry_no_speech(fetching);
-    if (m_hooks.setStatusBarText)
-        m_hooks.setStatusBarText(fetching, 2);
+    m_minuteWork->setStatusBarText(fetching, 2);
     update_weather1(m_sampleSource->readSample(), true);
 }
 
@@ -228,9 +226,8 @@ bool SkyloomController::giveUp()
         return true;
     download_running_flag = false;
     m_redrawTargets->forceRedraw(false, true);
-    runHook(m_hooks.forceDataEditorRedraw);
-    if (m_hooks.lookupProgress)
-        m_hooks.lookupProgress(false);
+    m_minuteWork->forceDataEditorRedraw();
+    m_minuteWork->lookupProgress(false);
     do_log_entry(keyText("Not entering data - station comms failure, please check station and reboot Skyloom."));
     fetching_weather = false;
     showStaleStatus();
@@ -279,8 +276,7 @@ void SkyloomController::rescheduleFetchInAFewSecs()
     if (++ready_count > 2)
         do_log_entry(keyText("Weather data not ready - retrying in 30 seconds."));
     TimeBaseManager::sharedInstance().rescheduleInNSecs(kRetrySeconds);
-    if (m_hooks.setStatusBarText)
-        m_hooks.setStatusBarText(keyText("Waiting for weather data..."), kRetrySeconds);
+    m_minuteWork->setStatusBarText(keyText("Waiting for weather data..."), kRetrySeconds);
 }
 
 // The month line always holds temperature, dew point, wind chill, humidity
@@ -297,17 +293,15 @@ void SkyloomController::process_weather(WeatherSample& s)
 
     if (hadTemperature && hadDewpoint && hadPressure) {
         fixUpData(s);
-        if (m_hooks.checkForNewRecord)
-            m_hooks.checkForNewRecord(*s.temperature_C, *s.dewpoint_C, *s.windchill_C, *s.pressure_mB,
-                                      s.highestWind_kmh.value_or(0), s.rainRate_mmh.value_or(-1), 0);
+        m_minuteWork->checkForNewRecord(*s.temperature_C, *s.dewpoint_C, *s.windchill_C, *s.pressure_mB,
+                                        s.highestWind_kmh.value_or(0), s.rainRate_mmh.value_or(-1), 0);
         samplingInProgress = true;
         storeReading(s);
         samplingInProgress = false;
         first_sample_taken = true;
-        runHook(m_hooks.updateStatsCache);
+        m_minuteWork->updateStatsCache();
         SkyloomReady = true;
-        if (m_hooks.speak_weather)
-            m_hooks.speak_weather(0);
+        m_minuteWork->speak_weather(0);
         logSample(Units::get_units(kSelWindDirection) == 0 ? "data1" : "data3");
     } else if (hadTemperature || hadDewpoint || hadPressure) {
         // Only after the tries were used up: the missing values are the
@@ -340,18 +334,15 @@ void SkyloomController::process_weather(WeatherSample& s)
         fixUpData(s);
         storeReading(s);
         logSample("data2");
-        if (m_hooks.speak_weather)
-            m_hooks.speak_weather(0);
+        m_minuteWork->speak_weather(0);
     } else {
         do_log_entry(keyText("Error: Didn't get pressure, dewpoint, temperature, windspeed or direction."));
         do_log_entry(keyText("Couldn't fetch data from server. Data not valid."));
     }
 
-    if (m_hooks.updateCurrentMinMax)
-        m_hooks.updateCurrentMinMax(getMinMaxTodayNotConverted());
-    if (m_hooks.enableDataBrowser)
-        m_hooks.enableDataBrowser(true);
-    runHook(m_hooks.manageScheduledExport);
+    m_minuteWork->updateCurrentMinMax(getMinMaxTodayNotConverted());
+    m_startUpSteps->enableDataBrowser(true);
+    m_minuteWork->manageScheduledExport();
 }
 
 // A reading whose driver has had no news for longer than this is a repeat of
@@ -369,12 +360,12 @@ void SkyloomController::showStaleStatus()
 {
     const double updated = m_sampleSource ? m_sampleSource->timeOfLastUpdate() : 0.0;
     const bool stale = (m_sampleSource && m_sampleSource->isDataStale()) || readingIsRepeat();
-    if (!stale || !m_hooks.setStatusBarText)
+    if (!stale)
         return;
     const QString since = updated > 0 ? DateFormat::format(QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000)),
                                                            QStringLiteral("HH:mm"))
                                        : QStringLiteral("-");
-    m_hooks.setStatusBarText(Strings::format(keyText("No new data from the station since %@"), since), 3600);
+    m_minuteWork->setStatusBarText(Strings::format(keyText("No new data from the station since %@"), since), 3600);
 }
 
 bool SkyloomController::storeReading(const WeatherSample& sample)
@@ -428,14 +419,13 @@ void SkyloomController::logSample(const char* key)
 void SkyloomController::afterSample()
 {
     download_running_flag = false;
-    runHook(m_hooks.forceDataEditorRedraw);
-    if (m_hooks.lookupProgress)
-        m_hooks.lookupProgress(false);
+    m_minuteWork->forceDataEditorRedraw();
+    m_minuteWork->lookupProgress(false);
     m_redrawTargets->forceRedraw(true, false);
-    runHook(m_hooks.weatherSync);
+    m_minuteWork->weatherSync();
     MailManager::sharedInstance().check_email_test();
     fetching_weather = false;
-    runHook(m_hooks.updateDailyHiLows);
+    m_minuteWork->updateDailyHiLows();
     kickWDUpdate();
 }
 
@@ -484,30 +474,29 @@ void SkyloomController::reinitStats(int location)
     SL_DIAG(QStringLiteral("Reinitialising stats for location %1").arg(location));
     if (location < 0 || location > 2)
         return;
-    if (m_hooks.reinitStats)
-        m_hooks.reinitStats(location);
+    m_minuteWork->reinitStats(location);
 }
 
 void SkyloomController::lockOutCustomAlertsProcessingTemporarily()
 {
-    runHook(m_hooks.lockOutForSomeTime);
+    m_minuteWork->lockOutForSomeTime();
 }
 
 void SkyloomController::oncePerMinute()
 {
-    runHook(m_hooks.processNightTime);
+    m_minuteWork->processNightTime();
     if (m_dailyProcessing)
         m_dailyProcessing->run();
     const QDateTime now = Clock::current().nowAsDate().toLocalTime();
     const int h = now.time().hour();
     const int m = now.time().minute();
     if (last_run_hour == 23 && h == 0)
-        runHook(m_hooks.generateNewFact);
+        m_minuteWork->generateNewFact();
     last_run_hour = h;
     if (h == 23 && (m == 58 || m == 59)) {
-        runHook(m_hooks.saveDailyRecordAsPDF);
+        m_minuteWork->saveDailyRecordAsPDF();
         if (now.addSecs(10800).date().day() == 1)
-            runHook(m_hooks.saveMonthlyRecordAsPDF);
+            m_minuteWork->saveMonthlyRecordAsPDF();
     }
 }
 

@@ -1,7 +1,7 @@
 // The start-up sequence of the controller: start() runs the controller's own
 // set-up and everything that follows once the interface exists; continueBoot()
 // is the second stage. Both read top to bottom in the order the program
-// starts; the steps that belong to other subsystems are hooks.
+// starts; the steps that belong to other subsystems go through startUpSteps().
 #include "app/SkyloomController.h"
 
 #include "app/FrameKeeper.h"
@@ -21,6 +21,7 @@
 #include "app/BootWindow.h"
 #include "app/CommsSetupAdapter.h"
 #include "station/CommsSetupWindow.h"
+#include "history/GraphWindows.h"
 #include "app/ConsoleLog.h"
 #include "app/CriticalAlert.h"
 #include "app/DailyProcessing.h"
@@ -35,6 +36,7 @@
 #include "app/SkyloomControllerPrivate.h"
 #include "app/SyntheticChannelsAdapter.h"
 #include "app/SkyloomToolManager.h"
+#include "app/StartUpStepsAdapter.h"
 #include "app/StationHostAdapter.h"
 #include "app/StoreHostAdapter.h"
 #include "app/MailHostAdapter.h"
@@ -138,25 +140,25 @@ bool SkyloomController::start(const QStringList& arguments)
     SettingsRegistry::writeFirstRunValues();
     DefaultsBridge::install();
     timeBase.init(this);
-    runHook(m_hooks.initImagery);
-    runHook(m_hooks.makeAlertObjects);
-    runHook(m_hooks.setUpSimpleWebGen);
-    runHook(m_hooks.launchWeatherFacts);
-    runHook(m_hooks.launchRulesTester);
-    runHook(m_hooks.launchMaintenanceDetails);
-    runHook(m_hooks.launchFTPDetails);
-    runHook(m_hooks.launchQueryDialog);
-    runHook(m_hooks.launchVControlPanel);
+    m_startUpSteps->initImagery();
+    m_startUpSteps->makeAlertObjects();
+    m_startUpSteps->setUpSimpleWebGen();
+    m_startUpSteps->launchWeatherFacts();
+    m_startUpSteps->launchRulesTester();
+    m_startUpSteps->launchMaintenanceDetails();
+    m_startUpSteps->launchFTPDetails();
+    m_startUpSteps->launchQueryDialog();
+    m_startUpSteps->launchVControlPanel();
     m_autoUpdate = new autoUpdate(this);
     m_autoUpdate->setMyController(this);
-    runHook(m_hooks.launchRainEditController);
+    m_startUpSteps->launchRainEditController();
     SettingsRegistry::recordBuildNumber();
     SL_DIAG(QStringLiteral("Main Controller initialised."));
     SL_DIAG(QStringLiteral("Skyloom is Running..."));
     m_maintenance = new MaintenanceRun(this);
     m_maintenance->setHost(std::make_unique<UpkeepHostAdapter>(*this));
     m_maintenance->start();
-    runHook(m_hooks.makeDailyMovieController);
+    m_startUpSteps->makeDailyMovieController();
     CWOP_ok = wunderground_ok = custom_alerts_ok = true;
 
     // ---- Stage 2: once the interface exists.
@@ -176,14 +178,14 @@ bool SkyloomController::start(const QStringList& arguments)
     do_log_entry(m_versionText);
     do_log_entry(Strings::format(QStringLiteral("%@elcome to Skyloom!***"), keyText(greetingKey(hour))));
     download_running_flag = false;
-    runHook(m_hooks.setUpGraphsAndDock);
+    m_startUpSteps->setUpGraphsAndDock();
     SkyloomToolManager::sharedInstance().launchKicker();
     MailManager::sharedInstance().set_controller(this);
     wireMailService();
     SkyloomToolManager::sharedInstance().setMyController(this);
     startPowerEvents(QDBusConnection::systemBus());
-    runHook(m_hooks.runVideo);
-    runHook(m_hooks.launchAuxCustomWebController);
+    m_startUpSteps->runVideo();
+    m_startUpSteps->launchAuxCustomWebController();
     {
         UpkeepHostAdapter upkeepHost(*this);
         upgradeAssistant::sharedInstance().setHost(&upkeepHost);
@@ -234,14 +236,14 @@ bool SkyloomController::start(const QStringList& arguments)
     if (m_exited)
         return false;
     drainRunLoop();
-    runHook(m_hooks.getJournal);
+    m_startUpSteps->getJournal();
     do_log_entry(keyText("Initialising data sub-system..."));
     const double statsStart = Clock::current().now();
     SLDataManager1->initAnnualMinMax();
     SL_DIAG(Strings::format(QStringLiteral("StatsInit took %f seconds to process"),
                             Clock::current().now() - statsStart));
     drainRunLoop();
-    runHook(m_hooks.makeImageryStores);
+    m_startUpSteps->makeImageryStores();
     if (m_storeShowedUpdateDialog) {
         alert(keyText("Data Update Complete"),
               keyText("Skyloom has finished updating your data and will now quit. Please re-launch Skyloom to "
@@ -252,9 +254,9 @@ bool SkyloomController::start(const QStringList& arguments)
         return false;
     }
     do_log_entry(keyText("Starting Stats..."));
-    runHook(m_hooks.makeStatsCache);
+    m_startUpSteps->makeStatsCache();
     do_log_entry(keyText("Initialising algorithms..."));
-    runHook(m_hooks.launchDataViewer);
+    m_startUpSteps->launchDataViewer();
     launchSynthChannelEditController();
     launchStationDriverManager();
 
@@ -263,8 +265,8 @@ bool SkyloomController::start(const QStringList& arguments)
         stationNotFound();
     set_current_conditions_str(QByteArrayLiteral("N/A"));
     if (Settings::ShowSolar.get() != 0)
-        runHook(m_hooks.setWideWindow);
-    runHook(m_hooks.initGaugesResetMinMax);
+        m_startUpSteps->setWideWindow();
+    m_startUpSteps->initGaugesResetMinMax();
     old_station_driver_string = Settings::stationDriverName1.get();
     displayNotification(keyText("Skyloom Launched"), QString());
 
@@ -277,7 +279,7 @@ bool SkyloomController::start(const QStringList& arguments)
 void SkyloomController::continueBoot()
 {
     m_continueBootRan = true;
-    runHook(m_hooks.startRemoteControlServer);
+    m_startUpSteps->startRemoteControlServer();
 
     checkHardwareChange();
     if (have_hw_wx != 0)
@@ -285,12 +287,12 @@ void SkyloomController::continueBoot()
     else if (stationCommsConfigured())
         armReconnect();
 
-    runHook(m_hooks.launchPrefs);
+    m_startUpSteps->launchPrefs();
     launchAppPlugInManager();
-    runHook(m_hooks.launchRules);
+    m_startUpSteps->launchRules();
     launchRemoteWebcamThread();
-    runHook(m_hooks.initMyCustomGraphsManager);
-    runHook(m_hooks.initMyCustomGaugesManager);
+    m_startUpSteps->initMyCustomGraphsManager();
+    m_startUpSteps->initMyCustomGaugesManager();
     WeatherAlgorithms::sharedInstance().calcSunSetRiseTimes();
     m_dailyProcessing = std::make_unique<DailyProcessing>();
     m_dailyProcessing->initWithController(DailyProcessing::Hooks{
@@ -299,43 +301,42 @@ void SkyloomController::continueBoot()
             if (SLDataManager1)
                 SLDataManager1->check_Skyloom_data_directory();
         },
-        [this] { runHook(m_hooks.setupMiscOptions2); }});
+        [this] { m_minuteWork->setupMiscOptions2(); }});
     m_dailyProcessing->run();
     number_of_ftp_threads = 2;
-    installUploadHooks();   // the upload workers of the chain
+    installUploadWorkers();  // the upload workers of the chain
     launchImageFetchers();  // begins the start-up chain of the worker threads
-    runHook(m_hooks.launchSnowEditController);
-    runHook(m_hooks.launchDayTypesEditor);
+    m_startUpSteps->launchSnowEditController();
+    m_startUpSteps->launchDayTypesEditor();
     TimeBaseManager::sharedInstance().setupStatusBarUpdateTimer(5000);
 
     for (const char* key : kGraphWindows)
         reopenWindowIfOpen(key);
-    runHook(m_hooks.launchCC);
+    m_startUpSteps->launchCC();
     if (!Settings::CCWinOpen.get())
-        runHook(m_hooks.hideCC);
+        m_startUpSteps->hideCC();
     drainRunLoop();
-    runHook(m_hooks.launchStats);
+    m_startUpSteps->launchStats();
     drainRunLoop();
     launchStatsManagerThread();
-    runHook(m_hooks.launchNOAA);
+    m_startUpSteps->launchNOAA();
     drainRunLoop();
     launchNOAACalcThread();
     for (const char* key : kLaterWindows)
         reopenWindowIfOpen(key);
-    runHook(m_hooks.updateDateOfLastSample);
-    runHook(m_hooks.checkIfNeedSaveDefaultWindowSet);
-    runHook(m_hooks.startDataSharing);
-    if (m_hooks.enableDataBrowser)
-        m_hooks.enableDataBrowser(have_hw_wx != 1);
+    m_startUpSteps->updateDateOfLastSample();
+    m_startUpSteps->checkIfNeedSaveDefaultWindowSet();
+    m_startUpSteps->startDataSharing();
+    m_startUpSteps->enableDataBrowser(have_hw_wx != 1);
     drainRunLoop();
-    runHook(m_hooks.getFTPPasswordStrings);
-    runHook(m_hooks.initImageryTimers);
-    runHook(m_hooks.initMyCustomTextWindowsManager);
+    m_startUpSteps->getFTPPasswordStrings();
+    m_startUpSteps->initImageryTimers();
+    m_startUpSteps->initMyCustomTextWindowsManager();
 
     m_booted = true;
     if (!LogManager::sharedInstance().bootWindowClosed())
         LogManager::sharedInstance().closeBootProgressWin();
-    runHook(m_hooks.processNightTime);
+    m_minuteWork->processNightTime();
     m_menuWindows->showFloater();
     drainRunLoop();
     m_appPlugIns->launchToolsThatWereOpen();
@@ -406,9 +407,27 @@ void SkyloomController::reopenWindowIfOpen(const char* key)
     const bool onlyWayBack = qstrcmp(key, "controllerWinOpen") == 0 && !trayIcon();
     if (!onlyWayBack && !Defaults::sharedInstance().boolForKey(QString::fromLatin1(key)))
         return;
-    if (m_hooks.reopenWindow)
-        m_hooks.reopenWindow(QString::fromLatin1(key));
+    m_startUpSteps->reopenWindow(QString::fromLatin1(key));
     drainRunLoop();
+}
+
+// The window that a setting records as open, by the part that makes it.
+void StartUpStepsAdapter::reopenWindow(const QString& key)
+{
+    if (key == QLatin1String("webcamWinOpen"))
+        m_c.showLiveVideo();
+    else if (const int order = GraphWindows::orderOfOpenKey(key))
+        m_c.showGraphWindow(order);
+    else if (key == QLatin1String("ImageViewerWinOpen"))
+        m_c.showImageViewer();
+    else if (key == QLatin1String("StatusWinOpen"))
+        m_c.showStatus();
+    else if (key == QLatin1String("NOAAWinOpen"))
+        m_c.showNOAAWindow();
+    else if (key == QLatin1String("controllerWinOpen"))
+        m_c.showVControlPanel();
+    else if (key == QLatin1String("StatsWinOpen"))
+        m_c.showStatsWindow();
 }
 
 int SkyloomController::alert(const QString& title, const QString& message, const QStringList& buttons,
@@ -639,6 +658,5 @@ void SkyloomController::stationCameUp()
     // A cycle that found no station left itself marked as running: the next
     // tick of the sampling grid takes a sample.
     fetching_weather = false;
-    if (m_hooks.enableDataBrowser)
-        m_hooks.enableDataBrowser(false);
+    m_startUpSteps->enableDataBrowser(false);
 }

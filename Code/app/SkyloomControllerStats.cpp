@@ -1,6 +1,10 @@
 // The controller's statistics window: the window and its worker thread, the
 // query sheet, the print dialog and the report PDFs at night.
+#include "app/ControllerAnswersAdapter.h"
 #include "app/ControllerSources.h"
+#include "app/MinuteWorkAdapter.h"
+#include "app/PortTargetsAdapter.h"
+#include "app/StartUpStepsAdapter.h"
 #include "app/SkyloomController.h"
 
 #include "app/SkyloomControllerPrivate.h"
@@ -124,7 +128,7 @@ struct StatsWindowsState
     QPointer<PrintSelectionDialog> printDialog;
 };
 
-void SkyloomController::installStatsWindowHooks()
+void SkyloomController::installStatsWindows()
 {
     m_statsWindows = std::make_shared<StatsWindowsState>(*this);
     if (!hasWorkerFactory(WorkerRole::StatsManager))
@@ -133,46 +137,51 @@ void SkyloomController::installStatsWindowHooks()
                 return nullptr;
             return std::make_unique<StatsReportWorker>(c.statsService()->getStatsManager());
         });
-    SkyloomHooks& h = m_hooks;
-    auto window = [this]() -> StatsWindow* {
-        if (!m_statsWindows->window)
-            m_statsWindows->window = new StatsWindow(m_statsWindows->windowHost);
-        return m_statsWindows->window.data();
-    };
-    if (!h.launchStats)
-        h.launchStats = [window] { window(); };
-    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
-        if (key == QLatin1String("StatsWinOpen"))
-            showStatsWindow();
-        else if (previous)
-            previous(key);
-    };
-    if (!h.displayStatsString)
-        h.displayStatsString = [this](const QByteArray& rtf) {
-            if (m_statsWindows->window)
-                m_statsWindows->window->displayStatsString(rtf);
-        };
-    if (!h.statsThreadReady)
-        h.statsThreadReady = [this] {
-            if (m_statsWindows->window)
-                m_statsWindows->window->workerReady();
-        };
-    if (!h.launchQueryDialog)
-        h.launchQueryDialog = [this] {
-            if (m_statsWindows->query)
-                return;
-            m_statsWindows->query = new QueryDialog(m_statsWindows->queryHost);
-        };
-    if (!h.saveDailyRecordAsPDF)
-        h.saveDailyRecordAsPDF = [this] { statsService()->getStatsManager().saveDailyRecordAsPDF(); };
-    if (!h.saveMonthlyRecordAsPDF)
-        h.saveMonthlyRecordAsPDF = [this] { statsService()->getStatsManager().saveMonthlyRecordAsPDF(); };
-    if (!h.dailyRecordsAttachmentPath)
-        h.dailyRecordsAttachmentPath = [this] { return statsService()->getStatsManager().getDailyRecordsAttachmentPath(); };
-    if (!h.monthlyRecordsAttachmentPath)
-        h.monthlyRecordsAttachmentPath = [this] {
-            return statsService()->getStatsManager().getMonthlyRecordsAttachmentPath();
-        };
+}
+
+void StartUpStepsAdapter::launchStats()
+{
+    if (!m_c.m_statsWindows->window)
+        m_c.m_statsWindows->window = new StatsWindow(m_c.m_statsWindows->windowHost);
+}
+
+void PortTargetsAdapter::displayStatsString(const QByteArray& rtf)
+{
+    if (m_c.m_statsWindows->window)
+        m_c.m_statsWindows->window->displayStatsString(rtf);
+}
+
+void PortTargetsAdapter::statsThreadReady()
+{
+    if (m_c.m_statsWindows->window)
+        m_c.m_statsWindows->window->workerReady();
+}
+
+void StartUpStepsAdapter::launchQueryDialog()
+{
+    if (m_c.m_statsWindows->query)
+        return;
+    m_c.m_statsWindows->query = new QueryDialog(m_c.m_statsWindows->queryHost);
+}
+
+void MinuteWorkAdapter::saveDailyRecordAsPDF()
+{
+    m_c.statsService()->getStatsManager().saveDailyRecordAsPDF();
+}
+
+void MinuteWorkAdapter::saveMonthlyRecordAsPDF()
+{
+    m_c.statsService()->getStatsManager().saveMonthlyRecordAsPDF();
+}
+
+QString ControllerAnswersAdapter::dailyRecordsAttachmentPath()
+{
+    return m_c.statsService()->getStatsManager().getDailyRecordsAttachmentPath();
+}
+
+QString ControllerAnswersAdapter::monthlyRecordsAttachmentPath()
+{
+    return m_c.statsService()->getStatsManager().getMonthlyRecordsAttachmentPath();
 }
 
 StatsWindow* SkyloomController::statsWindow() const { return m_statsWindows ? m_statsWindows->window.data() : nullptr; }
@@ -189,7 +198,7 @@ PrintSelectionDialog* SkyloomController::printSelectionDialog() const
 
 void SkyloomController::showStatsWindow()
 {
-    runHook(m_hooks.launchStats);
+    m_startUpSteps->launchStats();
     Settings::StatsWinOpen.setStored(QStringLiteral("YES"));
     if (StatsWindow* w = statsWindow()) {
         w->show();

@@ -5,17 +5,6 @@
 #include "app/StatusSourceAdapter.h"
 #include "prefs/Status.h"
 
-void SkyloomController::installStatusHooks()
-{
-    SkyloomHooks& h = m_hooks;
-    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
-        if (key == QLatin1String("StatusWinOpen"))
-            showStatus();
-        else if (previous)
-            previous(key);
-    };
-}
-
 void SkyloomController::showStatus()
 {
     if (!m_status) {

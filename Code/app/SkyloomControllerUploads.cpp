@@ -1,6 +1,7 @@
 // The controller's side of the upload workers: their factories, the states
 // and counters they report, and the gate of a worker that replaces a silent one.
 #include "app/SkyloomController.h"
+#include "app/MinuteWorkAdapter.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -54,7 +55,7 @@ const std::vector<const UploadService*>& SkyloomController::uploadServiceList() 
 void SkyloomController::useUploadServices(const std::vector<const UploadService*>& services)
 {
     m_uploadBook->services = &services;
-    installUploadHooks();
+    installUploadWorkers();
 }
 
 WorkerRole SkyloomController::uploadRole(const UploadService& service)
@@ -87,7 +88,7 @@ const UploadService* SkyloomController::uploadServiceOfMessage(int msgid) const
     return nullptr;
 }
 
-void SkyloomController::installUploadHooks()
+void SkyloomController::installUploadWorkers()
 {
     for (const UploadService* service : uploadServiceList()) {
         const WorkerRole role = uploadRole(*service);
@@ -96,11 +97,12 @@ void SkyloomController::installUploadHooks()
                 return service->makeWorker(c.uploadHost());
             });
     }
-    if (!m_hooks.updateDailyHiLows)
-        m_hooks.updateDailyHiLows = [this] {
-            if (auto* w = qobject_cast<CustomCGIThread*>(worker(WorkerRole::CustomCGI)))
-                w->updateDailyHiLows();
-        };
+}
+
+void MinuteWorkAdapter::updateDailyHiLows()
+{
+    if (auto* w = qobject_cast<CustomCGIThread*>(m_c.worker(WorkerRole::CustomCGI)))
+        w->updateDailyHiLows();
 }
 
 void SkyloomController::handleUploadMessage(const UploadService& service, int msgid, const PortRef& port)
@@ -193,15 +195,13 @@ void SkyloomController::updatePrefsWithWundergroundState(qint64 state, quint64 p
                                                          double av)
 {
     myWundergroundState.store(state);
-    if (!m_hooks.updatePrefsWithWundergroundState)
-        return;
     QPointer<SkyloomController> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, state, packets_sent, packets_not_acked, sent, time_sent, av] {
-            if (self && self->m_hooks.updatePrefsWithWundergroundState)
-                self->m_hooks.updatePrefsWithWundergroundState(state, packets_sent, packets_not_acked, sent,
-                                                               time_sent, av);
+            if (self)
+                self->m_portTargets->updatePrefsWithWundergroundState(state, packets_sent, packets_not_acked, sent,
+                                                                      time_sent, av);
         },
         Qt::QueuedConnection);
 }
@@ -209,14 +209,12 @@ void SkyloomController::updatePrefsWithWundergroundState(qint64 state, quint64 p
 void SkyloomController::updatePrefsWithCWOPState(qint64 state, quint64 packets_sent, quint64 acks)
 {
     myCWOPState.store(state);
-    if (!m_hooks.updatePrefsWithCWOPState)
-        return;
     QPointer<SkyloomController> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, state, packets_sent, acks] {
-            if (self && self->m_hooks.updatePrefsWithCWOPState)
-                self->m_hooks.updatePrefsWithCWOPState(state, packets_sent, acks);
+            if (self)
+                self->m_portTargets->updatePrefsWithCWOPState(state, packets_sent, acks);
         },
         Qt::QueuedConnection);
 }
@@ -226,15 +224,13 @@ void SkyloomController::updatePrefsWithCustomCGIState(qint64 state, quint64 pack
                                                       const QString& url_string)
 {
     myCustomCGIState.store(state);
-    if (!m_hooks.updatePrefsWithCustomCGIState)
-        return;
     QPointer<SkyloomController> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, state, packets_sent, packets_not_acked, sent, time_sent, av, url_string] {
-            if (self && self->m_hooks.updatePrefsWithCustomCGIState)
-                self->m_hooks.updatePrefsWithCustomCGIState(state, packets_sent, packets_not_acked, sent, time_sent,
-                                                            av, url_string);
+            if (self)
+                self->m_portTargets->updatePrefsWithCustomCGIState(state, packets_sent, packets_not_acked, sent,
+                                                                   time_sent, av, url_string);
         },
         Qt::QueuedConnection);
 }

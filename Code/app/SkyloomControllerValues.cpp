@@ -153,7 +153,7 @@ QDateTime SkyloomController::rainStormStartDate()
 QString SkyloomController::lastRainDateString()
 {
     double amount = 0;
-    const QDateTime date = m_hooks.findLastRainDate ? m_hooks.findLastRainDate(&amount) : QDateTime();
+    const QDateTime date = m_answers->findLastRainDate(&amount);
     if (!date.isValid())
         return QStringLiteral("N/A");
     QString text;
@@ -174,7 +174,7 @@ QString SkyloomController::lastRainDateString()
 QString SkyloomController::lastRainDateStringISO()
 {
     double amount = 0;
-    const QDateTime date = m_hooks.findLastRainDate ? m_hooks.findLastRainDate(&amount) : QDateTime();
+    const QDateTime date = m_answers->findLastRainDate(&amount);
     if (!date.isValid())
         return QStringLiteral("N/A");
     return date.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -208,27 +208,27 @@ QString SkyloomController::getUptimeStringWithSeconds() const
 
 bool SkyloomController::nightTime() const
 {
-    return m_hooks.nightTime && m_hooks.nightTime();
+    return m_answers->nightTime();
 }
 
 bool SkyloomController::nightTimeForVideo() const
 {
-    return m_hooks.nightTimeForVideo && m_hooks.nightTimeForVideo();
+    return m_answers->nightTimeForVideo();
 }
 
 QString SkyloomController::currentWeatherFact() const
 {
-    return m_hooks.currentWeatherFact ? m_hooks.currentWeatherFact() : QString();
+    return m_answers->currentWeatherFact();
 }
 
 double SkyloomController::updateRainWithEdits(double rainMM, const QDateTime& start, const QDateTime& end) const
 {
-    return m_hooks.updateRainWithEdits ? m_hooks.updateRainWithEdits(rainMM, start, end) : rainMM;
+    return m_answers->updateRainWithEdits(rainMM, start, end);
 }
 
 double SkyloomController::updateSnowWithEdits(double snow, const QDateTime& start, const QDateTime& end) const
 {
-    return m_hooks.updateSnowWithEdits ? m_hooks.updateSnowWithEdits(snow, start, end) : snow;
+    return m_answers->updateSnowWithEdits(snow, start, end);
 }
 
 double SkyloomController::getCurrentPotentialSolar() const

@@ -4,6 +4,7 @@
 #include "app/SkyloomController.h"
 
 #include "app/SkyloomControllerPrivate.h"
+#include "app/MinuteWorkAdapter.h"
 #include "app/WebPagesHostAdapter.h"
 #include "app/CurrentConditionsHost.h"
 #include "gauges/currentConditionsView.h"
@@ -15,19 +16,19 @@
 
 using ControllerText::keyText;
 
-void SkyloomController::installWebPagesHooks()
+void SkyloomController::installWebPages()
 {
     registerWorker(WorkerRole::CustomWebPages, [](SkyloomController& c) -> std::unique_ptr<Worker> {
         auto thread = std::make_unique<CustomWebPagesThread>(c.makeWebPagesHost());
         thread->setup();
         return thread;
     });
-    m_hooks.weatherSync = [this, previous = m_hooks.weatherSync] {
-        if (previous)
-            previous();
-        if (CustomWebPagesThread* pages = getCustomWebPagesThread())
-            pages->weatherSync();
-    };
+}
+
+void MinuteWorkAdapter::weatherSync()
+{
+    if (CustomWebPagesThread* pages = m_c.getCustomWebPagesThread())
+        pages->weatherSync();
 }
 
 CustomWebPagesThread* SkyloomController::getCustomWebPagesThread() const

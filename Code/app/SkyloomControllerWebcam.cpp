@@ -1,7 +1,11 @@
 // The controller's webcam: the status, the webcam controller and its window,
 // the start-up check, the picture requests of the web pages, the night flags
 // and the values the overlay draws.
+#include "app/ControllerAnswersAdapter.h"
+#include "app/MinuteWorkAdapter.h"
+#include "app/PortTargetsAdapter.h"
 #include "app/ScriptingHostAdapter.h"
+#include "app/StartUpStepsAdapter.h"
 #include "app/SkyloomController.h"
 #include "app/SkyloomControllerPrivate.h"
 
@@ -32,36 +36,71 @@ namespace {
 
 } // namespace
 
-void SkyloomController::installWebcamHooks()
+void SkyloomController::installWebcam()
 {
-    SkyloomHooks& h = m_hooks;
-    h.getWebCamStatus = [this] { return m_webCamStatus.load(); };  // any thread
-    h.runVideo = [this] { runVideo(); };
-    h.getWebVideoFrame = [this] { getWebVideoFrame(); };
-    h.saveWebcamForCustomWeb = [this] { handleCustomWebVideoFrame(); };
-    h.saveWebcamForWunderground = [this] {
-        if (getWebCamStatus() == 2 && liveVideoController)
-            liveVideoController->saveToDiskForSimpleWeb();
-    };
-    h.processNightTime = [this] {
-        if (liveVideoController)
-            liveVideoController->processNightTime();
-    };
-    h.nightTime = [this] { return liveVideoController && liveVideoController->nightTime(); };
-    h.nightTimeForVideo = [this] { return liveVideoController && liveVideoController->nightTimeForVideo(); };
-    h.quitLiveVideo = [this] { quitLiveVideo(); };
-    h.getWebCamVisible = [this] { return getWebCamVisible(); };  // any thread: an atomic flag
-    h.makeDailyMovieController = [this] { makeDailyMovieController(); };
     registerWorker(WorkerRole::DailyMovieController, [this](SkyloomController&) -> std::unique_ptr<Worker> {
         makeDailyMovieController();
         return std::make_unique<DailyMovieControllerThread>(m_dailyMovie);
     });
-    h.reopenWindow = [this, previous = h.reopenWindow](const QString& key) {
-        if (key == QLatin1String("webcamWinOpen"))
-            showLiveVideo();
-        else if (previous)
-            previous(key);
-    };
+}
+
+// Any thread.
+int ControllerAnswersAdapter::getWebCamStatus()
+{
+    return m_c.m_webCamStatus.load();
+}
+
+void StartUpStepsAdapter::runVideo()
+{
+    m_c.runVideo();
+}
+
+void MinuteWorkAdapter::getWebVideoFrame()
+{
+    m_c.getWebVideoFrame();
+}
+
+void PortTargetsAdapter::saveWebcamForCustomWeb()
+{
+    m_c.handleCustomWebVideoFrame();
+}
+
+void PortTargetsAdapter::saveWebcamForWunderground()
+{
+    if (m_c.getWebCamStatus() == 2 && m_c.liveVideoController)
+        m_c.liveVideoController->saveToDiskForSimpleWeb();
+}
+
+void MinuteWorkAdapter::processNightTime()
+{
+    if (m_c.liveVideoController)
+        m_c.liveVideoController->processNightTime();
+}
+
+bool ControllerAnswersAdapter::nightTime()
+{
+    return m_c.liveVideoController && m_c.liveVideoController->nightTime();
+}
+
+bool ControllerAnswersAdapter::nightTimeForVideo()
+{
+    return m_c.liveVideoController && m_c.liveVideoController->nightTimeForVideo();
+}
+
+void PortTargetsAdapter::quitLiveVideo()
+{
+    m_c.quitLiveVideo();
+}
+
+// Any thread: an atomic flag.
+bool ControllerAnswersAdapter::getWebCamVisible()
+{
+    return m_c.getWebCamVisible();
+}
+
+void StartUpStepsAdapter::makeDailyMovieController()
+{
+    m_c.makeDailyMovieController();
 }
 
 OverlayWeather SkyloomController::overlayWeatherFrom(ScriptingHost& host,

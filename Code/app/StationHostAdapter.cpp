@@ -48,8 +48,7 @@ void StationHostAdapter::recordUpdated(const HWWeatherRecord& record)
 {
     // The fresh record once as a sample for everything that shows it.
     const WeatherSample sample = SamplePipeline::live(record, SamplePipeline::windChillWindSetting());
-    if (m_c.m_hooks.updateCurrentWeather)
-        m_c.m_hooks.updateCurrentWeather(sample, {record.good_comms, record.bad_comms, record.implausible_data});
+    m_c.m_minuteWork->updateCurrentWeather(sample, {record.good_comms, record.bad_comms, record.implausible_data});
     m_c.handleAdaptiveSampling(sample);
 }
 
@@ -59,7 +58,10 @@ void StationHostAdapter::downloadKick()
         dog->downloadKick();
 }
 
-void StationHostAdapter::resetMinMaxGauges() { m_c.runHook(m_c.m_hooks.resetMinMaxGauges); }
+void StationHostAdapter::resetMinMaxGauges()
+{
+    m_c.m_portTargets->resetMinMaxGauges();
+}
 
 // The synthetic channels answer once they are made (launchSynthChannelEditController).
 double StationHostAdapter::syntheticValue(ChannelType t) { return m_c.m_synth ? m_c.m_synth->getChannelValue(t) : 0.0; }

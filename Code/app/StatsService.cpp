@@ -2,7 +2,10 @@
 
 #include "station/StationPlugInManager.h"
 
+#include "app/ControllerAnswersAdapter.h"
+#include "app/MinuteWorkAdapter.h"
 #include "app/SkyloomController.h"
+#include "app/StartUpStepsAdapter.h"
 #include "app/StatsHostAdapter.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -156,7 +159,7 @@ void StatsService::updateRainEdits()
         m_dayTypeWindow->kickBrowser();
 }
 
-// ------------------------------------------------------------------ hooks
+// ------------------------------------------------------------------ steps and answers
 
 PlugInWeatherContext::StatsAnswer StatsService::answerPlugInQuery(const StatsManager& manager, int queryType,
                                                                   qint64 selector, qint64 olderIndex,
@@ -175,106 +178,159 @@ PlugInWeatherContext::StatsAnswer StatsService::answerPlugInQuery(const StatsMan
     return a;
 }
 
-void StatsService::install()
+StatsManagerContext StatsService::context(SkyloomDataManager* store) const
 {
     StatsManagerContext context;
-    SkyloomController* c = &m_controller;
-    context.store = nullptr;  // set when the cache is made (the store comes later)
+    context.store = store;
     context.dayTypes = m_dayTypes.get();
     context.snow = m_snow.get();
     context.host = m_host.get();
-    m_manager->init(context);
+    return context;
+}
 
-    SkyloomHooks& h = m_controller.hooks();
-    if (!h.makeStatsCache)
-        h.makeStatsCache = [this, c, context] {
-            StatsManagerContext ctx = context;
-            ctx.store = c->get_SLdatamanager(0);
-            m_manager->init(ctx);
-            if (!m_rainLoaded) {
-                m_rain->initRulesArray();
-                m_rainLoaded = true;
-            }
-            initStatsManager(0);
-        };
-    if (!h.checkForNewRecord)
-        h.checkForNewRecord = [this](double temperature, double dewpoint, double windchill, double pressure,
-                                     double windspeed, double precipitation, int location) {
-            m_manager->checkForNewRecord(temperature, dewpoint, windchill, pressure, windspeed, precipitation,
-                                         location);
-        };
-    if (!h.updateStatsCache)
-        h.updateStatsCache = [this] { update(); };
-    if (!h.reinitStats)
-        h.reinitStats = [this](int location) { reinitStats(location); };
-    if (!h.updateRainWithEdits)
-        h.updateRainWithEdits = [this](double mm, const QDateTime& start, const QDateTime& end) {
-            return m_rain->updateRainWithEdits(mm, start, end);
-        };
-    if (!h.updateSnowWithEdits)
-        h.updateSnowWithEdits = [this](double mm, const QDateTime& start, const QDateTime& end) {
-            return m_snow->updateSnowWithEdits(mm, start, end);
-        };
-    if (!h.findLastRainDate)
-        h.findLastRainDate = [this](double* amount) {
-            const auto cache = getStatsManagerThread();
-            return cache ? cache->findLastRainDate(amount) : QDateTime();
-        };
-    if (!h.todayStatistic)
-        h.todayStatistic = [this](int item, int source, double* value) {
-            if (item < 0 || item >= StatsItem::kCount)
-                return false;
-            DailyStatsRecord r;
-            if (!m_manager->getDailyStatsAtIndexConverted(0, &r))
-                return false;
-            const DailyStatsItem& it = r.items[item];
-            switch (source) {
-            case 1:
-                if (it.minute_of_max == -1 && item < StatsItem::kRain)
-                    return false;
-                *value = it.max;
-                return true;
-            case 2:
-                if (it.minute_of_min == -1)
-                    return false;
-                *value = it.min;
-                return true;
-            case 3:
-                if (r.items[0].minute_of_max == -1)
-                    return false;
-                *value = it.average;
-                return true;
-            default:
-                return false;
-            }
-        };
-    if (!h.hourlyWindStats)
-        h.hourlyWindStats = [this](int64_t index, double& maxWindspeed, double& averageDirection) {
-            DailyStatsRecord r;
-            const auto cache = getStatsManagerThread();
-            if (!cache || !cache->getHourlyStatsAtIndex(index, &r) || !r.hasData())
-                return false;
-            m_manager->getHourlyStatsAtIndexConverted(index, &r);
-            maxWindspeed = r.items[StatsItem::kWindspeed].max;
-            averageDirection = r.items[StatsItem::kWindDirection].average;
-            return true;
-        };
-    if (!h.getDailyStatsAtIndexConverted)
-        h.getDailyStatsAtIndexConverted = [this](int64_t index, int item, double* maximum) {
-            if (item < 0 || item >= StatsItem::kCount)
-                return false;
-            DailyStatsRecord r;
-            if (!m_manager->getDailyStatsAtIndexConverted(index, &r))
-                return false;
-            if (item < StatsItem::kRain && r.items[item].minute_of_max == -1)
-                return false;
-            *maximum = r.items[item].max;
-            return true;
-        };
-    if (!h.launchRainEditController)
-        h.launchRainEditController = [this] { launchRainEditController(); };
-    if (!h.launchSnowEditController)
-        h.launchSnowEditController = [this] { launchSnowEditController(); };
-    if (!h.launchDayTypesEditor)
-        h.launchDayTypesEditor = [this] { launchDayTypesEditor(); };
+// The store comes later: it is set when the cache is made.
+void StatsService::install()
+{
+    m_manager->init(context(nullptr));
+}
+
+void StatsService::makeStatsCache()
+{
+    m_manager->init(context(m_controller.get_SLdatamanager(0)));
+    if (!m_rainLoaded) {
+        m_rain->initRulesArray();
+        m_rainLoaded = true;
+    }
+    initStatsManager(0);
+}
+
+void StatsService::checkForNewRecord(double temperature, double dewpoint, double windchill, double pressure,
+                                     double windspeed, double precipitation, int location)
+{
+    m_manager->checkForNewRecord(temperature, dewpoint, windchill, pressure, windspeed, precipitation, location);
+}
+
+QDateTime StatsService::findLastRainDate(double* amount) const
+{
+    const auto cache = getStatsManagerThread();
+    return cache ? cache->findLastRainDate(amount) : QDateTime();
+}
+
+bool StatsService::todayStatistic(int item, int source, double* value) const
+{
+    if (item < 0 || item >= StatsItem::kCount)
+        return false;
+    DailyStatsRecord r;
+    if (!m_manager->getDailyStatsAtIndexConverted(0, &r))
+        return false;
+    const DailyStatsItem& it = r.items[item];
+    switch (source) {
+    case 1:
+        if (it.minute_of_max == -1 && item < StatsItem::kRain)
+            return false;
+        *value = it.max;
+        return true;
+    case 2:
+        if (it.minute_of_min == -1)
+            return false;
+        *value = it.min;
+        return true;
+    case 3:
+        if (r.items[0].minute_of_max == -1)
+            return false;
+        *value = it.average;
+        return true;
+    default: return false;
+    }
+}
+
+bool StatsService::hourlyWindStats(int64_t index, double& maxWindspeed, double& averageDirection) const
+{
+    DailyStatsRecord r;
+    const auto cache = getStatsManagerThread();
+    if (!cache || !cache->getHourlyStatsAtIndex(index, &r) || !r.hasData())
+        return false;
+    m_manager->getHourlyStatsAtIndexConverted(index, &r);
+    maxWindspeed = r.items[StatsItem::kWindspeed].max;
+    averageDirection = r.items[StatsItem::kWindDirection].average;
+    return true;
+}
+
+bool StatsService::dailyMaximumAtIndex(int64_t index, int item, double* maximum) const
+{
+    if (item < 0 || item >= StatsItem::kCount)
+        return false;
+    DailyStatsRecord r;
+    if (!m_manager->getDailyStatsAtIndexConverted(index, &r))
+        return false;
+    if (item < StatsItem::kRain && r.items[item].minute_of_max == -1)
+        return false;
+    *maximum = r.items[item].max;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// What the controller's steps and answers take from the statistics
+
+void StartUpStepsAdapter::makeStatsCache()
+{
+    m_c.statsService()->makeStatsCache();
+}
+void StartUpStepsAdapter::launchRainEditController()
+{
+    m_c.statsService()->launchRainEditController();
+}
+void StartUpStepsAdapter::launchSnowEditController()
+{
+    m_c.statsService()->launchSnowEditController();
+}
+void StartUpStepsAdapter::launchDayTypesEditor()
+{
+    m_c.statsService()->launchDayTypesEditor();
+}
+
+void MinuteWorkAdapter::checkForNewRecord(double temperature, double dewpoint, double windchill, double pressure,
+                                          double windspeed, double precipitation, int location)
+{
+    m_c.statsService()->checkForNewRecord(temperature, dewpoint, windchill, pressure, windspeed, precipitation,
+                                          location);
+}
+
+void MinuteWorkAdapter::updateStatsCache()
+{
+    m_c.statsService()->update();
+}
+void MinuteWorkAdapter::reinitStats(int location)
+{
+    m_c.statsService()->reinitStats(location);
+}
+
+double ControllerAnswersAdapter::updateRainWithEdits(double rainMM, const QDateTime& start, const QDateTime& end)
+{
+    return m_c.statsService()->rainEditList().updateRainWithEdits(rainMM, start, end);
+}
+
+double ControllerAnswersAdapter::updateSnowWithEdits(double snow, const QDateTime& start, const QDateTime& end)
+{
+    return m_c.statsService()->snowEditList().updateSnowWithEdits(snow, start, end);
+}
+
+QDateTime ControllerAnswersAdapter::findLastRainDate(double* amount)
+{
+    return m_c.statsService()->findLastRainDate(amount);
+}
+
+bool ControllerAnswersAdapter::todayStatistic(int statsItem, int dataSource, double* value)
+{
+    return m_c.statsService()->todayStatistic(statsItem, dataSource, value);
+}
+
+bool ControllerAnswersAdapter::hourlyWindStats(int64_t index, double& maxWindspeed, double& averageDirection)
+{
+    return m_c.statsService()->hourlyWindStats(index, maxWindspeed, averageDirection);
+}
+
+bool ControllerAnswersAdapter::getDailyStatsAtIndexConverted(int64_t index, int item, double* maximum)
+{
+    return m_c.statsService()->dailyMaximumAtIndex(index, item, maximum);
 }

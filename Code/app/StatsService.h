@@ -3,7 +3,7 @@
 // statistics cache (replaced whole after a month data file was created; an
 // old object lives on while a caller still holds it), the statistics manager
 // with its query service, the three user lists and their windows, and the
-// controller hooks they answer.
+// controller's steps and answers they carry out.
 #include <QDateTime>
 #include "plugins/PlugInWeatherData.h"
 #include <QMutex>
@@ -23,6 +23,8 @@ class StatsHostAdapter;
 class StatsListsHostAdapter;
 class StatsManagerThread;
 struct StatsEnvironment;
+struct StatsManagerContext;
+class SkyloomDataManager;
 
 class StatsService
 {
@@ -32,8 +34,23 @@ public:
     StatsService(const StatsService&) = delete;
     StatsService& operator=(const StatsService&) = delete;
 
-    // Fills every controller hook of the statistics that is still empty.
+    // Gives the manager the lists and the host (the store comes with the cache).
     void install();
+    // The location-0 cache and the rain edits, once the store exists.
+    void makeStatsCache();
+    void checkForNewRecord(double temperature, double dewpoint, double windchill, double pressure, double windspeed,
+                           double precipitation, int location);
+    // The last day with rain (invalid when none) and its rain in user units.
+    QDateTime findLastRainDate(double* amount) const;
+    // Today's maximum (1), minimum (2) or average (3) of an item of the daily
+    // statistics, in user units; false when there is none yet.
+    bool todayStatistic(int item, int source, double* value) const;
+    // The highest wind speed and average direction of the hour holding a
+    // sample index, in user units; false when none.
+    bool hourlyWindStats(int64_t index, double& maxWindspeed, double& averageDirection) const;
+    // The maximum of one item of the daily statistics of the day holding a
+    // sample index, in user units; false when none.
+    bool dailyMaximumAtIndex(int64_t index, int item, double* maximum) const;
     // A statistics query of an application plug-in answered by the query
     // service; a search or count that found nothing is not valid.
     static PlugInWeatherContext::StatsAnswer answerPlugInQuery(const StatsManager& manager, int queryType,
@@ -67,6 +84,8 @@ public:
 
 private:
     StatsEnvironment environment() const;
+    // The manager's context, with the lists, the host and `store`.
+    StatsManagerContext context(SkyloomDataManager* store) const;
 
     SkyloomController& m_controller;
     mutable QMutex m_cacheLock;

@@ -135,13 +135,12 @@ double StoreHostAdapter::rainWithEdits(double rainMM, int64_t olderIndex, int64_
 
 bool StoreHostAdapter::dailyStatMaximum(int64_t index, int item, double* maximum)
 {
-    const auto& stats = m_c.m_hooks.getDailyStatsAtIndexConverted;
-    return stats && stats(index, item, maximum);
+    return m_c.m_answers->getDailyStatsAtIndexConverted(index, item, maximum);
 }
 
 bool StoreHostAdapter::hourlyWindStats(int64_t index, double& maxWindspeed, double& averageDirection)
 {
-    return m_c.m_hooks.hourlyWindStats && m_c.m_hooks.hourlyWindStats(index, maxWindspeed, averageDirection);
+    return m_c.m_answers->hourlyWindStats(index, maxWindspeed, averageDirection);
 }
 
 double StoreHostAdapter::synthValidFrom(int n) { return m_c.m_synth ? m_c.m_synth->getChannelValidFromDate(n) : 0.0; }

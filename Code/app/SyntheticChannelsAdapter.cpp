@@ -19,7 +19,7 @@ std::optional<double> SyntheticChannelsAdapter::dailyRainMM()
 
 bool SyntheticChannelsAdapter::todayStatistic(int statsItem, int dataSource, double* value)
 {
-    return m_c.hooks().todayStatistic && m_c.hooks().todayStatistic(statsItem, dataSource, value);
+    return m_c.answers().todayStatistic(statsItem, dataSource, value);
 }
 
 double SyntheticChannelsAdapter::timeOfLastSample()
@@ -30,7 +30,7 @@ double SyntheticChannelsAdapter::timeOfLastSample()
 
 FormulaEvaluator::QueryAnswer SyntheticChannelsAdapter::query(const QString& query)
 {
-    return m_c.hooks().statQuery ? m_c.hooks().statQuery(query) : FormulaEvaluator::QueryAnswer{};
+    return m_c.answers().statQuery(query);
 }
 
 void SyntheticChannelsAdapter::forceRedraw()

@@ -232,8 +232,8 @@ void TimeBaseManager::startWebGenTimer()
 {
     SkyloomController* controller = m_controller;
     auto fire = [controller]() {
-        if (controller && controller->hooks().doWebGenAndUpload)
-            controller->hooks().doWebGenAndUpload();
+        if (controller)
+            controller->timeBaseTargets().doWebGenAndUpload();
     };
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
         // On a worker thread: a one-off timer of that thread's event loop.
@@ -247,8 +247,8 @@ void TimeBaseManager::startFTPTestPollTimer()
 {
     stopSlot(FTPTestPollTimer);
     startSlot(FTPTestPollTimer, 0.3, true, [this]() {
-        if (m_controller && m_controller->hooks().testFTP)
-            m_controller->hooks().testFTP();
+        if (m_controller)
+            m_controller->timeBaseTargets().testFTP();
     });
 }
 
@@ -261,16 +261,16 @@ void TimeBaseManager::startJournalAutosaveTimer()
 {
     // A running autosave timer is replaced (one timer per purpose).
     startSlot(journalAutosaveTimer, 30.0, true, [this]() {
-        if (m_controller && m_controller->hooks().autoSaveJournal)
-            m_controller->hooks().autoSaveJournal();
+        if (m_controller)
+            m_controller->timeBaseTargets().autoSaveJournal();
     });
 }
 
 void TimeBaseManager::setImageryAnimationTimer(double seconds)
 {
     startSlot(imageryAnimationTimer, seconds, true, [this]() {
-        if (m_controller && m_controller->hooks().animationUpdate)
-            m_controller->hooks().animationUpdate();
+        if (m_controller)
+            m_controller->timeBaseTargets().animationUpdate();
     });
 }
 

@@ -118,8 +118,7 @@ QString WebPagesHostAdapter::noaaReport(int type, const QDateTime& date) const
 
 QString WebPagesHostAdapter::journalHTML(int location) const
 {
-    const SkyloomHooks& hooks = m_controller.hooks();
-    return hooks.generateJournalHTML ? hooks.generateJournalHTML(location) : QString();
+    return m_controller.answers().generateJournalHTML(location);
 }
 
 std::optional<StatsQueryReply> WebPagesHostAdapter::handleQuery(const StatsQuery& query) const
@@ -155,22 +154,14 @@ void WebPagesHostAdapter::ftpThis(const QString& path, int kind) const
 {
     SkyloomController* c = &m_controller;
     QMetaObject::invokeMethod(
-        c, [c, path, kind] {
-            if (c->hooks().ftpThis)
-                c->hooks().ftpThis(path, kind);
-        },
-        Qt::QueuedConnection);
+        c, [c, path, kind] { c->portTargets().ftpThis(path, kind); }, Qt::QueuedConnection);
 }
 
 void WebPagesHostAdapter::updatePrefsStatus(int status) const
 {
     SkyloomController* c = &m_controller;
     QMetaObject::invokeMethod(
-        c, [c, status] {
-            if (c->hooks().updateCustomWebStatus)
-                c->hooks().updateCustomWebStatus(status);
-        },
-        Qt::QueuedConnection);
+        c, [c, status] { c->portTargets().updateCustomWebStatus(status); }, Qt::QueuedConnection);
 }
 
 QByteArray WebPagesHostAdapter::getDALL() const { return m_controller.getDALL(); }

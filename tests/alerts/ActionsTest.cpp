@@ -94,7 +94,7 @@ protected:
 
         controller = std::make_unique<SkyloomController>();
         controller->setServices(std::make_unique<OrderedServices>(*controller, *this));
-        controller->hooks().makeAlertObjects();
+        controller->startUpSteps().makeAlertObjects();
         engine = controller->getCustomAlerts(0);
         ASSERT_NE(engine, nullptr);
 

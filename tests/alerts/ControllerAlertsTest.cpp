@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include "app/MinuteWorkAdapter.h"
 #include "AlertsTestSupport.h"
 #include "alerts/RuleEditor.h"
 #include "alerts/SkyloomRulesController.h"
@@ -21,7 +22,7 @@ TEST(ControllerAlerts, RemoteAlertsListReadsTheRules)
     SkyloomController controller;
     ControllerRemote remote(controller);
     EXPECT_FALSE(remote.alertsList().has_value());   // before the rules are made
-    controller.hooks().launchRules();
+    controller.startUpSteps().launchRules();
     SkyloomRulesController* rules = controller.getRulesController();
     ASSERT_NE(rules, nullptr);
     EXPECT_TRUE(QFile::exists(SkyloomRulesController::rulesFilePath()));
@@ -42,8 +43,14 @@ TEST(ControllerAlerts, TheRulesOpenTheEditorAndANewRuleHoldsTheChecksOff)
     QDir(Paths::dataFolder()).removeRecursively();
     SkyloomController controller;
     int lockOuts = 0;
-    controller.hooks().lockOutForSomeTime = [&lockOuts] { ++lockOuts; };
-    controller.hooks().launchRules();
+    struct CountedLockOuts final : MinuteWorkAdapter
+    {
+        int& lockOuts;
+        CountedLockOuts(SkyloomController& c, int& count) : MinuteWorkAdapter(c), lockOuts(count) {}
+        void lockOutForSomeTime() override { ++lockOuts; }
+    };
+    controller.setMinuteWork(std::make_unique<CountedLockOuts>(controller, lockOuts));
+    controller.startUpSteps().launchRules();
     SkyloomRulesController* rules = controller.getRulesController();
     ASSERT_NE(rules, nullptr);
     rules->newRule();

@@ -221,7 +221,7 @@ TEST(ControllerSpeech, ASpokenLogEntryWaitsForTheWeather)
         hooks.canSkyloomSpeakNow = [] { return true; };
         log.setMyController(hooks);
 
-        controller.hooks().speak_weather(0);
+        controller.minuteWork().speak_weather(0);
         log.do_log_entry(QStringLiteral("Gale warning"));
         const QStringList texts = daemon.waitFor(2);
         ASSERT_EQ(texts.size(), 2);

@@ -1,6 +1,7 @@
 // The status window as the controller feeds it.
 #include <gtest/gtest.h>
 
+#include "app/ControllerAnswersAdapter.h"
 #include "app/threads/ThreadsTestSupport.h"
 #include "prefs/Status.h"
 #include "support/FreshSettingsTest.h"
@@ -15,8 +16,13 @@ struct StatusSourceFixture : FreshSettingsTest, ControllerFixture
 TEST_F(StatusSourceFixture, TheWebcamLineCountsTheTimeLapseFramesCaptured)
 {
     Defaults::sharedInstance().setBool(true, QStringLiteral("WebCamGlobalEnabled"));
-    controller->hooks().nightTimeForVideo = [] { return false; };
-    controller->hooks().makeDailyMovieController();
+    struct Daylight final : ControllerAnswersAdapter
+    {
+        using ControllerAnswersAdapter::ControllerAnswersAdapter;
+        bool nightTimeForVideo() override { return false; }
+    };
+    controller->setAnswers(std::make_unique<Daylight>(*controller));
+    controller->startUpSteps().makeDailyMovieController();
     ASSERT_NE(controller->dailyMovieController(), nullptr);
     controller->setWebCamStatus(2);
     for (int frame = 0; frame < 3; ++frame)

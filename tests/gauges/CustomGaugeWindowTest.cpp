@@ -308,7 +308,7 @@ TEST_F(GaugeWindowTest, TheControllerOpensTheGaugesShowsTheFloaterAndAnswersPict
         void logEntryNoSpeech(const QString& text) override { logEntry(text); }
     };
     controller.setServices(std::make_unique<CaughtLog>(controller, userLog));
-    controller.hooks().initMyCustomGaugesManager();
+    controller.startUpSteps().initMyCustomGaugesManager();
     CustomGaugesHost* host = controller.customGauges();
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->manager()->windowCount(), 1);

@@ -232,7 +232,7 @@ struct GraphWindowsRestart : FreshSettingsTest, ControllerFixture
     {
         for (const GraphWindowRow& r : kGraphWindowRows)
             if (Defaults::sharedInstance().boolForKey(key(r.openKey)))
-                controller->hooks().reopenWindow(key(r.openKey));
+                controller->startUpSteps().reopenWindow(key(r.openKey));
     }
 };
 

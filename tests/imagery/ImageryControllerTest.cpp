@@ -41,7 +41,7 @@ struct ImageryControllerTest : FreshSettingsTest
 TEST_F(ImageryControllerTest, AFetchedPictureReachesTheChannelArchive)
 {
     SkyloomController& c = *fixture->controller;
-    c.hooks().makeImageryStores();
+    c.startUpSteps().makeImageryStores();
     c.launchWatchdog();
     c.launchImageFetchers();
     ASSERT_TRUE(waitFor([&] { return !c.getIFThreadPort(2).isNull(); }));

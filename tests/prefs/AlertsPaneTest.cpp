@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 
+#include "app/MinuteWorkAdapter.h"
 #include "alerts/RuleEditor.h"
 #include "alerts/SkyloomRulesController.h"
 #include "alerts/clearSkyAlert.h"
@@ -332,9 +333,15 @@ TEST_F(AlertsPane, TheControllerBindsTheRulesListToTheRulesAndADeleteReachesTheR
 {
     SkyloomController controller;
     int lockOuts = 0;
-    controller.hooks().lockOutForSomeTime = [&lockOuts] { ++lockOuts; };
-    controller.hooks().launchPrefs();
-    controller.hooks().launchRules();
+    struct CountedLockOuts final : MinuteWorkAdapter
+    {
+        int& lockOuts;
+        CountedLockOuts(SkyloomController& c, int& count) : MinuteWorkAdapter(c), lockOuts(count) {}
+        void lockOutForSomeTime() override { ++lockOuts; }
+    };
+    controller.setMinuteWork(std::make_unique<CountedLockOuts>(controller, lockOuts));
+    controller.startUpSteps().launchPrefs();
+    controller.startUpSteps().launchRules();
     MyPrefsController* prefs = controller.prefsController();
     SkyloomRulesController* rules = controller.getRulesController();
     ASSERT_TRUE(prefs && rules);

@@ -399,7 +399,7 @@ TEST_F(WebcamPane, TheControllerTakesEveryEditWithoutAWebcamAndMarksItDisabledWh
     QDir(Paths::dataFolder()).removeRecursively();
     d.setObjects({{"WebCamGlobalEnabled", qint64(1)}, {"webCamSource", qint64(1)}});
     SkyloomController controller;
-    controller.hooks().launchPrefs();
+    controller.startUpSteps().launchPrefs();
     MyPrefsController* window = controller.prefsController();
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(controller.getVideoController(), nullptr);

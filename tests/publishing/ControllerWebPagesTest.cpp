@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "app/AppPlugInHostAdapter.h"
+#include "app/ControllerAnswersAdapter.h"
+#include "app/PortTargetsAdapter.h"
 #include "app/SkyloomController.h"
 #include "publishing/CustomWebPagesThread.h"
 #include "publishing/SimpleWebGen.h"
@@ -22,11 +24,26 @@ TEST_F(ControllerWebPagesTest, UploadsFromThePageThreadReachFtpThisOnTheMainThre
     SkyloomController controller;
     QList<int> kinds;
     bool onMain = true;
-    controller.hooks().ftpThis = [&](const QString&, int kind) {
-        kinds << kind;
-        onMain = onMain && QThread::currentThread() == qApp->thread();
+    struct NotedUploads final : PortTargetsAdapter
+    {
+        QList<int>& kinds;
+        bool& onMain;
+        NotedUploads(SkyloomController& c, QList<int>& noted, bool& main)
+            : PortTargetsAdapter(c), kinds(noted), onMain(main)
+        {}
+        void ftpThis(const QString&, int kind) override
+        {
+            kinds << kind;
+            onMain = onMain && QThread::currentThread() == qApp->thread();
+        }
     };
-    controller.hooks().generateJournalHTML = [](int location) { return QStringLiteral("<p>%1</p>").arg(location); };
+    struct Journal final : ControllerAnswersAdapter
+    {
+        using ControllerAnswersAdapter::ControllerAnswersAdapter;
+        QString generateJournalHTML(int location) override { return QStringLiteral("<p>%1</p>").arg(location); }
+    };
+    controller.setPortTargets(std::make_unique<NotedUploads>(controller, kinds, onMain));
+    controller.setAnswers(std::make_unique<Journal>(controller));
     const std::unique_ptr<SimpleWebHost> host = controller.makeWebPagesHost();
     std::thread pageThread([&] {
         host->ftpThis(QStringLiteral("/out/index.htm"), kFTPUploadCustomWeb);

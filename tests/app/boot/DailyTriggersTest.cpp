@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include "app/MinuteWorkAdapter.h"
 #include "app/boot/BootTestSupport.h"
 #include "app/DailyProcessing.h"
 #include "mail/MailManager.h"
@@ -23,10 +24,23 @@ double utc(int year, int month, int day, int hour, int minute, int second = 0)
 TEST_F(BootFixture, ReportPDFsBeforeMidnightAndANewFactAfterIt)
 {
     QStringList done;
-    SkyloomHooks& hooks = controller->hooks();
-    hooks.saveDailyRecordAsPDF = [&] { done << QDateTime::fromSecsSinceEpoch(qint64(clock.now())).toString("dd HH:mm") + " daily"; };
-    hooks.saveMonthlyRecordAsPDF = [&] { done << QDateTime::fromSecsSinceEpoch(qint64(clock.now())).toString("dd HH:mm") + " monthly"; };
-    hooks.generateNewFact = [&] { done << QDateTime::fromSecsSinceEpoch(qint64(clock.now())).toString("dd HH:mm") + " fact"; };
+    // Notes the report PDFs and the new fact, with the minute they came at.
+    struct NotedTriggers final : MinuteWorkAdapter
+    {
+        QStringList& done;
+        FakeClock& clock;
+        NotedTriggers(SkyloomController& c, QStringList& noted, FakeClock& at)
+            : MinuteWorkAdapter(c), done(noted), clock(at)
+        {}
+        void note(const char* what)
+        {
+            done << QDateTime::fromSecsSinceEpoch(qint64(clock.now())).toString("dd HH:mm") + what;
+        }
+        void saveDailyRecordAsPDF() override { note(" daily"); }
+        void saveMonthlyRecordAsPDF() override { note(" monthly"); }
+        void generateNewFact() override { note(" fact"); }
+    };
+    controller->setMinuteWork(std::make_unique<NotedTriggers>(*controller, done, clock));
     TimeBaseManager& timeBase = TimeBaseManager::sharedInstance();
     timeBase.init(controller.get());
     timeBase.setupWDKickTimer();  // the minute timer

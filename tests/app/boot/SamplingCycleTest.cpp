@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
+#include "app/MinuteWorkAdapter.h"
 #include "app/boot/BootTestSupport.h"
 #include "platform/Clock.h"
 #include "station/StationPlugInManager.h"
@@ -155,7 +156,13 @@ TEST_F(SamplingFixture, ReadingsWithoutNewsFromTheDriverAreStoredAsRepeats)
 {
     boot();
     QStringList status;
-    controller->hooks().setStatusBarText = [&](const QString& text, qint64) { status << text; };
+    struct NotedStatus final : MinuteWorkAdapter
+    {
+        QStringList& texts;
+        NotedStatus(SkyloomController& c, QStringList& noted) : MinuteWorkAdapter(c), texts(noted) {}
+        void setStatusBarText(const QString& text, qint64) override { texts << text; }
+    };
+    controller->setMinuteWork(std::make_unique<NotedStatus>(*controller, status));
     nextFetch();
     ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
     EXPECT_EQ(stored().validation, 4);

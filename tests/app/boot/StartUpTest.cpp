@@ -11,6 +11,7 @@
 #include <QMessageBox>
 
 #include "app/MenuWindowsAdapter.h"
+#include "app/StartUpStepsAdapter.h"
 #include "app/boot/BootTestSupport.h"
 #include "station/CommsSetupWindow.h"
 #include "station/StationPlugInManager.h"
@@ -222,7 +223,13 @@ TEST_F(BootFixture, WindowsReopenInTheirFixedOrder)
     for (const QString& key : open)
         Defaults::sharedInstance().setBool(true, key);
     QStringList reopened;
-    controller->hooks().reopenWindow = [&](const QString& key) { reopened << key; };
+    struct NotedReopens final : StartUpStepsAdapter
+    {
+        QStringList& keys;
+        NotedReopens(SkyloomController& c, QStringList& noted) : StartUpStepsAdapter(c), keys(noted) {}
+        void reopenWindow(const QString& key) override { keys << key; }
+    };
+    controller->setStartUpSteps(std::make_unique<NotedReopens>(*controller, reopened));
     ASSERT_TRUE(controller->start({}));
     EXPECT_TRUE(controller->areWeBooted());
     EXPECT_EQ(reopened, (QStringList{"TempGraphWinOpen", "PressureGraphWinOpen", "IntTempGraphWinOpen",

@@ -19,8 +19,8 @@ struct SimpleWebSpinner : ::testing::Test, ControllerFixture
 
 TEST_F(SimpleWebSpinner, ARunOnThePagesThreadShowsInThePreferencesOnTheMainThread)
 {
-    controller->hooks().launchPrefs();
-    controller->hooks().setUpSimpleWebGen();
+    controller->startUpSteps().launchPrefs();
+    controller->startUpSteps().setUpSimpleWebGen();
     auto* test = controller->prefsController()->findChild<QPushButton*>(QStringLiteral("webTestButton"));
     ASSERT_NE(test, nullptr);
     const SimpleWebHost& host = SimpleWebGen::sharedInstance().host();

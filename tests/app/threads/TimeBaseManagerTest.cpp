@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include "app/MinuteWorkAdapter.h"
 #include "app/threads/ThreadsTestSupport.h"
 
 namespace {
@@ -133,7 +134,13 @@ TEST_F(TimeBaseFixture, WithRunClearTheGridTicksWithoutSampling)
 TEST_F(TimeBaseFixture, PeriodicTimersReachTheController)
 {
     int minutes = 0;
-    controller->hooks().processNightTime = [&]() { ++minutes; };  // the first step of each minute's work
+    struct CountedMinutes final : MinuteWorkAdapter
+    {
+        int& minutes;
+        CountedMinutes(SkyloomController& c, int& count) : MinuteWorkAdapter(c), minutes(count) {}
+        void processNightTime() override { ++minutes; }  // the first step of each minute's work
+    };
+    controller->setMinuteWork(std::make_unique<CountedMinutes>(*controller, minutes));
     controller->last_hour = -1;
     EXPECT_EQ(timer(TimeBaseManager::check_threads_timer)->interval(), 900.0);
     EXPECT_EQ(timer(TimeBaseManager::dailyCalcsTimer)->interval(), 30.0);

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/PortTargetsAdapter.h"
 #include "app/threads/ThreadsTestSupport.h"
 #include "platform/ThreadMessageId.h"
 #include "remote/uploads/UploadHost.h"
@@ -140,10 +141,17 @@ TEST_F(UploadStatesFixture, ReportsAreKeptAndPassedToThePreferences)
     EXPECT_EQ(controller->wundergroundSentPackets(), 0u);
 
     QList<QVariantList> shown;
-    controller->hooks().updatePrefsWithWundergroundState = [&](qint64 state, quint64 sent, quint64 acked,
-                                                                quint64 bytes, double time, double av) {
-        shown << QVariantList{state, sent, acked, bytes, time, av};
+    struct ShownReports final : PortTargetsAdapter
+    {
+        QList<QVariantList>& shown;
+        ShownReports(SkyloomController& c, QList<QVariantList>& noted) : PortTargetsAdapter(c), shown(noted) {}
+        void updatePrefsWithWundergroundState(qint64 state, quint64 sent, quint64 acked, quint64 bytes, double time,
+                                              double av) override
+        {
+            shown << QVariantList{state, sent, acked, bytes, time, av};
+        }
     };
+    controller->setPortTargets(std::make_unique<ShownReports>(*controller, shown));
     UploadReport r;
     r.service = UploadServiceId::Wunderground;
     r.state = 720;
