@@ -26,6 +26,12 @@ public:
     void updateCustomWebStatus(int status) override;
     void quitLiveVideo() override;
     void addToCommsToolList(const QString& name, const QImage& image) override;
+    // The preferences window's upload status, while the window exists.
+    void updatePrefsWithWundergroundState(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
+                                          double time_sent, double av_time) override;
+    void updatePrefsWithCWOPState(qint64 state, quint64 packets_sent, quint64 acks) override;
+    void updatePrefsWithCustomCGIState(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
+                                       double time_sent, double av_time, const QString& url_string) override;
     void resetMinMaxGauges() override;
 
 protected:

@@ -34,6 +34,30 @@ void PortTargetsAdapter::addToCommsToolList(const QString& name, const QImage& i
     m_c.m_prefs->addToCommsToolList(name, image);
 }
 
+void PortTargetsAdapter::updatePrefsWithWundergroundState(qint64 state, quint64 packets_sent,
+                                                          quint64 packets_not_acked, quint64 sent, double time_sent,
+                                                          double av_time)
+{
+    if (m_c.m_prefs)
+        m_c.m_prefs->updatePrefsWithWundergroundState(state, qint64(packets_sent), qint64(packets_not_acked),
+                                                      qint64(sent), time_sent, av_time);
+}
+
+void PortTargetsAdapter::updatePrefsWithCWOPState(qint64 state, quint64 packets_sent, quint64 acks)
+{
+    if (m_c.m_prefs)
+        m_c.m_prefs->updatePrefsWithCWOPState(state, qint64(packets_sent), qint64(acks));
+}
+
+void PortTargetsAdapter::updatePrefsWithCustomCGIState(qint64 state, quint64 packets_sent, quint64 packets_not_acked,
+                                                       quint64 sent, double time_sent, double av_time,
+                                                       const QString& url_string)
+{
+    if (m_c.m_prefs)
+        m_c.m_prefs->updatePrefsWithCustomCGIState(state, qint64(packets_sent), qint64(packets_not_acked),
+                                                   qint64(sent), time_sent, av_time, url_string);
+}
+
 void SkyloomController::launchPrefs()
 {
     if (m_prefs)

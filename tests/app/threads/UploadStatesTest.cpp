@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <thread>
 
 #include "app/PortTargetsAdapter.h"
 #include "app/threads/ThreadsTestSupport.h"
 #include "platform/ThreadMessageId.h"
+#include "prefs/MyPrefsController.h"
 #include "remote/uploads/UploadHost.h"
 #include "remote/uploads/UploadService.h"
 #include "remote/uploads/UploadWorker.h"
@@ -170,4 +173,30 @@ TEST_F(UploadStatesFixture, ReportsAreKeptAndPassedToThePreferences)
     EXPECT_TRUE(shown.isEmpty());  // queued onto the main thread
     ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
     EXPECT_EQ(shown.at(0), (QVariantList{qint64(720), quint64(3), quint64(2), quint64(900), 1.5e9, 0.25}));
+}
+
+TEST_F(UploadStatesFixture, EachServicesReportReachesThePreferencesWindowsStatus)
+{
+    controller->startUpSteps().launchPrefs();
+    MyPrefsController* prefs = controller->prefsController();
+    ASSERT_NE(prefs, nullptr);
+    auto text = [prefs](const char* name) {
+        const QLabel* label = prefs->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<no label>");
+    };
+    UploadReport r;
+    r.state = 720;
+    r.packetsSent = 3;
+    r.packetsAcked = 2;
+    r.bytesSent = 900;
+    r.url = QStringLiteral("https://example.invalid/up?x=1");
+    for (UploadServiceId service : {UploadServiceId::Wunderground, UploadServiceId::CWOP, UploadServiceId::CustomCGI}) {
+        r.service = service;
+        std::thread([&] { controller->uploadHost().report(r); }).join();
+    }
+    ASSERT_TRUE(waitFor([&] { return text("custom_cgi_URLSent") == r.url; }));
+    EXPECT_EQ(text("wundergroundGoodTx"), QStringLiteral("3"));
+    EXPECT_EQ(text("CWOPGoodTx"), QStringLiteral("3"));
+    EXPECT_EQ(text("CWOPAcksTx"), QStringLiteral("2"));
+    EXPECT_EQ(text("custom_cgiGoodTx"), QStringLiteral("3"));
 }
