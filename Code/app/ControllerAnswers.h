@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-#include "synthetic/FormulaEvaluator.h"
 
 // Each default body is the answer while no part gives one: false, no fact,
 // the value unedited, no date, "disabled" for the webcam, no query answer.
@@ -43,8 +42,6 @@ public:
     // The maximum of one item of the daily statistics of the day holding a
     // sample index, in user units; false when none.
     virtual bool getDailyStatsAtIndexConverted(int64_t /*index*/, int /*item*/, double* /*maximum*/) { return false; }
-    // One STAT$ query, for the synthetic channels' formulas.
-    virtual FormulaEvaluator::QueryAnswer statQuery(const QString& /*query*/) { return {}; }
     // The journal's HTML of every entry of a location ("" when none); any thread.
     virtual QString generateJournalHTML(int /*location*/) { return {}; }
     // Whether the webcam window is shown (any thread).

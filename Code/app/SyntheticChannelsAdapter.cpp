@@ -1,6 +1,8 @@
 #include "app/SyntheticChannelsAdapter.h"
 
 #include "app/SkyloomController.h"
+#include "plugins/AppPlugInManager.h"
+#include "remote/ScriptingKeys.h"
 #include "store/SkyloomDataManager.h"
 
 void SyntheticChannelsAdapter::logEntry(const QString& text) { m_c.do_log_entry(text); }
@@ -28,9 +30,16 @@ double SyntheticChannelsAdapter::timeOfLastSample()
     return store ? store->getTIofLastSample() : 0.0;
 }
 
+// A formula asks as a script does through the scripting keys: the text holds
+// a STAT$ tag, answered by the plug-in host's query evaluator.
 FormulaEvaluator::QueryAnswer SyntheticChannelsAdapter::query(const QString& query)
 {
-    return m_c.answers().statQuery(query);
+    AppPlugInManager* plugIns = m_c.getAppPlugInManager();
+    const QString answer = plugIns ? plugIns->weatherData().processStatStringQuery(query)
+                                   : QString::fromLatin1(PlugInWeatherData::kSyntaxError);
+    FormulaEvaluator::QueryAnswer a;
+    a.ok = ScriptingKeys::readQueryAnswer(answer, &a.value, &a.text);
+    return a;
 }
 
 void SyntheticChannelsAdapter::forceRedraw()

@@ -343,20 +343,25 @@ QString ScriptingKeys::currentConditions() const
     return m_host.pluginConditions();
 }
 
-void ScriptingKeys::setQuery(const QString& text)
+bool ScriptingKeys::readQueryAnswer(const QString& answer, double* value, QString* text)
 {
-    const QString result = m_host.processStatStringQuery(text);
-    if (result.compare(QLatin1String("Syntax Error"), Qt::CaseInsensitive) == 0) {
-        queryResult = kNoValue;
-        queryResultString = QStringLiteral("N/A");
-        return;
+    if (answer.compare(QLatin1String("Syntax Error"), Qt::CaseInsensitive) == 0) {
+        *value = kNoValue;
+        *text = QStringLiteral("N/A");
+        return false;
     }
-    queryResultString = result;
+    *text = answer;
     // Only a number is a value: an error text, "N/A", a time or an arrow
     // leaves the failed query's value.
     bool ok = false;
-    const double number = QLocale().toDouble(result.trimmed(), &ok);
-    queryResult = ok && std::isfinite(number) ? number : kNoValue;
+    const double number = QLocale().toDouble(answer.trimmed(), &ok);
+    *value = ok && std::isfinite(number) ? number : kNoValue;
+    return true;
+}
+
+void ScriptingKeys::setQuery(const QString& text)
+{
+    readQueryAnswer(m_host.processStatStringQuery(text), &queryResult, &queryResultString);
 }
 
 QVariant ScriptingKeys::read(const QString& key, QString* error)

@@ -111,6 +111,12 @@ public:
 
     enum class Access { Read, ReadWrite, Write };
 
+    // What the answer of processStatStringQuery reads as: false for its
+    // syntax-error text (value kNoValue, text "N/A"); otherwise the text as
+    // it is and its number in the current locale (kNoValue when it is not a
+    // number: "N/A", a time, an arrow).
+    static bool readQueryAnswer(const QString& answer, double* value, QString* text);
+
     // `host` is owned by the caller and outlives the keys.
     explicit ScriptingKeys(ScriptingHost& host, QObject* parent = nullptr);
     ~ScriptingKeys() override;

@@ -12,6 +12,7 @@
 #include "app/ControllerAnswersAdapter.h"
 #include "app/PortTargetsAdapter.h"
 #include "app/SkyloomController.h"
+#include "app/SyntheticChannelsAdapter.h"
 #include "publishing/CustomWebPagesThread.h"
 #include "publishing/SimpleWebGen.h"
 #include "publishing/StatQuery.h"
@@ -74,4 +75,22 @@ TEST_F(ControllerWebPagesTest, PagesAndPlugInsShareOneQueryEvaluator)
     EXPECT_EQ(plugIns.getQueryResult(QStringLiteral("TEMPERATURE:BLAH")), QStringLiteral("Syntax Error"));
     EXPECT_TRUE(log.isEmpty());  // only the page thread logs a bad tag
     EXPECT_EQ(host->journalHTMLCount(0, 2), std::nullopt);  // no journal before the store
+}
+
+// A synthetic channel's formula asks the same evaluator through the plug-in
+// host's STAT$ text, and reads the answer as the scripting keys do.
+TEST_F(ControllerWebPagesTest, SyntheticFormulasAskTheSharedQueryEvaluator)
+{
+    SkyloomController controller;
+    SyntheticChannelsAdapter synthetic(controller);
+    FormulaEvaluator::QueryAnswer a = synthetic.query(QStringLiteral("STAT$TEMPERATURE:CURRENT$"));
+    EXPECT_FALSE(a.ok);  // no plug-in host yet
+    controller.launchAppPlugInManager();
+    a = synthetic.query(QStringLiteral("the STAT$TEMPERATURE:MAX:TODAY$ now"));
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.text, QStringLiteral("N/A"));  // no statistics yet, and no number made up
+    EXPECT_EQ(a.value, -1000000.0);
+    a = synthetic.query(QStringLiteral("STAT$TEMPERATURE:BLAH$"));
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, QStringLiteral("N/A"));
 }
