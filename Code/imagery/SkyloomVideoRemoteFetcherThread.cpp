@@ -19,6 +19,13 @@ SkyloomVideoRemoteFetcherThread::SkyloomVideoRemoteFetcherThread(std::unique_ptr
                                                                  PictureDownload::Limits limits)
     : m_host(std::move(host)), m_limits(limits)
 {
+    // Kept for the passes; a change is handed to the fetcher's own thread.
+    SettingsChanges::follow(SettingsGroup::Webcam, this, [this] {
+        m_address = Settings::webcamRemoteFileURL.get().trimmed();
+        m_remoteSource = Settings::webCamSource.get() == 2 && Settings::WebCamGlobalEnabled.get();
+        m_captureRate = Settings::MovieCaptureRateInSeconds.get();
+    });
+    SettingsChanges::follow(SettingsGroup::Web, this, [this] { m_folder = path(); });
 }
 
 SkyloomVideoRemoteFetcherThread::~SkyloomVideoRemoteFetcherThread() = default;
@@ -35,13 +42,11 @@ QString SkyloomVideoRemoteFetcherThread::path()
     return Paths::expand(Settings::webPath.get()) + QStringLiteral("/SLWeb/");
 }
 
-int SkyloomVideoRemoteFetcherThread::waitSeconds(bool windowShown)
+int SkyloomVideoRemoteFetcherThread::waitSeconds(bool windowShown, qint64 captureRate)
 {
     int seconds = 2;
-    if (!windowShown) {
-        const qint64 rate = Settings::MovieCaptureRateInSeconds.get();
-        seconds = rate == 0 ? 30 : int(std::min<qint64>(rate, 300));
-    }
+    if (!windowShown)
+        seconds = captureRate == 0 ? 30 : int(std::min<qint64>(captureRate, 300));
     return std::max(seconds, 5);
 }
 
@@ -74,9 +79,8 @@ void SkyloomVideoRemoteFetcherThread::forceUpdate()
 
 void SkyloomVideoRemoteFetcherThread::run()
 {
-    const QString address = Settings::webcamRemoteFileURL.get().trimmed();
-    if (Settings::webCamSource.get() == 2
-        && Settings::WebCamGlobalEnabled.get() && !address.isEmpty()) {
+    const QString address = m_address;
+    if (m_remoteSource && !address.isEmpty()) {
         if (!m_download)
             m_download = std::make_unique<PictureDownload>(m_limits);
         const PictureDownload::Result result = m_download->download(address);
@@ -89,7 +93,7 @@ void SkyloomVideoRemoteFetcherThread::run()
             reader.setAllocationLimit(PictureDownload::kDecodeLimitMiB);
             picture = reader.read();
         }
-        const QString file = path() + kFileName;
+        const QString file = m_folder + kFileName;
         bool written = false;
         if (!picture.isNull()) {
             QSaveFile out(file);
@@ -101,5 +105,5 @@ void SkyloomVideoRemoteFetcherThread::run()
         }
         m_host->pictureReady(written);
     }
-    sleep_time = waitSeconds(m_host->getWebCamVisible());
+    sleep_time = waitSeconds(m_host->getWebCamVisible(), m_captureRate);
 }

@@ -45,8 +45,8 @@ public:
     ~SkyloomVideoRemoteFetcherThread() override;
 
     static PictureDownload::Limits webcamLimits();
-    // The seconds to wait after a pass.
-    static int waitSeconds(bool windowShown);
+    // The seconds to wait after a pass, with MovieCaptureRateInSeconds.
+    static int waitSeconds(bool windowShown, qint64 captureRate);
 
     // The thread body: makes the web work folder, runs the first pass after
     // kFirstPassSeconds, then waits and passes for ever (on its own timers).
@@ -69,4 +69,10 @@ private:
     std::unique_ptr<PictureDownload> m_download;
     std::unique_ptr<TimeBaseTimer> m_timer;
     int sleep_time = 0;
+    // The settings a pass reads, kept on the fetcher's thread: the Webcam
+    // group's and the web work folder (path()) of the Web group's webPath.
+    QString m_address;
+    bool m_remoteSource = false;
+    qint64 m_captureRate = 0;
+    QString m_folder;
 };

@@ -1,5 +1,6 @@
 #include "station/SamplePipeline.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -92,11 +93,24 @@ WeatherSample live(const HWWeatherRecord& r, WindChillWind wind)
 
 WindChillWind windChillWindSetting()
 {
-    switch (Settings::WindChillWindType.get()) {
-    case 2: return WindChillWind::HighestSinceLastSample;
-    case 1: return WindChillWind::Now;
-    default: return WindChillWind::Average;
-    }
+    // Every live reading asks, on several threads: the choice is kept and
+    // follows the Station group's changes on the writer's thread. The link
+    // lasts as long as the announcer, which is never destroyed.
+    static std::atomic<WindChillWind> kept{WindChillWind::Average};
+    [[maybe_unused]] static const bool following = [] {
+        SettingsChanges::follow(
+            SettingsGroup::Station, &SettingsChanges::instance(),
+            [] {
+                switch (Settings::WindChillWindType.get()) {
+                case 2: kept.store(WindChillWind::HighestSinceLastSample); break;
+                case 1: kept.store(WindChillWind::Now); break;
+                default: kept.store(WindChillWind::Average); break;
+                }
+            },
+            Qt::DirectConnection);
+        return true;
+    }();
+    return kept.load();
 }
 
 std::optional<WeatherSample> fromMinute(const MinuteSample& m, bool hasSolar, bool hasUV)

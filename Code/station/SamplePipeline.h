@@ -34,7 +34,7 @@ WeatherSample fromRecord(const HWWeatherRecord& record, double time, const Since
 // fresh data.
 WeatherSample live(const HWWeatherRecord& record, WindChillWind wind);
 
-// The WindChillWindType setting.
+// The WindChillWindType setting, kept (any thread).
 WindChillWind windChillWindSetting();
 
 // A stored real or filled minute as a sample (uploads of past data): the

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "platform/PropertyList.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,10 +82,15 @@ SkyloomDataManager::SkyloomDataManager() : m_host(&g_noHost), m_values(&g_noValu
         previous_aux_temperature[i] = previous_aux_rh[i] = -10000;
     resetVoidSample();
     m_lock.setLastUnlockTask([this] { trimMonthArrays(); });
+    m_settingsLink = SettingsChanges::follow(
+        SettingsGroup::Graphs, &SettingsChanges::instance(),
+        [this] { m_liveWindVector.store(Settings::LiveWindVectorCB.get()); }, Qt::DirectConnection);
 }
 
 SkyloomDataManager::~SkyloomDataManager()
 {
+    // First: a write on another thread must not reach a store being destroyed.
+    QObject::disconnect(m_settingsLink);
     std::lock_guard<std::mutex> lock(writtenLock());
     writtenFiles().erase(this);
 }

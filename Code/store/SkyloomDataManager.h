@@ -10,11 +10,13 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMetaObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -504,6 +506,10 @@ private:
     const MinuteSample* passingMonth(int yearSlot, int monthSlot, OwnMonth& own);
 
     mutable StoreLock m_lock;
+    // LiveWindVectorCB, kept: the wind rose asks on every redraw, on several
+    // threads, so it follows the Graphs group on the writer's thread.
+    std::atomic<bool> m_liveWindVector{false};
+    QMetaObject::Connection m_settingsLink;
     StoreHost* m_host;
     StoreValueSource* m_values;
     SkyloomController* m_controller = nullptr;

@@ -3,7 +3,6 @@
 #include "store/SkyloomDataManager.h"
 
 #include "platform/NumberFormat.h"
-#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "weather/DataSelector.h"
 #include "store/WindRunData.h"
@@ -128,7 +127,7 @@ void SkyloomDataManager::getWindRunData(WindRunData& data, int64_t oldest, int64
     int64_t best = 0;
     double bearing = std::nan("");
     accumulateWindRun(oldest, newest, data.windrun_buckets, 1, largest, best, &bearing);
-    if (includeLive && Settings::LiveWindVectorCB.get()) {
+    if (includeLive && m_liveWindVector.load()) {
         double speed = 0, direction = 0;
         if (m_values->liveWind(speed, direction)) {
             data.live_windrun = speed;

@@ -54,6 +54,19 @@ SkyloomVideoController::SkyloomVideoController(std::unique_ptr<WebcamHost> host,
     : QObject(parent), m_host(std::move(host))
 {
     WebcamOverlay::warmFonts();
+    // The ticks read these kept values; a change reaches them through the
+    // group's change signal, on this (the main) thread.
+    SettingsChanges::follow(SettingsGroup::Webcam, this, [this] { readWebcamSettings(); });
+    SettingsChanges::follow(SettingsGroup::Units, this,
+                            [this] { wind_units = int(Settings::winddirectionUnitsMenu.get()); });
+}
+
+void SkyloomVideoController::readWebcamSettings()
+{
+    slSource = int(Settings::webCamSource.get());
+    localFilePath = Settings::webcamLocalFilePath.get();
+    m_disableAtNight = Settings::WebCamDisableAtNight.get();
+    setOverlayAttributes();
 }
 
 SkyloomVideoController::~SkyloomVideoController()
@@ -107,7 +120,6 @@ void SkyloomVideoController::run(bool)
     Q_EMIT adjustmentsChanged();
     if (!Settings::WebCamGlobalEnabled.get())
         return;
-    slSource = int(Settings::webCamSource.get());
     if (slSource != 0) {
         Q_EMIT cameraSettingsButtonEnabled(false);
         m_host->setWebCamStatus(2);
@@ -167,9 +179,8 @@ bool SkyloomVideoController::captureRunning() const
     return m_camera && m_camera->isActive();
 }
 
-int SkyloomVideoController::getWebCamSource()
+int SkyloomVideoController::getWebCamSource() const
 {
-    slSource = int(Settings::webCamSource.get());
     return slSource;
 }
 
@@ -231,14 +242,11 @@ void SkyloomVideoController::saveTimerExpired()
         do_save();
         m_saveRequested = false;
     }
-    wind_units = int(Settings::winddirectionUnitsMenu.get());
 }
 
 void SkyloomVideoController::updatePreview()
 {
     resizingInProgress = false;
-    getWebCamSource();
-    localFilePath = Settings::webcamLocalFilePath.get();
     const bool visible = m_host->getWebCamVisible();
     if (slSource == 1 || slSource == 2)
         armPreviewTimer(2.0);
@@ -382,8 +390,6 @@ QImage SkyloomVideoController::getImage()
     QImage picture;
     const bool disabled = status() == 1;
     if (slSource == 1) {
-        if (localFilePath.isEmpty())
-            localFilePath = Settings::webcamLocalFilePath.get();
         // Only a regular file is read (a FIFO or a device would block or
         // flood the main thread), and at most 64 MiB of it.
         const QDateTime modified = WebcamFiles::regularFileModified(localFilePath);
@@ -456,8 +462,7 @@ void SkyloomVideoController::processNightTime()
     if (!m_host->areWeBooted())
         return;
     const WebcamNight::SunTimes sun = m_host->sunTimes();
-    m_night.process(Clock::current().nowAsDate().toLocalTime(), sun, status(),
-                    Settings::WebCamDisableAtNight.get(),
+    m_night.process(Clock::current().nowAsDate().toLocalTime(), sun, status(), m_disableAtNight,
                     [](const QString& text) { UserLog::post(text); });
     m_nighttime = m_night.nightTime();
     m_darkForVideo = m_night.nightTimeForVideo();

@@ -76,7 +76,8 @@ public:
     void reconfigure(bool flag = false);
     void doPlay();
     void doStop();
-    int getWebCamSource();
+    // webCamSource, kept.
+    int getWebCamSource() const;
     bool hasCaptureSession() const { return m_camera != nullptr; }
     bool captureRunning() const;
 
@@ -97,6 +98,7 @@ public:
     void updatePreview();
 
     // ---- Overlay and night.
+    // Reads the overlay settings again (they also follow their group).
     void setOverlayAttributes();
     void doAddOverlay(QImage& picture);
     OverlaySettings overlaySettings() const;
@@ -128,6 +130,8 @@ Q_SIGNALS:
     void adjustmentsChanged();
 
 private:
+    // The Webcam group's settings that the ticks use.
+    void readWebcamSettings();
     void request(int kind);
     void countDown();
     void do_save();
@@ -170,6 +174,7 @@ private:
     int wind_units = 0;
 
     // Night.
+    bool m_disableAtNight = false;
     WebcamNight m_night;
     std::atomic<bool> m_nighttime{false};
     std::atomic<bool> m_darkForVideo{false};

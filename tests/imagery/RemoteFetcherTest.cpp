@@ -4,6 +4,7 @@
 #include "app/threads/ThreadsTestSupport.h"
 #include "imagery/SkyloomVideoRemoteFetcherThread.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Timers.h"
 #include "support/FreshSettingsTest.h"
 
@@ -119,4 +120,19 @@ TEST_F(RemoteFetcherTest, AFailureRemovesThePictureSoTheWebcamShowsItsPlaceholde
     const size_t before = passes.size();
     timers.advance(60);
     EXPECT_EQ(passes.size(), before);
+}
+
+// The passes keep their settings; a changed web folder takes the picture from
+// the next pass.
+TEST_F(RemoteFetcherTest, AChangedWebFolderTakesThePictureFromTheNextPass)
+{
+    start();
+    timers.advanceTo(t0 + 8);
+    ASSERT_TRUE(QFileInfo::exists(file()));
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid() && QDir().mkpath(other.path() + QStringLiteral("/SLWeb")));
+    Settings::webPath.set(other.path());
+    timers.advanceTo(t0 + 13);
+    EXPECT_TRUE(
+        QFileInfo::exists(other.path() + QStringLiteral("/SLWeb/") + SkyloomVideoRemoteFetcherThread::kFileName));
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
+#include "platform/Settings.h"
 #include "station/SamplePipeline.h"
 #include "weather/WeatherAlgorithms.h"
 
@@ -102,4 +104,21 @@ TEST(SamplePipeline, DerivedValuesExistExactlyWhenTheirSourcesDo)
     const WeatherSample gusty = SamplePipeline::fromRecord(record(), 0, {std::nullopt, 40.0},
                                                            WindChillWind::HighestSinceLastSample);
     EXPECT_DOUBLE_EQ(*gusty.windchill_C, WA::calcWindChillInC(31, 40));
+}
+
+// The live readings take the kept wind chill choice: a change of the setting
+// reaches it without a restart.
+TEST(SamplePipeline, TheWindChillChoiceFollowsItsSetting)
+{
+    SamplePipeline::windChillWindSetting();  // kept from here on
+    const std::pair<qint64, WindChillWind> cases[] = {
+        {2, WindChillWind::HighestSinceLastSample},
+        {1, WindChillWind::Now},
+        {0, WindChillWind::Average},
+    };
+    for (const auto& [value, wind] : cases) {
+        Settings::WindChillWindType.set(value);
+        EXPECT_EQ(SamplePipeline::windChillWindSetting(), wind) << value;
+    }
+    Settings::WindChillWindType.reset();
 }

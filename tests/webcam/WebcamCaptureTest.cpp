@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/Settings.h"
 #include "webcam/QtCameraSource.h"
 #include "webcam/WebcamFiles.h"
 #include "webcam/WebcamTestSupport.h"
@@ -164,6 +166,42 @@ TEST_F(WebcamTest, QtAdapterHandsSinkFramesToTheHandler)
     EXPECT_EQ(c.red(), 0x20);
     EXPECT_EQ(c.green(), 0x40);
     EXPECT_EQ(c.blue(), 0xc0);
+}
+
+// The ticks keep the settings they use: each change reaches the controller
+// through its group's change signal, with no save or preview tick between.
+TEST_F(WebcamTest, ChangedSettingsReachTheControllerWithoutATick)
+{
+    const QString picture = work.path() + QStringLiteral("/sky.png");
+    ASSERT_TRUE(solid(Qt::darkGreen, 400, 300).save(picture));
+    sun.kind = WebcamNight::Sun::PolarNight;
+    makeController();
+    ASSERT_EQ(status, 2);
+    const struct
+    {
+        const SettingKey& setting;
+        QVariant value;
+        std::function<bool()> follows;
+    } cases[] = {
+        {Settings::winddirectionUnitsMenu, 2, [&] { return controller->overlaySettings().windUnits == 2; }},
+        {Settings::overlayHeaderText, "Changed", [&] { return controller->overlaySettings().header == "Changed"; }},
+        {Settings::WebCamDisableAtNight, true,
+         [&] {
+             controller->processNightTime();
+             return controller->nightTimeForVideo();
+         }},
+        // A local file with no path yet: the placeholder.
+        {Settings::webCamSource, 1,
+         [&] {
+             controller->getImage();
+             return controller->getWebCamSource() == 1 && controller->sourceError() == 2;
+         }},
+        {Settings::webcamLocalFilePath, picture, [&] { return centreIs(controller->getImage(), Qt::darkGreen); }},
+    };
+    for (const auto& c : cases) {
+        c.setting.setStored(c.value);
+        EXPECT_TRUE(c.follows()) << c.setting.name();
+    }
 }
 
 // ---------------------------------------------------------------------------

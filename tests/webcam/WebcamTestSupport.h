@@ -99,6 +99,7 @@ protected:
         bool areWeBooted() override { return true; }
         std::array<bool, 4> needWebCamSizes() override { return t.sizes; }
         QString currentDateString() override { return QStringLiteral("16 Jun 2024 14:00"); }
+        WebcamNight::SunTimes sunTimes() override { return t.sun; }
         std::unique_ptr<CameraSource> openCamera(const QString& id) override
         {
             t.openedIds << id;
@@ -145,6 +146,7 @@ protected:
     int status = 0;
     bool visible = false;
     std::array<bool, 4> sizes{};
+    WebcamNight::SunTimes sun;
     double now = 100.0;
     QStringList log;
 };
