@@ -1,6 +1,5 @@
 #include "alerts/BuiltInAlertServices.h"
 
-#include "platform/Defaults.h"
 #include "platform/Settings.h"
 
 QString BuiltInAlerts::address(int recipient)
@@ -8,16 +7,15 @@ QString BuiltInAlerts::address(int recipient)
     return (recipient == 1 ? Settings::Email1 : Settings::Email2).get();
 }
 
-void BuiltInAlerts::openWhen(BuiltInAlertServices& services, const char* enabledKey, const char* pathKey)
+void BuiltInAlerts::openWhen(BuiltInAlertServices& services, const SettingKey& enabled, const Setting<QString>& path)
 {
-    const Defaults& d = Defaults::sharedInstance();
-    if (d.boolForKey(QString::fromLatin1(enabledKey)))
-        services.openItem(d.stringForKey(QString::fromLatin1(pathKey)));
+    if (enabled.as<bool>())
+        services.openItem(path.get());
 }
 
-void BuiltInAlerts::mailEach(BuiltInAlertServices& services, BuiltInMail kind, const char* enabledKey, int where)
+void BuiltInAlerts::mailEach(BuiltInAlertServices& services, BuiltInMail kind, const SettingKey& enabled, int where)
 {
-    if (!Defaults::sharedInstance().boolForKey(QString::fromLatin1(enabledKey)))
+    if (!enabled.as<bool>())
         return;
     for (int recipient : {1, 2}) {
         const QString to = address(recipient);

@@ -5,6 +5,10 @@
 // nothing is opened, a mail counts as refused and the first sample is taken.
 #include <QString>
 
+class SettingKey;
+template <typename T>
+class Setting;
+
 enum class BuiltInMail { IceWarning, IceAlert, Rain, ClearSky };
 
 class BuiltInAlertServices
@@ -28,9 +32,9 @@ namespace BuiltInAlerts {
 // The address of recipient 1 or 2 (the settings Email1, Email2); an address
 // counts when it is not empty.
 QString address(int recipient);
-// Opens `path` through the services when `enabledKey` is on.
-void openWhen(BuiltInAlertServices& services, const char* enabledKey, const char* pathKey);
-// When `enabledKey` is on, the mail of that kind to each address that is set,
+// Opens the item at `path` through the services when `enabled` is on.
+void openWhen(BuiltInAlertServices& services, const SettingKey& enabled, const Setting<QString>& path);
+// When `enabled` is on, the mail of that kind to each address that is set,
 // Email1 first; not retried.
-void mailEach(BuiltInAlertServices& services, BuiltInMail kind, const char* enabledKey, int where);
+void mailEach(BuiltInAlertServices& services, BuiltInMail kind, const SettingKey& enabled, int where);
 } // namespace BuiltInAlerts

@@ -44,6 +44,12 @@ void clearSkyAlert::check_clear_sky(const QString& conditions)
     }
 }
 
-void clearSkyAlert::send_email() { BuiltInAlerts::mailEach(m_services, BuiltInMail::ClearSky, "skyAlertEmail", my_location); }
+void clearSkyAlert::send_email()
+{
+    BuiltInAlerts::mailEach(m_services, BuiltInMail::ClearSky, Settings::skyAlertEmail, my_location);
+}
 
-void clearSkyAlert::run_script() { BuiltInAlerts::openWhen(m_services, "skyAlertLaunch", "skyAlertLaunchPath"); }
+void clearSkyAlert::run_script()
+{
+    BuiltInAlerts::openWhen(m_services, Settings::skyAlertLaunch, Settings::skyAlertLaunchPath);
+}

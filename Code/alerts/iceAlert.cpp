@@ -7,7 +7,10 @@ iceAlert::iceAlert(int location, BuiltInAlertServices& services)
 {
 }
 
-void iceAlert::launchItem() { BuiltInAlerts::openWhen(m_services, "iceAlertLaunch", "iceAlertLaunchPath"); }
+void iceAlert::launchItem()
+{
+    BuiltInAlerts::openWhen(m_services, Settings::iceAlertLaunch, Settings::iceAlertLaunchPath);
+}
 
 bool iceAlert::send(BuiltInMail kind, int recipient, bool* refusalLogged)
 {

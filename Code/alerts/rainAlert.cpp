@@ -33,6 +33,12 @@ void rainAlert::check_rain(double rate)
     not_in_alert_count = 0;
 }
 
-void rainAlert::send_email() { BuiltInAlerts::mailEach(m_services, BuiltInMail::Rain, "rainAlertEmail", my_location); }
+void rainAlert::send_email()
+{
+    BuiltInAlerts::mailEach(m_services, BuiltInMail::Rain, Settings::rainAlertEmail, my_location);
+}
 
-void rainAlert::run_script() { BuiltInAlerts::openWhen(m_services, "rainAlertLaunch", "rainAlertLaunchPath"); }
+void rainAlert::run_script()
+{
+    BuiltInAlerts::openWhen(m_services, Settings::rainAlertLaunch, Settings::rainAlertLaunchPath);
+}

@@ -48,9 +48,9 @@ void rainBucketAlert::doDeactivation() { act(true); }
 void rainBucketAlert::act(bool clear)
 {
     if (clear)
-        BuiltInAlerts::openWhen(m_services, "RBUserItemWhenClearedCB", "RBUserItemWhenClearedPath");
+        BuiltInAlerts::openWhen(m_services, Settings::RBUserItemWhenClearedCB, Settings::RBUserItemWhenClearedPath);
     else
-        BuiltInAlerts::openWhen(m_services, "RBUserItemWhenTriggeredCB", "RBUserItemWhenTriggeredPath");
+        BuiltInAlerts::openWhen(m_services, Settings::RBUserItemWhenTriggeredCB, Settings::RBUserItemWhenTriggeredPath);
     if (!(clear ? Settings::RBEmailWhenClearedCB : Settings::RBEmailWhenTriggeredCB).as<bool>())
         return;
     const QString subject = Strings::get(clear ? QStringLiteral("Skyloom - Rain Bucket Tip Alert CLEAR")

@@ -8,82 +8,85 @@
 #include <cmath>
 
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 namespace GaugeColours {
 
 namespace {
 
-// A setting read as a real, or `factory` when the key has no value at all.
-double real(const char* key, double factory)
+// A setting read as a real; its declared factory value when the key has no
+// value at all or no finite one.
+double real(const SettingKey& s)
 {
-    const QVariant v = Defaults::sharedInstance().objectForKey(QLatin1String(key));
-    if (!v.isValid())
-        return factory;
+    const QVariant v = s.valueOrFactory();
     const double d = Defaults::toReal(v);
-    return std::isfinite(d) ? d : factory;
+    if (v.isValid() && std::isfinite(d))
+        return d;
+    return s.factory() ? Defaults::toReal(QString::fromUtf8(s.factory())) : 0.0;
 }
 
-bool flag(const char* key, bool factory)
+bool flag(const SettingKey& s)
 {
-    const QVariant v = Defaults::sharedInstance().objectForKey(QLatin1String(key));
-    return v.isValid() ? Defaults::toBool(v) : factory;
+    return Defaults::toBool(s.valueOrFactory());
 }
 
-double component(const char* key, double factory)
+double component(const Setting<double>& s)
 {
-    return std::clamp(real(key, factory), 0.0, 1.0);
+    return std::clamp(real(s), 0.0, 1.0);
 }
 
-QColor rgb(const char* r, const char* g, const char* b, double fr, double fg, double fb, double alpha = 1.0)
+QColor rgb(const Setting<double>& r, const Setting<double>& g, const Setting<double>& b, double alpha = 1.0)
 {
-    return QColor::fromRgbF(float(component(r, fr)), float(component(g, fg)), float(component(b, fb)), float(alpha));
+    return QColor::fromRgbF(float(component(r)), float(component(g)), float(component(b)), float(alpha));
 }
 
 } // namespace
 
 QColor backgroundColor()
 {
-    return rgb("gaugeBackgroundColourRed", "gaugeBackgroundColourGreen", "gaugeBackgroundColourBlue", 1.0, 1.0, 1.0);
+    return rgb(Settings::gaugeBackgroundColourRed, Settings::gaugeBackgroundColourGreen,
+               Settings::gaugeBackgroundColourBlue);
 }
 
 QColor frameColor()
 {
-    return rgb("frameColourRed", "frameColourGreen", "frameColourBlue", 0.0, 0.0, 0.0);
+    return rgb(Settings::frameColourRed, Settings::frameColourGreen, Settings::frameColourBlue);
 }
 
 QColor textColor()
 {
-    return rgb("gaugeTextColourRed", "gaugeTextColourGreen", "gaugeTextColourBlue", 0.0, 0.0, 0.0);
+    return rgb(Settings::gaugeTextColourRed, Settings::gaugeTextColourGreen, Settings::gaugeTextColourBlue);
 }
 
 QColor mercuryColor()
 {
-    return rgb("mercuryColourRed", "mercuryColourGreen", "mercuryColourBlue", 1.0, 0.0, 0.0);
+    return rgb(Settings::mercuryColourRed, Settings::mercuryColourGreen, Settings::mercuryColourBlue);
 }
 
 QColor pointerColor()
 {
-    return rgb("gaugePointerColourRed", "gaugePointerColourGreen", "gaugePointerColourBlue", 0.0, 0.0, 1.0);
+    return rgb(Settings::gaugePointerColourRed, Settings::gaugePointerColourGreen, Settings::gaugePointerColourBlue);
 }
 
 QColor pointerColorLowAlpha()
 {
-    return rgb("gaugePointerColourRed", "gaugePointerColourGreen", "gaugePointerColourBlue", 0.0, 0.0, 1.0, 0.4);
+    return rgb(Settings::gaugePointerColourRed, Settings::gaugePointerColourGreen, Settings::gaugePointerColourBlue,
+               0.4);
 }
 
 QColor pointer2Color()
 {
-    return rgb("gaugePointer2ColourRed", "gaugePointer2ColourGreen", "gaugePointer2ColourBlue", 1.0, 0.0, 0.0);
+    return rgb(Settings::gaugePointer2ColourRed, Settings::gaugePointer2ColourGreen, Settings::gaugePointer2ColourBlue);
 }
 
 QColor fillColor()
 {
-    return rgb("frameFillColourRed", "frameFillColourGreen", "frameFillColourBlue", 0.8793302, 0.8914027, 0.846028);
+    return rgb(Settings::frameFillColourRed, Settings::frameFillColourGreen, Settings::frameFillColourBlue);
 }
 
 std::optional<QBrush> fillGradient(const QRectF& rect)
 {
-    const qint64 kind = qint64(real("gaugeFillGradient", 3.0));
+    const qint64 kind = qint64(real(Settings::gaugeFillGradient));
     if (kind < 0 || kind > 4)
         return std::nullopt;
     const QColor base = fillColor();
@@ -124,18 +127,18 @@ QPainterPath createRoundedRect(const QRectF& rect, double radius)
 
 double frameWidth()
 {
-    const double w = real("gaugeFrameWidth", 0.6384615);
-    return w > 0.0 && w < 20.0 ? w : 0.6384615;
+    const double w = real(Settings::gaugeFrameWidth);
+    return w > 0.0 && w < 20.0 ? w : Settings::gaugeFrameWidth.factoryValue();
 }
 
 bool shadows()
 {
-    return flag("GaugeShadowsCB", true);
+    return flag(Settings::GaugeShadowsCB);
 }
 
 bool blueThermometers()
 {
-    return flag("blueThermometersCB", true);
+    return flag(Settings::blueThermometersCB);
 }
 
 }

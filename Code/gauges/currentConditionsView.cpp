@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "weather/DataSelector.h"
 #include "weather/Units.h"
@@ -55,33 +56,32 @@ void GetKernelVersion(short& major, short& minor, short& patch)
     patch = version[2];
 }
 
-double settingReal(const char* key, double factory)
+// A setting in the reader's type; its declared factory value when the store
+// holds none (no factory table registered).
+double settingReal(const SettingKey& s)
 {
-    const QVariant v = Defaults::sharedInstance().objectForKey(QLatin1String(key));
-    return v.isValid() ? Defaults::toReal(v) : factory;
+    return Defaults::toReal(s.valueOrFactory());
 }
 
-qint64 settingInteger(const char* key, qint64 factory)
+qint64 settingInteger(const SettingKey& s)
 {
-    const QVariant v = Defaults::sharedInstance().objectForKey(QLatin1String(key));
-    return v.isValid() ? Defaults::toInteger(v) : factory;
+    return Defaults::toInteger(s.valueOrFactory());
 }
 
-bool settingBool(const char* key, bool factory)
+bool settingBool(const SettingKey& s)
 {
-    const QVariant v = Defaults::sharedInstance().objectForKey(QLatin1String(key));
-    return v.isValid() ? Defaults::toBool(v) : factory;
+    return Defaults::toBool(s.valueOrFactory());
 }
 
 // The top of a temperature scale: `tempGaugeMaxF` (a real) for Fahrenheit,
 // `tempGaugeMaxC` (a whole number) for Celsius. Unset, the Celsius top is
 // 40 °C, as near the Fahrenheit scale's 100 °F as a round figure comes, so a
 // warm day stays inside the scale.
-double temperatureTop(const char* unitsKey)
+double temperatureTop(const SettingKey& units)
 {
-    if (settingInteger(unitsKey, 1) != 0)
-        return settingReal("tempGaugeMaxF", 100.0);
-    return double(settingInteger("tempGaugeMaxC", 40));
+    if (settingInteger(units) != 0)
+        return settingReal(Settings::tempGaugeMaxF);
+    return double(settingInteger(Settings::tempGaugeMaxC));
 }
 
 // The part of the gap that `steps` ticks of moving by the `divisor`-th part
@@ -211,7 +211,7 @@ currentConditionsView::currentConditionsView(QObject* parent) : QObject(parent)
     StartTimer.start();
     erase_flag = true;
     thermos_x_pos = 18;
-    show_solar = settingBool("ShowSolar", true);
+    show_solar = settingBool(Settings::ShowSolar);
     if (show_solar)
         thermos_x_pos = 45;
     gauges_can_run = true;
@@ -402,8 +402,8 @@ void currentConditionsView::applySample(const WeatherSample& s)
 
 void currentConditionsView::initInstruments()
 {
-    const double tempTop = temperatureTop("temperatureUnitsMenu");
-    const double dewTop = temperatureTop("dewpointUnitsMenu");
+    const double tempTop = temperatureTop(Settings::temperatureUnitsMenu);
+    const double dewTop = temperatureTop(Settings::dewpointUnitsMenu);
     const QRectF frame(0, 0, 50, 200);
     auto make = [&](const char* label, int type, double top) {
         return std::make_unique<SLThermometer>(frame, 0.0, top, 0.0, text(label), 1.0, type);
@@ -919,7 +919,7 @@ void currentConditionsView::pointer(QPainter& painter, double cx, double cy, dou
     if (!std::isfinite(angle))
         return;
     painter.save();
-    if (settingBool("GaugeShadowsCB", true)) {
+    if (settingBool(Settings::GaugeShadowsCB)) {
         painter.save();
         painter.translate(cx + 3, cy - 3);
         painter.rotate(angle);
@@ -1052,7 +1052,7 @@ void currentConditionsView::DrawDialWindRun(QPainter& painter, QPointF box, int 
         }
         painter.restore();
         const double live = windrun_data.live_windrun;
-        if (settingBool("LiveWindVectorCB", false) && std::isfinite(live) && live > 0.0)
+        if (settingBool(Settings::LiveWindVectorCB) && std::isfinite(live) && live > 0.0)
             pointer(painter, cx, cy, compassAngle(double(windrun_data.live_bucket % 360)),
                     (r - 10) * std::min(live / most, 1.0), GaugeColours::pointer2Color());
     }

@@ -1,43 +1,52 @@
 #pragma once
 // The fifteen built-in history graph windows in their layout order: the
-// quantity each one plots, its names, and the settings that keep its open
-// state and its frame.
+// quantity each one plots, its names, and the declared settings that keep
+// its open state and its frame.
+#include "platform/Settings.h"
+
 #include <array>
 
 struct GraphWindowRow
 {
-    int order;             // 1..15, the order every layout operation visits them
-    int selector;          // the DataSelector of the quantity
-    const char* window;    // the window's object name
-    const char* view;      // the graph view's object name
-    const char* openKey;   // "YES" while the window is meant to be open
-    const char* frameKey;  // the window's saved frame
-    const char* title;     // string-table key of the window title
+    int order;  // 1..15, the order every layout operation visits them
+    int selector;  // the DataSelector of the quantity
+    const char* window;  // the window's object name
+    const char* view;  // the graph view's object name
+    const Setting<bool>* open;  // "YES" while the window is meant to be open
+    const Setting<QString>* frame;  // the window's saved frame
+    const char* title;  // string-table key of the window title
 };
 
 inline constexpr int kGraphWindowCount = 15;
 
 inline constexpr std::array<GraphWindowRow, kGraphWindowCount> kGraphWindowRows{{
-    {1, 1, "tempGraphWin", "temperatureGraphView", "TempGraphWinOpen", "tempWinPos", "Outside Temperature"},
-    {2, 2, "dewGraphWin", "dewpointGraphView", "DewGraphWinOpen", "dewWinPos", "Dew Point"},
-    {3, 3, "windchillGraphWin", "windchillGraphView", "WindchillGraphWinOpen", "windchillWinPos", "Wind Chill"},
-    {4, 15, "heatindexGraphWin", "heatindexGraphView", "HeatindexGraphWinOpen", "heatindexWinPos", "Heat Index"},
-    {5, 16, "cloudbaseGraphWin", "cloudbaseGraphView", "CloudbaseGraphWinOpen", "cloudbaseWinPos", "Cloud Base"},
-    {6, 4, "pressureGraphWin", "pressureGraphView", "PressureGraphWinOpen", "pressureWinPos", "Pressure"},
-    {7, 5, "windspeedGraphWin", "windspeedGraphView", "WindspeedGraphWinOpen", "windspeedWinPos", "Wind Speed"},
-    {8, 6, "winddirectionGraphWin", "winddirectionGraphView", "WinddirectionGraphWinOpen", "winddirectionWinPos",
-     "Wind Direction"},
-    {9, 7, "precipitationGraphWin", "precipGraphView", "PrecipitationGraphWinOpen", "precipitationWinPos",
-     "Rain Rate"},
-    {10, 8, "precipitationCGraphWin", "precipCGraphView", "PrecipitationCGraphWinOpen", "precipitationCWinPos",
-     "Rain Total"},
-    {11, 9, "RHGraphWin", "RHGraphView", "RHGraphWinOpen", "RHWinPos", "Outside Humidity"},
-    {12, 11, "internalTemperatureGraphWin", "internalTemperatureGraphView", "IntTempGraphWinOpen", "intTempWinPos",
-     "Inside Temperature"},
-    {13, 10, "internalRHGraphWin", "internalRHGraphView", "IntRHGraphWinOpen", "intRHWinPos", "Inside Humidity"},
-    {14, 17, "SolarRadiationGraphWin", "SolarRadiationGraphView", "SolarRadiationGraphWinOpen",
-     "SolarRadiationWinPos", "Solar Radiation"},
-    {15, 18, "UVGraphWin", "UVGraphView", "UVGraphWinOpen", "UVWinPos", "UV Index"},
+    {1, 1, "tempGraphWin", "temperatureGraphView", &Settings::TempGraphWinOpen, &Settings::tempWinPos,
+     "Outside Temperature"},
+    {2, 2, "dewGraphWin", "dewpointGraphView", &Settings::DewGraphWinOpen, &Settings::dewWinPos, "Dew Point"},
+    {3, 3, "windchillGraphWin", "windchillGraphView", &Settings::WindchillGraphWinOpen, &Settings::windchillWinPos,
+     "Wind Chill"},
+    {4, 15, "heatindexGraphWin", "heatindexGraphView", &Settings::HeatindexGraphWinOpen, &Settings::heatindexWinPos,
+     "Heat Index"},
+    {5, 16, "cloudbaseGraphWin", "cloudbaseGraphView", &Settings::CloudbaseGraphWinOpen, &Settings::cloudbaseWinPos,
+     "Cloud Base"},
+    {6, 4, "pressureGraphWin", "pressureGraphView", &Settings::PressureGraphWinOpen, &Settings::pressureWinPos,
+     "Pressure"},
+    {7, 5, "windspeedGraphWin", "windspeedGraphView", &Settings::WindspeedGraphWinOpen, &Settings::windspeedWinPos,
+     "Wind Speed"},
+    {8, 6, "winddirectionGraphWin", "winddirectionGraphView", &Settings::WinddirectionGraphWinOpen,
+     &Settings::winddirectionWinPos, "Wind Direction"},
+    {9, 7, "precipitationGraphWin", "precipGraphView", &Settings::PrecipitationGraphWinOpen,
+     &Settings::precipitationWinPos, "Rain Rate"},
+    {10, 8, "precipitationCGraphWin", "precipCGraphView", &Settings::PrecipitationCGraphWinOpen,
+     &Settings::precipitationCWinPos, "Rain Total"},
+    {11, 9, "RHGraphWin", "RHGraphView", &Settings::RHGraphWinOpen, &Settings::RHWinPos, "Outside Humidity"},
+    {12, 11, "internalTemperatureGraphWin", "internalTemperatureGraphView", &Settings::IntTempGraphWinOpen,
+     &Settings::intTempWinPos, "Inside Temperature"},
+    {13, 10, "internalRHGraphWin", "internalRHGraphView", &Settings::IntRHGraphWinOpen, &Settings::intRHWinPos,
+     "Inside Humidity"},
+    {14, 17, "SolarRadiationGraphWin", "SolarRadiationGraphView", &Settings::SolarRadiationGraphWinOpen,
+     &Settings::SolarRadiationWinPos, "Solar Radiation"},
+    {15, 18, "UVGraphWin", "UVGraphView", &Settings::UVGraphWinOpen, &Settings::UVWinPos, "UV Index"},
 }};
 
 // The order in which the redraw hub redraws the views (layout orders):

@@ -4,6 +4,7 @@
 #include "history/GraphWindow.h"
 #include "history/WindowFrame.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -23,13 +24,10 @@ QString yesNo(bool yes)
     return yes ? QStringLiteral("YES") : QStringLiteral("NO");
 }
 
-const char* const kFactoryLayout = "factoryWindowPositions1";
-
 } // namespace
 
 GraphWindows::GraphWindows(Host& host) : m_host(host)
 {
-    Defaults& defaults = Defaults::sharedInstance();
     for (const GraphWindowRow& r : kGraphWindowRows) {
         auto window = std::make_unique<GraphWindow>();
         window->setObjectName(text(r.window));
@@ -38,7 +36,7 @@ GraphWindows::GraphWindows(Host& host) : m_host(host)
         // The first frames cascade down from the top left of the screen.
         const int step = 26 * (r.order - 1);
         window->setGeometry(60 + step, 80 + step, 520, 280);
-        const QString saved = defaults.stringForKey(text(r.frameKey));
+        const QString saved = r.frame->get();
         if (!saved.isEmpty())
             WindowFrame::setFrameFromString(*window, saved);
         window->setShouldClose([this](GraphWindow* w) { return windowShouldClose(orderOf(w)); });
@@ -74,7 +72,7 @@ int GraphWindows::orderOf(const QWidget* window) const
 int GraphWindows::orderOfOpenKey(const QString& key)
 {
     for (const GraphWindowRow& r : kGraphWindowRows)
-        if (key == QLatin1String(r.openKey))
+        if (key == r.open->key())
             return r.order;
     return 0;
 }
@@ -88,7 +86,7 @@ void GraphWindows::showGraph(int order)
     w->show();
     w->raise();
     w->activateWindow();
-    Defaults::sharedInstance().setObject(yesNo(true), text(row(order).openKey));
+    row(order).open->setStored(yesNo(true));
     w->view()->forceRedraw();
     if (order == 3 || order == 11)
         m_host.drainRunLoop();
@@ -103,39 +101,33 @@ void GraphWindows::closeGraph(int order)
 bool GraphWindows::windowShouldClose(int order)
 {
     if (order >= 1 && order <= kGraphWindowCount)
-        Defaults::sharedInstance().setObject(yesNo(false), text(row(order).openKey));
+        row(order).open->setStored(yesNo(false));
     return true;
-}
-
-QString GraphWindows::layoutKey(int tag)
-{
-    return QStringLiteral("windowPositions%1").arg(tag);
 }
 
 void GraphWindows::saveWindowPositions(int tag)
 {
     if (tag < 1 || tag > 5)
         return;
-    Defaults& defaults = Defaults::sharedInstance();
     QVariantMap layout;
     for (const GraphWindowRow& r : kGraphWindowRows) {
-        layout.insert(text(r.frameKey), WindowFrame::savedFrameString(*window(r.order)));
+        layout.insert(r.frame->key(), WindowFrame::savedFrameString(*window(r.order)));
         // The open state as the settings record it, not what is on screen.
-        layout.insert(text(r.openKey), yesNo(defaults.boolForKey(text(r.openKey))));
+        layout.insert(r.open->key(), yesNo(r.open->get()));
     }
-    defaults.setObject(layout, layoutKey(tag));
+    Settings::windowPositionsN.set(tag, layout);
 }
 
 void GraphWindows::restoreWindowPositions(int tag)
 {
     if (tag < 1 || tag > 5)
         return;
-    const QVariantMap layout = Defaults::sharedInstance().dictionaryForKey(layoutKey(tag));
+    const QVariantMap layout = Settings::windowPositionsN.get(tag);
     if (layout.isEmpty())
         return;
     for (const GraphWindowRow& r : kGraphWindowRows) {
-        applyFrame(r.order, Defaults::toText(layout.value(text(r.frameKey))));
-        if (Defaults::toBool(layout.value(text(r.openKey))))
+        applyFrame(r.order, Defaults::toText(layout.value(r.frame->key())));
+        if (Defaults::toBool(layout.value(r.open->key())))
             showGraph(r.order);
         else
             closeGraph(r.order);
@@ -144,24 +136,23 @@ void GraphWindows::restoreWindowPositions(int tag)
 
 void GraphWindows::checkIfNeedSaveDefaultWindowSet()
 {
-    Defaults& defaults = Defaults::sharedInstance();
-    if (!defaults.dictionaryForKey(text(kFactoryLayout)).isEmpty())
+    if (!Settings::factoryWindowPositions1.get().isEmpty())
         return;
     QVariantMap frames;
     for (const GraphWindowRow& r : kGraphWindowRows)
-        frames.insert(text(r.frameKey), WindowFrame::savedFrameString(*window(r.order)));
-    defaults.setObject(frames, text(kFactoryLayout));
+        frames.insert(r.frame->key(), WindowFrame::savedFrameString(*window(r.order)));
+    Settings::factoryWindowPositions1.set(frames);
     for (int tag = 1; tag <= 5; ++tag)
-        defaults.setObject(frames, layoutKey(tag));
+        Settings::windowPositionsN.set(tag, frames);
 }
 
 void GraphWindows::restoreDefaultWindowPositions()
 {
-    const QVariantMap frames = Defaults::sharedInstance().dictionaryForKey(text(kFactoryLayout));
+    const QVariantMap frames = Settings::factoryWindowPositions1.get();
     if (frames.isEmpty())
         return;
     for (const GraphWindowRow& r : kGraphWindowRows)
-        applyFrame(r.order, Defaults::toText(frames.value(text(r.frameKey))));
+        applyFrame(r.order, Defaults::toText(frames.value(r.frame->key())));
     for (int order : kFactoryOpenOrder)
         showGraph(order);
 }
@@ -172,13 +163,13 @@ void GraphWindows::applyFrame(int order, const QString& frame)
     if (!w || frame.isEmpty() || !WindowFrame::setFrameFromString(*w, frame))
         return;
     // The window's own saved frame follows, so a restart finds it there.
-    Defaults::sharedInstance().setObject(WindowFrame::savedFrameString(*w), text(row(order).frameKey));
+    row(order).frame->set(WindowFrame::savedFrameString(*w));
 }
 
 void GraphWindows::frameSettled(GraphWindow* window)
 {
     if (const int order = orderOf(window))
-        Defaults::sharedInstance().setObject(WindowFrame::savedFrameString(*window), text(row(order).frameKey));
+        row(order).frame->set(WindowFrame::savedFrameString(*window));
 }
 
 void GraphWindows::flushFrames()

@@ -72,7 +72,6 @@ public:
 private:
     void applyFrame(int order, const QString& frame);
     void frameSettled(GraphWindow* window);
-    static QString layoutKey(int tag);
 
     Host& m_host;
     std::array<std::unique_ptr<GraphWindow>, kGraphWindowCount> m_windows;

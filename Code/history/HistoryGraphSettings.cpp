@@ -2,45 +2,42 @@
 
 #include "history/HistoryPosition.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-double real(const char* key, double fallback, double lo, double hi)
+// The stored value; the declared factory value when the store holds none
+// (no factory table registered).
+QVariant stored(const SettingKey& s)
 {
-    const QVariant v = Defaults::sharedInstance().objectForKey(QString::fromLatin1(key));
-    if (!v.isValid() || v.isNull())
-        return fallback;
-    const double d = Defaults::sharedInstance().doubleForKey(QString::fromLatin1(key));
-    if (!std::isfinite(d))
-        return fallback;
-    return std::clamp(d, lo, hi);
+    const QVariant v = s.value();
+    if (v.isValid() && !v.isNull())
+        return v;
+    return s.factory() ? QVariant(QString::fromUtf8(s.factory())) : QVariant();
 }
 
-int64_t integer(const char* key, int64_t fallback)
+double real(const Setting<double>& s, double lo, double hi)
 {
-    const QVariant v = Defaults::sharedInstance().objectForKey(QString::fromLatin1(key));
-    if (!v.isValid() || v.isNull())
-        return fallback;
-    return Defaults::sharedInstance().integerForKey(QString::fromLatin1(key));
+    const double d = Defaults::toReal(stored(s));
+    return std::clamp(std::isfinite(d) ? d : s.factoryValue(), lo, hi);
 }
 
-bool flag(const char* key, bool fallback)
+int64_t integer(const SettingKey& s)
 {
-    const QVariant v = Defaults::sharedInstance().objectForKey(QString::fromLatin1(key));
-    if (!v.isValid() || v.isNull())
-        return fallback;
-    return Defaults::sharedInstance().boolForKey(QString::fromLatin1(key));
+    return Defaults::toInteger(stored(s));
 }
 
-QColor colour(const char* prefix, const QColor& fallback, double alpha = 1.0)
+bool flag(const SettingKey& s)
 {
-    const QByteArray p(prefix);
-    return QColor::fromRgbF(float(real((p + "Red").constData(), fallback.redF(), 0, 1)),
-                            float(real((p + "Green").constData(), fallback.greenF(), 0, 1)),
-                            float(real((p + "Blue").constData(), fallback.blueF(), 0, 1)), float(alpha));
+    return Defaults::toBool(stored(s));
+}
+
+QColor colour(const Setting<double>& red, const Setting<double>& green, const Setting<double>& blue, double alpha = 1.0)
+{
+    return QColor::fromRgbF(float(real(red, 0, 1)), float(real(green, 0, 1)), float(real(blue, 0, 1)), float(alpha));
 }
 
 } // namespace
@@ -55,25 +52,27 @@ HistoryGraphSettings::HistoryGraphSettings()
 HistoryGraphSettings HistoryGraphSettings::fromDefaults()
 {
     HistoryGraphSettings s;
-    s.scaleDays = HistoryPosition::clampScaleDays(integer("Scale", 1));
-    s.background = colour("backgroundColour", s.background, real("backgroundAlpha", 0.8, 0, 1));
-    s.location[0] = colour("Location1Colour", s.location[0]);
-    s.location[1] = colour("Location2Colour", s.location[1]);
-    s.location[2] = colour("Location3Colour", s.location[2]);
-    s.foregroundAlpha = real("foregroundAlpha", 0.8, 0, 1);
-    s.lineWidth = real("graphLineWidth", 1.7, 0.1, 20);
-    s.shadows = flag("GraphShadowsCB", true);
-    s.gustDots = flag("GustDotsCB", true);
-    s.highRes = flag("HighResGraphs", true);
-    s.windDirStyle = int(std::clamp<int64_t>(integer("WindDirPlotStyle", 1), -1, 3));
-    s.filter = real("filter1", 0.0, 0, 1);
-    s.missingDataStyle = integer("missingDataStyle", 0) != 0 ? 1 : 0;
-    s.useGraphColor = flag("useGraphColorCB", false);
-    s.missingData = colour("missingDataColour", s.missingData);
-    s.twentyFourHour = integer("timeUnitsMenu", 0) == 1;
-    s.lockTempDew = flag("lockTempDew", false);
-    s.locationInUse[0] = flag("Location1InUse", true);
-    s.locationInUse[1] = flag("Location2InUse", true);
-    s.locationInUse[2] = flag("Location3InUse", true);
+    s.scaleDays = HistoryPosition::clampScaleDays(integer(Settings::Scale));
+    s.background = colour(Settings::backgroundColourRed, Settings::backgroundColourGreen,
+                          Settings::backgroundColourBlue, real(Settings::backgroundAlpha, 0, 1));
+    s.location[0] = colour(Settings::Location1ColourRed, Settings::Location1ColourGreen, Settings::Location1ColourBlue);
+    s.location[1] = colour(Settings::Location2ColourRed, Settings::Location2ColourGreen, Settings::Location2ColourBlue);
+    s.location[2] = colour(Settings::Location3ColourRed, Settings::Location3ColourGreen, Settings::Location3ColourBlue);
+    s.foregroundAlpha = real(Settings::foregroundAlpha, 0, 1);
+    s.lineWidth = real(Settings::graphLineWidth, 0.1, 20);
+    s.shadows = flag(Settings::GraphShadowsCB);
+    s.gustDots = flag(Settings::GustDotsCB);
+    s.highRes = flag(Settings::HighResGraphs);
+    s.windDirStyle = int(std::clamp<int64_t>(integer(Settings::WindDirPlotStyle), -1, 3));
+    s.filter = real(Settings::filter1, 0, 1);
+    s.missingDataStyle = integer(Settings::missingDataStyle) != 0 ? 1 : 0;
+    s.useGraphColor = flag(Settings::useGraphColorCB);
+    s.missingData =
+        colour(Settings::missingDataColourRed, Settings::missingDataColourGreen, Settings::missingDataColourBlue);
+    s.twentyFourHour = integer(Settings::timeUnitsMenu) == 1;
+    s.lockTempDew = flag(Settings::lockTempDew);
+    s.locationInUse[0] = flag(Settings::Location1InUse);
+    s.locationInUse[1] = flag(Settings::Location2InUse);
+    s.locationInUse[2] = flag(Settings::Location3InUse);
     return s;
 }

@@ -28,6 +28,6 @@ struct HistoryGraphSettings
 
     HistoryGraphSettings();
     // The values of the settings store; a key with no value, user or
-    // registered, takes the default above.
+    // registered, takes its declared factory value (the same as above).
     static HistoryGraphSettings fromDefaults();
 };

@@ -14,7 +14,6 @@
 
 #include "history/GraphControl.h"
 #include "history/KeyView.h"
-#include "platform/Defaults.h"
 #include "platform/Settings.h"
 #include "platform/Strings.h"
 
@@ -115,10 +114,15 @@ SkyloomControlPanel::~SkyloomControlPanel()
 
 void SkyloomControlPanel::setMyController(Actions* actions, const QString& autosaveName)
 {
+    setMyController(actions, Settings::find(autosaveName));
+}
+
+void SkyloomControlPanel::setMyController(Actions* actions, const SettingKey* frameSetting)
+{
     m_actions = actions;
-    m_autosaveName = autosaveName;
+    m_frameSetting = frameSetting;
     adjustSize();
-    const QString saved = Defaults::sharedInstance().stringForKey(autosaveName);
+    const QString saved = frameSetting ? frameSetting->as<QString>() : QString();
     const QRect frame = WindowFrame::parse(saved);
     // A saved frame only counts within sane bounds; it comes back wholly on
     // a screen. Frames are content rectangles both ways, so the window does
@@ -241,9 +245,8 @@ void SkyloomControlPanel::resizeEvent(QResizeEvent* event)
 
 void SkyloomControlPanel::saveFrame()
 {
-    if (m_autosaveName.isEmpty())
-        return;
-    Defaults::sharedInstance().setObject(WindowFrame::savedFrameString(*this), m_autosaveName);
+    if (m_frameSetting)
+        m_frameSetting->setStored(WindowFrame::savedFrameString(*this));
 }
 
 void SkyloomControlPanel::closeEvent(QCloseEvent* event)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class KeyView;
+class SettingKey;
 class QDateTimeEdit;
 class QLabel;
 class QMenuBar;
@@ -41,9 +42,12 @@ public:
     ~SkyloomControlPanel() override;
 
     // Keeps the controller's actions (none: nothing is handed on) and gives
-    // the window its saved frame under `autosaveName`; resizing then keeps
-    // the window's proportions. `actions` stays the caller's and outlives
-    // the panel.
+    // the window its saved frame from `frameSetting` (none: no frame is read
+    // or kept); resizing then keeps the window's proportions. `actions` stays
+    // the caller's and outlives the panel.
+    void setMyController(Actions* actions, const SettingKey* frameSetting);
+    // The same with the frame's setting named by its key: the declared
+    // setting of that key (an empty or undeclared key keeps no frame).
     void setMyController(Actions* actions, const QString& autosaveName);
     QWidget* getWindow() { return this; }
     // Puts the program's menu bar above the key panel; the window grows by
@@ -90,7 +94,7 @@ private:
     void rebuildBackground();
 
     Actions* m_actions = nullptr;
-    QString m_autosaveName;
+    const SettingKey* m_frameSetting = nullptr;
     KeyView* m_keyView = nullptr;
     std::array<QPushButton*, 6> m_buttons{};
     QDateTimeEdit* m_calendar = nullptr;

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Settings.h"
 #include "platform/Strings.h"
 
@@ -16,7 +15,6 @@ simpleKey::simpleKey(QWidget* parent) : QWidget(parent) {}
 
 void simpleKey::drawKey(QPainter& painter, const QRectF& bounds, const QDateTime& printedAt)
 {
-    Defaults& d = Defaults::sharedInstance();
     painter.save();
     QFont font = QGuiApplication::font();
     font.setPixelSize(9);
@@ -25,9 +23,10 @@ void simpleKey::drawKey(QPainter& painter, const QRectF& bounds, const QDateTime
     // Positions count up from the bottom edge of the key.
     auto up = [&bounds](double x, double y) { return QPointF(bounds.left() + x, bounds.bottom() - y); };
     if (Settings::Location1InUse.get()) {
-        auto part = [&d](const char* key) { return std::clamp(d.doubleForKey(QLatin1String(key)), 0.0, 1.0); };
-        const QColor colour = QColor::fromRgbF(float(part("Location1ColourRed")), float(part("Location1ColourGreen")),
-                                               float(part("Location1ColourBlue")), 1.0f);
+        auto part = [](const Setting<double>& s) { return std::clamp(s.get(), 0.0, 1.0); };
+        const QColor colour =
+            QColor::fromRgbF(float(part(Settings::Location1ColourRed)), float(part(Settings::Location1ColourGreen)),
+                             float(part(Settings::Location1ColourBlue)), 1.0f);
         painter.fillRect(QRectF(up(0, 25), QSizeF(4, 5)), colour);
         painter.drawText(up(9, 17) - QPointF(0, fm.descent()), Settings::Location1.get());
     }

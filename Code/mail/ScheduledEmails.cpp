@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Settings.h"
 
@@ -25,11 +24,6 @@ double roundHalfTowardZero(double x)
     if (std::fabs(x - t) > 0.5)
         return x > 0 ? t + 1.0 : t - 1.0;
     return t;
-}
-
-bool flag(const char* key)
-{
-    return Defaults::sharedInstance().boolForKey(QString::fromLatin1(key));
 }
 
 // A user-log line used as it stands (not a string-table key).
@@ -94,18 +88,18 @@ QString MailManager::createDataForLocation(int location)
     out += formatText(QStringLiteral("%@ follows"), QStringLiteral("%@ follows"), {Settings::Location1.get()});
     struct Table
     {
-        const char* key;
+        const Setting<bool>* enabled;
         const char* title;
         int selector;
     };
     static const Table tables[] = {
-        {"emailTemperature", "\n\nTemperature\n", 1},
-        {"emailDewpoint", "\n\nDewpoint\n", 2},
-        {"emailWindspeed", "\n\nWindspeed\n", 5},
-        {"emailPressure", "\n\nPressure\n", 4},
+        {&Settings::emailTemperature, "\n\nTemperature\n", 1},
+        {&Settings::emailDewpoint, "\n\nDewpoint\n", 2},
+        {&Settings::emailWindspeed, "\n\nWindspeed\n", 5},
+        {&Settings::emailPressure, "\n\nPressure\n", 4},
     };
     for (const Table& t : tables) {
-        if (!flag(t.key))
+        if (!t.enabled->get())
             continue;
         out += localized(QString::fromLatin1(t.title));
         out += getDataString(t.selector, 0);

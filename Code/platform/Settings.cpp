@@ -56,6 +56,13 @@ const QHash<QString, const SettingKey*>& byKey()
 } // namespace
 
 QVariant SettingKey::value() const { return Defaults::sharedInstance().objectForKey(key()); }
+QVariant SettingKey::valueOrFactory() const
+{
+    const QVariant v = value();
+    if (v.isValid() || !m_factory)
+        return v;
+    return QString::fromUtf8(m_factory);
+}
 void SettingKey::reset() const { Defaults::sharedInstance().removeObjectForKey(key()); }
 void SettingKey::setStored(const QVariant& value) const { Defaults::sharedInstance().setObject(value, key()); }
 
@@ -77,6 +84,7 @@ template <> QString SettingFamilyBase::as<QString>(qint64 index) const { return 
 template <> bool SettingFamilyBase::as<bool>(qint64 index) const { return Defaults::sharedInstance().boolForKey(key(index)); }
 template <> qint64 SettingFamilyBase::as<qint64>(qint64 index) const { return Defaults::sharedInstance().integerForKey(key(index)); }
 template <> double SettingFamilyBase::as<double>(qint64 index) const { return Defaults::sharedInstance().doubleForKey(key(index)); }
+template <> QVariantMap SettingFamilyBase::as<QVariantMap>(qint64 index) const { return Defaults::sharedInstance().dictionaryForKey(key(index)); }
 
 namespace {
 QVariant factoryText(const SettingKey& s)

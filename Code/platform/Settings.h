@@ -63,6 +63,10 @@ public:
     SettingsGroup group() const { return m_group; }
     // The value as stored (the user's, else the factory's; invalid: none).
     QVariant value() const;
+    // The value as stored, else the declared factory value as the file holds
+    // it: what the store answers once the factory table is registered, and
+    // the same before it is (invalid when the key has neither).
+    QVariant valueOrFactory() const;
     // The value in the store's conversion to U (QString, bool, qint64,
     // double, float, QVariantList, QVariantMap, QByteArray).
     template <typename U> U as() const;
@@ -129,6 +133,7 @@ template <> QString SettingFamilyBase::as<QString>(qint64) const;
 template <> bool SettingFamilyBase::as<bool>(qint64) const;
 template <> qint64 SettingFamilyBase::as<qint64>(qint64) const;
 template <> double SettingFamilyBase::as<double>(qint64) const;
+template <> QVariantMap SettingFamilyBase::as<QVariantMap>(qint64) const;
 
 template <typename T>
 class SettingFamily : public SettingFamilyBase

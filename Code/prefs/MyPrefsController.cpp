@@ -1,6 +1,6 @@
 #include "prefs/MyPrefsController.h"
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "prefs/PrefsBinder.h"
 #include "prefs/PrefsRow.h"
@@ -55,7 +55,7 @@ MyPrefsController::MyPrefsController(PrefsHost& host, QWidget* parent)
     installWebcamGroups();
     m_binder->listen();
 
-    restoreGeometry(Defaults::sharedInstance().dataForKey(QString::fromLatin1(kFrameKey)));
+    restoreGeometry(Settings::PrefsWindowFrame.get());
     set_location_in_prefs_dialog();
     m_tabs->setCurrentIndex(0);
 }
@@ -124,7 +124,7 @@ void MyPrefsController::showWindow()
 
 void MyPrefsController::saveFrame()
 {
-    Defaults::sharedInstance().setObject(saveGeometry(), QString::fromLatin1(kFrameKey));
+    Settings::PrefsWindowFrame.set(saveGeometry());
 }
 
 void MyPrefsController::closeEvent(QCloseEvent* event)

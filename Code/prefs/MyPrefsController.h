@@ -9,6 +9,8 @@
 #include "prefs/PrefsHost.h"
 
 class PrefsBinder;
+template <typename T>
+class Setting;
 struct PrefsEdit;
 class QProgressBar;
 class QSlider;
@@ -21,8 +23,6 @@ class MyPrefsController : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr const char* kFrameKey = "NSWindow Frame Skyloom Prefs Window Data";
-
     // `host` belongs to the caller and outlives the window.
     explicit MyPrefsController(PrefsHost& host, QWidget* parent = nullptr);
     ~MyPrefsController() override;
@@ -178,7 +178,7 @@ public:
     // written first; an address the mail service sent to is written again.
     void testEmail1();
     void testEmail2();
-    void sendTestEmail(const char* field, const char* key);
+    void sendTestEmail(const char* field, const Setting<QString>& addressSetting);
 
     // ---- The custom alert rules list. Bound once the rules are loaded
     // (after the window); until then the list and its buttons are disabled.

@@ -6,7 +6,7 @@
 #include "prefs/MyPrefsController.h"
 
 #include "platform/AlertBox.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "prefs/PaneBuilder.h"
 #include "prefs/PrefsBinder.h"
@@ -354,15 +354,15 @@ QString MyPrefsController::soundFileFilter()
 
 void MyPrefsController::testEmail1()
 {
-    sendTestEmail("emailText", "Email1");
+    sendTestEmail("emailText", Settings::Email1);
 }
 
 void MyPrefsController::testEmail2()
 {
-    sendTestEmail("emailText2", "Email2");
+    sendTestEmail("emailText2", Settings::Email2);
 }
 
-void MyPrefsController::sendTestEmail(const char* field, const char* key)
+void MyPrefsController::sendTestEmail(const char* field, const Setting<QString>& addressSetting)
 {
     auto* spinner = findChild<QProgressBar*>(QStringLiteral("emailTestIndicator"));
     if (spinner)
@@ -372,7 +372,7 @@ void MyPrefsController::sendTestEmail(const char* field, const char* key)
     const auto* address = findChild<QLineEdit*>(QString::fromLatin1(field));
     const QString to = address ? address->text() : QString();
     if (m_host.test_email(to, this))
-        Defaults::sharedInstance().setObject(to, QString::fromLatin1(key));
+        addressSetting.set(to);
     if (spinner)
         spinner->hide();
 }

@@ -190,15 +190,16 @@ void MyPrefsController::installDisplayGroups()
         m_host.resetMinMaxGauges();
     });
     m_binder->addGroup(QStringLiteral("solar"), [this](const PrefsEdit& edit) {
-        m_host.changeShowSolar(Defaults::toBool(edit.written.value(QStringLiteral("ShowSolar"))));
+        m_host.changeShowSolar(Defaults::toBool(edit.written.value(Settings::ShowSolar.key())));
     });
     m_binder->addGroup(QStringLiteral("general"), [this](const PrefsEdit& edit) {
         // New speech settings are summed up aloud.
         bool speechChanged = false;
         bool speech[4] = {};
         int i = 0;
-        for (const char* key : {"Speech", "SpeechDeltas", "SpeechTime", "SpeechOnTheHour"}) {
-            const QString k = QString::fromLatin1(key);
+        for (const SettingKey* s :
+             {&Settings::Speech, &Settings::SpeechDeltas, &Settings::SpeechTime, &Settings::SpeechOnTheHour}) {
+            const QString k = s->key();
             speech[i++] = Defaults::toBool(edit.written.value(k));
             speechChanged = speechChanged || Defaults::toBool(edit.previous.value(k)) != speech[i - 1];
         }
@@ -207,8 +208,9 @@ void MyPrefsController::installDisplayGroups()
         m_host.update_dock_icon();
         // A new font size or rain-day threshold needs the statistics redrawn.
         bool stats = false;
-        for (const char* key : {"statsFontSize", "rainDayValue"}) {
-            const QString k = QString::fromLatin1(key);
+        for (const SettingKey* s :
+             std::initializer_list<const SettingKey*>{&Settings::statsFontSize, &Settings::rainDayValue}) {
+            const QString k = s->key();
             stats = stats || edit.previous.value(k) != edit.written.value(k);
         }
         m_host.force_redraw(stats, false);
@@ -222,15 +224,15 @@ void MyPrefsController::handle_units(const PrefsEdit& edit)
 {
     WeatherAlgorithms::sharedInstance().calcSunSetRiseTimes();
     Defaults& d = Defaults::sharedInstance();
-    const QString temperature = QStringLiteral("temperatureUnitsMenu");
-    const QString dewPoint = QStringLiteral("dewpointUnitsMenu");
+    const QString temperature = Settings::temperatureUnitsMenu.key();
+    const QString dewPoint = Settings::dewpointUnitsMenu.key();
     // Dew point is a temperature: while its unit was the temperature's, a new
     // temperature unit takes it along, so one panel never mixes °C and °F.
     // A dew point unit the user set apart stays as it is.
     const bool followed = edit.sender == temperature && edit.previous.contains(temperature)
         && Defaults::toInteger(edit.previous.value(dewPoint)) == Defaults::toInteger(edit.previous.value(temperature));
     if (Settings::lockTempDew.get() || followed)
-        d.setObject(d.integerForKey(temperature), dewPoint);
+        Settings::dewpointUnitsMenu.set(Settings::temperatureUnitsMenu.get());
     d.synchronize();
     m_host.unitsChanged();
     m_host.update_dock_icon();

@@ -1,6 +1,6 @@
 #include "publishing/CurlUpload.h"
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 #include <QDir>
@@ -30,11 +30,9 @@ const ExitCodeText kTexts[] = {
     {60, "FTPS ERROR (60) - Server certificate issue - couldn't verify the legitimacy of the server.", 2},
 };
 
-bool setting(const char* key)
+bool setting(const SettingKey& s)
 {
-    const Defaults& d = Defaults::sharedInstance();
-    const QString k = QString::fromLatin1(key);
-    return d.boolForKey(k) || d.integerForKey(k) != 0;
+    return s.as<bool>() || s.as<qint64>() != 0;
 }
 
 } // namespace
@@ -56,11 +54,11 @@ std::optional<QByteArray> configLine(const char* name, const QString& value)
 QStringList securityArguments(const char* sslOption)
 {
     QStringList args;
-    if (setting("FTPS"))
+    if (setting(Settings::FTPS))
         args << QString::fromLatin1(sslOption);
-    if (setting("FTPSSkipCertCheck"))
+    if (setting(Settings::FTPSSkipCertCheck))
         args << QStringLiteral("--insecure");
-    if (setting("UsePortFTP"))
+    if (setting(Settings::UsePortFTP))
         args << QStringLiteral("-P") << QStringLiteral("-");
     return args;
 }

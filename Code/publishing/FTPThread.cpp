@@ -20,13 +20,11 @@
 
 namespace {
 
-Defaults& defaults() { return Defaults::sharedInstance(); }
-
 // A setting that holds a value; none when it is missing altogether (an empty
 // text is a value).
-std::optional<QString> present(const char* key)
+std::optional<QString> present(const SettingKey& s)
 {
-    const QVariant v = defaults().objectForKey(QString::fromLatin1(key));
+    const QVariant v = s.value();
     if (!v.isValid())
         return std::nullopt;
     return Defaults::toText(v);
@@ -268,19 +266,19 @@ void FTPThread::doProcessing()
     std::optional<QString> url, user, password;
     switch (batch.kind) {
     case 1:
-        url = present("CustomWebFTPURL");
-        user = present("CustomWebFTPUser");
+        url = present(Settings::CustomWebFTPURL);
+        user = present(Settings::CustomWebFTPUser);
         password = m_host->password(1);
         break;
     case 2:
-        url = present("FTPURL");
-        user = present("FTPUser");
+        url = present(Settings::FTPURL);
+        user = present(Settings::FTPUser);
         password = m_host->password(2);
         break;
     default:
         url = QString::fromLatin1(kWundergroundWebcamServer);
-        user = present("wundergroundCameraID");
-        password = present("wundergroundCameraKey");
+        user = present(Settings::wundergroundCameraID);
+        password = present(Settings::wundergroundCameraKey);
         break;
     }
     const char* missing = !url ? "FTP ERROR 900: Not uploading as URL is blank."

@@ -1,7 +1,6 @@
 #include "publishing/SimpleWebGen.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
@@ -21,13 +20,10 @@
 
 namespace {
 
-Defaults& defaults() { return Defaults::sharedInstance(); }
-
 // A switch stored as a boolean, "YES"/"NO" or a number.
-bool on(const char* key)
+bool on(const SettingKey& s)
 {
-    const QString k = QString::fromLatin1(key);
-    return defaults().boolForKey(k) || defaults().integerForKey(k) != 0;
+    return s.as<bool>() || s.as<qint64>() != 0;
 }
 
 // The graph pictures of the site, in the order they are drawn.
@@ -70,7 +66,7 @@ QByteArray lossyAscii(const QString& text)
 
 SimpleWebGen::SimpleWebGen()
 {
-    current_state = on("webPageMasterSwitch") ? kSimpleWebEnabled : kSimpleWebDisabled;
+    current_state = on(Settings::webPageMasterSwitch) ? kSimpleWebEnabled : kSimpleWebDisabled;
 }
 
 SimpleWebGen& SimpleWebGen::sharedInstance()
@@ -83,7 +79,7 @@ void SimpleWebGen::setHost(std::unique_ptr<SimpleWebHost> host)
 {
     QMutexLocker run(&m_runLock);
     m_host = host ? std::move(host) : std::make_unique<SimpleWebHost>();
-    current_state = on("webPageMasterSwitch") ? kSimpleWebEnabled : kSimpleWebDisabled;
+    current_state = on(Settings::webPageMasterSwitch) ? kSimpleWebEnabled : kSimpleWebDisabled;
 }
 
 QString SimpleWebGen::getWebPath()
@@ -114,7 +110,7 @@ bool SimpleWebGen::checkForWebUpload(bool upload)
         doWebGenAndUpload();
         return false;
     }
-    if (on("webPageMasterSwitch"))
+    if (on(Settings::webPageMasterSwitch))
         return true;
     current_state = kSimpleWebDisabled;
     return false;
@@ -146,7 +142,7 @@ void SimpleWebGen::doWebGenAndUpload()
             }
             GenWebPages();
             generated = true;
-            if (on("FTPEnabled"))
+            if (on(Settings::FTPEnabled))
                 upload();
         }
     } else {
@@ -183,7 +179,7 @@ void SimpleWebGen::createMainPage()
     copyToTemp(QStringLiteral("menu.html"), QStringLiteral("menu.html"), true, 0);
     copyToTemp(QStringLiteral("stats.html"), QStringLiteral("stats.html"), true, 0);
     copyToTemp(QStringLiteral("conditionsHW.html"), QStringLiteral("conditions1.html"), true, 0);
-    if (on("enableBGCheckbox"))
+    if (on(Settings::enableBGCheckbox))
         copyCustomBGToTempBinary(QStringLiteral("background.jpg"));
     else
         copyToTempBinary(QStringLiteral("background.jpg"));
@@ -219,10 +215,10 @@ QString SimpleWebGen::replaceMacros(QString text, int location)
         text.replace(QStringLiteral("NOTE$"), listed(u"NOTE$"));
 
     QString webcam;
-    if (on("webCamEnabled")) {
+    if (on(Settings::webCamEnabled)) {
         const QString block = QStringLiteral("<H4><CENTER>Current View of L$</CENTER></H4><P><CENTER><IMG SRC=\"%1\" "
                                              "ALIGN=\"BOTTOM\" BORDER=\"0\"></CENTER></P>");
-        if (on("remoteWebCam"))
+        if (on(Settings::remoteWebCam))
             webcam = block.arg(Settings::remoteWebCamURL.get().toHtmlEscaped());
         else if (h.nightTimeForVideo())
             webcam = Strings::get(QStringLiteral("Webcam is off-line for the night."));
@@ -253,7 +249,7 @@ QString SimpleWebGen::replaceMacros(QString text, int location)
             text.replace(QString::fromLatin1(k.macro), HtmlText::escape(value));
     }
     text.replace(QStringLiteral("BD$"), Strings::fill(QStringLiteral("Version %-2.2f, Build %i "), {h.version(), h.build()}));
-    text.replace(QStringLiteral("VL1$"), on("Location1InUse") ? QStringLiteral("View %1").arg(name) : name);
+    text.replace(QStringLiteral("VL1$"), on(Settings::Location1InUse) ? QStringLiteral("View %1").arg(name) : name);
     text.replace(QStringLiteral("L$"), name);
     text.replace(QStringLiteral("L1$"), name);
     text.replace(QStringLiteral("GN$"), QStringLiteral("%1.jpg").arg(location + 1));
@@ -343,9 +339,10 @@ QStringList SimpleWebGen::uploadList() const
 {
     QStringList names{QStringLiteral("background.jpg"), QStringLiteral("index.html"), QStringLiteral("menu.html"),
                       QStringLiteral("stats.html")};
-    if (on("webCamEnabled") && !on("remoteWebCam") && m_host->webCamStatus() == 2 && !m_host->nightTimeForVideo())
+    if (on(Settings::webCamEnabled) && !on(Settings::remoteWebCam) && m_host->webCamStatus() == 2
+        && !m_host->nightTimeForVideo())
         names << QStringLiteral("webcam.jpg");
-    if (on("Location1InUse"))
+    if (on(Settings::Location1InUse))
         names << QStringLiteral("conditions1.html") << QStringLiteral("all_dials.jpg") << QStringLiteral("journal1.html")
               << QStringLiteral("dewpoint1.jpg") << QStringLiteral("temperature1.jpg") << QStringLiteral("windchill1.jpg")
               << QStringLiteral("rh1.jpg") << QStringLiteral("windspeed1.jpg") << QStringLiteral("winddirection1.jpg")
@@ -364,7 +361,7 @@ void SimpleWebGen::addToUploadList(const QString& name)
 {
     const QString folder = getWebPath() + QLatin1Char('/');
     if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
-        if (on("FTPLog"))
+        if (on(Settings::FTPLog))
             log(Strings::format(QStringLiteral("***Error*** Couldn't make directory for temporary web files. Path was: %@"),
                                 folder));
         return;

@@ -1,7 +1,7 @@
 #include "publishing/webDirectoryDialog.h"
 
 #include "platform/AlertBox.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "publishing/Sheet.h"
 
@@ -69,7 +69,7 @@ void webDirectoryDialog::webDirectoryOK()
     }
     hide();
     setResult(QDialog::Accepted);
-    const QString recipient = Defaults::sharedInstance().stringForKey(QString::fromLatin1(kAddressKey));
+    const QString recipient = Settings::webDirectoryAddress.get();
     const QString body = url + QStringLiteral("\r\r\r") + notesTextField->toPlainText();
     if (!recipient.isEmpty() && m_mail &&
         m_mail->sendEmail(Strings::get(QStringLiteral("webDirectory entry")), body, recipient)) {

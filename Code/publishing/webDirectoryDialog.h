@@ -23,8 +23,6 @@ class webDirectoryDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr const char* kAddressKey = "webDirectoryAddress";
-
     // Owns `mail` (null: nothing is sent).
     explicit webDirectoryDialog(std::unique_ptr<WebDirectoryMail> mail, QWidget* parent = nullptr);
 

@@ -17,14 +17,11 @@
 #include "station/CalibrationData.h"
 #include "station/ChannelInterface.h"
 #include "station/StationPlugInManager.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Settings.h"
 
 namespace {
 
-const QString kMultiplierKey = QStringLiteral("windSpeedMultiplier");
-const QString kGustMultiplierKey = QStringLiteral("windSpeedMultiplierGust");
 constexpr int kInactivityMs = 300 * 1000;
 
 QString numberText(double v)
@@ -282,23 +279,23 @@ void CalibrationWindow::setOffsetFromUser(int row, double x)
     saveArray();
 }
 
-void CalibrationWindow::applyMultiplierField(QLineEdit* field, const QString& key)
+void CalibrationWindow::applyMultiplierField(QLineEdit* field, const Setting<double>& multiplier)
 {
     double v = 0;
     if (parseNumber(field->text(), &v) && v > 0.1)
-        Defaults::sharedInstance().setDouble(v, key);
+        multiplier.set(v);
     else
-        field->setText(numberText(Defaults::sharedInstance().doubleForKey(key)));
+        field->setText(numberText(multiplier.get()));
 }
 
 void CalibrationWindow::handleWindSpeedMultiplier()
 {
-    applyMultiplierField(m_windSpeedMultiplier, kMultiplierKey);
+    applyMultiplierField(m_windSpeedMultiplier, Settings::windSpeedMultiplier);
 }
 
 void CalibrationWindow::handleWindSpeedMultiplierGust()
 {
-    applyMultiplierField(m_windSpeedMultiplierGust, kGustMultiplierKey);
+    applyMultiplierField(m_windSpeedMultiplierGust, Settings::windSpeedMultiplierGust);
 }
 
 void CalibrationWindow::resetTimeOut()

@@ -11,6 +11,8 @@
 class ChannelInterface;
 class QLineEdit;
 class QTableView;
+template <typename T>
+class Setting;
 class StationPlugInManager;
 class CalibrationTableModel;
 
@@ -53,7 +55,7 @@ private:
     void backupArrayFile();
     void restoreArrayFile();
     void saveArray();
-    void applyMultiplierField(QLineEdit* field, const QString& key);
+    void applyMultiplierField(QLineEdit* field, const Setting<double>& multiplier);
     void finishEditing();
     void log(const QString& text);
 

@@ -4,7 +4,6 @@
 #include "platform/ThreadMessageId.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/NumberFormat.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -135,9 +134,9 @@ std::shared_ptr<const StatsManagerThread> NOAAManager::statsCache() const
 bool NOAAManager::fahrenheit() const { return Units::get_units(kSelTemperature) == 1; }
 bool NOAAManager::inches() const { return Units::get_units(kSelRainRate) == 1; }
 
-double NOAAManager::shownThreshold(const char* key, int decimals)
+double NOAAManager::shownThreshold(const Setting<double>& threshold, int decimals)
 {
-    const double c = Defaults::sharedInstance().doubleForKey(QString::fromLatin1(key));
+    const double c = threshold.get();
     const double converted = Units::convert(c, kSelTemperature);
     const double scale = std::pow(10.0, decimals);
     return std::round(converted * scale) / scale;
@@ -285,16 +284,15 @@ void NOAAManager::doHeaderString(StatsReportText& text, const QDateTime& wanted,
 
 QString NOAAManager::getLatLongString() const
 {
-    Defaults& d = Defaults::sharedInstance();
-    auto packed = [&](const char* key) {
+    auto packed = [](const Setting<double>& s) {
         // A value that is no coordinate (not a number, beyond the poles) is 0.
-        const PackedCoordinate c = PackedCoordinate::fromReal(double(d.floatForKey(QString::fromLatin1(key))));
+        const PackedCoordinate c = PackedCoordinate::fromReal(double(s.as<float>()));
         return c.isInRange() ? c : PackedCoordinate();
     };
     auto dms = [](const PackedCoordinate& c) {
         return QVariantList{qlonglong(c.degrees()), qlonglong(c.minutes()), qlonglong(c.seconds())};
     };
-    const PackedCoordinate lat = packed("locLatitude"), lon = packed("locLongitude");
+    const PackedCoordinate lat = packed(Settings::locLatitude), lon = packed(Settings::locLongitude);
     QVariantList args = dms(lat);
     args << (lat.isSouthOrWest() ? QStringLiteral("S") : QStringLiteral("N"));
     args << dms(lon);
@@ -314,8 +312,8 @@ QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, 
     const QString dayText = fmt(QStringLiteral("%02d"), {qlonglong(day)});
     StatsManager* stats = m_context.stats;
     SkyloomDataManager* store = m_context.store;
-    const double high = shownThreshold("NOAAHighTemperatureF", 1);
-    const double low = shownThreshold("NOAALowTemperatureF", 1);
+    const double high = shownThreshold(Settings::NOAAHighTemperatureF, 1);
+    const double low = shownThreshold(Settings::NOAALowTemperatureF, 1);
     const int64_t noon = indexOfLocal(year, month, day, 12, 0, 0);
     DailyStatsRecord r;
     if (!stats || !store || !stats->getDailyStatsAtIndexConverted(noon, &r))
@@ -462,8 +460,8 @@ void NOAAManager::doMonthString1(StatsReportText& text, const QDateTime& when)
                                                        monthly_average_wind_direction)
                                                  : StatsReportText::emptyValueText());
 
-    const double high = shownThreshold("NOAAHighTemperatureF", 1);
-    const double low = shownThreshold("NOAALowTemperatureF", 1);
+    const double high = shownThreshold(Settings::NOAAHighTemperatureF, 1);
+    const double low = shownThreshold(Settings::NOAALowTemperatureF, 1);
     text.add(QStringLiteral("Max >= %5.1f:  %i\n"), high, qlonglong(days_greater_than_90));
     if (fahrenheit()) {
         text.add(QStringLiteral("Max <=  32.0:  %i\n"), qlonglong(days_less_than_0));
@@ -730,8 +728,8 @@ QString NOAAManager::monthOfYearStats1(int64_t month, int64_t year, bool* valid)
     }
 
     days_greater_than_90 = days_less_than_0 = days_min_less_than_0 = days_min_less_than_F0 = 0;
-    const double high = shownThreshold("NOAAHighTemperatureF", 0);
-    const double low = shownThreshold("NOAALowTemperatureF", 0);
+    const double high = shownThreshold(Settings::NOAAHighTemperatureF, 0);
+    const double low = shownThreshold(Settings::NOAALowTemperatureF, 0);
     const double freezing = fahrenheit() ? 32.0 : 0.0;
     const double now = Clock::current().now();
     for (int64_t d = 1; d <= s.days; ++d) {
@@ -774,8 +772,8 @@ void NOAAManager::doAnnualGeneralString1(StatsReportText& text, const QDateTime&
 {
     QMutexLocker locker(&m_lock);
     const bool f = fahrenheit();
-    const double high = shownThreshold("NOAAHighTemperatureF", 0);
-    const double low = shownThreshold("NOAALowTemperatureF", 0);
+    const double high = shownThreshold(Settings::NOAAHighTemperatureF, 0);
+    const double low = shownThreshold(Settings::NOAALowTemperatureF, 0);
     text.setBodyFont(reportFont());
     text.appendLiteral(QStringLiteral("NOAATitleA"));
     doHeaderString(text, when, false);

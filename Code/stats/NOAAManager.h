@@ -25,6 +25,8 @@
 #include <functional>
 #include <memory>
 
+template <typename T>
+class Setting;
 class NOAAWindow;
 class SkyloomDataManager;
 class StatsManager;
@@ -108,7 +110,7 @@ public:
 
     // A threshold setting (degrees C) in the user's units, rounded to the
     // places the report shows it with; day counts compare with this value.
-    static double shownThreshold(const char* key, int decimals);
+    static double shownThreshold(const Setting<double>& threshold, int decimals);
 
     // --- files
     enum class SaveResult { Written, Empty, Failed };

@@ -1,7 +1,6 @@
 #include "stats/StatsManager.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Settings.h"
 #include "platform/Strings.h"
@@ -26,12 +25,19 @@ namespace {
 
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
 
-double settingOr(const char* key, double fallback)
+// A setting kept as text, read as a number; its declared factory value when
+// the text is no finite number.
+double settingNumber(const SettingKey& s)
 {
-    const QString text = Defaults::sharedInstance().stringForKey(QString::fromLatin1(key));
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : fallback;
+    auto number = [](const QString& text, double* out) {
+        bool ok = false;
+        *out = text.trimmed().toDouble(&ok);
+        return ok && std::isfinite(*out);
+    };
+    double v = 0;
+    if (number(s.as<QString>(), &v) || number(QString::fromUtf8(s.factory()), &v))
+        return v;
+    return 0.0;
 }
 
 int64_t clampIndex(int64_t i) { return std::clamp<int64_t>(i, 0, PeriodBounds::kMaxIndex); }
@@ -224,7 +230,7 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
     case 50: *value = cache->getTotalSunShineHoursOverPeriod(hours, newer, false); return;
     case 100: *value = cache->getTotalSnowOverPeriod(hours, newer, false); return;
     case 70: {
-        double threshold = settingOr("rainDayValue", 1.0);
+        double threshold = settingNumber(Settings::rainDayValue);
         if (Units::get_units(kSelRainRate) == UnitsCode::kInches)
             threshold /= 25.4;
         forEachDay(*cache, newer, older, [&](int64_t d) {

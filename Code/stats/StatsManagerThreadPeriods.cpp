@@ -4,7 +4,7 @@
 // searches.
 #include "stats/StatsManagerThread.h"
 
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "store/PeriodBounds.h"
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
@@ -18,12 +18,19 @@
 
 namespace {
 
-double settingOr(const char* key, double fallback)
+// A setting kept as text, read as a number; its declared factory value when
+// the text is no finite number.
+double settingNumber(const SettingKey& s)
 {
-    const QString text = Defaults::sharedInstance().stringForKey(QString::fromLatin1(key));
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : fallback;
+    auto number = [](const QString& text, double* out) {
+        bool ok = false;
+        *out = text.trimmed().toDouble(&ok);
+        return ok && std::isfinite(*out);
+    };
+    double v = 0;
+    if (number(s.as<QString>(), &v) || number(QString::fromUtf8(s.factory()), &v))
+        return v;
+    return 0.0;
 }
 
 // The older end of a period of `hours` back from `newer`, in whole hour steps.
@@ -194,7 +201,8 @@ double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t
 double StatsManagerThread::degreeDays(int64_t index, bool heating) const
 {
     const double reference = Units::convert(
-        settingOr(heating ? "HdegreeDaysRefTemperature" : "CdegreeDaysRefTemperature", 18.33333), kSelTemperature);
+        settingNumber(heating ? Settings::HdegreeDaysRefTemperature : Settings::CdegreeDaysRefTemperature),
+        kSelTemperature);
     const auto t = table();
     const Now n = now();
     const auto p = locate(index, n);

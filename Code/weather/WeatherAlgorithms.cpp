@@ -123,12 +123,12 @@ QString localClockText(const QDateTime& moment, bool twentyFourHour, const QStri
     return QLocale(language).toString(moment.time(), QStringLiteral("h:mm AP"));
 }
 
-double stationCoordinate(const char* key)
+double stationCoordinate(const SettingKey& packed)
 {
-    return PackedCoordinate(Defaults::sharedInstance().integerForKey(QString::fromLatin1(key))).decimalDegrees();
+    return PackedCoordinate(packed.as<qint64>()).decimalDegrees();
 }
-double stationLatitude() { return stationCoordinate("locLatitude"); }
-double stationLongitude() { return stationCoordinate("locLongitude"); }
+double stationLatitude() { return stationCoordinate(Settings::locLatitude); }
+double stationLongitude() { return stationCoordinate(Settings::locLongitude); }
 
 } // namespace
 

@@ -6,11 +6,10 @@
 
 namespace {
 
-void store(const char* key, int value)
+void store(const SettingKey& setting, int value)
 {
-    Defaults& d = Defaults::sharedInstance();
-    d.setObject(value, QString::fromLatin1(key));
-    d.synchronize();
+    setting.setStored(value);
+    Defaults::sharedInstance().synchronize();
 }
 
 } // namespace
@@ -35,7 +34,7 @@ bool WebcamStartupCheck::run(WebcamStartupHost& h)
     const int status = h.getWebCamStatus();
     const int source = h.getWebCamSource();
     if (status != 0 || source != 0) {
-        store("webcamRebootCount", 0);
+        store(Settings::webcamRebootCount, 0);
     } else if (Settings::MissingWebCamStopsLaunch.get()) {
         const bool goOn = h.askContinue(Strings::get(QStringLiteral("Skyloom - Web Cam Not Found")),
                                           Strings::get(QStringLiteral("WebCamNotFound")),
@@ -49,7 +48,7 @@ bool WebcamStartupCheck::run(WebcamStartupHost& h)
         if (Settings::MissingWebCamCausesRelaunch.get()) {
             const bool kicker = Settings::kicker.get();
             if (Settings::webcamRebootCount.get() != 1) {
-                store("webcamRebootCount", 1);
+                store(Settings::webcamRebootCount, 1);
                 if (kicker) {
                     log("***MissingWebCamCausesRelaunch: QUITTING SKYLOOM IN 10 SECONDS BECAUSE "
                         "MissingWebCamCausesRelaunch IS SET TO YES ***");
@@ -60,13 +59,13 @@ bool WebcamStartupCheck::run(WebcamStartupHost& h)
                         "REBOOT SKYLOOM IS NOT SET IN PREFERENCES***");
                 }
             } else {
-                store("webcamRebootCount", 2);
+                store(Settings::webcamRebootCount, 2);
                 if (kicker)
                     log("***MissingWebCamCausesRelaunch: REBOOTED BUT STILL NO WEBCAM - RUNNING.");
             }
         }
         if (!exiting) {
-            store("webcamRebootCount", 0);
+            store(Settings::webcamRebootCount, 0);
             notFound = true;
             h.quitLiveVideo();
         }

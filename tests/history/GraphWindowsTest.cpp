@@ -68,23 +68,23 @@ struct GraphWindowsTest : FreshSettingsTest, GraphWindows::Host
 TEST_F(GraphWindowsTest, OpeningRecordsYesTheCloseButtonNoAndACloseActionNothing)
 {
     for (const GraphWindowRow& r : kGraphWindowRows) {
-        SCOPED_TRACE(r.openKey);
+        SCOPED_TRACE(r.open->name());
         configured.clear();
         windows->showGraph(r.order);
         EXPECT_TRUE(shown(r.order));
-        EXPECT_EQ(setting(r.openKey), QStringLiteral("YES"));
+        EXPECT_EQ(setting(r.open->name()), QStringLiteral("YES"));
         // The view is wired to the row's own quantity.
         EXPECT_EQ(configured, (std::vector<std::pair<int, int>>{{r.order, r.selector}}));
         EXPECT_EQ(windows->window(r.order)->objectName(), key(r.window));
 
         windows->closeGraph(r.order);  // a close action: the window goes, the state stays
         EXPECT_FALSE(shown(r.order));
-        EXPECT_EQ(setting(r.openKey), QStringLiteral("YES"));
+        EXPECT_EQ(setting(r.open->name()), QStringLiteral("YES"));
 
         windows->showGraph(r.order);
         EXPECT_TRUE(windows->window(r.order)->close());  // the close button
         EXPECT_FALSE(shown(r.order));
-        EXPECT_EQ(setting(r.openKey), QStringLiteral("NO"));
+        EXPECT_EQ(setting(r.open->name()), QStringLiteral("NO"));
     }
 }
 
@@ -231,8 +231,8 @@ struct GraphWindowsRestart : FreshSettingsTest, ControllerFixture
     void reopen()
     {
         for (const GraphWindowRow& r : kGraphWindowRows)
-            if (Defaults::sharedInstance().boolForKey(key(r.openKey)))
-                controller->startUpSteps().reopenWindow(key(r.openKey));
+            if (Defaults::sharedInstance().boolForKey(key(r.open->name())))
+                controller->startUpSteps().reopenWindow(key(r.open->name()));
     }
 };
 

@@ -94,7 +94,7 @@ TEST_F(RedrawHubEndToEnd, EverySampleMovesTheNewestPointOfEveryOpenGraph)
     d.setInteger(60, QStringLiteral("SampleTime"));
     d.setBool(true, QStringLiteral("SkyloomImportComplete"));  // not a first launch: the windows reopen
     for (const GraphWindowRow& r : kGraphWindowRows)
-        d.setObject(QStringLiteral("YES"), QString::fromLatin1(r.openKey));
+        d.setObject(QStringLiteral("YES"), QString::fromLatin1(r.open->name()));
     setStation(QStringLiteral("Davis WeatherLinkLive"), QString(), device.address());
     // The controller's own hub, counted.
     struct CountedHub final : RedrawTargetsAdapter

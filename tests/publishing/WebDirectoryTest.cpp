@@ -10,6 +10,7 @@
 #include "mail/MailTestSupport.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/Settings.h"
 #include "publishing/AuxCustomWebController.h"
 #include "publishing/AuxCustomWebDetails.h"
 #include "publishing/FTPDetailsController.h"
@@ -42,7 +43,7 @@ protected:
         MailManager::reset();
         ASSERT_TRUE(sink.start());
         mailtest::setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
-        set(webDirectoryDialog::kAddressKey, QStringLiteral("directory@example.test"));
+        set(Settings::webDirectoryAddress.name(), QStringLiteral("directory@example.test"));
     }
     void TearDown() override
     {
@@ -98,7 +99,7 @@ TEST_F(WebDirectoryTest, NoServerOrNoDirectoryAddressIsAFailureAndSendsNothing)
     set("emailSMTPServer", QString());
     EXPECT_EQ(send(QStringLiteral("https://station.example.test/")), QStringLiteral("Email failure"));
     mailtest::setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
-    set(webDirectoryDialog::kAddressKey, QString());
+    set(Settings::webDirectoryAddress.name(), QString());
     EXPECT_EQ(send(QStringLiteral("https://station.example.test/")), QStringLiteral("Email failure"));
     EXPECT_TRUE(sink.messages().isEmpty());
 }

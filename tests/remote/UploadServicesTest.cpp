@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "UploadTestSupport.h"
+#include "platform/Settings.h"
 #include "remote/uploads/UploadService.h"
 #include "remote/uploads/UploadWorker.h"
 #include "support/FreshSettingsTest.h"
@@ -50,6 +52,35 @@ TEST_F(UploadServicesTest, EachServiceMakesAWorkerThatReportsAsItself)
         EXPECT_EQ(harness.reports().front().service, service->id());
         EXPECT_EQ(harness.reports().front().state, UploadState::Disabled);
         harness.stop();
+        harness.clear();
+    }
+}
+
+// A running worker keeps its service's switch and sees each change of it at
+// once, whichever thread writes it; its passes do not read the settings.
+TEST_F(UploadServicesTest, AWorkerFollowsItsServicesSwitch)
+{
+    WorkerHarness harness;
+    RecordingHost host(harness);
+    for (const UploadService* service : uploadServices()) {
+        SCOPED_TRACE(service->name().toStdString());
+        const UploadWorkerConfig config = service->config();
+        const SettingKey* enable = Settings::find(config.enableKey);
+        ASSERT_NE(enable, nullptr);
+        UploadWorker* worker = harness.start(service->makeWorker(host), config.helloId);
+        ASSERT_NE(worker, nullptr);
+        EXPECT_FALSE(worker->enabled());
+        worker->SetRunState(1);  // the user's start writes the switch
+        EXPECT_TRUE(worker->enabled());
+        std::thread([enable] { enable->setStored(QStringLiteral("0")); }).join();
+        EXPECT_FALSE(worker->enabled());
+        enable->setStored(QStringLiteral("YES"));
+        EXPECT_TRUE(worker->enabled());
+        enable->reset();  // no value: off
+        EXPECT_FALSE(worker->enabled());
+        harness.stop();
+        enable->setStored(QStringLiteral("1"));  // after the worker has gone
+        enable->reset();
         harness.clear();
     }
 }

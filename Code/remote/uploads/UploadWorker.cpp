@@ -8,10 +8,21 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 
 UploadWorker::UploadWorker(const UploadService& service, UploadHost& host)
-    : m_service(service), m_config(service.config()), m_host(host)
+    : m_service(service),
+      m_config(service.config()),
+      m_host(host),
+      m_enabled(std::make_shared<std::atomic<bool>>(false))
 {
+    // Every pass asks for the switch: it is kept in the flag, refreshed on
+    // the writer's thread by each change to the switch's group. The link ends
+    // with the worker.
+    SettingsChanges::follow(
+        Settings::groupOf(m_config.enableKey), this,
+        [flag = m_enabled, key = m_config.enableKey] { flag->store(Defaults::sharedInstance().boolForKey(key)); },
+        Qt::DirectConnection);
 }
 
 UploadWorker::~UploadWorker() = default;
@@ -129,11 +140,6 @@ void UploadWorker::sendHelloMessage()
 void UploadWorker::sendThreadAliveMessage()
 {
     sendToController(m_config.aliveId);
-}
-
-bool UploadWorker::enabled() const
-{
-    return Defaults::sharedInstance().boolForKey(m_config.enableKey);
 }
 
 void UploadWorker::armNextPass(double seconds)

@@ -46,6 +46,9 @@ public:
     UploadRunState currentState() const { return current_state.load(); }
     const UploadService& service() const { return m_service; }
     bool isGateOpen() const { return !thread_stop.load(); }
+    // The service's switch (its enable setting) as the last change to it
+    // left it; kept, not read on each pass. Any thread.
+    bool enabled() const { return m_enabled->load(); }
     // A pass is armed (the worker's thread only).
     bool passPending() const;
 
@@ -74,7 +77,6 @@ protected:
     // SetRunState's service-specific extra (CWOP: an immediate pass on 1).
     virtual void runStateChanged(int state) { Q_UNUSED(state); }
 
-    bool enabled() const;
     void setState(UploadRunState state) { current_state.store(state); }
     // Reports the state and counters to the controller.
     void report(double timeSent, double averageTime, const QString& url = QString()) const;
@@ -105,6 +107,9 @@ protected:
     const UploadService& m_service;
     const UploadWorkerConfig m_config;
     UploadHost& m_host;
+    // Shared with the refresh that follows the switch's settings group, so a
+    // change announced while the worker is being destroyed still has it.
+    const std::shared_ptr<std::atomic<bool>> m_enabled;
 
     std::unique_ptr<TimeBaseTimer> StartTimer;
     std::unique_ptr<TimeBaseTimer> RunTimer;
