@@ -117,7 +117,7 @@ void CurrentConditionsHost::launchCC()
         m_window = std::make_unique<CurrentConditionsWindow>(*m_view);
         connect(m_window.get(), &CurrentConditionsWindow::closing, this, &CurrentConditionsHost::hideCC);
         m_window->fitToView();
-        m_controller.frameKeeper().keep(m_window.get(), QStringLiteral("CurrentConditionsFrame"));
+        m_controller.frameKeeper().keep(m_window.get(), Settings::CurrentConditionsFrame);
     }
     m_window->fitToView();
     m_window->show();

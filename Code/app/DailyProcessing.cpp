@@ -79,11 +79,10 @@ QDateTime DailyProcessing::getLastRunDate()
     return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), QTimeZone::utc());
 }
 
-void DailyProcessing::clearOffset(const char* key)
+void DailyProcessing::clearOffset(const Setting<double>& offset)
 {
-    Defaults& defaults = Defaults::sharedInstance();
-    defaults.setDouble(0.0, QString::fromLatin1(key));
-    defaults.synchronize();
+    offset.setStored(0.0);
+    Defaults::sharedInstance().synchronize();
     if (m_hooks.refreshPreferences)
         m_hooks.refreshPreferences();
 }
@@ -96,7 +95,7 @@ void DailyProcessing::run()
         return;
     setLastRunDate();
     if (month == 1)
-        clearOffset("rainAnnualOffset");
+        clearOffset(Settings::rainAnnualOffset);
     if (month == Settings::rainSeasonStartMonth.get() + 1)
-        clearOffset("rainSeasonOffset");
+        clearOffset(Settings::rainSeasonOffset);
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+template <typename T> class Setting;
+
 // Notices the change of calendar month (in UTC) and then clears the rain
 // offsets that belong to a new year (`rainAnnualOffset`, in January) and a new
 // rain season (`rainSeasonOffset`, in the month after `rainSeasonStartMonth`).
@@ -39,7 +41,7 @@ public:
 
 private:
     void ensureFolder();
-    void clearOffset(const char* key);
+    void clearOffset(const Setting<double>& offset);
 
     Hooks m_hooks;
 };

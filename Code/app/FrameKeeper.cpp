@@ -4,26 +4,26 @@
 #include <QWidget>
 
 #include "history/WindowFrame.h"
-#include "platform/Defaults.h"
+#include "platform/Settings.h"
 
-void FrameKeeper::keep(QWidget* window, const QString& key)
+void FrameKeeper::keep(QWidget* window, const SettingKey& frame)
 {
     if (!window)
         return;
-    const QString saved = Defaults::sharedInstance().stringForKey(key);
+    const QString saved = frame.as<QString>();
     if (saved.isEmpty() || !WindowFrame::setFrameFromString(*window, saved))
         WindowFrame::applyFrame(*window, WindowFrame::placedOnScreen(*window));
-    watch(window, key);
+    watch(window, frame);
 }
 
-void FrameKeeper::watch(QWidget* window, const QString& key)
+void FrameKeeper::watch(QWidget* window, const SettingKey& frame)
 {
     if (!window)
         return;
     for (const Kept& k : m_kept)
         if (k.window == window)
             return;
-    m_kept.push_back({window, key});
+    m_kept.push_back({window, &frame});
     window->installEventFilter(this);
 }
 
@@ -37,7 +37,7 @@ void FrameKeeper::save(const Kept& kept)
 {
     // A window never shown has no frame of its own yet.
     if (kept.window && kept.window->testAttribute(Qt::WA_WState_Created))
-        Defaults::sharedInstance().setObject(WindowFrame::savedFrameString(*kept.window), kept.key);
+        kept.frame->setStored(WindowFrame::savedFrameString(*kept.window));
 }
 
 bool FrameKeeper::eventFilter(QObject* watched, QEvent* event)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QWidget;
+class SettingKey;
 
 class FrameKeeper : public QObject
 {
@@ -17,11 +18,11 @@ class FrameKeeper : public QObject
 public:
     using QObject::QObject;
 
-    // Puts `window` at its frame saved under `key` (or, with none, where it
+    // Puts `window` at its frame saved in `frame` (or, with none, where it
     // is now, moved onto a screen) and saves it from then on.
-    void keep(QWidget* window, const QString& key);
-    // Only saves `window`'s frame under `key` (the window restores its own).
-    void watch(QWidget* window, const QString& key);
+    void keep(QWidget* window, const SettingKey& frame);
+    // Only saves `window`'s frame in `frame` (the window restores its own).
+    void watch(QWidget* window, const SettingKey& frame);
     // Saves every kept window that is still there (at quit).
     void saveAll() const;
 
@@ -32,7 +33,7 @@ private:
     struct Kept
     {
         QPointer<QWidget> window;
-        QString key;
+        const SettingKey* frame;
     };
     static void save(const Kept& kept);
     std::vector<Kept> m_kept;

@@ -52,6 +52,7 @@ class CustomGraphsHost;
 class CustomWebPagesThread;
 class CWOPDetailsController;
 class ScriptingKeys;
+class SettingKey;
 class ScriptingHost;
 struct OverlayWeather;
 class SimpleWebHost;
@@ -819,7 +820,7 @@ private:
     void userLog(const QString& text, bool mayBeSpoken);
     // Start-up helpers.
     void logDrained(const QString& text);
-    void reopenWindowIfOpen(const char* key);
+    void reopenWindowIfOpen(const SettingKey& open);
     void launchStationDriverManager();
     void checkHardwareChange();
     void makeSampleStore();

@@ -12,6 +12,7 @@
 #include "datatools/DataExport.h"
 #include "datatools/DataViewer.h"
 #include "datatools/ScheduledExport.h"
+#include "platform/Settings.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
 
@@ -118,7 +119,7 @@ void StartUpStepsAdapter::launchDataViewer()
     DataToolsState* state = m_c.m_dataTools.get();
     if (!state->viewer) {
         state->viewer = std::make_unique<DataViewer>(state->host);
-        m_c.frameKeeper().keep(state->viewer.get(), QStringLiteral("DataBrowserFrame"));
+        m_c.frameKeeper().keep(state->viewer.get(), Settings::DataBrowserFrame);
     }
 }
 

@@ -34,7 +34,6 @@ using ControllerText::keyText;
 
 namespace {
 // The frame of the control panel window is saved under this name.
-const char* const kControlPanelFrame = "SkyloomTodayWindow21";
 } // namespace
 
 void SkyloomController::installHistory()
@@ -103,8 +102,8 @@ void SkyloomController::launchVControlPanel()
     if (VControlPanel)
         return;
     VControlPanel = new SkyloomControlPanel;
-    VControlPanel->setMyController(&m_historyAdapters->controlPanel, QString::fromLatin1(kControlPanelFrame));
-    frameKeeper().watch(VControlPanel, QString::fromLatin1(kControlPanelFrame));
+    VControlPanel->setMyController(&m_historyAdapters->controlPanel, &Settings::SkyloomTodayWindow21);
+    frameKeeper().watch(VControlPanel, Settings::SkyloomTodayWindow21);
 }
 
 void SkyloomController::showVControlPanel()

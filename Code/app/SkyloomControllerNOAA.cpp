@@ -43,7 +43,7 @@ void SkyloomController::showNOAAWindow()
     Settings::NOAAWinOpen.setStored(QStringLiteral("YES"));
     if (!m_noaaWindow) {
         m_noaaWindow = std::make_shared<NOAAWindow>(m_noaa);
-        frameKeeper().keep(m_noaaWindow.get(), QStringLiteral("NOAAWindowFrame"));
+        frameKeeper().keep(m_noaaWindow.get(), Settings::NOAAWindowFrame);
     }
     m_noaaWindow->show();
     m_noaaWindow->raise();

@@ -73,16 +73,17 @@ constexpr int kOldestQt = QT_VERSION_CHECK(6, 4, 0);
 constexpr int kDrainLimitMs = 2000;
 
 // The history graph windows, reopened in this order, then the imagery viewer.
-const char* const kGraphWindows[] = {
-    "TempGraphWinOpen",      "WindchillGraphWinOpen",       "HeatindexGraphWinOpen", "CloudbaseGraphWinOpen",
-    "SolarRadiationGraphWinOpen", "UVGraphWinOpen",          "DewGraphWinOpen",       "PressureGraphWinOpen",
-    "WindspeedGraphWinOpen", "WinddirectionGraphWinOpen",   "PrecipitationGraphWinOpen",
-    "PrecipitationCGraphWinOpen", "RHGraphWinOpen",          "IntRHGraphWinOpen",     "IntTempGraphWinOpen",
-    "ImageViewerWinOpen",
+const SettingKey* const kGraphWindows[] = {
+    &Settings::TempGraphWinOpen,          &Settings::WindchillGraphWinOpen,      &Settings::HeatindexGraphWinOpen,
+    &Settings::CloudbaseGraphWinOpen,     &Settings::SolarRadiationGraphWinOpen, &Settings::UVGraphWinOpen,
+    &Settings::DewGraphWinOpen,           &Settings::PressureGraphWinOpen,       &Settings::WindspeedGraphWinOpen,
+    &Settings::WinddirectionGraphWinOpen, &Settings::PrecipitationGraphWinOpen,  &Settings::PrecipitationCGraphWinOpen,
+    &Settings::RHGraphWinOpen,            &Settings::IntRHGraphWinOpen,          &Settings::IntTempGraphWinOpen,
+    &Settings::ImageViewerWinOpen,
 };
 // The windows reopened once the statistics and report threads run.
-const char* const kLaterWindows[] = {"StatsWinOpen", "NOAAWinOpen", "StatusWinOpen", "controllerWinOpen",
-                                     "webcamWinOpen"};
+const SettingKey* const kLaterWindows[] = {&Settings::StatsWinOpen, &Settings::NOAAWinOpen, &Settings::StatusWinOpen,
+                                           &Settings::controllerWinOpen, &Settings::webcamWinOpen};
 
 const char* greetingKey(int hour)
 {
@@ -310,8 +311,8 @@ void SkyloomController::continueBoot()
     m_startUpSteps->launchDayTypesEditor();
     TimeBaseManager::sharedInstance().setupStatusBarUpdateTimer(5000);
 
-    for (const char* key : kGraphWindows)
-        reopenWindowIfOpen(key);
+    for (const SettingKey* open : kGraphWindows)
+        reopenWindowIfOpen(*open);
     m_startUpSteps->launchCC();
     if (!Settings::CCWinOpen.get())
         m_startUpSteps->hideCC();
@@ -322,8 +323,8 @@ void SkyloomController::continueBoot()
     m_startUpSteps->launchNOAA();
     drainRunLoop();
     launchNOAACalcThread();
-    for (const char* key : kLaterWindows)
-        reopenWindowIfOpen(key);
+    for (const SettingKey* open : kLaterWindows)
+        reopenWindowIfOpen(*open);
     m_startUpSteps->updateDateOfLastSample();
     m_startUpSteps->checkIfNeedSaveDefaultWindowSet();
     m_startUpSteps->startDataSharing();
@@ -355,7 +356,7 @@ void SkyloomController::setUpLogging()
     Diagnostics::setUp(Paths::logFolder());
 
     m_logWindow = std::make_unique<LogWindow>();
-    frameKeeper().keep(m_logWindow.get(), QStringLiteral("LogWindowFrame"));
+    frameKeeper().keep(m_logWindow.get(), Settings::LogWindowFrame);
     m_bootWindow = std::make_unique<BootWindow>();
     LogManager& log = LogManager::sharedInstance();
     log.init(m_logWindow->textView(), m_bootWindow.get(), m_bootWindow->progressBar(),
@@ -400,14 +401,14 @@ void SkyloomController::drainRunLoop()
     }
 }
 
-void SkyloomController::reopenWindowIfOpen(const char* key)
+void SkyloomController::reopenWindowIfOpen(const SettingKey& open)
 {
     // Without a tray icon the control panel, which carries the menu bar, is
     // the only way back to the program's windows: it always opens.
-    const bool onlyWayBack = qstrcmp(key, "controllerWinOpen") == 0 && !trayIcon();
-    if (!onlyWayBack && !Defaults::sharedInstance().boolForKey(QString::fromLatin1(key)))
+    const bool onlyWayBack = &open == &Settings::controllerWinOpen && !trayIcon();
+    if (!onlyWayBack && !open.as<bool>())
         return;
-    m_startUpSteps->reopenWindow(QString::fromLatin1(key));
+    m_startUpSteps->reopenWindow(open.key());
     drainRunLoop();
 }
 

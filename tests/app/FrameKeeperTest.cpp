@@ -10,6 +10,7 @@
 #include "app/FrameKeeper.h"
 #include "history/WindowFrame.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "support/FreshSettingsTest.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST_F(FrameKeeperTest, AFrameComesBackWhereItWasAcrossStarts)
         FrameKeeper keeper;
         QWidget window;
         window.resize(300, 200);
-        keeper.keep(&window, QStringLiteral("TestFrame"));
+        keeper.keep(&window, Settings::DataBrowserFrame);
         window.show();
         window.setGeometry(120, 140, 320, 210);
         window.close();  // saved as it closes
@@ -38,7 +39,7 @@ TEST_F(FrameKeeperTest, AFrameComesBackWhereItWasAcrossStarts)
     for (int start = 0; start < 3; ++start) {
         FrameKeeper keeper;
         QWidget window;
-        keeper.keep(&window, QStringLiteral("TestFrame"));
+        keeper.keep(&window, Settings::DataBrowserFrame);
         EXPECT_EQ(window.geometry(), saved) << "start " << start;
         window.show();
         keeper.saveAll();  // as at quit
@@ -50,10 +51,10 @@ TEST_F(FrameKeeperTest, AFrameSavedOffTheScreenComesBackWhollyOnIt)
     const QRect area = screenArea();
     for (const QString& frame : {QStringLiteral("%1 40 400 300").arg(area.right() - 100),
                                  QStringLiteral("-300 -300 400 300"), QStringLiteral("50 %1 400 300").arg(area.bottom())}) {
-        Defaults::sharedInstance().setObject(frame, QStringLiteral("TestFrame"));
+        Settings::DataBrowserFrame.setStored(frame);
         FrameKeeper keeper;
         QWidget window;
-        keeper.keep(&window, QStringLiteral("TestFrame"));
+        keeper.keep(&window, Settings::DataBrowserFrame);
         EXPECT_TRUE(area.contains(window.geometry())) << frame.toStdString();
         // With room for its title bar below the available area's top.
         EXPECT_TRUE(area.contains(window.geometry().adjusted(0, -28, 0, 0))) << frame.toStdString();
@@ -70,11 +71,11 @@ TEST_F(FrameKeeperTest, WindowsWithNoSavedFrameDoNotCoverEachOther)
     log.resize(300, 200);
     panel.resize(320, 220);
     third.resize(200, 150);
-    keeper.keep(&log, QStringLiteral("LogFrame"));
-    keeper.keep(&panel, QStringLiteral("PanelFrame"));  // placed before the log is shown
+    keeper.keep(&log, Settings::LogWindowFrame);
+    keeper.keep(&panel, Settings::SkyloomTodayWindow21);  // placed before the log is shown
     log.show();
     panel.show();
-    keeper.keep(&third, QStringLiteral("ThirdFrame"));
+    keeper.keep(&third, Settings::NOAAWindowFrame);
     const QRect area = screenArea();
     for (const QWidget* w : {&log, &panel, &third})
         EXPECT_TRUE(area.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y();
@@ -91,11 +92,10 @@ TEST_F(FrameKeeperTest, AWindowAtTheTopEdgeComesBackAtTheSameHeight)
     const QRect area = screenArea();
     for (int titleBar : {18, 24, 28, 40}) {
         const QRect saved(area.left() + 30, area.top() + titleBar, 400, 300);
-        Defaults::sharedInstance().setObject(QStringLiteral("%1 %2 400 300").arg(saved.x()).arg(saved.y()),
-                                             QStringLiteral("TestFrame"));
+        Settings::DataBrowserFrame.setStored(QStringLiteral("%1 %2 400 300").arg(saved.x()).arg(saved.y()));
         FrameKeeper keeper;
         QWidget window;
-        keeper.keep(&window, QStringLiteral("TestFrame"));
+        keeper.keep(&window, Settings::DataBrowserFrame);
         EXPECT_EQ(window.geometry(), saved) << titleBar;
     }
 }
@@ -122,11 +122,10 @@ TEST_F(FrameKeeperTest, AShownWindowLiesWithinTheAvailableArea)
     // shown (a menu bar added to its layout) is moved up, not left hanging
     // below the edge.
     const QRect screen = screenArea();
-    Defaults::sharedInstance().setObject(
-        QStringLiteral("60 %1 400 300").arg(screen.bottom() + 1 - 300), QStringLiteral("PanelFrame"));
+    Settings::SkyloomTodayWindow21.setStored(QStringLiteral("60 %1 400 300").arg(screen.bottom() + 1 - 300));
     FrameKeeper keeper;
     QWidget panel;
-    keeper.keep(&panel, QStringLiteral("PanelFrame"));
+    keeper.keep(&panel, Settings::SkyloomTodayWindow21);
     panel.resize(400, 360);
     panel.show();
     QCoreApplication::processEvents();
