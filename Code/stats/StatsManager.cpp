@@ -25,21 +25,6 @@ namespace {
 
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
 
-// A setting kept as text, read as a number; its declared factory value when
-// the text is no finite number.
-double settingNumber(const SettingKey& s)
-{
-    auto number = [](const QString& text, double* out) {
-        bool ok = false;
-        *out = text.trimmed().toDouble(&ok);
-        return ok && std::isfinite(*out);
-    };
-    double v = 0;
-    if (number(s.as<QString>(), &v) || number(QString::fromUtf8(s.factory()), &v))
-        return v;
-    return 0.0;
-}
-
 int64_t clampIndex(int64_t i) { return std::clamp<int64_t>(i, 0, PeriodBounds::kMaxIndex); }
 
 } // namespace
@@ -230,7 +215,7 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
     case 50: *value = cache->getTotalSunShineHoursOverPeriod(hours, newer, false); return;
     case 100: *value = cache->getTotalSnowOverPeriod(hours, newer, false); return;
     case 70: {
-        double threshold = settingNumber(Settings::rainDayValue);
+        double threshold = StatsSettings::number(Settings::rainDayValue);
         if (Units::get_units(kSelRainRate) == UnitsCode::kInches)
             threshold /= 25.4;
         forEachDay(*cache, newer, older, [&](int64_t d) {

@@ -26,7 +26,14 @@
 #include <optional>
 #include <vector>
 
+class SettingKey;
 class SkyloomDataManager;
+
+namespace StatsSettings {
+// A setting kept as text, read as a number; its declared factory value when
+// the text is no finite number (0 without one).
+double number(const SettingKey& setting);
+} // namespace StatsSettings
 namespace HourlyStatsCacheFile {
 struct Month;
 }

@@ -18,21 +18,6 @@
 
 namespace {
 
-// A setting kept as text, read as a number; its declared factory value when
-// the text is no finite number.
-double settingNumber(const SettingKey& s)
-{
-    auto number = [](const QString& text, double* out) {
-        bool ok = false;
-        *out = text.trimmed().toDouble(&ok);
-        return ok && std::isfinite(*out);
-    };
-    double v = 0;
-    if (number(s.as<QString>(), &v) || number(QString::fromUtf8(s.factory()), &v))
-        return v;
-    return 0.0;
-}
-
 // The older end of a period of `hours` back from `newer`, in whole hour steps.
 int64_t olderEnd(int64_t newer, double hours)
 {
@@ -201,7 +186,7 @@ double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t
 double StatsManagerThread::degreeDays(int64_t index, bool heating) const
 {
     const double reference = Units::convert(
-        settingNumber(heating ? Settings::HdegreeDaysRefTemperature : Settings::CdegreeDaysRefTemperature),
+        StatsSettings::number(heating ? Settings::HdegreeDaysRefTemperature : Settings::CdegreeDaysRefTemperature),
         kSelTemperature);
     const auto t = table();
     const Now n = now();
@@ -607,4 +592,17 @@ StatsManagerThread::HiLo StatsManagerThread::getMaxGustDirection(int64_t newer, 
         return HiLo{};
     QMutexLocker locker(&m_env.store->lock());
     return HiLo{m_env.store->getSample(gust.date).winddirection_degrees, gust.date};
+}
+
+double StatsSettings::number(const SettingKey& setting)
+{
+    auto number = [](const QString& text, double* out) {
+        bool ok = false;
+        *out = text.trimmed().toDouble(&ok);
+        return ok && std::isfinite(*out);
+    };
+    double v = 0;
+    if (number(setting.as<QString>(), &v) || number(QString::fromUtf8(setting.factory()), &v))
+        return v;
+    return 0.0;
 }
