@@ -82,7 +82,7 @@ void CustomGaugeSourcesAdapter::displayRange(int selector, double* min, double* 
     double lo = 100000.0;
     double hi = -10000.0;
     SkyloomDataManager* d = store();
-    if (d && Settings::Location1InUse.get()) {
+    if (d && m_controller->location1InUse()) {
         lo = d->get_min_item_converted(selector);
         hi = d->get_max_item_converted(selector);
     }

@@ -153,6 +153,11 @@ SkyloomController::SkyloomController(QObject* parent)
     : QObject(parent), m_rcpLog(std::make_unique<RCPRequestLog>()), m_adaptive(std::make_unique<AdaptiveSampling>())
 {
     g_controller = this;
+    // Read by the history graphs at each drawing and by the plug-ins' threads.
+    m_locationsLink = SettingsChanges::follow(
+        SettingsGroup::Locations, this,
+        [this] { m_location1InUse.store(Settings::Location1InUse.get(), std::memory_order_relaxed); },
+        Qt::DirectConnection);
     m_startUpSteps = std::make_unique<StartUpStepsAdapter>(*this);
     m_minuteWork = std::make_unique<MinuteWorkAdapter>(*this);
     m_answers = std::make_unique<ControllerAnswersAdapter>(*this);
@@ -235,6 +240,7 @@ QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const
 
 SkyloomController::~SkyloomController()
 {
+    QObject::disconnect(m_locationsLink);
     stopWatchingMenuKeys();
     stopRemoteServers();
     TimeBaseManager& timeBase = TimeBaseManager::sharedInstance();

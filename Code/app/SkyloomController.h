@@ -367,6 +367,8 @@ public:
     autoUpdate* getAutoUpdate() const { return m_autoUpdate; }
     // The store's oldest usable sample index when `Location1InUse` is on, else 0.
     qint64 getOldestindex() const;
+    // `Location1InUse`, kept by the changes to the locations' settings (any thread).
+    bool location1InUse() const { return m_location1InUse.load(std::memory_order_relaxed); }
 
     // ---- History position and control panel (SkyloomControllerHistory.cpp)
     // The history cursor of the built-in graphs and the key panel.
@@ -614,6 +616,8 @@ public:
     bool log_webcam_not_found = false;
     bool historicalDownloadInProgress = false;
     std::atomic<int> have_hw_wx{0};
+    std::atomic<bool> m_location1InUse{true};
+    QMetaObject::Connection m_locationsLink;
     bool canSkyloomSpeakNow() const { return SL_can_speak; }
 
     // Health of the watched threads (main thread).

@@ -40,7 +40,7 @@ SkyloomDataManager* SkyloomController::get_SLdatamanager(int) const
 
 qint64 SkyloomController::getOldestindex() const
 {
-    if (!SLDataManager1 || !Settings::Location1InUse.get())
+    if (!SLDataManager1 || !location1InUse())
         return 0;
     return SLDataManager1->getOldestIndex();
 }

@@ -2,7 +2,10 @@
 
 #include <QList>
 
+#include <thread>
+
 #include "app/QuitStepsAdapter.h"
+#include "platform/Settings.h"
 #include "platform/ThreadMessageId.h"
 #include "app/threads/ThreadsTestSupport.h"
 
@@ -285,4 +288,19 @@ TEST_F(WorkersFixture, StopAllThreadsWaitsAtMostFiveSecondsForAnEvaluation)
     controller->stopAllThreads();  // returns once five seconds have passed on the clock
     Clock::setCurrent(&clock);
     EXPECT_FALSE(alerts->running);
+}
+
+// Whether location 1 is in use is read by the history graphs at each drawing
+// and by the plug-ins' threads: the controller keeps it from the settings'
+// changes, whichever thread writes them.
+TEST_F(WorkersFixture, LocationOneInUseFollowsItsSetting)
+{
+    Settings::Location1InUse.set(false);
+    EXPECT_FALSE(controller->location1InUse());
+    EXPECT_EQ(controller->getOldestindex(), 0);
+    std::thread([] { Settings::Location1InUse.set(true); }).join();
+    EXPECT_TRUE(controller->location1InUse());
+    Settings::Location1InUse.set(false);
+    controller.reset();
+    Settings::Location1InUse.set(true);  // nothing left to keep it
 }
