@@ -33,6 +33,9 @@ public:
     void updatePrefsWithCustomCGIState(qint64 state, quint64 packets_sent, quint64 packets_not_acked, quint64 sent,
                                        double time_sent, double av_time, const QString& url_string) override;
     void resetMinMaxGauges() override;
+    // A hung custom alerts thread may be stuck in a send: its successor and
+    // the mails that follow go through a fresh mail service.
+    void resetMail() override;
 
 protected:
     SkyloomController& m_c;

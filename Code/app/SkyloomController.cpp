@@ -238,6 +238,11 @@ QByteArray SkyloomController::getCustomGaugeAsPNG(const QString& tag) const
     return m_customGauges ? m_customGauges->getAsPNG(tag) : QByteArray();
 }
 
+void PortTargetsAdapter::resetMail()
+{
+    MailManager::reset();
+}
+
 SkyloomController::~SkyloomController()
 {
     QObject::disconnect(m_locationsLink);

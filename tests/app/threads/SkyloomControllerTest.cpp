@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/QuitStepsAdapter.h"
+#include "mail/MailManager.h"
 #include "platform/Settings.h"
 #include "platform/ThreadMessageId.h"
 #include "app/threads/ThreadsTestSupport.h"
@@ -303,4 +304,21 @@ TEST_F(WorkersFixture, LocationOneInUseFollowsItsSetting)
     Settings::Location1InUse.set(false);
     controller.reset();
     Settings::Location1InUse.set(true);  // nothing left to keep it
+}
+
+// A custom alerts thread that falls silent may be stuck in a mail send: it is
+// relaunched on a fresh mail service, which also carries the admin alert.
+TEST_F(WorkersFixture, ASilentAlertsThreadIsRelaunchedOnAFreshMailService)
+{
+    registerStandIn(WorkerRole::Alerts, kAlertsThreadHello);
+    controller->launchWatchdog();
+    controller->launchAlertsThread();
+    ASSERT_TRUE(waitFor([&]() { return launchesOf(WorkerRole::Alerts) == 1; }));
+    const MailManager* before = &MailManager::sharedInstance();
+    timers.advance(900.0);  // healthy since start: only cleared
+    EXPECT_EQ(&MailManager::sharedInstance(), before);
+    timers.advance(900.0);  // silent
+    EXPECT_TRUE(log.contains(QStringLiteral("Custom alerts thread appears to have stopped. Restarting it.")));
+    EXPECT_NE(&MailManager::sharedInstance(), before);
+    EXPECT_EQ(launchesOf(WorkerRole::Alerts), 2);
 }
