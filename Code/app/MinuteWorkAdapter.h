@@ -33,6 +33,10 @@ public:
     void reinitStats(int location) override;
     void lockOutForSomeTime() override;
     void processNightTime() override;
+    // After the monthly clearing of a rain offset the preferences show the
+    // stored values again: an edit of another field of their group writes
+    // the whole group, and would bring a cleared offset back.
+    void setupMiscOptions2() override;  // in SkyloomControllerPrefs.cpp
     void updateCurrentWeather(const WeatherSample& sample, const StationLinkCounters& link) override;
 
 protected:

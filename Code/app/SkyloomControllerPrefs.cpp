@@ -2,6 +2,7 @@
 // stage, shown from the menu, and the reach of the FTP passwords.
 #include "app/SkyloomController.h"
 
+#include "app/MinuteWorkAdapter.h"
 #include "app/PortTargetsAdapter.h"
 #include "app/PrefsHostAdapter.h"
 #include "app/StartUpStepsAdapter.h"
@@ -13,6 +14,12 @@
 void StartUpStepsAdapter::launchPrefs()
 {
     m_c.launchPrefs();
+}
+
+void MinuteWorkAdapter::setupMiscOptions2()
+{
+    if (m_c.m_prefs)
+        m_c.m_prefs->setupMiscOptions2();
 }
 
 // At the end of start-up both passwords are read once and discarded.

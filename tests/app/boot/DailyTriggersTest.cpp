@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
 
 #include "app/MinuteWorkAdapter.h"
 #include "app/boot/BootTestSupport.h"
@@ -11,6 +12,7 @@
 #include "mail/MailManager.h"
 #include "mail/MailTestSupport.h"
 #include "platform/PropertyList.h"
+#include "prefs/MyPrefsController.h"
 
 namespace {
 
@@ -135,4 +137,37 @@ TEST_F(BootFixture, RainOffsetsAreClearedAtTheChangeOfYearAndOfRainSeason)
                                                             .date().month();
         EXPECT_EQ(file.value(QStringLiteral("lastRunTime")).toDouble(), rewritten ? c.now : c.lastRun);
     }
+}
+
+// The preferences write a whole group at any edit in it: once a rain offset
+// has been cleared they show the cleared value, so an edit elsewhere in the
+// group does not bring the old offset back.
+TEST_F(BootFixture, AClearedRainOffsetStaysClearedAfterAnEditInThePreferences)
+{
+    controller->startUpSteps().launchPrefs();
+    MyPrefsController* prefs = controller->prefsController();
+    ASSERT_NE(prefs, nullptr);
+    Defaults& d = Defaults::sharedInstance();
+    d.setDouble(12.5, QStringLiteral("rainAnnualOffset"));
+    prefs->setupMiscOptions2();
+    auto* offset = prefs->findChild<QLineEdit*>(QStringLiteral("rainAnnualOffset"));
+    ASSERT_NE(offset, nullptr);
+    ASSERT_EQ(offset->text().toDouble(), 12.5);
+
+    DailyProcessing daily;
+    daily.initWithController({{}, {}, [this] { controller->minuteWork().setupMiscOptions2(); }});
+    clock.set(utc(2025, 12, 31, 23, 59, 59));
+    ASSERT_TRUE(daily.setLastRunDate());
+    clock.set(utc(2026, 1, 1, 0, 0, 30));
+    daily.run();
+    ASSERT_EQ(d.doubleForKey(QStringLiteral("rainAnnualOffset")), 0.0);
+    EXPECT_EQ(offset->text().toDouble(), 0.0);
+
+    auto* email = prefs->findChild<QLineEdit*>(QStringLiteral("emailText"));
+    ASSERT_NE(email, nullptr);
+    email->setText(QStringLiteral("station@example.org"));
+    email->setModified(true);
+    QMetaObject::invokeMethod(email, "editingFinished");
+    EXPECT_EQ(d.stringForKey(QStringLiteral("Email1")), QStringLiteral("station@example.org"));
+    EXPECT_EQ(d.doubleForKey(QStringLiteral("rainAnnualOffset")), 0.0);
 }
