@@ -40,9 +40,6 @@ public:
     // The preferences window's custom web status: 0 generating, 1 done.
     virtual void updateCustomWebStatus(int /*status*/) {}
     virtual void quitLiveVideo() {}
-    // News of each fetch of the remote webcam fetcher (any thread): true, a
-    // new RemoteWebcamImage.tif; false, the file was removed.
-    virtual void remoteWebcamPictureReady(bool /*written*/) {}
     virtual void addToCommsToolList(const QString& /*name*/, const QImage& /*image*/) {}
     virtual void resetMinMaxGauges() {}
 };

@@ -75,7 +75,6 @@ class RemoteWebcamAdapter final : public RemoteWebcamHost
 public:
     explicit RemoteWebcamAdapter(SkyloomController& c) : m_c(c) {}
     bool getWebCamVisible() override { return m_c.answers().getWebCamVisible(); }
-    void pictureReady(bool written) override { m_c.portTargets().remoteWebcamPictureReady(written); }
 
 private:
     SkyloomController& m_c;

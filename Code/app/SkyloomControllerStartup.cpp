@@ -141,13 +141,10 @@ bool SkyloomController::start(const QStringList& arguments)
     SettingsRegistry::writeFirstRunValues();
     DefaultsBridge::install();
     timeBase.init(this);
-    m_startUpSteps->initImagery();
     m_startUpSteps->makeAlertObjects();
     m_startUpSteps->setUpSimpleWebGen();
     m_startUpSteps->launchWeatherFacts();
-    m_startUpSteps->launchRulesTester();
     m_startUpSteps->launchMaintenanceDetails();
-    m_startUpSteps->launchFTPDetails();
     m_startUpSteps->launchQueryDialog();
     m_startUpSteps->launchVControlPanel();
     m_autoUpdate = new autoUpdate(this);
@@ -265,8 +262,6 @@ bool SkyloomController::start(const QStringList& arguments)
     if (have_hw_wx == 0 && stationCommsConfigured())
         stationNotFound();
     set_current_conditions_str(QByteArrayLiteral("N/A"));
-    if (Settings::ShowSolar.get() != 0)
-        m_startUpSteps->setWideWindow();
     m_startUpSteps->initGaugesResetMinMax();
     old_station_driver_string = Settings::stationDriverName1.get();
     displayNotification(keyText("Skyloom Launched"), QString());

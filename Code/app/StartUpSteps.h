@@ -14,13 +14,10 @@ public:
     virtual ~StartUpSteps() = default;
 
     // ---- Stage 1, the controller's own set-up.
-    virtual void initImagery() {}  // the imagery service gets the controller
     virtual void makeAlertObjects() {}  // ice, rain, clear sky, custom, rain bucket
     virtual void setUpSimpleWebGen() {}
     virtual void launchWeatherFacts() {}  // the facts editor, then the facts
-    virtual void launchRulesTester() {}
     virtual void launchMaintenanceDetails() {}
-    virtual void launchFTPDetails() {}
     // Opens the FTP account sheet of one account over `parent`.
     virtual void showFTPDetails(bool /*customWeb*/, QWidget* /*parent*/) {}
     virtual void launchQueryDialog() {}
@@ -36,7 +33,6 @@ public:
     virtual void makeImageryStores() {}
     virtual void makeStatsCache() {}
     virtual void launchDataViewer() {}
-    virtual void setWideWindow() {}
     virtual void initGaugesResetMinMax() {}
 
     // ---- Stage 3, the second stage.

@@ -243,20 +243,6 @@ void TimeBaseManager::startWebGenTimer()
     startSlot(webGenTimer, 2.0, false, fire);
 }
 
-void TimeBaseManager::startFTPTestPollTimer()
-{
-    stopSlot(FTPTestPollTimer);
-    startSlot(FTPTestPollTimer, 0.3, true, [this]() {
-        if (m_controller)
-            m_controller->timeBaseTargets().testFTP();
-    });
-}
-
-void TimeBaseManager::stopFTPTestPollTimer()
-{
-    stopSlot(FTPTestPollTimer);
-}
-
 void TimeBaseManager::startJournalAutosaveTimer()
 {
     // A running autosave timer is replaced (one timer per purpose).

@@ -31,7 +31,6 @@ public:
         shutdown_timer,
         shutdown_timer1,
         webGenTimer,
-        FTPTestPollTimer,
         journalAutosaveTimer,
         imageryAnimationTimer,
         SlotCount
@@ -77,8 +76,6 @@ public:
     void startBackupShutdownTimer();
     // Any thread: from a worker thread the timer fires on that thread.
     void startWebGenTimer();
-    void startFTPTestPollTimer();
-    void stopFTPTestPollTimer();
     void startJournalAutosaveTimer();
     void setImageryAnimationTimer(double seconds);
     void stopImageryAnimationTimer();

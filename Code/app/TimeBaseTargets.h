@@ -9,7 +9,6 @@ public:
 
     virtual void update_dock_icon() {}
     virtual void showBuildText() {}
-    virtual void testFTP() {}
     virtual void autoSaveJournal() {}
     virtual void animationUpdate() {}
     virtual void doWebGenAndUpload() {}  // may run on the simple web pages thread
