@@ -109,6 +109,8 @@ bool SkyloomController::isLocationInUse(int location) const
 {
     if (location < 0 || location > 2)
         return false;
+    if (location == 0)
+        return location1InUse();  // asked at every Dock icon drawing
     return Settings::LocationNInUse.get(location + 1);
 }
 

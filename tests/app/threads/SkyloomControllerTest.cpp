@@ -298,9 +298,11 @@ TEST_F(WorkersFixture, LocationOneInUseFollowsItsSetting)
 {
     Settings::Location1InUse.set(false);
     EXPECT_FALSE(controller->location1InUse());
+    EXPECT_FALSE(controller->isLocationInUse(0));
     EXPECT_EQ(controller->getOldestindex(), 0);
     std::thread([] { Settings::Location1InUse.set(true); }).join();
     EXPECT_TRUE(controller->location1InUse());
+    EXPECT_TRUE(controller->isLocationInUse(0));
     Settings::Location1InUse.set(false);
     controller.reset();
     Settings::Location1InUse.set(true);  // nothing left to keep it
