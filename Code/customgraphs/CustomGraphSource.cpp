@@ -48,9 +48,25 @@ bool CustomGraphSource::rainInInches() const
 
 CustomGraphStoreSource::CustomGraphStoreSource(const CustomGraphStores& stores) : m_stores(stores)
 {
+    // Taken on the writer's thread: a drawing may run on the remote-control
+    // thread, which has no event loop of its own.
+    m_unitsLink = SettingsChanges::follow(
+        SettingsGroup::Units, &m_settingsLink,
+        [this] { m_twentyFourHour.store(Settings::timeUnitsMenu.get() == 1, std::memory_order_relaxed); },
+        Qt::DirectConnection);
+    m_locationsLink = SettingsChanges::follow(
+        SettingsGroup::Locations, &m_settingsLink,
+        [this] { m_location1InUse.store(Settings::Location1InUse.get(), std::memory_order_relaxed); },
+        Qt::DirectConnection);
 }
 
-CustomGraphStoreSource::~CustomGraphStoreSource() = default;
+CustomGraphStoreSource::~CustomGraphStoreSource()
+{
+    // Before anything goes: a write on another thread may be taking the
+    // values at this moment.
+    QObject::disconnect(m_unitsLink);
+    QObject::disconnect(m_locationsLink);
+}
 
 SkyloomDataManager* CustomGraphStoreSource::store() const
 {
@@ -142,7 +158,7 @@ double CustomGraphStoreSource::bound(int selector, bool upper, bool checkLocatio
     double lo = 100000.0;
     double hi = -10000.0;
     SkyloomDataManager* s = store();
-    if (s && (!checkLocation || Settings::Location1InUse.get())) {
+    if (s && (!checkLocation || m_location1InUse.load(std::memory_order_relaxed))) {
         QMutexLocker locker(&s->lock());
         lo = s->get_min_item_converted(selector);
         hi = s->get_max_item_converted(selector);
@@ -154,6 +170,11 @@ double CustomGraphStoreSource::get_min_item_converted_for_hw(int selector) { ret
 double CustomGraphStoreSource::get_max_item_converted_for_hw(int selector) { return bound(selector, true, true); }
 double CustomGraphStoreSource::get_min_item_converted(int selector) { return bound(selector, false, false); }
 double CustomGraphStoreSource::get_max_item_converted(int selector) { return bound(selector, true, false); }
+
+bool CustomGraphStoreSource::twentyFourHour() const
+{
+    return m_twentyFourHour.load(std::memory_order_relaxed);
+}
 
 int CustomGraphStoreSource::get_units(int selector)
 {

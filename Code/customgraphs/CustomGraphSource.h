@@ -8,8 +8,11 @@
 // source holds the store's lock for that time, so that a drawing made on the
 // remote-control thread and the main thread's work never meet inside it.
 #include <QDateTime>
+#include <QMetaObject>
+#include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,8 +64,9 @@ public:
     // Synthetic channels 200-204 as the units kind of their channel; every
     // other selector unchanged.
     virtual int convertSynthChannelType(int selector);
-    // Settings read at the moment of drawing: the smoothing `filter1` (0-1),
-    // `timeUnitsMenu` = 1 (24-hour clock), `precipitationUnitsMenu` != 0 (inches).
+    // Settings read at the moment of drawing (the program's source keeps the
+    // clock): the smoothing `filter1` (0-1), `timeUnitsMenu` = 1 (24-hour
+    // clock), `precipitationUnitsMenu` != 0 (inches).
     virtual double filter1() const;
     virtual bool twentyFourHour() const;
     virtual bool rainInInches() const;
@@ -105,7 +109,9 @@ public:
 };
 
 // The program's source: location 1's store (and its statistics), both looked
-// up at each use.
+// up at each use. The 24-hour clock (`timeUnitsMenu`) and whether location 1
+// is in use (`Location1InUse`) are kept, and taken again when their groups
+// change; drawings on any thread read the kept values.
 class CustomGraphStoreSource : public CustomGraphSource
 {
 public:
@@ -126,6 +132,7 @@ public:
     double get_min_item_converted(int selector) override;
     double get_max_item_converted(int selector) override;
     int get_units(int selector) override;
+    bool twentyFourHour() const override;
     StatsManager* statsManager() override;
 
 private:
@@ -137,4 +144,9 @@ private:
     SkyloomDataManager* m_minutesStore = nullptr;
     // The stores locked by the open readings, innermost last.
     std::vector<SkyloomDataManager*> m_locked;
+    // Written on the thread that changes the settings, read by the drawings.
+    std::atomic<bool> m_twentyFourHour{false};
+    std::atomic<bool> m_location1InUse{true};
+    QObject m_settingsLink;
+    QMetaObject::Connection m_unitsLink, m_locationsLink;
 };

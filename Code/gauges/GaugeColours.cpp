@@ -35,67 +35,54 @@ double component(const Setting<double>& s)
     return std::clamp(real(s), 0.0, 1.0);
 }
 
-QColor rgb(const Setting<double>& r, const Setting<double>& g, const Setting<double>& b, double alpha = 1.0)
+QColor rgb(const Setting<double>& r, const Setting<double>& g, const Setting<double>& b)
 {
-    return QColor::fromRgbF(float(component(r)), float(component(g)), float(component(b)), float(alpha));
+    return QColor::fromRgbF(float(component(r)), float(component(g)), float(component(b)));
 }
 
 } // namespace
 
-QColor backgroundColor()
+Scheme fromSettings()
 {
-    return rgb(Settings::gaugeBackgroundColourRed, Settings::gaugeBackgroundColourGreen,
-               Settings::gaugeBackgroundColourBlue);
+    Scheme s;
+    s.background = rgb(Settings::gaugeBackgroundColourRed, Settings::gaugeBackgroundColourGreen,
+                       Settings::gaugeBackgroundColourBlue);
+    s.frame = rgb(Settings::frameColourRed, Settings::frameColourGreen, Settings::frameColourBlue);
+    s.text = rgb(Settings::gaugeTextColourRed, Settings::gaugeTextColourGreen, Settings::gaugeTextColourBlue);
+    s.mercury = rgb(Settings::mercuryColourRed, Settings::mercuryColourGreen, Settings::mercuryColourBlue);
+    s.pointer =
+        rgb(Settings::gaugePointerColourRed, Settings::gaugePointerColourGreen, Settings::gaugePointerColourBlue);
+    s.pointer2 =
+        rgb(Settings::gaugePointer2ColourRed, Settings::gaugePointer2ColourGreen, Settings::gaugePointer2ColourBlue);
+    s.fill = rgb(Settings::frameFillColourRed, Settings::frameFillColourGreen, Settings::frameFillColourBlue);
+    s.gradient = qint64(real(Settings::gaugeFillGradient));
+    const double w = real(Settings::gaugeFrameWidth);
+    s.frameWidth = w > 0.0 && w < 20.0 ? w : Settings::gaugeFrameWidth.factoryValue();
+    s.shadows = flag(Settings::GaugeShadowsCB);
+    s.blueThermometers = flag(Settings::blueThermometersCB);
+    const QVariant units = Settings::temperatureUnitsMenu.value();
+    s.fahrenheit = units.isValid() ? Defaults::toInteger(units) == 1 : true;
+    return s;
 }
 
-QColor frameColor()
+QColor Scheme::pointerLowAlpha() const
 {
-    return rgb(Settings::frameColourRed, Settings::frameColourGreen, Settings::frameColourBlue);
+    QColor c = pointer;
+    c.setAlphaF(0.4f);
+    return c;
 }
 
-QColor textColor()
+std::optional<QBrush> Scheme::fillGradient(const QRectF& rect) const
 {
-    return rgb(Settings::gaugeTextColourRed, Settings::gaugeTextColourGreen, Settings::gaugeTextColourBlue);
-}
-
-QColor mercuryColor()
-{
-    return rgb(Settings::mercuryColourRed, Settings::mercuryColourGreen, Settings::mercuryColourBlue);
-}
-
-QColor pointerColor()
-{
-    return rgb(Settings::gaugePointerColourRed, Settings::gaugePointerColourGreen, Settings::gaugePointerColourBlue);
-}
-
-QColor pointerColorLowAlpha()
-{
-    return rgb(Settings::gaugePointerColourRed, Settings::gaugePointerColourGreen, Settings::gaugePointerColourBlue,
-               0.4);
-}
-
-QColor pointer2Color()
-{
-    return rgb(Settings::gaugePointer2ColourRed, Settings::gaugePointer2ColourGreen, Settings::gaugePointer2ColourBlue);
-}
-
-QColor fillColor()
-{
-    return rgb(Settings::frameFillColourRed, Settings::frameFillColourGreen, Settings::frameFillColourBlue);
-}
-
-std::optional<QBrush> fillGradient(const QRectF& rect)
-{
-    const qint64 kind = qint64(real(Settings::gaugeFillGradient));
-    if (kind < 0 || kind > 4)
+    if (gradient < 0 || gradient > 4)
         return std::nullopt;
-    const QColor base = fillColor();
+    const QColor base = fill;
     const QColor light = QColor::fromRgbF(std::min(1.0f, base.redF() + 0.2f), std::min(1.0f, base.greenF() + 0.2f),
                                           std::min(1.0f, base.blueF() + 0.2f));
     // 135 degrees, drawn with y up: from the lower right corner (the smaller
     // y, Qt's "top") to the upper left.
     QLinearGradient g(rect.topRight(), rect.bottomLeft());
-    switch (kind) {
+    switch (gradient) {
     case 0: g.setColorAt(0, base); g.setColorAt(1, base); break;
     case 1: g.setColorAt(0, base); g.setColorAt(1, light); break;
     case 2: g.setColorAt(0, light); g.setColorAt(1, base); break;
@@ -105,7 +92,7 @@ std::optional<QBrush> fillGradient(const QRectF& rect)
     return QBrush(g);
 }
 
-void fillWithGradient(QPainter& painter, const QPainterPath& path)
+void Scheme::fillWithGradient(QPainter& painter, const QPainterPath& path) const
 {
     if (auto brush = fillGradient(path.boundingRect()))
         painter.fillPath(path, *brush);
@@ -123,22 +110,6 @@ QPainterPath createRoundedRect(const QRectF& rect, double radius)
     }
     path.addRoundedRect(rect, r, r);
     return path;
-}
-
-double frameWidth()
-{
-    const double w = real(Settings::gaugeFrameWidth);
-    return w > 0.0 && w < 20.0 ? w : Settings::gaugeFrameWidth.factoryValue();
-}
-
-bool shadows()
-{
-    return flag(Settings::GaugeShadowsCB);
-}
-
-bool blueThermometers()
-{
-    return flag(Settings::blueThermometersCB);
 }
 
 }

@@ -10,8 +10,6 @@
 #include "gauges/GaugeCanvas.h"
 #include "gauges/GaugeColours.h"
 #include "gauges/GaugeScales.h"
-#include "platform/Defaults.h"
-#include "platform/Settings.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -38,12 +36,6 @@ double finiteMin(double a, double b)
     if (!std::isfinite(b))
         return a;
     return std::min(a, b);
-}
-
-bool fahrenheit()
-{
-    const QVariant v = Settings::temperatureUnitsMenu.value();
-    return v.isValid() ? Defaults::toInteger(v) == 1 : true;
 }
 
 } // namespace
@@ -122,7 +114,8 @@ QStringList SLThermometer::scaleLabels() const
     return labels;
 }
 
-void SLThermometer::Draw(QPainter& painter, QPointF point, double current, double actual)
+void SLThermometer::Draw(QPainter& painter, QPointF point, double current, double actual,
+                         const GaugeColours::Scheme& scheme)
 {
     const double x = point.x();
     const double y = point.y();
@@ -149,15 +142,15 @@ void SLThermometer::Draw(QPainter& painter, QPointF point, double current, doubl
     max_val = GaugeScales::widenThermometerTop(max_val, finiteMax(v, max_measured_val), c);
     min_val = GaugeScales::widenThermometerBottom(min_val, finiteMin(v, min_measured_val), c);
 
-    painter.fillRect(drawnArea(point), GaugeColours::backgroundColor());
+    painter.fillRect(drawnArea(point), scheme.background);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QPainterPath frame = GaugeColours::createRoundedRect(QRectF(bounds.x() + x, bounds.y() + y, W, H), 15.0);
-    painter.setPen(QPen(GaugeColours::frameColor(), GaugeColours::frameWidth()));
+    painter.setPen(QPen(scheme.frame, scheme.frameWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(frame);
-    GaugeColours::fillWithGradient(painter, frame);
+    scheme.fillWithGradient(painter, frame);
 
     const QPointF base = columnBase(point);
     const double X = base.x();
@@ -167,8 +160,8 @@ void SLThermometer::Draw(QPainter& painter, QPointF point, double current, doubl
     const LabelStyle style = labelStyle();
     const double labelX = style == LabelStyle::Whole ? X + 12.0 : X + 7.0;
     const QStringList labels = scaleLabels();
-    const QPen tickPen(GaugeColours::frameColor(), 0.5);
-    const QColor text = GaugeColours::textColor();
+    const QPen tickPen(scheme.frame, 0.5);
+    const QColor text = scheme.text;
     for (int i = 0; i < labels.size(); ++i) {
         const double stepHeight = Y - 4.0 + i * (H - 36.0) / 10.0;
         painter.setPen(tickPen);
@@ -178,12 +171,12 @@ void SLThermometer::Draw(QPainter& painter, QPointF point, double current, doubl
     }
 
     // The column: blue below freezing for temperatures when asked for.
-    const bool freezing = temperature_flag && GaugeColours::blueThermometers() && a < (fahrenheit() ? 32.0 : 0.0);
-    const QColor column = freezing ? QColor(Qt::blue) : GaugeColours::mercuryColor();
+    const bool freezing = temperature_flag && scheme.blueThermometers && a < (scheme.fahrenheit ? 32.0 : 0.0);
+    const QColor column = freezing ? QColor(Qt::blue) : scheme.mercury;
     // A missing value has no column.
     m_columnShown = std::isfinite(v);
     const double top = m_columnShown ? std::clamp(heightOf(v), -20.0, H) : 0.0;
-    if (m_columnShown && GaugeColours::shadows()) {
+    if (m_columnShown && scheme.shadows) {
         painter.setPen(QPen(QColor(0, 0, 0, 40), 8.0, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(X + 3, Y - 3), QPointF(X + 3, Y - 3 + top));
         painter.setPen(QPen(QColor(0, 0, 0, 77), 6.0, Qt::SolidLine, Qt::RoundCap));

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "gauges/GaugeColours.h"
+
 class QPainter;
 
 class SLThermometer
@@ -26,9 +28,10 @@ public:
     // The markers take the day's lowest and highest value and stop following
     // the bar until it settles again.
     void resetMinMax(double lowest, double highest);
-    // Draws the instrument with its draw point at `point`: the bar shows
-    // `current`, the column colour follows the target `actual`.
-    void Draw(QPainter& painter, QPointF point, double current, double actual);
+    // Draws the instrument with its draw point at `point` in the colours of
+    // `scheme`: the bar shows `current`, the column colour follows the target
+    // `actual`.
+    void Draw(QPainter& painter, QPointF point, double current, double actual, const GaugeColours::Scheme& scheme);
     void set_font(const QFont& f) { font = f; }
 
     // The region that Draw() paints, for a draw point (y up).

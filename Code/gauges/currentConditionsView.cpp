@@ -216,6 +216,26 @@ currentConditionsView::currentConditionsView(QObject* parent) : QObject(parent)
         thermos_x_pos = 45;
     gauges_can_run = true;
     connect(&display_update_timer, &QTimer::timeout, this, &currentConditionsView::integrationTick);
+    // The colours, the temperature unit and the live wind vector switch are
+    // kept; a change of any of them draws everything again.
+    auto takeScheme = [this] {
+        const GaugeColours::Scheme scheme = GaugeColours::fromSettings();
+        if (scheme == m_scheme)
+            return;
+        m_scheme = scheme;
+        erase_flag = true;
+        wake();
+    };
+    SettingsChanges::follow(SettingsGroup::Gauges, this, takeScheme);
+    SettingsChanges::follow(SettingsGroup::Units, this, takeScheme);
+    SettingsChanges::follow(SettingsGroup::Graphs, this, [this] {
+        const bool live = settingBool(Settings::LiveWindVectorCB);
+        if (live == m_liveWindVector)
+            return;
+        m_liveWindVector = live;
+        erase_flag = true;
+        wake();
+    });
 }
 
 currentConditionsView::~currentConditionsView() = default;
@@ -323,7 +343,7 @@ void currentConditionsView::ensureCanvas()
     if (m_canvas.size() != pixels) {
         m_canvas = QImage(pixels, QImage::Format_RGB32);
         m_canvas.setDevicePixelRatio(m_ratio);
-        m_canvas.fill(GaugeColours::backgroundColor());
+        m_canvas.fill(m_scheme.background);
         erase_flag = true;
     }
 }
@@ -619,7 +639,7 @@ void currentConditionsView::beginPainter(QPainter& painter)
 
 void currentConditionsView::eraseAll(QPainter& painter)
 {
-    painter.fillRect(QRectF(0, 0, width(), height()), GaugeColours::backgroundColor());
+    painter.fillRect(QRectF(0, 0, width(), height()), m_scheme.background);
     m_dirty = QRect(0, 0, width(), height());
 }
 
@@ -635,7 +655,6 @@ void currentConditionsView::draw_content()
         need_to_erase_flag = false;
         draw_count = 0;
     }
-    frameWidth = GaugeColours::frameWidth();
     if (erase_flag || web_erase)
         eraseAll(painter);
 
@@ -796,7 +815,7 @@ void currentConditionsView::drawInstrument(QPainter& painter, Instrument which)
     default: {
         const int index = which - OutsideTemperature;
         const auto [shown, target] = thermometerValues(which);
-        m_thermometers[index]->Draw(painter, thermometerPoint(index), shown, target);
+        m_thermometers[index]->Draw(painter, thermometerPoint(index), shown, target, m_scheme);
         break;
     }
     }
@@ -817,9 +836,9 @@ void currentConditionsView::drawCommsLine(QPainter& painter)
 {
     const double W = show_solar ? 190.0 : 110.0;
     const QRectF area(W, 6, width() - (W + 70.0), 11);
-    painter.fillRect(area, GaugeColours::backgroundColor());
+    painter.fillRect(area, m_scheme.background);
     painter.setFont(GaugeCanvas::font());
-    painter.setPen(GaugeColours::textColor());
+    painter.setPen(m_scheme.text);
     // The station's counters arrive with the first sample.
     const bool known = comms_count > 0;
     const QString na = text("N/A");
@@ -862,9 +881,9 @@ void currentConditionsView::readingAndExtremes(QPainter& painter, Instrument whi
                                                int r, const std::array<double, 3>& angles)
 {
     const double cx = centre.x(), cy = centre.y();
-    dialPointer(painter, which, role, cx, cy, angles[0], r - 10, GaugeColours::pointerColor());
-    dialPointer(painter, which, "lowest", cx, cy, angles[1], r - 20, GaugeColours::pointer2Color());
-    dialPointer(painter, which, "highest", cx, cy, angles[2], r - 20, GaugeColours::pointer2Color());
+    dialPointer(painter, which, role, cx, cy, angles[0], r - 10, m_scheme.pointer);
+    dialPointer(painter, which, "lowest", cx, cy, angles[1], r - 20, m_scheme.pointer2);
+    dialPointer(painter, which, "highest", cx, cy, angles[2], r - 20, m_scheme.pointer2);
 }
 
 QStringList currentConditionsView::dialPointers(Instrument which) const
@@ -893,19 +912,19 @@ void currentConditionsView::dialFrame(QPainter& painter, QPointF box, int d, con
     const double y = box.y();
     const int r = d / 2;
     painter.setFont(GaugeCanvas::font());
-    painter.fillRect(QRectF(x - 2, y - 10, d + 10, d + 28), GaugeColours::backgroundColor());
+    painter.fillRect(QRectF(x - 2, y - 10, d + 10, d + 28), m_scheme.background);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(GaugeColours::textColor());
+    painter.setPen(m_scheme.text);
     const int half = GaugeCanvas::textWidth(painter.font(), title) / 2;
     GaugeCanvas::drawText(painter, x + r - half, y + d + 7, title);
     QPainterPath face;
     face.addEllipse(QRectF(x, y, d, d));
-    painter.setPen(QPen(GaugeColours::frameColor(), frameWidth));
+    painter.setPen(QPen(m_scheme.frame, m_scheme.frameWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(face);
-    GaugeColours::fillWithGradient(painter, face);
-    painter.setPen(GaugeColours::textColor());
+    m_scheme.fillWithGradient(painter, face);
+    painter.setPen(m_scheme.text);
 }
 
 void currentConditionsView::centredText(QPainter& painter, double cx, double y, const QString& t, double shift)
@@ -919,7 +938,7 @@ void currentConditionsView::pointer(QPainter& painter, double cx, double cy, dou
     if (!std::isfinite(angle))
         return;
     painter.save();
-    if (settingBool(Settings::GaugeShadowsCB)) {
+    if (m_scheme.shadows) {
         painter.save();
         painter.translate(cx + 3, cy - 3);
         painter.rotate(angle);
@@ -940,7 +959,7 @@ void currentConditionsView::hub(QPainter& painter, double cx, double cy)
 {
     QPainterPath path;
     path.addEllipse(QRectF(cx - 4, cy - 4, 8, 8));
-    if (auto brush = GaugeColours::fillGradient(path.boundingRect()))
+    if (auto brush = m_scheme.fillGradient(path.boundingRect()))
         painter.fillPath(path, *brush);
     painter.restore();  // the state saved by dialFrame
 }
@@ -968,10 +987,9 @@ void currentConditionsView::DrawDialWindDirection(QPainter& painter, QPointF box
     centredText(painter, cx, cy - 15, b);
     centredText(painter, cx, cy - 25, a);
     noteDialText(WindDirectionDial, {b, a});
-    dialPointer(painter, WindDirectionDial, "bearing", cx, cy, compassAngle(bearing), r - 10,
-                GaugeColours::pointerColor());
+    dialPointer(painter, WindDirectionDial, "bearing", cx, cy, compassAngle(bearing), r - 10, m_scheme.pointer);
     dialPointer(painter, WindDirectionDial, "average", cx, cy, compassAngle(averageBearing), r - 20,
-                comms_count <= 1500 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
+                comms_count <= 1500 ? QColor(Qt::gray) : m_scheme.pointer2);
     hub(painter, cx, cy);
 }
 
@@ -1015,9 +1033,9 @@ void currentConditionsView::DrawDialWindSpeed(QPainter& painter, QPointF box, do
     for (int i = 0; i < texts.size(); ++i)
         centredText(painter, cx, cy - 15 - 10 * i, texts.at(i));
     noteDialText(WindSpeedDial, texts);
-    dialPointer(painter, WindSpeedDial, "speed", cx, cy, arcAngle(speed / T), r - 10, GaugeColours::pointerColor());
+    dialPointer(painter, WindSpeedDial, "speed", cx, cy, arcAngle(speed / T), r - 10, m_scheme.pointer);
     dialPointer(painter, WindSpeedDial, "average", cx, cy, arcAngle(averageSpeed / T), r - 20,
-                comms_count <= 600 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
+                comms_count <= 600 ? QColor(Qt::gray) : m_scheme.pointer2);
     hub(painter, cx, cy);
 }
 
@@ -1039,7 +1057,7 @@ void currentConditionsView::DrawDialWindRun(QPainter& painter, QPointF box, int 
     if (std::isfinite(most) && most > 0.0) {
         painter.save();
         painter.translate(cx, cy);
-        painter.setPen(QPen(GaugeColours::pointerColorLowAlpha(), 1.0));
+        painter.setPen(QPen(m_scheme.pointerLowAlpha(), 1.0));
         for (int i = 0; i < 360; ++i) {
             const double bucket = windrun_data.windrun_buckets[i];
             if (!(std::isfinite(bucket) && bucket > 0.0))
@@ -1052,9 +1070,9 @@ void currentConditionsView::DrawDialWindRun(QPainter& painter, QPointF box, int 
         }
         painter.restore();
         const double live = windrun_data.live_windrun;
-        if (settingBool(Settings::LiveWindVectorCB) && std::isfinite(live) && live > 0.0)
+        if (m_liveWindVector && std::isfinite(live) && live > 0.0)
             pointer(painter, cx, cy, compassAngle(double(windrun_data.live_bucket % 360)),
-                    (r - 10) * std::min(live / most, 1.0), GaugeColours::pointer2Color());
+                    (r - 10) * std::min(live / most, 1.0), m_scheme.pointer2);
     }
     painter.restore();  // the state saved by dialFrame
 }
@@ -1177,10 +1195,9 @@ void currentConditionsView::DrawDialSolar(QPainter& painter, QPointF box, double
     for (int i = 0; i < texts.size(); ++i)
         centredText(painter, cx, cy - 15 - 10 * i, texts.at(i), 2.0);
     noteDialText(SolarDial, texts);
-    dialPointer(painter, SolarDial, "radiation", cx, cy, arcAngle(radiation / S), r - 10,
-                GaugeColours::pointerColor());
+    dialPointer(painter, SolarDial, "radiation", cx, cy, arcAngle(radiation / S), r - 10, m_scheme.pointer);
     dialPointer(painter, SolarDial, "average", cx, cy, arcAngle(average / S), r - 20,
-                comms_count <= 600 ? QColor(Qt::gray) : GaugeColours::pointer2Color());
+                comms_count <= 600 ? QColor(Qt::gray) : m_scheme.pointer2);
     hub(painter, cx, cy);
 }
 
@@ -1238,7 +1255,6 @@ QByteArray currentConditionsView::capture(Instrument which)
         ensureCanvas();
         QPainter painter(&m_canvas);
         beginPainter(painter);
-        frameWidth = GaugeColours::frameWidth();
         drawInstrument(painter, which);
     }
     return grabGraphic(pictureRegion(which));
@@ -1259,7 +1275,7 @@ QByteArray currentConditionsView::grabGraphic(const QRectF& region)
     // narrow panel) show the background colour.
     const QRect target = toWidgetRect(region);
     QImage picture(target.size(), QImage::Format_RGB32);
-    picture.fill(GaugeColours::backgroundColor());
+    picture.fill(m_scheme.background);
     {
         QPainter painter(&picture);
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(target.size())), m_canvas,

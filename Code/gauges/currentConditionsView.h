@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "gauges/CurrentConditionsSource.h"
+#include "gauges/GaugeColours.h"
 #include "gauges/SLThermometer.h"
 #include "store/StationLinkCounters.h"
 #include "weather/WeatherSample.h"
@@ -270,7 +271,10 @@ private:
     std::array<std::unique_ptr<SLThermometer>, 10> m_thermometers;
     bool show_solar = false;
     double thermos_x_pos = 18;
-    double frameWidth = 0.6384615;
+    // The colour scheme and the live wind vector switch (LiveWindVectorCB),
+    // taken again when their settings change.
+    GaugeColours::Scheme m_scheme;
+    bool m_liveWindVector = false;
     qint64 draw_count = 0;
     bool erase_flag = true, need_to_erase_flag = false, web_erase = false, web_draw = false;
     bool isBigSur = false;

@@ -62,6 +62,8 @@ Aux_UI::Aux_UI()
     if (QCoreApplication* app = QCoreApplication::instance())
         m_settingsLink.moveToThread(app->thread());
     SettingsChanges::follow(SettingsGroup::DockIcon, &m_settingsLink, [this] { readSettings(); });
+    SettingsChanges::follow(SettingsGroup::Units, &m_settingsLink,
+                            [this] { m_pressureMenu = int(Settings::pressureUnitsMenu.get()); });
 }
 
 void Aux_UI::readSettings()
@@ -188,13 +190,13 @@ Aux_UI::Tray Aux_UI::trayContents() const
     // Every item switched on for the window icon, one line each.
     QStringList lines{tray.toolTip};
     const int directionUnits = s.units(Winddirection);
-    const int pressureMenu = int(Settings::pressureUnitsMenu.get());
     for (int item = OutsideTemperature; item <= RainRate; ++item) {
         if (item != OutsideTemperature && !m_itemOn[item - 1])
             continue;
         const double v = s.currentValueConverted(item).value_or(0.0);
         const double d = s.hourDelta(item);
-        QString line = keyText(kItemInfo[item - 1].label) + u' ' + valueText(item, v, directionUnits, pressureMenu);
+        QString line =
+            keyText(kItemInfo[item - 1].label) + u' ' + valueText(item, v, directionUnits, m_pressureMenu);
         const QString units = item == Winddirection && directionUnits != 0 ? QString() : UnitsLabels::getUnitsString(item);
         if (!units.isEmpty())
             line += u' ' + units;
@@ -286,8 +288,7 @@ void Aux_UI::drawMeasured(QPainter& p, int n, Picture& out)
     const double v = source().currentValueConverted(n).value_or(0.0);
     const double d = source().hourDelta(n);
     const int directionUnits = source().units(Winddirection);
-    const int pressureMenu = int(Settings::pressureUnitsMenu.get());
-    const QString value = valueText(n, v, directionUnits, pressureMenu);
+    const QString value = valueText(n, v, directionUnits, m_pressureMenu);
     const QString trend = trendText(n, v, d);
 
     // The label above, the value across the middle, the trend below.

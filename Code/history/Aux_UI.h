@@ -159,5 +159,6 @@ private:
     int m_measurement = 1;
     bool m_itemOn[kItems] = {};
     double m_textColour[3] = {};    // red, green, blue, each 0-1
+    int m_pressureMenu = 1;         // pressureUnitsMenu, read again when the units change
     QObject m_settingsLink;         // ends the settings link with the renderer
 };

@@ -64,6 +64,12 @@ KeyView::KeyView(QWidget* parent) : QWidget(parent)
     QFont f = QGuiApplication::font();
     f.setPointSize(10);
     set_font(f);
+    SettingsChanges::follow(SettingsGroup::Units, this, [this] {
+        m_twentyFour = Settings::timeUnitsMenu.get() == 1;
+        const qint64 pressure = Settings::pressureUnitsMenu.get();
+        m_pressureHundredths = !(pressure == 0 || pressure == 2);
+        update();
+    });
 }
 
 KeyView::~KeyView() = default;
@@ -179,7 +185,7 @@ std::vector<KeyView::Row> KeyView::rows() const
     };
 
     // Row 1: the column headings and the time of the data.
-    const bool twentyFour = Settings::timeUnitsMenu.get() == 1;
+    const bool twentyFour = m_twentyFour;
     {
         Row r;
         r.high = keyText("Daily High");
@@ -265,7 +271,7 @@ std::vector<KeyView::Row> KeyView::rows() const
         out.push_back(r);
     }
     {
-        const bool hundredths = !(Settings::pressureUnitsMenu.get() == 0 || Settings::pressureUnitsMenu.get() == 2);
+        const bool hundredths = m_pressureHundredths;
         const QString delta = scrolled ? QStringLiteral(" ")
                                        : fill_delta_str(store->getPressure3HourDeltaConverted(), kSelPressure, false);
         quantity("Pressure",

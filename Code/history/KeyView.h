@@ -3,7 +3,8 @@
 // cursor, one row per main quantity (label, value with units and, for the
 // newest sample, its change; the day's high, low and average), then the
 // conditions text, the station's short forecast and the sun times. It reads
-// everything at the moment it draws and keeps no values between draws.
+// everything at the moment it draws but for the time and pressure units,
+// which it keeps and takes again (and redraws) when the units change.
 //
 // The drawing is a function over any QPainter (paintKey); the widget paints
 // it into its own bounds. The layout (keyTexts) says where every text goes
@@ -121,4 +122,7 @@ private:
     QFont m_font;
     bool is_night = false;
     QString histTextString;
+    // timeUnitsMenu is 1; pressureUnitsMenu is neither 0 nor 2.
+    bool m_twentyFour = false;
+    bool m_pressureHundredths = true;
 };

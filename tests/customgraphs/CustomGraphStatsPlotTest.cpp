@@ -4,10 +4,12 @@
 #include "customgraphs/CustomGraphTestSupport.h"
 #include "customgraphs/CustomGraphWindow.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "support/Screenshots.h"
 
 #include "StatsGraphFixture.h"
 #include "weather/Units.h"
+#include "weather/UnitsLabels.h"
 
 #include <QDir>
 
@@ -350,5 +352,44 @@ TEST_F(StatsPlotterTest, PeriodMenusAndStaleSeriesRows)
         EXPECT_EQ(p.translateMenuSelectionToDataSel(pastTheList), kSelTemperature);
         EXPECT_EQ(p.seriesMenuIndexToString(pastTheList), QString());
         EXPECT_EQ(p.translateMenuSelectionToDataSel(3), kSelWindGust);
+    }
+}
+
+namespace {
+
+class StoreSourceTest : public StatsGraphTest
+{
+protected:
+    void TearDown() override
+    {
+        Settings::timeUnitsMenu.reset();
+        Settings::Location1InUse.reset();
+        StatsGraphTest::TearDown();
+    }
+};
+
+} // namespace
+
+// The program's source keeps the clock and location 1's use, and takes a
+// change of either at once: the axis bounds it answers for location 1 are the
+// store's only while the location is in use.
+TEST_F(StoreSourceTest, ClockAndLocationSettingsReachAKeptSource)
+{
+    FixtureStores stores(store.get(), &manager);
+    CustomGraphStoreSource source(stores);
+    source.initMinMaxOverPeriodInHours(24, 0, false, true);
+    const double nothing = UnitsLabels::upperBound(100000.0, -10000.0, kSelTemperature);
+    const double stored = source.get_max_item_converted(kSelTemperature);
+    ASSERT_NE(stored, nothing);
+    const struct
+    {
+        qint64 timeUnits;
+        bool inUse;
+    } cases[] = {{1, true}, {0, false}, {1, false}, {0, true}};
+    for (const auto& c : cases) {
+        Settings::timeUnitsMenu.set(c.timeUnits);
+        Settings::Location1InUse.set(c.inUse);
+        EXPECT_EQ(source.twentyFourHour(), c.timeUnits == 1) << c.timeUnits;
+        EXPECT_EQ(source.get_max_item_converted_for_hw(kSelTemperature), c.inUse ? stored : nothing) << c.inUse;
     }
 }

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "PanelTestSupport.h"
@@ -480,6 +483,78 @@ TEST_F(CurrentConditionsPanelTest, WindowCopyRestsOnceThePointersHaveArrived)
     EXPECT_FALSE(view->isAnimating());
     EXPECT_LE(view->paintedPasses() - painted, 3);
     EXPECT_LE(more, 100);
+}
+
+// The panel keeps its colour scheme, the temperature unit and the live wind
+// vector switch: a change of any of them wakes a resting window copy, whose
+// next passes draw with the new value.
+TEST_F(CurrentConditionsPanelTest, ASettingChangeReachesTheRestingPanel)
+{
+    // Today's wind run with the live wind from the east.
+    class LiveWindAnswers : public StoreAnswers
+    {
+    public:
+        void todaysWindRunData(WindRunData& data) const override
+        {
+            StoreAnswers::todaysWindRunData(data);
+            data.live_bucket = 90;
+            data.live_windrun = data.windrun_max;
+        }
+    } answers;
+    View view;
+    view.register_controller(&answers, false);
+    view.setOpen(true);
+    view.takeSample(fullRecord(), kFullWeatherLink);
+    auto rest = [&view] {
+        for (int i = 0; i < 100000 && view.isAnimating(); ++i)
+            view.integrationTick();
+    };
+    rest();
+
+    const double windRunX = 300 + 60, windRunY = view.height() - 140 + 60;
+    // A 1-point line between two pixel rows: either row may carry it.
+    auto liveVectorDrawn = [&] {
+        int red = 0;
+        for (int d = 12; d < 48; ++d) {
+            for (double dy : {-0.5, 0.5}) {
+                const QColor c = canvasAt(view, windRunX + d, windRunY + dy);
+                if (c.red() - std::max(c.green(), c.blue()) > 60) {
+                    ++red;
+                    break;
+                }
+            }
+        }
+        return red > 20;
+    };
+    // The outside temperature's column, half way up: 12.5 is below freezing
+    // on the Fahrenheit scale.
+    auto columnBlue = [&view] {
+        const SLThermometer& t = view.thermometer(View::OutsideTemperature);
+        const QRectF area = view.instrumentArea(View::OutsideTemperature);
+        const QPointF base = t.columnBase(QPointF(area.x() + 15, area.y() + 10));
+        return isBlue(canvasAt(view, base.x(), base.y() + t.heightOf(12.5) / 2));
+    };
+    auto backgroundRed = [&view] { return isRed(canvasAt(view, 1, view.height() - 1)); };
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<const char*, QVariant>> settings;
+        std::function<bool()> shows;
+    } cases[] = {
+        {"live wind vector", {{"LiveWindVectorCB", true}}, liveVectorDrawn},
+        {"temperature unit", {{"temperatureUnitsMenu", 1}}, columnBlue},
+        {"background colour", {{"gaugeBackgroundColourGreen", 0.0}, {"gaugeBackgroundColourBlue", 0.0}}, backgroundRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(view.isAnimating());
+        EXPECT_FALSE(c.shows());
+        for (const auto& [key, value] : c.settings)
+            setSetting(key, value);
+        EXPECT_TRUE(view.isAnimating());
+        rest();
+        EXPECT_TRUE(c.shows());
+    }
 }
 
 TEST_F(CurrentConditionsPanelTest, HiddenOrClosedWindowCopyNeverRuns)

@@ -23,7 +23,7 @@ QImage draw(SLThermometer& t, double current, double actual)
     image.fill(Qt::white);
     QPainter painter(&image);
     GaugeCanvas::beginYUp(painter, kImageHeight);
-    t.Draw(painter, kPoint, current, actual);
+    t.Draw(painter, kPoint, current, actual, GaugeColours::fromSettings());
     return image;
 }
 
