@@ -78,6 +78,12 @@ void StartUpStepsAdapter::hideCC()
         cc->hideCC();
 }
 
+void StartUpStepsAdapter::initGaugesResetMinMax()
+{
+    if (CurrentConditionsHost* cc = m_c.currentConditions())
+        cc->initGaugesResetMinMax();
+}
+
 void PortTargetsAdapter::launchCCWeb()
 {
     if (CurrentConditionsHost* cc = m_c.currentConditions())
@@ -116,6 +122,9 @@ void CurrentConditionsHost::launchCC()
         m_view->register_controller(&m_source, false);
         m_window = std::make_unique<CurrentConditionsWindow>(*m_view);
         connect(m_window.get(), &CurrentConditionsWindow::closing, this, &CurrentConditionsHost::hideCC);
+        connect(m_window.get(), &CurrentConditionsWindow::resetMinMaxAtMidnightChanged, this,
+                &CurrentConditionsHost::handleGaugesResetMinMax);
+        initGaugesResetMinMax();
         m_window->fitToView();
         m_controller.frameKeeper().keep(m_window.get(), Settings::CurrentConditionsFrame);
     }
@@ -157,6 +166,17 @@ void CurrentConditionsHost::hideCC()
     if (m_window)
         m_window->hide();
     Settings::CCWinOpen.set(false);
+}
+
+void CurrentConditionsHost::initGaugesResetMinMax()
+{
+    if (m_window)
+        m_window->setResetMinMaxAtMidnight(Settings::ResetGaugesMinMaxAtMidnight.get());
+}
+
+void CurrentConditionsHost::handleGaugesResetMinMax(bool on)
+{
+    Settings::ResetGaugesMinMaxAtMidnight.set(on);
 }
 
 void CurrentConditionsHost::changeShowSolar(bool show)

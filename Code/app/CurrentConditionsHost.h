@@ -48,6 +48,10 @@ public:
     void showCC();
     void hideCC();
     void changeShowSolar(bool show);
+    // The window's midnight reset check box from ResetGaugesMinMaxAtMidnight,
+    // and back into it when the user changes the box.
+    void initGaugesResetMinMax();
+    void handleGaugesResetMinMax(bool on);
     void resetMinMaxGauges();
     void updateMinMaxAll();
     void forceRedraw();

@@ -41,6 +41,7 @@ public:
     void reopenWindow(const QString& key) override;
     void launchCC() override;
     void hideCC() override;
+    void initGaugesResetMinMax() override;  // in CurrentConditionsHost.cpp
     void launchStats() override;
     void launchNOAA() override;
     void updateDateOfLastSample() override;

@@ -1,24 +1,43 @@
 #include "gauges/CurrentConditionsWindow.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 
 #include "gauges/currentConditionsView.h"
 #include "platform/Strings.h"
 
 CurrentConditionsWindow::CurrentConditionsWindow(currentConditionsView& view, QWidget* parent)
-    : QWidget(parent), m_view(&view)
+    : QWidget(parent), m_view(&view),
+      m_resetMinMax(new QCheckBox(Strings::get(QStringLiteral("Reset minima and maxima at midnight")), this))
 {
     setWindowTitle(Strings::get(QStringLiteral("Current Conditions")));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_resetMinMax->setObjectName(QStringLiteral("gaugesResetMinMax"));
+    connect(m_resetMinMax, &QCheckBox::toggled, this, &CurrentConditionsWindow::resetMinMaxAtMidnightChanged);
     connect(&view, &currentConditionsView::canvasChanged, this, qOverload<const QRect&>(&QWidget::update));
     fitToView();
 }
 
 void CurrentConditionsWindow::fitToView()
 {
-    if (m_view)
-        setFixedSize(m_view->width(), m_view->height());
+    if (!m_view)
+        return;
+    setFixedSize(m_view->width(), m_view->height() + kControlsHeight);
+    const QSize box = m_resetMinMax->sizeHint();
+    m_resetMinMax->setGeometry(8, m_view->height() + (kControlsHeight - box.height()) / 2, box.width(), box.height());
+}
+
+void CurrentConditionsWindow::setResetMinMaxAtMidnight(bool on)
+{
+    const QSignalBlocker quiet(m_resetMinMax);
+    m_resetMinMax->setChecked(on);
+}
+
+bool CurrentConditionsWindow::resetMinMaxAtMidnight() const
+{
+    return m_resetMinMax->isChecked();
 }
 
 void CurrentConditionsWindow::showEvent(QShowEvent* event)
@@ -52,9 +71,14 @@ void CurrentConditionsWindow::paintEvent(QPaintEvent* event)
         painter.fillRect(rect(), palette().window());
         return;
     }
+    const QRect controls(0, m_view->height(), width(), height() - m_view->height());
+    if (event->rect().intersects(controls))
+        painter.fillRect(controls, palette().window());
     const QImage& canvas = m_view->canvas();
     const qreal ratio = canvas.devicePixelRatio();
-    const QRect area = event->rect();
+    const QRect area = event->rect() & QRect(0, 0, m_view->width(), m_view->height());
+    if (area.isEmpty())
+        return;
     painter.drawImage(QRectF(area), canvas,
                       QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QApplication>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include "textwindows/CustomTextWindowManager.h"
 #include "textwindows/CustomTextWindowsMenu.h"
 #include "app/CurrentConditionsHost.h"
+#include "platform/Settings.h"
 #include "gauges/CurrentConditionsWindow.h"
 #include "gauges/currentConditionsView.h"
 #include "app/CustomGaugesHost.h"
@@ -497,4 +499,20 @@ TEST_F(MenuBarFixture, RemotePicturesOfCustomTextWindows)
     EXPECT_TRUE(remote.customTextWindowPicture(id, 0, 0).has_value());  // its own size
     EXPECT_FALSE(remote.customTextWindowPicture(id, 5000, 100).has_value());
     EXPECT_FALSE(remote.customTextWindowPicture(id + 1, 200, 100).has_value());
+}
+
+// The current-conditions window's midnight reset box shows its setting and
+// stores the user's choice.
+TEST_F(MenuBarFixture, TheMidnightResetBoxKeepsItsSetting)
+{
+    boot();
+    controller->currentConditions()->showCC();
+    auto* box = controller->currentConditions()->CCWin()->findChild<QCheckBox*>(QStringLiteral("gaugesResetMinMax"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());  // the factory value
+    box->click();
+    EXPECT_FALSE(Settings::ResetGaugesMinMaxAtMidnight.get());
+    Settings::ResetGaugesMinMaxAtMidnight.set(true);
+    controller->startUpSteps().initGaugesResetMinMax();
+    EXPECT_TRUE(box->isChecked());
 }

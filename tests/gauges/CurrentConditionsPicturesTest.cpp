@@ -133,7 +133,7 @@ TEST_F(CurrentConditionsPicturesTest, WindowShowsTheWindowCopy)
     View view;
     view.register_controller(source(), false);
     CurrentConditionsWindow window(view);
-    EXPECT_EQ(window.size(), QSize(View::kWideWidth, View::kHeight));
+    EXPECT_EQ(window.size(), QSize(View::kWideWidth, View::kHeight + CurrentConditionsWindow::kControlsHeight));
     view.setMinMax(someDay());
     view.takeSample(fullRecord(), kFullWeatherLink);
     window.show();
