@@ -7,12 +7,25 @@
 clearSkyAlert::clearSkyAlert(int location, BuiltInAlertServices& services)
     : my_location(location), m_services(services)
 {
+    m_settingsLink = SettingsChanges::follow(
+        SettingsGroup::Alerts, &SettingsChanges::instance(),
+        [this] {
+            m_triggerMenu.store(Settings::skyAlertTriggerMenu.get());
+            m_triggerTimeMenu.store(Settings::skyAlertTriggerTimeMenu.get());
+        },
+        Qt::DirectConnection);
+}
+
+clearSkyAlert::~clearSkyAlert()
+{
+    // First: a write on another thread must not reach an alert being destroyed.
+    QObject::disconnect(m_settingsLink);
 }
 
 bool clearSkyAlert::check_trigger(const QString& c) const
 {
     const auto has = [&c](const char* word) { return c.contains(QLatin1String(word), Qt::CaseInsensitive); };
-    switch (Settings::skyAlertTriggerMenu.get()) {
+    switch (m_triggerMenu.load()) {
     case 0: return has("clear") || has("sunny") || has("fair");
     case 1: return has("partly cloudy") || has("clear") || has("sunny") || has("fair");
     default:
@@ -26,7 +39,7 @@ void clearSkyAlert::check_clear_sky(const QString& conditions)
 {
     const int h = Clock::current().nowAsDate().toLocalTime().time().hour();
     bool inWindow = false;
-    switch (Settings::skyAlertTriggerTimeMenu.get()) {
+    switch (m_triggerTimeMenu.load()) {
     case 0: inWindow = h >= 6 && h <= 18; break;
     case 1: inWindow = h >= 19 || h < 6; break;
     case 2: inWindow = true; break;

@@ -5,6 +5,19 @@
 iceAlert::iceAlert(int location, BuiltInAlertServices& services)
     : my_location(location), m_services(services)
 {
+    m_settingsLink = SettingsChanges::follow(
+        SettingsGroup::Mail, &SettingsChanges::instance(),
+        [this] {
+            for (int i = 0; i < 2; ++i)
+                m_addressSet[i].store(!BuiltInAlerts::address(i + 1).isEmpty());
+        },
+        Qt::DirectConnection);
+}
+
+iceAlert::~iceAlert()
+{
+    // First: a write on another thread must not reach an alert being destroyed.
+    QObject::disconnect(m_settingsLink);
 }
 
 void iceAlert::launchItem()
@@ -24,7 +37,7 @@ bool iceAlert::send(BuiltInMail kind, int recipient, bool* refusalLogged)
 
 void iceAlert::check_temperature(double t)
 {
-    const bool valid[2] = {!BuiltInAlerts::address(1).isEmpty(), !BuiltInAlerts::address(2).isEmpty()};
+    const bool valid[2] = {m_addressSet[0].load(), m_addressSet[1].load()};
 
     if (no_ice_timer > kRearmPasses)
         for (Recipient& r : m_to)

@@ -10,7 +10,13 @@
 // Per arming the item is opened once, and a refused mail is logged once per
 // recipient: the retries every 2 seconds stay silent.
 //
-// Used by the alerts thread only, one pass at a time.
+// Used by the alerts thread only, one pass at a time. Which of the two
+// addresses is set is kept (refreshed on the writer's thread at each change
+// of the Mail group); the address itself is read when a mail goes.
+#include <QMetaObject>
+
+#include <atomic>
+
 #include "alerts/BuiltInAlertServices.h"
 
 class iceAlert
@@ -21,6 +27,9 @@ public:
     static constexpr qint64 kRearmPasses = 720;
 
     iceAlert(int location, BuiltInAlertServices& services);
+    ~iceAlert();
+    iceAlert(const iceAlert&) = delete;
+    iceAlert& operator=(const iceAlert&) = delete;
 
     // One pass with the outside temperature in °C.
     void check_temperature(double temperature);
@@ -47,4 +56,6 @@ private:
     qint64 no_ice_timer = 0;
     double old_temperature_in_C = -1000.0;
     bool m_itemOpened = false;          // the item was opened for the current arming
+    std::atomic<bool> m_addressSet[2] = {false, false};  // Email1, Email2 not empty
+    QMetaObject::Connection m_settingsLink;
 };

@@ -5,11 +5,20 @@
 
 rainAlert::rainAlert(int location, BuiltInAlertServices& services) : my_location(location), m_services(services)
 {
+    m_settingsLink = SettingsChanges::follow(
+        SettingsGroup::Alerts, &SettingsChanges::instance(),
+        [this] { m_triggerMenu.store(Settings::rainAlertTriggerMenu.get()); }, Qt::DirectConnection);
+}
+
+rainAlert::~rainAlert()
+{
+    // First: a write on another thread must not reach an alert being destroyed.
+    QObject::disconnect(m_settingsLink);
 }
 
 bool rainAlert::check_trigger(double r) const
 {
-    switch (Settings::rainAlertTriggerMenu.get()) {
+    switch (m_triggerMenu.load()) {
     case 0: return r > 0.2;
     case 1: return r > 4;
     case 2: return r > 10;

@@ -6,13 +6,28 @@
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 
-rainBucketAlert::rainBucketAlert(BuiltInAlertServices& services) : m_services(services) {}
+rainBucketAlert::rainBucketAlert(BuiltInAlertServices& services) : m_services(services)
+{
+    m_settingsLink = SettingsChanges::follow(
+        SettingsGroup::Alerts, &SettingsChanges::instance(),
+        [this] {
+            m_clearSeconds.store(Settings::RBClearInSecs.get());
+            m_clearOnRate.store(Settings::RBClearRainRateCB.get());
+        },
+        Qt::DirectConnection);
+}
+
+rainBucketAlert::~rainBucketAlert()
+{
+    // First: a write on another thread must not reach an alert being destroyed.
+    QObject::disconnect(m_settingsLink);
+}
 
 void rainBucketAlert::run(double R, double r)
 {
     const double now = Clock::current().now();
-    const qint64 clearSeconds = Settings::RBClearInSecs.get();
-    const bool clearOnRate = Settings::RBClearRainRateCB.get();
+    const qint64 clearSeconds = m_clearSeconds.load();
+    const bool clearOnRate = m_clearOnRate.load();
     if (!m_services.hasFirstSampleBeenTaken())
         return;
     if (!(R >= 0.01))   // also a missing (NaN) total

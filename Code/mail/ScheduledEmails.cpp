@@ -42,12 +42,14 @@ void MailManager::check_email_test()
     const double now = Clock::current().now();
     const QString nowText = formatTime(localized(QStringLiteral("%H:%M:%S %d-%b-%y")), now);
     const QString earlierText = formatTime(localized(QStringLiteral("%H:%M on %d-%b-%y")), now - 86400.0);
-    const QString email1 = Settings::Email1.get();
-    const QString email2 = Settings::Email2.get();
     const qint64 h = QDateTime::fromMSecsSinceEpoch(qint64(now * 1000.0)).toLocalTime().time().hour();
 
+    // The addresses are read only at the points that mail: a change reaches
+    // the next of them, and a pass in between reads nothing.
     if (last_run_hour == 23 && h == 0) {
         last_run_hour = h;
+        const QString email1 = Settings::Email1.get();
+        const QString email2 = Settings::Email2.get();
         if (Settings::DailyTestEmail.get()) {
             if (is_email_address_valid(1))
                 send_24_hour_test(email1);
@@ -75,9 +77,9 @@ void MailManager::check_email_test()
     last_forecast_hour = h;
     if (forecastPoint && Settings::forcastEmailCheckBox.get()) {
         if (is_email_address_valid(1))
-            send_forecast(email1);
+            send_forecast(Settings::Email1.get());
         if (is_email_address_valid(2))
-            send_forecast(email2);
+            send_forecast(Settings::Email2.get());
     }
 }
 

@@ -77,7 +77,22 @@ constexpr int kMemoItems[5] = {StatsItem::kTemperature, StatsItem::kWindspeed, S
 
 } // namespace
 
-NOAAManager::NOAAManager() = default;
+NOAAManager::NOAAManager()
+{
+    m_settingsLink = SettingsChanges::follow(
+        SettingsGroup::Reports, &SettingsChanges::instance(),
+        [this] {
+            m_highThreshold.store(Settings::NOAAHighTemperatureF.get());
+            m_lowThreshold.store(Settings::NOAALowTemperatureF.get());
+        },
+        Qt::DirectConnection);
+}
+
+NOAAManager::~NOAAManager()
+{
+    // First: a write on another thread must not reach a manager being destroyed.
+    QObject::disconnect(m_settingsLink);
+}
 
 void NOAAManager::initialise(NOAAContext context)
 {
@@ -134,10 +149,9 @@ std::shared_ptr<const StatsManagerThread> NOAAManager::statsCache() const
 bool NOAAManager::fahrenheit() const { return Units::get_units(kSelTemperature) == 1; }
 bool NOAAManager::inches() const { return Units::get_units(kSelRainRate) == 1; }
 
-double NOAAManager::shownThreshold(const Setting<double>& threshold, int decimals)
+double NOAAManager::shownThreshold(double thresholdC, int decimals)
 {
-    const double c = threshold.get();
-    const double converted = Units::convert(c, kSelTemperature);
+    const double converted = Units::convert(thresholdC, kSelTemperature);
     const double scale = std::pow(10.0, decimals);
     return std::round(converted * scale) / scale;
 }
@@ -312,8 +326,8 @@ QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, 
     const QString dayText = fmt(QStringLiteral("%02d"), {qlonglong(day)});
     StatsManager* stats = m_context.stats;
     SkyloomDataManager* store = m_context.store;
-    const double high = shownThreshold(Settings::NOAAHighTemperatureF, 1);
-    const double low = shownThreshold(Settings::NOAALowTemperatureF, 1);
+    const double high = shownThreshold(m_highThreshold.load(), 1);
+    const double low = shownThreshold(m_lowThreshold.load(), 1);
     const int64_t noon = indexOfLocal(year, month, day, 12, 0, 0);
     DailyStatsRecord r;
     if (!stats || !store || !stats->getDailyStatsAtIndexConverted(noon, &r))
@@ -460,8 +474,8 @@ void NOAAManager::doMonthString1(StatsReportText& text, const QDateTime& when)
                                                        monthly_average_wind_direction)
                                                  : StatsReportText::emptyValueText());
 
-    const double high = shownThreshold(Settings::NOAAHighTemperatureF, 1);
-    const double low = shownThreshold(Settings::NOAALowTemperatureF, 1);
+    const double high = shownThreshold(m_highThreshold.load(), 1);
+    const double low = shownThreshold(m_lowThreshold.load(), 1);
     text.add(QStringLiteral("Max >= %5.1f:  %i\n"), high, qlonglong(days_greater_than_90));
     if (fahrenheit()) {
         text.add(QStringLiteral("Max <=  32.0:  %i\n"), qlonglong(days_less_than_0));
@@ -728,8 +742,8 @@ QString NOAAManager::monthOfYearStats1(int64_t month, int64_t year, bool* valid)
     }
 
     days_greater_than_90 = days_less_than_0 = days_min_less_than_0 = days_min_less_than_F0 = 0;
-    const double high = shownThreshold(Settings::NOAAHighTemperatureF, 0);
-    const double low = shownThreshold(Settings::NOAALowTemperatureF, 0);
+    const double high = shownThreshold(m_highThreshold.load(), 0);
+    const double low = shownThreshold(m_lowThreshold.load(), 0);
     const double freezing = fahrenheit() ? 32.0 : 0.0;
     const double now = Clock::current().now();
     for (int64_t d = 1; d <= s.days; ++d) {
@@ -772,8 +786,8 @@ void NOAAManager::doAnnualGeneralString1(StatsReportText& text, const QDateTime&
 {
     QMutexLocker locker(&m_lock);
     const bool f = fahrenheit();
-    const double high = shownThreshold(Settings::NOAAHighTemperatureF, 0);
-    const double low = shownThreshold(Settings::NOAALowTemperatureF, 0);
+    const double high = shownThreshold(m_highThreshold.load(), 0);
+    const double low = shownThreshold(m_lowThreshold.load(), 0);
     text.setBodyFont(reportFont());
     text.appendLiteral(QStringLiteral("NOAATitleA"));
     doHeaderString(text, when, false);

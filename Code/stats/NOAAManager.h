@@ -17,6 +17,7 @@
 #include "stats/StatsReportText.h"
 
 #include <QDateTime>
+#include <QMetaObject>
 #include <QRecursiveMutex>
 #include <QString>
 
@@ -25,8 +26,6 @@
 #include <functional>
 #include <memory>
 
-template <typename T>
-class Setting;
 class NOAAWindow;
 class SkyloomDataManager;
 class StatsManager;
@@ -63,6 +62,7 @@ class NOAAManager
 {
 public:
     NOAAManager();
+    ~NOAAManager();
 
     // Keeps the context, takes the oldest stored date and shows the current
     // month and year.
@@ -108,9 +108,9 @@ public:
     // the next annual report.
     void unitsChanged();
 
-    // A threshold setting (degrees C) in the user's units, rounded to the
-    // places the report shows it with; day counts compare with this value.
-    static double shownThreshold(const Setting<double>& threshold, int decimals);
+    // A threshold (degrees C) in the user's units, rounded to the places the
+    // report shows it with; day counts compare with this value.
+    static double shownThreshold(double thresholdC, int decimals);
 
     // --- files
     enum class SaveResult { Written, Empty, Failed };
@@ -233,4 +233,9 @@ private:
 
     NOAAContext m_context;
     QRecursiveMutex m_lock;
+    // The thresholds in degrees C (NOAAHighTemperatureF, NOAALowTemperatureF),
+    // kept from the settings: builds run on several threads, so the link
+    // refreshes them on the writer's.
+    std::atomic<double> m_highThreshold{0}, m_lowThreshold{0};
+    QMetaObject::Connection m_settingsLink;
 };

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
@@ -124,9 +125,23 @@ std::unique_ptr<StatsManagerThread::MonthBlock> StatsManagerThread::parseFile(co
 
 // ------------------------------------------------------------------ life
 
-StatsManagerThread::StatsManagerThread() : m_table(std::make_shared<Table>()) {}
+StatsManagerThread::StatsManagerThread() : m_table(std::make_shared<Table>())
+{
+    m_settingsLink = SettingsChanges::follow(
+        SettingsGroup::Reports, &SettingsChanges::instance(),
+        [this] {
+            m_heatingReference.store(StatsSettings::number(Settings::HdegreeDaysRefTemperature));
+            m_coolingReference.store(StatsSettings::number(Settings::CdegreeDaysRefTemperature));
+        },
+        Qt::DirectConnection);
+}
 
-StatsManagerThread::~StatsManagerThread() { m_cacheWrite.waitForFinished(); }
+StatsManagerThread::~StatsManagerThread()
+{
+    // First: a write on another thread must not reach a cache being destroyed.
+    QObject::disconnect(m_settingsLink);
+    m_cacheWrite.waitForFinished();
+}
 
 void StatsManagerThread::init(int location, StatsEnvironment environment)
 {

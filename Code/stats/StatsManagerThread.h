@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QMetaObject>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QString>
@@ -238,4 +239,9 @@ private:
     std::atomic<int64_t> m_longestWaitNs{0};
     QMutex m_swapping;  // one new table at a time (load and update)
     QFuture<void> m_cacheWrite;
+    // The degree-day references in degrees C (HdegreeDaysRefTemperature,
+    // CdegreeDaysRefTemperature), kept from the settings: lookups run on
+    // several threads, so the link refreshes them on the writer's.
+    std::atomic<double> m_heatingReference{0}, m_coolingReference{0};
+    QMetaObject::Connection m_settingsLink;
 };

@@ -185,9 +185,8 @@ double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t
 
 double StatsManagerThread::degreeDays(int64_t index, bool heating) const
 {
-    const double reference = Units::convert(
-        StatsSettings::number(heating ? Settings::HdegreeDaysRefTemperature : Settings::CdegreeDaysRefTemperature),
-        kSelTemperature);
+    const double reference =
+        Units::convert((heating ? m_heatingReference : m_coolingReference).load(), kSelTemperature);
     const auto t = table();
     const Now n = now();
     const auto p = locate(index, n);

@@ -43,7 +43,24 @@ bool MovieHost::create1HrMovie() { return MovieCreator::sharedInstance().create1
 
 bool MovieHost::create24HrMovie(bool allFrames) { return MovieCreator::sharedInstance().create24HrMovie(allFrames); }
 
-DailyMovieController::DailyMovieController(std::unique_ptr<MovieHost> host) : m_host(std::move(host)) {}
+DailyMovieController::DailyMovieController(std::unique_ptr<MovieHost> host) : m_host(std::move(host))
+{
+    m_settingsLink = SettingsChanges::follow(
+        SettingsGroup::Webcam, &SettingsChanges::instance(),
+        [this] {
+            const qint64 rate = Settings::MovieCaptureRateInSeconds.get();
+            m_captureSeconds.store(int(std::clamp<qint64>(rate <= 0 ? 30 : rate, 5, 3600)));
+            m_movieEnabled.store(Settings::EnableMovie.get());
+            m_webcamEnabled.store(Settings::WebCamGlobalEnabled.get());
+        },
+        Qt::DirectConnection);
+}
+
+DailyMovieController::~DailyMovieController()
+{
+    // First: a write on another thread must not reach a controller being destroyed.
+    QObject::disconnect(m_settingsLink);
+}
 
 void DailyMovieController::initWithController()
 {
@@ -130,8 +147,7 @@ bool DailyMovieController::copyToTempBinary(const QString& source, const QString
 
 void DailyMovieController::doFrameCapture()
 {
-    if (!Settings::WebCamGlobalEnabled.get() ||
-        m_host->nightTimeForVideo())
+    if (!m_webcamEnabled.load() || m_host->nightTimeForVideo())
         return;
     m_host->getMovieVideoFrame();
     ++frame_count;
@@ -168,7 +184,7 @@ void DailyMovieController::doFrameCapture()
     }
     if (!copyToTempBinary(picture, staging))
         SL_DIAG(QStringLiteral("DailyMovieController: ***Error*** Couldn't read picture file. Path was: %1").arg(picture));
-    if (Settings::EnableMovie.get())
+    if (m_movieEnabled.load())
         processMovie();
 }
 
@@ -303,12 +319,6 @@ DailyMovieControllerThread::~DailyMovieControllerThread()
         movieCaptureTimer->stop();
 }
 
-int DailyMovieControllerThread::captureSeconds()
-{
-    const qint64 rate = Settings::MovieCaptureRateInSeconds.get();
-    return int(std::clamp<qint64>(rate <= 0 ? 30 : rate, 5, 3600));
-}
-
 void DailyMovieControllerThread::startSchedule()
 {
     if (!movieCaptureTimer)
@@ -327,11 +337,11 @@ void DailyMovieControllerThread::run()
     if (!movieCaptureTimer)
         movieCaptureTimer = Timers::make();
     movieCaptureTimer->stop();
-    movieCaptureTimer->start(captureSeconds(), false, [this] { run(); });
+    movieCaptureTimer->start(m_controller->captureSeconds(), false, [this] { run(); });
     MovieHost& h = m_controller->host();
     if (h.getWebCamStatus() != 2)
         return;
-    const bool enable = Settings::EnableMovie.get();
+    const bool enable = m_controller->movieEnabled();
     const int hour = localNow().time().hour();
     const bool allFrames = hour == 0 && old_hour == 23;
     if (hour != old_hour) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QDate>
+#include <QMetaObject>
 #include <QString>
 
 #include <atomic>
@@ -31,12 +32,18 @@ public:
     virtual bool create24HrMovie(bool allFrames);
 };
 
-// The time-lapse frames, the day folder and the hourly movies.
+// The time-lapse frames, the day folder and the hourly movies. The switches
+// and the capture period each tick reads are kept from the settings: the
+// movie thread and the main thread read them, so the link refreshes them on
+// the writer's thread at each change of the Webcam group.
 class DailyMovieController
 {
 public:
     // The controller owns its host.
     explicit DailyMovieController(std::unique_ptr<MovieHost> host);
+    ~DailyMovieController();
+    DailyMovieController(const DailyMovieController&) = delete;
+    DailyMovieController& operator=(const DailyMovieController&) = delete;
     // initWithController: the current local hour is remembered.
     void initWithController();
 
@@ -52,6 +59,12 @@ public:
 
     MovieHost& host() const { return *m_host; }
     int oldHour() const { return old_hour; }
+
+    // The capture period: MovieCaptureRateInSeconds, 0 or less: 30, at most
+    // 3600 and at least 5 seconds.
+    int captureSeconds() const { return m_captureSeconds.load(); }
+    // EnableMovie: the frames make the hourly and daily movies.
+    bool movieEnabled() const { return m_movieEnabled.load(); }
 
     // Folders (MediaPath + ...).
     static QString mediaPath();
@@ -72,6 +85,10 @@ private:
     std::unique_ptr<MovieHost> m_host;
     int old_hour = 0;
     std::atomic<qint32> frame_count{0};
+    std::atomic<int> m_captureSeconds{30};
+    std::atomic<bool> m_movieEnabled{true};
+    std::atomic<bool> m_webcamEnabled{false};  // WebCamGlobalEnabled
+    QMetaObject::Connection m_settingsLink;
 };
 
 // The movie worker: every capture period a tick that takes a frame and, at
@@ -90,9 +107,6 @@ public:
     void copyToCustomWeb();
     bool saveMovieFileAtDate();
 
-    // The capture period: MovieCaptureRateInSeconds, 0 or less: 30, at most
-    // 3600 and at least 5 seconds.
-    static int captureSeconds();
     int oldHour() const { return old_hour; }
     double nextTickIn() const;
 

@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <functional>
+#include <memory>
+
 #include "AlertsTestSupport.h"
 #include "alerts/clearSkyAlert.h"
 #include "alerts/iceAlert.h"
@@ -313,4 +316,87 @@ TEST_F(BuiltInAlertsTest, RainBucketWaitsForTheFirstSample)
     EXPECT_FALSE(bucket.active());
     bucket.run(0.4, 0);
     EXPECT_TRUE(bucket.active());
+}
+
+// Each alert is made with a setting at one value; the setting changes while
+// the program runs, and the next pass acts on the new value.
+TEST_F(BuiltInAlertsTest, ASettingChangedAfterTheAlertIsMadeActsAtTheNextPass)
+{
+    // `make` makes the alert and returns one pass, which tells whether the
+    // alert acted.
+    struct Case
+    {
+        const char* key;
+        QVariant before, after;
+        std::function<std::function<bool()>()> make;
+    };
+    Defaults& d = Defaults::sharedInstance();
+    d.setBool(true, QStringLiteral("rainAlertEmail"));
+    d.setBool(true, QStringLiteral("skyAlertEmail"));
+    d.setInteger(1200, QStringLiteral("RBClearInSecs"));
+    clock.set(QDateTime(QDate(2027, 1, 12), QTime(12, 0), QTimeZone::systemTimeZone()).toSecsSinceEpoch());
+    const Case cases[] = {
+        {"rainAlertTriggerMenu", 2, 0,
+         [&] {
+             auto rain = std::make_shared<rainAlert>(0, services);
+             return std::function<bool()>([&, rain] {
+                 rain->check_rain(5);
+                 return !mails.isEmpty();
+             });
+         }},
+        {"skyAlertTriggerMenu", 0, 1,
+         [&] {
+             auto sky = std::make_shared<clearSkyAlert>(0, services);
+             return std::function<bool()>([&, sky] {
+                 sky->check_clear_sky(QStringLiteral("Partly Cloudy"));
+                 return !mails.isEmpty();
+             });
+         }},
+        {"skyAlertTriggerTimeMenu", 1, 2,  // noon: outside the night hours
+         [&] {
+             auto sky = std::make_shared<clearSkyAlert>(0, services);
+             return std::function<bool()>([&, sky] {
+                 sky->check_clear_sky(QStringLiteral("Clear"));
+                 return !mails.isEmpty();
+             });
+         }},
+        {"Email1", QString(), QStringLiteral("one@example.test"),
+         [&] {
+             auto ice = std::make_shared<iceAlert>(0, services);
+             return std::function<bool()>([&, ice] {
+                 temperatures(*ice, {5.0, 3.0, 3.0});
+                 return mails.contains(kWarn1);
+             });
+         }},
+        {"RBClearRainRateCB", false, true,
+         [&] {
+             auto bucket = std::make_shared<rainBucketAlert>(services);
+             bucket->run(0.0, 0);
+             bucket->run(0.2, 0);
+             return std::function<bool()>([bucket] {
+                 bucket->run(0.2, 0.5);
+                 return !bucket->active();
+             });
+         }},
+        {"RBClearInSecs", 1200, 60,
+         [&] {
+             auto bucket = std::make_shared<rainBucketAlert>(services);
+             bucket->run(0.0, 0);
+             bucket->run(0.2, 0);
+             return std::function<bool()>([&, bucket] {
+                 clock.advance(100);
+                 bucket->run(0.2, 0);
+                 return !bucket->active();
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        d.setObject(c.before, key);
+        mails.clear();
+        const std::function<bool()> pass = c.make();
+        EXPECT_FALSE(pass()) << c.key << " before the change";
+        d.setObject(c.after, key);
+        EXPECT_TRUE(pass()) << c.key << " after the change";
+    }
 }

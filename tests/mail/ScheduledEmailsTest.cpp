@@ -123,6 +123,26 @@ TEST_F(ScheduledEmailsTest, DailyAndForecastPoints)
     }
 }
 
+// An address changed while the program runs is the one the next midnight's
+// mails go to.
+TEST_F(ScheduledEmailsTest, MidnightMailsGoToTheAddressesAsTheyAreThen)
+{
+    Defaults& d = Defaults::sharedInstance();
+    for (const char* key : {"emailTemperature", "emailDewpoint", "emailWindspeed", "emailPressure"})
+        d.setBool(false, QString::fromLatin1(key));
+    clock.set(at(2026, 3, 14, 23, 50));
+    MailManager& mail = MailManager::sharedInstance();
+    mail.set_controller(nullptr);
+    clock.set(at(2026, 3, 14, 23, 52));
+    mail.check_email_test();
+    d.setObject(QStringLiteral("new@example.test"), QStringLiteral("Email1"));
+    d.setObject(QString(), QStringLiteral("Email2"));
+    clock.set(at(2026, 3, 15, 0, 2));
+    mail.check_email_test();
+    EXPECT_EQ(sent(), (QStringList{QStringLiteral("new@example.test|Skyloom Daily Email|/reports/daily.pdf"),
+                                   QStringLiteral("new@example.test|Skyloom Forecast Email|")}));
+}
+
 TEST_F(ScheduledEmailsTest, DataTablesHoldTheLastDayOldestFirst)
 {
     recorder.stored = [](int selector, qint64 index) -> double {

@@ -251,6 +251,23 @@ TEST_F(StatsTest, SnowTotalsAndSnowDays)
     }
 }
 
+// A reference changed while the program runs reaches the cache made before:
+// 100 degrees away on one side the day counts every hour, on the other none.
+TEST_F(StatsTest, DegreeDaysFollowAChangedReference)
+{
+    const int64_t index = indexOf(at(2025, 12, 18, 12));
+    for (const bool heating : {true, false}) {
+        const QString key =
+            heating ? QStringLiteral("HdegreeDaysRefTemperature") : QStringLiteral("CdegreeDaysRefTemperature");
+        const auto degreeDays = [&](double reference) {
+            Defaults::sharedInstance().setObject(reference, key);
+            return heating ? cache->getHeatingDegreeDaysForDay(index) : cache->getCoolingDegreeDaysForDay(index);
+        };
+        EXPECT_GT(degreeDays(heating ? 100.0 : -100.0), 50.0) << key.toStdString();
+        EXPECT_EQ(degreeDays(heating ? -100.0 : 100.0), 0.0) << key.toStdString();
+    }
+}
+
 TEST_F(StatsTest, DegreeDaysAndDayCountsOverAMonth)
 {
     Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("rainDayValue"));

@@ -2,6 +2,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -123,6 +125,37 @@ TEST_F(DailyMovieTest, FirstFrameAtSixtySecondsAndTheHourlyMovieAfterTheHour)
     EXPECT_EQ(movieReady, QStringList{hourly});
     EXPECT_EQ(dailyMovieReady, QStringList{root + "/web/SkyloomDailyMovie.mp4"});
     EXPECT_TRUE(log.contains("Daily movie created with no errors."));
+}
+
+// A setting changed while the worker runs acts from its next tick on.
+TEST_F(DailyMovieTest, SettingsChangedWhileRunningActFromTheNextTick)
+{
+    struct Case
+    {
+        const char* key;
+        const char* before;
+        const char* after;
+        std::function<bool()> acted;
+    };
+    const Case cases[] = {
+        {"MovieCaptureRateInSeconds", "30", "120", [&] { return worker->nextTickIn() == 120.0; }},
+        {"WebCamGlobalEnabled", "0", "1", [&] { return pictureRequests > 0; }},
+        {"EnableMovie", "0", "1", [&] { return exists(media("Movies/Today")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QVariant kept = Defaults::sharedInstance().objectForKey(QString::fromLatin1(c.key));
+        set(c.key, c.before);
+        QDir(media("Movies")).removeRecursively();
+        pictureRequests = 0;
+        startAt(at(6, 16, 12, 0, 0));
+        timers.advance(60);  // the first tick
+        EXPECT_FALSE(c.acted());
+        set(c.key, c.after);
+        timers.advance(30);
+        EXPECT_TRUE(c.acted());
+        set(c.key, kept);
+    }
 }
 
 TEST_F(DailyMovieTest, MidnightArchivesYesterdayAndRollsTheDayFolder)
