@@ -25,7 +25,7 @@ Button ask(const QString& title, const QString& message, QWidget* parent)
 {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Critical);
-    box.setWindowTitle(title);
+    box.setWindowTitle(QStringLiteral("Skyloom"));
     box.setText(title);
     box.setInformativeText(message);
     QPushButton* ok = box.addButton(Strings::get(QStringLiteral("OK")), QMessageBox::AcceptRole);

@@ -8,26 +8,14 @@
 namespace AlertBox {
 namespace {
 
-// A title up to this long, in one line and one sentence, also names the
-// alert's window; a longer one leaves the window named after the program.
-constexpr int kHeadingLength = 40;
-
-bool isHeading(const QString& title)
-{
-    const QString t = title.trimmed();
-    return !t.isEmpty() && t.size() <= kHeadingLength && !t.contains(QLatin1Char('\n'))
-        && !t.chopped(1).contains(QLatin1String(". "));
-}
-
 QMessageBox* make(Style style, const QString& title, const QString& message, const QStringList& buttons,
                   int escape, QWidget* parent)
 {
     auto* box = new QMessageBox(parent);
     box->setIcon(style == Style::Critical ? QMessageBox::Critical : QMessageBox::Information);
-    // The title stands in the box as its heading. A short one also names the
-    // window; a long one (a whole sentence) would only repeat itself in the
-    // title bar, which then names the program.
-    box->setWindowTitle(isHeading(title) ? title : QStringLiteral("Skyloom"));
+    // The title stands in the box as its heading and the message below it;
+    // the title bar names the program, so nothing is said twice.
+    box->setWindowTitle(QStringLiteral("Skyloom"));
     box->setText(title);
     box->setInformativeText(message);
     const QStringList names = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;

@@ -274,7 +274,7 @@ QMessageBox* SynthChannelsEditDetailsWindowController::alertSheet(const QString&
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(title);
+    box->setWindowTitle(QStringLiteral("Skyloom"));
     box->setText(title.isEmpty() ? message : title);
     if (!title.isEmpty())
         box->setInformativeText(message);

@@ -18,7 +18,7 @@ void pressSoon(const QString& label, QString* seenTitle = nullptr, QString* seen
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         if (seenTitle)
-            *seenTitle = box->windowTitle() + "|" + box->informativeText();
+            *seenTitle = box->windowTitle() + "|" + box->text() + "|" + box->informativeText();
         if (seenDefault && box->defaultButton())
             *seenDefault = box->defaultButton()->text();
         for (QAbstractButton* b : box->buttons()) {
@@ -39,7 +39,7 @@ TEST(CriticalAlert, AskReturnsThePressedButton)
     QString seen, defaultButton;
     pressSoon("OK", &seen, &defaultButton);
     EXPECT_EQ(CriticalAlert::ask("Driver error", "The station stopped answering"), CriticalAlert::Button::OK);
-    EXPECT_EQ(seen, "Driver error|The station stopped answering");
+    EXPECT_EQ(seen, "Skyloom|Driver error|The station stopped answering");
     EXPECT_EQ(defaultButton, "OK");
 
     pressSoon("Quit");

@@ -5,26 +5,27 @@
 
 #include "platform/AlertBox.h"
 
-TEST(AlertBox, TheWindowTitleNeverRepeatsAWholeMessage)
+// The title bar names the program; the alert's title stands once, as the
+// heading in the box, and its message below it.
+TEST(AlertBox, TheWindowTitleNamesTheProgramAndNeverRepeatsTheAlert)
 {
-    const QString longTitle = QStringLiteral(
-        "Skyloom was unable to find a camera. If you wish to use a web-cam with Skyloom, please plug in a camera.");
-    struct Case
-    {
-        QString title, windowTitle;
+    const QString titles[] = {
+        QStringLiteral("Really Restore?"),
+        QStringLiteral("Data Restored"),
+        QStringLiteral("Invalid URL"),
+        QStringLiteral("Weather Station Not Found"),
+        QStringLiteral("Could not open"),
+        QStringLiteral("Skyloom was unable to find a camera. If you wish to use a web-cam with Skyloom, please plug "
+                       "in a camera."),
+        QStringLiteral("Two\nlines"),
     };
-    const Case cases[] = {
-        {QStringLiteral("Invalid URL"), QStringLiteral("Invalid URL")},
-        {longTitle, QStringLiteral("Skyloom")},
-        {QStringLiteral("Saved. See the log."), QStringLiteral("Skyloom")},
-        {QStringLiteral("Two\nlines"), QStringLiteral("Skyloom")},
-    };
-    for (const Case& c : cases) {
-        QMessageBox* box = AlertBox::show(AlertBox::Style::Informational, c.title, QStringLiteral("Details."),
-                                          {QStringLiteral("OK")}, {});
-        EXPECT_EQ(box->windowTitle(), c.windowTitle) << c.title.toStdString();
-        EXPECT_EQ(box->text(), c.title);  // the title is the box's heading, once
-        EXPECT_EQ(box->informativeText(), QStringLiteral("Details."));
-        box->close();
+    for (const QString& title : titles) {
+        for (AlertBox::Style style : {AlertBox::Style::Informational, AlertBox::Style::Critical}) {
+            QMessageBox* box = AlertBox::show(style, title, QStringLiteral("Details."), {QStringLiteral("OK")}, {});
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Skyloom")) << title.toStdString();
+            EXPECT_EQ(box->text(), title);
+            EXPECT_EQ(box->informativeText(), QStringLiteral("Details."));
+            box->close();
+        }
     }
 }
