@@ -84,7 +84,7 @@ void SpeechManager::speak_weather(int location)
     if (onTheHour && h == m_hour)
         return;
     m_hour = h;
-    const QString place = location == 0 ? Settings::Location1.get() : QString();
+    const QString place = location == 0 ? Settings::stationName() : QString();
     if (ifChanged) {
         double sum = 0;
         for (Quantity q : {Temperature, Dewpoint, Windspeed, Pressure})

@@ -174,7 +174,7 @@ QString customAlert::getEmailText(const AlertRule& rule, const RuleTestValues& v
     RuleEvaluator::TextContext c;
     c.ruleName = rule.ruleName;
     c.when = NumberFormat::strftimeC(QStringLiteral("%H:%M:%S %d-%b-%y"), Clock::current().nowAsDate().toLocalTime());
-    c.location = Settings::Location1.get();
+    c.location = Settings::stationName();
     static const UnitsText labels;
     c.units = &labels;
     return RuleEvaluator::fillText(*text, values, c);

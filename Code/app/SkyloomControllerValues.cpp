@@ -118,7 +118,7 @@ QString SkyloomController::getLocationString(int location) const
 {
     if (location < 0 || location > 2)
         return QString();
-    return Settings::LocationN.get(location + 1);
+    return location == 0 ? Settings::stationName() : Settings::LocationN.get(location + 1);
 }
 
 QString SkyloomController::getCurrentTimeAsString() const

@@ -301,7 +301,7 @@ ExportSpec DataExport::makeSpec() const
     spec.forFile = doing_export;
     spec.locale = QLocale();
     spec.locationInUse = Settings::Location1InUse.get();
-    spec.locationName = Settings::Location1.get();
+    spec.locationName = Settings::stationName();
     spec.columns = m_host.columns();
     spec.fromIndex = from_index;
     spec.toIndex = to_index;

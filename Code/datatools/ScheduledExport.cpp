@@ -93,7 +93,7 @@ ScheduledExport::Outcome ScheduledExport::writeOne(bool raw, int period, double 
     spec.comma = !Settings::exportUseTabs.get();
     spec.forFile = true;
     spec.locationInUse = Settings::Location1InUse.get();
-    spec.locationName = Settings::Location1.get();
+    spec.locationName = Settings::stationName();
     spec.columns = m_host.columns();
     spec.fromIndex = range.older;
     spec.toIndex = range.newer;

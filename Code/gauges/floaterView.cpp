@@ -181,7 +181,7 @@ void floaterView::paintFloater(QPainter& painter) const
     painter.drawImage(QPointF(0, 0), picture);
 
     const QString units = source().temperatureUnits();
-    const QString station = Settings::Location1.get();
+    const QString station = Settings::stationName();
     if (units.isEmpty() || station.isEmpty()) {
         painter.restore();
         return;

@@ -28,7 +28,7 @@ void simpleKey::drawKey(QPainter& painter, const QRectF& bounds, const QDateTime
             QColor::fromRgbF(float(part(Settings::Location1ColourRed)), float(part(Settings::Location1ColourGreen)),
                              float(part(Settings::Location1ColourBlue)), 1.0f);
         painter.fillRect(QRectF(up(0, 25), QSizeF(4, 5)), colour);
-        painter.drawText(up(9, 17) - QPointF(0, fm.descent()), Settings::Location1.get());
+        painter.drawText(up(9, 17) - QPointF(0, fm.descent()), Settings::stationName());
     }
     const QLocale locale;
     const QString when = locale.toString(printedAt.time(), QLocale::ShortFormat) + u' '

@@ -533,5 +533,5 @@ QString MailManager::locationName(int where) const
 {
     if (where < 0 || where > 2)
         return QString();
-    return Settings::LocationN.get(where + 1);
+    return where == 0 ? Settings::stationName() : Settings::LocationN.get(where + 1);
 }

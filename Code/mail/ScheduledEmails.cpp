@@ -87,7 +87,7 @@ QString MailManager::createDataForLocation(int location)
 {
     Q_UNUSED(location);
     QString out = formatText(QStringLiteral("\n\nData for "), QStringLiteral("\n\nData for "), {});
-    out += formatText(QStringLiteral("%@ follows"), QStringLiteral("%@ follows"), {Settings::Location1.get()});
+    out += formatText(QStringLiteral("%@ follows"), QStringLiteral("%@ follows"), {Settings::stationName()});
     struct Table
     {
         const Setting<bool>* enabled;

@@ -102,6 +102,22 @@ std::span<const SettingKey* const> Settings::all() { return kAll; }
 
 const SettingKey* Settings::find(const QString& key) { return byKey().value(key, nullptr); }
 
+QString Settings::stationName()
+{
+    // The location pane shows and edits Location1search, and storing the pane
+    // writes Location1 too: the two differ while the factory names stand
+    // ("Local" shown, "My Station" behind it), and then the name the user
+    // sees is the one to print. A name given to Location1 alone (by an older
+    // settings file) counts when the pane's own is still the factory one.
+    const QString shown = Location1search.get();
+    const QString stored = Location1.get();
+    if (shown.trimmed().isEmpty())
+        return stored;
+    if (shown == Location1search.factoryValue() && stored != Location1.factoryValue() && !stored.trimmed().isEmpty())
+        return stored;
+    return shown;
+}
+
 SettingsGroup Settings::groupOf(const QString& key)
 {
     if (const SettingKey* s = find(key))

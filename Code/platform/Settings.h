@@ -160,6 +160,9 @@ std::span<const SettingKey* const> all();
 const SettingKey* find(const QString& key);
 // The group of a key, a family's member included (Other when it is not declared).
 SettingsGroup groupOf(const QString& key);
+// The station's name as the user gave it on the location pane, for every
+// report, window and file that prints it.
+QString stationName();
 
 } // namespace Settings
 

@@ -193,7 +193,7 @@ void MyPrefsController::forgetLocation(int tag)
     if (!Settings::Location1InUse.get())
         return;
     const QString message = Strings::format(QStringLiteral("Are you sure you want to delete all station data for '%@'?"),
-                                            Settings::Location1.get());
+                                            Settings::stationName());
     AlertBox::show(AlertBox::Style::Critical, Strings::get(QStringLiteral("Delete Station Data")), message,
                    {QStringLiteral("Cancel"), QStringLiteral("OK")},
                    [this, redraw](int answer) {

@@ -398,7 +398,7 @@ const WebTag kTags[] = {
           Help::Station, Remote::Own),
     value(u"Lelevm$", [](const Ctx& c) -> WebTagValue { return c.engine.localNumber(Settings::locElevation.get(), 1); },
           Help::Station, Remote::Own),
-    value(u"L$", [](const Ctx&) -> WebTagValue { return HtmlText::escape(Settings::Location1.get()); }, Help::Station,
+    value(u"L$", [](const Ctx&) -> WebTagValue { return HtmlText::escape(Settings::stationName()); }, Help::Station,
           Remote::Own),
     value(u"GN$", [](const Ctx&) -> WebTagValue { return QStringLiteral("1.jpg"); }, Help::Pictures),
     value(u"DUTC$", utcTime, Help::Station, Remote::Own),

@@ -54,7 +54,7 @@ const OwnTag kOwnTags[] = {
      }},
     {u"Lelevm$",
      [] { return OptionalText(QString::fromStdString(fmt::format("{:.1f}", Settings::locElevation.get()))); }},
-    {u"L$", [] { return nonEmpty(Settings::Location1.get()); }},
+    {u"L$", [] { return nonEmpty(Settings::stationName()); }},
     {u"t12s$", [] { return OptionalText(systemClock("%I:%M:%S %p")); }},
     {u"t12$", [] { return OptionalText(systemClock("%I:%M %p")); }},
     {u"t24s$", [] { return OptionalText(systemClock("%H:%M:%S")); }},

@@ -134,7 +134,7 @@ OptionalText DiscoveryProcessor::processQuery(RemoteController& controller, cons
         log("RCP: Processing systemData request");
         const StationComms comms = controller.stationComms();
         const QVariantMap data{
-            {QStringLiteral("stationName"), Settings::Location1.get()},
+            {QStringLiteral("stationName"), Settings::stationName()},
             {QStringLiteral("samplePeriod"), Settings::SampleTime.get()},
             {QStringLiteral("camera1CapturePeriod"), Settings::MovieCaptureRateInSeconds.get()},
             {QStringLiteral("versString"),

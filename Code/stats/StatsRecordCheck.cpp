@@ -156,7 +156,7 @@ void StatsManager::checkForNewRecord(double, double, double, double, double, dou
     if (!enoughDataForRecordCheck(*cache))
         return;
     lastTimeCheckedRecords = now;
-    const QString location = Settings::Location1.get();
+    const QString location = Settings::stationName();
 
     auto phase = [&](const Row* rows, size_t count, auto&& search, bool monthly, void (StatsManager::*send)(const QString&)) {
         for (size_t r = 0; r < count; ++r) {

@@ -61,7 +61,7 @@ void StatsManager::doLocation(int location, StatsReportText& text, int64_t stats
     QMutexLocker locker(&m_lock);
     if (stats_type < 7) {
         text.appendHeading(QStringLiteral("\n\n"));
-        text.appendHeading(Settings::Location1.get());
+        text.appendHeading(Settings::stationName());
     }
     if (!enoughDataToAnalyse(location)) {
         text.setBodyFont(standardFont(12));

@@ -76,6 +76,37 @@ TEST_F(SettingsTest, ATypedSettingReadsTheFactoryValueUntilTheUserSetsOne)
     EXPECT_EQ(Settings::SampleTime.get(), 120);
 }
 
+// The station's name printed everywhere is the one the location pane shows
+// (Location1search); Location1 alone counts only where the pane's own name is
+// empty or still the factory one.
+TEST_F(SettingsTest, TheStationsNameIsTheOneTheLocationPaneShows)
+{
+    struct Case
+    {
+        const char* location1;    // null: not set
+        const char* search;       // null: not set
+        const char* name;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "Local"},             // the factory names: the pane shows "Local"
+        {"Hilltop", "Hilltop", "Hilltop"},       // stored from the pane
+        {"My Station", "Hill Farm", "Hill Farm"},
+        {"Hilltop", nullptr, "Hilltop"},         // an older settings file
+        {"Hilltop", "", "Hilltop"},
+        {"Hilltop", "Vale", "Vale"},
+    };
+    for (const Case& c : cases) {
+        Settings::Location1.reset();
+        Settings::Location1search.reset();
+        if (c.location1)
+            Settings::Location1.set(QString::fromUtf8(c.location1));
+        if (c.search)
+            Settings::Location1search.set(QString::fromUtf8(c.search));
+        EXPECT_EQ(Settings::stationName(), QString::fromUtf8(c.name)) << (c.location1 ? c.location1 : "-") << " / "
+                                                                      << (c.search ? c.search : "-");
+    }
+}
+
 TEST_F(SettingsTest, AChangeIsAnnouncedOnceForEachGroupItTouches)
 {
     using G = SettingsGroup;
