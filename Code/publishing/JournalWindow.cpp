@@ -5,6 +5,7 @@
 #include "platform/Strings.h"
 
 #include <QCloseEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -62,8 +63,8 @@ JournalWindow::JournalWindow(std::shared_ptr<Journal> journal, const QString& lo
     buttons->addWidget(showEntryButton);
     buttons->addWidget(deleteButton);
     auto* panes = new QHBoxLayout;
-    panes->addWidget(entryBrowser, 1);
-    panes->addWidget(journalText, 3);
+    panes->addWidget(entryBrowser, 2);
+    panes->addWidget(journalText, 5);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(journalTitle);
     layout->addLayout(panes, 1);
@@ -94,12 +95,44 @@ void JournalWindow::enableEntryButtons(bool on)
     showEntryButton->setEnabled(on);
 }
 
+QStringList JournalWindow::entryLabels(const QVector<Journal::Entry>& entries)
+{
+    // An entry's time, then the first words of its text on a line of their
+    // own: entries made in the same minute read apart. Entries still alike (no text yet) are numbered
+    // from the oldest.
+    constexpr qsizetype kWords = 30;
+    QStringList out;
+    out.reserve(entries.size());
+    for (const Journal::Entry& e : entries) {
+        QString first;
+        for (const QString& line : e.text.value_or(QString()).split(QLatin1Char('\n'))) {
+            first = line.simplified();
+            if (!first.isEmpty())
+                break;
+        }
+        if (first.size() > kWords) {
+            const qsizetype space = first.lastIndexOf(QLatin1Char(' '), kWords);
+            first = first.left(space > kWords / 2 ? space : kWords) + QChar(0x2026);
+        }
+        out << (first.isEmpty() ? e.time : e.time + QLatin1Char('\n') + first);
+    }
+    QHash<QString, int> count, seen;
+    for (const QString& label : out)
+        ++count[label];
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        if (count.value(out[i]) < 2)
+            continue;
+        const int n = ++seen[out[i]];
+        out[i] += QStringLiteral(" (%1)").arg(n);
+    }
+    return out;
+}
+
 void JournalWindow::kickBrowser()
 {
     m_refreshing = true;
     entryBrowser->clear();
-    for (const Journal::Entry& e : m_journal->entries())
-        entryBrowser->addItem(e.time);
+    entryBrowser->addItems(entryLabels(m_journal->entries()));
     if (theEntry >= 0)
         entryBrowser->setCurrentRow(theEntry);
     m_refreshing = false;
@@ -139,6 +172,11 @@ void JournalWindow::textDidChange()
         kickBrowser();
     }
     m_journal->setText(theEntry, journalText->toPlainText());
+    const QStringList labels = entryLabels(m_journal->entries());
+    if (labels.size() == entryBrowser->count())
+        for (int i = 0; i < entryBrowser->count(); ++i)
+            if (entryBrowser->item(i)->text() != labels[i])
+                entryBrowser->item(i)->setText(labels[i]);
 }
 
 void JournalWindow::retroEntry()

@@ -46,6 +46,9 @@ public:
     void showEntry();
     void editJournal(int row);  // opens an entry (double click)
 
+    // The list's text of each entry: its time and its first words.
+    static QStringList entryLabels(const QVector<Journal::Entry>& entries);
+
     int currentEntry() const { return theEntry; }
     QPlainTextEdit* editor() const { return journalText; }
     QListWidget* browser() const { return entryBrowser; }

@@ -11,9 +11,11 @@
 #include "support/Screenshots.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -158,7 +160,7 @@ TEST_F(JournalTest, TheWindowEditsDeletesAndWrites)
     w.editor()->setPlainText(QStringLiteral("typed"));
     ASSERT_EQ(j->count(), 2);
     EXPECT_EQ(j->entries()[0].text, QStringLiteral("typed"));
-    EXPECT_EQ(w.browser()->item(0)->text(), QStringLiteral("01-Jul-2024 08:00:00"));
+    EXPECT_EQ(w.browser()->item(0)->text(), QStringLiteral("01-Jul-2024 08:00:00\ntyped"));
 
     w.editJournal(1);
     EXPECT_EQ(w.editor()->toPlainText(), QStringLiteral("first"));
@@ -212,15 +214,38 @@ TEST_F(JournalTest, TypingAfterNewEntryFillsThatEntry)
     EXPECT_FALSE(deleteButton->isEnabled());
 }
 
+// Entries of one minute read apart in the list: by their first words, and
+// by a number while they have no text.
+TEST_F(JournalTest, EntriesOfOneMinuteAreToldApartInTheList)
+{
+    auto j = std::make_shared<Journal>(path());
+    JournalWindow w(j, QStringLiteral("Home"), std::make_unique<Desk>(0));
+    w.newEntry();
+    w.newEntry();
+    w.newEntry();
+    EXPECT_EQ(w.browser()->item(0)->text(), QStringLiteral("01-Jul-2024 08:00:00 (3)"));
+    EXPECT_EQ(w.browser()->item(2)->text(), QStringLiteral("01-Jul-2024 08:00:00 (1)"));
+    w.editor()->setPlainText(QStringLiteral("\n  Hail   at noon, the size of peas, for nearly ten minutes\nthen sun"));
+    w.editJournal(1);
+    w.editor()->setPlainText(QStringLiteral("Wind dropped"));
+    EXPECT_EQ(w.browser()->item(0)->text(), QStringLiteral("01-Jul-2024 08:00:00\nHail at noon, the size of\u2026"));
+    EXPECT_EQ(w.browser()->item(1)->text(), QStringLiteral("01-Jul-2024 08:00:00\nWind dropped"));
+    EXPECT_EQ(w.browser()->item(2)->text(), QStringLiteral("01-Jul-2024 08:00:00"));
+    const QStringList labels = JournalWindow::entryLabels(j->entries());
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), 3);
+}
+
 TEST(Screenshots, JournalWindow)
 {
     SKIP_UNLESS_SCREENSHOTS_WANTED();
     QTemporaryDir dir;
     auto j = std::make_shared<Journal>(dir.path() + QStringLiteral("/Journal.xml"));
     const char* texts[] = {"Clear and cold; frost on the lawn until ten.",
-                           "Thunder in the afternoon, 12 mm in twenty minutes.\nThe gauge overflowed the funnel."};
-    for (int i = 0; i < 2; ++i) {
-        j->newEntry(QDateTime(QDate(2024, 5, 1 + 7 * i), QTime(8 + i, 15)), true);
+                           "Thunder in the afternoon, 12 mm in twenty minutes.\nThe gauge overflowed the funnel.",
+                           "Hail after the thunder."};
+    // The last two in the same minute.
+    for (int i = 0; i < 3; ++i) {
+        j->newEntry(QDateTime(QDate(2024, 5, 1 + 7 * std::min(i, 1)), QTime(8 + std::min(i, 1), 15)), true);
         j->setText(0, QString::fromLatin1(texts[i]));
     }
     JournalWindow w(j, QStringLiteral("Hilltop Station"));
