@@ -1,5 +1,7 @@
 #include "alerts/RuleEvaluator.h"
 
+#include "weather/UnitsLabels.h"
+
 #include <cmath>
 
 namespace RuleEvaluator {
@@ -138,47 +140,47 @@ bool testRuleWithDict(const AlertRule& rule, const QVector<QuantityRow>& rows, c
 
 namespace {
 
-enum class Unit { None, Value, Delta, Percent, Degrees };
+enum class Unit { None, Value, Rate, Delta, Percent, Degrees };
 
 struct Token
 {
     const char* text;
     double RuleTestValues::*field;   // null for the texts
-    int decimals;
-    bool space;                      // a space between the number and its units
+    int decimals;                    // for the tokens of no DataSelector
     Unit unit;
     int selector;
 };
 
-// Longest first, so that "dT$" is never read as "d" and "T$".
+// Longest first, so that "dT$" is never read as "d" and "T$". A figure of a
+// DataSelector takes the places that quantity has everywhere else.
 const Token kTokens[] = {
-    {"dHI$", &RuleTestValues::deltaHeatIndex, 1, false, Unit::Delta, 1},
-    {"dIT$", &RuleTestValues::deltaInternalTemperature, 1, false, Unit::Delta, 1},
-    {"dIH$", &RuleTestValues::deltaInternalHumidity, 0, false, Unit::Percent, 0},
-    {"dT$", &RuleTestValues::deltaTemperature, 1, false, Unit::Delta, 1},
-    {"dD$", &RuleTestValues::deltaDewpoint, 1, false, Unit::Delta, 2},
-    {"dW$", &RuleTestValues::deltaWindspeed, 1, true, Unit::Delta, 5},
-    {"dP$", &RuleTestValues::deltaPressure, 3, false, Unit::Delta, 4},
-    {"dR$", &RuleTestValues::deltaRainRate, 2, false, Unit::Delta, 7},
-    {"dS$", &RuleTestValues::deltaSolar, 1, false, Unit::Delta, 17},
-    {"dU$", &RuleTestValues::deltaUV, 1, false, Unit::Delta, 18},
-    {"dH$", &RuleTestValues::deltaHumidity, 0, false, Unit::Percent, 0},
-    {"IT$", &RuleTestValues::currentInternalTemperature, 1, false, Unit::Value, 1},
-    {"Wd$", &RuleTestValues::currentWinddirection, 0, false, Unit::Degrees, 0},
-    {"HI$", &RuleTestValues::currentHeatIndex, 1, false, Unit::Value, 1},
-    {"IH$", &RuleTestValues::currentInternalHumidity, 0, false, Unit::Percent, 0},
-    {"N$", nullptr, 0, false, Unit::None, 0},
-    {"t$", nullptr, 0, false, Unit::None, 0},
-    {"L$", nullptr, 0, false, Unit::None, 0},
-    {"C$", nullptr, 0, false, Unit::None, 0},
-    {"T$", &RuleTestValues::currentTemperature, 1, false, Unit::Value, 1},
-    {"D$", &RuleTestValues::currentDewpoint, 1, false, Unit::Value, 2},
-    {"W$", &RuleTestValues::currentWindspeed, 1, true, Unit::Value, 5},
-    {"P$", &RuleTestValues::currentPressure, 3, false, Unit::Value, 4},
-    {"R$", &RuleTestValues::currentRainRate, 2, false, Unit::Value, 7},
-    {"S$", &RuleTestValues::currentSolar, 1, false, Unit::Value, 17},
-    {"U$", &RuleTestValues::currentUV, 1, false, Unit::Value, 18},
-    {"H$", &RuleTestValues::currentHumidity, 0, false, Unit::Percent, 0},
+    {"dHI$", &RuleTestValues::deltaHeatIndex, 1, Unit::Delta, 1},
+    {"dIT$", &RuleTestValues::deltaInternalTemperature, 1, Unit::Delta, 1},
+    {"dIH$", &RuleTestValues::deltaInternalHumidity, 0, Unit::Percent, 0},
+    {"dT$", &RuleTestValues::deltaTemperature, 1, Unit::Delta, 1},
+    {"dD$", &RuleTestValues::deltaDewpoint, 1, Unit::Delta, 2},
+    {"dW$", &RuleTestValues::deltaWindspeed, 1, Unit::Delta, 5},
+    {"dP$", &RuleTestValues::deltaPressure, 1, Unit::Delta, 4},
+    {"dR$", &RuleTestValues::deltaRainRate, 1, Unit::Delta, 7},
+    {"dS$", &RuleTestValues::deltaSolar, 0, Unit::Delta, 17},
+    {"dU$", &RuleTestValues::deltaUV, 1, Unit::Delta, 18},
+    {"dH$", &RuleTestValues::deltaHumidity, 0, Unit::Percent, 0},
+    {"IT$", &RuleTestValues::currentInternalTemperature, 1, Unit::Value, 1},
+    {"Wd$", &RuleTestValues::currentWinddirection, 0, Unit::Degrees, 0},
+    {"HI$", &RuleTestValues::currentHeatIndex, 1, Unit::Value, 1},
+    {"IH$", &RuleTestValues::currentInternalHumidity, 0, Unit::Percent, 0},
+    {"N$", nullptr, 0, Unit::None, 0},
+    {"t$", nullptr, 0, Unit::None, 0},
+    {"L$", nullptr, 0, Unit::None, 0},
+    {"C$", nullptr, 0, Unit::None, 0},
+    {"T$", &RuleTestValues::currentTemperature, 1, Unit::Value, 1},
+    {"D$", &RuleTestValues::currentDewpoint, 1, Unit::Value, 2},
+    {"W$", &RuleTestValues::currentWindspeed, 1, Unit::Value, 5},
+    {"P$", &RuleTestValues::currentPressure, 1, Unit::Value, 4},
+    {"R$", &RuleTestValues::currentRainRate, 1, Unit::Rate, 7},
+    {"S$", &RuleTestValues::currentSolar, 0, Unit::Value, 17},
+    {"U$", &RuleTestValues::currentUV, 1, Unit::Value, 18},
+    {"H$", &RuleTestValues::currentHumidity, 0, Unit::Percent, 0},
 };
 
 bool matchesAt(const QString& text, qsizetype at, const char* token)
@@ -205,15 +207,16 @@ QString replacement(const Token& t, const RuleTestValues& v, const TextContext& 
     QString units;
     switch (t.unit) {
     case Unit::Value: units = c.units ? c.units->units(t.selector) : QString(); break;
+    case Unit::Rate: units = c.units ? c.units->units(t.selector) + QStringLiteral("/h") : QString(); break;
     case Unit::Delta: units = c.units ? c.units->deltaUnits(t.selector) : QString(); break;
     case Unit::Percent: units = QStringLiteral("%"); break;
     case Unit::Degrees: units = QStringLiteral(" degrees"); break;
     case Unit::None: break;
     }
-    QString number = c.locale.toString(x, 'f', t.decimals);
-    if (t.space)
-        number += QLatin1Char(' ');
-    return number + units;
+    const int decimals = t.selector == 0 ? t.decimals
+                         : c.units       ? c.units->decimals(t.selector)
+                                         : UnitsLabels::usualDecimals(t.selector);
+    return UnitsLabels::withUnits(UnitsLabels::numberText(x, decimals, c.locale), units);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "store/SkyloomDataManager.h"
 #include "store/StatsRecords.h"
 #include "weather/DataSelector.h"
+#include "weather/UnitsLabels.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -134,6 +135,15 @@ void ExportWriter::preamble(CsvRowWriter& w) const
     w.literal(std::string(size_t(line.size() - last), '\n'));
 }
 
+QString ExportWriter::heading(const ExportFormat::Column& c) const
+{
+    // The column's name and the units its figures are in: "Pressure (hPa)".
+    const QString units = UnitsLabels::getRateUnitsString(c.selector, m_spec.units);
+    if (units.isEmpty() || units.startsWith(QLatin1String("Bad Selector")))
+        return c.name;
+    return c.name + QStringLiteral(" (") + units + QLatin1Char(')');
+}
+
 void ExportWriter::header(CsvRowWriter& w) const
 {
     const bool comma = m_spec.comma;
@@ -155,19 +165,20 @@ void ExportWriter::header(CsvRowWriter& w) const
         // Every name is followed by the separator, as every field of a row
         // is: the header has as many fields as the rows.
         for (qsizetype c = 0; c < m_spec.columns.size(); ++c) {
-            name(m_spec.columns[c].name);
+            name(heading(m_spec.columns[c]));
             w.literal(comma ? ',' : '\t');
         }
     } else {
         const std::string gap = comma ? ", " : "\t";
         for (const ExportFormat::Column& c : m_spec.columns) {
+            const QString title = heading(c);
             if (c.selector == kSelRainTotal) {
-                name(c.name + QStringLiteral(" (This hour)"));
+                name(title + QStringLiteral(" (This hour)"));
                 w.literal(gap);
                 continue;
             }
             for (const char* part : {" (Max.)", " (Min.)", " (Av.)"}) {
-                name(c.name + QString::fromLatin1(part));
+                name(title + QString::fromLatin1(part));
                 w.literal(gap);
             }
         }

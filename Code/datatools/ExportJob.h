@@ -69,6 +69,7 @@ private:
     struct HourLookup;
     void preamble(CsvRowWriter& w) const;
     void header(CsvRowWriter& w) const;
+    QString heading(const ExportFormat::Column& c) const;
     void hourlyRow(CsvRowWriter& w, const MinuteSample& s, const LocalTime::Parts& when);
     // The local time of the minute a record stands for; false for a minute
     // the local clock skips (the hour that summer time leaves out).

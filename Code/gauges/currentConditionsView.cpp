@@ -1158,14 +1158,19 @@ void currentConditionsView::DrawDialCloudBase(QPainter& painter, QPointF box, do
 
     const int r = d / 2;
     const double x = box.x(), y = box.y(), cx = x + r, cy = y + r;
-    const double B = min_cb / 1000.0, T = max_cb / 1000.0, M = (B + T) / 2.0, Q = (T - B) / 4.0;
+    // The scale is marked in the units of the readings below it (whole
+    // metres or feet), so that each reading can be found on it.
+    const double B = min_cb, T = max_cb, M = (B + T) / 2.0, Q = (T - B) / 4.0;
     dialFrame(painter, box, d, text("Calc. Cloud Base"));
-    auto left = [](double value) { return value > 9.0 ? 4.0 : 0.0; };
-    GaugeCanvas::drawText(painter, x + 16, y + 20, QString::number(qint64(B)));
-    GaugeCanvas::drawText(painter, cx + r - 31 - left(T), y + 20, QString::asprintf("%.1f", T));
-    GaugeCanvas::drawText(painter, cx - 6 - left(M), cy + r - 12, QString::asprintf("%.1f", M));
-    GaugeCanvas::drawText(painter, cx + r - 20 - left(M + Q), cy + 12, QString::asprintf("%.1f", M + Q));
-    GaugeCanvas::drawText(painter, x + 8, cy + 12, QString::asprintf("%.1f", B + Q));
+    auto mark = [](double value) { return QString::number(qint64(std::llround(value))); };
+    // Marks on the right end where a three-character mark ended.
+    auto left = [&mark](double value) { return 5.0 * double(std::max<qsizetype>(mark(value).size() - 3, 0)); };
+    GaugeCanvas::drawText(painter, x + 16, y + 20, mark(B));
+    GaugeCanvas::drawText(painter, cx + r - 31 - left(T), y + 20, mark(T));
+    centredText(painter, cx, cy + r - 12, mark(M));
+    GaugeCanvas::drawText(painter, cx + r - 20 - left(M + Q), cy + 12, mark(M + Q));
+    GaugeCanvas::drawText(painter, x + 8, cy + 12, mark(B + Q));
+    m_dialMarks[CloudBaseDial] = {mark(B), mark(B + Q), mark(M), mark(M + Q), mark(T)};
     const double lowest = cloudBaseExtreme(pointer_min_cb), highest = cloudBaseExtreme(pointer_max_cb);
     const QStringList texts{reading("%.0f", v), reading("%.0f", lowest), reading("%.0f", highest)};
     for (int i = 0; i < texts.size(); ++i)
@@ -1180,7 +1185,14 @@ void currentConditionsView::DrawDialCloudBase(QPainter& painter, QPointF box, do
 
 void currentConditionsView::DrawDialSolar(QPainter& painter, QPointF box, double radiation, double average, int d)
 {
-    if (std::isfinite(radiation) && radiation > g_solarTop && g_solarTop < GaugeScales::kScaleLimit)
+    // The scale grows until it holds every figure the dial shows: the
+    // reading, the average and the day's highest.
+    double highest = -1.0;
+    for (double v : {radiation, average, solar_max})
+        if (std::isfinite(v))
+            highest = std::max(highest, v);
+    // At once: the dial may not be drawn again before the figures change.
+    while (highest > g_solarTop && g_solarTop < GaugeScales::kScaleLimit)
         g_solarTop += 200.0;
     const double S = g_solarTop;
     const int r = d / 2;
@@ -1191,6 +1203,8 @@ void currentConditionsView::DrawDialSolar(QPainter& painter, QPointF box, double
     GaugeCanvas::drawText(painter, cx - 10, cy + r - 13, QString::number(qint64(S) / 2));
     GaugeCanvas::drawText(painter, cx + r - 27, cy + 12, QString::number(qint64(S / 2 + S / 4)));
     GaugeCanvas::drawText(painter, x + 8, cy + 12, QString::number(qint64(S / 4)));
+    m_dialMarks[SolarDial] = {QStringLiteral("0"), QString::number(qint64(S / 4)), QString::number(qint64(S) / 2),
+                              QString::number(qint64(S / 2 + S / 4)), QString::number(qint64(S))};
     const QStringList texts{reading("%.0f", radiation), reading("%.0f", average), reading("%.0f", solar_max)};
     for (int i = 0; i < texts.size(); ++i)
         centredText(painter, cx, cy - 15 - 10 * i, texts.at(i), 2.0);

@@ -183,6 +183,8 @@ public:
     // it drew ("speed", "average", ...) (tests read them).
     QStringList dialTexts(Instrument which) const;
     QStringList dialPointers(Instrument which) const;
+    // The marks of a dial's scale, lowest first (the cloud-base and solar dials).
+    QStringList dialMarks(Instrument which) const { return m_dialMarks[which]; }
     QString commsLine() const;
 
 Q_SIGNALS:
@@ -289,6 +291,7 @@ private:
     QRect m_dirty;
     std::array<QStringList, InstrumentCount> m_dialTexts;
     std::array<QStringList, InstrumentCount> m_dialPointers;
+    std::array<QStringList, InstrumentCount> m_dialMarks;
     // The readings each instrument showed as missing when last drawn
     // (missingReadings); all missing until the first drawing.
     std::array<unsigned, InstrumentCount> m_drawnMissing = [] {

@@ -48,7 +48,20 @@ locale_t cLocale()
 QString formatFixed(double value, int decimals)
 {
     decimals = decimals < 0 ? 0 : (decimals > 20 ? 20 : decimals);
-    return QString::fromStdString(fmt::format("{:.{}f}", value, decimals));
+    // A small negative value rounds to zero, and zero has no sign.
+    return QString::fromStdString(fmt::format("{:.{}f}", withoutNegativeZero(value, decimals), decimals));
+}
+
+double withoutNegativeZero(double value, int decimals)
+{
+    if (!(value < 0) && !std::signbit(value))
+        return value;
+    if (!std::isfinite(value))
+        return value;
+    decimals = decimals < 0 ? 0 : (decimals > 20 ? 20 : decimals);
+    // The shown digits decide: the value is zero when they all are.
+    const std::string digits = fmt::format("{:.{}f}", -value, decimals);
+    return digits.find_first_of("123456789") == std::string::npos ? 0.0 : value;
 }
 
 QString formatInteger(qint64 value)

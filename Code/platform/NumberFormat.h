@@ -13,6 +13,9 @@ namespace NumberFormat {
 // formatFixed(3.14159, 2) is "3.14"; no grouping; NaN is "nan".
 QString formatFixed(double value, int decimals);
 QString formatInteger(qint64 value);
+// 0.0 for a value that shows as zero with `decimals` places (-0.04 with one
+// place, -0.0), so that no number prints as "-0.0"; other values as they are.
+double withoutNegativeZero(double value, int decimals);
 
 // The whole text as a number: blanks around it and a leading '+' are allowed,
 // nothing else. Infinities and NaN are not numbers here.

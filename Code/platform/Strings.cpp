@@ -1,6 +1,7 @@
 #include "platform/Strings.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/NumberFormat.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 
@@ -214,8 +215,12 @@ QString render(const Placeholder& p, const QVariant& value)
             conv = 'o';
         return QString::fromStdString(fmt::sprintf(spec + "ll" + conv, v));
     }
-    case Kind::Real:
-        return QString::fromStdString(fmt::sprintf(spec + p.conversion, value.toDouble()));
+    case Kind::Real: {
+        double v = value.toDouble();
+        if (p.conversion == 'f' || p.conversion == 'F')
+            v = NumberFormat::withoutNegativeZero(v, p.precision.isEmpty() ? 6 : p.precision.mid(1).toInt());
+        return QString::fromStdString(fmt::sprintf(spec + p.conversion, v));
+    }
     }
     return QString();
 }

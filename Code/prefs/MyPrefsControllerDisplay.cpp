@@ -37,6 +37,24 @@ ColourWell* well(QFormLayout* form, const char* name, const char* label)
     return w;
 }
 
+// A number field with its units beside it, in a label named "<name>Units"
+// that setupMiscOptions2 fills with the units of the moment.
+void fieldWithUnits(QFormLayout* form, const char* name, const char* label)
+{
+    auto* f = new QLineEdit;
+    f->setObjectName(QString::fromLatin1(name));
+    f->setValidator(new QDoubleValidator(f));
+    f->setMaximumWidth(100);
+    auto* unitsLabel = new QLabel;
+    unitsLabel->setObjectName(QString::fromLatin1(name) + QLatin1String("Units"));
+    auto* both = new QWidget;
+    auto* h = new QHBoxLayout(both);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(f);
+    h->addWidget(unitsLabel);
+    form->addRow(Strings::get(QString::fromUtf8(label)), both);
+}
+
 } // namespace
 
 QWidget* MyPrefsController::makeDisplayPane()
@@ -136,18 +154,7 @@ QWidget* MyPrefsController::makeDisplayPane()
                                       {"CdegreeDaysRefTemperature", "Cooling degree-day base:"},
                                       {"NOAAHighTemperatureF", "Climate report high threshold:"},
                                       {"NOAALowTemperatureF", "Climate report low threshold:"}}) {
-        auto* f = new QLineEdit;
-        f->setObjectName(QString::fromLatin1(name));
-        f->setValidator(new QDoubleValidator(f));
-        f->setMaximumWidth(100);
-        auto* unitsLabel = new QLabel;
-        unitsLabel->setObjectName(QString::fromLatin1(name) + QLatin1String("Units"));
-        auto* both = new QWidget;
-        auto* h = new QHBoxLayout(both);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(f);
-        h->addWidget(unitsLabel);
-        form->addRow(Strings::get(QString::fromUtf8(label)), both);
+        fieldWithUnits(form, name, label);
     }
     grid->addWidget(look, 2, 0);
 
@@ -159,9 +166,9 @@ QWidget* MyPrefsController::makeDisplayPane()
         for (int m = 0; m < 12; ++m)
             menu->addItem(Strings::get(QString::fromLatin1(kMonths[m])), m);
     }
-    field(form, "rainSeasonOffset", "Rain season offset:", true);
-    field(form, "rainAnnualOffset", "Annual rain offset:", true);
-    field(form, "rainDayValue", "Rain day at least:", true);
+    fieldWithUnits(form, "rainSeasonOffset", "Rain season offset:");
+    fieldWithUnits(form, "rainAnnualOffset", "Annual rain offset:");
+    fieldWithUnits(form, "rainDayValue", "Rain day at least:");
     taggedPopUp(form, "statsFontSize", "Font size:", {{"9", 9}, {"10", 10}, {"11", 11}, {"12", 12}, {"14", 14}});
     popUp(form, "WindDirPlotStyle", "Wind direction graph:", {"Dots", "Line"});
     popUp(form, "floaterLocation", "Floater shows:", {"Text", "Current conditions picture"});
@@ -256,6 +263,12 @@ void MyPrefsController::setupMiscOptions2()
                              "NOAALowTemperatureF"})
         if (auto* label = findChild<QLabel*>(QString::fromLatin1(name) + QLatin1String("Units")))
             label->setText(fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C"));
+    // The rain values are typed in the rain units (the offsets as they are
+    // stored, the rain day converted).
+    const QString rain = Settings::precipitationUnitsMenu.get() != 0 ? QStringLiteral("in") : QStringLiteral("mm");
+    for (const char* name : {"rainSeasonOffset", "rainAnnualOffset", "rainDayValue"})
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(name) + QLatin1String("Units")))
+            label->setText(rain);
 }
 
 QSlider* MyPrefsController::scaleSliderOut() const

@@ -287,12 +287,16 @@ void NOAAManager::doHeaderString(StatsReportText& text, const QDateTime& wanted,
     else
         text.append(QString::number(p.year));
     text.append(QStringLiteral("\n\n"));
-    // The station's name, as the statistics show it (not the place searched for).
-    text.add(QStringLiteral("NAME: %@\n"), Settings::Location1.get());
+    // The station's name, as the user gave it.
+    text.add(QStringLiteral("NAME: %@\n"), Settings::stationName());
+    // The elevation is typed in metres; the report gives it in the length of
+    // its own figures: metres beside millimetres of rain, feet beside inches
+    // (the cloud-base unit, which no figure here uses, does not decide it).
     double elevation = Settings::locElevation.get();
-    if (Units::get_units(kSelCloudBase) == 1)
+    const bool feet = Units::get_units(kSelRainTotal) != 0;
+    if (feet)
         elevation *= 3.2808399;
-    text.add(QStringLiteral("ELEV: %.1f %@  "), elevation, UnitsLabels::getUnitsString(kSelCloudBase));
+    text.add(QStringLiteral("ELEV: %.1f %@  "), elevation, feet ? QStringLiteral("Feet") : QStringLiteral("Metres"));
     text.append(getLatLongString());
 }
 

@@ -2,6 +2,8 @@
 
 #include "weather/WeatherAlgorithms.h"
 
+#include "platform/NumberFormat.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -187,6 +189,59 @@ QString UnitsLabels::getUnitsDeltaString(int s, UnitsChoice u)
     if (s == 18 || in(s, 200, 203))
         return QStringLiteral("/h");
     return QStringLiteral("Bad Selector to SkyloomController:getUnitsDeltaString:selector");
+}
+
+int UnitsLabels::usualDecimals(int selector) { return usualDecimals(selector, Units::current()); }
+
+int UnitsLabels::usualDecimals(int selector, UnitsChoice u)
+{
+    const int s = resolveSynthetic(selector);
+    if (s == 4)
+        return u.p_units_type == 1 ? 2 : 1;  // inches of mercury in hundredths, millibars in tenths
+    if (isRain(s))
+        return u.precipitation_units_type == 0 ? 1 : 2;
+    if (s == 6 || s == 21 || s == 9 || s == 10 || in(s, 70, 77) || s == 16 || s == 17 || in(s, 98, 101))
+        return 0;  // degrees of direction, percent, heights, W/m², ppm
+    return 1;
+}
+
+QString UnitsLabels::numberText(double value, int decimals, const QLocale& locale)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("N/A");
+    QLocale plain = locale;
+    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+    return plain.toString(NumberFormat::withoutNegativeZero(value, decimals), 'f', decimals);
+}
+
+QString UnitsLabels::withUnits(const QString& number, const QString& units)
+{
+    if (units.isEmpty())
+        return number;
+    if (units.startsWith(QLatin1Char('%')) || units.startsWith(QLatin1Char(' ')))
+        return number + units;
+    return number + QLatin1Char(' ') + units;
+}
+
+QString UnitsLabels::getRateUnitsString(int selector, UnitsChoice units)
+{
+    const QString label = getUnitsString(selector, units);
+    return resolveSynthetic(selector) == 7 && !label.endsWith(QLatin1String("/h")) ? label + QStringLiteral("/h")
+                                                                                  : label;
+}
+
+QString UnitsLabels::figure(int selector, double value, UnitsChoice units, const QLocale& locale)
+{
+    if (!std::isfinite(value))
+        return numberText(value, 0, locale);
+    return withUnits(numberText(value, usualDecimals(selector, units), locale), getRateUnitsString(selector, units));
+}
+
+QString UnitsLabels::changeFigure(int selector, double change, UnitsChoice units, const QLocale& locale)
+{
+    if (!std::isfinite(change))
+        return numberText(change, 0, locale);
+    return withUnits(numberText(change, usualDecimals(selector, units), locale), getUnitsDeltaString(selector, units));
 }
 
 double UnitsLabels::clampTo0(double x)

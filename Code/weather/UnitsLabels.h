@@ -1,6 +1,7 @@
 #pragma once
 #include "weather/Units.h"
 
+#include <QLocale>
 #include <QString>
 
 // Units labels of the quantities in the user's units, and tidy axis ranges
@@ -33,6 +34,24 @@ public:
     // The label of a change per hour.
     static QString getUnitsDeltaString(int selector);
     static QString getUnitsDeltaString(int selector, UnitsChoice units);
+
+    // The places a quantity's figures carry in the windows and reports:
+    // tenths, hundredths for inches (rain, inches of mercury), whole numbers
+    // for percent, directions, heights, solar radiation and ppm.
+    static int usualDecimals(int selector);
+    static int usualDecimals(int selector, UnitsChoice units);
+    // A number as people write it: `decimals` places in `locale`, no
+    // thousands separator, never "-0.0"; "N/A" when it is no number.
+    static QString numberText(double value, int decimals, const QLocale& locale);
+    // A number and its units: a space between them, none before "%".
+    static QString withUnits(const QString& number, const QString& units);
+    // The units of a reading as a figure shows them: getUnitsString, with
+    // "/h" for the rain rate ("mm/h").
+    static QString getRateUnitsString(int selector, UnitsChoice units);
+    // A reading or a change per hour with its usual places and its units:
+    // "1024.0 hPa", "10.0 hPa/h", "0.0 mm/h".
+    static QString figure(int selector, double value, UnitsChoice units, const QLocale& locale);
+    static QString changeFigure(int selector, double change, UnitsChoice units, const QLocale& locale);
 
     // 0 for values within 0.009 of zero, the value otherwise.
     static double clampTo0(double x);

@@ -136,12 +136,14 @@ TEST(RuleEvaluator, ARowTheMenuNoLongerHasIsFalseWithOneLine)
 
 namespace {
 
-// Units texts that show which selector asked.
+// Units texts that show which selector asked, and places that differ by
+// selector (selector modulo 3).
 class TaggedUnits final : public UnitsText
 {
 public:
     QString units(int s) const override { return QStringLiteral("<u%1>").arg(s); }
     QString deltaUnits(int s) const override { return QStringLiteral("<d%1>").arg(s); }
+    int decimals(int s) const override { return s % 3; }
 };
 
 TextContext context()
@@ -180,10 +182,39 @@ TEST(RuleEvaluator, GoldenTextWithEveryToken)
     const QString text = QStringLiteral(
         "N$|t$|L$|C$|dT$|dD$|dW$|dP$|dHI$|dIT$|dR$|dS$|dU$|dH$|dIH$|IT$|T$|Wd$|D$|W$|P$|HI$|R$|S$|U$|IH$|H$|$T$|5T$x");
     const QString golden = QStringLiteral(
-        "Gale T$|12:34:56 01-Mar-26|Hilltop|Windy dT$|16.6<d1>|17.9<d2>|20.5 <d5>|19.200<d4>|24.4<d1>|21.8<d1>|"
-        "27.00<d7>|28.3<d17>|29.6<d18>|26%|23%|8.8<u1>|1.0<u1>|6 degrees|2.3<u2>|4.9 <u5>|3.600<u4>|7.5<u1>|"
-        "12.70<u7>|14.0<u17>|15.3<u18>|10%|11%|$1.0<u1>|51.0<u1>x");
+        "Gale T$|12:34:56 01-Mar-26|Hilltop|Windy dT$|16.6 <d1>|17.90 <d2>|20.50 <d5>|19.2 <d4>|24.4 <d1>|21.8 <d1>|"
+        "27.0 <d7>|28.30 <d17>|30 <d18>|26%|23%|8.8 <u1>|1.0 <u1>|6 degrees|2.30 <u2>|4.90 <u5>|3.6 <u4>|7.5 <u1>|"
+        "12.7 <u7>/h|14.00 <u17>|15 <u18>|10%|11%|$1.0 <u1>|51.0 <u1>x");
     EXPECT_EQ(fillText(text, numbered(), context()), golden);
+}
+
+// The program's own labels and places for a metric user with hectopascals,
+// in a locale that groups thousands: figures read as people write them.
+TEST(RuleEvaluator, FiguresInAMailReadAsPeopleWriteThem)
+{
+    class Hectopascals final : public UnitsText
+    {
+    public:
+        Hectopascals() { u.p_units_type = 4; }
+        QString units(int s) const override { return UnitsLabels::getUnitsString(s, u); }
+        QString deltaUnits(int s) const override { return UnitsLabels::getUnitsDeltaString(s, u); }
+        int decimals(int s) const override { return UnitsLabels::usualDecimals(s, u); }
+
+    private:
+        UnitsChoice u;
+    };
+    static const Hectopascals units;
+    TextContext c = context();
+    c.units = &units;
+    c.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    RuleTestValues v;
+    v.currentPressure = 1024.006;
+    v.deltaPressure = 9.970;
+    v.currentRainRate = 0.0;
+    v.currentTemperature = -0.04;
+    v.currentHumidity = 85.4;
+    EXPECT_EQ(fillText(QStringLiteral("pressure P$ (change dP$), Rain rate R$, T$, H$"), v, c),
+              QStringLiteral("pressure 1024.0 hPa (change 10.0 hPa/h), Rain rate 0.0 mm/h, 0.0 °C, 85%"));
 }
 
 TEST(RuleEvaluator, UnknownValuesReadNA)
@@ -191,5 +222,5 @@ TEST(RuleEvaluator, UnknownValuesReadNA)
     RuleTestValues v = numbered();
     v.currentTemperature = kNaN;
     v.deltaPressure = kNaN;
-    EXPECT_EQ(fillText(QStringLiteral("T$ dP$ D$"), v, context()), QStringLiteral("N/A N/A 2.3<u2>"));
+    EXPECT_EQ(fillText(QStringLiteral("T$ dP$ D$"), v, context()), QStringLiteral("N/A N/A 2.30 <u2>"));
 }

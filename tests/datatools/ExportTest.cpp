@@ -92,9 +92,10 @@ TEST_F(Export, YesterdayHourlyGivesOneRowAnHourAndDashesForAnHourWithoutStatisti
     ASSERT_EQ(rows.size(), 24);
     for (int h = 0; h < 24; ++h)
         EXPECT_TRUE(rows[h].startsWith(QStringLiteral("2024-06-14T%1, ").arg(h, 2, 10, QChar('0')))) << rows[h].toStdString();
-    EXPECT_EQ(header, "Date, Temperature (Max.), Temperature (Min.), Temperature (Av.), Pressure (Max.), "
-                      "Pressure (Min.), Pressure (Av.), Rain Total (This hour), Humidity (Max.), Humidity (Min.), "
-                      "Humidity (Av.), ");
+    // Each column heading carries the units of its figures.
+    EXPECT_EQ(header, "Date, Temperature (°C) (Max.), Temperature (°C) (Min.), Temperature (°C) (Av.), "
+                      "Pressure (mb) (Max.), Pressure (mb) (Min.), Pressure (mb) (Av.), Rain Total (mm) (This hour), "
+                      "Humidity (%) (Max.), Humidity (%) (Min.), Humidity (%) (Av.), ");
     EXPECT_EQ(rows[5], "2024-06-14T05, -,-,-,-,-,-,-,-,-,-,");
     EXPECT_EQ(QString::fromStdString(text), golden("yesterday-hourly.csv", text));
 }
@@ -177,7 +178,8 @@ print(json.dumps({'header': len(header), 'counts': sorted(set(len(r) for r in da
         ASSERT_FALSE(o.isEmpty());
         EXPECT_EQ(o["counts"].toArray(), QJsonArray({o["header"].toInt()}));
         EXPECT_EQ(o["rows"].toInt(), m.raw ? 49 : 24);
-        EXPECT_EQ(o["name"].toString(), m.raw ? "Temp \"out\", north\nside" : "Temp \"out\", north\nside (Max.)");
+        EXPECT_EQ(o["name"].toString(),
+                  m.raw ? "Temp \"out\", north\nside (°C)" : "Temp \"out\", north\nside (°C) (Max.)");
         if (m.raw) {
             EXPECT_EQ(o["conditions"].toString(), "Rain, heavy");
             EXPECT_EQ(o["last"].toString(), "Hail, \"big\"\nstones");

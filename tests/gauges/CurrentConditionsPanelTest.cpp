@@ -306,6 +306,43 @@ TEST_F(CurrentConditionsPanelTest, CloudBaseScaleFromTheDaysExtremes)
     EXPECT_EQ(view->cloudBaseTop(), 3200);
 }
 
+// A dial's scale holds the figures it shows: the cloud base marked in the
+// units of its readings, the solar scale up to the day's highest.
+TEST_F(CurrentConditionsPanelTest, DialScalesHoldTheFiguresTheyShow)
+{
+    setSetting("ShowSolar", true);
+    auto view = webCopy();
+    WeatherSample r = fullRecord();
+    r.temperature_C = 20;
+    r.dewpoint_C = 20 - 2.75 * 5.0 / 9.0 * 4.5;  // about 2750 ft
+    r.solar_WM2 = 120;
+    deriveValues(r, WindChillWind::Average);
+    MinMaxRecord day = someDay();
+    day.min_cloudbase = 210;
+    day.max_cloudbase = 2780;
+    day.max_solar_radiation = 693;
+    view->setMinMax(day);
+    view->takeSample(r, kFullWeatherLink);
+    view->integrationTick();
+    view->force_redraw();
+    auto number = [](const QString& t) {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        return ok ? v : std::nan("");
+    };
+    for (View::Instrument dial : {View::CloudBaseDial, View::SolarDial}) {
+        SCOPED_TRACE(dial);
+        const QStringList marks = view->dialMarks(dial), texts = view->dialTexts(dial);
+        ASSERT_EQ(marks.size(), 5);
+        ASSERT_EQ(texts.size(), 3);
+        for (const QString& t : texts) {
+            ASSERT_FALSE(std::isnan(number(t))) << t.toStdString();
+            EXPECT_GE(number(t), number(marks.first())) << t.toStdString() << " " << marks.join(' ').toStdString();
+            EXPECT_LE(number(t), number(marks.last())) << t.toStdString() << " " << marks.join(' ').toStdString();
+        }
+    }
+}
+
 // The 3-hour change needs a pressure now and a reading 3 hours ago; without
 // either it shows the dashes, never the whole pressure as the change.
 TEST_F(CurrentConditionsPanelTest, ThreeHourChangeNeedsAReadingAtBothEnds)

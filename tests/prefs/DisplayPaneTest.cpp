@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "app/SettingsRegistry.h"
@@ -122,9 +123,18 @@ TEST_F(DisplayPane, RainDayThresholdIsStoredInMillimetresAndShownInTheUnitsOfThe
     type(window, "rainDayValue", "0.04");
     EXPECT_DOUBLE_EQ(d.doubleForKey("rainDayValue"), 1.016);
 
+    // The rain values carry their units beside them, those of the moment.
+    auto unitsBeside = [&] {
+        QStringList out;
+        for (const char* name : {"rainDayValue", "rainSeasonOffset", "rainAnnualOffset"})
+            out << get<QLabel>(window, (QByteArray(name) + "Units").constData())->text();
+        return out;
+    };
+    EXPECT_EQ(unitsBeside(), QStringList({"in", "in", "in"}));
     choose(window, "precipitationUnitsMenu", 0);
     EXPECT_DOUBLE_EQ(d.doubleForKey("rainDayValue"), 1.016);
     EXPECT_EQ(get<QLineEdit>(window, "rainDayValue")->text(), "1");
+    EXPECT_EQ(unitsBeside(), QStringList({"mm", "mm", "mm"}));
     choose(window, "precipitationUnitsMenu", 1);
     EXPECT_DOUBLE_EQ(d.doubleForKey("rainDayValue"), 1.016);
     EXPECT_EQ(get<QLineEdit>(window, "rainDayValue")->text(), "0.04");

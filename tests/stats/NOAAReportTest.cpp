@@ -148,11 +148,16 @@ DayLine dayLineOf(int y, int mo, int d)
     return f;
 }
 
+// printf, but a value that rounds to zero is written "0.0", never "-0.0".
 std::string printf1(const char* format, double v)
 {
     char b[64];
     std::snprintf(b, sizeof b, format, v);
-    return b;
+    std::string s = b;
+    const size_t minus = s.find('-');
+    if (minus != std::string::npos && s.find_first_of("123456789") == std::string::npos)
+        s[minus] = ' ';
+    return s;
 }
 
 std::string hhmm(int minuteOfDay)
@@ -220,6 +225,38 @@ TEST_F(NOAATest, HeaderNamesTheStationAndItsPosition)
         << text.toStdString();
     useUSUnits(true);
     EXPECT_TRUE(report(2, at(2025, 12, 31)).contains(QStringLiteral("2025\n\nNAME: Testbury Hill\nELEV: 172.2 Feet  LAT")));
+}
+
+// The elevation (typed in metres) is given in the length of the report's own
+// figures, whatever the cloud-base unit; the name is the one the location
+// pane shows, also while the factory names stand.
+TEST_F(NOAATest, HeaderGivesTheElevationInTheReportsLengthAndTheNameTheUserSees)
+{
+    struct Case
+    {
+        int rainUnits, heightUnits;
+        const char* location1;
+        const char* location1search;
+        const char* header;
+    };
+    const Case cases[] = {
+        {0, 1, "My Station", "Local", "NAME: Local\nELEV: 52.5 Metres  "},  // metric, cloud base left in feet
+        {0, 0, "Hilltop", "Hilltop", "NAME: Hilltop\nELEV: 52.5 Metres  "},
+        {1, 0, "My Station", "Hill Farm", "NAME: Hill Farm\nELEV: 172.2 Feet  "},
+        {1, 1, "Testbury Hill", "Local", "NAME: Testbury Hill\nELEV: 172.2 Feet  "},
+    };
+    for (const Case& c : cases) {
+        set(QStringLiteral("Location1"), QString::fromUtf8(c.location1));
+        set(QStringLiteral("Location1search"), QString::fromUtf8(c.location1search));
+        set(QStringLiteral("precipitationUnitsMenu"), c.rainUnits);
+        set(QStringLiteral("heightUnitsMenu"), c.heightUnits);
+        Units::set_units();
+        manager.refreshUnitsLabels();
+        noaa->unitsChanged();
+        for (int type : {1, 2})
+            EXPECT_TRUE(report(type, at(2025, 12, 31)).contains(QString::fromUtf8(c.header)))
+                << type << " " << report(type, at(2025, 12, 31)).left(160).toStdString();
+    }
 }
 
 // The thresholds are the settings (degrees C) converted and rounded to the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 UnitsChoice choice(int t, int d, int p, int w, int wd, int r, int cb)
@@ -70,6 +72,47 @@ TEST(UnitsLabels, ValueLabels)
     EXPECT_EQ(UnitsLabels::getUnitsStringAbs(8, kMetric), "mm");
     EXPECT_EQ(UnitsLabels::getUnitsStringAbs(63, kImperial), "inches");
     EXPECT_EQ(UnitsLabels::getUnitsStringAbs(1, kMetric), "Bad Selector to SkyloomController:getUnitsStringAbs:selector");
+}
+
+// Figures as people write them: the quantity's usual places, no thousands
+// separator, a space before the units (none before "%"), the rain rate per
+// hour, and a rounded zero without its sign.
+TEST(UnitsLabels, FiguresCarryTheirUsualPlacesAndUnits)
+{
+    const UnitsChoice hPa = choice(0, 0, 4, 0, 0, 0, 0);
+    const QLocale us(QLocale::English, QLocale::UnitedStates), german(QLocale::German, QLocale::Germany);
+    struct C
+    {
+        int code;
+        UnitsChoice u;
+        double value;
+        bool change;
+        const QLocale& locale;
+        const char* text;
+    };
+    const C cases[] = {
+        {4, hPa, 1024.006, false, us, "1024.0 hPa"},
+        {4, hPa, 9.970, true, us, "10.0 hPa/h"},
+        {4, hPa, 1024.006, false, german, "1024,0 hPa"},
+        {4, kImperial, 30.2401, false, us, "30.24 inHg"},
+        {7, kMetric, 0.0, false, us, "0.0 mm/h"},
+        {7, kImperial, 0.123, false, us, "0.12 in/h"},
+        {8, kMetric, 1234.56, false, us, "1234.6 mm"},
+        {1, kMetric, -0.04, false, us, "0.0 °C"},
+        {1, kMetric, -0.05, false, us, "-0.1 °C"},
+        {1, kImperial, -0.02, true, us, "0.0 °F/h"},
+        {5, kMetric, 12.34, false, us, "12.3 km/h"},
+        {9, kMetric, 85.4, false, us, "85%"},
+        {16, kMetric, 2780.4, false, us, "2780 Metres"},
+        {17, kMetric, 693.4, false, us, "693 W/m^2"},
+        {18, kMetric, 3.26, false, us, "3.3"},
+        {1, kMetric, std::nan(""), false, us, "N/A"},
+    };
+    for (const auto& c : cases) {
+        const QString text = c.change ? UnitsLabels::changeFigure(c.code, c.value, c.u, c.locale)
+                                      : UnitsLabels::figure(c.code, c.value, c.u, c.locale);
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << "code " << c.code << " value " << c.value;
+    }
 }
 
 TEST(UnitsLabels, ChangePerHourAndSpokenLabels)
