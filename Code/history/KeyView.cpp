@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/DateFormat.h"
@@ -123,6 +125,11 @@ double KeyView::scaleFor(const QSizeF& size)
 QColor KeyView::textColour() const
 {
     return is_night ? QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f) : QColor(Qt::black);
+}
+
+QColor KeyView::haloColour() const
+{
+    return is_night ? QColor(8, 12, 28, 235) : QColor(255, 255, 255, 215);
 }
 
 QString KeyView::fill_delta_str(double change, int selector, bool scrolled)
@@ -417,8 +424,18 @@ void KeyView::paintKey(QPainter& painter, const QRectF& bounds) const
 {
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const std::vector<KeyText> texts = keyTexts(bounds.size());
+    // The halos first, all of them, so that no halo covers a neighbour's text.
+    const double width = std::max(4.0, 4.5 * scaleFor(bounds.size()));
+    const QPen halo(haloColour(), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    for (const KeyText& t : texts) {
+        QPainterPath outline;
+        outline.addText(bounds.topLeft() + t.origin, t.font, t.text);
+        painter.strokePath(outline, halo);
+    }
     painter.setPen(textColour());
-    for (const KeyText& t : keyTexts(bounds.size())) {
+    for (const KeyText& t : texts) {
         painter.setFont(t.font);
         painter.drawText(bounds.topLeft() + t.origin, t.text);
     }

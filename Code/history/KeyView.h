@@ -7,7 +7,7 @@
 // which it keeps and takes again (and redraws) when the units change.
 //
 // The drawing is a function over any QPainter (paintKey); the widget paints
-// it into its own bounds. The layout (keyTexts) says where every text goes
+// it into its own bounds, each text over a halo of the opposite lightness. The layout (keyTexts) says where every text goes
 // and how much room it has, so that nothing is drawn past its column.
 #include <QColor>
 #include <QFont>
@@ -114,6 +114,10 @@ public:
     // The scale of a view: its diagonal over 700.
     static double scaleFor(const QSizeF& size);
     QColor textColour() const;
+    // The halo drawn round every text, dark round the light night text and
+    // light round the black day text, so that the text reads on any sky
+    // behind it (day, dusk, night, stars and moon).
+    QColor haloColour() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

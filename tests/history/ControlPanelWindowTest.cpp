@@ -3,7 +3,11 @@
 // the pictures for scripts/screenshots.sh.
 #include "KeyPanelFixture.h"
 
+#include <cmath>
+#include <utility>
+
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QPixmap>
 #include <QtTest/QTest>
 
@@ -37,7 +41,94 @@ QStringList textsPastTheirColumn(const SkyloomControlPanel& panel)
     return out;
 }
 
+// The relative luminance of a colour (WCAG 2).
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The lowest contrast ratio, over the key's texts as the window shows them,
+// between a text's glyph pixels and the pixels up to two pixels round them,
+// with the text it belongs to.
+std::pair<double, QString> lowestTextContrast(SkyloomControlPanel& panel)
+{
+    const KeyView* key = panel.myKeyView();
+    const QImage shown = panel.grab(key->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    std::pair<double, QString> lowest{1e9, QString()};
+    const double ratio = shown.devicePixelRatio();
+    for (const KeyView::KeyText& t : key->keyTexts(QSizeF(key->size()))) {
+        // Where the glyphs are: the text alone, drawn the same way, over
+        // its box and a margin.
+        const QRect box = QFontMetricsF(t.font).boundingRect(t.text).translated(t.origin).toAlignedRect().adjusted(
+            -4, -4, 4, 4);
+        const QRect pixels(box.topLeft() * ratio, box.size() * ratio);
+        QImage glyphs(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        glyphs.setDevicePixelRatio(ratio);
+        glyphs.fill(Qt::transparent);
+        {
+            QPainter p(&glyphs);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setPen(Qt::black);
+            p.setFont(t.font);
+            p.drawText(t.origin - QPointF(box.topLeft()), t.text);
+        }
+        double text = 0, around = 0;
+        int textCount = 0, aroundCount = 0;
+        for (int y = 0; y < glyphs.height(); ++y) {
+            for (int x = 0; x < glyphs.width(); ++x) {
+                const int alpha = qAlpha(glyphs.pixel(x, y));
+                const QPoint at = pixels.topLeft() + QPoint(x, y);
+                if (!shown.valid(at))
+                    continue;
+                if (alpha >= 250) {
+                    text += luminance(shown.pixel(at));
+                    ++textCount;
+                    continue;
+                }
+                if (alpha > 0)
+                    continue;
+                bool near = false;
+                for (int dy = -2; dy <= 2 && !near; ++dy)
+                    for (int dx = -2; dx <= 2 && !near; ++dx)
+                        near = glyphs.valid(x + dx, y + dy) && qAlpha(glyphs.pixel(x + dx, y + dy)) >= 250;
+                if (near) {
+                    around += luminance(shown.pixel(at));
+                    ++aroundCount;
+                }
+            }
+        }
+        if (textCount < 4 || aroundCount == 0)
+            continue;
+        const double a = text / textCount + 0.05, b = around / aroundCount + 0.05;
+        const double contrast = std::max(a, b) / std::min(a, b);
+        if (contrast < lowest.first)
+            lowest = {contrast, t.text};
+    }
+    return lowest;
+}
+
 } // namespace
+
+// The key's text reads on every sky behind it: by day, through dusk (the
+// night text comes once the night share passes 15, over a picture that is
+// still mostly day) and at night. Each text's glyphs against the pixels round
+// them reach the contrast ratio of 4.5 asked of body text.
+TEST_F(KeyPanelTest, EveryTextReadsOnEverySky)
+{
+    setSetting("locationSet", true);
+    SkyloomControlPanel panel;
+    showPanel(panel, false);
+    for (int night : {0, 10, 16, 30, 50, 75, 100}) {
+        panel.myKeyView()->force_redraw(night > 15);
+        panel.updateBGImage(night);
+        const auto [ratio, text] = lowestTextContrast(panel);
+        EXPECT_GE(ratio, 4.5) << "night share " << night << ": \"" << text.toStdString() << "\"";
+    }
+}
 
 TEST_F(KeyPanelTest, TheShownWindowsKeyFitsItsColumns)
 {
@@ -86,6 +177,13 @@ TEST_F(ScreenshotsHistory, ControlPanelByDayAndByNight)
         EXPECT_FALSE(
             ::Screenshots::saveWidget(panel, night ? QStringLiteral("ControlPanelNight") : QStringLiteral("ControlPanelDay"))
                 .isEmpty());
+    }
+    // Dusk: the night text over a picture that is still mostly day.
+    for (int share : {20, 50}) {
+        SkyloomControlPanel panel;
+        showPanel(panel, true);
+        panel.updateBGImage(share);
+        EXPECT_FALSE(::Screenshots::saveWidget(panel, QStringLiteral("ControlPanelDusk%1").arg(share)).isEmpty());
     }
     // Scrolled into history.
     cursor = indexOf(StatsFixture::at(2025, 12, 18, 6, 13));
