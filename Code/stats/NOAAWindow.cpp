@@ -366,36 +366,43 @@ void NOAAWindow::saveAllDone()
 
 // ------------------------------------------------------------------ printing
 
-void NOAAWindow::printCurrentReport(QPagedPaintDevice& device)
+double NOAAWindow::printCurrentReport(QPagedPaintDevice& device)
 {
     m_manager->doing_pdf = true;
     QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&device);
     doc.setDefaultFont(StatsReportText::bodyFont(true));
+    doc.setDocumentMargin(0);
+    // A report line is a line on paper: the columns only line up unwrapped.
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    doc.setDefaultTextOption(option);
     doc.setPlainText(statsTextField->toPlainText());
-    // Margins of 32 points on the left, right and top; the text fits the width.
-    const QPageLayout layout = device.pageLayout();
-    const QRectF paper = layout.fullRectPoints();
+    // Margins of 32 points all round; the widest line fits the width left on
+    // any paper (A4 and Letter portrait take the report smaller, as a
+    // smaller font would).
     device.setPageMargins(QMarginsF(32, 32, 32, 32), QPageLayout::Point);
-    const double dpi = device.logicalDpiX();
-    const QSizeF page((paper.width() - 64) * dpi / 72.0, (paper.height() - 64) * dpi / 72.0);
-    doc.setPageSize(page);
-    QPainter painter(&device);
-    const double natural = doc.idealWidth();
+    const QRectF paper = device.pageLayout().fullRectPoints();
+    const double perPoint = device.logicalDpiX() / 72.0;
+    const QSizeF page((paper.width() - 64) * perPoint, (paper.height() - 64) * perPoint);
+    const double natural = std::max(1.0, std::ceil(doc.idealWidth()));
     const double scale = natural > page.width() ? page.width() / natural : 1.0;
-    painter.scale(scale, scale);
-    doc.setPageSize(QSizeF(page.width() / scale, page.height() / scale));
-    const int pages = doc.pageCount();
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
+    doc.setTextWidth(natural);
+    const double pageHeight = page.height() / scale;
+    const double height = doc.size().height();
+    QPainter painter(&device);
+    for (double top = 0; top < height; top += pageHeight) {
+        if (top > 0)
             device.newPage();
         painter.save();
-        painter.translate(0, -i * doc.pageSize().height());
-        doc.drawContents(&painter, QRectF(0, i * doc.pageSize().height(), doc.pageSize().width(),
-                                          doc.pageSize().height()));
+        painter.scale(scale, scale);
+        painter.translate(0, -top);
+        doc.drawContents(&painter, QRectF(0, top, natural, pageHeight));
         painter.restore();
     }
     painter.end();
     m_manager->doing_pdf = false;
+    return scale;
 }
 
 void NOAAWindow::handlePrint()

@@ -47,8 +47,10 @@ public:
     void saveAllConfirmed(bool ok);
     // Writes the shown text as the file of the displayed month (or year).
     bool saveCurrentReport();
-    // Renders the shown text on a printer or PDF writer in the 9-point font.
-    void printCurrentReport(QPagedPaintDevice& device);
+    // Renders the shown text on a printer or PDF writer in the 9-point font,
+    // one report line to a paper line; answers the scale it was drawn at
+    // (below 1 where the paper is narrower than the widest line).
+    double printCurrentReport(QPagedPaintDevice& device);
     // True while Save All runs.
     bool savingAll() const { return m_saveAllRunning; }
 

@@ -6,6 +6,7 @@
 #include "stats/NOAAWindow.h"
 #include "support/Screenshots.h"
 
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
@@ -13,6 +14,11 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+
+#include "stats/StatsReportText.h"
+
+#include <algorithm>
 
 using namespace StatsFixture;
 
@@ -134,6 +140,45 @@ TEST_F(NOAAWindowTest, PrintsTheShownTextInTheSmallFont)
     EXPECT_GT(f.size(), 1000);
     EXPECT_FALSE(noaa->doing_pdf.load());
     f.remove();
+}
+
+// Printed on A4 or Letter, portrait, every line of the monthly report stays
+// one line: its widest line, as drawn, fits the width of the PDF's page less
+// the margins.
+TEST_F(NOAAWindowTest, PrintedMonthlyReportKeepsEachDayOnOneLineOnA4AndLetter)
+{
+    ASSERT_TRUE(shown());
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 20);
+    struct Paper
+    {
+        QPageSize::PageSizeId id;
+        double width;  // points
+    };
+    for (const Paper& paper : {Paper{QPageSize::A4, 595.0}, Paper{QPageSize::Letter, 612.0}}) {
+        SCOPED_TRACE(paper.width);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        double scale = 0, widest = 0;
+        {
+            QPdfWriter pdf(&buffer);
+            pdf.setPageSize(QPageSize(paper.id));
+            pdf.setPageOrientation(QPageLayout::Portrait);
+            scale = window->printCurrentReport(pdf);
+            const QFontMetricsF metrics(StatsReportText::bodyFont(true), &pdf);
+            for (const QString& line : lines)
+                widest = std::max(widest, metrics.horizontalAdvance(line) * 72.0 / pdf.resolution());
+        }
+        const QRegularExpressionMatch media =
+            QRegularExpression(QStringLiteral("/MediaBox \\[\\s*0 0 ([0-9.]+) ([0-9.]+)\\s*\\]"))
+                .match(QString::fromLatin1(bytes));
+        ASSERT_TRUE(media.hasMatch());
+        const double pageWidth = media.captured(1).toDouble();
+        EXPECT_NEAR(pageWidth, paper.width, 1.0);
+        EXPECT_GT(widest, pageWidth - 64) << "the report would fit unscaled: no case to check";
+        EXPECT_LE(widest * scale, pageWidth - 64 + 0.01) << widest << " points at " << scale;
+    }
 }
 
 class ScreenshotsNOAA : public NOAAWindowTest
