@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "platform/AlertBox.h"
+#include "support/Screenshots.h"
 
 // The title bar names the program; the alert's title stands once, as the
 // heading in the box, and its message below it.
@@ -28,4 +29,16 @@ TEST(AlertBox, TheWindowTitleNamesTheProgramAndNeverRepeatsTheAlert)
             box->close();
         }
     }
+}
+
+TEST(Screenshots, AlertBoxHeadingAndMessage)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    QMessageBox* box = AlertBox::show(
+        AlertBox::Style::Critical, QStringLiteral("Really Restore?"),
+        QStringLiteral("Restore your Skyloom data from the backup dated 16-Dec-2026 03:00?\n\nIt isn't possible to "
+                       "undo this action."),
+        {QStringLiteral("OK"), QStringLiteral("No")}, {});
+    EXPECT_FALSE(Screenshots::saveWidget(*box, QStringLiteral("AlertBox")).isEmpty());
+    box->close();
 }
