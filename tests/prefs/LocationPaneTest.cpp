@@ -230,6 +230,12 @@ TEST(Screenshots, PreferencesWindowTabs)
     if (auto* area = qobject_cast<QScrollArea*>(window.theTabView()->widget(2)))
         area->ensureWidgetVisible(span, 50, 120);
     EXPECT_FALSE(Screenshots::saveWidget(window, "Preferences-Display-GraphSpan").isEmpty());
+    // ... and to the statistics group with the rain values and their units.
+    QWidget* rainDay = window.findChild<QWidget*>(QStringLiteral("rainDayValue"));
+    ASSERT_NE(rainDay, nullptr);
+    if (auto* area = qobject_cast<QScrollArea*>(window.theTabView()->widget(2)))
+        area->ensureWidgetVisible(rainDay, 50, 120);
+    EXPECT_FALSE(Screenshots::saveWidget(window, "Preferences-Display-Statistics").isEmpty());
 }
 
 TEST(Screenshots, PreferencesCommunicationsTools)
