@@ -146,7 +146,7 @@ struct Token
 {
     const char* text;
     double RuleTestValues::*field;   // null for the texts
-    int decimals;                    // for the tokens of no DataSelector
+    int decimals;  // for the tokens of no DataSelector
     Unit unit;
     int selector;
 };

@@ -7,8 +7,9 @@
 // which it keeps and takes again (and redraws) when the units change.
 //
 // The drawing is a function over any QPainter (paintKey); the widget paints
-// it into its own bounds, each text over a halo of the opposite lightness. The layout (keyTexts) says where every text goes
-// and how much room it has, so that nothing is drawn past its column.
+// it into its own bounds, each text over a halo of the opposite lightness.
+// The layout (keyTexts) says where every text goes and how much room it has,
+// so that nothing is drawn past its column.
 #include <QColor>
 #include <QFont>
 #include <QRectF>

@@ -192,8 +192,8 @@ void MyPrefsController::forgetLocation(int tag)
     }
     if (!Settings::Location1InUse.get())
         return;
-    const QString message = Strings::format(QStringLiteral("Are you sure you want to delete all station data for '%@'?"),
-                                            Settings::stationName());
+    const QString message = Strings::format(
+        QStringLiteral("Are you sure you want to delete all station data for '%@'?"), Settings::stationName());
     AlertBox::show(AlertBox::Style::Critical, Strings::get(QStringLiteral("Delete Station Data")), message,
                    {QStringLiteral("Cancel"), QStringLiteral("OK")},
                    [this, redraw](int answer) {

@@ -191,7 +191,10 @@ QString UnitsLabels::getUnitsDeltaString(int s, UnitsChoice u)
     return QStringLiteral("Bad Selector to SkyloomController:getUnitsDeltaString:selector");
 }
 
-int UnitsLabels::usualDecimals(int selector) { return usualDecimals(selector, Units::current()); }
+int UnitsLabels::usualDecimals(int selector)
+{
+    return usualDecimals(selector, Units::current());
+}
 
 int UnitsLabels::usualDecimals(int selector, UnitsChoice u)
 {
@@ -227,7 +230,7 @@ QString UnitsLabels::getRateUnitsString(int selector, UnitsChoice units)
 {
     const QString label = getUnitsString(selector, units);
     return resolveSynthetic(selector) == 7 && !label.endsWith(QLatin1String("/h")) ? label + QStringLiteral("/h")
-                                                                                  : label;
+                                                                                   : label;
 }
 
 QString UnitsLabels::figure(int selector, double value, UnitsChoice units, const QLocale& locale)

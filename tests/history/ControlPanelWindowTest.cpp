@@ -63,8 +63,8 @@ std::pair<double, QString> lowestTextContrast(SkyloomControlPanel& panel)
     for (const KeyView::KeyText& t : key->keyTexts(QSizeF(key->size()))) {
         // Where the glyphs are: the text alone, drawn the same way, over
         // its box and a margin.
-        const QRect box = QFontMetricsF(t.font).boundingRect(t.text).translated(t.origin).toAlignedRect().adjusted(
-            -4, -4, 4, 4);
+        const QRect box =
+            QFontMetricsF(t.font).boundingRect(t.text).translated(t.origin).toAlignedRect().adjusted(-4, -4, 4, 4);
         const QRect pixels(box.topLeft() * ratio, box.size() * ratio);
         QImage glyphs(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         glyphs.setDevicePixelRatio(ratio);

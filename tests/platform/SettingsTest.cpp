@@ -83,15 +83,15 @@ TEST_F(SettingsTest, TheStationsNameIsTheOneTheLocationPaneShows)
 {
     struct Case
     {
-        const char* location1;    // null: not set
-        const char* search;       // null: not set
+        const char* location1;  // null: not set
+        const char* search;  // null: not set
         const char* name;
     };
     const Case cases[] = {
-        {nullptr, nullptr, "Local"},             // the factory names: the pane shows "Local"
-        {"Hilltop", "Hilltop", "Hilltop"},       // stored from the pane
+        {nullptr, nullptr, "Local"},  // the factory names: the pane shows "Local"
+        {"Hilltop", "Hilltop", "Hilltop"},  // stored from the pane
         {"My Station", "Hill Farm", "Hill Farm"},
-        {"Hilltop", nullptr, "Hilltop"},         // an older settings file
+        {"Hilltop", nullptr, "Hilltop"},  // an older settings file
         {"Hilltop", "", "Hilltop"},
         {"Hilltop", "Vale", "Vale"},
     };
@@ -102,8 +102,8 @@ TEST_F(SettingsTest, TheStationsNameIsTheOneTheLocationPaneShows)
             Settings::Location1.set(QString::fromUtf8(c.location1));
         if (c.search)
             Settings::Location1search.set(QString::fromUtf8(c.search));
-        EXPECT_EQ(Settings::stationName(), QString::fromUtf8(c.name)) << (c.location1 ? c.location1 : "-") << " / "
-                                                                      << (c.search ? c.search : "-");
+        EXPECT_EQ(Settings::stationName(), QString::fromUtf8(c.name))
+            << (c.location1 ? c.location1 : "-") << " / " << (c.search ? c.search : "-");
     }
 }
 
