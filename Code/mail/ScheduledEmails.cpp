@@ -263,9 +263,13 @@ bool MailManager::ice_email_alert(const QString& address, int where, bool logFai
 bool MailManager::rain_email_alert(const QString& address, int where)
 {
     MailHost& data = host();
+    // The rate with the places it has elsewhere (tenths of a millimetre,
+    // hundredths of an inch); none when the station gives none.
     const double rate = data.realTimeDataConverted(7);
-    const QString units = data.unitsString(7);
-    const QString rateText = QString::fromStdString(fmt::format("{:.2f} ", rate)) + units + QStringLiteral("/h");
+    const QString rateText = !std::isfinite(rate) || rate <= -9999.0
+        ? QStringLiteral("N/A")
+        : QString::fromStdString(fmt::format("{:.{}f} ", rate, data.units(7) == 0 ? 1 : 2)) + data.unitsString(7)
+            + QStringLiteral("/h");
     const QString body = formatText(
         QStringLiteral("rain1"),
         QStringLiteral("Message from Skyloom.\n\n***Rain Alert for %@***\n\nThe rain rate is %@.\n\nUser Text: %@\n<END MESSAGE>"),

@@ -37,6 +37,9 @@ public:
         return stored ? stored(selector, index) : MailHost::dataConvertedAtIndex(selector, index);
     }
     int units(int) override { return userUnits; }
+    double rainRate = -10000.0;
+    double realTimeDataConverted(int) override { return rainRate; }
+    QString unitsString(int) override { return userUnits ? QStringLiteral("in") : QStringLiteral("mm"); }
     double currentTemperatureInUnits(bool fahrenheit) override { return fahrenheit ? temperatureF : temperatureC; }
     QString currentForecast() override { return QStringLiteral("Rain later"); }
     QString dailyRecordsAttachmentPath() override { return QStringLiteral("/reports/daily.pdf"); }
@@ -200,6 +203,28 @@ TEST_F(ScheduledEmailsTest, AlertMailsGoToTheValidAddresses)
     EXPECT_TRUE(body.contains(QStringLiteral("Hilltop")) && body.contains(QStringLiteral("33.3 °F"))) << body.toStdString();
     EXPECT_FALSE(mail.ice_email_alert(QString(), 0));
     EXPECT_EQ(recorder.entries().last(), QStringLiteral("***Email: Couldn't send Ice Alert to ***. Mail failure."));
+}
+
+// The rain alert gives the rate per hour with the places it has elsewhere,
+// and no number when the station gives none.
+TEST_F(ScheduledEmailsTest, RainAlertGivesTheRateAsPeopleWriteIt)
+{
+    struct Case
+    {
+        int units;
+        double rate;
+        const char* text;
+    };
+    MailManager& mail = MailManager::sharedInstance();
+    for (const Case& c : {Case{0, 0.0, "The rain rate is 0.0 mm/h."}, Case{0, 12.34, "The rain rate is 12.3 mm/h."},
+                          Case{1, 0.123, "The rain rate is 0.12 in/h."}, Case{0, -10000.0, "The rain rate is N/A."}}) {
+        recorder.userUnits = c.units;
+        recorder.rainRate = c.rate;
+        EXPECT_TRUE(mail.rain_email_alert(QStringLiteral("two@example.test"), 0));
+        mail.waitForIdle();
+        const QString body = script.read(QStringLiteral("body.txt"));
+        EXPECT_TRUE(body.contains(QString::fromUtf8(c.text))) << body.toStdString();
+    }
 }
 
 TEST_F(ScheduledEmailsTest, IceMailRetriesCanBeRefusedQuietly)
