@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QCheckBox>
 #include <QFile>
 #include <QApplication>
@@ -336,6 +337,19 @@ TEST_F(MenuBarFixture, ClosingTheLogWindowRecordsItClosed)
     EXPECT_TRUE(key("logWinOpen"));
     controller->logWindow()->close();
     EXPECT_FALSE(key("logWinOpen"));
+}
+
+// The journal is headed with the station's name as the location pane shows
+// it, also while the factory names stand ("Local", not "My Station").
+TEST_F(MenuBarFixture, TheJournalIsHeadedWithTheNameTheLocationPaneShows)
+{
+    boot();
+    controller->journal();
+    ASSERT_NE(controller->journalWindow(), nullptr);
+    QStringList labels;
+    for (const QLabel* l : controller->journalWindow()->findChildren<QLabel*>())
+        labels << l->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Journal For Local"))) << labels.join('|').toStdString();
 }
 
 TEST_F(MenuBarFixture, MissingManualSaysSo)
