@@ -287,6 +287,7 @@ TEST_F(LocalFileTest, ACutPictureIsNotUsedAndIsLoggedOncePerPicture)
         QFile f(picture);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(f.write(bytes), bytes.size());
+        ASSERT_TRUE(f.flush());
         ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
     };
     const QByteArray blue = detailedJpeg(Qt::blue);
