@@ -98,9 +98,10 @@ bool jpegReachesItsEnd(const QByteArray& data)
     auto isRestart = [](uchar code) { return code >= 0xD0 && code <= 0xD7; };
     qsizetype i = 2;
     while (i < n) {
-        // A marker: 0xFF, any fill bytes 0xFF, then its code.
-        if (p[i] != 0xFF)
-            return false;
+        // A marker: 0xFF, any fill bytes 0xFF, then its code. Stray bytes
+        // before it are passed over, as the decoder passes over them.
+        while (i < n && p[i] != 0xFF)
+            ++i;
         while (i < n && p[i] == 0xFF)
             ++i;
         if (i >= n)

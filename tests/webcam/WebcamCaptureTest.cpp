@@ -313,6 +313,7 @@ TEST(WebcamFiles, AJpegIsWholeOnlyWhenItsScansReachTheEndMarker)
     const QByteArray baseline = detailedJpeg(Qt::blue);
     const QByteArray progressive = detailedJpeg(Qt::blue, true);
     ASSERT_TRUE(baseline.endsWith("\xff\xd9"));
+    const qsizetype afterFirstSegment = 4 + (quint8(baseline[4]) << 8 | quint8(baseline[5]));
     // A whole picture inside an application segment brings an end marker of
     // its own before the cut.
     const QByteArray inner = detailedJpeg(Qt::red).left(60000);
@@ -330,6 +331,8 @@ TEST(WebcamFiles, AJpegIsWholeOnlyWhenItsScansReachTheEndMarker)
         {"baseline", baseline, true},
         {"progressive", progressive, true},
         {"bytes after the end marker", baseline + "trailing", true},
+        {"stray bytes between segments",
+         baseline.left(afterFirstSegment) + QByteArray(3, '\0') + baseline.mid(afterFirstSegment), true},
         {"cut at 40 %", baseline.left(baseline.size() * 2 / 5), false},
         {"cut before the end marker", baseline.chopped(2), false},
         {"progressive, cut after its first scans", progressive.left(progressive.size() * 3 / 5), false},
