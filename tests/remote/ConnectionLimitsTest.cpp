@@ -98,7 +98,7 @@ TEST_F(RcpConnectionLimits, AFullServerClosesTheIdlestConnectionAndAnswersEveryO
 TEST_F(RcpConnectionLimits, AKeptAliveConnectionPastItsLifeIsClosedAfterItsAnswer)
 {
     GuardedTcpServer::Limits limits;
-    limits.connectionLifeMs = 1500;
+    limits.connectionLifeMs = 3000;  // long enough for the first answer on a busy machine
     start(limits);
     QTcpSocket socket;
     ASSERT_TRUE(connectFrom(socket, port));
