@@ -30,6 +30,8 @@ public:
     // The backup thread's state, read by the quit before it exits.
     virtual bool backupRunning() { return false; }
     virtual bool restoreRunning() { return false; }
+    // The last backup ended without a valid backup.
+    virtual bool backupFailed() { return false; }
 
     // The station driver host around system sleep.
     virtual void driverHostSleep() {}

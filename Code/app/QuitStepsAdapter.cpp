@@ -81,6 +81,12 @@ bool QuitStepsAdapter::backupRunning()
     return t && t->isBackupRunning();
 }
 
+bool QuitStepsAdapter::backupFailed()
+{
+    const BackupThread* t = m_c.backupThread();
+    return t && t->lastBackupFailed();
+}
+
 bool QuitStepsAdapter::restoreRunning()
 {
     const BackupThread* t = m_c.backupThread();

@@ -25,6 +25,7 @@ public:
     void quitStationDriverHost() override;
     void syntheticChannelsPerformQuit() override;
     bool backupRunning() override;
+    bool backupFailed() override;
     bool restoreRunning() override;
 
 protected:

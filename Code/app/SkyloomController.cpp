@@ -1129,8 +1129,10 @@ void SkyloomController::shutdownWaitForBackupToComplete()
 {
     if (backupRunning() || restoreRunning())
         return;
-    setQuitText(doing_restore ? keyText("Restore complete - shutting down")
-                              : keyText("Backup complete - shutting down"));
+    // A backup that failed is never called complete, here either.
+    setQuitText(doing_restore                 ? keyText("Restore complete - shutting down")
+                : m_quitSteps->backupFailed() ? keyText("Backup failed - shutting down")
+                                              : keyText("Backup complete - shutting down"));
     pause(5.0);
     m_quitSteps->launchUpdater();
     displayQuitNotification();

@@ -836,6 +836,11 @@ private:
     void stationCameUp();
     int alert(const QString& title, const QString& message, const QStringList& buttons, bool critical,
               int escape = -1);
+    // A notice with the one button "OK": the start-up and everything else go
+    // on while it is shown (AlertBox::notice); `answered` learns of OK (0) or
+    // of a close without it (AlertBox::kDismissed).
+    QMessageBox* notice(const QString& title, const QString& message, bool critical,
+                        std::function<void(int)> answered = {});
     // Sampling helpers.
     bool giveUp();
     void sendSensorFailureMail(const WeatherSample& sample);
@@ -920,6 +925,7 @@ private:
     QPointer<CommsSetupWindow> m_commsSetup;
     QPointer<QMessageBox> m_notFoundAlert;
     QPointer<QMessageBox> m_couldNotOpenAlert;
+    QPointer<QMessageBox> m_alertUpgradeNotice;
     // The first-run prompts waiting for their turn, and the one shown.
     std::vector<std::function<QMessageBox*()>> m_waitingPrompts;
     QPointer<QMessageBox> m_firstRunPrompt;

@@ -503,10 +503,15 @@ void SkyloomController::reloadCustomGaugeWindow()
 
 void SkyloomController::showCustomAlertUpgrade()
 {
-    alert(keyText("Custom Alerts Upgraded"),
-          keyText("Your custom alerts have been updated to the Skyloom 2 format. Please check your custom alerts at "
-                  "the earliest opportunity."),
-          {QStringLiteral("OK")}, true);
+    // It may come while the start-up runs: a notice, which holds nothing up.
+    // One at a time.
+    if (m_alertUpgradeNotice)
+        return;
+    m_alertUpgradeNotice =
+        notice(keyText("Custom Alerts Upgraded"),
+               keyText("Your custom alerts have been updated to the Skyloom 2 format. Please check your custom "
+                       "alerts at the earliest opportunity."),
+               true);
 }
 
 // ---------------------------------------------------------------------------

@@ -376,11 +376,11 @@ void SkyloomController::checkHardwareChange()
     if (old_station_driver_string.isEmpty() || old_station_driver_string == driver || !SLDataManager1
         || SLDataManager1->wasSkyloomInstalled())
         return;
-    alert(keyText("Hardware change detected"),
-          keyText("Skyloom has detected your hardware has changed. Please check any custom rules as it's possible "
-                  "the channels available on the new weather station are different to the channels on the old "
-                  "station."),
-          {QStringLiteral("OK")}, false);
+    notice(keyText("Hardware change detected"),
+           keyText("Skyloom has detected your hardware has changed. Please check any custom rules as it's possible "
+                   "the channels available on the new weather station are different to the channels on the old "
+                   "station."),
+           false);
     if (m_stationHost)
         m_stationHost->clearCalibrationData();
     old_station_driver_string = driver;
@@ -433,6 +433,13 @@ int SkyloomController::alert(const QString& title, const QString& message, const
         return *answer;
     return AlertBox::run(critical ? AlertBox::Style::Critical : AlertBox::Style::Informational, title, message,
                          buttons, escape);
+}
+
+QMessageBox* SkyloomController::notice(const QString& title, const QString& message, bool critical,
+                                       std::function<void(int)> answered)
+{
+    return AlertBox::notice(critical ? AlertBox::Style::Critical : AlertBox::Style::Informational, title, message,
+                            {QStringLiteral("OK")}, std::move(answered));
 }
 
 void SkyloomController::makeSampleStore()
@@ -581,10 +588,11 @@ void SkyloomController::stationNotFound()
         QStringLiteral("Could not find the weather station at %@ - Skyloom will keep trying to connect."), where));
     if (m_notFoundAlert)
         return;
-    m_notFoundAlert = AlertBox::show(
-        AlertBox::Style::Critical, keyText("Weather Station Not Found"),
-        keyText("Could not find the weather station. Hit OK to set up the weather station communications."),
-        {QStringLiteral("OK")}, [this](int answer) {
+    m_notFoundAlert = notice(
+        keyText("Weather Station Not Found"),
+        keyText("Could not find the weather station. Hit OK to set up the weather station communications."), true,
+        [this](int answer) {
+            // Only OK opens the set-up; closing the notice dismisses it.
             if (answer == 0 && have_hw_wx == 0 && !shutting_down) {
                 showCommsSetupWindow();
                 m_commsSetup->setupComms();

@@ -1,5 +1,7 @@
 #include "platform/AlertBox.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -8,10 +10,38 @@
 namespace AlertBox {
 namespace {
 
-QMessageBox* make(Style style, const QString& title, const QString& message, const QStringList& buttons,
-                  int escape, QWidget* parent)
+// A message box that tells a close without a button from a button: the
+// plain one takes its escape button then, and with a single button that is
+// the only one.
+class NoticeBox final : public QMessageBox
 {
-    auto* box = new QMessageBox(parent);
+public:
+    using QMessageBox::QMessageBox;
+    bool dismissed() const { return m_dismissed; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!clickedButton())
+            m_dismissed = true;
+        QMessageBox::closeEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            close();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+private:
+    bool m_dismissed = false;
+};
+
+QMessageBox* make(QMessageBox* box, Style style, const QString& title, const QString& message,
+                  const QStringList& buttons, int escape)
+{
     box->setIcon(style == Style::Critical ? QMessageBox::Critical : QMessageBox::Information);
     // The title stands in the box as its heading and the message below it;
     // the title bar names the program, so nothing is said twice.
@@ -43,7 +73,7 @@ int indexOf(const QMessageBox* box)
 int run(Style style, const QString& title, const QString& message, const QStringList& buttons, int escape,
         QWidget* parent)
 {
-    QMessageBox* box = make(style, title, message, buttons, escape, parent);
+    QMessageBox* box = make(new QMessageBox(parent), style, title, message, buttons, escape);
     box->exec();
     const int index = indexOf(box);
     delete box;
@@ -53,7 +83,7 @@ int run(Style style, const QString& title, const QString& message, const QString
 QMessageBox* show(Style style, const QString& title, const QString& message, const QStringList& buttons,
                   std::function<void(int)> answered, int escape, QWidget* parent)
 {
-    QMessageBox* box = make(style, title, message, buttons, escape, parent);
+    QMessageBox* box = make(new QMessageBox(parent), style, title, message, buttons, escape);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)](int) {
@@ -61,6 +91,23 @@ QMessageBox* show(Style style, const QString& title, const QString& message, con
             answered(indexOf(box));
     });
     box->show();
+    return box;
+}
+
+QMessageBox* notice(Style style, const QString& title, const QString& message, const QStringList& buttons,
+                    std::function<void(int)> answered, QWidget* parent)
+{
+    auto* box = new NoticeBox(parent);
+    make(box, style, title, message, buttons, -1);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)](int) {
+        if (answered)
+            answered(box->dismissed() ? kDismissed : indexOf(box));
+    });
+    box->show();
+    box->raise();
     return box;
 }
 

@@ -23,4 +23,13 @@ int run(Style style, const QString& title, const QString& message, const QString
 QMessageBox* show(Style style, const QString& title, const QString& message, const QStringList& buttons,
                   std::function<void(int)> answered, int escape = -1, QWidget* parent = nullptr);
 
+// What a notice answers when it is closed without a button.
+constexpr int kDismissed = -1;
+
+// A notice: shown like show(), without waiting, and kept above the program's
+// other windows until it is answered. Closing it (the window's close box,
+// Escape) presses no button: `answered` receives kDismissed.
+QMessageBox* notice(Style style, const QString& title, const QString& message, const QStringList& buttons,
+                    std::function<void(int)> answered, QWidget* parent = nullptr);
+
 } // namespace AlertBox

@@ -146,7 +146,7 @@ void BackupThread::backup()
         Q_EMIT progress(0, 0);
         reportDamagedCopies(out.damagedCopies);
         using R = BackupCopier::Outcome::Result;
-        if (out.result == R::CopyFailed) {
+        if (out.result == R::CopyFailed || out.result == R::Unreadable) {
             reportCopyError(out.error, out.errorPath, true);
         } else if (out.result == R::Good || out.result == R::MarkerFailed) {
             BackupCopier::prune(root, int(Settings::numberOfBackups.get()),
@@ -163,9 +163,17 @@ void BackupThread::backup()
                          QStringLiteral("Skyloom: Failed to send backup failed email"));
             }
         }
-        log(QStringLiteral("Backup complete."));
-        if (out.good() || out.result == R::MarkerFailed)
+        // Success is claimed only for a valid backup; a failure has said so
+        // above (the copy's error) or says so here (the marker).
+        if (out.good()) {
+            log(QStringLiteral("Backup complete."));
             Q_EMIT statusText(QStringLiteral("Backup complete."));
+        } else if (out.result == R::MarkerFailed) {
+            const QString text = QStringLiteral("Backup failed. Couldn't write check file.");
+            log(text);
+            Q_EMIT statusText(text);
+        }
+        m_lastBackupFailed = !out.good();
     }
     Q_EMIT backupComplete();
     m_backingUp = false;

@@ -53,6 +53,9 @@ public:
     void stop() override { m_canRun = false; }
     bool isBackupRunning() const { return m_backingUp; }
     bool isRestoreRunning() const { return m_doRestoreNow; }
+    // The last backup that had a data folder to copy did not end in a valid
+    // backup (false before the first).
+    bool lastBackupFailed() const { return m_lastBackupFailed; }
 
     // One tick: compares the time with the set backup time once every 58
     // seconds, then runs a requested restore and a requested backup.
@@ -89,6 +92,7 @@ private:
     QString m_lastScheduledMinute;
     std::atomic<bool> m_doBackupNow{false};
     std::atomic<bool> m_backingUp{false};
+    std::atomic<bool> m_lastBackupFailed{false};
     std::atomic<bool> m_canRun{true};
     std::atomic<bool> m_doRestoreNow{false};
     mutable QMutex m_pathLock;

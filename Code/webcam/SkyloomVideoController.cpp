@@ -401,7 +401,7 @@ QImage SkyloomVideoController::getImage()
                 windowHasBeenResized = false;
                 oldFileModTime = modified;
                 if (!disabled)
-                    diskImage = WebcamFiles::readPicture(localFilePath);
+                    readLocalFile();
             }
             if (!disabled)
                 picture = diskImage.copy();
@@ -417,6 +417,32 @@ QImage SkyloomVideoController::getImage()
     }
     m_lastPicture = picture;
     return picture;
+}
+
+void SkyloomVideoController::readLocalFile()
+{
+    QByteArray data;
+    if (WebcamFiles::readRegularFile(localFilePath, &data) != WebcamFiles::ReadResult::Read) {
+        diskImage = QImage();
+        return;
+    }
+    QImage picture = WebcamFiles::decodeBounded(data);
+    if (!picture.isNull()) {
+        diskImage = std::move(picture);
+        m_cutPictureLogged = false;
+        return;
+    }
+    // A camera still writing the file leaves it cut short: the previous
+    // picture stays, and the file is read again at the next call, whatever
+    // its time says (the rest may have come within the same tick of the
+    // file system's clock).
+    oldFileModTime = QDateTime();
+    if (!m_cutPictureLogged) {
+        m_cutPictureLogged = true;
+        UserLog::post(Strings::format(
+            QStringLiteral("Webcam: the picture in %@ could not be read whole; the previous picture is kept."),
+            localFilePath));
+    }
 }
 
 void SkyloomVideoController::forceReloadFromDiskForLocalFile()

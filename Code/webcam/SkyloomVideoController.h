@@ -141,6 +141,9 @@ private:
     void armPreviewTimer(double seconds);
     double monotonicNow() const;
     int status() const;
+    // Reads the local picture file into diskImage; a picture that did not
+    // decode whole leaves the previous one there.
+    void readLocalFile();
 
     std::unique_ptr<WebcamHost> m_host;
     std::unique_ptr<TimeBaseTimer> m_saveTimer;
@@ -164,6 +167,9 @@ private:
     QString localFilePath;
     QDateTime oldFileModTime;
     QImage diskImage;
+    // The local file held a picture that did not decode whole, and the log
+    // has said so; cleared by the next whole picture.
+    bool m_cutPictureLogged = false;
     QImage m_lastPicture;
     bool resizingInProgress = false;
     bool windowHasBeenResized = false;

@@ -80,10 +80,54 @@ QImage decodeBounded(const QByteArray& data)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() * 4 > kMaxDecodedBytes)
         return {};
+    const bool jpeg = reader.format() == "jpeg";
     QImage picture;
     if (!reader.read(&picture))
         return {};
+    if (jpeg && !jpegReachesItsEnd(data))
+        return {};
     return picture;
+}
+
+bool jpegReachesItsEnd(const QByteArray& data)
+{
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype n = data.size();
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    auto isRestart = [](uchar code) { return code >= 0xD0 && code <= 0xD7; };
+    qsizetype i = 2;
+    while (i < n) {
+        // A marker: 0xFF, any fill bytes 0xFF, then its code. Stray bytes
+        // before it are passed over, as the decoder passes over them.
+        while (i < n && p[i] != 0xFF)
+            ++i;
+        while (i < n && p[i] == 0xFF)
+            ++i;
+        if (i >= n)
+            return false;
+        const uchar code = p[i++];
+        if (code == 0xD9)
+            return true;  // end of image
+        if (code == 0x01 || isRestart(code))
+            continue;  // markers without a length
+        if (code == 0x00 || code == 0xD8 || n - i < 2)
+            return false;
+        const qsizetype length = (qsizetype(p[i]) << 8) | p[i + 1];
+        if (length < 2 || n - i < length)
+            return false;
+        i += length;
+        if (code != 0xDA)
+            continue;
+        // After a start of scan, the coded data up to the next marker: 0xFF
+        // is followed there by 0x00 (a stuffed byte) or a restart marker.
+        while (i < n) {
+            if (p[i] == 0xFF && i + 1 < n && p[i + 1] != 0x00 && !isRestart(p[i + 1]))
+                break;
+            i += p[i] == 0xFF && i + 1 < n ? 2 : 1;
+        }
+    }
+    return false;
 }
 
 QImage readPicture(const QString& path)

@@ -25,8 +25,15 @@ QDateTime regularFileModified(const QString& path);
 ReadResult readRegularFile(const QString& path, QByteArray* data);
 
 // Decodes a picture whose decoded size is at most kMaxDecodedBytes; null
-// otherwise or when the data is no picture.
+// otherwise, when the data is no picture, or when it did not decode whole
+// (a JPEG cut short: its reader fills the missing rows with grey and says
+// nothing).
 QImage decodeBounded(const QByteArray& data);
+
+// Whether JPEG data runs from its start-of-image marker through its segments
+// and scans to the end-of-image marker. A file still being written stops
+// before that marker.
+bool jpegReachesItsEnd(const QByteArray& data);
 
 // Both: the picture in a bounded regular file, or null.
 QImage readPicture(const QString& path);

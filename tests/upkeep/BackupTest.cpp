@@ -567,16 +567,21 @@ TEST_F(BackupThreadTest, OutcomeMailsReachTheSmtpPeer)
     const QString target = root + QStringLiteral("/SkyloomBackup_Sun_13_Dec_2026_2000");
     EXPECT_EQ(log, (QStringList{QStringLiteral("Backing up data to %1.").arg(target), QStringLiteral("Backup complete.")}));
     EXPECT_EQ(status.last(), QStringLiteral("Backup complete."));
+    EXPECT_FALSE(thread->lastBackupFailed());
 
-    // A backup path that cannot hold folders: the copy fails.
+    // A backup path that cannot hold folders: the copy fails, and nothing
+    // after the failure calls the backup complete.
     writeFile(dir.filePath(QStringLiteral("plainfile")), "x");
     Defaults::sharedInstance().setObject(dir.filePath(QStringLiteral("plainfile/Backups")), QStringLiteral("backupPath"));
     log.clear();
+    status.clear();
     thread->backup();
-    ASSERT_EQ(log.size(), 3);
+    ASSERT_EQ(log.size(), 2) << log.join('\n').toStdString();
     EXPECT_TRUE(log[1].startsWith(QLatin1String("Backup failed. Error was '"))) << log[1].toStdString();
     EXPECT_TRUE(log[1].contains(QLatin1String("'. Path was '"))) << log[1].toStdString();
     EXPECT_EQ(status.last(), log[1]);
+    EXPECT_FALSE(status.contains(QStringLiteral("Backup complete.")));
+    EXPECT_TRUE(thread->lastBackupFailed());
 
     MailManager::sharedInstance().waitForIdle();
     QList<QByteArray> mails = sink.messages();
@@ -587,6 +592,21 @@ TEST_F(BackupThreadTest, OutcomeMailsReachTheSmtpPeer)
     EXPECT_TRUE(mails[0].contains("Backup completed with no errors.\n\nUser Text: From the hill.")) << mails[0].constData();
     EXPECT_TRUE(mails[1].contains("\nSubject: Skyloom: ***BACKUP FAILURE***\n")) << mails[1].constData();
     EXPECT_TRUE(mails[1].contains(log[1].toUtf8() + "\n\nUser Text: From the hill.")) << mails[1].constData();
+}
+
+// A copy that went well but whose check file could not be written is no
+// valid backup: it is reported as failed, never as complete.
+TEST_F(BackupThreadTest, ABackupWithoutItsCheckFileIsReportedAsFailed)
+{
+    QDir().mkpath(data + QStringLiteral("/SLBUCheck"));  // takes the check file's place in the copy
+    auto thread = makeThread();
+    thread->backup();
+    const QString failed = QStringLiteral("Backup failed. Couldn't write check file.");
+    EXPECT_EQ(log.last(), failed) << log.join('\n').toStdString();
+    EXPECT_EQ(status.last(), failed);
+    EXPECT_FALSE(log.contains(QStringLiteral("Backup complete.")));
+    EXPECT_FALSE(status.contains(QStringLiteral("Backup complete.")));
+    EXPECT_TRUE(thread->lastBackupFailed());
 }
 
 TEST_F(BackupThreadTest, OneScheduledBackupPerSetMinute)

@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QDeadlineTimer>
 #include <QMediaDevices>
 #include <QMutex>
@@ -37,6 +38,24 @@ bool centreIs(const QImage& picture, QColor colour)
 const QColor kColours[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow, Qt::darkRed,
                            Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta, Qt::darkYellow,
                            Qt::gray, Qt::white};
+
+// JPEG of a picture of `colour` whose top rows are fine detail, so that most
+// of the file is coded picture data; progressive when asked.
+QByteArray detailedJpeg(QColor colour, bool progressive = false)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(colour);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xff, (x * y) & 0xff, (x ^ y) & 0xff));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(picture);
+    return data;
+}
 
 } // namespace
 
@@ -253,6 +272,78 @@ TEST_F(LocalFileTest, AnUnchangedModificationTimeIsNotReadAgain)
     EXPECT_TRUE(centreIs(controller->getImage(), Qt::red));
     writePicture(Qt::blue, first.addSecs(30));
     EXPECT_TRUE(centreIs(controller->getImage(), Qt::blue));
+}
+
+// A camera still writing its picture: the file holds the first 40 % of the
+// JPEG, which the reader decodes without complaint, grey below the cut.
+TEST_F(LocalFileTest, ACutPictureIsNotUsedAndIsLoggedOncePerPicture)
+{
+    const QDateTime first = QDateTime::currentDateTime().addSecs(-600);
+    writePicture(Qt::red, first);
+    makeController();
+    ASSERT_TRUE(centreIs(controller->getImage(), Qt::red));
+
+    auto writeBytes = [this](const QByteArray& bytes, const QDateTime& modified) {
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QByteArray blue = detailedJpeg(Qt::blue);
+    auto cutLines = [this] { return log.filter(QStringLiteral("could not be read whole")).size(); };
+    writeBytes(blue.left(blue.size() * 2 / 5), first.addSecs(10));
+    for (int tick = 0; tick < 5; ++tick)
+        EXPECT_TRUE(centreIs(controller->getImage(), Qt::red)) << tick;
+    EXPECT_EQ(controller->sourceError(), 0);
+    EXPECT_EQ(cutLines(), 1);
+
+    // The rest arrives within the same tick of the file's clock.
+    writeBytes(blue, first.addSecs(10));
+    EXPECT_TRUE(centreIs(controller->getImage(), Qt::blue));
+
+    // The next picture cut short is logged again.
+    writeBytes(blue.left(blue.size() / 2), first.addSecs(20));
+    EXPECT_TRUE(centreIs(controller->getImage(), Qt::blue));
+    EXPECT_EQ(cutLines(), 2);
+}
+
+TEST(WebcamFiles, AJpegIsWholeOnlyWhenItsScansReachTheEndMarker)
+{
+    const QByteArray baseline = detailedJpeg(Qt::blue);
+    const QByteArray progressive = detailedJpeg(Qt::blue, true);
+    ASSERT_TRUE(baseline.endsWith("\xff\xd9"));
+    const qsizetype afterFirstSegment = 4 + (quint8(baseline[4]) << 8 | quint8(baseline[5]));
+    // A whole picture inside an application segment brings an end marker of
+    // its own before the cut.
+    const QByteArray inner = detailedJpeg(Qt::red).left(60000);
+    ASSERT_LT(inner.size(), 65000);
+    QByteArray embedded = baseline.left(2) + "\xff\xef";
+    embedded += char((inner.size() + 2) >> 8);
+    embedded += char((inner.size() + 2) & 0xff);
+    embedded += inner + baseline.mid(2);
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+        bool whole;
+    } cases[] = {
+        {"baseline", baseline, true},
+        {"progressive", progressive, true},
+        {"bytes after the end marker", baseline + "trailing", true},
+        {"stray bytes between segments",
+         baseline.left(afterFirstSegment) + QByteArray(3, '\0') + baseline.mid(afterFirstSegment), true},
+        {"cut at 40 %", baseline.left(baseline.size() * 2 / 5), false},
+        {"cut before the end marker", baseline.chopped(2), false},
+        {"progressive, cut after its first scans", progressive.left(progressive.size() * 3 / 5), false},
+        {"a whole picture in a segment, cut in the scan", embedded.left(embedded.size() - 200), false},
+        {"not a JPEG", QByteArray("GIF89a\xff\xd9"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WebcamFiles::jpegReachesItsEnd(c.data), c.whole);
+        EXPECT_EQ(WebcamFiles::decodeBounded(c.data).isNull(), !c.whole);
+    }
 }
 
 TEST_F(LocalFileTest, MissingFileGivesThePlaceholderAndItsText)

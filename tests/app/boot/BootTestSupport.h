@@ -158,6 +158,16 @@ struct BootFixture : FreshSettingsTest, ControllerFixture
         d.setObject(address, QStringLiteral("stationIPAddress1"));
     }
 
+    // The notice (a message box the start-up does not wait for) with that
+    // heading, while it is shown.
+    static QMessageBox* shownNotice(const QString& heading)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == heading)
+                return box;
+        return nullptr;
+    }
+
     QString setting(const char* key) const
     {
         return Defaults::sharedInstance().stringForKey(QString::fromLatin1(key));

@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/MenuWindowsAdapter.h"
 #include "app/StartUpStepsAdapter.h"
+#include "alerts/SkyloomRulesController.h"
 #include "app/boot/BootTestSupport.h"
+#include "platform/PropertyList.h"
 #include "station/CommsSetupWindow.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
@@ -140,6 +144,64 @@ TEST_F(BootFixture, WelcomeWaitsForTheStationNotFoundNotice)
     EXPECT_EQ(controller->firstRunPrompt()->text(), "Welcome To Skyloom  ");
 }
 
+// The notice stays above the windows that reopen after it until it is
+// answered, and only its OK opens the station set-up: closing it dismisses it.
+TEST_F(BootFixture, StationNotFoundStaysOnTopAndOnlyItsOkOpensTheSetUp)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(QMessageBox*)> answer;
+        bool setUp;
+    } cases[] = {
+        {"the window's close box", [](QMessageBox* n) { n->close(); }, false},
+        {"Escape",
+         [](QMessageBox* n) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(n, &escape);
+         },
+         false},
+        {"OK", [](QMessageBox* n) { n->buttons().value(0)->click(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        installDrivers();
+        setStation(BootTest::kScriptedIP, QString(), station(false));
+        ASSERT_TRUE(controller->start({}));
+        QPointer<QMessageBox> notice = controller->stationNotFoundAlert();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_FALSE(notice->isModal());
+        ASSERT_EQ(notice->buttons().size(), 1);
+        c.answer(notice);
+        EXPECT_TRUE(StationTest::waitFor([&] { return notice.isNull(); }));
+        EXPECT_EQ(controller->commsSetupWindow() && controller->commsSetupWindow()->isVisible(), c.setUp);
+    }
+}
+
+// Older alert rules converted while the station answers at start: the notice
+// that says so is up while the start-up goes on to its end.
+TEST_F(BootFixture, TheAlertRulesUpgradeNoticeHoldsNothingUp)
+{
+    installDrivers();
+    setStation(BootTest::kScripted, station(true));
+    QDir().mkpath(Paths::dataFolder());
+    const QVariantMap clause{{"varmenu", 4}, {"varConditionMenu", 5}, {"varConditionVariable", QStringLiteral("990")}};
+    ASSERT_TRUE(PropertyList::writeFile(
+        SkyloomRulesController::olderRulesFilePath(),
+        QVariantList{QVariantMap{{"ruleName", QStringLiteral("Old")}, {"condition1", clause}}}));
+    ASSERT_TRUE(controller->start({}));
+    EXPECT_TRUE(controller->areWeBooted());
+    EXPECT_TRUE(controller->getStationPlugInManager()->isPolling());
+    QMessageBox* notice = nullptr;
+    EXPECT_TRUE(StationTest::waitFor([&] { return (notice = shownNotice("Custom Alerts Upgraded")) != nullptr; }));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isModal());
+    EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
 TEST_F(BootFixture, StationNotFoundOnlyWhenSetUpAndNothingAnswers)
 {
     installDrivers();
@@ -208,7 +270,8 @@ TEST_F(BootFixture, ChoosingAnotherDriverClearsTheCalibrationOfAnExistingDataFol
         window->done();
         timers.advance(1.0);
         ASSERT_TRUE(controller->areWeBooted());
-        EXPECT_EQ(alerts.contains("Hardware change detected"), c.warned);
+        EXPECT_EQ(shownNotice("Hardware change detected") != nullptr, c.warned);
+        EXPECT_TRUE(alerts.isEmpty());
         EXPECT_EQ(QFile::exists(calibration + QStringLiteral(".bak")), c.warned);
     }
 }

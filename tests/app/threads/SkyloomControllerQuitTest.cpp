@@ -10,6 +10,7 @@ struct QuitFixture : ::testing::Test, ControllerFixture
     QStringList steps;
     bool backup = false;
     bool restore = false;
+    bool backupFailed = false;
 
     QuitFixture()
     {
@@ -42,6 +43,7 @@ struct QuitFixture : ::testing::Test, ControllerFixture
         void syntheticChannelsPerformQuit() override { note("syntheticChannelsPerformQuit"); }
         bool backupRunning() override { return f.backup; }
         bool restoreRunning() override { return f.restore; }
+        bool backupFailed() override { return f.backupFailed; }
     };
 
     // The user log goes among the steps too; documents opened are recorded.
@@ -184,6 +186,17 @@ TEST_F(QuitFixture, BackupInProgressIsNeverCutOff)
     timers.advance(2.0);
     EXPECT_EQ(quitText(), QStringLiteral("Backup complete - shutting down"));
     EXPECT_TRUE(pauses.contains(5.0));
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(QuitFixture, ABackupThatFailedIsNotCalledCompleteAtTheQuit)
+{
+    backup = true;
+    controller->terminate();
+    backup = false;
+    backupFailed = true;
+    timers.advance(2.0);
+    EXPECT_EQ(quitText(), QStringLiteral("Backup failed - shutting down"));
     EXPECT_EQ(exits, 1);
 }
 
