@@ -4,70 +4,9 @@
 
 #include <QThread>
 
-#include <atomic>
-#include <thread>
-
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "remote/BonjourSharingController.h"
 #include "RemoteClient.h"
 #include "RemoteTestSupport.h"
-
-namespace {
-
-// Eight threads keep 120 connections each coming from 127.0.0.1 to `port`:
-// each one that the server answers or closes is closed and opened again at
-// once, so that new connections wait to be accepted for as long as it goes.
-class Flood
-{
-public:
-    explicit Flood(quint16 port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        for (int t = 0; t < 8; ++t)
-            m_threads.emplace_back([this, address] {
-                auto open = [&] {
-                    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-                    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-                    ++opened;
-                    return pollfd{fd, POLLIN, 0};
-                };
-                std::vector<pollfd> sockets;
-                for (int i = 0; i < 120; ++i)
-                    sockets.push_back(open());
-                while (m_going) {
-                    if (::poll(sockets.data(), sockets.size(), 100) <= 0)
-                        continue;
-                    for (pollfd& socket : sockets)
-                        if (socket.revents != 0) {
-                            ::close(socket.fd);
-                            socket = open();
-                        }
-                }
-                for (const pollfd& socket : sockets)
-                    ::close(socket.fd);
-            });
-    }
-    ~Flood()
-    {
-        m_going = false;
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-    std::atomic<int> opened{0};
-
-private:
-    std::atomic<bool> m_going{true};
-    std::vector<std::thread> m_threads;
-};
-
-} // namespace
 
 TEST(LegacyFlood, AnotherAddressGetsItsRecordWhileOneFloodsItAndTheFloodHoldsFewSockets)
 {
@@ -80,7 +19,7 @@ TEST(LegacyFlood, AnotherAddressGetsItsRecordWhileOneFloodsItAndTheFloodHoldsFew
     int records = 0;
     int mostOpen = 0;
     {
-        Flood flood(sharing.port());
+        ConnectionFlood flood(sharing.port());
         QDeadlineTimer underWay(10000);
         while (flood.opened < 3000 && !underWay.hasExpired()) {
             mostOpen = std::max(mostOpen, sharing.openSockets());
