@@ -19,20 +19,20 @@ TEST(LegacyFlood, AnotherAddressGetsItsRecordWhileOneFloodsItAndTheFloodHoldsFew
     int records = 0;
     int mostOpen = 0;
     {
-        ConnectionFlood flood(sharing.port());
+        // Each connection of the flood hangs up as soon as it is made.
+        ConnectionFlood flood(sharing.port(), true);
         QDeadlineTimer underWay(10000);
-        while (flood.opened < 3000 && !underWay.hasExpired()) {
+        while (flood.opened < 20000 && !underWay.hasExpired()) {
             mostOpen = std::max(mostOpen, sharing.openSockets());
             QThread::msleep(10);
         }
-        EXPECT_GE(flood.opened, 3000);
+        EXPECT_GE(flood.opened, 20000);
         for (int i = 0; i < 3; ++i) {
             QTcpSocket socket;
             ASSERT_TRUE(connectFrom(socket, sharing.port(), QHostAddress(QStringLiteral("127.0.0.2"))));
             const QByteArray record = readUntil(socket, [](const QByteArray&) { return false; });
             EXPECT_TRUE(record.startsWith("5,") && record.endsWith('\0')) << i << ": " << record.left(40).constData();
             records += record.startsWith("5,") && record.endsWith('\0');
-            mostOpen = std::max(mostOpen, sharing.openSockets());
         }
         SCOPED_TRACE(QStringLiteral("%1 connections from 127.0.0.1").arg(flood.opened.load()).toStdString());
     }

@@ -51,25 +51,26 @@ inline QByteArray exchange(quint16 port, const QByteArray& request, int pages = 
 }
 
 // Eight threads keep 120 connections each coming from 127.0.0.1 to `port`:
-// each one the server answers or closes is closed and opened again at once,
-// so that new connections wait to be accepted for as long as the flood goes
-// on. It ends when the object goes.
+// each one the server answers or closes (or, when `hangUp`, each one as soon
+// as it is made) is closed and opened again at once, so that new connections
+// wait to be accepted for as long as the flood goes on. It ends when the
+// object goes.
 class ConnectionFlood
 {
 public:
-    explicit ConnectionFlood(quint16 port)
+    explicit ConnectionFlood(quint16 port, bool hangUp = false)
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         for (int t = 0; t < 8; ++t)
-            m_threads.emplace_back([this, address] {
+            m_threads.emplace_back([this, address, hangUp] {
                 auto open = [&] {
                     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
                     ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
                     ++opened;
-                    return pollfd{fd, POLLIN, 0};
+                    return pollfd{fd, short(hangUp ? POLLOUT : POLLIN), 0};
                 };
                 std::vector<pollfd> sockets;
                 for (int i = 0; i < 120; ++i)

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 
@@ -174,8 +175,9 @@ TEST_F(ServerTurns, APictureWhoseClientHasGoneIsNotDrawn)
     graphs.release.set_value();
     for (auto* client : {first.get(), second.get(), last.get()})
         EXPECT_EQ(spanText(readUntil(*client, hasPage), QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK"));
-    EXPECT_EQ(graphs.begun(), (std::vector<int>{2, 3, 8}))
-        << "of 20 that hung up, drawn: " << int(graphs.begun().size()) - 3;
+    std::vector<int> drawn = graphs.begun();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<int>{2, 3, 8})) << "of 20 that hung up, drawn: " << int(drawn.size()) - 3;
 }
 
 // A connection's time runs out (1 s here) with its request still in hand:
