@@ -1,15 +1,16 @@
 #pragma once
-// The listening socket of the remote-control server, with the bounds that
-// keep one client from shutting others out: every socket reads into a buffer
-// of at most 64 KiB and has 10 seconds for each request (an idle socket is
-// closed after 10 seconds); at most 32 sockets are open from any one address
-// (a connection beyond that is closed at once) and 256 in all. When all 256
-// are open, a new connection takes the place of the one that has gone
-// longest without an answer or a request, keep-alive or not. After an accept
-// error (no file handles left) accepting pauses for a second. At most 32
-// connections are taken at a time before the open sockets are served again.
-// When a socket's time runs out with a request in hand, whoever watches its
-// time (watchTime) answers it before the socket is closed.
+// The listening socket of the remote-control server and of the legacy
+// data-sharing server, with the bounds that keep one client from shutting
+// others out: every socket reads into a buffer of at most 64 KiB and has 10
+// seconds for each request (an idle socket is closed after 10 seconds); at
+// most 32 sockets are open from any one address (a connection beyond that is
+// closed at once) and 256 in all. When all 256 are open, a new connection
+// takes the place of the one that has gone longest without an answer or a
+// request, keep-alive or not. After an accept error (no file handles left)
+// accepting pauses for a second. At most 32 connections are taken at a time
+// before the open sockets are served again. When a socket's time runs out
+// with a request in hand, whoever watches its time (watchTime) answers it
+// before the socket is closed.
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
