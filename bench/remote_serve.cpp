@@ -1,24 +1,46 @@
 // Runs the remote-control server and the legacy data-sharing server on
 // 127.0.0.1 for scripts/bench-remote.sh, with a stand-in controller whose
-// store values come from the main thread as the program's do. Prints the
+// store values come from the main thread as the program's do, and whose
+// built-in graph is a picture of the size the program draws them. Prints the
 // two ports, serves for the given seconds or until STOPFILE exists, then
 // prints how late the main thread's 10 ms timer ever was.
 //   bench_remote_serve SECONDS [STOPFILE]
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <future>
 
 #include "platform/Paths.h"
 #include "remote/BonjourSharingController.h"
 #include "remote/DiscoveryProcessor.h"
+#include "remote/ImageProcessor.h"
 #include "remote/RemoteControlServer.h"
 #include "remote/RemoteLog.h"
 
 namespace {
+
+// A graph-like JPEG of the program's web graph size (520 x 280).
+QByteArray graphPicture()
+{
+    QImage image(520, 280, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    for (int x = 0; x < image.width(); x += 4)
+        p.drawLine(x, 140 + int(100 * std::sin(x / 40.0)), x + 4, 140 + int(100 * std::sin((x + 4) / 40.0)));
+    p.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return jpeg;
+}
 
 class Controller : public RemoteController
 {
@@ -30,6 +52,8 @@ public:
     std::optional<QList<RemoteNamedItem>> customTextWindowsList() override { return std::nullopt; }
     std::optional<QList<RemoteAlertRule>> alertsList() override { return std::nullopt; }
     StationComms stationComms() override { return {}; }
+    std::optional<QByteArray> basicGraph(int) override { return graph; }
+    const QByteArray graph = graphPicture();
     qint64 uptime() override { return 1; }
     // Fetched on the main thread and waited for, as the controller does.
     std::optional<LegacyExtras> legacyExtras() override
@@ -67,6 +91,7 @@ int main(int argc, char** argv)
     sharing.Init();
     RemoteProcessors processors;
     processors.discovery = &DiscoveryProcessor::sharedInstance();
+    processors.image = &ImageProcessor::sharedInstance();
     RemoteControlServer server(sharing, Paths::resource(QStringLiteral("Web")),
                                processors);
     if (!server.start(QHostAddress::LocalHost, 0, nullptr, false) || sharing.port() == 0)

@@ -5,21 +5,24 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-#include <QTimer>
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "platform/Diagnostics.h"
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 #include "platform/Zeroconf.h"
+#include "remote/AddressTurns.h"
+#include "remote/GuardedTcpServer.h"
 #include "remote/LegacyRecord.h"
 
 namespace {
 
-constexpr int kClientMs = 10000;  // a client that does not take its record in time is dropped
+// Records sent in one turn of the server's thread before it accepts again.
+constexpr int kRecordsPerTurn = 32;
 
 double monotonicSeconds()
 {
@@ -27,33 +30,100 @@ double monotonicSeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Accepts on the server's thread and serves each client at once.
-class LegacyListener : public QTcpServer
+// The remote-control server's bounds on its sockets, for clients that take
+// one record: a client that does not take its record in 10 seconds is
+// dropped; what a client sends is not read, and its buffer is small.
+GuardedTcpServer::Limits legacyLimits()
+{
+    GuardedTcpServer::Limits limits;
+    limits.readBufferBytes = 4096;
+    limits.requestMs = 10000;
+    return limits;
+}
+
+// Accepts on the server's thread within the bounds of GuardedTcpServer (at
+// most 32 sockets from one address and 256 in all, with room kept for a new
+// client) and serves the clients by turns of their addresses, a bounded
+// number in each turn of the thread: a flood of connections from one address
+// is refused beyond its share and waits behind every other address. The
+// record goes straight to the network; what it does not take at once (the
+// unsent output of a socket is never more than one record, at most 8000
+// bytes) waits in the socket within the client's time.
+class LegacyListener : public GuardedTcpServer
 {
 public:
-    explicit LegacyListener(BonjourSharingController& owner) : m_owner(owner) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override
+    explicit LegacyListener(BonjourSharingController& owner) : GuardedTcpServer(legacyLimits()), m_owner(owner)
     {
-        auto* socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-        const std::string record = m_owner.recordForClient();
-        if (!record.empty())
-            socket->write(record.data(), qint64(record.size()));
-        QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(kClientMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        socket->disconnectFromHost();
+        setLogName(QStringLiteral("Legacy client server"));
+        connect(this, &QTcpServer::newConnection, this, [this] { take(); });
     }
 
 private:
+    void take()
+    {
+        while (QTcpSocket* socket = nextPendingConnection()) {
+            QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            m_waiting.push(socket->peerAddress(), socket);
+        }
+        nextTurn();
+    }
+
+    void nextTurn()
+    {
+        if (m_turnDue || m_waiting.empty())
+            return;
+        m_turnDue = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_turnDue = false;
+                serve();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void serve()
+    {
+        int served = 0;
+        while (served < kRecordsPerTurn) {
+            auto next = m_waiting.take();
+            if (!next)
+                break;
+            // Gone while it waited: closed by the client, its time or a new client.
+            if (QTcpSocket* socket = next->second) {
+                send(*socket);
+                ++served;
+            }
+        }
+        nextTurn();
+    }
+
+    void send(QTcpSocket& socket)
+    {
+        const int fd = int(socket.socketDescriptor());
+        const std::string record = m_owner.recordForClient();
+        const qsizetype size = qsizetype(record.size());
+        qsizetype sent = 0;
+        if (size > 0) {
+            const ssize_t n = ::send(fd, record.data(), size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent = qsizetype(n);
+            else if (errno != EAGAIN && errno != EWOULDBLOCK)
+                sent = size;  // the client has gone
+        }
+        if (sent < size)
+            socket.write(record.data() + sent, size - sent);
+        // What the client sent is dropped, so that closing ends the stream
+        // after the record rather than resetting it away.
+        char dropped[4096];
+        for (int i = 0; i < 16 && ::recv(fd, dropped, sizeof dropped, MSG_DONTWAIT) > 0; ++i) {
+        }
+        socket.disconnectFromHost();
+    }
+
     BonjourSharingController& m_owner;
+    AddressTurns<QPointer<QTcpSocket>> m_waiting;  // accepted, not yet sent their record
+    bool m_turnDue = false;
 };
 
 } // namespace
@@ -170,17 +240,28 @@ void BonjourSharingController::stop()
     m_port.store(0);
 }
 
+int BonjourSharingController::openSockets()
+{
+    int open = 0;
+    if (auto* listener = static_cast<GuardedTcpServer*>(listeningSocket.load()))
+        QMetaObject::invokeMethod(
+            listener, [&] { open = listener->openSockets(); }, Qt::BlockingQueuedConnection);
+    return open;
+}
+
 void BonjourSharingController::updateCurrentWeather(const WeatherSample& sample, const StationComms& comms)
 {
     QMutexLocker locker(&m_lock);
     currentData = sample;
     currentComms = comms;
+    ++m_version;
 }
 
 void BonjourSharingController::updateCurrentMinMax(const MinMaxRecord& today)
 {
     QMutexLocker locker(&m_lock);
     clientMinMax = today;
+    ++m_version;
 }
 
 std::string BonjourSharingController::recordForClient()
@@ -199,6 +280,7 @@ std::string BonjourSharingController::recordForClient()
             if (std::optional<LegacyExtras> extras = c->legacyExtras()) {
                 QMutexLocker locker(&m_lock);
                 m_extras = *extras;
+                ++m_version;
             }
         }
     }
@@ -206,12 +288,22 @@ std::string BonjourSharingController::recordForClient()
     StationComms comms;
     MinMaxRecord today;
     LegacyExtras extras;
+    quint64 version = 0;
     {
         QMutexLocker locker(&m_lock);
+        if (m_recordVersion == m_version)
+            return m_record;
         sample = currentData;
         comms = currentComms;
         today = clientMinMax;
         extras = m_extras;
+        version = m_version;
     }
-    return LegacyRecord::build(sample, comms, today, extras);
+    std::string record = LegacyRecord::build(sample, comms, today, extras);
+    QMutexLocker locker(&m_lock);
+    if (m_version == version) {
+        m_record = record;
+        m_recordVersion = version;
+    }
+    return record;
 }

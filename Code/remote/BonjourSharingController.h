@@ -2,9 +2,12 @@
 // The legacy data-sharing server: on a TCP port from 49250 to 49254 it writes
 // one record (LegacyRecord) to every client that connects, then closes the
 // connection; it reads nothing from the client. It runs on a thread of its
-// own and builds each record from its copies of the station record and of
-// today's minima and maxima, which the controller keeps fresh, and from the
-// store's values, which it asks the controller for at most once a second.
+// own, with the bounds of the remote-control server on its sockets (per
+// address, in all, time) and the clients' addresses taking turns. It builds
+// the record from its copies of the station record and of today's minima and
+// maxima, which the controller keeps fresh, and from the store's values,
+// which it asks the controller for at most once a second; a record is built
+// once for every change of these and sent to every client until the next.
 //
 // It also hands the controller to the remote-control requests
 // (getSLController).
@@ -50,6 +53,8 @@ public:
     void stop();
     // The port listened on; 0 when not listening.
     quint16 port() const { return m_port.load(); }
+    // Clients' sockets open; asks the server's thread and waits for it.
+    int openSockets();
 
     // The station polling thread's fresh sample and link counters, and
     // today's minima and maxima (metric) from the main thread: each replaces
@@ -69,12 +74,16 @@ private:
     bool m_announce = true;
     std::atomic<quint16> m_port{0};
 
-    QMutex m_lock;  // currentData, currentComms, clientMinMax, extras
+    QMutex m_lock;  // everything below
     WeatherSample currentData{};
     StationComms currentComms{};
     MinMaxRecord clientMinMax{};
     LegacyExtras m_extras{};
     double m_extrasTime = -1;  // when the extras were last asked for (monotonic seconds)
+    // The record of the values above, made again only after one changes.
+    std::string m_record;
+    quint64 m_version = 1;        // counts the changes of the values
+    quint64 m_recordVersion = 0;  // the version m_record was made of
 
     QThread* m_thread = nullptr;
     std::atomic<QTcpServer*> listeningSocket{nullptr};

@@ -30,7 +30,10 @@ public:
     {
         m_timer.setSingleShot(true);
         m_timer.setInterval(requestMs);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { close(); });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (!m_limit || !m_limit->timeUp())
+                close();
+        });
         m_timer.start();
     }
     ~SocketGuard() override { release(); }
@@ -41,6 +44,7 @@ public:
             m_lastAnswer = m_server->m_clock.elapsed();
     }
     qint64 lastAnswer() const { return m_lastAnswer; }
+    void watch(GuardedTcpServer::TimeLimit* limit) { m_limit = limit; }
     // Ends the socket now; its place is free at once.
     void close()
     {
@@ -62,6 +66,7 @@ private:
     QHostAddress m_address;
     qint64 m_lastAnswer;   // or when the socket was accepted
     QTimer m_timer{this};  // a child, so that it moves with the socket
+    GuardedTcpServer::TimeLimit* m_limit = nullptr;
 };
 
 GuardedTcpServer::GuardedTcpServer(QObject* parent) : GuardedTcpServer(Limits{}, parent) {}
@@ -119,7 +124,7 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
     if (m_open >= m_limits.maxSockets || fromAddress >= m_limits.maxPerAddress) {
         ::close(int(descriptor));
         RemoteLog::shared().write(
-            QStringLiteral("RCP: connection from %1 refused: too many connections").arg(address.toString()));
+            QStringLiteral("%1: connection from %2 refused: too many connections").arg(m_logName, address.toString()));
         return;
     }
     auto* socket = new QTcpSocket(this);
@@ -141,6 +146,12 @@ void GuardedTcpServer::requestAnswered(QTcpSocket* socket)
         guard->restart();
 }
 
+void GuardedTcpServer::watchTime(QTcpSocket* socket, TimeLimit* limit)
+{
+    if (SocketGuard* guard = m_guards.value(socket))
+        guard->watch(limit);
+}
+
 void GuardedTcpServer::evictIdlest()
 {
     SocketGuard* idlest = nullptr;
@@ -148,7 +159,7 @@ void GuardedTcpServer::evictIdlest()
         if (!idlest || guard->lastAnswer() < idlest->lastAnswer())
             idlest = guard;
     if (idlest) {
-        RemoteLog::shared().write(QStringLiteral("RCP: idle connection closed to make room for another"));
+        RemoteLog::shared().write(QStringLiteral("%1: idle connection closed to make room for another").arg(m_logName));
         idlest->close();
     }
 }

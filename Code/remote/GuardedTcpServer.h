@@ -1,13 +1,16 @@
 #pragma once
-// The listening socket of the remote-control server, with the bounds that
-// keep one client from shutting others out: every socket reads into a buffer
-// of at most 64 KiB and has 10 seconds for each request (an idle socket is
-// closed after 10 seconds); at most 32 sockets are open from any one address
-// (a connection beyond that is closed at once) and 256 in all. When all 256
-// are open, a new connection takes the place of the one that has gone
-// longest without an answer or a request, keep-alive or not. After an accept
-// error (no file handles left) accepting pauses for a second. At most 32
-// connections are taken at a time before the open sockets are served again.
+// The listening socket of the remote-control server and of the legacy
+// data-sharing server, with the bounds that keep one client from shutting
+// others out: every socket reads into a buffer of at most 64 KiB and has 10
+// seconds for each request (an idle socket is closed after 10 seconds); at
+// most 32 sockets are open from any one address (a connection beyond that is
+// closed at once) and 256 in all. When all 256 are open, a new connection
+// takes the place of the one that has gone longest without an answer or a
+// request, keep-alive or not. After an accept error (no file handles left)
+// accepting pauses for a second. At most 32 connections are taken at a time
+// before the open sockets are served again. When a socket's time runs out
+// with a request in hand, whoever watches its time (watchTime) answers it
+// before the socket is closed.
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -35,13 +38,28 @@ public:
         qint64 maxUnsentBytes = 1 << 20;
     };
 
+    // Told when the time of a socket runs out, before the socket is closed.
+    class TimeLimit
+    {
+    public:
+        virtual ~TimeLimit() = default;
+        // Answers what is in hand now; true when an answer is on its way
+        // (the socket then has its time again to send it).
+        virtual bool timeUp() = 0;
+    };
+
     explicit GuardedTcpServer(QObject* parent = nullptr);
     GuardedTcpServer(const Limits& limits, QObject* parent = nullptr);
 
     const Limits& limits() const { return m_limits; }
+    // The start of the server's log lines ("RCP" unless set).
+    void setLogName(const QString& name) { m_logName = name; }
 
     // A request on `socket` has been answered: its time starts again.
     void requestAnswered(QTcpSocket* socket);
+    // `limit` is told when the time of `socket` runs out; it lives as long
+    // as the socket.
+    void watchTime(QTcpSocket* socket, TimeLimit* limit);
     // Closes every open socket now.
     void closeAll();
     int openSockets() const { return m_open; }
@@ -61,6 +79,7 @@ private:
     void endTurnAfterThisConnection();
 
     Limits m_limits;
+    QString m_logName = QStringLiteral("RCP");
     int m_open = 0;
     QHash<QHostAddress, int> m_perAddress;
     QHash<QTcpSocket*, SocketGuard*> m_guards;  // the open sockets

@@ -31,7 +31,22 @@ HttpSession::HttpSession(QTcpSocket* socket, Handler& handler, GuardedTcpServer&
     connect(socket, &QTcpSocket::readyRead, this, [this] { pump(); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this] { onBytesWritten(); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    listener.watchTime(socket, this);
     pump();
+}
+
+HttpSession::~HttpSession()
+{
+    m_handler.ended(*this);
+}
+
+bool HttpSession::timeUp()
+{
+    if (!m_answering || m_closing)
+        return false;
+    m_keepAlive = false;
+    m_handler.timeUp(*this, m_reader.request());
+    return !m_answering && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void HttpSession::pump()

@@ -6,18 +6,21 @@
 // reading meets the network's own back-pressure instead of growing the
 // program. A request that asks to close (Connection: close, HTTP/1.0 without
 // keep-alive), a refused request and a connection past its life end after
-// the answer: the output is sent, then the end of stream.
+// the answer: the output is sent, then the end of stream. When the
+// connection's time runs out while a request is still with the handler, the
+// handler answers it then, and the connection ends after that answer: a
+// request read is never left without one.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include "remote/GuardedTcpServer.h"
 #include "remote/HttpRequestReader.h"
 
-class GuardedTcpServer;
 class QTcpSocket;
 
-class HttpSession : public QObject
+class HttpSession : public QObject, private GuardedTcpServer::TimeLimit
 {
     Q_OBJECT
 public:
@@ -28,10 +31,17 @@ public:
         // Answers `request` now or later with session.reply(); the session
         // reads nothing more until then.
         virtual void handle(HttpSession& session, const HttpRequestReader::Request& request) = 0;
+        // The connection's time has run out with `request` not yet
+        // answered: answers it now with session.reply(), and drops whatever
+        // is still being done for it.
+        virtual void timeUp(HttpSession& session, const HttpRequestReader::Request& request) = 0;
+        // The session is going: whatever is being done for it is dropped.
+        virtual void ended(HttpSession& session) = 0;
     };
 
     // Lives as a child of `socket`, on its thread.
     HttpSession(QTcpSocket* socket, Handler& handler, GuardedTcpServer& listener);
+    ~HttpSession() override;
 
     // The answer to the request in hand. `extraHeaders` are whole header
     // lines, each ending in "\r\n". A HEAD request gets the headers alone.
@@ -40,6 +50,7 @@ public:
     QTcpSocket* socket() const { return m_socket; }
 
 private:
+    bool timeUp() override;
     void pump();
     void send(const QByteArray& out);
     void refuse(int status);

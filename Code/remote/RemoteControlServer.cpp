@@ -23,10 +23,9 @@ const QByteArray kText = QByteArrayLiteral("text/plain; charset=utf-8");
 
 RemoteControlServer::RemoteControlServer(const RemoteControllerSource& controller, const QString& documentFolder,
                                          const RemoteProcessors& processors, const GuardedTcpServer::Limits& limits)
-    : m_controller(controller), m_processors(processors), m_limits(limits)
+    : m_pictures(kPictureThreads), m_controller(controller), m_processors(processors), m_limits(limits)
 {
     m_pages.load(documentFolder);
-    m_pictures.setMaxThreadCount(kPictureThreads);
 }
 
 RemoteControlServer::~RemoteControlServer()
@@ -93,8 +92,9 @@ void RemoteControlServer::stop()
         return;
     m_zeroconf.reset();
     QThread* home = m_home ? m_home : QCoreApplication::instance()->thread();
-    // Pictures in progress answer into the server's thread: they end first.
-    m_pictures.waitForDone();
+    // Pictures in progress answer into the server's thread: they end first;
+    // those not begun are dropped.
+    m_pictures.finish();
     onServerThread([&] {
         // The listener, its sockets and their timers end on their own thread.
         if (m_listener) {
@@ -106,6 +106,7 @@ void RemoteControlServer::stop()
         delete m_retry;
         m_retry = nullptr;
         m_waiting.clear();
+        m_pictureOf.clear();
         moveToThread(home);
     });
     m_thread->quit();
@@ -166,6 +167,36 @@ void RemoteControlServer::retryWaiting()
             answer(*w.session, w.request, controller);
 }
 
+void RemoteControlServer::timeUp(HttpSession& session, const HttpRequestReader::Request& request)
+{
+    for (qsizetype i = 0; i < m_waiting.size(); ++i) {
+        if (m_waiting.at(i).session == &session) {
+            // The controller has not come in the request's time: the answer
+            // of a request without one.
+            m_waiting.removeAt(i);
+            answer(session, request, nullptr);
+            return;
+        }
+    }
+    if (const auto picture = m_pictureOf.constFind(&session); picture != m_pictureOf.cend()) {
+        // Not drawn in time (other clients had their turns): dropped, and
+        // the client is told to ask again.
+        m_pictures.withdraw(*picture);
+        m_pictureOf.erase(picture);
+        session.reply(503, kText, HttpRequestReader::reason(503) + '\n', QByteArrayLiteral("Retry-After: 1\r\n"));
+    }
+}
+
+void RemoteControlServer::ended(HttpSession& session)
+{
+    // A picture whose client has gone is not drawn.
+    if (const auto picture = m_pictureOf.constFind(&session); picture != m_pictureOf.cend()) {
+        m_pictures.withdraw(*picture);
+        m_pictureOf.erase(picture);
+    }
+    m_waiting.removeIf([&session](const Waiting& w) { return w.session == &session; });
+}
+
 void RemoteControlServer::answer(HttpSession& session, const HttpRequestReader::Request& request,
                                  RemoteController* controller)
 {
@@ -182,21 +213,26 @@ void RemoteControlServer::answer(HttpSession& session, const HttpRequestReader::
         else
             s.reply(404, kText, QByteArrayLiteral("not found\n"));
     };
-    if (RequestPath::split(target).domain() != u"image") {
+    if (!controller || RequestPath::split(target).domain() != u"image") {
         send(session, respond());
         return;
     }
     // A picture is made off the server's thread; the connection waits for
     // it, the others go on.
     QPointer<HttpSession> waiting(&session);
-    m_pictures.start([this, respond, send, waiting] {
+    const HttpSession* key = &session;
+    const quint64 id = m_pictures.add(session.socket()->peerAddress(), [this, respond, send, waiting, key] {
         const std::optional<RemoteReply> reply = respond();
         QMetaObject::invokeMethod(
             this,
-            [send, waiting, reply] {
-                if (waiting)
-                    send(*waiting, reply);
+            [this, send, waiting, key, reply] {
+                // Unless the session has gone or its time ran out meanwhile.
+                if (!waiting || !m_pictureOf.contains(key))
+                    return;
+                m_pictureOf.remove(key);
+                send(*waiting, reply);
             },
             Qt::QueuedConnection);
     });
+    m_pictureOf.insert(key, id);
 }

@@ -2,18 +2,20 @@
 // The remote-control protocol's HTTP server. It runs on a thread of its own
 // and answers requests there: GET and HEAD go to the routing
 // (MyHTTPConnection), every other method is refused. Pictures are made on a
-// small pool of threads of their own, so that one client's large picture
-// does not hold up another client's tag. Its listening socket is a
-// GuardedTcpServer, which bounds what each connection may hold; each
-// connection is an HttpSession. Until the controller is there, requests wait
-// for it (within the request time limit) rather than being answered with an
-// error.
+// small pool of threads of their own (PictureQueue), so that one client's
+// large picture does not hold up another client's tag, with the client
+// addresses taking turns; a picture whose client has gone is not drawn. Its
+// listening socket is a GuardedTcpServer, which bounds what each connection
+// may hold; each connection is an HttpSession. Until the controller is there,
+// requests wait for it rather than being answered with an error; one still
+// waiting when its connection's time runs out is answered as a request
+// without a controller (code -2), and a picture not drawn by then with 503.
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -22,6 +24,7 @@
 #include "remote/GuardedTcpServer.h"
 #include "remote/HttpSession.h"
 #include "remote/MyHTTPConnection.h"
+#include "remote/PictureQueue.h"
 
 class RemoteController;
 class RemoteControllerSource;
@@ -56,6 +59,8 @@ public:
     // Bytes held for the connections (GuardedTcpServer::bufferedBytes); asks
     // the server's thread and waits for it.
     qint64 bufferedBytes();
+    // Pictures asked for and not yet begun.
+    int picturesWaiting() const { return m_pictures.queued(); }
 
 private:
     struct Waiting
@@ -68,10 +73,13 @@ private:
     void onServerThread(const std::function<void()>& work);
     void acceptSessions();
     void handle(HttpSession& session, const HttpRequestReader::Request& request) override;
+    void timeUp(HttpSession& session, const HttpRequestReader::Request& request) override;
+    void ended(HttpSession& session) override;
     void answer(HttpSession& session, const HttpRequestReader::Request& request, RemoteController* controller);
     void retryWaiting();
 
-    QThreadPool m_pictures;
+    PictureQueue m_pictures;
+    QHash<const HttpSession*, quint64> m_pictureOf;  // the picture each session waits for
     QList<Waiting> m_waiting;  // requests that came before the controller
     QTimer* m_retry = nullptr;
     const RemoteControllerSource& m_controller;

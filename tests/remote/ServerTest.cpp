@@ -350,51 +350,17 @@ TEST_F(RcpServer, ANewClientIsServedWhileEveryPlaceIsHeldByKeptAliveConnections)
 TEST_F(RcpServer, AnotherAddressIsAnsweredWhileOneFloodsItWithConnections)
 {
     start();
-    // Eight threads keep 120 connections each coming from 127.0.0.1: each
-    // one the server closes (all but 32) is opened again at once, so new
-    // connections wait to be accepted for as long as the flood goes on.
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::atomic<bool> flooding{true};
-    std::atomic<int> opened{0};
-    std::vector<std::thread> flood;
-    for (int t = 0; t < 8; ++t)
-        flood.emplace_back([&] {
-            auto open = [&] {
-                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-                ++opened;
-                return pollfd{fd, POLLIN, 0};
-            };
-            std::vector<pollfd> sockets;
-            for (int i = 0; i < 120; ++i)
-                sockets.push_back(open());
-            while (flooding) {
-                if (::poll(sockets.data(), sockets.size(), 100) <= 0)
-                    continue;
-                for (pollfd& socket : sockets)
-                    if (socket.revents != 0) {
-                        ::close(socket.fd);
-                        socket = open();
-                    }
-            }
-            for (const pollfd& socket : sockets)
-                ::close(socket.fd);
-        });
+    // The server closes all but 32 of the flood's connections; each is opened again at once.
+    ConnectionFlood flood(port);
     QDeadlineTimer underWay(10000);
-    while (opened < 2000 && !underWay.hasExpired())
+    while (flood.opened < 2000 && !underWay.hasExpired())
         QThread::msleep(10);
-    EXPECT_GE(opened, 2000);
+    EXPECT_GE(flood.opened, 2000);
 
     for (int i = 0; i < 3; ++i) {
         const QByteArray page = exchange(port, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", 1, QHostAddress("127.0.0.2"));
         EXPECT_EQ(spanText(page, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK")) << i;
     }
-    flooding = false;
-    for (std::thread& thread : flood)
-        thread.join();
 }
 
 TEST_F(RcpServer, ATagIsAnsweredWhileFourClientsAskForTheLargestPicture)

@@ -1,0 +1,89 @@
+#pragma once
+// Work of the remote servers' clients, kept in one line per client address,
+// with the addresses taking turns: take() hands out the first item of the
+// next address in turn, and that address then waits behind every other
+// address that has work. However much one address asks for, another's work
+// is among the next taken. Not locked: its owner keeps it on one thread or
+// under its own lock.
+#include <QHash>
+#include <QHostAddress>
+
+#include <deque>
+#include <optional>
+#include <utility>
+
+template <typename T>
+class AddressTurns
+{
+public:
+    void push(const QHostAddress& address, T item)
+    {
+        std::deque<T>& line = m_lines[address];
+        if (line.empty())
+            m_turns.push_back(address);
+        line.push_back(std::move(item));
+        ++m_size;
+    }
+
+    // The first item of the first address in turn that `may(address)`
+    // allows, taken out of its line; none when no address may go.
+    template <typename May>
+    std::optional<std::pair<QHostAddress, T>> take(May may)
+    {
+        for (auto turn = m_turns.begin(); turn != m_turns.end(); ++turn) {
+            if (!may(*turn))
+                continue;
+            const QHostAddress address = *turn;
+            m_turns.erase(turn);
+            std::deque<T>& line = m_lines[address];
+            std::pair<QHostAddress, T> taken(address, std::move(line.front()));
+            line.pop_front();
+            --m_size;
+            if (line.empty())
+                m_lines.remove(address);
+            else
+                m_turns.push_back(address);
+            return taken;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::pair<QHostAddress, T>> take()
+    {
+        return take([](const QHostAddress&) { return true; });
+    }
+
+    // Takes out the first item `match` finds; false when none does.
+    template <typename Match>
+    bool removeOne(Match match)
+    {
+        for (auto turn = m_turns.begin(); turn != m_turns.end(); ++turn) {
+            std::deque<T>& line = m_lines[*turn];
+            for (auto item = line.begin(); item != line.end(); ++item) {
+                if (!match(*item))
+                    continue;
+                line.erase(item);
+                --m_size;
+                if (line.empty()) {
+                    m_lines.remove(*turn);
+                    m_turns.erase(turn);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void clear()
+    {
+        m_lines.clear();
+        m_turns.clear();
+        m_size = 0;
+    }
+    qsizetype size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+private:
+    QHash<QHostAddress, std::deque<T>> m_lines;
+    std::deque<QHostAddress> m_turns;  // the addresses with work, next first
+    qsizetype m_size = 0;
+};

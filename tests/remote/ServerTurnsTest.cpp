@@ -1,0 +1,237 @@
+// The remote-control server with clients on several loopback addresses: the
+// picture queue takes turns between addresses and drops the pictures of
+// clients that have gone, and a request still in hand when its connection's
+// time runs out is answered rather than cut off.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QMutex>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+
+#include "platform/Paths.h"
+#include "remote/ImageProcessor.h"
+#include "remote/RemoteControlServer.h"
+#include "RemoteClient.h"
+#include "RemoteTestSupport.h"
+
+namespace {
+
+QHostAddress loopback(int n)
+{
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(n));
+}
+
+QByteArray pictureRequest(int selector)
+{
+    return QStringLiteral("GET /image/getBasicGraph/%1/%2/%2 HTTP/1.1\r\nHost: x\r\n\r\n")
+        .arg(selector)
+        .arg(ImageProcessor::kMaxSide)
+        .toLatin1();
+}
+
+bool hasPage(const QByteArray& d)
+{
+    return d.contains("</html>");
+}
+
+// A controller whose graphs wait until the test lets them go, and that
+// notes the order in which they were begun (by the graph's number).
+class HeldGraphs : public FakeRemoteController
+{
+public:
+    std::optional<QByteArray> basicGraph(int selector) override
+    {
+        {
+            QMutexLocker locker(&m_lock);
+            m_begun.push_back(selector);
+        }
+        held.wait_for(std::chrono::seconds(20));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    }
+    std::vector<int> begun()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_begun;
+    }
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+
+private:
+    QMutex m_lock;
+    std::vector<int> m_begun;
+};
+
+struct Source : RemoteControllerSource
+{
+    std::atomic<RemoteController*> controller{nullptr};
+    RemoteController* remoteController() const override { return controller.load(); }
+};
+
+class ServerTurns : public ::testing::Test
+{
+protected:
+    void start(RemoteController* answering, const GuardedTcpServer::Limits& limits = {})
+    {
+        processors.webtag = &webtag;
+        processors.image = &ImageProcessor::sharedInstance();
+        source.controller = answering;
+        server =
+            std::make_unique<RemoteControlServer>(source, Paths::resource(QStringLiteral("Web")), processors, limits);
+        ASSERT_TRUE(server->start(QHostAddress::LocalHost, 0, nullptr, false));
+        port = server->port();
+    }
+    // A new connection from `from` that has sent `request`.
+    std::unique_ptr<QTcpSocket> ask(int from, const QByteArray& request)
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(connectFrom(*socket, port, loopback(from)));
+        socket->write(request);
+        socket->flush();
+        return socket;
+    }
+    template <typename Done>
+    void waitFor(Done done)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!done() && !deadline.hasExpired())
+            QThread::msleep(5);
+        ASSERT_TRUE(done());
+    }
+
+    Source source;
+    RecordingProcessor webtag;
+    RemoteProcessors processors;
+    std::unique_ptr<RemoteControlServer> server;
+    quint16 port = 0;
+};
+
+} // namespace
+
+TEST_F(ServerTurns, AnotherAddressIsDrawnBeforeTheFloodersLinesDrain)
+{
+    HeldGraphs graphs;
+    start(&graphs);
+    // 127.0.0.2 and 127.0.0.3 ask for eight of the largest pictures each, at
+    // once (graphs 2 and 3); then 127.0.0.4 asks for one (graph 4).
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    const auto asked = [&] { return server->picturesWaiting() + int(graphs.begun().size()); };
+    for (int from : {2, 3}) {
+        for (int i = 0; i < 8; ++i)
+            clients.push_back(ask(from, pictureRequest(from)));
+        waitFor([&] { return asked() == int(clients.size()); });
+    }
+    waitFor([&] { return graphs.begun().size() == 2; });
+    clients.push_back(ask(4, pictureRequest(4)));
+    waitFor([&] { return asked() == 17; });
+    graphs.release.set_value();
+
+    int answered = 0;
+    for (auto& client : clients)
+        answered += spanText(readUntil(*client, hasPage), QStringLiteral("ERRORDESCRIPTION")) == u"OK";
+    EXPECT_EQ(answered, 17);
+    const std::vector<int> order = graphs.begun();
+    QStringList trace;
+    for (int g : order)
+        trace << QString::number(g);
+    SCOPED_TRACE("pictures begun, by graph: " + trace.join(u' ').toStdString());
+    ASSERT_EQ(order.size(), 17u);
+    // One address never draws on both threads, and 127.0.0.4's picture is
+    // begun while at least 12 of the other two's 16 still wait.
+    EXPECT_NE(order.at(0), order.at(1));
+    EXPECT_LE(std::find(order.begin(), order.end(), 4) - order.begin(), 4);
+}
+
+TEST_F(ServerTurns, APictureWhoseClientHasGoneIsNotDrawn)
+{
+    HeldGraphs graphs;
+    start(&graphs);
+    // Both picture threads are held by 127.0.0.2 and 127.0.0.3.
+    auto first = ask(2, pictureRequest(2));
+    auto second = ask(3, pictureRequest(3));
+    waitFor([&] { return graphs.begun().size() == 2; });
+    // Twenty clients on four more addresses ask and hang up.
+    std::vector<std::unique_ptr<QTcpSocket>> gone;
+    for (int i = 0; i < 20; ++i)
+        gone.push_back(ask(4 + i % 4, pictureRequest(9)));
+    waitFor([&] { return server->picturesWaiting() == 20; });
+    for (auto& client : gone)
+        client->abort();
+    waitFor([&] { return server->openSockets() == 2; });
+    EXPECT_EQ(server->picturesWaiting(), 0);
+
+    auto last = ask(8, pictureRequest(8));
+    waitFor([&] { return server->picturesWaiting() == 1; });
+    graphs.release.set_value();
+    for (auto* client : {first.get(), second.get(), last.get()})
+        EXPECT_EQ(spanText(readUntil(*client, hasPage), QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK"));
+    std::vector<int> drawn = graphs.begun();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<int>{2, 3, 8})) << "of 20 that hung up, drawn: " << int(drawn.size()) - 3;
+}
+
+// A connection's time runs out (1 s here) with its request still in hand:
+// waiting for the controller, or for a picture behind others. Each is
+// answered, on every address, and the connection then ends.
+TEST_F(ServerTurns, ARequestStillInHandWhenItsTimeRunsOutIsAnswered)
+{
+    GuardedTcpServer::Limits limits;
+    limits.requestMs = 1000;
+    HeldGraphs graphs;
+    const struct
+    {
+        const char* name;
+        RemoteController* controller;
+        QByteArray request;
+        const char* status;
+        const char* detail;
+    } cases[] = {
+        {"before the controller", nullptr, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 ",
+         "<span id=\"ERROR\">-2</span>"},
+        {"a picture behind others", &graphs, pictureRequest(5), "HTTP/1.1 503 ", "Retry-After: 1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.controller, limits);
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        if (c.controller) {
+            // Both picture threads are taken, so the pictures asked next wait.
+            held.push_back(ask(9, pictureRequest(2)));
+            held.push_back(ask(10, pictureRequest(3)));
+            waitFor([&] { return graphs.begun().size() == 2; });
+        }
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int a = 2; a <= 5; ++a)
+            clients.push_back(ask(a, c.request));
+        int answered = 0;
+        for (auto& client : clients) {
+            const QByteArray answer = readUntil(
+                *client, [](const QByteArray&) { return false; }, 5000);
+            EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(200).constData();
+            EXPECT_TRUE(answer.contains(c.detail)) << answer.left(400).constData();
+            EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n"));
+            EXPECT_EQ(client->state(), QAbstractSocket::UnconnectedState);
+            answered += answer.startsWith(c.status);
+        }
+        EXPECT_EQ(answered, 4) << "of 4 addresses";
+        if (c.controller) {
+            graphs.release.set_value();
+            EXPECT_EQ(graphs.begun().size(), 2u);  // the ones answered busy are not drawn
+        } else {
+            source.controller = &graphs;  // the controller comes: answered as usual
+            const QByteArray page = exchange(port, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", 1, loopback(6));
+            EXPECT_EQ(spanText(page, QStringLiteral("ERROR")), QStringLiteral("0"));
+        }
+        server.reset();
+    }
+}
