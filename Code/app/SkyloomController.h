@@ -920,6 +920,7 @@ private:
     QPointer<CommsSetupWindow> m_commsSetup;
     QPointer<QMessageBox> m_notFoundAlert;
     QPointer<QMessageBox> m_couldNotOpenAlert;
+    bool m_couldNotOpenTurn = false;  // a queued "Could not open" is being shown
     // The first-run prompts waiting for their turn, and the one shown.
     std::vector<std::function<QMessageBox*()>> m_waitingPrompts;
     QPointer<QMessageBox> m_firstRunPrompt;

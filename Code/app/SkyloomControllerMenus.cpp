@@ -26,6 +26,7 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QUrl>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <map>
@@ -611,25 +612,26 @@ void SkyloomController::sayCouldNotOpen(const QString& item, const QString& why)
     }
     if (shutting_down)
         return;
-    auto show = [this, item, why] {
-        // One message at a time: a second failure replaces the first.
-        if (m_couldNotOpenAlert)
-            m_couldNotOpenAlert->close();
-        m_couldNotOpenAlert = AlertBox::show(
-            AlertBox::Style::Critical, keyText("Could not open"),
-            Strings::format(QStringLiteral("This desktop could not open %@ (%@). A web browser or a program for "
-                                           "this kind of file may be missing."),
-                            item, why),
-            {QStringLiteral("OK")}, {});
-        return m_couldNotOpenAlert.data();
-    };
     // While the first start's questions are asked (the manual answered by
     // this failure among them), the message takes its turn after them
     // instead of covering the one on screen.
-    if (m_firstRunPrompt || !m_waitingPrompts.empty())
-        showPrompt(show);
-    else
-        show();
+    if ((m_firstRunPrompt || !m_waitingPrompts.empty()) && !m_couldNotOpenTurn) {
+        showPrompt([this, item, why] {
+            const QScopedValueRollback<bool> turn(m_couldNotOpenTurn, true);
+            sayCouldNotOpen(item, why);
+            return m_couldNotOpenAlert.data();
+        });
+        return;
+    }
+    // One message at a time: a second failure replaces the first.
+    if (m_couldNotOpenAlert)
+        m_couldNotOpenAlert->close();
+    m_couldNotOpenAlert = AlertBox::show(
+        AlertBox::Style::Critical, keyText("Could not open"),
+        Strings::format(QStringLiteral("This desktop could not open %@ (%@). A web browser or a program for this "
+                                       "kind of file may be missing."),
+                        item, why),
+        {QStringLiteral("OK")}, {});
 }
 
 QMessageBox* SkyloomController::couldNotOpenAlert() const
