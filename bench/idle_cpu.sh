@@ -4,6 +4,10 @@
 #   cc-open       the control panel, the log and the current-conditions panel
 #   cc-minimised  the same with the current-conditions panel minimised
 #   panel-log     only the control panel and the log
+#   cc-open-webcam, panel-log-webcam
+#                 the same with the webcam on, reading a file picture that is
+#                 replaced every 30 s (WEBCAM_PERIOD) and making its movies
+#                 (not among the default states: STATES names them)
 # and how long a quit takes, with the station answering and silent.
 #
 #   bash bench/idle_cpu.sh [BUILD_DIR] [SECONDS]
@@ -20,6 +24,11 @@
 # quit) and its figure the time until the process has exited; "silent" has
 # the station hang on every request from 2 s before the quit.
 #
+# DAY_FRAMES=1 gives the webcam states the frames a camera would have saved
+# since midnight, one every 30 s, so that the movies made when the hour
+# turns (the hour's and the day's so far) are of their real size.
+# WINDOW=N also prints the share of each N-second stretch of the measured
+# seconds (a burst that the whole figure averages away shows there).
 # THREADS=1 adds each thread's share; PROFILE=perf or PROFILE=strace records
 # the measured seconds with perf record -g or strace -f -c into PROFILE_DIR
 # (PROFILE=strace-main: the main thread's polls with their time-outs, or the
@@ -53,7 +62,8 @@ mkdir -p "$home0"
 SKYLOOM_SCREENSHOT_HOME="$home0" SKYLOOM_SCREENSHOT_STATION="$station" SKYLOOM_SCREENSHOT_DAYS="$days" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_app" --gtest_filter='ScreenshotHome.*' --gtest_brief=1 > /dev/null
 
-# Writes boolean settings KEY=YES|NO into a home's settings file.
+# Writes settings KEY=VALUE into a home's settings file: YES and NO as
+# booleans, whole numbers as integers, anything else as text.
 set_keys() {
   python3 - "$1/.config/com.ostrel.skyloom.plist" "${@:2}" <<'PY'
 import plistlib, sys
@@ -62,7 +72,12 @@ with open(path, "rb") as f:
     d = plistlib.load(f)
 for kv in sys.argv[2:]:
     k, v = kv.split("=", 1)
-    d[k] = v == "YES"
+    if v in ("YES", "NO"):
+        d[k] = v == "YES"
+    elif v.lstrip("-").isdigit():
+        d[k] = int(v)
+    else:
+        d[k] = v
 with open(path, "wb") as f:
     plistlib.dump(d, f, fmt=plistlib.FMT_XML)
 PY
@@ -77,14 +92,43 @@ run_one() {
   local state="$1" home="$work/home-$1"
   rm -rf "$home"; cp -a "$home0" "$home"
   case "$state" in
-    cc-open|cc-minimised) set_keys "$home" CCWinOpen=YES controllerWinOpen=YES logWinOpen=YES ;;
+    cc-open*|cc-minimised) set_keys "$home" CCWinOpen=YES controllerWinOpen=YES logWinOpen=YES ;;
     *) set_keys "$home" CCWinOpen=NO controllerWinOpen=YES logWinOpen=YES ;;
   esac
+  case "$state" in
+    *-webcam)
+      # A camera that saves a picture file: the webcam's local file source.
+      convert -size 640x480 gradient:SkyBlue-white "$home/camera-a.jpg"
+      convert -size 640x480 gradient:SteelBlue-white "$home/camera-b.jpg"
+      cp "$home/camera-a.jpg" "$home/camera.jpg"
+      set_keys "$home" WebCamGlobalEnabled=YES webCamSource=1 "webcamLocalFilePath=$home/camera.jpg"
+      if [ -n "${DAY_FRAMES:-}" ]; then
+        convert -size 320x240 gradient:SkyBlue-white "$home/frame.jpg"
+        python3 - "$home/frame.jpg" "$home/.local/share/SkyloomMedia/Pictures" <<'PY'
+import os, shutil, sys, time
+frame, folder = sys.argv[1], sys.argv[2]
+os.makedirs(folder, exist_ok=True)
+now = time.time()
+t = time.mktime(time.localtime(now)[:3] + (0, 0, 0, 0, 0, -1))
+while t < now - 60:
+    lt = time.localtime(t)
+    path = os.path.join(folder, "webcam_%02d_%02d_%02d.jpg" % (lt.tm_hour, lt.tm_min, lt.tm_sec))
+    shutil.copyfile(frame, path)
+    os.utime(path, (t, t))
+    t += 30
+PY
+      fi ;;
+  esac
   xvfb-run -a -s "-screen 0 1600x1000x24" bash -s "$state" "$home" "$program" "$settle" "$seconds" "$ticks" \
-    "$work/peer" > "$work/$state.out" 2> "$work/$state.err" <<'INNER' || true
+    "$work/peer" "${WINDOW:-0}" "${WEBCAM_PERIOD:-30}" > "$work/$state.out" 2> "$work/$state.err" <<'INNER' || true
 set -u
-state="$1" home="$2" program="$3" settle="$4" seconds="$5" ticks="$6" peer="$7"
+state="$1" home="$2" program="$3" settle="$4" seconds="$5" ticks="$6" peer="$7" window="$8" period="$9"
 helpers=()
+if [ -f "$home/camera.jpg" ]; then
+  # The camera's next picture every period seconds.
+  ( n=0; while sleep "$period"; do n=$((n + 1)); cp "$home/camera-$([ $((n % 2)) = 0 ] && echo a || echo b).jpg" "$home/camera.jpg.new" && mv "$home/camera.jpg.new" "$home/camera.jpg"; done ) &
+  helpers+=($!)
+fi
 if command -v openbox > /dev/null; then openbox > /dev/null 2>&1 & helpers+=($!); sleep 1; fi
 if command -v trayer > /dev/null; then trayer --edge bottom --align right --widthtype pixel --width 120 --SetDockType true --SetPartialStrut true \
     --height 24 > /dev/null 2>&1 & helpers+=($!); sleep 1; fi
@@ -128,7 +172,19 @@ case "$state" in
       perf) perf record -q -g -e cpu-clock -p "$pid" -o "$PROFILE_DIR/$state.perf" -- sleep "$seconds" > /dev/null 2>&1 ;;
       strace) timeout -s INT "$seconds" strace -f -c -p "$pid" -o "$PROFILE_DIR/$state.strace" 2> /dev/null || true ;;
       strace-main) timeout -s INT "$seconds" strace -tt -e trace=${STRACE_CALLS:-poll,ppoll} -p "$pid" -o "$PROFILE_DIR/$state.strace" 2> /dev/null || true ;;
-      *) sleep "$seconds" ;;
+      *)
+        if [ "$window" -gt 0 ]; then
+          left="$seconds" prev="$a"
+          while [ "$left" -gt 0 ]; do
+            step=$(( left < window ? left : window ))
+            sleep "$step"
+            now=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+            echo "$(date +%T) $(echo "($now - $prev) * 100 / $ticks / $step" | bc -l)" >> "$home/windows.txt"
+            prev="$now" left=$((left - step))
+          done
+        else
+          sleep "$seconds"
+        fi ;;
     esac
     b=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
     thread_ticks > "$home/threads.after"
@@ -167,6 +223,13 @@ for state in "${idle[@]}"; do
 done
 for j in "${jobs_[@]}"; do wait "$j" || true; done
 for state in "${idle[@]}"; do print_line "$state" $(cat "$work/$state.line"); done
+# WINDOW=N: each stretch's share, at the time it ended.
+if [ "${WINDOW:-0}" -gt 0 ]; then
+  for state in "${idle[@]}"; do
+    echo "stretches of ${WINDOW} s in $state:"
+    awk '{ printf "  %s %6.2f %%\n", $1, $2 }' "$work/home-$state/windows.txt" 2> /dev/null || true
+  done
+fi
 # THREADS=1: each thread's share of a core in each idle state, busiest first.
 if [ -n "${THREADS:-}" ]; then
   for state in "${idle[@]}"; do

@@ -10,6 +10,12 @@
 #    picture offscreen from generated data and save it (among them the tray
 #    icon at the sizes trays give it, TrayIconOn*Panel, and eight times larger,
 #    TrayIconOn*PanelMagnified).
+# 3. With openbox, trayer and ImageMagick's import installed, the program on a
+#    real X display (scripts/windows-x11.sh): the tray, and X11-*.png of the
+#    whole screen: Statistics, the journal and the preferences before a quit
+#    and after the next start, the floater on a desktop without compositing,
+#    the windows' title-bar icon at each of its sizes, and a first start's
+#    two questions answered in turn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/screenshots}")"

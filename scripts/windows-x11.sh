@@ -14,8 +14,19 @@
 #                quit and started again: the window comes back where it was
 #   off-screen   the control panel's frame saved below the bottom edge: it
 #                comes back within the available area, clear of the tray
+#   frames       Statistics, the journal and the preferences moved, the
+#                program quit and started again: each comes back where it
+#                was (the journal reopened, having been open at quit)
+#   floater      the floater switched on, on this desktop without a
+#                compositing manager: only its picture and texts are seen
+#   icons        the title-bar icon the control panel hands the window
+#                manager, at each size it holds
+#   questions    a first start's two questions, with a desktop whose opener
+#                fails on the manual after a few seconds: one at a time, and
+#                "Setup" opens the preferences on the Location tab
 # With SHOTS=DIR it also saves the tray as trayer shows it (24 px high, the
-# program's icon at its real size) as DIR/TrayIconInTrayer@1x.png.
+# program's icon at its real size) as DIR/TrayIconInTrayer@1x.png, and the
+# pictures of the later starts: DIR/X11-*.png.
 # Needs openbox, trayer, xdotool, xwininfo/xprop (x11-utils) and import
 # (imagemagick) for the picture.
 set -euo pipefail
@@ -161,6 +172,145 @@ read -r _ _ pw ph <<< "$(echo "$panel" | cut -d'|' -f2)"
 settings "SkyloomTodayWindow21=1500 990 $pw $ph 0 0 1600 1000"
 start
 report "$(windows | grep '^Skyloom|')"
+stop
+
+# The whole screen, when pictures are asked for.
+shot() {
+  [ -n "$shots" ] || return 0
+  mkdir -p "$shots"
+  import -window root "$shots/X11-$1.png"
+  echo "  picture: $shots/X11-$1.png"
+}
+# Opens the Skyloom menu of the control panel's bar and its second item,
+# Preferences.
+# The largest shown window of the program whose title matches (the tray's
+# icon is a window titled like the control panel).
+largest() {
+  for w in $(xdotool search --all --pid "$pid" --onlyvisible --name "$1" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    echo "$((WIDTH * HEIGHT)) $w"
+  done | sort -n | tail -n1 | cut -d' ' -f2
+}
+open_prefs() {
+  local p
+  p="$(largest '^Skyloom$')"
+  [ -n "$p" ] || return 0
+  xdotool windowactivate --sync "$p" 2> /dev/null || true
+  sleep 0.5
+  xdotool mousemove --window "$p" 24 10 click 1
+  sleep 1
+  xdotool key Down Down Return
+  sleep 2
+}
+where() { windows | grep "^$1|" | head -n1 | cut -d'|' -f3; }
+
+echo "== frames"
+settings StatsWinOpen=YES JournalWinOpen=YES
+start
+open_prefs
+for spot in "Statistics 40 300" "Weather Journal 200 120" "Preferences 560 200"; do
+  name="${spot% * *}" xy="${spot#"${spot% * *}" }"
+  w="$(largest "^$name")"
+  if [ -z "$w" ]; then echo "  $name: not open"; continue; fi
+  xdotool windowmove "$w" ${xy% *} ${xy#* }
+done
+sleep 2
+declare -A left
+for name in "Statistics" "Weather Journal" "Preferences"; do
+  left[$name]="$(where "$name")"
+  echo "  $name before quit: ${left[$name]:-not open}"
+done
+shot frames-before-quit
+stop
+start
+open_prefs
+for name in "Statistics" "Weather Journal" "Preferences"; do
+  now="$(where "$name")"
+  if [ -z "$now" ]; then verdict="NOT OPEN"; elif [ "$now" = "${left[$name]}" ]; then verdict="same place"; else verdict="MOVED"; fi
+  echo "  $name after start: ${now:-not open}  $verdict"
+done
+shot frames-after-start
+stop
+
+echo "== floater"
+settings floaterLocation=1
+# A light desktop behind it, on which a see-through window's black shows.
+if command -v convert > /dev/null && command -v display > /dev/null; then
+  convert -size 1600x1000 gradient:LightSkyBlue-white "$home/desktop.png" && display -window root "$home/desktop.png"
+fi
+start
+shot floater
+[ -n "$shots" ] && import -window root -crop 260x200+1330+0 "$shots/X11-floater-corner.png"
+stop
+settings floaterLocation=0
+
+echo "== icons"
+start
+panel_id="$(largest '^Skyloom$')"
+xprop -id "$panel_id" -notype 32c _NET_WM_ICON > "$home/icon.txt" 2>/dev/null || true
+python3 - "$home/icon.txt" "${shots:-}" <<'PY'
+import re, struct, sys, zlib
+text = open(sys.argv[1]).read()
+nums = [int(n) for n in re.findall(r"-?\d+", text.split("=", 1)[1])] if "=" in text else []
+icons, i = [], 0
+while i + 2 <= len(nums):
+    w, h = nums[i], nums[i + 1]
+    if w <= 0 or h <= 0 or i + 2 + w * h > len(nums):
+        break
+    icons.append((w, h, nums[i + 2:i + 2 + w * h]))
+    i += 2 + w * h
+print("  icon sizes:", ", ".join(f"{w}x{h}" for w, h, _ in icons) or "none")
+if sys.argv[2] and icons:
+    # Each size at four times, side by side on white.
+    z = 4
+    width = sum(w * z + 8 for w, _, _ in icons) + 8
+    height = max(h for _, h, _ in icons) * z + 16
+    rows = [[(255, 255, 255)] * width for _ in range(height)]
+    x0 = 8
+    for w, h, px in icons:
+        for y in range(h * z):
+            for x in range(w * z):
+                p = px[(y // z) * w + x // z] & 0xFFFFFFFF
+                a, r, g, b = p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255
+                rows[8 + y][x0 + x] = tuple((c * a + 255 * (255 - a)) // 255 for c in (r, g, b))
+        x0 += w * z + 8
+    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
+    def chunk(t, d):
+        return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) \
+        + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+    open(sys.argv[2] + "/X11-window-icon.png", "wb").write(png)
+    print("  picture:", sys.argv[2] + "/X11-window-icon.png")
+PY
+stop
+
+echo "== questions"
+# A desktop opener that gives up on the manual after a few seconds.
+mkdir -p "$home/bin"
+printf '#!/bin/sh\nsleep 6\nexit 3\n' > "$home/bin/xdg-open"
+chmod +x "$home/bin/xdg-open"
+settings docsVersion=0 locationSet=NO StatsWinOpen=NO JournalWinOpen=NO
+PATH="$home/bin:$PATH" start
+# Brings the question's box to the front and answers it with its default
+# button, Yes.
+answer() {
+  local w
+  w="$(largest "$1")"
+  [ -n "$w" ] || { echo "  no \"$1\" question on screen"; return 0; }
+  xdotool windowactivate --sync "$w" 2> /dev/null || true
+  xdotool mousemove --window "$w" 10 10 click 1
+  sleep 0.5
+  xdotool key Return
+}
+shot questions-1-welcome
+answer "^Welcome To Skyloom"
+sleep 10
+echo "  on screen after answering the first: $(windows | cut -d'|' -f1 | tr '\n' ';')"
+shot questions-2-setup
+answer "^Setup$"
+sleep 3
+echo "  on screen after answering Setup: $(windows | cut -d'|' -f1 | tr '\n' ';')"
+shot questions-3-after-setup
 stop
 
 kill "$tray" "$wm" 2> /dev/null

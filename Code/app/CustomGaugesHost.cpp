@@ -106,6 +106,18 @@ void CustomGaugesHost::showFloater()
     floater()->showFloater();
 }
 
+void CustomGaugesHost::chooseFloater()
+{
+    showFloater();
+    if (FloaterWindow::floaterOn())
+        return;
+    alert(Strings::get(QStringLiteral("Floater")),
+          Strings::get(QStringLiteral("The floater is switched off, so there is nothing to show. To show it, choose "
+                                      "\"Current conditions picture\" for \"Floater shows:\" in Preferences, on "
+                                      "the Display tab.")),
+          {QStringLiteral("OK")});
+}
+
 void CustomGaugesHost::forceRedraw(bool gauges)
 {
     if (m_floater)

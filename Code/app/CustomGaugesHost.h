@@ -32,6 +32,9 @@ public:
 
     void initMyCustomGaugesManager();
     void showFloater();
+    // The menu's Floater: shows it, or, while it is switched off and so
+    // draws nothing, says so and where it is switched on.
+    void chooseFloater();
     void forceRedraw(bool gauges);
     // The web picture of the gauge with this web tag; empty when none.
     QByteArray getAsPNG(const QString& tag) const;

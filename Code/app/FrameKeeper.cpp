@@ -4,7 +4,20 @@
 #include <QWidget>
 
 #include "history/WindowFrame.h"
+#include "platform/Defaults.h"
 #include "platform/Settings.h"
+
+namespace {
+
+// Every setting that keeps one of these windows' frames, so that a layout
+// holds a window this run has not made yet too.
+const SettingKey* const kFrames[] = {
+    &Settings::SkyloomTodayWindow21, &Settings::LogWindowFrame,   &Settings::CurrentConditionsFrame,
+    &Settings::NOAAWindowFrame,      &Settings::DataBrowserFrame, &Settings::StatsWindowFrame,
+    &Settings::JournalWindowFrame,   &Settings::PrefsWindowFrame,
+};
+
+} // namespace
 
 void FrameKeeper::keep(QWidget* window, const SettingKey& frame)
 {
@@ -38,6 +51,34 @@ void FrameKeeper::save(const Kept& kept)
     // A window never shown has no frame of its own yet.
     if (kept.window && kept.window->testAttribute(Qt::WA_WState_Created))
         kept.frame->setStored(WindowFrame::savedFrameString(*kept.window));
+}
+
+QVariantMap FrameKeeper::layoutFrames() const
+{
+    saveAll();
+    QVariantMap layout;
+    for (const SettingKey* frame : kFrames) {
+        const QString saved = frame->as<QString>();
+        if (!saved.isEmpty())
+            layout.insert(frame->key(), saved);
+    }
+    return layout;
+}
+
+void FrameKeeper::applyLayout(const QVariantMap& layout)
+{
+    for (const SettingKey* frame : kFrames) {
+        const QString text = Defaults::toText(layout.value(frame->key()));
+        if (WindowFrame::parse(text).isNull())
+            continue;
+        frame->setStored(text);
+        for (const Kept& k : m_kept) {
+            if (k.frame == frame && k.window) {
+                WindowFrame::setFrameFromString(*k.window, text);
+                save(k);
+            }
+        }
+    }
 }
 
 bool FrameKeeper::eventFilter(QObject* watched, QEvent* event)

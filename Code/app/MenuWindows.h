@@ -36,6 +36,8 @@ public:
     virtual void showPrintDialog() {}
     virtual void showNOAAWindow() {}
     virtual void showPrefs() {}
+    // The preferences on the pane where the station's location is set.
+    virtual void showLocationPrefs() { showPrefs(); }
     virtual void showGraphWindow(int /*graph: 1-15, in layout order*/) {}
     virtual void applyWindowLayout(int /*layout: 0 the factory layout, 1-5 the user's*/) {}
     virtual void saveWindowLayout(int /*layout: 1-5*/) {}
@@ -43,6 +45,8 @@ public:
     virtual void showDataViewer() {}  // the data browser
     virtual void backUp() {}          // the backup and restore window
     virtual void showFloater() {}
+    // The menu's Floater: shown, or a word on why it cannot be seen.
+    virtual void chooseFloater() { showFloater(); }
     // The custom graph manager's menu; null leaves its item disabled.
     virtual QMenu* customGraphsMenu() { return nullptr; }
 };

@@ -3,6 +3,7 @@
 #include "app/CustomGaugesHost.h"
 #include "app/SkyloomController.h"
 #include "app/SkyloomControllerPrivate.h"
+#include "prefs/MyPrefsController.h"
 
 void MenuWindowsAdapter::showStatsWindow() { m_c.showStatsWindow(); }
 
@@ -11,6 +12,12 @@ void MenuWindowsAdapter::showPrintDialog() { m_c.showPrintDialog(); }
 void MenuWindowsAdapter::showNOAAWindow() { m_c.showNOAAWindow(); }
 
 void MenuWindowsAdapter::showPrefs() { m_c.showPrefs(); }
+
+void MenuWindowsAdapter::showLocationPrefs()
+{
+    m_c.launchPrefs();
+    m_c.m_prefs->showLocationPane();
+}
 
 void MenuWindowsAdapter::showGraphWindow(int graph) { m_c.showGraphWindow(graph); }
 
@@ -30,6 +37,12 @@ void MenuWindowsAdapter::showFloater()
 {
     if (m_c.m_customGauges)
         m_c.m_customGauges->showFloater();
+}
+
+void MenuWindowsAdapter::chooseFloater()
+{
+    if (m_c.m_customGauges)
+        m_c.m_customGauges->chooseFloater();
 }
 
 QMenu* MenuWindowsAdapter::customGraphsMenu() { return m_c.customGraphsMenu(); }

@@ -19,6 +19,7 @@ public:
     void showPrintDialog() override;
     void showNOAAWindow() override;
     void showPrefs() override;
+    void showLocationPrefs() override;
     void showGraphWindow(int graph) override;
     void applyWindowLayout(int layout) override;
     void saveWindowLayout(int layout) override;
@@ -26,6 +27,7 @@ public:
     void showDataViewer() override;  // also there
     void backUp() override;
     void showFloater() override;
+    void chooseFloater() override;
     QMenu* customGraphsMenu() override;
 
 protected:

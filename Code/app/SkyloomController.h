@@ -926,6 +926,7 @@ private:
     QPointer<QMessageBox> m_notFoundAlert;
     QPointer<QMessageBox> m_couldNotOpenAlert;
     QPointer<QMessageBox> m_alertUpgradeNotice;
+    bool m_couldNotOpenTurn = false;  // a queued "Could not open" is being shown
     // The first-run prompts waiting for their turn, and the one shown.
     std::vector<std::function<QMessageBox*()>> m_waitingPrompts;
     QPointer<QMessageBox> m_firstRunPrompt;

@@ -2,6 +2,7 @@
 // closing the fifteen windows, the window layouts, the web pictures of the
 // graphs, the hub that brings every display up to date, and the span and
 // smoothing sliders of the preferences.
+#include "app/FrameKeeper.h"
 #include "app/HistoryAdapters.h"
 #include "app/SkyloomController.h"
 #include "app/StartUpStepsAdapter.h"
@@ -64,14 +65,23 @@ bool SkyloomController::windowShouldClose(QWidget* window)
     return true;
 }
 
+// A user layout holds, beside the graph windows, the frame of every other
+// window that keeps one (statistics, the control panel, the log ...).
 void SkyloomController::saveWindowPositions(int tag)
 {
     graphWindows().saveWindowPositions(tag);
+    if (tag < 1 || tag > 5)
+        return;
+    QVariantMap layout = Settings::windowPositionsN.get(tag);
+    layout.insert(frameKeeper().layoutFrames());
+    Settings::windowPositionsN.set(tag, layout);
 }
 
 void SkyloomController::restoreWindowPositions(int tag)
 {
     graphWindows().restoreWindowPositions(tag);
+    if (tag >= 1 && tag <= 5)
+        frameKeeper().applyLayout(Settings::windowPositionsN.get(tag));
 }
 
 void SkyloomController::checkIfNeedSaveDefaultWindowSet()

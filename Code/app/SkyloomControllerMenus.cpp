@@ -26,6 +26,7 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QUrl>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <map>
@@ -191,6 +192,7 @@ struct SkyloomController::MenuState : public QObject, public DockIconSource
     QSystemTrayIcon* tray = nullptr;
     QPointer<QMenu> trayMenu;
     bool trayChecked = false;
+    bool windowIconSet = false;
     bool keysWatched = false;
     bool logWatched = false;
     QPointer<CalibrationWindow> calibrationWindow;
@@ -340,7 +342,7 @@ void SkyloomController::buildMainMenuBar()
         bar->addShared(gauges, m_currentConditions->showAction(), QStringLiteral("showCC"));
         bar->addShared(gauges, m_currentConditions->solarAction(), QStringLiteral("changeShowSolar"));
     }
-    bar->addItem(gauges, QStringLiteral("showFloater"), QStringLiteral("Floater"), open(&MenuWindows::showFloater),
+    bar->addItem(gauges, QStringLiteral("showFloater"), QStringLiteral("Floater"), open(&MenuWindows::chooseFloater),
                  offered(Item::Floater));
     bar->addSubmenuItem(gauges, QStringLiteral("customGaugesMenu"), QStringLiteral("Custom Gauges"),
                         [this]() -> QMenu* { return m_customGauges ? m_customGauges->menu() : nullptr; });
@@ -615,6 +617,17 @@ void SkyloomController::sayCouldNotOpen(const QString& item, const QString& why)
     }
     if (shutting_down)
         return;
+    // While the first start's questions are asked (the manual answered by
+    // this failure among them), the message takes its turn after them
+    // instead of covering the one on screen.
+    if ((m_firstRunPrompt || !m_waitingPrompts.empty()) && !m_couldNotOpenTurn) {
+        showPrompt([this, item, why] {
+            const QScopedValueRollback<bool> turn(m_couldNotOpenTurn, true);
+            sayCouldNotOpen(item, why);
+            return m_couldNotOpenAlert.data();
+        });
+        return;
+    }
     // One message at a time: a second failure replaces the first.
     if (m_couldNotOpenAlert)
         m_couldNotOpenAlert->close();
@@ -762,11 +775,14 @@ QSystemTrayIcon* SkyloomController::trayIcon() const
     return m_menus ? m_menus->tray : nullptr;
 }
 
-void SkyloomController::showIconPicture(const QImage& picture)
+void SkyloomController::showIconPicture(const QImage&)
 {
-    const QIcon icon(QPixmap::fromImage(picture.isNull() ? Aux_UI::applicationPicture() : picture));
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::setWindowIcon(icon);
+    // The live figure is the tray's (showTrayIcon); the windows' title bars
+    // carry the program's own icon, drawn at the sizes they use.
+    if (!m_menus->windowIconSet && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QApplication::setWindowIcon(Aux_UI::applicationIcon());
+        m_menus->windowIconSet = true;
+    }
     ensureTray();
 }
 

@@ -2,10 +2,12 @@
 // stage, shown from the menu, and the reach of the FTP passwords.
 #include "app/SkyloomController.h"
 
+#include "app/FrameKeeper.h"
 #include "app/MinuteWorkAdapter.h"
 #include "app/PortTargetsAdapter.h"
 #include "app/PrefsHostAdapter.h"
 #include "app/StartUpStepsAdapter.h"
+#include "platform/Settings.h"
 #include "prefs/MyPrefsController.h"
 
 #include <QSignalBlocker>
@@ -71,6 +73,7 @@ void SkyloomController::launchPrefs()
         return;
     m_prefsHost = std::make_unique<PrefsHostAdapter>(*this);
     m_prefs = std::make_unique<MyPrefsController>(*m_prefsHost);
+    frameKeeper().keep(m_prefs.get(), Settings::PrefsWindowFrame);
     // The graph span slider: its moves store `Scale` and redraw the graphs;
     // the controller sets it from `Scale` (set_graph_scale).
     if (QSlider* slider = m_prefs->scaleSliderOut())

@@ -7,11 +7,13 @@
 #include "app/ControllerAnswersAdapter.h"
 #include "app/StartUpStepsAdapter.h"
 #include "app/TimeBaseTargetsAdapter.h"
+#include "app/FrameKeeper.h"
 #include "app/StatsService.h"
 #include "app/TimeBaseManager.h"
 #include "app/WebPagesHostAdapter.h"
 #include "publishing/Journal.h"
 #include "publishing/JournalWindow.h"
+#include "platform/Settings.h"
 #include "publishing/StatQuery.h"
 #include "store/SkyloomDataManager.h"
 
@@ -93,7 +95,10 @@ void SkyloomController::journal()
     if (!m_journalWindow) {
         m_journalWindow =
             std::make_shared<JournalWindow>(m_journal, getLocationString(0), std::make_unique<JournalDates>(*this));
+        frameKeeper().keep(m_journalWindow.get(), Settings::JournalWindowFrame);
     }
+    // Open at quit, it opens again at the next start.
+    Settings::JournalWinOpen.setStored(QStringLiteral("YES"));
     m_journalWindow->show();
     m_journalWindow->raise();
     m_journalWindow->activateWindow();

@@ -106,7 +106,7 @@ void SkyloomController::checkLocationSet()
                               {QStringLiteral("Yes"), QStringLiteral("No")},
                               [self = QPointer<SkyloomController>(this)](int answer) {
                                   if (self && answer == 0)
-                                      self->m_menuWindows->showPrefs();
+                                      self->m_menuWindows->showLocationPrefs();
                               });
     });
 }

@@ -82,8 +82,9 @@ const SettingKey* const kGraphWindows[] = {
     &Settings::ImageViewerWinOpen,
 };
 // The windows reopened once the statistics and report threads run.
-const SettingKey* const kLaterWindows[] = {&Settings::StatsWinOpen, &Settings::NOAAWinOpen, &Settings::StatusWinOpen,
-                                           &Settings::controllerWinOpen, &Settings::webcamWinOpen};
+const SettingKey* const kLaterWindows[] = {&Settings::StatsWinOpen,  &Settings::NOAAWinOpen,
+                                           &Settings::StatusWinOpen, &Settings::controllerWinOpen,
+                                           &Settings::webcamWinOpen, &Settings::JournalWinOpen};
 
 const char* greetingKey(int hour)
 {
@@ -424,6 +425,8 @@ void StartUpStepsAdapter::reopenWindow(const QString& key)
         m_c.showVControlPanel();
     else if (key == QLatin1String("StatsWinOpen"))
         m_c.showStatsWindow();
+    else if (key == QLatin1String("JournalWinOpen"))
+        m_c.journal();
 }
 
 int SkyloomController::alert(const QString& title, const QString& message, const QStringList& buttons,

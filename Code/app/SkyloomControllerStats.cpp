@@ -1,6 +1,7 @@
 // The controller's statistics window: the window and its worker thread, the
 // query sheet, the print dialog and the report PDFs at night.
 #include "app/ControllerAnswersAdapter.h"
+#include "app/FrameKeeper.h"
 #include "app/ControllerSources.h"
 #include "app/MinuteWorkAdapter.h"
 #include "app/PortTargetsAdapter.h"
@@ -141,8 +142,10 @@ void SkyloomController::installStatsWindows()
 
 void StartUpStepsAdapter::launchStats()
 {
-    if (!m_c.m_statsWindows->window)
+    if (!m_c.m_statsWindows->window) {
         m_c.m_statsWindows->window = new StatsWindow(m_c.m_statsWindows->windowHost);
+        m_c.frameKeeper().keep(m_c.m_statsWindows->window, Settings::StatsWindowFrame);
+    }
 }
 
 void PortTargetsAdapter::displayStatsString(const QByteArray& rtf)

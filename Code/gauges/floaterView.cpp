@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 
+#include <QBitmap>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -245,13 +246,40 @@ bool FloaterWindow::floaterOn()
     return Settings::floaterLocation.get();
 }
 
+QRegion FloaterWindow::drawnRegion(const floaterView& view)
+{
+    QImage drawn(floaterView::kWidth, floaterView::kHeight, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        view.paintFloater(painter);
+    }
+    // A pixel at least half covered belongs to the shape.
+    return QRegion(QBitmap::fromImage(drawn.createAlphaMask(Qt::ThresholdAlphaDither)));
+}
+
+void FloaterWindow::shapeAndShow()
+{
+    const QRegion shape = drawnRegion(*m_view);
+    if (shape.isEmpty()) {
+        // An empty mask would be no mask: the whole window, black where
+        // nothing composites it.
+        hide();
+        return;
+    }
+    setMask(shape);
+    if (!isVisible())
+        show();
+}
+
 void FloaterWindow::showFloater()
 {
     if (!floaterOn()) {
         hide();
         return;
     }
-    show();
+    shapeAndShow();
     raise();
     m_view->forceRedraw();
 }
@@ -262,8 +290,7 @@ void FloaterWindow::forceRedraw()
         hide();
         return;
     }
-    if (!isVisible())
-        show();
+    shapeAndShow();
     m_view->forceRedraw();
 }
 

@@ -5,6 +5,7 @@
 // rose or fell over the last hour. Paints on any QPainter.
 #include <QHash>
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -70,6 +71,9 @@ private:
 
 // The floater window: borderless, see-through, above ordinary windows, and
 // dragged by any point. Hidden, not just blank, while the floater is off.
+// The window is cut to the shape of what it draws, so that a desktop without
+// a compositing window manager, which shows a see-through window's clear
+// pixels as black, shows the picture and its texts and nothing around them.
 class FloaterWindow : public QWidget
 {
     Q_OBJECT
@@ -82,6 +86,9 @@ public:
     // Redraws; follows the setting (hides when it was switched off).
     void forceRedraw();
     static bool floaterOn();
+    // The part of the window that the floater's last drawing covers (empty:
+    // nothing drawn).
+    static QRegion drawnRegion(const floaterView& view);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -89,6 +96,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Cuts the window to what is drawn, and shows it; hides it when nothing is.
+    void shapeAndShow();
+
     floaterView* m_view;
     QPoint initialLocation;
     bool m_dragging = false;

@@ -465,6 +465,14 @@ QImage Aux_UI::addRedHueToImage(const QImage& picture) const
     return tint(picture, QColor(Qt::red), 0.95);
 }
 
+QIcon Aux_UI::applicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addPixmap(QPixmap::fromImage(applicationPicture(size)));
+    return icon;
+}
+
 QImage Aux_UI::applicationPicture(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);

@@ -128,6 +128,9 @@ public:
 
     // The application's own picture (drawn, not read from a file).
     static QImage applicationPicture(int size = kSize);
+    // The program's icon for its windows: the picture drawn at 16, 32 and
+    // 48 pixels.
+    static QIcon applicationIcon();
     // The largest point size from `start` down, in steps of 2 and not below
     // kSmallestFontSize, at which `text` fits the picture's width.
     static int fitFontSize(const QString& text, const QFont& base, int start);

@@ -33,7 +33,8 @@ MyPrefsController::MyPrefsController(PrefsHost& host, QWidget* parent)
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("theTabView"));
     m_tabs->addTab(makeGeneralPane(), Strings::get(QStringLiteral("General")));
-    m_tabs->addTab(makeLocationPane(), Strings::get(QStringLiteral("Location")));
+    m_locationPane = makeLocationPane();
+    m_tabs->addTab(m_locationPane, Strings::get(QStringLiteral("Location")));
     m_tabs->addTab(makeDisplayPane(), Strings::get(QStringLiteral("Display")));
     m_tabs->addTab(makeWebPane(), Strings::get(QStringLiteral("Web")));
     m_tabs->addTab(makeUploadsPane(), Strings::get(QStringLiteral("Uploads")));
@@ -55,7 +56,6 @@ MyPrefsController::MyPrefsController(PrefsHost& host, QWidget* parent)
     installWebcamGroups();
     m_binder->listen();
 
-    restoreGeometry(Settings::PrefsWindowFrame.get());
     set_location_in_prefs_dialog();
     m_tabs->setCurrentIndex(0);
 }
@@ -122,15 +122,15 @@ void MyPrefsController::showWindow()
     activateWindow();
 }
 
-void MyPrefsController::saveFrame()
+void MyPrefsController::showLocationPane()
 {
-    Settings::PrefsWindowFrame.set(saveGeometry());
+    m_tabs->setCurrentWidget(m_locationPane);
+    showWindow();
 }
 
 void MyPrefsController::closeEvent(QCloseEvent* event)
 {
     // Closing writes the general group once more, as its cancel does.
     m_binder->writeGroup(QStringLiteral("general"));
-    saveFrame();
     event->accept();
 }

@@ -34,6 +34,9 @@ public:
     void set_location_in_prefs_dialog();
     // Shows the window in front.
     void showWindow();
+    // Shows the window in front on the pane where the station's location is
+    // set (the first start's set-up question opens it there).
+    void showLocationPane();
 
     // ---- Station location.
     // Stores the position only; the name and the position.
@@ -220,7 +223,6 @@ private:
     void enableDisplayControls();
     void enableWebControls();
     void locationStored();
-    void saveFrame();
     void setFieldText(const char* name, const QString& text);
     void setUploadButtons(const char* start, const char* stop, qint64 state);
     void handleCommsToolClick(int tag);
@@ -231,6 +233,7 @@ private:
     PrefsHost& m_host;
     PrefsBinder* m_binder = nullptr;
     QTabWidget* m_tabs = nullptr;
+    QWidget* m_locationPane = nullptr;
     QProgressBar* lookUp1Indicator = nullptr;
     bool doing_custom_web = false;
     bool doingStartupPath = false;

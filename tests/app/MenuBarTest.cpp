@@ -402,17 +402,39 @@ TEST_F(MenuBarFixture, ADesktopThatCannotOpenSaysSoInAMessage)
     EXPECT_TRUE(alerts.isEmpty());
 }
 
-TEST_F(MenuBarFixture, TheLiveIconReachesTheWindowsWithoutATray)
+// The windows' title bars carry the program's icon, drawn at the sizes they
+// use, whatever the live figure (the tray's) shows.
+TEST_F(MenuBarFixture, TheWindowsCarryTheProgramsIconNotTheLiveFigure)
 {
     Defaults::sharedInstance().setBool(true, QStringLiteral("Location1InUse"));
     boot();
-    // The offscreen desktop has no tray: the icon goes to the windows only.
-    EXPECT_EQ(controller->trayIcon(), nullptr);
-    const qint64 before = QApplication::windowIcon().cacheKey();
+    const QIcon program = QApplication::windowIcon();
+    EXPECT_EQ(program.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+    for (int size : {16, 32, 48})
+        EXPECT_EQ(program.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  Aux_UI::applicationPicture(size))
+            << size;
     controller->update_dock_icon();
-    EXPECT_EQ(Aux_UI::sharedInstance().measurement(), 2);
-    EXPECT_NE(QApplication::windowIcon().cacheKey(), before);
-    EXPECT_EQ(QApplication::windowIcon().availableSizes().value(0), QSize(128, 128));
+    EXPECT_EQ(Aux_UI::sharedInstance().measurement(), 2);  // the live figure was drawn
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), program.cacheKey());
+}
+
+// Gauges -> Floater while the floater is switched off (it then draws
+// nothing) says so, and where to switch it on, instead of showing nothing.
+TEST_F(MenuBarFixture, TheFloaterMenuSaysWhyNothingShowsWhileItIsOff)
+{
+    boot();
+    Defaults::sharedInstance().setObject(QStringLiteral("0"), QStringLiteral("floaterLocation"));
+    alerts.clear();
+    item("showFloater")->trigger();
+    EXPECT_EQ(alerts, QStringList{"Floater"});
+    EXPECT_FALSE(visible(controller->customGauges()->floater()));
+
+    Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("floaterLocation"));
+    alerts.clear();
+    item("showFloater")->trigger();
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(visible(controller->customGauges()->floater()));
 }
 
 TEST_F(MenuBarFixture, TheTrayMenuLeadsBackToAClosedControlPanel)

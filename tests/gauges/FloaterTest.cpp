@@ -127,6 +127,38 @@ TEST_F(FloaterTest, ALocationOfZeroHidesTheFloater)
     EXPECT_FALSE(window.isVisible()) << "hidden, not an invisible window on top";
 }
 
+// A desktop without a compositing window manager shows the clear pixels of a
+// see-through window as black: the window is cut to what the floater draws,
+// its picture and texts, so that only they are seen there.
+TEST_F(FloaterTest, TheWindowIsCutToWhatItDraws)
+{
+    setFloaterOn(true);
+    for (const char* text : {"Clear", "Heavy Clouds", "Light Snow"}) {
+        SCOPED_TRACE(text);
+        conditions = QString::fromLatin1(text);
+        window.forceRedraw();
+        ASSERT_TRUE(window.isVisible());
+        const QRegion shape = window.mask();
+        ASSERT_FALSE(shape.isEmpty()) << "no shape: the whole box is shown";
+        const QImage drawn = paint();
+        int clear = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const int alpha = qAlpha(drawn.pixel(x, y));
+                if (alpha == 0) {
+                    ++clear;
+                    EXPECT_FALSE(shape.contains(QPoint(x, y))) << x << "," << y;
+                } else if (alpha == 255) {
+                    EXPECT_TRUE(shape.contains(QPoint(x, y))) << x << "," << y;
+                }
+                if (HasFailure())
+                    return;
+            }
+        }
+        EXPECT_GT(clear, 0) << "the fixture's picture leaves part of the box clear";
+    }
+}
+
 TEST_F(FloaterTest, EveryPictureNameHasItsPictureAtNightAndByDay)
 {
     setFloaterOn(true);

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QAbstractButton>
+#include <QTabWidget>
 
 #include "app/MenuWindowsAdapter.h"
 #include "app/StartUpStepsAdapter.h"
@@ -18,6 +20,7 @@
 #include "app/boot/BootTestSupport.h"
 #include "platform/PropertyList.h"
 #include "station/CommsSetupWindow.h"
+#include "prefs/MyPrefsController.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
 #include "upkeep/WeatherFacts.h"
@@ -200,6 +203,50 @@ TEST_F(BootFixture, TheAlertRulesUpgradeNoticeHoldsNothingUp)
     EXPECT_FALSE(notice->isModal());
     EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(alerts.isEmpty());
+// The first start's two questions come one at a time: the manual's failure
+// to open, reported while the second is asked, waits for it instead of
+// covering it, and "Setup" opens the preferences where the location is set.
+TEST_F(BootFixture, FirstStartQuestionsComeOneAtATimeAndSetupOpensTheLocation)
+{
+    installDrivers();
+    setStation(BootTest::kScripted, station(true));
+    Defaults::sharedInstance().setInteger(0, QStringLiteral("docsVersion"));
+    Defaults::sharedInstance().setBool(false, QStringLiteral("locationSet"));
+    // The desktop's opener fails on the manual, as one without a browser does.
+    struct NoBrowser final : BootServices
+    {
+        using BootServices::BootServices;
+        bool openDocument(const QString& path) override
+        {
+            BootServices::openDocument(path);
+            b.controller->sayCouldNotOpen(path, QStringLiteral("exit status 3"));
+            return true;
+        }
+    };
+    controller->setServices(std::make_unique<NoBrowser>(*controller, *this, handedToDesktop));
+    ASSERT_TRUE(controller->start({}));
+    timers.advance(10);  // the first tick of the sampling cycle asks
+    auto answerYes = [](QMessageBox* box) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->property("alertIndex").toInt() == 0)
+                b->click();
+    };
+
+    ASSERT_TRUE(StationTest::waitFor([&] { return controller->firstRunPrompt() != nullptr; }));
+    EXPECT_EQ(controller->firstRunPrompt()->text(), "Welcome To Skyloom  ");
+    answerYes(controller->firstRunPrompt());
+    ASSERT_EQ(handedToDesktop.size(), 1);
+    ASSERT_TRUE(StationTest::waitFor([&] { return controller->firstRunPrompt() != nullptr; }));
+    EXPECT_EQ(controller->firstRunPrompt()->text(), "Setup");
+    EXPECT_EQ(controller->couldNotOpenAlert(), nullptr) << "the manual's message waits for the question on screen";
+
+    answerYes(controller->firstRunPrompt());
+    MyPrefsController* prefs = controller->prefsController();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_TRUE(prefs->isVisible());
+    EXPECT_EQ(prefs->theTabView()->tabText(prefs->theTabView()->currentIndex()), "Location");
+    ASSERT_TRUE(StationTest::waitFor([&] { return controller->couldNotOpenAlert() != nullptr; }));
+    EXPECT_TRUE(controller->couldNotOpenAlert()->isVisible());
 }
 
 TEST_F(BootFixture, StationNotFoundOnlyWhenSetUpAndNothingAnswers)
@@ -280,8 +327,8 @@ TEST_F(BootFixture, WindowsReopenInTheirFixedOrder)
 {
     installDrivers();
     setStation(BootTest::kScripted, station(true));
-    const QStringList open = {"webcamWinOpen", "IntTempGraphWinOpen", "StatsWinOpen", "TempGraphWinOpen",
-                              "ImageViewerWinOpen", "PressureGraphWinOpen", "controllerWinOpen"};
+    const QStringList open = {"webcamWinOpen",      "IntTempGraphWinOpen",  "StatsWinOpen",      "TempGraphWinOpen",
+                              "ImageViewerWinOpen", "PressureGraphWinOpen", "controllerWinOpen", "JournalWinOpen"};
     Defaults::sharedInstance().setBool(true, QStringLiteral("SkyloomImportComplete"));  // not a first launch
     for (const QString& key : open)
         Defaults::sharedInstance().setBool(true, key);
@@ -295,8 +342,9 @@ TEST_F(BootFixture, WindowsReopenInTheirFixedOrder)
     controller->setStartUpSteps(std::make_unique<NotedReopens>(*controller, reopened));
     ASSERT_TRUE(controller->start({}));
     EXPECT_TRUE(controller->areWeBooted());
-    EXPECT_EQ(reopened, (QStringList{"TempGraphWinOpen", "PressureGraphWinOpen", "IntTempGraphWinOpen",
-                                     "ImageViewerWinOpen", "StatsWinOpen", "controllerWinOpen", "webcamWinOpen"}));
+    EXPECT_EQ(reopened,
+              (QStringList{"TempGraphWinOpen", "PressureGraphWinOpen", "IntTempGraphWinOpen", "ImageViewerWinOpen",
+                           "StatsWinOpen", "controllerWinOpen", "webcamWinOpen", "JournalWinOpen"}));
 }
 
 TEST_F(BootFixture, ConfigureCommsForgetsTheStationAndQuits)
