@@ -203,6 +203,8 @@ TEST_F(BootFixture, TheAlertRulesUpgradeNoticeHoldsNothingUp)
     EXPECT_FALSE(notice->isModal());
     EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(alerts.isEmpty());
+}
+
 // The first start's two questions come one at a time: the manual's failure
 // to open, reported while the second is asked, waits for it instead of
 // covering it, and "Setup" opens the preferences where the location is set.
