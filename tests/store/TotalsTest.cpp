@@ -169,14 +169,11 @@ TEST_F(Totals, TodaysRainOverACounterFallARestartAndNewYear)
     ASSERT_FALSE(hours.empty());
     EXPECT_EQ(hours[0].items[HourlyStatsFile::RainOfHour].max, 0.0f);
     // The first rain of the year counts today and in the year's first hour alike.
-    newYear->insertSample(
-        [] {
-            WeatherSample s;
-            s.rainTotal_mm = 0.8;
-            return s;
-        }(),
-        4, true);
+    Reading first;
+    first.totalRain = 0.8;
+    store(*newYear, local(2026, 1, 1, 0, 5, 10), first);
     EXPECT_NEAR(newYear->getDailyRainWithCurrent(0.8), 0.2, 1e-5);
+    EXPECT_NEAR(newYear->getDailyRainUnconverted(), 0.2, 1e-5);
     ASSERT_TRUE(HourlyStatsFile::read(monthPath(2026, 1) + ".hrs", hours));
     EXPECT_NEAR(hours[0].items[HourlyStatsFile::RainOfHour].max, 0.2, 1e-5);
 }
