@@ -396,6 +396,10 @@ public:
     // (TotalRain) changes by the rain the store counts from the start to now,
     // `now` being the station's rain counter: a counter that fell adds nothing.
     std::optional<double> changeOverPeriod(int key, std::optional<double> now, ChangePeriod period, int selector = 0);
+    // The stored reading a change over `period` starts from (metric, the
+    // file's digits); none when that minute holds none. A reader that takes
+    // the difference itself (the barometer dial) starts from it.
+    std::optional<double> readingAtPeriodStart(int key, ChangePeriod period);
     // A stored minute's reading of a key with the month file's digits; none
     // when the minute holds no reading (empty or void) or when the value is
     // the file's stand-in for a missing one (SampleKey::standsInForMissing).
@@ -581,6 +585,7 @@ private:
     double thenValue(int selector, int64_t minutes, const MinuteSample& past);
     std::optional<double> nowValue(int selector);
     std::optional<double> nowStored(int key) const;
+    double periodStart(ChangePeriod period);
     double hourAgo(int selector);
     int synthUnitsType(int synthChannel) const;
     double currentAverageWindDirection() const;

@@ -327,35 +327,46 @@ std::optional<double> SkyloomDataManager::storedReading(const MinuteSample& s, i
     return SampleKey::widen(key, v);
 }
 
-std::optional<double> SkyloomDataManager::changeOverPeriod(int key, std::optional<double> nowValue, ChangePeriod period,
-                                                           int selector)
+double SkyloomDataManager::periodStart(ChangePeriod period)
 {
-    if (!nowValue || !std::isfinite(*nowValue) || key < 0 || key >= SampleKey::Count)
-        return std::nullopt;
     const double t = now();
-    double start = t - 3600;
-    if (period == ChangePeriod::ThreeHours) {
-        start = t - 3 * 3600;
-    } else if (period == ChangePeriod::SinceMidnight) {
+    if (period == ChangePeriod::ThreeHours)
+        return t - 3 * 3600;
+    if (period == ChangePeriod::SinceMidnight) {
         const auto p = LocalTime::split(t);
-        start = LocalTime::join(p.year, p.month, p.day);
+        return LocalTime::join(p.year, p.month, p.day);
     }
-    const QDateTime startDate = fromSeconds(start);
+    return t - 3600;
+}
+
+std::optional<double> SkyloomDataManager::readingAtPeriodStart(int key, ChangePeriod period)
+{
+    if (key < 0 || key >= SampleKey::Count)
+        return std::nullopt;
+    const double start = periodStart(period);
     MinuteSample then;
     {
         QMutexLocker locker(&m_lock);
-        then = getSample(startDate);
+        then = getSample(fromSeconds(start));
     }
     // A filled minute is a copy of the reading before it; it stands for a
     // reading at the start only when that reading is recent (a logger's
     // interval), not when it spans a gap of hours.
     if (then.validation == SampleValidation::Filled && !(std::fabs(start - then.time_of_sample) <= kFilledReach))
         return std::nullopt;
-    const std::optional<double> before = storedReading(then, key);
+    return storedReading(then, key);
+}
+
+std::optional<double> SkyloomDataManager::changeOverPeriod(int key, std::optional<double> nowValue, ChangePeriod period,
+                                                           int selector)
+{
+    if (!nowValue || !std::isfinite(*nowValue))
+        return std::nullopt;
+    const std::optional<double> before = readingAtPeriodStart(key, period);
     if (!before)
         return std::nullopt;
     if (key == SampleKey::TotalRain) {
-        const double mm = rainSince(getIndexFromDate(startDate), *nowValue);
+        const double mm = rainSince(getIndexFromDate(fromSeconds(periodStart(period))), *nowValue);
         return selector ? convert(mm, selector) : mm;
     }
     if (!selector)

@@ -361,6 +361,9 @@ TEST_F(ValuesTest, AChangeOverAPeriodNeedsAReadingAtBothEnds)
             EXPECT_NEAR(*change, *c.change, 1e-9);
         }
     }
+    // The barometer dial takes the difference itself, from the same start.
+    EXPECT_EQ(dm.readingAtPeriodStart(Pressure, P::OneHour), 1020.5);
+    EXPECT_FALSE(dm.readingAtPeriodStart(Pressure, P::ThreeHours));
     // The tags' hourly change and the barometer's three-hour change take it.
     dm.current_raw_pressure = 1024.006;
     EXPECT_EQ(dm.getPressure3HourDeltaConverted(), kNoValue);
