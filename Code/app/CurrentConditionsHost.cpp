@@ -11,6 +11,7 @@
 #include "app/SkyloomController.h"
 #include "gauges/CurrentConditionsWindow.h"
 #include "gauges/currentConditionsView.h"
+#include "weather/DataSelector.h"
 #include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "store/SkyloomDataManager.h"
@@ -23,10 +24,13 @@ double CurrentConditionsSourceAdapter::dailyMaxWindSpeedConverted() const
 
 std::optional<double> CurrentConditionsSourceAdapter::pressure3HoursAgoConverted() const
 {
+    // Where the store's three-hour change starts: none without a reading then.
     auto* store = c.get_SLdatamanager();
-    if (!store || !store->isDataValidXHoursAgo(3.0))
-        return std::nullopt;  // the store would answer its stand-in sample's pressure
-    return store->getPressure3HoursAgoConverted();
+    const std::optional<double> then =
+        store ? store->readingAtPeriodStart(SampleKey::Pressure, ChangePeriod::ThreeHours) : std::nullopt;
+    if (!then)
+        return std::nullopt;
+    return store->convert(*then, kSelPressure);
 }
 
 void CurrentConditionsSourceAdapter::todaysWindRunData(WindRunData& data) const

@@ -1011,7 +1011,13 @@ WeatherSample StationPlugInManager::readSample()
 double StationPlugInManager::getRealTimeDataConverted(int sel) const
 {
     const WeatherSample sample = immediateSample();
-    // Without the station's rain of today the store's stands.
+    // Today's rain follows the store's rule: the stored minutes since
+    // midnight, and the station's rain counter now as one more minute (a
+    // counter that fell adds nothing), whatever the station counts as its
+    // own rain of today. Without a counter the station's rain of today
+    // stands, and without either the store's alone.
+    if (sel == kSelDailyRain && sample.rainTotal_mm)
+        return m_context->dailyRainWithCurrent(*sample.rainTotal_mm);
     if (sel == kSelDailyRain && !sample.dailyRain_mm)
         return m_context->dailyRainConverted().value_or(kNoLiveValue);
     const WeatherSample::Value value = sampleValue(sample, sel);
@@ -1289,11 +1295,13 @@ double StationPlugInManager::getChannelData(ChannelType type, qint64 k)
         return -10000.0;
     // Stored quantities come metric from the minute itself, with the month
     // file's digits; a minute without a reading is marked like one before the
-    // first stored sample. Daily rain and wind run are not stored as such.
-    if (type != kChannelDailyRain && type != kChannelWindRun) {
+    // first stored sample. Daily rain is counted from the day's minutes up to
+    // the one asked for; wind run is not stored as such.
+    if (type != kChannelWindRun) {
         SkyloomDataManager* store = get_SLdatamanager();
         if (store) {
-            const std::optional<double> v = store->getStoredChannelValue(type, k);
+            const std::optional<double> v =
+                type == kChannelDailyRain ? store->getDailyRainAtIndex(k) : store->getStoredChannelValue(type, k);
             return v ? *v : -10000.0;
         }
     }

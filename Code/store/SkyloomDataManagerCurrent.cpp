@@ -42,11 +42,20 @@ int64_t minutesFromHours(double hours)
     return int64_t(m);
 }
 
+float keyValue(const MinuteSample& s, int key)
+{
+    float values[SampleKey::Count];
+    std::memcpy(values, &s, sizeof values);
+    return values[key];
+}
+
 // A stored value with the digits its month file line holds.
 double W(int key, float value) { return SampleKey::widen(key, value); }
 
 constexpr int64_t kHour = 60;
 constexpr int64_t kDay = 1440;
+// How far from the start of a change's period a filled minute's reading may lie.
+constexpr double kFilledReach = 15 * 60;
 
 } // namespace
 
@@ -276,16 +285,125 @@ double SkyloomDataManager::getHumidex24HoursAgoConverted() { return getHumidexAt
 
 double SkyloomDataManager::getPressure3HourDeltaConverted()
 {
-    const double then = getPressure3HoursAgo();
-    if (then < 1)
-        return kNoValue;
-    return get_current_pressure_converted() - convert(then, kSelPressure);
+    return changeOverPeriod(SampleKey::Pressure, current_raw_pressure, ChangePeriod::ThreeHours, kSelPressure)
+        .value_or(kNoValue);
+}
+
+// ---------------------------------------------------------------- changes over a period
+
+namespace {
+
+// The stored key of a DataSelector whose change is that of one stored value;
+// -1 for the others (derived and synthetic codes, direction, totals).
+int storedKeyOfSelector(int sel)
+{
+    using namespace SampleKey;
+    switch (sel) {
+    case kSelTemperature: return Temperature;
+    case kSelDewpoint: return Dewpoint;
+    case kSelWindchill: return Windchill;
+    case kSelPressure: return Pressure;
+    case kSelWindspeed: return Windspeed;
+    case kSelRainRate: return Precipitation;
+    case kSelHumidity: return RH;
+    case kSelInsideHumidity: return IntRH;
+    case kSelInsideTemperature: return IntTemperature;
+    case kSelWindGust: return Windgust;
+    case kSelSolarRadiation: return Solar;
+    case kSelUVIndex: return UV;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+std::optional<double> SkyloomDataManager::storedReading(const MinuteSample& s, int key)
+{
+    if (key < 0 || key >= SampleKey::Count || !usable(s))
+        return std::nullopt;
+    const float v = keyValue(s, key);
+    if (!std::isfinite(v) || SampleKey::standsInForMissing(key, double(v)))
+        return std::nullopt;
+    return SampleKey::widen(key, v);
+}
+
+double SkyloomDataManager::periodStart(ChangePeriod period)
+{
+    const double t = now();
+    if (period == ChangePeriod::ThreeHours)
+        return t - 3 * 3600;
+    if (period == ChangePeriod::SinceMidnight) {
+        const auto p = LocalTime::split(t);
+        return LocalTime::join(p.year, p.month, p.day);
+    }
+    return t - 3600;
+}
+
+std::optional<double> SkyloomDataManager::readingAtPeriodStart(int key, ChangePeriod period)
+{
+    if (key < 0 || key >= SampleKey::Count)
+        return std::nullopt;
+    const double start = periodStart(period);
+    MinuteSample then;
+    {
+        QMutexLocker locker(&m_lock);
+        then = getSample(fromSeconds(start));
+    }
+    // A filled minute is a copy of the reading before it; it stands for a
+    // reading at the start only when that reading is recent (a logger's
+    // interval), not when it spans a gap of hours.
+    if (then.validation == SampleValidation::Filled && !(std::fabs(start - then.time_of_sample) <= kFilledReach))
+        return std::nullopt;
+    return storedReading(then, key);
+}
+
+std::optional<double> SkyloomDataManager::changeOverPeriod(int key, std::optional<double> nowValue, ChangePeriod period,
+                                                           int selector)
+{
+    if (!nowValue || !std::isfinite(*nowValue))
+        return std::nullopt;
+    const std::optional<double> before = readingAtPeriodStart(key, period);
+    if (!before)
+        return std::nullopt;
+    if (key == SampleKey::TotalRain) {
+        const double mm = rainSince(getIndexFromDate(fromSeconds(periodStart(period))), *nowValue);
+        return selector ? convert(mm, selector) : mm;
+    }
+    if (!selector)
+        return *nowValue - *before;
+    return convert(*nowValue, selector) - convert(*before, selector);
+}
+
+// The current value of a stored key, metric.
+std::optional<double> SkyloomDataManager::nowStored(int key) const
+{
+    using namespace SampleKey;
+    switch (key) {
+    case Temperature: return current_raw_temperature;
+    case Dewpoint: return current_raw_dewpoint;
+    case Windchill: return current_raw_windchill;
+    case Pressure: return current_raw_pressure;
+    case Windspeed: return current_raw_windspeed;
+    case Precipitation: return current_raw_precipitation;
+    case RH: return current_raw_rh;
+    case IntRH: return current_raw_int_hum;
+    case IntTemperature: return current_raw_int_temp;
+    case Windgust: return current_raw_windgust;
+    case Solar: return current_raw_solar_radiation;
+    case UV: return current_raw_uv_index;
+    case TotalRain: return current_raw_total_rain_in_mm;
+    default: return std::nullopt;
+    }
 }
 
 double SkyloomDataManager::getHourDelta(int sel)
 {
+    if (sel == kSelWindDirection)
+        return kNoValue;
+    if (const int key = storedKeyOfSelector(sel); key >= 0)
+        return changeOverPeriod(key, nowStored(key), ChangePeriod::OneHour, sel).value_or(kNoValue);
     const MinuteSample past = getSampleInPastMinutes(kHour);
-    if (!usable(past) || sel == kSelWindDirection)
+    if (!usable(past))
         return kNoValue;
     if (isSampleCode(sel) || isDerivedCode(sel)) {
         const std::optional<double> current = nowValue(sel);
@@ -432,49 +550,7 @@ void SkyloomDataManager::getDailyIndexes(DailyIndexList& list, const QDateTime& 
     }
 }
 
-namespace {
-
-// The sample key that stores a station ChannelType; -1 for none.
-int storedKeyOfChannel(int t)
-{
-    using namespace SampleKey;
-    switch (t) {
-    case 1: return Temperature;
-    case 2: return Dewpoint;
-    case 3: return Windchill;
-    case 4: return Pressure;
-    case 5: case 6: case 15: case 16: return Windspeed;
-    case 7: case 8: case 19: case 20: case 21: case 22: return Winddirection;
-    case 9: return Precipitation;
-    case 11: return TotalRain;
-    case 12: return RH;
-    case 13: return IntRH;
-    case 14: return IntTemperature;
-    case 17: case 18: return Windgust;
-    case 23: return Solar;
-    case 24: return UV;
-    default: break;
-    }
-    if (t >= 25 && t <= 32) return T1 + (t - 25);
-    if (t >= 33 && t <= 40) return H1 + (t - 33);
-    if (t >= 41 && t <= 44) return Lw1 + (t - 41);
-    if (t >= 45 && t <= 48) return Sm1 + (t - 45);
-    if (t >= 49 && t <= 52) return Lt1 + (t - 49);
-    if (t >= 53 && t <= 56) return St1 + (t - 53);
-    if (t >= 57 && t <= 61) return MonthlyRain + (t - 57);
-    if (t >= 62 && t <= 65) return CO21 + (t - 62);
-    if (t >= 503 && t <= 507) return Sy1 + (t - 503);
-    return -1;
-}
-
-float keyValue(const MinuteSample& s, int key)
-{
-    float values[SampleKey::Count];
-    std::memcpy(values, &s, sizeof values);
-    return values[key];
-}
-
-} // namespace
+int SkyloomDataManager::storedKeyOfChannel(int t) { return SampleKey::ofChannelType(t); }
 
 std::optional<double> SkyloomDataManager::getStoredChannelValue(int channelType, int64_t index)
 {

@@ -74,7 +74,8 @@ struct LegacyLines
 LegacyLines legacyFields(const WeatherSample& s)
 {
     LegacyExtras extras;
-    extras.pressure3HoursAgo = 1020;
+    if (s.pressure_mB)
+        extras.pressureChange3Hours = *s.pressure_mB - 1020;
     const QList<QByteArray> lines =
         QByteArray::fromStdString(LegacyRecord::build(s, StationComms{}, MinMaxRecord{}, extras)).split('\n');
     return {lines.value(0).split(','), lines.value(1).split(',')};
@@ -96,7 +97,13 @@ RuleTestValues ruleValues(const WeatherSample& s)
 // the newest, and a stored reading an hour and three hours ago.
 SampleScriptingHost scriptingHostOf(const WeatherSample& s)
 {
-    return SampleScriptingHost(s, [](const QString&) { return 5.0; });
+    return SampleScriptingHost(
+        s, [](const QString&) { return 5.0; },
+        [](int, std::optional<double> now, ChangePeriod, int) -> std::optional<double> {
+            if (!now)
+                return std::nullopt;
+            return *now - 5.0;
+        });
 }
 
 // The web tags that read the sample, as the pages' host hands it on.
@@ -216,9 +223,9 @@ const Quantity kQuantities[] = {
      {"InternalTemp", "InternalTempDelta1", "InternalTempDelta1Unconverted"}, {}, false},
     {"inside humidity", {&S::insideRh}, {"&indoorhumidity="}, {"&ihumidity="}, Aprs::NotSent, nullptr, {11}, {},
      &R::currentInternalHumidity, -1, {13}, {"InternalRH", "InternalRHDelta1"}, {}, false},
-    {"solar radiation", {&S::solar_WM2}, {"&solarradiation="}, {"&solarradiation="}, Aprs::LeftOut, "[Ll]", {}, {-7},
+    {"solar radiation", {&S::solar_WM2}, {"&solarradiation="}, {"&solarradiation="}, Aprs::LeftOut, "[Ll]", {}, {-7, -6},
      &R::currentSolar, 9, {23}, {"SolarRadiation", "SolarRadiationDelta1"}, {}, false},
-    {"UV index", {&S::uvIndex}, {"&UV="}, {"&UV="}, Aprs::NotSent, nullptr, {}, {-5}, &R::currentUV, -1, {24},
+    {"UV index", {&S::uvIndex}, {"&UV="}, {"&UV="}, Aprs::NotSent, nullptr, {}, {-5, -4}, &R::currentUV, -1, {24},
      {"UVIndex", "UVIndexDelta1"}, {}, false},
 };
 

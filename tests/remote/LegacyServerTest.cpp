@@ -64,7 +64,7 @@ struct Sample
         x.windrun.windrun_buckets[0] = 0.5;
         x.windrun.windrun_buckets[225] = 4.75;
         x.windrun.windrun_buckets[359] = 1.0 / 3;
-        x.pressure3HoursAgo = 1015.0;
+        x.pressureChange3Hours = -1.8;
         x.dailyWindRunKm = 123.456789;
         x.conditions = QStringLiteral("Light rain, 7°C");
     }
@@ -159,8 +159,8 @@ TEST(LegacyRecord, ControlCharactersInTheConditionsBecomeSpacesAndLongTextsAreCu
 }
 
 // The change field has no flag: without a stored reading three hours ago, or
-// without a pressure now, it holds the program's number for no value rather
-// than the whole pressure.
+// without a pressure now (the store's change is then missing, NaN), it holds
+// the program's number for no value rather than the whole pressure.
 TEST(LegacyRecord, AThreeHourChangeWithoutBothEndsIsTheNoValueNumber)
 {
     const struct
@@ -175,13 +175,33 @@ TEST(LegacyRecord, AThreeHourChangeWithoutBothEndsIsTheNoValueNumber)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         Sample s;
-        if (!c.pastStored)
-            s.x.pressure3HoursAgo = LegacyExtras{}.pressure3HoursAgo;
+        if (!c.pastStored || !c.pressureNow)
+            s.x.pressureChange3Hours = LegacyExtras{}.pressureChange3Hours;
         if (!c.pressureNow)
             s.r.pressure_mB.reset();
         const std::string record = LegacyRecord::build(s.r, s.c, s.m, s.x);
         EXPECT_NE(record.find(c.field), std::string::npos) << record.substr(record.size() - 60);
     }
+}
+
+// An extreme of a day without readings keeps the record's starting marks;
+// they go out as the number for no value, not as 10000 or -10000.
+TEST(LegacyRecord, AnExtremeWithoutReadingsIsTheNoValueNumber)
+{
+    Sample s;
+    s.x.conditions.clear();  // no comma of its own at the end
+    s.m.min_temp = 10000;
+    s.m.max_temp = -10000;
+    s.m.min_cloudbase = 1000000;
+    const QList<QByteArray> today = QByteArray::fromStdString(LegacyRecord::build(s.r, s.c, s.m, s.x))
+                                        .split('\n')
+                                        .value(1)
+                                        .split(',');
+    const qsizetype first = today.size() - 33;  // the lowest temperature, after the wind run by bearing
+    EXPECT_EQ(today.value(first).toDouble(), LegacyRecord::kNoChange);
+    EXPECT_EQ(today.value(first + 1).toDouble(), LegacyRecord::kNoChange);
+    EXPECT_EQ(today.value(first + 8).toDouble(), LegacyRecord::kNoChange);
+    EXPECT_EQ(today.value(first + 9).toDouble(), s.m.max_cloudbase);
 }
 
 TEST(LegacyRecord, ARecordThatWouldPassEightThousandBytesIsNotSent)

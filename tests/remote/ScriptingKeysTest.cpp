@@ -20,6 +20,7 @@
 #include "platform/SingleInstance.h"
 #include "remote/ScriptingKeys.h"
 #include "support/PrivateBus.h"
+#include "support/SampleScriptingHost.h"
 #include "weather/DataSelector.h"
 #include "weather/Units.h"
 
@@ -49,6 +50,7 @@ public:
         s.pressure_mB = 40;
         s.winddirection_degrees = 70;
         s.dailyRain_mm = 100;
+        s.rainTotal_mm = 110;
         s.insideRh = 130;
         s.uvIndex = 240;
         return s;
@@ -60,6 +62,13 @@ public:
         if (operation.startsWith(QLatin1String("getDailyPrecipitation")))
             return 500.0;
         return 1.5;
+    }
+    // The store's change: 1.5 less than now over an hour, 3 less over three hours.
+    std::optional<double> change(int, std::optional<double> now, ChangePeriod period, int) override
+    {
+        if (!now)
+            return std::nullopt;
+        return *now - (period == ChangePeriod::ThreeHours ? 3.0 : 1.5);
     }
     QString channelName(int type) override { return type == 24 ? QStringLiteral("UV") : QStringLiteral("other"); }
     bool channelValid(int type) override { return type == 24; }
@@ -335,13 +344,37 @@ TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)
     EXPECT_TRUE(keys.write("WorkingChannel", 7));
     EXPECT_EQ(keys.read("WorkingChannelValue"), QVariant(70.0));  // wind direction: metric
 
-    // Less rain today than an hour ago gives no change, never a negative one.
-    EXPECT_EQ(keys.read("PrecipitationDelta1"), QVariant(0.0));
-    EXPECT_EQ(keys.read("PrecipitationDelta1Unconverted"), QVariant(0.0));
-    EXPECT_EQ(keys.read("PressureDelta3Unconverted"), QVariant(40.0 - 1.5));
+    // The change of today's rain is the store's, from the station's rain counter.
+    EXPECT_EQ(keys.read("PrecipitationDelta1Unconverted"), QVariant(110.0 - 1.5));
+    EXPECT_EQ(keys.read("PressureDelta3Unconverted"), QVariant(40.0 - 3.0));
+    EXPECT_EQ(keys.read("PressureDelta1"), QVariant(40.0 - 1.5));
     EXPECT_EQ(keys.read("InternalRHDelta1"), QVariant(130.0 - 1.5));
     EXPECT_TRUE(ScriptingKeys::delegateHandlesKey("CO24"));
     EXPECT_FALSE(ScriptingKeys::delegateHandlesKey("CO25"));
+}
+
+// Values now carry the month file's digits, whatever steps of units or
+// floats the station's figures went through.
+TEST(ScriptingKeyValues, ValuesNowCarryTheMonthFilesDigits)
+{
+    WeatherSample s;
+    s.temperature_C = -2.9999999999999991;
+    s.pressure_mB = 1024.0060148713999;
+    s.rainTotal_mm = 1.3999999999999999;
+    s.dailyRain_mm = 0.40000000000000036;
+    SampleScriptingHost host(s, [](const QString&) { return 0.0; });
+    ScriptingKeys keys(host);
+    const struct
+    {
+        const char* key;
+        double value;
+    } cases[] = {
+        {"ExternalTemp", -3.0}, {"Pressure", 1024.006}, {"Precipitation", 1.4}, {"PrecipitationDaily", 0.4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keys.read(QString::fromLatin1(c.key)), QVariant(c.value)) << c.key;
+    EXPECT_TRUE(keys.write("WorkingChannel", 1));
+    EXPECT_EQ(keys.read("WorkingChannelValueUnconverted"), QVariant(-3.0));
 }
 
 // With no stored reading three hours ago (or no pressure now) the change is
@@ -369,9 +402,11 @@ TEST(ScriptingKeyValues, AValueWithoutAReadingIsTheNoValueNumber)
                 : FakeHost(log), pastMissing(pastMissing), pressureMissing(pressureMissing)
             {
             }
-            double storeValue(const QString&) override
+            std::optional<double> change(int, std::optional<double> now, ChangePeriod, int) override
             {
-                return pastMissing ? std::numeric_limits<double>::quiet_NaN() : 1013.0;
+                if (pastMissing || !now)
+                    return std::nullopt;
+                return *now - 1013.0;
             }
             std::optional<WeatherSample> newestSample() override
             {

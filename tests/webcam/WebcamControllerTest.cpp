@@ -80,6 +80,7 @@ TEST(WebcamOverlayWeather, ChangesAreTheScriptingGettersOfEachLine)
         s.gust10m_kmh = 117;
         s.rainRate_mmh = 109;
         s.dailyRain_mm = 110;
+        s.rainTotal_mm = 111;
         s.solar_WM2 = 123;
         return s;
     }();
@@ -89,11 +90,21 @@ TEST(WebcamOverlayWeather, ChangesAreTheScriptingGettersOfEachLine)
         {"getWindspeed1HourAgoConverted", 100.0},        {"getWindGust1HourAgoConverted", 110.0},
         {"getWindDirection1HourAgoConverted", 200.0},    {"getPrecipitation1HourAgoConverted", 109.0},
         {"getDailyPrecipitation1HourAgoConverted", 115.0}, {"getSolarRadiation1HourAgoConverted", 23.0}};
-    SampleScriptingHost host(s, [&past](const QString& operation) { return past.value(operation, -1.0); });
+    // The store's changes: now less the stored value of the channel type an
+    // hour (pressure: three hours) ago; the rain counter's none this hour.
+    const QHash<int, double> pastByType = {{1, 98.0},   {2, 100.0},  {12, 120.0}, {4, 103.5},
+                                           {6, 100.0},  {17, 110.0}, {9, 109.0},  {11, 111.0}, {23, 23.0}};
+    SampleScriptingHost host(
+        s, [&past](const QString& operation) { return past.value(operation, -1.0); },
+        [&pastByType](int type, std::optional<double> now, ChangePeriod, int) -> std::optional<double> {
+            if (!now || !pastByType.contains(type))
+                return std::nullopt;
+            return *now - pastByType.value(type);
+        });
     const OverlayWeather weather =
         SkyloomController::overlayWeatherFrom(host, [](int selector) { return selector == 21 ? 250.0 : 0.5 * selector; });
     const std::array<double, 10> values = {0.5, 1, 4.5, 2, 11, 6, 250, 3.5, 7, 8.5};
-    // Daily rain never falls: its change is held at 0.
+    // Daily rain: the rain the store counts over the hour.
     const std::array<double, 10> changes = {3, 2, -8, 0.5, 6, 7, 50, 0, 0, 100};
     EXPECT_EQ(weather.values, values);
     EXPECT_EQ(weather.deltas, changes);
