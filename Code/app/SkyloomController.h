@@ -273,10 +273,6 @@ public:
     AuxCustomWebController* getAuxCustomWebController() const;
     QWidget* showAuxCustomWebList();
     webDirectoryDialog* getWebDirectoryDialog();
-Q_SIGNALS:
-    // Once per sampling cycle, on the main thread, after the store has
-    // written the sample: the one hand-over of the cycle's reading.
-    void sampleTaken(const WeatherSample& sample);
 private:
     void installFTP();
     std::atomic<bool> m_ftpFail{false};
@@ -871,7 +867,7 @@ private:
     std::unique_ptr<LogWindow> m_logWindow;
     std::unique_ptr<BootWindow> m_bootWindow;
     bool m_booted = false;
-    bool shutting_down = false;
+    std::atomic<bool> shutting_down{false};
 
     MessagePort* myPort = nullptr;
     QHash<int, WorkerFactory> m_factories;

@@ -374,9 +374,7 @@ public:
     {
         if (!m_state.ice)
             return;
-        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
-        if (store)
-            m_state.ice->check_temperature(store->get_current_temperature());
+        m_state.ice->check_temperature(sample.temperature_C.value_or(kNoReading));
         m_state.clearSky->check_clear_sky(conditions);
         m_state.rain->check_rain(sample.rainRate_mmh.value_or(kNoReading));
     }

@@ -376,7 +376,6 @@ bool SkyloomController::storeReading(const WeatherSample& sample)
     const int validation = readingIsRepeat() ? kValidationRepeat : kValidationReal;
     store->insertSample(sample, validation, true);
     showStaleStatus();
-    Q_EMIT sampleTaken(sample);
     return true;
 }
 

@@ -105,8 +105,10 @@ public:
     void updateImmediateWeather();
     // A copy of the host's record as last published; left unchanged when stale.
     void getImmediateWeather(HWWeatherRecord* record) const;
-    // The last fresh rebuild as a sample (SamplePipeline::live): what the
-    // program reads of the station between samples.
+    // The newest sample: made once per polling pass from the calibrated
+    // record (SamplePipeline::live) and kept with its time (0 and nothing
+    // measured before the first fresh pass and while the data is stale).
+    // Every reader of the present takes this one; any thread.
     WeatherSample immediateSample() const;
     // The link counters of the last fresh rebuild.
     StationLinkCounters linkCounters() const;
@@ -257,6 +259,8 @@ private:
     double m_highestWindspeedSeen = 0.0;
     mutable QMutex m_controllerLock;
     HWWeatherRecord m_controllerRecord;         // the last fresh rebuild
+    WeatherSample m_newestMeasured;             // its measured quantities
+    WeatherSample m_newest;                     // and with its derived values
     std::atomic<bool> m_dataStale{false};
     bool m_oldDataStale = false;
     bool m_staleAnnounced = false;              // polling thread only

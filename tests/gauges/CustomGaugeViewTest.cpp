@@ -51,6 +51,21 @@ TEST_F(CustomGaugeViewTest, AValueOnA0To40DialGivesItsAngleAndLabel)
     EXPECT_EQ(view.labelText(1), "40.0");
 }
 
+// A channel without a reading is labelled "N/A", not 0.0, and gets its
+// number back with the reading.
+TEST_F(CustomGaugeViewTest, AChannelWithoutAReadingIsNotAvailable)
+{
+    owner.missing.insert(0);
+    CustomGaugeView& view = temperatureGauge(10);
+    EXPECT_EQ(view.labelText(1), "N/A");
+    owner.missing.clear();
+    timers.advance(2.5);
+    EXPECT_EQ(view.labelText(1), "10.0");
+    owner.missing.insert(0);
+    timers.advance(2.5);
+    EXPECT_EQ(view.labelText(1), "N/A");
+}
+
 TEST_F(CustomGaugeViewTest, ThePictureShowsThePointerTipWhereTheAngleSays)
 {
     CustomGaugeView& view = temperatureGauge(10);
