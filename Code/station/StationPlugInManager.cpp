@@ -1009,10 +1009,8 @@ WeatherSample StationPlugInManager::readSample()
 
 double StationPlugInManager::getRealTimeDataConverted(int sel) const
 {
+    // The sample's rain of today is the store's where the station has none.
     const WeatherSample sample = immediateSample();
-    // Without the station's rain of today the store's stands.
-    if (sel == kSelDailyRain && !sample.dailyRain_mm)
-        return m_context->dailyRainConverted().value_or(kNoLiveValue);
     const WeatherSample::Value value = sampleValue(sample, sel);
     if (!value)
         return kNoLiveValue;
@@ -1038,7 +1036,7 @@ double StationPlugInManager::getRealTimeDataConverted(int sel) const
 
 bool StationPlugInManager::hasRealTimeData(int sel) const
 {
-    return sel == kSelDailyRain || sampleValue(immediateSample(), sel).has_value();
+    return sampleValue(immediateSample(), sel).has_value();
 }
 
 std::optional<WeatherSample> StationPlugInManager::historicalSample(const QDateTime& date)

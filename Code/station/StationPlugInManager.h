@@ -126,11 +126,10 @@ public:
     QString getCurrentConditionsString(double rainRate, double humidity, double temperature, double solar);
     // A DataSelector's quantity of the newest sample (immediateSample) in the
     // user's units; kNoLiveValue when the sample lacks it. Today's rain
-    // without the station's own is the store's.
+    // without the station's own is the store's, carried by the sample.
     static constexpr double kNoLiveValue = 1000000.0;
     double getRealTimeDataConverted(int selector) const;
-    // Whether the newest sample holds a DataSelector's quantity (daily rain
-    // always: the store counts it).
+    // Whether the newest sample holds a DataSelector's quantity.
     bool hasRealTimeData(int selector) const;
     bool getCommsStale() const;
     // A stored real or filled minute as a sample (for uploads of past data;
