@@ -42,6 +42,12 @@ double ScriptingHostAdapter::storeValue(const QString& operation)
     return scriptingStoreValue(m_controller.get_SLdatamanager(0), operation);
 }
 
+std::optional<double> ScriptingHostAdapter::change(int type, std::optional<double> now, ChangePeriod period,
+                                                   int selector)
+{
+    return scriptingChange(m_controller.get_SLdatamanager(0), type, now, period, selector);
+}
+
 QString ScriptingHostAdapter::channelName(int type)
 {
     StationPlugInManager* host = m_controller.getStationPlugInManager();

@@ -15,6 +15,8 @@ public:
     std::optional<WeatherSample> newestSample() override;
     double currentMetric(int channelType) override;
     double storeValue(const QString& operation) override;
+    std::optional<double> change(int channelType, std::optional<double> now, ChangePeriod period,
+                                 int selector) override;
     QString channelName(int channelType) override;
     bool channelValid(int channelType) override;
     qint64 numberOfChannels() override;

@@ -392,7 +392,7 @@ public:
     static int nightValue(int minuteOfDay, int sunrise, int sunset);
     // The weather lines of the webcam overlay: the current values (`current`,
     // by DataSelector, in the user's units) and their changes over the hour
-    // (three hours for pressure) from the scripting keys' getters.
+    // (three hours for pressure): the host's change from its newest sample.
     static OverlayWeather overlayWeatherFrom(ScriptingHost& host, const std::function<double(int selector)>& current);
     // `Scale` to the history position.
     void set_graph_scale();

@@ -215,11 +215,16 @@ double SkyloomController::PrecipitationDaily()
     return SLDataManager1 ? SLDataManager1->getDailyRainConverted() : 0.0;
 }
 
+// The rain of the last hour by the store's rule, from the station's rain
+// counter now; the store's no-value answer without a reading at both ends.
 double SkyloomController::PrecipitationDelta1()
 {
-    if (!SLDataManager1)
-        return 0.0;
-    return std::max(0.0, PrecipitationDaily() - SLDataManager1->getDailyRain1HourAgoConverted());
+    if (!SLDataManager1 || !m_stationHost)
+        return SkyloomDataManager::kNoValue;
+    return SLDataManager1
+        ->changeOverPeriod(SampleKey::TotalRain, m_stationHost->immediateSample().rainTotal_mm, ChangePeriod::OneHour,
+                           kSelRainRate)
+        .value_or(SkyloomDataManager::kNoValue);
 }
 
 QString SkyloomController::getCurrentShortForecast()

@@ -182,8 +182,7 @@ std::optional<LegacyExtras> ControllerRemote::legacyExtras()
             LegacyExtras extras;
             if (SkyloomDataManager* store = c.get_SLdatamanager(0)) {
                 store->getWindRunData(extras.windrun, store->getStartIndexOfToday(), 0, true);
-                if (store->isDataValidXHoursAgo(3))
-                    extras.pressure3HoursAgo = store->getPressure3HoursAgo();
+                extras.pressureChange3Hours = c.myPressureDelta3Unconverted();
                 extras.dailyWindRunKm = store->reverseConvert(store->getDailyWindRun(), 13);
             }
             if (AppPlugInManager* plugIns = c.getAppPlugInManager())
@@ -396,6 +395,15 @@ double scriptingStoreValue(SkyloomDataManager* store, const QString& operation)
         return kMissing;
     const double hours = operation.contains(QLatin1String("3Hours")) ? 3 : 1;
     return store->isDataValidXHoursAgo(hours) ? (store->*f)() : kMissing;
+}
+
+std::optional<double> scriptingChange(SkyloomDataManager* store, int type, std::optional<double> now,
+                                      ChangePeriod period, int selector)
+{
+    const int key = SkyloomDataManager::storedKeyOfChannel(type);
+    if (!store || key < 0)
+        return std::nullopt;
+    return store->changeOverPeriod(key, now, period, selector);
 }
 
 void SkyloomController::installRemoteServers()

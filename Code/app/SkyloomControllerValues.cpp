@@ -245,10 +245,9 @@ double SkyloomController::myPressureDelta3Unconverted()
     constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
     if (!m_stationHost || !SLDataManager1)
         return kMissing;
-    const WeatherSample::Value now = m_stationHost->immediateSample().pressure_mB;
-    if (!now || !SLDataManager1->isDataValidXHoursAgo(3))
-        return kMissing;
-    return *now - SLDataManager1->getPressure3HoursAgo();
+    return SLDataManager1
+        ->changeOverPeriod(SampleKey::Pressure, m_stationHost->immediateSample().pressure_mB, ChangePeriod::ThreeHours)
+        .value_or(kMissing);
 }
 
 bool SkyloomController::getShowSolarGauge() const

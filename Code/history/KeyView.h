@@ -41,9 +41,10 @@ public:
     virtual bool dailyStats(int64_t /*index*/, DailyStatsRecord* /*stats*/) const { return false; }
     // The rain of the day holding an index, rain edits applied, user units.
     virtual double precipitationDailyForIndex(int64_t /*index*/) const { return 0.0; }
-    // Today's rain now, and its rise over the last hour (never below 0).
+    // Today's rain now, and its rise over the last hour (the store's change,
+    // 10000000 when it has none).
     virtual double precipitationDaily() const { return 0.0; }
-    virtual double precipitationDelta1() const { return 0.0; }
+    virtual double precipitationDelta1() const { return 10000000.0; }
     virtual QString currentConditions(int /*location*/) const { return {}; }
     // Empty when the station offers no forecast.
     virtual QString shortForecast() const { return {}; }

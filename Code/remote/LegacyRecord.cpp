@@ -80,13 +80,17 @@ std::string build(const WeatherSample& r, const StationComms& comms, const MinMa
                                {m.min_windgust, m.max_windgust},
                                {m.min_int_temp, m.max_int_temp},
                                {m.min_int_hum, m.max_int_hum},
-                               {plain(r.solar_WM2), m.max_solar_radiation},
-                               {plain(r.uvIndex), m.max_uv}};
+                               // Without the sensor there is no highest value.
+                               {plain(r.solar_WM2), r.solar_WM2 ? m.max_solar_radiation : kNoChange},
+                               {plain(r.uvIndex), r.uvIndex ? m.max_uv : kNoChange}};
+    // An extreme of a day without a reading keeps the record's starting mark
+    // (10000 lowest, -10000 highest, 1000000 lowest cloud base): no value.
+    auto extreme = [](double v) { return v == 10000 || v == -10000 || v == 1000000 ? kNoChange : v; };
     for (const auto& pair : pairs)
-        fmt::format_to(to, "{:f},{:f},", pair[0], pair[1]);
+        fmt::format_to(to, "{:f},{:f},", extreme(pair[0]), extreme(pair[1]));
     // A change needs a reading at both ends; the record has no flag for it, so
     // a missing change is written as the program's number for no value.
-    const double change = r.pressure_mB ? *r.pressure_mB - extras.pressure3HoursAgo : kNoChange;
+    const double change = extras.pressureChange3Hours;
     fmt::format_to(to, "{:f},{:f},", std::isfinite(change) ? change : kNoChange, extras.dailyWindRunKm);
     const std::string conditions = conditionsField(extras.conditions);
     out.append(conditions.data(), conditions.data() + conditions.size());

@@ -65,8 +65,9 @@ struct StationComms
 struct LegacyExtras
 {
     WindRunData windrun{};        // today's wind run by bearing, live wind included
-    // millibars; NaN when the store holds no reading of that minute
-    double pressure3HoursAgo = std::numeric_limits<double>::quiet_NaN();
+    // The pressure's change over three hours, millibars; NaN without a
+    // reading at both ends
+    double pressureChange3Hours = std::numeric_limits<double>::quiet_NaN();
     double dailyWindRunKm = 0;    // today's wind run, metric
     QString conditions;           // the current conditions text ("" when none)
 };

@@ -119,57 +119,64 @@ std::vector<Key> makeKeys()
             });
         }
 
-    // One-hour changes, converted and metric.
+    // Changes over an hour (the pressure's also over three), converted and
+    // metric: missing unless the newest sample and the stored minute at the
+    // start both hold a reading. The change of today's rain is the rain the
+    // store counts over the hour from the station's rain counter (type 11);
+    // it needs a rain today (type 10) now as well.
     struct Delta
     {
         const char* name;
         int type, selector;
-        const char* past;
-        bool notBelowZero;
+        ChangePeriod period = ChangePeriod::OneHour;
+        int alsoNeeded = 0;  // a channel type that must have a value now too
     };
     const Delta converted[] = {
-        {"ExternalTempDelta1", 1, 1, "getTemperature1HourAgoConverted", false},
-        {"DewPointDelta1", 2, 1, "getDewpoint1HourAgoConverted", false},
-        {"PressureDelta1", 4, 4, "getPressure1HourAgoConverted", false},
-        {"PressureDelta3", 4, 4, "getPressure3HoursAgoConverted", false},
-        {"WindSpeedDelta1", 5, 5, "getWindspeed1HourAgoConverted", false},
-        {"AverageWindSpeedDelta1", 6, 5, "getWindspeed1HourAgoConverted", false},
-        {"WindGustDelta1", 17, 5, "getWindGust1HourAgoConverted", false},
-        {"WindDirectionDelta1", 7, 6, "getWindDirection1HourAgoConverted", false},
-        {"PrecipitationPerHourDelta1", 9, 7, "getPrecipitation1HourAgoConverted", false},
-        {"PrecipitationDelta1", 10, 7, "getDailyPrecipitation1HourAgoConverted", true},
-        {"WindChillDelta1", 3, 1, "getWindchill1HourAgoConverted", false},
-        {"ExternalRHDelta1", 12, 9, "getRH1HourAgoConverted", false},
-        {"InternalTempDelta1", 14, 1, "getInternalTemperature1HourAgoConverted", false},
-        {"InternalRHDelta1", 13, 10, "getInternalRH1HourAgoConverted", false},
-        {"SolarRadiationDelta1", 23, 17, "getSolarRadiation1HourAgoConverted", false},
-        {"UVIndexDelta1", 24, 18, "getUV1HourAgoConverted", false},
+        {"ExternalTempDelta1", 1, 1},
+        {"DewPointDelta1", 2, 1},
+        {"PressureDelta1", 4, 4},
+        {"PressureDelta3", 4, 4, ChangePeriod::ThreeHours},
+        {"WindSpeedDelta1", 5, 5},
+        {"AverageWindSpeedDelta1", 6, 5},
+        {"WindGustDelta1", 17, 5},
+        {"WindDirectionDelta1", 7, 6},
+        {"PrecipitationPerHourDelta1", 9, 7},
+        {"PrecipitationDelta1", 11, 7, ChangePeriod::OneHour, 10},
+        {"WindChillDelta1", 3, 1},
+        {"ExternalRHDelta1", 12, 9},
+        {"InternalTempDelta1", 14, 1},
+        {"InternalRHDelta1", 13, 10},
+        {"SolarRadiationDelta1", 23, 17},
+        {"UVIndexDelta1", 24, 18},
+    };
+    auto readChange = [&](const Delta& d, int selector) {
+        readD(QString::fromLatin1(d.name), [d, selector](ScriptingKeys& k) {
+            const double now = k.current(d.type);
+            const bool present = std::isfinite(now) && (!d.alsoNeeded || std::isfinite(k.current(d.alsoNeeded)));
+            const std::optional<double> change =
+                k.host().change(d.type, present ? std::optional<double>(now) : std::nullopt, d.period, selector);
+            return QVariant(change.value_or(std::numeric_limits<double>::quiet_NaN()));
+        });
     };
     for (const Delta& d : converted)
-        readD(QString::fromLatin1(d.name), [d](ScriptingKeys& k) {
-            const double change = k.currentConverted(d.type, d.selector) - k.storeValue(d.past);
-            return QVariant(d.notBelowZero && change < 0 ? 0.0 : change);
-        });
+        readChange(d, d.selector);
     // Claimed by the interface, with no value of their own.
     readD(QStringLiteral("PrecipitationDailyDelta1"), [](ScriptingKeys&) { return QVariant(0.0); });
     const Delta metric[] = {
-        {"ExternalTempDelta1Unconverted", 1, 0, "getTemperature1HourAgo", false},
-        {"DewPointDelta1Unconverted", 2, 0, "getDewpoint1HourAgo", false},
-        {"PressureDelta1Unconverted", 4, 0, "getPressure1HourAgo", false},
-        {"PressureDelta3Unconverted", 4, 0, "getPressure3HoursAgo", false},
-        {"WindSpeedDelta1Unconverted", 5, 0, "getWindspeed1HourAgo", false},
-        {"AverageWindSpeedDelta1Unconverted", 6, 0, "getWindspeed1HourAgo", false},
-        {"WindGustDelta1Unconverted", 17, 0, "getWindGust1HourAgo", false},
-        {"PrecipitationPerHourDelta1Unconverted", 9, 0, "getPrecipitation1HourAgo", false},
-        {"PrecipitationDelta1Unconverted", 10, 0, "getDailyPrecipitation1HourAgo", true},
-        {"WindChillDelta1Unconverted", 3, 0, "getWindchill1HourAgo", false},
-        {"InternalTempDelta1Unconverted", 14, 0, "getInternalTemperature1HourAgo", false},
+        {"ExternalTempDelta1Unconverted", 1, 0},
+        {"DewPointDelta1Unconverted", 2, 0},
+        {"PressureDelta1Unconverted", 4, 0},
+        {"PressureDelta3Unconverted", 4, 0, ChangePeriod::ThreeHours},
+        {"WindSpeedDelta1Unconverted", 5, 0},
+        {"AverageWindSpeedDelta1Unconverted", 6, 0},
+        {"WindGustDelta1Unconverted", 17, 0},
+        {"PrecipitationPerHourDelta1Unconverted", 9, 0},
+        {"PrecipitationDelta1Unconverted", 11, 0, ChangePeriod::OneHour, 10},
+        {"WindChillDelta1Unconverted", 3, 0},
+        {"InternalTempDelta1Unconverted", 14, 0},
     };
     for (const Delta& d : metric)
-        readD(QString::fromLatin1(d.name), [d](ScriptingKeys& k) {
-            const double change = k.current(d.type) - k.storeValue(d.past);
-            return QVariant(d.notBelowZero && change < 0 ? 0.0 : change);
-        });
+        readChange(d, 0);
     readD(QStringLiteral("PrecipitationDailyDelta1Unconverted"), [](ScriptingKeys&) { return QVariant(0.0); });
 
     // The working channel.

@@ -20,6 +20,7 @@
 #include <limits>
 #include <optional>
 
+#include "store/ChangePeriod.h"
 #include "weather/WeatherSample.h"
 
 // What the keys read and write of the program. An adapter in the
@@ -49,6 +50,19 @@ public:
     {
         Q_UNUSED(operation);
         return std::numeric_limits<double>::quiet_NaN();
+    }
+    // The change of a channel type's quantity over a period ending now: `now`
+    // (metric, the newest sample's) less the stored reading at the period's
+    // start, in the units of DataSelector `selector` (0: metric); for the rain
+    // counter (11) the rain the store counts over the period. None (the
+    // default) without a reading at both ends.
+    virtual std::optional<double> change(int channelType, std::optional<double> now, ChangePeriod period, int selector)
+    {
+        Q_UNUSED(channelType);
+        Q_UNUSED(now);
+        Q_UNUSED(period);
+        Q_UNUSED(selector);
+        return std::nullopt;
     }
     // The first channel of a type: its name and whether its reading is valid.
     virtual QString channelName(int channelType)

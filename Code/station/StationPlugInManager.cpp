@@ -1009,8 +1009,16 @@ WeatherSample StationPlugInManager::readSample()
 
 double StationPlugInManager::getRealTimeDataConverted(int sel) const
 {
-    // The sample's rain of today is the store's where the station has none.
     const WeatherSample sample = immediateSample();
+    // Today's rain follows the store's rule: the stored minutes since
+    // midnight, and the station's rain counter now as one more minute (a
+    // counter that fell adds nothing), whatever the station counts as its
+    // own rain of today. Without a counter the station's rain of today
+    // stands, and without either the store's alone.
+    if (sel == kSelDailyRain && sample.rainTotal_mm)
+        return m_context->dailyRainWithCurrent(*sample.rainTotal_mm);
+    if (sel == kSelDailyRain && !sample.dailyRain_mm)
+        return m_context->dailyRainConverted().value_or(kNoLiveValue);
     const WeatherSample::Value value = sampleValue(sample, sel);
     if (!value)
         return kNoLiveValue;

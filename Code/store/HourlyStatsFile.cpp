@@ -165,9 +165,10 @@ std::string HourlyStatsFile::compose(const MonthData& month)
             const auto m = int16_t(minuteOfHour);
             for (int item = 0; item < RainOfHour; ++item) {
                 const int key = sourceKey(item);
-                const float value = key < 0 ? heatIndex : (valid && s.has(key) ? s.values[key] : 0);
-                // A value that is not a finite number counts as missing.
-                const bool present = valid && (key < 0 || s.has(key)) && std::isfinite(value);
+                const float value = key < 0 ? heatIndex : (valid && s.holds(key) ? s.values[key] : 0);
+                // A value that is not a finite number counts as missing, and so
+                // does the file's stand-in for a missing reading.
+                const bool present = valid && (key < 0 || s.holds(key)) && std::isfinite(value);
                 HourlyStatsItem& it = items[item];
                 if (minuteOfHour == 0) {
                     if (present)

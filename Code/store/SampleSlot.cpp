@@ -80,6 +80,11 @@ const char* dictionaryKey(int key) { return kKeys[key].dict; }
 const char* fileKey(int key) { return kKeys[key].file; }
 float cacheDefault(int key) { return kKeys[key].cacheDefault; }
 
+bool standsInForMissing(int key, double value)
+{
+    return key == Pressure && !(value >= 1);
+}
+
 int fromDictionaryKey(std::string_view name)
 {
     for (int k = 0; k < Count; ++k)

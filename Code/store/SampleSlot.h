@@ -45,6 +45,14 @@ int fileDecimals(int key);
 // A stored single-precision value as a double with the digits the month file
 // holds (1024.006 rather than 1024.0059814453125).
 double widen(int key, float value);
+// Whether `value`, read for `key` from a stored minute, is the month file's
+// stand-in for a reading the minute lacks. The fourteen always-written keys
+// get a fixed value when the minute lacks them; only where no reading can
+// take that value does it mean "none": a pressure below 1 mB (Pr:0.0000).
+// The other stand-ins are values real readings take (0 degrees, calm, no
+// rain, a dark sky, direction 180, 10 degrees and 50 % inside), so they read
+// as readings.
+bool standsInForMissing(int key, double value);
 }
 
 // One minute of the month in its editable form: every value with a presence
@@ -65,6 +73,9 @@ struct SampleSlot
     std::string conditions; // UTF-8
 
     bool has(int key) const { return (present >> key) & 1u; }
+    // Whether the minute holds a reading of `key`: the key is present and its
+    // value is not the file's stand-in for a missing one.
+    bool holds(int key) const { return has(key) && !SampleKey::standsInForMissing(key, double(values[key])); }
     float value(int key, float fallback) const { return has(key) ? values[key] : fallback; }
     void set(int key, float v) { values[key] = v; present |= uint64_t(1) << key; }
     void remove(int key) { present &= ~(uint64_t(1) << key); values[key] = 0; }

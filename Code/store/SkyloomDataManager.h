@@ -1,4 +1,5 @@
 #pragma once
+#include "store/ChangePeriod.h"
 #include "store/MinMaxRecord.h"
 #include "store/MinMaxWalk.h"
 #include "store/MinuteSample.h"
@@ -378,6 +379,26 @@ public:
     double getApparentTempUS24HoursAgoConverted();
     double getHumidex24HoursAgoConverted();
     double getPressure3HourDeltaConverted();
+
+    // --- changes over a period (the one computation of them)
+    using ChangePeriod = ::ChangePeriod;
+    // The change of a stored quantity (a SampleKey) over `period`: `now`, the
+    // newest sample's value (metric), less the stored minute's value at the
+    // start of the period, with the digits the month file holds. In the units
+    // of DataSelector `selector` (both ends converted) when it is not 0, else
+    // metric. None unless both ends hold a reading: `now` is none, or the
+    // minute at the start holds nothing (empty, void) or only the file's
+    // stand-in for a missing reading (storedReading). The rain total
+    // (TotalRain) changes by the rain the store counts from the start to now,
+    // `now` being the station's rain counter: a counter that fell adds nothing.
+    std::optional<double> changeOverPeriod(int key, std::optional<double> now, ChangePeriod period, int selector = 0);
+    // A stored minute's reading of a key with the month file's digits; none
+    // when the minute holds no reading (empty or void) or when the value is
+    // the file's stand-in for a missing one (SampleKey::standsInForMissing).
+    static std::optional<double> storedReading(const MinuteSample& sample, int key);
+    // The key a station ChannelType is stored under; -1 for none.
+    static int storedKeyOfChannel(int channelType);
+
     // Changes and past values by DataSelector; kNoValue when the past sample
     // is not valid or the quantity has no change.
     double getHourDelta(int selector);
@@ -445,6 +466,9 @@ private:
     double currentExtreme(int selector, bool highest);
     void publishAnnual(const MinMaxRecord& raw);
     double rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid);
+    // The rain (mm) from the minute at index `oldest` to the station's
+    // counter `currentTotal` now, by the store's rule.
+    double rainSince(int64_t oldest, double currentTotal);
     double dailyStatsItem(int item, double& cache, bool& valid, uint64_t& unitsWord);
     void repairRain(double now, double given, double* total);
     double newestTotalRain(int64_t from);
@@ -554,6 +578,7 @@ private:
     // --- current and past values, wind, key strings and test data
     double thenValue(int selector, int64_t minutes, const MinuteSample& past);
     std::optional<double> nowValue(int selector);
+    std::optional<double> nowStored(int key) const;
     double hourAgo(int selector);
     int synthUnitsType(int synthChannel) const;
     double currentAverageWindDirection() const;

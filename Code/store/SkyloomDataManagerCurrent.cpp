@@ -42,11 +42,20 @@ int64_t minutesFromHours(double hours)
     return int64_t(m);
 }
 
+float keyValue(const MinuteSample& s, int key)
+{
+    float values[SampleKey::Count];
+    std::memcpy(values, &s, sizeof values);
+    return values[key];
+}
+
 // A stored value with the digits its month file line holds.
 double W(int key, float value) { return SampleKey::widen(key, value); }
 
 constexpr int64_t kHour = 60;
 constexpr int64_t kDay = 1440;
+// How far from the start of a change's period a filled minute's reading may lie.
+constexpr double kFilledReach = 15 * 60;
 
 } // namespace
 
@@ -276,16 +285,114 @@ double SkyloomDataManager::getHumidex24HoursAgoConverted() { return getHumidexAt
 
 double SkyloomDataManager::getPressure3HourDeltaConverted()
 {
-    const double then = getPressure3HoursAgo();
-    if (then < 1)
-        return kNoValue;
-    return get_current_pressure_converted() - convert(then, kSelPressure);
+    return changeOverPeriod(SampleKey::Pressure, current_raw_pressure, ChangePeriod::ThreeHours, kSelPressure)
+        .value_or(kNoValue);
+}
+
+// ---------------------------------------------------------------- changes over a period
+
+namespace {
+
+// The stored key of a DataSelector whose change is that of one stored value;
+// -1 for the others (derived and synthetic codes, direction, totals).
+int storedKeyOfSelector(int sel)
+{
+    using namespace SampleKey;
+    switch (sel) {
+    case kSelTemperature: return Temperature;
+    case kSelDewpoint: return Dewpoint;
+    case kSelWindchill: return Windchill;
+    case kSelPressure: return Pressure;
+    case kSelWindspeed: return Windspeed;
+    case kSelRainRate: return Precipitation;
+    case kSelHumidity: return RH;
+    case kSelInsideHumidity: return IntRH;
+    case kSelInsideTemperature: return IntTemperature;
+    case kSelWindGust: return Windgust;
+    case kSelSolarRadiation: return Solar;
+    case kSelUVIndex: return UV;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+std::optional<double> SkyloomDataManager::storedReading(const MinuteSample& s, int key)
+{
+    if (key < 0 || key >= SampleKey::Count || !usable(s))
+        return std::nullopt;
+    const float v = keyValue(s, key);
+    if (!std::isfinite(v) || SampleKey::standsInForMissing(key, double(v)))
+        return std::nullopt;
+    return SampleKey::widen(key, v);
+}
+
+std::optional<double> SkyloomDataManager::changeOverPeriod(int key, std::optional<double> nowValue, ChangePeriod period,
+                                                           int selector)
+{
+    if (!nowValue || !std::isfinite(*nowValue) || key < 0 || key >= SampleKey::Count)
+        return std::nullopt;
+    const double t = now();
+    double start = t - 3600;
+    if (period == ChangePeriod::ThreeHours) {
+        start = t - 3 * 3600;
+    } else if (period == ChangePeriod::SinceMidnight) {
+        const auto p = LocalTime::split(t);
+        start = LocalTime::join(p.year, p.month, p.day);
+    }
+    const QDateTime startDate = fromSeconds(start);
+    MinuteSample then;
+    {
+        QMutexLocker locker(&m_lock);
+        then = getSample(startDate);
+    }
+    // A filled minute is a copy of the reading before it; it stands for a
+    // reading at the start only when that reading is recent (a logger's
+    // interval), not when it spans a gap of hours.
+    if (then.validation == SampleValidation::Filled && !(std::fabs(start - then.time_of_sample) <= kFilledReach))
+        return std::nullopt;
+    const std::optional<double> before = storedReading(then, key);
+    if (!before)
+        return std::nullopt;
+    if (key == SampleKey::TotalRain) {
+        const double mm = rainSince(getIndexFromDate(startDate), *nowValue);
+        return selector ? convert(mm, selector) : mm;
+    }
+    if (!selector)
+        return *nowValue - *before;
+    return convert(*nowValue, selector) - convert(*before, selector);
+}
+
+// The current value of a stored key, metric.
+std::optional<double> SkyloomDataManager::nowStored(int key) const
+{
+    using namespace SampleKey;
+    switch (key) {
+    case Temperature: return current_raw_temperature;
+    case Dewpoint: return current_raw_dewpoint;
+    case Windchill: return current_raw_windchill;
+    case Pressure: return current_raw_pressure;
+    case Windspeed: return current_raw_windspeed;
+    case Precipitation: return current_raw_precipitation;
+    case RH: return current_raw_rh;
+    case IntRH: return current_raw_int_hum;
+    case IntTemperature: return current_raw_int_temp;
+    case Windgust: return current_raw_windgust;
+    case Solar: return current_raw_solar_radiation;
+    case UV: return current_raw_uv_index;
+    case TotalRain: return current_raw_total_rain_in_mm;
+    default: return std::nullopt;
+    }
 }
 
 double SkyloomDataManager::getHourDelta(int sel)
 {
+    if (sel == kSelWindDirection)
+        return kNoValue;
+    if (const int key = storedKeyOfSelector(sel); key >= 0)
+        return changeOverPeriod(key, nowStored(key), ChangePeriod::OneHour, sel).value_or(kNoValue);
     const MinuteSample past = getSampleInPastMinutes(kHour);
-    if (!usable(past) || sel == kSelWindDirection)
+    if (!usable(past))
         return kNoValue;
     if (isSampleCode(sel) || isDerivedCode(sel)) {
         const std::optional<double> current = nowValue(sel);
@@ -432,10 +539,7 @@ void SkyloomDataManager::getDailyIndexes(DailyIndexList& list, const QDateTime& 
     }
 }
 
-namespace {
-
-// The sample key that stores a station ChannelType; -1 for none.
-int storedKeyOfChannel(int t)
+int SkyloomDataManager::storedKeyOfChannel(int t)
 {
     using namespace SampleKey;
     switch (t) {
@@ -466,15 +570,6 @@ int storedKeyOfChannel(int t)
     if (t >= 503 && t <= 507) return Sy1 + (t - 503);
     return -1;
 }
-
-float keyValue(const MinuteSample& s, int key)
-{
-    float values[SampleKey::Count];
-    std::memcpy(values, &s, sizeof values);
-    return values[key];
-}
-
-} // namespace
 
 std::optional<double> SkyloomDataManager::getStoredChannelValue(int channelType, int64_t index)
 {

@@ -268,17 +268,22 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest)
     }
 
     // A quantity that either end lacks has no line to follow: the rebuilt
-    // minutes leave it out rather than run towards a stand-in value. Only the
-    // month in memory knows which keys a minute holds; a minute outside it
-    // counts as holding every key.
+    // minutes leave it out rather than run from or towards a stand-in value.
+    // The file's stand-in for a missing reading (Pr:0.0000) tells from any
+    // minute; which other keys a minute holds only the month in memory
+    // knows, and a minute outside it counts as holding them.
     auto holds = [this](const MinuteSample& s, int key) {
+        float values[SampleKey::Count];
+        valuesOf(s, values);
+        if (SampleKey::standsInForMissing(key, double(values[key])))
+            return false;
         if (!m_month || s.time_of_sample <= 0)
             return true;
         const int64_t at = getSampleDictIndex(fromSeconds(s.time_of_sample));
         if (at < 0 || at >= int64_t(m_month->sampleArray.size()))
             return true;
         const SampleSlot& slot = m_month->sampleArray[size_t(at)];
-        return !SampleValidation::isValid(slot.validation) || slot.has(key);
+        return !SampleValidation::isValid(slot.validation) || slot.holds(key);
     };
     bool bothEnds[SampleKey::Count];
     for (int k = 0; k < SampleKey::Count; ++k)

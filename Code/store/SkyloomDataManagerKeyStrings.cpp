@@ -73,26 +73,30 @@ void SkyloomDataManager::generateWebKeyData(const WeatherSample& now)
     const QString rainUnits = UnitsLabels::getUnitsString(kSelRainRate);
 
     // The values are the newest sample's (the present), the changes the
-    // store's; a quantity the sample lacks is "N/A".
+    // store's from them; a quantity the sample lacks is "N/A", a change
+    // without a stored reading an hour ago "(Cal)".
     const QString missing = notAvailable();
+    auto hourChange = [&](const WeatherSample::Value& value, int key, int selector) {
+        return changeOverPeriod(key, value, ChangePeriod::OneHour, selector).value_or(kNoValue);
+    };
     // value, units and the change over the last hour
-    auto reading = [&](const WeatherSample::Value& value, int decimals, const char* gap, const QString& units,
-                       int selector) {
+    auto reading = [&](const WeatherSample::Value& value, int key, int decimals, const char* gap,
+                       const QString& units, int selector) {
         if (!value)
             return missing;
         return localNumber(convert(*value, selector), decimals) + QLatin1String(gap) + units + QLatin1Char(' ') +
-               fill_delta_str(getHourDelta(selector), selector, false);
+               fill_delta_str(hourChange(value, key, selector), selector, false);
     };
     QString texts[11];
-    texts[0] = reading(now.temperature_C, 1, "", temperatureUnits, kSelTemperature);
-    texts[1] = reading(now.dewpoint_C, 1, "", dewpointUnits, kSelDewpoint);
-    texts[8] = reading(now.windchill_C, 1, "", temperatureUnits, kSelWindchill);
-    texts[9] = reading(now.rh, 0, "", humidityUnits, kSelHumidity);
-    texts[2] = reading(now.averageWindspeed_kmh, 0, " ", windUnits, kSelWindspeed);
-    texts[10] = reading(now.highestWind_kmh, 0, " ", windUnits, kSelWindGust);
+    texts[0] = reading(now.temperature_C, SampleKey::Temperature, 1, "", temperatureUnits, kSelTemperature);
+    texts[1] = reading(now.dewpoint_C, SampleKey::Dewpoint, 1, "", dewpointUnits, kSelDewpoint);
+    texts[8] = reading(now.windchill_C, SampleKey::Windchill, 1, "", temperatureUnits, kSelWindchill);
+    texts[9] = reading(now.rh, SampleKey::RH, 0, "", humidityUnits, kSelHumidity);
+    texts[2] = reading(now.averageWindspeed_kmh, SampleKey::Windspeed, 0, " ", windUnits, kSelWindspeed);
+    texts[10] = reading(now.highestWind_kmh, SampleKey::Windgust, 0, " ", windUnits, kSelWindGust);
     const qint64 pressureMenu = Settings::pressureUnitsMenu.get();
-    texts[4] = reading(now.pressure_mB, (pressureMenu == 0 || pressureMenu == 2) ? 1 : 2, " ", pressureUnits,
-                       kSelPressure);
+    texts[4] = reading(now.pressure_mB, SampleKey::Pressure, (pressureMenu == 0 || pressureMenu == 2) ? 1 : 2, " ",
+                       pressureUnits, kSelPressure);
 
     const int directionUnits = get_units(kSelWindDirection);
     if (!now.averageWinddirection_degrees)
@@ -103,7 +107,7 @@ void SkyloomDataManager::generateWebKeyData(const WeatherSample& now)
         texts[3] = localThreeDigits(*now.averageWinddirection_degrees) + QStringLiteral(" Degrees");
 
     const int rainDecimals = Settings::precipitationUnitsMenu.get() == 0 ? 1 : 2;
-    const double rainChange = getHourDelta(kSelRainRate);
+    const double rainChange = hourChange(now.rainRate_mmh, SampleKey::Precipitation, kSelRainRate);
     texts[5] = !now.rainRate_mmh
         ? missing
         : localNumber(convert(*now.rainRate_mmh, kSelRainRate), rainDecimals) + QLatin1Char(' ') + rainUnits +

@@ -260,6 +260,9 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
         // Most minutes set no new extreme: one pass over all values finds out.
         float v[kValues] = {};
         std::memcpy(v, &s, sizeof(float) * SampleKey::Count);
+        // A minute without a pressure (the file's stand-in) sets no extreme.
+        if (SampleKey::standsInForMissing(SampleKey::Pressure, double(v[SampleKey::Pressure])))
+            v[SampleKey::Pressure] = std::numeric_limits<float>::quiet_NaN();
         int changed = 0;
         for (int q = 0; q < kValues; ++q)
             changed |= int(v[q] > hi[q]) | int(v[q] < lo[q]);
@@ -300,8 +303,9 @@ void MinMaxWalk::finish(MinMaxRecord& out) const
         if (!r.min)
             continue;
         const bool derived = q >= kDerived;
-        *r.min = derived ? derivedLo[q - kDerived] : double(lo[q]);
-        *r.max = derived ? derivedHi[q - kDerived] : double(hi[q]);
+        // A stored value's extreme with the digits the month file holds.
+        *r.min = derived ? derivedLo[q - kDerived] : SampleKey::widen(q, lo[q]);
+        *r.max = derived ? derivedHi[q - kDerived] : SampleKey::widen(q, hi[q]);
         *r.minIndex = derived ? derivedLoIndex[q - kDerived] : loIndex[q];
         *r.maxIndex = derived ? derivedHiIndex[q - kDerived] : hiIndex[q];
     }

@@ -47,7 +47,7 @@ double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool u
     walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
         if (s.validation != SampleValidation::Real && !use_invalid)
             return;
-        const double total = s.total_rain_in_mm;
+        const double total = SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm);
         if (first) {
             previous = total;
             first = false;
@@ -88,19 +88,19 @@ double SkyloomDataManager::getWindRunOverPeriodConverted(double hours, int64_t s
     return convert(km, kSelWindRun);
 }
 
+// Today's rain is the rain from the minute before local midnight (the
+// counter's starting point) to the newest stored minute, in the first hour of
+// the day as in any other: the month's and the year's totals count the same
+// minutes.
 double SkyloomDataManager::getDailyRainConverted()
 {
     const int64_t index = getIndexFromDate(fromSeconds(todaysMidnight()));
-    if (index < 60)
-        return 0;
     return getTotalPrecipitationOverPeriod(double(index) / 60.0, 0, false);
 }
 
 double SkyloomDataManager::getDailyRainUnconverted()
 {
     const int64_t index = getIndexFromDate(fromSeconds(todaysMidnight()));
-    if (index < 60)
-        return 0;
     return std::max(getTotalPrecipitationOverPeriodUnconverted(double(index) / 60.0, 0, false), 0.0);
 }
 
@@ -114,16 +114,26 @@ double SkyloomDataManager::getDailyRain1HourAgoConverted()
     return getTotalPrecipitationOverPeriod(double(index) / 60.0, 60, false);
 }
 
+double SkyloomDataManager::rainSince(int64_t oldest, double currentTotal)
+{
+    double mm = rainOverPeriod(0, oldest, false);
+    QMutexLocker locker(&m_lock);
+    const MinuteSample& s = getSampleByIndex(0);
+    if (&s != &m_void && s.validation != SampleValidation::Empty)
+        mm += rainBetween(SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm), currentTotal);
+    return mm;
+}
+
 double SkyloomDataManager::getDailyRainWithCurrent(double currentTotalRainMM)
 {
     const double today = getDailyRainConverted();
-    float newestTotal;
+    double newestTotal;
     {
         QMutexLocker locker(&m_lock);
         const MinuteSample& s = getSampleByIndex(0);
         if (&s == &m_void || s.validation == SampleValidation::Empty)
             return today;
-        newestTotal = s.total_rain_in_mm;
+        newestTotal = SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm);
     }
     // The current reading counts as one more minute: a counter that fell
     // since the newest stored minute adds nothing.

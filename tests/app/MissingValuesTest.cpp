@@ -74,7 +74,8 @@ struct LegacyLines
 LegacyLines legacyFields(const WeatherSample& s)
 {
     LegacyExtras extras;
-    extras.pressure3HoursAgo = 1020;
+    if (s.pressure_mB)
+        extras.pressureChange3Hours = *s.pressure_mB - 1020;
     const QList<QByteArray> lines =
         QByteArray::fromStdString(LegacyRecord::build(s, StationComms{}, MinMaxRecord{}, extras)).split('\n');
     return {lines.value(0).split(','), lines.value(1).split(',')};
@@ -96,7 +97,13 @@ RuleTestValues ruleValues(const WeatherSample& s)
 // the newest, and a stored reading an hour and three hours ago.
 SampleScriptingHost scriptingHostOf(const WeatherSample& s)
 {
-    return SampleScriptingHost(s, [](const QString&) { return 5.0; });
+    return SampleScriptingHost(
+        s, [](const QString&) { return 5.0; },
+        [](int, std::optional<double> now, ChangePeriod, int) -> std::optional<double> {
+            if (!now)
+                return std::nullopt;
+            return *now - 5.0;
+        });
 }
 
 // The web tags that read the sample, as the pages' host hands it on.

@@ -105,8 +105,11 @@ TEST_F(CurrentValueDigits, RemoteAndScriptingAnswersCarryTheMonthFilesDigits)
             remote, QStringLiteral("getChannelValue"), QStringLiteral("0"), std::nullopt, std::nullopt, error);
         EXPECT_EQ(reply.value_or(QString()).toStdString(), "<real>" + padded.toStdString() + "</real>");
 
-        SampleScriptingHost host(sample,
-                                 [&dm](const QString& operation) { return scriptingStoreValue(dm.get(), operation); });
+        SampleScriptingHost host(
+            sample, [&dm](const QString& operation) { return scriptingStoreValue(dm.get(), operation); },
+            [&dm](int type, std::optional<double> now, ChangePeriod period, int selector) {
+                return scriptingChange(dm.get(), type, now, period, selector);
+            });
         ScriptingKeys keys(host);
         EXPECT_EQ(keys.read(QString::fromLatin1(c.scripting)), QVariant(number(nowText)));
         EXPECT_EQ(keys.read(QString::fromLatin1(c.change)), QVariant(number(nowText) - number(thenText)));

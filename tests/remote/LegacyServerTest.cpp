@@ -64,7 +64,7 @@ struct Sample
         x.windrun.windrun_buckets[0] = 0.5;
         x.windrun.windrun_buckets[225] = 4.75;
         x.windrun.windrun_buckets[359] = 1.0 / 3;
-        x.pressure3HoursAgo = 1015.0;
+        x.pressureChange3Hours = -1.8;
         x.dailyWindRunKm = 123.456789;
         x.conditions = QStringLiteral("Light rain, 7°C");
     }
@@ -159,8 +159,8 @@ TEST(LegacyRecord, ControlCharactersInTheConditionsBecomeSpacesAndLongTextsAreCu
 }
 
 // The change field has no flag: without a stored reading three hours ago, or
-// without a pressure now, it holds the program's number for no value rather
-// than the whole pressure.
+// without a pressure now (the store's change is then missing, NaN), it holds
+// the program's number for no value rather than the whole pressure.
 TEST(LegacyRecord, AThreeHourChangeWithoutBothEndsIsTheNoValueNumber)
 {
     const struct
@@ -175,8 +175,8 @@ TEST(LegacyRecord, AThreeHourChangeWithoutBothEndsIsTheNoValueNumber)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         Sample s;
-        if (!c.pastStored)
-            s.x.pressure3HoursAgo = LegacyExtras{}.pressure3HoursAgo;
+        if (!c.pastStored || !c.pressureNow)
+            s.x.pressureChange3Hours = LegacyExtras{}.pressureChange3Hours;
         if (!c.pressureNow)
             s.r.pressure_mB.reset();
         const std::string record = LegacyRecord::build(s.r, s.c, s.m, s.x);

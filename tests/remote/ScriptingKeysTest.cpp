@@ -49,6 +49,7 @@ public:
         s.pressure_mB = 40;
         s.winddirection_degrees = 70;
         s.dailyRain_mm = 100;
+        s.rainTotal_mm = 110;
         s.insideRh = 130;
         s.uvIndex = 240;
         return s;
@@ -60,6 +61,13 @@ public:
         if (operation.startsWith(QLatin1String("getDailyPrecipitation")))
             return 500.0;
         return 1.5;
+    }
+    // The store's change: 1.5 less than now over an hour, 3 less over three hours.
+    std::optional<double> change(int, std::optional<double> now, ChangePeriod period, int) override
+    {
+        if (!now)
+            return std::nullopt;
+        return *now - (period == ChangePeriod::ThreeHours ? 3.0 : 1.5);
     }
     QString channelName(int type) override { return type == 24 ? QStringLiteral("UV") : QStringLiteral("other"); }
     bool channelValid(int type) override { return type == 24; }
@@ -342,10 +350,10 @@ TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)
     EXPECT_TRUE(keys.write("WorkingChannel", 7));
     EXPECT_EQ(keys.read("WorkingChannelValue"), QVariant(70.0));  // wind direction: metric
 
-    // Less rain today than an hour ago gives no change, never a negative one.
-    EXPECT_EQ(keys.read("PrecipitationDelta1"), QVariant(0.0));
-    EXPECT_EQ(keys.read("PrecipitationDelta1Unconverted"), QVariant(0.0));
-    EXPECT_EQ(keys.read("PressureDelta3Unconverted"), QVariant(40.0 - 1.5));
+    // The change of today's rain is the store's, from the station's rain counter.
+    EXPECT_EQ(keys.read("PrecipitationDelta1Unconverted"), QVariant(110.0 - 1.5));
+    EXPECT_EQ(keys.read("PressureDelta3Unconverted"), QVariant(40.0 - 3.0));
+    EXPECT_EQ(keys.read("PressureDelta1"), QVariant(40.0 - 1.5));
     EXPECT_EQ(keys.read("InternalRHDelta1"), QVariant(130.0 - 1.5));
     EXPECT_TRUE(ScriptingKeys::delegateHandlesKey("CO24"));
     EXPECT_FALSE(ScriptingKeys::delegateHandlesKey("CO25"));
@@ -376,9 +384,11 @@ TEST(ScriptingKeyValues, AValueWithoutAReadingIsTheNoValueNumber)
                 : FakeHost(log), pastMissing(pastMissing), pressureMissing(pressureMissing)
             {
             }
-            double storeValue(const QString&) override
+            std::optional<double> change(int, std::optional<double> now, ChangePeriod, int) override
             {
-                return pastMissing ? std::numeric_limits<double>::quiet_NaN() : 1013.0;
+                if (pastMissing || !now)
+                    return std::nullopt;
+                return *now - 1013.0;
             }
             std::optional<WeatherSample> newestSample() override
             {

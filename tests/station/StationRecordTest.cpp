@@ -12,6 +12,7 @@
 #include "station/CommsFailureMonitor.h"
 #include "station/SamplePipeline.h"
 #include "station/StationPlugInManager.h"
+#include "weather/DataSelector.h"
 #include "platform/Defaults.h"
 
 using namespace StationTest;
@@ -162,6 +163,17 @@ TEST_F(StationRecord, DailyRainComesFromTheStoreWithoutADailyRainChannel)
     const HWWeatherRecord r = pass();
     EXPECT_DOUBLE_EQ(r.precipitation_in_mm_24hour, 12.7);
     EXPECT_TRUE(r.got_precipitation_per_24hour);
+}
+
+// The live rain of today is the store's count with the station's counter as
+// one more minute (the counter fell today: the station says 0.4, the store
+// 1.4), not the station's own figure.
+TEST_F(StationRecord, TodaysRainIsTheStoresCountWithTheCounterNow)
+{
+    ctx.storeRain = 1.4;
+    start({10, 11}, {0.4, 0.4});
+    pass();
+    EXPECT_EQ(host->getRealTimeDataConverted(kSelDailyRain), 1.4);
 }
 
 TEST_F(StationRecord, CountersComeFromTheCommsChannels)

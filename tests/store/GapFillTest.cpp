@@ -343,3 +343,21 @@ TEST_F(GapFill, PreFillCopiesTheNewSampleIntoTheNext40Minutes)
     EXPECT_EQ(int64_t(last->monthData1Dict()->sampleArray.size()), 30 * 1440);
     EXPECT_EQ(last->monthData1Dict()->sampleArray.back().validation, 4);
 }
+
+// A minute read back with the file's stand-in for a missing pressure
+// (Pr:0.0000) is no end of a line: the rebuilt minutes hold no pressure
+// rather than a ramp from 0 to the new sample's, and the temperature still
+// follows its line.
+TEST_F(GapFill, NoLineRunsFromAMissingPressure)
+{
+    const double now = local(2025, 6, 10, 12, 41, 10);
+    auto dm = gap(local(2025, 6, 10, 12, 0), now, "T:10.00 Pr:0.0000 ");
+    const MonthData file = fileOf(2025, 6);
+    for (int m : {1, 11, 21, 31}) {
+        SCOPED_TRACE(m);
+        const SampleSlot& line = slotAt(file, local(2025, 6, 10, 12, m));
+        EXPECT_EQ(line.validation, 4);
+        EXPECT_FALSE(line.holds(SampleKey::Pressure)) << line.value(SampleKey::Pressure, -1);
+        EXPECT_NEAR(line.value(SampleKey::Temperature, 0), 10 + m * 0.25, 0.005);
+    }
+}

@@ -283,3 +283,23 @@ TEST_F(HourlyStats, ARepeatedMinuteCountsOnce)
     ASSERT_TRUE(HourlyStatsFile::parse(HourlyStatsFile::compose(b), lines));
     EXPECT_NEAR(hourOf(lines, 1, 10).items[HourlyStatsFile::RainOfHour].max, 59 * 0.2, 1e-3);
 }
+
+// A minute whose pressure is the file's stand-in for none (Pr:0.0000) adds
+// nothing to the hour's pressure: the day's lowest is a reading, never 0.
+TEST_F(HourlyStats, AMinuteWithoutPressureLeavesThePressureOut)
+{
+    MonthData m;
+    ASSERT_EQ(MonthFile::parse(std::string(MonthFile::versionLine()) + "t:010000 T:4.00 Pr:1024.0060 V:4 \n"
+                                   + "t:010001 T:4.00 Pr:0.0000 V:4 \nt:010002 T:4.00 Pr:1025.0000 V:4 \n"
+                                   + "t:010100 T:4.00 Pr:0.0000 V:4 \n",
+                               1, 2025, m),
+              MonthFile::Status::Ok);
+    std::vector<HourlyStatsLine> lines;
+    ASSERT_TRUE(HourlyStatsFile::parse(HourlyStatsFile::compose(m), lines));
+    const HourlyStatsItem& p = lines[0].items[HourlyStatsFile::Pressure];
+    EXPECT_FLOAT_EQ(p.min, 1024.006f);
+    EXPECT_EQ(p.minute_of_min, 0);
+    EXPECT_FLOAT_EQ(p.max, 1025);
+    // An hour whose only pressure is the stand-in has none.
+    EXPECT_EQ(lines[1].items[HourlyStatsFile::Pressure].minute_of_max, -1);
+}

@@ -23,16 +23,8 @@ protected:
         clock.set(local(2025, 6, 10, 12, 0, 20));
         dm.setHost(nullptr, &values);
         dm.init(0);
-        // The store's present, which its hourly changes start from.
-        dm.current_raw_temperature = 12.34;
-        dm.current_raw_dewpoint = 6.1;
-        dm.current_raw_windchill = 11.5;
-        dm.current_raw_rh = 55;
-        dm.current_raw_windspeed = 15.4;
-        dm.current_raw_windgust = 24.6;
-        dm.current_raw_pressure = 1013.26;
-        dm.current_raw_precipitation = 1.2;
-        // The station's newest sample, the values shown.
+        // The station's newest sample: the values shown and the hourly
+        // changes' ends now.
         now.time = clock.now();
         now.temperature_C = 12.34;
         now.dewpoint_C = 6.1;

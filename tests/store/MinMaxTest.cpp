@@ -214,3 +214,18 @@ TEST_F(MinMax, OutsizedPeriodsStopAtTheOldestStoredMinute)
     // No hours: the one minute of the period only seeds the rain.
     EXPECT_EQ(dm->initMinMaxOverPeriodInHours(std::nan(""), 0, false, false, false).max_temp, -10000);
 }
+
+// A minute whose pressure is the file's stand-in for none (Pr:0.0000) is no
+// lowest pressure, and the extremes carry the file's digits, not a float's.
+TEST_F(MinMax, AMinuteWithoutPressureSetsNoExtreme)
+{
+    writeMonth(2025, 6,
+               line(10, 10, 0, "T:-3.00 Pr:1024.0060 ") + line(10, 10, 1, "T:-2.00 Pr:0.0000 ")
+                   + line(10, 10, 2, "T:-1.10 Pr:1024.5000 "));
+    auto dm = makeStore(local(2025, 6, 10, 10, 2, 10));
+    const MinMaxRecord r = dm->initMinMaxOverPeriodInHours(3.0 / 60, 0, false, false, false);
+    EXPECT_EQ(r.min_pressure, 1024.006);
+    EXPECT_EQ(r.max_pressure, 1024.5);
+    EXPECT_EQ(r.min_temp, -3.0);
+    EXPECT_EQ(r.max_temp, -1.1);
+}

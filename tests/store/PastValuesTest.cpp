@@ -312,3 +312,69 @@ TEST_F(RecentPast, TheRealMinutesOfADay)
     EXPECT_EQ(list->indexes[0], 0);
     EXPECT_DOUBLE_EQ(list->hour_of_day[0], 719 / 60.0);
 }
+
+// The one change over a period: now less the stored minute at the period's
+// start, missing unless both ends hold a reading. Now is 10 June 12:00; three
+// hours ago the minute holds the file's stand-in for a missing pressure, and
+// the rain counter falls to 0 at 11:30 and rises again.
+TEST_F(ValuesTest, AChangeOverAPeriodNeedsAReadingAtBothEnds)
+{
+    writeMonth(2025, 6,
+               line(10, 0, 0, "T:1.00 Pr:1010.0000 P:1.00 ") + line(10, 9, 0, "T:5.00 Pr:0.0000 P:2.00 ")
+                   + line(10, 11, 0, "T:8.00 Pr:1020.5000 P:3.00 ") + line(10, 11, 30, "T:9.00 P:0.00 ")
+                   + line(10, 11, 45, "T:9.50 P:0.20 ") + line(10, 12, 0, "T:10.00 Pr:1024.0060 P:0.40 "));
+    clock.set(local(2025, 6, 10, 12, 0, 20));
+    SkyloomDataManager dm;
+    dm.init(0);
+    using P = ChangePeriod;
+    using namespace SampleKey;
+    const std::optional<double> none;
+    const struct
+    {
+        const char* name;
+        int key;
+        std::optional<double> now;
+        P period;
+        int selector;
+        std::optional<double> change;
+    } cases[] = {
+        {"an hour", Temperature, 10.0, P::OneHour, 0, 2.0},
+        {"no reading now", Temperature, none, P::OneHour, 0, none},
+        {"since midnight", Temperature, 10.0, P::SinceMidnight, 0, 9.0},
+        {"pressure, the file's digits", Pressure, 1024.006, P::OneHour, 0, 1024.006 - 1020.5},
+        {"Pr:0.0000 three hours ago", Pressure, 1024.006, P::ThreeHours, 0, none},
+        {"three hours, temperature", Temperature, 10.0, P::ThreeHours, 0, 5.0},
+        {"converted at both ends", Temperature, 10.0, P::OneHour, kSelTemperature, 3.6},
+        {"rain over a counter fall", TotalRain, 0.4, P::OneHour, 0, 0.4},
+        {"rain, the counter now one more minute", TotalRain, 0.5, P::OneHour, 0, 0.5},
+        {"rain since midnight", TotalRain, 0.4, P::SinceMidnight, 0, 2.4},
+        {"rain in inches", TotalRain, 0.4, P::SinceMidnight, kSelRainRate, 2.4 / 25.4},
+        {"no rain counter now", TotalRain, none, P::OneHour, 0, none},
+    };
+    setting("temperatureUnitsMenu", 1);
+    setting("precipitationUnitsMenu", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<double> change = dm.changeOverPeriod(c.key, c.now, c.period, c.selector);
+        ASSERT_EQ(change.has_value(), c.change.has_value());
+        if (c.change) {
+            EXPECT_NEAR(*change, *c.change, 1e-9);
+        }
+    }
+    // The tags' hourly change and the barometer's three-hour change take it.
+    dm.current_raw_pressure = 1024.006;
+    EXPECT_EQ(dm.getPressure3HourDeltaConverted(), kNoValue);
+    dm.current_raw_temperature = 10;
+    EXPECT_NEAR(dm.getHourDelta(kSelTemperature), 3.6, 1e-9);
+
+    // At 09:30 the minutes an hour and three hours back hold only the
+    // reader's copies of midnight's reading; at 00:30 the hour before lies
+    // before the first stored minute. Neither is a reading then.
+    for (double t : {local(2025, 6, 10, 9, 30, 20), local(2025, 6, 10, 0, 30, 20)}) {
+        clock.set(t);
+        SkyloomDataManager early;
+        early.init(0);
+        for (P period : {P::OneHour, P::ThreeHours})
+            EXPECT_FALSE(early.changeOverPeriod(Temperature, 10.0, period)) << int(period);
+    }
+}

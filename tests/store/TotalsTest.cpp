@@ -1,5 +1,7 @@
 #include "WriteTestSupport.h"
 
+#include "store/HourlyStatsFile.h"
+
 #include <cmath>
 #include <limits>
 
@@ -77,7 +79,8 @@ TEST_F(Totals, TodaysRain)
         int hour, minute;
         double today, anHourAgo;
     };
-    for (const Case c : {Case{0, 40, 0, 0}, Case{1, 30, 1.0, 0}, Case{2, 30, 2.0, 1.0}}) {
+    // In the first hour too: 0.5 mm since the minute before midnight by 00:40.
+    for (const Case c : {Case{0, 40, 0.5, 0}, Case{1, 30, 1.0, 0}, Case{2, 30, 2.0, 1.0}}) {
         SCOPED_TRACE(c.hour * 60 + c.minute);
         auto dm = makeStore(local(2025, 6, 10, c.hour, c.minute, 10));
         EXPECT_NEAR(dm->getDailyRainConverted(), c.today, 1e-9);
@@ -123,6 +126,59 @@ TEST_F(Totals, TodaysRainWithTheCurrentTotalCountsOnlyARise)
         SCOPED_TRACE(c.current);
         EXPECT_NEAR(dm->getDailyRainWithCurrent(c.current), c.today, 1e-5);
     }
+}
+
+// Today's rain by the store's rule: the counter rises to 1.0 mm, falls to 0
+// and reaches 0.4 mm, so 1.4 mm have fallen, before and after a restart,
+// whatever the station's own rain of today says. At 00:04 on 1 January a
+// counter still at yesterday's 0.6 mm gives no rain today, as the hourly
+// statistics behind this month's and this year's totals count none.
+TEST_F(Totals, TodaysRainOverACounterFallARestartAndNewYear)
+{
+    auto dm = makeStore(local(2025, 6, 10, 0, 0, 10));
+    const struct
+    {
+        int hour;
+        double counter;
+    } minutes[] = {{0, 0.0}, {8, 1.0}, {9, 0.0}, {10, 0.4}};
+    for (const auto& m : minutes) {
+        Reading r;
+        r.totalRain = m.counter;
+        store(*dm, local(2025, 6, 10, m.hour, 0, 10), r);
+    }
+    EXPECT_NEAR(dm->getDailyRainWithCurrent(0.4), 1.4, 1e-5);
+    EXPECT_NEAR(dm->getDailyRainWithCurrent(0.5), 1.5, 1e-5);
+    dm.reset();
+    auto restarted = makeStore(local(2025, 6, 10, 10, 1, 10));
+    EXPECT_NEAR(restarted->getDailyRainWithCurrent(0.4), 1.4, 1e-5);
+    EXPECT_NEAR(restarted->getDailyRainUnconverted(), 1.4, 1e-5);
+    restarted.reset();
+
+    std::string december;
+    for (int m = 50; m < 60; ++m)
+        december += line(31, 23, m, "P:0.60 ");
+    writeMonth(2025, 12, december);
+    std::string january;
+    for (int m = 0; m <= 4; ++m)
+        january += line(1, 0, m, "P:0.60 ");
+    writeMonth(2026, 1, january);
+    auto newYear = makeStore(local(2026, 1, 1, 0, 4, 10));
+    EXPECT_NEAR(newYear->getDailyRainWithCurrent(0.6), 0.0, 1e-9);
+    std::vector<HourlyStatsLine> hours;
+    ASSERT_TRUE(HourlyStatsFile::read(monthPath(2026, 1) + ".hrs", hours));
+    ASSERT_FALSE(hours.empty());
+    EXPECT_EQ(hours[0].items[HourlyStatsFile::RainOfHour].max, 0.0f);
+    // The first rain of the year counts today and in the year's first hour alike.
+    newYear->insertSample(
+        [] {
+            WeatherSample s;
+            s.rainTotal_mm = 0.8;
+            return s;
+        }(),
+        4, true);
+    EXPECT_NEAR(newYear->getDailyRainWithCurrent(0.8), 0.2, 1e-5);
+    ASSERT_TRUE(HourlyStatsFile::read(monthPath(2026, 1) + ".hrs", hours));
+    EXPECT_NEAR(hours[0].items[HourlyStatsFile::RainOfHour].max, 0.2, 1e-5);
 }
 
 TEST_F(Totals, WindRunCountsRealAndFilledMinutes)
