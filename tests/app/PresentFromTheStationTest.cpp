@@ -8,20 +8,25 @@
 #include "TestPaths.h"
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <set>
 
 #include "alerts/ChannelLiveData.h"
+#include "app/ControllerRemote.h"
 #include "alerts/RuleTestValues.h"
 #include "app/SkyloomController.h"
 #include "platform/Defaults.h"
+#include "platform/Paths.h"
 #include "remote/DataProcessor.h"
 #include "remote/LegacyRecord.h"
 #include "remote/RemoteTestSupport.h"
@@ -31,10 +36,13 @@
 #include "remote/uploads/wunderground/WundergroundRequest.h"
 #include "station/StationPlugInManager.h"
 #include "station/StationTestSupport.h"
+#include "store/LocalTime.h"
+#include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
 #include "support/FakeWeatherLinkLive.h"
 #include "support/RecordingStationContext.h"
 #include "support/SampleScriptingHost.h"
+#include "support/TestEnvironment.h"
 #include "weather/SampleValues.h"
 #include "weather/Units.h"
 #include "webcam/WebcamOverlay.h"
@@ -226,57 +234,202 @@ void expectForms(Outputs& o, const Quantity& q, bool missing)
 
 } // namespace
 
-TEST(PresentFromTheStation, EachOutputTakesItsMissingFormForWhatTheReplyLacks)
+// The real driver under a host of its own, connected to the device.
+struct Station
+{
+    RecordingStationContext context;
+    StationPlugInManager host;
+    Station(FakeWeatherLinkLive& device, const QString& folder) : host(&context, QStringList{folder})
+    {
+        // The station is found with a full reply.
+        device.setReply(QStringLiteral("current_conditions.json"));
+        connected = host.connectToStation(kDriver, QString(), device.address());
+        host.calibration().setEntries({});
+    }
+    ~Station() { host.performQuit(); }
+    // The sample of the first pass after the device answered `reply`.
+    bool poll(FakeWeatherLinkLive& device, const QString& reply)
+    {
+        device.setReply(reply);
+        const qsizetype asked = device.requestLines().size();
+        if (!host.startThread(kDriver))
+            return false;
+        const bool made = StationTest::waitFor([&] {
+            return !context.samples.empty() && context.samples.back().time > 0 &&
+                device.requestLines().size() > asked;
+        });
+        return host.stopUpdateThread(true) && made;
+    }
+    bool connected = false;
+};
+
+// The device on loopback, the driver installed and the settings it reads.
+struct Rig
 {
     FakeWeatherLinkLive device;
-    if (!device.start()) {
-        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))
-            GTEST_SKIP() << device.problem().toStdString();
-        FAIL() << device.problem().toStdString();
-    }
     QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/plugins");
-    ASSERT_TRUE(installQuillet(folder));
-    Defaults& d = Defaults::sharedInstance();
-    d.setObject(device.address(), QStringLiteral("stationIPAddress1"));
-    d.setBool(false, QStringLiteral("sendAdminEmail"));
-    d.setObject(QStringLiteral("YES"), QStringLiteral("Location1InUse"));
-    d.setDouble(1.0, QStringLiteral("windSpeedMultiplier"));
-    d.setDouble(1.0, QStringLiteral("windSpeedMultiplierGust"));
-    Units::set_units();
+    QString folder = dir.path() + QStringLiteral("/plugins");
+    QString problem;
+    bool start()
+    {
+        if (!device.start()) {
+            problem = device.problem();
+            return false;
+        }
+        if (!installQuillet(folder)) {
+            problem = QStringLiteral("the driver could not be installed");
+            return false;
+        }
+        Defaults& d = Defaults::sharedInstance();
+        d.setObject(device.address(), QStringLiteral("stationIPAddress1"));
+        d.setBool(false, QStringLiteral("sendAdminEmail"));
+        d.setObject(QStringLiteral("YES"), QStringLiteral("Location1InUse"));
+        d.setDouble(1.0, QStringLiteral("windSpeedMultiplier"));
+        d.setDouble(1.0, QStringLiteral("windSpeedMultiplierGust"));
+        Units::set_units();
+        return true;
+    }
+};
+
+#define START_RIG(rig)                                                                                       \
+    if (!(rig).start()) {                                                                                    \
+        if ((rig).problem.startsWith(QLatin1String("UNAVAILABLE")))                                          \
+            GTEST_SKIP() << (rig).problem.toStdString();                                                     \
+        FAIL() << (rig).problem.toStdString();                                                               \
+    }
+
+TEST(PresentFromTheStation, EachOutputTakesItsMissingFormForWhatTheReplyLacks)
+{
+    Rig rig;
+    START_RIG(rig);
     SkyloomDataManager store;
     store.init(0);
 
     for (const State& state : kStates) {
         SCOPED_TRACE(state.name);
-        // The station is found; its polls then get the state's reply.
-        device.setReply(QStringLiteral("current_conditions.json"));
-        RecordingStationContext context;
-        StationPlugInManager host(&context, QStringList{folder});
-        ASSERT_TRUE(host.connectToStation(kDriver, QString(), device.address()));
-        host.calibration().setEntries({});
+        Station station(rig.device, rig.folder);
+        ASSERT_TRUE(station.connected);
         const bool polls = state.reply != nullptr;
         if (polls) {
-            device.setReply(QString::fromLatin1(state.reply));
-            const qsizetype asked = device.requestLines().size();
-            ASSERT_TRUE(host.startThread(kDriver));
-            // The first pass after the device answered hands its sample on.
-            ASSERT_TRUE(StationTest::waitFor([&] {
-                return !context.samples.empty() && context.samples.back().time > 0 &&
-                    device.requestLines().size() > asked;
-            }));
-            ASSERT_TRUE(host.stopUpdateThread(true));
+            ASSERT_TRUE(station.poll(rig.device, QString::fromLatin1(state.reply)));
         }
-        const WeatherSample sample = host.immediateSample();
+        const WeatherSample sample = station.host.immediateSample();
         EXPECT_EQ(sample.time > 0, polls);
         if (polls) {
             // The one sample: what the host handed on is what every reader takes.
-            EXPECT_EQ(sample.temperature_C, context.samples.back().temperature_C);
-            EXPECT_EQ(sample.rainRate_mmh, context.samples.back().rainRate_mmh);
+            EXPECT_EQ(sample.temperature_C, station.context.samples.back().temperature_C);
+            EXPECT_EQ(sample.rainRate_mmh, station.context.samples.back().rainRate_mmh);
         }
         Outputs outputs(sample, store);
         for (const Quantity* q : kQuantities)
             expectForms(outputs, *q, state.missing.count(q) > 0);
-        host.performQuit();
+    }
+}
+
+namespace {
+
+// Data lines "t:DDHHMM <fields>V:4" for the minutes around `t`, in the month
+// files of their own months.
+void storeMinutesAround(double t, const char* fields)
+{
+    for (int d = -2; d <= 2; ++d) {
+        const LocalTime::Parts p = LocalTime::split(t + d * 60);
+        const QString path = Paths::locationFolder() + QStringLiteral("/%1/%2_SkyloomData.slm").arg(p.year).arg(p.month);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        const bool fresh = !f.exists();
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        if (fresh) {
+            f.write(MonthFile::header().data(), qint64(MonthFile::header().size()));
+            f.write(MonthFile::versionLine().data(), qint64(MonthFile::versionLine().size()));
+        }
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "t:%02d%02d%02d ", p.day, p.hour, p.minute);
+        f.write(QByteArray(stamp) + fields + "V:4 \n");
+    }
+}
+
+} // namespace
+
+// The changes over a period start from the newest sample and need a stored
+// reading at the start: without one (an empty store, or a stored minute whose
+// pressure is the month line's stand-in) every output that shows the change
+// takes its missing form, the other changes keep their numbers.
+TEST(PresentFromTheStation, ChangesWithoutAStoredReadingAtTheStartAreMissing)
+{
+    Rig rig;
+    START_RIG(rig);
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    const struct
+    {
+        const char* name;
+        const char* stored;  // the minutes an hour and three hours back; none: nothing stored
+        bool temperatureChange, pressureChange;
+    } states[] = {
+        {"no reading an hour ago", nullptr, false, false},
+        {"a stored minute without pressure", "T:15.00 D:5.00 Pr:0.0000 W:5.00 Wd:180 Wc:15.00 H:60 ", true, false},
+        {"stored readings", "T:15.00 D:5.00 Pr:1010.0000 W:5.00 Wd:180 Wc:15.00 H:60 ", true, true},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        QTemporaryDir home;
+        const QString previous = TestEnvironment::home();
+        TestEnvironment::pointHomeAt(home.path());
+        if (state.stored) {
+            storeMinutesAround(now - 3600, state.stored);
+            storeMinutesAround(now - 3 * 3600, state.stored);
+        }
+        SkyloomDataManager store;
+        store.init(0);
+        Station station(rig.device, rig.folder);
+        ASSERT_TRUE(station.connected);
+        ASSERT_TRUE(station.poll(rig.device, QStringLiteral("current_conditions.json")));
+        const WeatherSample sample = station.host.immediateSample();
+        ASSERT_TRUE(sample.temperature_C && sample.pressure_mB);
+
+        const double pressure3h = store.changeOverPeriod(SampleKey::Pressure, sample.pressure_mB, ChangePeriod::ThreeHours)
+                                      .value_or(std::numeric_limits<double>::quiet_NaN());
+        SampleScriptingHost scripting(sample, [](const QString&) { return std::numeric_limits<double>::quiet_NaN(); },
+                                      [&store](int type, std::optional<double> value, ChangePeriod period, int selector) {
+                                          return scriptingChange(&store, type, value, period, selector);
+                                      });
+        ScriptingKeys keys(scripting);
+        auto hasNumber = [&](const char* key) {
+            const QVariant v = keys.read(QString::fromLatin1(key));
+            return v != QVariant(ScriptingKeys::kNoValue) && std::isfinite(v.toDouble());
+        };
+        EXPECT_EQ(hasNumber("ExternalTempDelta1"), state.temperatureChange);
+        EXPECT_EQ(hasNumber("PressureDelta1"), state.pressureChange);
+        EXPECT_EQ(hasNumber("PressureDelta3"), state.pressureChange);
+
+        store.generateWebKeyData(sample);
+        const QString ct = store.getDataAsString(0), cp = store.getDataAsString(4);
+        EXPECT_EQ(ct.endsWith(QStringLiteral("(Cal)")), !state.temperatureChange) << ct.toStdString();
+        EXPECT_EQ(cp.endsWith(QStringLiteral("(Cal)")), !state.pressureChange) << cp.toStdString();
+
+        const QByteArray cgi = CustomCGIRequest::buildPieces(sample, now, false, pressure3h, {});
+        EXPECT_EQ(cgi.contains("&baro3hrinch="), state.pressureChange) << cgi.constData();
+
+        LegacyExtras extras;
+        extras.pressureChange3Hours = pressure3h;
+        // The three-hour change is the third field from the end of the second line.
+        const QList<QByteArray> today =
+            QByteArray::fromStdString(LegacyRecord::build(sample, StationComms{}, MinMaxRecord{}, extras))
+                .split('\n')
+                .value(1)
+                .split(',');
+        EXPECT_EQ(today.value(today.size() - 3).toDouble() == LegacyRecord::kNoChange, !state.pressureChange)
+            << today.value(today.size() - 3).constData();
+
+        OverlaySettings deltas;
+        deltas.deltas = true;
+        OverlayWeather weather = SkyloomController::overlayWeatherFrom(scripting, [&sample](int selector) {
+            const WeatherSample::Value v = sampleValue(sample, selector);
+            return v ? Units::convert(*v, selector) : std::numeric_limits<double>::quiet_NaN();
+        });
+        const std::vector<QString> overlay = WebcamOverlay::weatherLines(deltas, weather);
+        EXPECT_EQ(overlay.at(0).contains(QStringLiteral("N/A")), !state.temperatureChange) << overlay.at(0).toStdString();
+        EXPECT_EQ(overlay.at(3).contains(QStringLiteral("N/A")), !state.pressureChange) << overlay.at(3).toStdString();
+        TestEnvironment::pointHomeAt(previous);
     }
 }
