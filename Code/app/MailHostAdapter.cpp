@@ -31,7 +31,8 @@ int MailHostAdapter::units(int selector)
 double MailHostAdapter::currentTemperatureInUnits(bool fahrenheit)
 {
     // The newest sample's, a copy taken under the station host's lock.
-    const WeatherSample::Value t = m_c.m_stationHost ? m_c.m_stationHost->immediateSample().temperature_C : std::nullopt;
+    const WeatherSample::Value t =
+        m_c.m_stationHost ? m_c.m_stationHost->immediateSample().temperature_C : std::nullopt;
     if (!t)
         return -10000.0;
     return fahrenheit ? Units::convert(*t, kSelTemperature) : *t;

@@ -118,8 +118,8 @@ OverlayWeather SkyloomController::overlayWeatherFrom(ScriptingHost& host,
         int type, selector;
         ChangePeriod period = ChangePeriod::OneHour;
     };
-    static const Change changes[10] = {{1, 1}, {2, 1},  {12, 9}, {4, 4, ChangePeriod::ThreeHours}, {6, 5},
-                                       {17, 5}, {7, 6}, {9, 7},  {11, 7},                           {23, 17}};
+    static const Change changes[10] = {
+        {1, 1}, {2, 1}, {12, 9}, {4, 4, ChangePeriod::ThreeHours}, {6, 5}, {17, 5}, {7, 6}, {9, 7}, {11, 7}, {23, 17}};
     // A value the station does not have, and a change without a reading at
     // either end, stay NaN: the overlay shows them as missing.
     constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();

@@ -234,9 +234,9 @@ void CustomGaugeView::update_value(double val1, double val2, double val3, double
     const bool two = twoDecimals();
     const QString plain = two ? QStringLiteral("%.2f") : QStringLiteral("%.1f");
     const QString missing = Strings::get(QStringLiteral("N/A"));
-    m_labels[0] = rose ? label(QStringLiteral("Scale %.1f"), windrun_scale)
-        : m_missing[0] ? missing
-                       : label(plain, values[0]);
+    m_labels[0] = rose           ? label(QStringLiteral("Scale %.1f"), windrun_scale)
+                  : m_missing[0] ? missing
+                                 : label(plain, values[0]);
     for (int n = 1; n <= 3; ++n) {
         const qint64 code = channel_num[n];
         QString key = plain;

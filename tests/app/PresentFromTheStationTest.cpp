@@ -40,6 +40,7 @@
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
 #include "support/FakeWeatherLinkLive.h"
+#include "support/QuilletPlugin.h"
 #include "support/RecordingStationContext.h"
 #include "support/SampleScriptingHost.h"
 #include "support/TestEnvironment.h"
@@ -51,16 +52,6 @@ namespace {
 
 const QString kDriver = QStringLiteral("Davis WeatherLinkLive");
 
-// The built plug-in, copied into an owner-only folder as the host requires.
-bool installQuillet(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString to = folder + QStringLiteral("/libQuillet.so");
-    if (!QFile::copy(QStringLiteral(SKYLOOM_BUILD_DIR "/StationPlugins/libQuillet.so"), to))
-        return false;
-    return QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
 
 using R = RuleTestValues;
 
@@ -70,24 +61,24 @@ struct Quantity
     const char* name;
     std::vector<const char*> wunderground;  // query keys
     std::vector<const char*> customHttp;
-    const char* aprs;                       // regex of its APRS field with a value; none: withheld
-                                            // without it; empty: not sent
-    std::vector<int> legacyFlags;           // flag index in the legacy record's first line
+    const char* aprs;  // regex of its APRS field with a value; none: withheld
+                       // without it; empty: not sent
+    std::vector<int> legacyFlags;  // flag index in the legacy record's first line
     std::vector<const char*> scriptingKeys;
-    std::vector<int> channelTypes;          // remote getChannelValue of a channel of this type
-    std::vector<int> tags;                  // key text positions
+    std::vector<int> channelTypes;  // remote getChannelValue of a channel of this type
+    std::vector<int> tags;  // key text positions
     std::vector<int> overlayLines;
     double R::*rule;
 };
 
-const Quantity kTemperature{"temperature", {"&tempf="}, {"&tempf="}, nullptr, {5}, {"ExternalTemp"}, {1}, {0, 8},
-                            {0}, &R::currentTemperature};
-const Quantity kPressure{"pressure", {"&baromin="}, {"&baroinch="}, nullptr, {15}, {"Pressure"}, {4}, {4}, {3},
-                         &R::currentPressure};
-const Quantity kHumidity{"humidity", {"&humidity="}, {"&humidity="}, nullptr, {7}, {"ExternalRH"}, {12}, {9}, {2},
-                         &R::currentHumidity};
-const Quantity kWind{"wind", {"&windspeedmph="}, {"&windspeedmph="}, nullptr, {21}, {"AverageWindSpeed"}, {6}, {2},
-                     {4}, &R::currentWindspeed};
+const Quantity kTemperature{"temperature",    {"&tempf="}, {"&tempf="}, nullptr, {5},
+                            {"ExternalTemp"}, {1},         {0, 8},      {0},     &R::currentTemperature};
+const Quantity kPressure{"pressure", {"&baromin="}, {"&baroinch="},     nullptr, {15}, {"Pressure"}, {4},
+                         {4},        {3},           &R::currentPressure};
+const Quantity kHumidity{"humidity", {"&humidity="},     {"&humidity="}, nullptr, {7}, {"ExternalRH"}, {12}, {9},
+                         {2},        &R::currentHumidity};
+const Quantity kWind{"wind", {"&windspeedmph="},  {"&windspeedmph="}, nullptr, {21}, {"AverageWindSpeed"}, {6}, {2},
+                     {4},    &R::currentWindspeed};
 const Quantity kRain{"rain",
                      {"&rainin=", "&dailyrainin="},
                      {"&raininch=", "&rain24hinch="},
@@ -98,8 +89,9 @@ const Quantity kRain{"rain",
                      {5},
                      {7, 8},
                      &R::currentRainRate};
-const Quantity kSolar{"solar radiation", {"&solarradiation="}, {"&solarradiation="}, "[Ll]\\d{3}", {},
-                      {"SolarRadiation"}, {23}, {}, {9}, &R::currentSolar};
+const Quantity kSolar{
+    "solar radiation", {"&solarradiation="}, {"&solarradiation="}, "[Ll]\\d{3}", {}, {"SolarRadiation"}, {23}, {}, {9},
+    &R::currentSolar};
 const Quantity kUV{"UV index", {"&UV="}, {"&UV="}, "", {}, {"UVIndex"}, {24}, {}, {}, &R::currentUV};
 
 const Quantity* const kQuantities[] = {&kTemperature, &kPressure, &kHumidity, &kWind, &kRain, &kSolar, &kUV};
@@ -107,8 +99,8 @@ const Quantity* const kQuantities[] = {&kTemperature, &kPressure, &kHumidity, &k
 struct State
 {
     const char* name;
-    const char* reply;                   // what the fake device answers; none: no pass yet
-    std::set<const Quantity*> missing;   // the rest carry numbers
+    const char* reply;  // what the fake device answers; none: no pass yet
+    std::set<const Quantity*> missing;  // the rest carry numbers
 };
 
 const State kStates[] = {
@@ -130,14 +122,13 @@ struct Outputs
     QStringList tags;
     std::map<int, QString> channels;
 
-    Outputs(const WeatherSample& s, SkyloomDataManager& store)
-        : scripting(s, [](const QString&) { return 5.0; })
+    Outputs(const WeatherSample& s, SkyloomDataManager& store) : scripting(s, [](const QString&) { return 5.0; })
     {
         const double now = s.time > 0 ? s.time : 1765700400;
         WundergroundRequest::Options options;
         options.uploadIndoor = true;
-        wunderground = WundergroundRequest::buildQuery({QStringLiteral("IHOME1"), QStringLiteral("secret")}, s, now,
-                                                       options);
+        wunderground =
+            WundergroundRequest::buildQuery({QStringLiteral("IHOME1"), QStringLiteral("secret")}, s, now, options);
         customHttp = CustomCGIRequest::buildPieces(s, now, false, std::numeric_limits<double>::quiet_NaN(), {});
         CWOPPacket::Input cwop;
         cwop.stationID = QStringLiteral("CW0001");
@@ -232,7 +223,7 @@ void expectForms(Outputs& o, const Quantity& q, bool missing)
     EXPECT_EQ(std::isnan(o.rules.*q.rule), missing);
 }
 
-} // namespace
+}  // namespace
 
 // The real driver under a host of its own, connected to the device.
 struct Station
@@ -255,8 +246,7 @@ struct Station
         if (!host.startThread(kDriver))
             return false;
         const bool made = StationTest::waitFor([&] {
-            return !context.samples.empty() && context.samples.back().time > 0 &&
-                device.requestLines().size() > asked;
+            return !context.samples.empty() && context.samples.back().time > 0 && device.requestLines().size() > asked;
         });
         return host.stopUpdateThread(true) && made;
     }
@@ -291,11 +281,11 @@ struct Rig
     }
 };
 
-#define START_RIG(rig)                                                                                       \
-    if (!(rig).start()) {                                                                                    \
-        if ((rig).problem.startsWith(QLatin1String("UNAVAILABLE")))                                          \
-            GTEST_SKIP() << (rig).problem.toStdString();                                                     \
-        FAIL() << (rig).problem.toStdString();                                                               \
+#define START_RIG(rig)                                                                                                 \
+    if (!(rig).start()) {                                                                                              \
+        if ((rig).problem.startsWith(QLatin1String("UNAVAILABLE")))                                                    \
+            GTEST_SKIP() << (rig).problem.toStdString();                                                               \
+        FAIL() << (rig).problem.toStdString();                                                                         \
     }
 
 TEST(PresentFromTheStation, EachOutputTakesItsMissingFormForWhatTheReplyLacks)
@@ -334,7 +324,8 @@ void storeMinutesAround(double t, const char* fields)
 {
     for (int d = -2; d <= 2; ++d) {
         const LocalTime::Parts p = LocalTime::split(t + d * 60);
-        const QString path = Paths::locationFolder() + QStringLiteral("/%1/%2_SkyloomData.slm").arg(p.year).arg(p.month);
+        const QString path =
+            Paths::locationFolder() + QStringLiteral("/%1/%2_SkyloomData.slm").arg(p.year).arg(p.month);
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
         const bool fresh = !f.exists();
@@ -349,7 +340,7 @@ void storeMinutesAround(double t, const char* fields)
     }
 }
 
-} // namespace
+}  // namespace
 
 // The changes over a period start from the newest sample and need a stored
 // reading at the start: without one (an empty store, or a stored minute whose
@@ -387,12 +378,14 @@ TEST(PresentFromTheStation, ChangesWithoutAStoredReadingAtTheStartAreMissing)
         const WeatherSample sample = station.host.immediateSample();
         ASSERT_TRUE(sample.temperature_C && sample.pressure_mB);
 
-        const double pressure3h = store.changeOverPeriod(SampleKey::Pressure, sample.pressure_mB, ChangePeriod::ThreeHours)
-                                      .value_or(std::numeric_limits<double>::quiet_NaN());
-        SampleScriptingHost scripting(sample, [](const QString&) { return std::numeric_limits<double>::quiet_NaN(); },
-                                      [&store](int type, std::optional<double> value, ChangePeriod period, int selector) {
-                                          return scriptingChange(&store, type, value, period, selector);
-                                      });
+        const double pressure3h =
+            store.changeOverPeriod(SampleKey::Pressure, sample.pressure_mB, ChangePeriod::ThreeHours)
+                .value_or(std::numeric_limits<double>::quiet_NaN());
+        SampleScriptingHost scripting(
+            sample, [](const QString&) { return std::numeric_limits<double>::quiet_NaN(); },
+            [&store](int type, std::optional<double> value, ChangePeriod period, int selector) {
+                return scriptingChange(&store, type, value, period, selector);
+            });
         ScriptingKeys keys(scripting);
         auto hasNumber = [&](const char* key) {
             const QVariant v = keys.read(QString::fromLatin1(key));
@@ -428,7 +421,8 @@ TEST(PresentFromTheStation, ChangesWithoutAStoredReadingAtTheStartAreMissing)
             return v ? Units::convert(*v, selector) : std::numeric_limits<double>::quiet_NaN();
         });
         const std::vector<QString> overlay = WebcamOverlay::weatherLines(deltas, weather);
-        EXPECT_EQ(overlay.at(0).contains(QStringLiteral("N/A")), !state.temperatureChange) << overlay.at(0).toStdString();
+        EXPECT_EQ(overlay.at(0).contains(QStringLiteral("N/A")), !state.temperatureChange)
+            << overlay.at(0).toStdString();
         EXPECT_EQ(overlay.at(3).contains(QStringLiteral("N/A")), !state.pressureChange) << overlay.at(3).toStdString();
         TestEnvironment::pointHomeAt(previous);
     }

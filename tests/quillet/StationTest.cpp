@@ -366,14 +366,20 @@ TEST(QuilletStation, NullRainFieldsGiveNoRain)
         QJsonObject changes;
         bool rate, daily;
     } cases[] = {
-        {"all null", {{"rain_rate_last", null}, {"rainfall_daily", null}, {"rain_storm_last", null},
-                      {"rain_storm_last_start_at", null}}, false, false},
+        {"all null",
+         {{"rain_rate_last", null},
+          {"rainfall_daily", null},
+          {"rain_storm_last", null},
+          {"rain_storm_last_start_at", null}},
+         false,
+         false},
         {"no storm yet", {{"rain_rate_last", 0}, {"rainfall_daily", 0}}, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Rig r;
-        r.poll(fullData({{"rain_rate_last", 10}, {"rainfall_daily", 25},
+        r.poll(fullData({{"rain_rate_last", 10},
+                         {"rainfall_daily", 25},
                          {"rain_storm_last_start_at", 1765584000}}));  // an earlier reading to keep
         r.poll(fullData(c.changes));
         EXPECT_EQ(r.ch(6).valid, c.rate);

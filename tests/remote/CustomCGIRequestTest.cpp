@@ -62,14 +62,14 @@ TEST(CustomCGIRequest, DailyValuesInTheRowsUnits)
         CustomCGIRequest::UserUnits units;
         const char* piece;  // empty: left out
     } cases[] = {
-        {"hiwindspeedmph", 20, {0, 0, 2}, "&hiwindspeedmph=23"},   // knots
-        {"hiwindspeedmph", 20, {0, 0, 0}, "&hiwindspeedmph=12"},   // km/h
-        {"hiwindspeedmph", 20, {0, 0, 3}, "&hiwindspeedmph=45"},   // m/s
-        {"hiwindspeedmph", 20, {0, 0, 1}, "&hiwindspeedmph=20"},   // mph
+        {"hiwindspeedmph", 20, {0, 0, 2}, "&hiwindspeedmph=23"},  // knots
+        {"hiwindspeedmph", 20, {0, 0, 0}, "&hiwindspeedmph=12"},  // km/h
+        {"hiwindspeedmph", 20, {0, 0, 3}, "&hiwindspeedmph=45"},  // m/s
+        {"hiwindspeedmph", 20, {0, 0, 1}, "&hiwindspeedmph=20"},  // mph
         {"hibaroinch", 1013.2, {0, 4, 0}, "&hibaroinch=29.920"},  // hPa
-        {"lobaroinch", 29.92, {0, 1, 0}, "&lobaroinch=29.920"},   // inHg
-        {"hitemp", 20, {0, 0, 0}, "&hitemp=68.0"},                // Celsius
-        {"lotemp", 68, {1, 0, 0}, "&lotemp=68.0"},                // Fahrenheit
+        {"lobaroinch", 29.92, {0, 1, 0}, "&lobaroinch=29.920"},  // inHg
+        {"hitemp", 20, {0, 0, 0}, "&hitemp=68.0"},  // Celsius
+        {"lotemp", 68, {1, 0, 0}, "&lotemp=68.0"},  // Fahrenheit
         {"hihum", 97.4, {0, 0, 0}, "&hihum=97"},
         {"hiuv", 6.24, {1, 1, 1}, "&hiuv=6.2"},
         // The statistics' marks for a day without the quantity.
