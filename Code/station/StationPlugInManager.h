@@ -106,7 +106,8 @@ public:
     // A copy of the host's record as last published; left unchanged when stale.
     void getImmediateWeather(HWWeatherRecord* record) const;
     // The newest sample: made once per polling pass from the calibrated
-    // record (SamplePipeline::live) and kept with its time (0 and nothing
+    // record (its measured quantities, SamplePipeline::measured, and the
+    // derived values) and kept with its time (0 and nothing
     // measured before the first fresh pass and while the data is stale).
     // Every reader of the present takes this one; any thread.
     WeatherSample immediateSample() const;
@@ -117,8 +118,8 @@ public:
     // The driver's time of its last good update (seconds since 1970), 0 when
     // none yet.
     double timeOfLastUpdate() const override;
-    // Once per sample, main thread. The measured quantities of the station record as the cycle's sample
-    // (the first step of the sample pipeline, SamplePipeline::measured).
+    // Once per sample, main thread. The newest sample's measured quantities
+    // (those of the last polling pass), timed now, as the cycle's sample.
     WeatherSample readSample() override;
     double getAndResetHighestWindSpeed();
     std::optional<double> takeHighestRainRate() override { return getAndResetHighestRainRate(); }
