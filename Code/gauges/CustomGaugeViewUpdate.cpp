@@ -149,7 +149,8 @@ void CustomGaugeView::doUpdate()
         m_missing[0] = std::isnan(read);
         double values[4] = {main, 0, 0, 0};
         for (int n = 1; n <= 3; ++n) {
-            const double aux = auxValue(channel_num[n], main);
+            // The day's high and low are not pulled to a missing value's 0.
+            const double aux = auxValue(channel_num[n], m_missing[0] ? read : main);
             m_missing[size_t(n)] = channel_num[n] >= 0 && std::isnan(aux);
             values[n] = sanitised(aux);
         }
