@@ -18,6 +18,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "store/SampleSlot.h"
 #include "weather/SampleValues.h"
 #include "weather/Units.h"
 #include "weather/WeatherAlgorithms.h"
@@ -329,7 +330,12 @@ double ScriptingKeys::current(int channelType) const
         return m_host.currentMetric(channelType);
     const std::optional<WeatherSample> sample = m_host.newestSample();
     const WeatherSample::Value value = sample ? sampleChannelValue(*sample, channelType) : std::nullopt;
-    return value.value_or(kMissing);
+    if (!value)
+        return kMissing;
+    // With the digits the month file holds for the quantity (rain of today
+    // as the rain counter's): -3.00, not a unit round trip's -2.9999999999999991.
+    const int key = channelType == kChannelDailyRain ? SampleKey::TotalRain : SampleKey::ofChannelType(channelType);
+    return key < 0 ? *value : SampleKey::fileDigits(key, *value);
 }
 
 double ScriptingKeys::currentConverted(int channelType, int selector) const

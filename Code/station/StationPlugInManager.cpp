@@ -1291,11 +1291,13 @@ double StationPlugInManager::getChannelData(ChannelType type, qint64 k)
         return -10000.0;
     // Stored quantities come metric from the minute itself, with the month
     // file's digits; a minute without a reading is marked like one before the
-    // first stored sample. Daily rain and wind run are not stored as such.
-    if (type != kChannelDailyRain && type != kChannelWindRun) {
+    // first stored sample. Daily rain is counted from the day's minutes up to
+    // the one asked for; wind run is not stored as such.
+    if (type != kChannelWindRun) {
         SkyloomDataManager* store = get_SLdatamanager();
         if (store) {
-            const std::optional<double> v = store->getStoredChannelValue(type, k);
+            const std::optional<double> v =
+                type == kChannelDailyRain ? store->getDailyRainAtIndex(k) : store->getStoredChannelValue(type, k);
             return v ? *v : -10000.0;
         }
     }

@@ -957,11 +957,12 @@ int fileDecimals(int key)
     return -1;
 }
 
-double widen(int key, float value)
+double widen(int key, float value) { return fileDigits(key, double(value)); }
+
+double fileDigits(int key, double v)
 {
     static const double kScale[5] = {1, 10, 100, 1000, 10000};
     const int decimals = fileDecimals(key);
-    const double v = double(value);
     if (decimals < 0 || decimals > 4 || !std::isfinite(v) || std::fabs(v) >= 1e9)
         return v;
     // Ties to even, as the line writer rounds.

@@ -45,6 +45,11 @@ int fileDecimals(int key);
 // A stored single-precision value as a double with the digits the month file
 // holds (1024.006 rather than 1024.0059814453125).
 double widen(int key, float value);
+// A value as the month file line writes it (its decimals): -3.00 rather than
+// -2.9999999999999991. Unchanged for a key the file never holds.
+double fileDigits(int key, double value);
+// The key a station ChannelType is stored under; -1 for none.
+int ofChannelType(int channelType);
 // Whether `value`, read for `key` from a stored minute, is the month file's
 // stand-in for a reading the minute lacks. The fourteen always-written keys
 // get a fixed value when the minute lacks them; only where no reading can

@@ -244,6 +244,10 @@ public:
     double getDailyRainUnconverted();
     double getDailyRain1HourAgoConverted();
     double getDailyRainWithCurrent(double currentTotalRainMM);
+    // The rain (mm) of the local day of the minute at `index` up to that
+    // minute, by the same rule as today's; none when the minute holds no
+    // reading (empty, void, or filled from a neighbour).
+    std::optional<double> getDailyRainAtIndex(int64_t index);
     double get24HrRain();
     double getLastKnownRawRainInMM();
     double getDailyWindRun();

@@ -539,37 +539,7 @@ void SkyloomDataManager::getDailyIndexes(DailyIndexList& list, const QDateTime& 
     }
 }
 
-int SkyloomDataManager::storedKeyOfChannel(int t)
-{
-    using namespace SampleKey;
-    switch (t) {
-    case 1: return Temperature;
-    case 2: return Dewpoint;
-    case 3: return Windchill;
-    case 4: return Pressure;
-    case 5: case 6: case 15: case 16: return Windspeed;
-    case 7: case 8: case 19: case 20: case 21: case 22: return Winddirection;
-    case 9: return Precipitation;
-    case 11: return TotalRain;
-    case 12: return RH;
-    case 13: return IntRH;
-    case 14: return IntTemperature;
-    case 17: case 18: return Windgust;
-    case 23: return Solar;
-    case 24: return UV;
-    default: break;
-    }
-    if (t >= 25 && t <= 32) return T1 + (t - 25);
-    if (t >= 33 && t <= 40) return H1 + (t - 33);
-    if (t >= 41 && t <= 44) return Lw1 + (t - 41);
-    if (t >= 45 && t <= 48) return Sm1 + (t - 45);
-    if (t >= 49 && t <= 52) return Lt1 + (t - 49);
-    if (t >= 53 && t <= 56) return St1 + (t - 53);
-    if (t >= 57 && t <= 61) return MonthlyRain + (t - 57);
-    if (t >= 62 && t <= 65) return CO21 + (t - 62);
-    if (t >= 503 && t <= 507) return Sy1 + (t - 503);
-    return -1;
-}
+int SkyloomDataManager::storedKeyOfChannel(int t) { return SampleKey::ofChannelType(t); }
 
 std::optional<double> SkyloomDataManager::getStoredChannelValue(int channelType, int64_t index)
 {

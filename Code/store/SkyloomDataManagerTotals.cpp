@@ -140,6 +140,20 @@ double SkyloomDataManager::getDailyRainWithCurrent(double currentTotalRainMM)
     return today + convert(rainBetween(newestTotal, currentTotalRainMM), kSelRainRate);
 }
 
+std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        if (!SampleValidation::isValid(getSampleByIndex(index).validation))
+            return std::nullopt;
+    }
+    const auto p = LocalTime::split(double(getDateFromIndex(index).toMSecsSinceEpoch()) / 1000.0);
+    const int64_t midnight = getIndexFromDate(fromSeconds(LocalTime::join(p.year, p.month, p.day)));
+    if (midnight < index)
+        return std::nullopt;
+    return m_values->rainWithEdits(rainOverPeriod(index, midnight + 1, false), midnight, index);
+}
+
 double SkyloomDataManager::get24HrRain() { return getTotalPrecipitationOverPeriod(24, 0, false); }
 
 double SkyloomDataManager::getLastKnownRawRainInMM()

@@ -223,9 +223,9 @@ const Quantity kQuantities[] = {
      {"InternalTemp", "InternalTempDelta1", "InternalTempDelta1Unconverted"}, {}, false},
     {"inside humidity", {&S::insideRh}, {"&indoorhumidity="}, {"&ihumidity="}, Aprs::NotSent, nullptr, {11}, {},
      &R::currentInternalHumidity, -1, {13}, {"InternalRH", "InternalRHDelta1"}, {}, false},
-    {"solar radiation", {&S::solar_WM2}, {"&solarradiation="}, {"&solarradiation="}, Aprs::LeftOut, "[Ll]", {}, {-7},
+    {"solar radiation", {&S::solar_WM2}, {"&solarradiation="}, {"&solarradiation="}, Aprs::LeftOut, "[Ll]", {}, {-7, -6},
      &R::currentSolar, 9, {23}, {"SolarRadiation", "SolarRadiationDelta1"}, {}, false},
-    {"UV index", {&S::uvIndex}, {"&UV="}, {"&UV="}, Aprs::NotSent, nullptr, {}, {-5}, &R::currentUV, -1, {24},
+    {"UV index", {&S::uvIndex}, {"&UV="}, {"&UV="}, Aprs::NotSent, nullptr, {}, {-5, -4}, &R::currentUV, -1, {24},
      {"UVIndex", "UVIndexDelta1"}, {}, false},
 };
 

@@ -184,6 +184,26 @@ TEST(LegacyRecord, AThreeHourChangeWithoutBothEndsIsTheNoValueNumber)
     }
 }
 
+// An extreme of a day without readings keeps the record's starting marks;
+// they go out as the number for no value, not as 10000 or -10000.
+TEST(LegacyRecord, AnExtremeWithoutReadingsIsTheNoValueNumber)
+{
+    Sample s;
+    s.x.conditions.clear();  // no comma of its own at the end
+    s.m.min_temp = 10000;
+    s.m.max_temp = -10000;
+    s.m.min_cloudbase = 1000000;
+    const QList<QByteArray> today = QByteArray::fromStdString(LegacyRecord::build(s.r, s.c, s.m, s.x))
+                                        .split('\n')
+                                        .value(1)
+                                        .split(',');
+    const qsizetype first = today.size() - 33;  // the lowest temperature, after the wind run by bearing
+    EXPECT_EQ(today.value(first).toDouble(), LegacyRecord::kNoChange);
+    EXPECT_EQ(today.value(first + 1).toDouble(), LegacyRecord::kNoChange);
+    EXPECT_EQ(today.value(first + 8).toDouble(), LegacyRecord::kNoChange);
+    EXPECT_EQ(today.value(first + 9).toDouble(), s.m.max_cloudbase);
+}
+
 TEST(LegacyRecord, ARecordThatWouldPassEightThousandBytesIsNotSent)
 {
     Sample s;

@@ -20,6 +20,7 @@
 #include "platform/SingleInstance.h"
 #include "remote/ScriptingKeys.h"
 #include "support/PrivateBus.h"
+#include "support/SampleScriptingHost.h"
 #include "weather/DataSelector.h"
 #include "weather/Units.h"
 
@@ -357,6 +358,30 @@ TEST(ScriptingKeyValues, QueryWorkingChannelAndChanges)
     EXPECT_EQ(keys.read("InternalRHDelta1"), QVariant(130.0 - 1.5));
     EXPECT_TRUE(ScriptingKeys::delegateHandlesKey("CO24"));
     EXPECT_FALSE(ScriptingKeys::delegateHandlesKey("CO25"));
+}
+
+// Values now carry the month file's digits, whatever steps of units or
+// floats the station's figures went through.
+TEST(ScriptingKeyValues, ValuesNowCarryTheMonthFilesDigits)
+{
+    WeatherSample s;
+    s.temperature_C = -2.9999999999999991;
+    s.pressure_mB = 1024.0060148713999;
+    s.rainTotal_mm = 1.3999999999999999;
+    s.dailyRain_mm = 0.40000000000000036;
+    SampleScriptingHost host(s, [](const QString&) { return 0.0; });
+    ScriptingKeys keys(host);
+    const struct
+    {
+        const char* key;
+        double value;
+    } cases[] = {
+        {"ExternalTemp", -3.0}, {"Pressure", 1024.006}, {"Precipitation", 1.4}, {"PrecipitationDaily", 0.4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keys.read(QString::fromLatin1(c.key)), QVariant(c.value)) << c.key;
+    EXPECT_TRUE(keys.write("WorkingChannel", 1));
+    EXPECT_EQ(keys.read("WorkingChannelValueUnconverted"), QVariant(-3.0));
 }
 
 // With no stored reading three hours ago (or no pressure now) the change is

@@ -17,7 +17,7 @@ protected:
     {
         std::string lines;
         if (withAnHourAgo)
-            lines += line(10, 11, 0, "T:11 D:5 Wc:10 H:50 W:12 Wg:20 Pr:1013 Wd:45 Ph:0.2 ");
+            lines += line(10, 11, 0, hourAgo);
         lines += line(10, 12, 0, "T:12.34 D:6.1 Wc:11.5 H:55 W:15.4 Wg:24.6 Pr:1013.26 Wd:45 Ph:1.2 ");
         writeMonth(2025, 6, lines);
         clock.set(local(2025, 6, 10, 12, 0, 20));
@@ -47,6 +47,7 @@ protected:
     }
 
     WeatherSample now;  // the station's newest sample
+    std::string hourAgo = "T:11 D:5 Wc:10 H:50 W:12 Wg:20 Pr:1013 Wd:45 Ph:0.2 ";
     QString conditions = QStringLiteral("Fair");
     struct Values : StoreValueSource
     {
@@ -97,6 +98,17 @@ TEST_F(KeyStrings, WithoutAValidSampleAnHourAgoTheChangeIsCal)
     const QStringList all = texts();
     EXPECT_EQ(all[0], "12.3°C (Kal)");
     EXPECT_EQ(all[5], "1.2 mm/h (Kal)");
+}
+
+// A minute an hour ago without a pressure (the file's Pr:0.0000) gives the
+// pressure no change rather than the whole pressure; the others keep theirs.
+TEST_F(KeyStrings, WithoutAPressureAnHourAgoThePressureChangeIsCal)
+{
+    hourAgo = "T:11 D:5 Wc:10 H:50 W:12 Wg:20 Pr:0.0000 Wd:45 Ph:0.2 ";
+    seed(true);
+    const QStringList all = texts();
+    EXPECT_EQ(all[4], "1013.3 mb (Cal)");
+    EXPECT_EQ(all[0], "12.3°C (1.3)");
 }
 
 TEST_F(KeyStrings, NumbersFollowTheUsersLocale)

@@ -169,16 +169,36 @@ TEST_F(Totals, TodaysRainOverACounterFallARestartAndNewYear)
     ASSERT_FALSE(hours.empty());
     EXPECT_EQ(hours[0].items[HourlyStatsFile::RainOfHour].max, 0.0f);
     // The first rain of the year counts today and in the year's first hour alike.
-    newYear->insertSample(
-        [] {
-            WeatherSample s;
-            s.rainTotal_mm = 0.8;
-            return s;
-        }(),
-        4, true);
+    Reading first;
+    first.totalRain = 0.8;
+    store(*newYear, local(2026, 1, 1, 0, 5, 10), first);
     EXPECT_NEAR(newYear->getDailyRainWithCurrent(0.8), 0.2, 1e-5);
+    EXPECT_NEAR(newYear->getDailyRainUnconverted(), 0.2, 1e-5);
     ASSERT_TRUE(HourlyStatsFile::read(monthPath(2026, 1) + ".hrs", hours));
     EXPECT_NEAR(hours[0].items[HourlyStatsFile::RainOfHour].max, 0.2, 1e-5);
+}
+
+// The remote series of daily rain: each minute's day up to it by today's
+// rule (a counter fall adds nothing), and a minute without a reading marked
+// as missing rather than 0.
+TEST_F(Totals, DailyRainAtAnIndex)
+{
+    writeMonth(2025, 6, line(9, 23, 59, "P:1.00 ") + line(10, 8, 0, "P:2.00 ") + line(10, 9, 0, "P:0.00 ")
+                            + line(10, 10, 0, "P:0.40 "));
+    auto dm = makeStore(local(2025, 6, 10, 10, 30, 10));
+    const struct
+    {
+        int64_t index;
+        std::optional<double> rain;
+    } cases[] = {{30, 1.4}, {90, 1.0}, {150, 1.0}, {60, std::nullopt}, {0, std::nullopt}, {631, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const std::optional<double> rain = dm->getDailyRainAtIndex(c.index);
+        ASSERT_EQ(rain.has_value(), c.rain.has_value());
+        if (c.rain) {
+            EXPECT_NEAR(*rain, *c.rain, 1e-9);
+        }
+    }
 }
 
 TEST_F(Totals, WindRunCountsRealAndFilledMinutes)
