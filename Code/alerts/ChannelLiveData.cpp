@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "station/ChannelInterface.h"
+#include "weather/SampleValues.h"
 
 namespace {
 
@@ -48,7 +49,13 @@ LiveReading ChannelLiveData::channel(qint64 channel)
     if (!c || channel < 0 || channel >= c->getNumberOfChannels())
         return r;
     const ChannelType type = c->getChannelType(channel);
-    if (c->getChannelStatus(channel)) {
+    // A quantity the sample holds is the newest sample's (calibrated once,
+    // missing where the station gave none); the channel is read only for
+    // the few the sample has no place for.
+    if (sampleHoldsChannel(type)) {
+        if (const WeatherSample::Value now = sampleChannelValue(m_source.stationSample(), type))
+            r.value = c->convertToUserUnits(type, *now);
+    } else if (c->getChannelStatus(channel)) {
         const double now = c->getChannelValue(channel);
         if (!isNoValue(now))
             r.value = c->convertToUserUnits(type, now);

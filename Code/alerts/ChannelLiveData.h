@@ -9,17 +9,17 @@
 class ChannelInterface;
 
 // What the live data reads of the program. Each default is the answer
-// when there is nothing to ask: no channels, no text, an empty sample,
-// values kept in the station's units, no change and no rain known, and
-// the minute an hour ago usable.
+// when there is nothing to ask: no channels, no text, values kept in the
+// station's units, no change and no rain known, and the minute an hour ago
+// usable. The newest sample has none: every present value comes from it.
 class ChannelLiveSource
 {
 public:
     virtual ~ChannelLiveSource() = default;
     virtual const ChannelInterface* channels() const { return nullptr; }   // null: no channels
     virtual QString conditionsText() { return {}; }
-    // The station's newest reading.
-    virtual WeatherSample stationSample() { return {}; }
+    // The station's newest sample.
+    virtual WeatherSample stationSample() = 0;
     // The store's conversion to the user's units, by DataSelector.
     virtual double convert(double value, int selector)
     {

@@ -1,5 +1,7 @@
 #include "alerts/SpeechManager.h"
 
+#include <limits>
+
 #include <QDateTime>
 
 #include "platform/Clock.h"
@@ -44,12 +46,6 @@ SpeechManager& SpeechManager::sharedInstance()
     return instance;
 }
 
-double SpeechHost::current(Quantity q)
-{
-    Q_UNUSED(q);
-    return 0.0;
-}
-
 double SpeechHost::oneMinuteAgo(Quantity q)
 {
     Q_UNUSED(q);
@@ -64,13 +60,28 @@ void SpeechManager::register_controller(std::shared_ptr<SpeechHost> host) { shar
 
 SpeechHost& SpeechManager::host() const
 {
-    static SpeechHost none;
+    struct None final : SpeechHost
+    {
+        std::optional<double> current(Quantity) override { return std::nullopt; }
+    };
+    static None none;
     return m_host ? *m_host : none;
 }
 
 double SpeechManager::now() const { return host().now(); }
 
-double SpeechManager::value(Quantity q) const { return host().current(q); }
+double SpeechManager::value(Quantity q) const
+{
+    return host().current(q).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+bool SpeechManager::haveEveryValue() const
+{
+    for (Quantity q : {Temperature, Dewpoint, Windspeed, Pressure})
+        if (!host().current(q))
+            return false;
+    return true;
+}
 
 QString SpeechManager::units(int selector) const { return host().unitsSpeech(selector); }
 
@@ -84,6 +95,12 @@ void SpeechManager::speak_weather(int location)
     if (onTheHour && h == m_hour)
         return;
     m_hour = h;
+    // No sentence is made up from a value the station did not give.
+    if (!haveEveryValue()) {
+        if (time)
+            speak_time();
+        return;
+    }
     const QString place = location == 0 ? Settings::stationName() : QString();
     if (ifChanged) {
         double sum = 0;

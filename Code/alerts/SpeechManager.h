@@ -4,11 +4,15 @@
 // the first sample of each hour or only when something changed; and a
 // one-sentence summary when the speech settings change. Main thread only.
 //
-// The values come from the sample store through the source the controller
-// registers; the sentences go to the speaker (the program's SpeechOutput).
+// The current values are the station's newest sample's, the earlier ones the
+// sample store's, both through the source the controller registers; the
+// sentences go to the speaker (the program's SpeechOutput). Without one of
+// the four current values no weather sentence is spoken.
 #include <QString>
 
+#include <limits>
 #include <memory>
+#include <optional>
 
 class SpeechHost;
 
@@ -43,7 +47,8 @@ public:
 private:
     SpeechManager();
     double now() const;
-    double value(Quantity q) const;
+    double value(Quantity q) const;  // NaN without a reading
+    bool haveEveryValue() const;
     QString units(int selector) const;
     QString timeForTemplates() const;
     QString trend(Quantity q, bool calmIsSteady) const;
@@ -55,18 +60,20 @@ private:
 };
 
 // Where the spoken values come from and where the sentences go. Each
-// default is the answer without a program: values 0 with no change, no
-// conditions, the program's spoken units, the clock's time, nothing said.
+// default but the current value's is the answer without a program: earlier
+// values 0 or the present one, no conditions, the program's spoken units,
+// the clock's time, nothing said.
 class SpeechHost
 {
 public:
     using Quantity = SpeechManager::Quantity;
     virtual ~SpeechHost() = default;
-    // The store's current value, the stored value one minute earlier
-    // (sample index 1) and the value 60 minutes ago, in user units.
-    virtual double current(Quantity q);
+    // The newest sample's value (none without a reading), the stored value
+    // one minute earlier (sample index 1) and the value 60 minutes ago, in
+    // user units.
+    virtual std::optional<double> current(Quantity q) = 0;
     virtual double oneMinuteAgo(Quantity q);
-    virtual double oneHourAgo(Quantity q) { return current(q); }
+    virtual double oneHourAgo(Quantity q) { return current(q).value_or(std::numeric_limits<double>::quiet_NaN()); }
     // The controller's current conditions text.
     virtual QString conditionsText() { return {}; }
     // The spoken units of a DataSelector.

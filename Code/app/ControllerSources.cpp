@@ -10,10 +10,12 @@
 #include "platform/Settings.h"
 #include "plugins/AppPlugInManager.h"
 #include "station/ChannelInterface.h"
+#include "station/StationPlugInManager.h"
 #include "stats/StatsManager.h"
 #include "store/SkyloomDataManager.h"
 #include "store/WindRunData.h"
 #include "synthetic/SyntheticChannelManager.h"
+#include "weather/SampleValues.h"
 #include "weather/UnitsLabels.h"
 
 #include <QPointer>
@@ -57,10 +59,22 @@ AppPlugInManager* CustomGaugeSourcesAdapter::host() const
     return hostOf(m_controller);
 }
 
-double CustomGaugeSourcesAdapter::channelValue(int channel) const
+std::optional<double> CustomGaugeSourcesAdapter::channelValue(int channel) const
 {
     AppPlugInManager* h = host();
-    return h && channel >= 0 ? h->channels().getChannelValue(channel) : 0.0;
+    if (!h || channel < 0)
+        return std::nullopt;
+    const ChannelInterface& channels = h->channels();
+    const int type = int(channels.getChannelType(channel));
+    // The present is the newest sample; only what it has no place for is
+    // read from the channel.
+    if (sampleHoldsChannel(type)) {
+        const StationPlugInManager* station = m_controller->getStationPlugInManager();
+        return station ? sampleChannelValue(station->immediateSample(), type) : std::nullopt;
+    }
+    if (!channels.getChannelStatus(channel))
+        return std::nullopt;
+    return channels.getChannelValue(channel);
 }
 
 int CustomGaugeSourcesAdapter::channelType(int channel) const

@@ -31,7 +31,7 @@ class CustomGaugeSourcesAdapter final : public CustomGaugeSources
 public:
     explicit CustomGaugeSourcesAdapter(SkyloomController* controller) : m_controller(controller) {}
 
-    double channelValue(int channel) const override;
+    std::optional<double> channelValue(int channel) const override;
     int channelType(int channel) const override;
     double convertToUserUnits(double value, int channelType) const override;
     void displayRange(int selector, double* min, double* max) const override;

@@ -30,10 +30,12 @@ int MailHostAdapter::units(int selector)
 
 double MailHostAdapter::currentTemperatureInUnits(bool fahrenheit)
 {
-    if (!m_c.SLDataManager1)
+    // The newest sample's, a copy taken under the station host's lock.
+    const WeatherSample::Value t =
+        m_c.m_stationHost ? m_c.m_stationHost->immediateSample().temperature_C : std::nullopt;
+    if (!t)
         return -10000.0;
-    const double t = m_c.SLDataManager1->current_raw_temperature;
-    return fahrenheit ? Units::convert(t, kSelTemperature) : t;
+    return fahrenheit ? Units::convert(*t, kSelTemperature) : *t;
 }
 
 double MailHostAdapter::realTimeDataConverted(int selector)

@@ -273,10 +273,6 @@ public:
     AuxCustomWebController* getAuxCustomWebController() const;
     QWidget* showAuxCustomWebList();
     webDirectoryDialog* getWebDirectoryDialog();
-Q_SIGNALS:
-    // Once per sampling cycle, on the main thread, after the store has
-    // written the sample: the one hand-over of the cycle's reading.
-    void sampleTaken(const WeatherSample& sample);
 private:
     void installFTP();
     std::atomic<bool> m_ftpFail{false};
@@ -396,7 +392,7 @@ public:
     static int nightValue(int minuteOfDay, int sunrise, int sunset);
     // The weather lines of the webcam overlay: the current values (`current`,
     // by DataSelector, in the user's units) and their changes over the hour
-    // (three hours for pressure) from the scripting keys' getters.
+    // (three hours for pressure): the host's change from its newest sample.
     static OverlayWeather overlayWeatherFrom(ScriptingHost& host, const std::function<double(int selector)>& current);
     // `Scale` to the history position.
     void set_graph_scale();
@@ -876,7 +872,7 @@ private:
     std::unique_ptr<LogWindow> m_logWindow;
     std::unique_ptr<BootWindow> m_bootWindow;
     bool m_booted = false;
-    bool shutting_down = false;
+    std::atomic<bool> shutting_down{false};
 
     MessagePort* myPort = nullptr;
     QHash<int, WorkerFactory> m_factories;

@@ -291,12 +291,22 @@ class SpeechHostAdapter final : public SpeechHost
 {
 public:
     SpeechHostAdapter(SkyloomController& c, std::weak_ptr<AlertsState> state) : m_c(c), m_state(std::move(state)) {}
-    double current(Quantity q) override
+    // The newest sample's, in the user's units.
+    std::optional<double> current(Quantity q) override
     {
-        return read(q, {&SkyloomDataManager::get_current_temperature_converted,
-                         &SkyloomDataManager::get_current_dewpoint_converted,
-                         &SkyloomDataManager::get_current_pressure_converted,
-                         &SkyloomDataManager::get_current_windspeed_converted});
+        StationPlugInManager* host = m_c.getStationPlugInManager();
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+        if (!host || !store)
+            return std::nullopt;
+        const WeatherSample s = host->immediateSample();
+        WeatherSample::Value v;
+        switch (q) {
+        case SpeechManager::Temperature: v = s.temperature_C; break;
+        case SpeechManager::Dewpoint: v = s.dewpoint_C; break;
+        case SpeechManager::Pressure: v = s.pressure_mB; break;
+        case SpeechManager::Windspeed: v = s.averageWindspeed_kmh; break;
+        }
+        return v ? std::optional<double>(store->convert(*v, int(q))) : std::nullopt;
     }
     double oneMinuteAgo(Quantity q) override
     {
@@ -374,9 +384,7 @@ public:
     {
         if (!m_state.ice)
             return;
-        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
-        if (store)
-            m_state.ice->check_temperature(store->get_current_temperature());
+        m_state.ice->check_temperature(sample.temperature_C.value_or(kNoReading));
         m_state.clearSky->check_clear_sky(conditions);
         m_state.rain->check_rain(sample.rainRate_mmh.value_or(kNoReading));
     }

@@ -329,8 +329,8 @@ void SkyloomController::process_weather(WeatherSample& s)
             s.pressure_mB = pressure;
             do_log_entry(keyText("Error: Didn't get pressure, using last known or default."));
         }
-        if (!s.rainRate_mmh)
-            s.rainTotal_mm = 0;
+        // A rain rate or total the station did not give stays missing: a
+        // total of 0 would read as the counter falling.
         fixUpData(s);
         storeReading(s);
         logSample("data2");
@@ -376,7 +376,6 @@ bool SkyloomController::storeReading(const WeatherSample& sample)
     const int validation = readingIsRepeat() ? kValidationRepeat : kValidationReal;
     store->insertSample(sample, validation, true);
     showStaleStatus();
-    Q_EMIT sampleTaken(sample);
     return true;
 }
 

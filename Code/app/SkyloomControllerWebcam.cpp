@@ -24,6 +24,7 @@
 #include "weather/WeatherAlgorithms.h"
 #include "platform/UserLog.h"
 #include "platform/WorkerThread.h"
+#include "weather/SampleValues.h"
 #include "webcam/DailyMovieController.h"
 #include "webcam/SkyloomVideoController.h"
 #include "webcam/WebcamStartupCheck.h"
@@ -109,28 +110,30 @@ OverlayWeather SkyloomController::overlayWeatherFrom(ScriptingHost& host,
     // Outside temperature, dew point, humidity, pressure, average wind speed,
     // gust, average direction, rain rate, daily rain, solar radiation.
     static const int selectors[10] = {1, 2, 9, 4, 22, 12, 21, 7, 14, 17};
-    // The average direction has no key of its own: its change is counted
-    // from the direction an hour ago.
-    static const char* const deltas[10] = {
-        "ExternalTempDelta1",     "DewPointDelta1", "ExternalRHDelta1", "PressureDelta3", "AverageWindSpeedDelta1",
-        "WindGustDelta1",         nullptr,          "PrecipitationPerHourDelta1", "PrecipitationDelta1",
-        "SolarRadiationDelta1"};
+    // Each line's change: the channel type and DataSelector of the store's
+    // change over the period ending with the newest sample (the pressure's
+    // over three hours; today's rain from the rain counter).
+    struct Change
+    {
+        int type, selector;
+        ChangePeriod period = ChangePeriod::OneHour;
+    };
+    static const Change changes[10] = {
+        {1, 1}, {2, 1}, {12, 9}, {4, 4, ChangePeriod::ThreeHours}, {6, 5}, {17, 5}, {7, 6}, {9, 7}, {11, 7}, {23, 17}};
     // A value the station does not have, and a change without a reading at
     // either end, stay NaN: the overlay shows them as missing.
     constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-    ScriptingKeys keys(host);
+    const WeatherSample now = host.newestSample().value_or(WeatherSample{});
     OverlayWeather weather;
     for (size_t i = 0; i < 10; ++i) {
         weather.values[i] = current ? current(selectors[i]) : kMissing;
         weather.deltas[i] = kMissing;
         if (!std::isfinite(weather.values[i]))
             continue;
-        if (deltas[i]) {
-            const double change = keys.read(QString::fromLatin1(deltas[i])).toDouble();
-            weather.deltas[i] = change == ScriptingKeys::kNoValue ? kMissing : change;
-        } else {
-            weather.deltas[i] = weather.values[i] - host.storeValue(QStringLiteral("getWindDirection1HourAgoConverted"));
-        }
+        const Change& c = changes[i];
+        if (const std::optional<double> change =
+                host.change(c.type, sampleChannelValue(now, c.type), c.period, c.selector))
+            weather.deltas[i] = *change;
     }
     return weather;
 }

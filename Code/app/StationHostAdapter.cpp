@@ -44,11 +44,9 @@ void StationHostAdapter::criticalAlertWithQuit(const QString& title, const QStri
     performCriticalAlertWithQuit({title, message});
 }
 
-void StationHostAdapter::recordUpdated(const HWWeatherRecord& record)
+void StationHostAdapter::sampleMade(const WeatherSample& sample, const StationLinkCounters& counters)
 {
-    // The fresh record once as a sample for everything that shows it.
-    const WeatherSample sample = SamplePipeline::live(record, SamplePipeline::windChillWindSetting());
-    m_c.m_minuteWork->updateCurrentWeather(sample, {record.good_comms, record.bad_comms, record.implausible_data});
+    m_c.m_minuteWork->updateCurrentWeather(sample, counters);
     m_c.handleAdaptiveSampling(sample);
 }
 

@@ -22,7 +22,7 @@ public:
     void runAllWeatherProcesses() override;
     void setStopWeatherSamplingFlag(bool stop) override;
     void criticalAlertWithQuit(const QString& title, const QString& message) override;
-    void recordUpdated(const HWWeatherRecord& record) override;
+    void sampleMade(const WeatherSample& sample, const StationLinkCounters& counters) override;
     void downloadKick() override;
     void resetMinMaxGauges() override;
 

@@ -54,10 +54,15 @@ bool WebPagesHostAdapter::commsStale() const
     return station && station->getCommsStale();
 }
 
-std::optional<double> WebPagesHostAdapter::liveDerivedValue(int selector) const
+WeatherSample WebPagesHostAdapter::newestSample() const
 {
     const StationPlugInManager* station = m_controller.getStationPlugInManager();
-    return station ? sampleValue(station->immediateSample(), selector) : std::nullopt;
+    return station ? station->immediateSample() : WeatherSample{};
+}
+
+std::optional<double> WebPagesHostAdapter::liveDerivedValue(int selector) const
+{
+    return sampleValue(newestSample(), selector);
 }
 
 std::optional<double> WebPagesHostAdapter::getCurrentPotentialSolar() const

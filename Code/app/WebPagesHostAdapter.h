@@ -16,6 +16,7 @@ public:
     explicit WebPagesHostAdapter(SkyloomController& controller);
 
     SkyloomDataManager* store() const override;
+    WeatherSample newestSample() const override;
 
     bool haveStation() const override;
     bool isReady() const override;

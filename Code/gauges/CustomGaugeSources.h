@@ -5,19 +5,22 @@
 
 struct WindRunData;
 
-// Where a custom gauge takes its values from: the plug-in host's channels,
-// the sample store and today's statistics. The program answers through the
-// controller, a test through its own subclass. Every method has a body that
-// answers "no data" (0, -1, false, the value unconverted, the output left as
-// it was), so a subclass overrides only what it has.
+// Where a custom gauge takes its values from: the station's newest sample
+// and the plug-in host's channels, the sample store and today's statistics.
+// The program answers through the controller, a test through its own
+// subclass. Every method but the current value has a body that answers "no
+// data" (0, -1, false, the value unconverted, the output left as it was), so
+// a subclass overrides only what it has.
 class CustomGaugeSources
 {
 public:
     virtual ~CustomGaugeSources() = default;
 
-    // Host channels: the current value in metric units, its ChannelType (-1
-    // for a negative index) and the conversion into the user's units.
-    virtual double channelValue(int /*channel*/) const { return 0.0; }
+    // Host channels: the current value in metric units (the newest sample's
+    // for a quantity it holds; none when there is no reading), its
+    // ChannelType (-1 for a negative index) and the conversion into the
+    // user's units.
+    virtual std::optional<double> channelValue(int channel) const = 0;
     virtual int channelType(int /*channel*/) const { return -1; }
     virtual double convertToUserUnits(double value, int /*channelType*/) const { return value; }
 
@@ -44,3 +47,14 @@ public:
     // Today's wind run by bearing (without the live wind).
     virtual void todayWindRun(WindRunData& /*data*/) const {}
 };
+
+// The sources of a gauge without an owner: nothing at all.
+inline const CustomGaugeSources& noGaugeSources()
+{
+    struct None final : CustomGaugeSources
+    {
+        std::optional<double> channelValue(int) const override { return std::nullopt; }
+    };
+    static const None none;
+    return none;
+}

@@ -248,5 +248,6 @@ private:
     mutable double total_windrun = 0;
     double oldMaxNumber = -1e300, oldMinNumber = -1e300;
     double old_primary_value = -10000;
+    std::array<bool, 4> m_missing{};  // the value of label n has no reading
     bool killed = false;
 };

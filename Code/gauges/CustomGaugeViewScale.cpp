@@ -13,12 +13,6 @@
 
 namespace {
 
-const CustomGaugeSources& noSources()
-{
-    static const CustomGaugeSources none;
-    return none;
-}
-
 // The DataSelector whose display range a gauge of this type shows: a wind
 // speed gauge shows the gust's range.
 int rangeSelector(int channelType)
@@ -36,7 +30,7 @@ bool usableBound(double x)
 
 void CustomGaugeView::displayRange(int channelType, double* min, double* max, int* selector) const
 {
-    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
+    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noGaugeSources();
     *selector = rangeSelector(channelType);
     *min = 0;
     *max = 0;
@@ -47,7 +41,7 @@ void CustomGaugeView::reset()
 {
     if (killed)
         return;
-    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
+    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noGaugeSources();
     const qint64 code = channel_num[0];
 
     // 1. The kind of the main quantity.
@@ -212,7 +206,7 @@ void CustomGaugeView::todayRange(double* min, double* max, bool forManualRange) 
 {
     *min = 0;
     *max = 0;
-    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
+    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noGaugeSources();
     const qint64 code = channel_num[0];
     const int type = mainChannelType();
     if (type == 500) {
@@ -309,7 +303,7 @@ void CustomGaugeView::drawScale(QPainter& p, const QSizeF& size) const
 
 void CustomGaugeView::drawWindRoseIntoNeedleLayer(QPainterPath& path, const QSizeF& size) const
 {
-    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
+    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noGaugeSources();
     windrun_data = WindRunData{};
     src.todayWindRun(windrun_data);
     total_windrun = src.dailyWindRun();

@@ -14,14 +14,11 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
-const CustomGaugeSources& noSources()
-{
-    static const CustomGaugeSources none;
-    return none;
-}
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 // Wind chill, wind speeds, gusts and directions, and the rain rate change
 // quickly; everything else slowly.
@@ -81,12 +78,11 @@ int CustomGaugeView::mainChannelType() const
 
 double CustomGaugeView::mainValue() const
 {
-    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
+    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noGaugeSources();
     const qint64 code = channel_num[0];
     if (code >= 0) {
-        const double metric = src.channelValue(int(code));
-        const int type = src.channelType(int(code));
-        return src.convertToUserUnits(metric, type);
+        const std::optional<double> metric = src.channelValue(int(code));
+        return metric ? src.convertToUserUnits(*metric, src.channelType(int(code))) : kMissing;
     }
     if (code == kRainPerDay) {
         const double mm = src.dailyRainUnconverted();
@@ -99,12 +95,11 @@ double CustomGaugeView::mainValue() const
 
 double CustomGaugeView::auxValue(qint64 code, double main) const
 {
-    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
+    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noGaugeSources();
     const qint64 mainCode = channel_num[0];
     if (code >= 0) {
-        const double metric = src.channelValue(int(code));
-        const int type = src.channelType(int(code));
-        return src.convertToUserUnits(metric, type);
+        const std::optional<double> metric = src.channelValue(int(code));
+        return metric ? src.convertToUserUnits(*metric, src.channelType(int(code))) : kMissing;
     }
     if (code != kDailyAverage && code != kDailyHigh && code != kDailyLow)
         return 0.0;
@@ -144,14 +139,22 @@ void CustomGaugeView::doUpdate()
 {
     if (killed)
         return;
-    // 1-2. One value read; the rest only when it changed.
-    const double main = sanitised(mainValue());
-    if (main != old_primary_value || force_update) {
+    // 1-2. One value read; the rest only when it changed. A channel without
+    // a reading points at 0 and its label says so.
+    const double read = mainValue();
+    const double main = sanitised(read);
+    if (main != old_primary_value || std::isnan(read) != m_missing[0] || force_update) {
         old_primary_value = main;
         reset();
+        m_missing[0] = std::isnan(read);
         double values[4] = {main, 0, 0, 0};
-        for (int n = 1; n <= 3; ++n)
-            values[n] = sanitised(auxValue(channel_num[n], main));
+        for (int n = 1; n <= 3; ++n) {
+            // The day's high and low are not pulled to a missing value's 0.
+            const double aux = auxValue(channel_num[n], m_missing[0] ? read : main);
+            m_missing[size_t(n)] = channel_num[n] >= 0 && std::isnan(aux);
+            values[n] = sanitised(aux);
+        }
+        force_update = true;  // a label may change with the same values
         update_value(values[0], values[1], values[2], values[3]);
         update_count = 0;
     }
@@ -196,7 +199,7 @@ int CustomGaugeView::mainDataSelector() const
 
 bool CustomGaugeView::twoDecimals() const
 {
-    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noSources();
+    const CustomGaugeSources& src = myController ? myController->gaugeSources() : noGaugeSources();
     auto units = [&](int selector) { return src.unitsType(selector); };
     const int selector = mainDataSelector();
     if (selector == 4 && units(4) == 1)
@@ -231,7 +234,10 @@ void CustomGaugeView::update_value(double val1, double val2, double val3, double
     }
     const bool two = twoDecimals();
     const QString plain = two ? QStringLiteral("%.2f") : QStringLiteral("%.1f");
-    m_labels[0] = rose ? label(QStringLiteral("Scale %.1f"), windrun_scale) : label(plain, values[0]);
+    const QString missing = Strings::get(QStringLiteral("N/A"));
+    m_labels[0] = rose           ? label(QStringLiteral("Scale %.1f"), windrun_scale)
+                  : m_missing[0] ? missing
+                                 : label(plain, values[0]);
     for (int n = 1; n <= 3; ++n) {
         const qint64 code = channel_num[n];
         QString key = plain;
@@ -245,7 +251,7 @@ void CustomGaugeView::update_value(double val1, double val2, double val3, double
             key = two ? QStringLiteral("Hi %.2f") : QStringLiteral("Hi %.1f");
         else if (code == kDailyLow)
             key = two ? QStringLiteral("Lo %.2f") : QStringLiteral("Lo %.1f");
-        m_labels[n] = label(key, shown);
+        m_labels[n] = m_missing[size_t(n)] ? missing : label(key, shown);
     }
     touch(LabelLayer);
 

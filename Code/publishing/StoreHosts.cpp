@@ -35,7 +35,7 @@ QDateTime startOfRainStorm(Store* s)
 void StoreWebPagesHost::generateWebKeyData() const
 {
     if (Store* s = store())
-        s->generateWebKeyData();
+        s->generateWebKeyData(newestSample());
 }
 
 QString StoreWebPagesHost::getDataAsString(int position) const
@@ -75,7 +75,8 @@ std::optional<QString> StoreWebPagesHost::getWindDirection16ShortString() const
 
 QString StoreWebPagesHost::getCurrentWindDirectionAsStringInDegrees() const
 {
-    return ask(store(), [](Store& s) { return s.getCurrentWindDirectionAsStringInDegrees(); }).value_or(QString());
+    return ask(store(), [this](Store& s) { return s.getCurrentWindDirectionAsStringInDegrees(newestSample()); })
+        .value_or(QString());
 }
 
 std::optional<QString> StoreWebPagesHost::getWindRoseData(int sectors) const

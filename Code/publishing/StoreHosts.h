@@ -5,6 +5,7 @@
 // these and add what only the controller knows.
 #include "publishing/SimpleWebGen.h"
 #include "publishing/StatQuery.h"
+#include "weather/WeatherSample.h"
 
 class SkyloomDataManager;
 
@@ -13,6 +14,9 @@ class StoreWebPagesHost : public SimpleWebHost
 public:
     // The sample store of the first location; null: none (yet).
     virtual SkyloomDataManager* store() const = 0;
+    // The station's newest sample, the present of the key texts (an empty
+    // one before the first, or without a station).
+    virtual WeatherSample newestSample() const = 0;
 
     void generateWebKeyData() const override;
     QString getDataAsString(int position) const override;

@@ -444,10 +444,15 @@ QString ScriptingKeys::introspect(const QString& path) const
     // Only our own interface: the connection itself describes the standard
     // ones (Properties, Introspectable, Peer), and an interface described
     // twice makes strict clients refuse the whole object.
+    // No key sends PropertiesChanged: each says so, so that a client reads
+    // the value again instead of waiting for a signal.
     QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(QString::fromLatin1(kInterface));
     for (const Key& k : table()) {
         const char* access = k.access == Access::Read ? "read" : k.access == Access::Write ? "write" : "readwrite";
-        xml += QStringLiteral("    <property name=\"%1\" type=\"%2\" access=\"%3\"/>\n")
+        xml += QStringLiteral("    <property name=\"%1\" type=\"%2\" access=\"%3\">\n"
+                              "      <annotation name=\"org.freedesktop.DBus.Property.EmitsChangedSignal\" "
+                              "value=\"false\"/>\n"
+                              "    </property>\n")
                    .arg(k.name, QString(QLatin1Char(k.type)), QString::fromLatin1(access));
     }
     xml += QStringLiteral("  </interface>\n");

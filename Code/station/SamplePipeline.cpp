@@ -84,13 +84,6 @@ WeatherSample fromRecord(const HWWeatherRecord& r, double time, const SinceLastS
     return s;
 }
 
-WeatherSample live(const HWWeatherRecord& r, WindChillWind wind)
-{
-    WeatherSample s = measured(r, r.got_comms ? r.time_of_last_write : 0.0);
-    deriveValues(s, wind);
-    return s;
-}
-
 WindChillWind windChillWindSetting()
 {
     // Every live reading asks, on several threads: the choice is kept and

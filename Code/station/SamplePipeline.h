@@ -28,12 +28,6 @@ void complete(WeatherSample& sample, const SinceLastSample& since, WindChillWind
 WeatherSample fromRecord(const HWWeatherRecord& record, double time, const SinceLastSample& since,
                          WindChillWind wind);
 
-// The host's newest record between samples (live uploads, the legacy record,
-// the current-conditions panel, alerts): its measured and derived values,
-// its time that of the driver's last fresh write, 0 when the driver has no
-// fresh data.
-WeatherSample live(const HWWeatherRecord& record, WindChillWind wind);
-
 // The WindChillWindType setting, kept (any thread).
 WindChillWind windChillWindSetting();
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the station driver host needs from the rest of the program. The
 // controller implements it (an adapter in app) and hands it to the host it
-// makes; it outlives the host. Every method has a default, the answer noted
-// beside it, which a host given nothing gets; tests override what they need.
+// makes; it outlives the host. Every method but sampleMade has a default, the
+// answer noted beside it, which a host given nothing gets; tests override what
+// they need.
 //
 // Threads: methods marked "main thread" are only ever called on the main
 // thread (the host hops there itself); the others may be called from any
@@ -15,6 +16,8 @@
 
 #include "StationDriver.h"
 #include "store/MinuteSample.h"
+#include "store/StationLinkCounters.h"
+#include "weather/WeatherSample.h"
 
 class SkyloomDataManager;
 class SyntheticChannelManager;
@@ -59,9 +62,11 @@ public:
     // A critical alert with "OK" and "Quit"; "Quit" ends the program. Main
     // thread, modal. Default: a plain box whose "Quit" ends the event loop.
     virtual void criticalAlertWithQuit(const QString& title, const QString& message);
-    // After every fresh rebuild, on the polling thread: hand the record on to the
-    // data-sharing server, the current-conditions panels and adaptive sampling.
-    virtual void recordUpdated(const HWWeatherRecord& /*record*/) {}
+    // After every fresh polling pass, on the polling thread: the pass's one
+    // sample and the link counters, for the current-conditions panel, the
+    // gauges and adaptive sampling. Everything that shows the present takes
+    // this sample; a context that drops it would leave them frozen.
+    virtual void sampleMade(const WeatherSample& sample, const StationLinkCounters& counters) = 0;
     // The watchdog's download kick, while an archive download shows progress. Main thread.
     virtual void downloadKick() {}
     // Reset today's minima and maxima shown by the gauges. Main thread.

@@ -58,8 +58,13 @@ double clampTo(double v, double lo, double hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// What a host given no context works with.
-StationHostContext g_noContext;
+// What a host given no context works with: the defaults, and nobody shown
+// the samples.
+struct NoContext final : StationHostContext
+{
+    void sampleMade(const WeatherSample&, const StationLinkCounters&) override {}
+};
+NoContext g_noContext;
 
 } // namespace
 
@@ -690,20 +695,23 @@ void StationPlugInManager::correctHistoricalRecord(HistoricalRecord* r)
 void StationPlugInManager::updateImmediateWeather()
 {
     rebuild(m_working);
-    if (m_dataStale.load()) {
-        // The controller's copy keeps the last values, but not as valid ones,
-        // so that nobody shows frozen readings as live; it is not handed on.
-        QMutexLocker locker(&m_controllerLock);
-        m_controllerRecord = m_working;
-        return;
-    }
-    HWWeatherRecord copy;
+    // The one sample of this pass: calibration is in the record already and
+    // is not applied again by any reader. A stale record has nothing valid,
+    // so nobody shows frozen readings as live.
+    const bool stale = m_dataStale.load();
+    const WeatherSample measured =
+        SamplePipeline::measured(m_working, m_working.got_comms ? m_working.time_of_last_write : 0.0);
+    WeatherSample sample = measured;
+    deriveValues(sample, SamplePipeline::windChillWindSetting());
     {
         QMutexLocker locker(&m_controllerLock);
         m_controllerRecord = m_working;
-        copy = m_controllerRecord;
+        m_newestMeasured = measured;
+        m_newest = sample;
     }
-    m_context->recordUpdated(copy);
+    if (stale)
+        return;
+    m_context->sampleMade(sample, {m_working.good_comms, m_working.bad_comms, m_working.implausible_data});
 }
 
 void StationPlugInManager::rebuild(HWWeatherRecord& w)
@@ -862,16 +870,18 @@ void StationPlugInManager::rebuild(HWWeatherRecord& w)
         w.Sy1toSy8[k].valid = m_context->syntheticValid(type);
     }
 
+    // Without the station's own rain of today the store's stands; without
+    // either there is none.
     if (!m_haveDailyRain) {
-        double rain = 0.0;
+        std::optional<double> rain;
         if (w.got_total_rain)
             rain = m_context->dailyRainWithCurrent(w.total_rain_in_mm);
         else
-            rain = m_context->dailyRainConverted().value_or(0.0);
-        if (m_context->getUnits(7) == 1)
-            rain *= 25.4;
-        w.precipitation_in_mm_24hour = rain;
-        w.got_precipitation_per_24hour = true;
+            rain = m_context->dailyRainConverted();
+        if (rain && m_context->getUnits(7) == 1)
+            *rain *= 25.4;
+        w.precipitation_in_mm_24hour = rain.value_or(0.0);
+        w.got_precipitation_per_24hour = rain.has_value();
     }
 
     // A quantity the station did not give is NaN: no phrase is made from it.
@@ -905,12 +915,8 @@ void StationPlugInManager::getImmediateWeather(HWWeatherRecord* record) const
 
 WeatherSample StationPlugInManager::immediateSample() const
 {
-    HWWeatherRecord record;
-    {
-        QMutexLocker locker(&m_controllerLock);
-        record = m_controllerRecord;
-    }
-    return SamplePipeline::live(record, SamplePipeline::windChillWindSetting());
+    QMutexLocker locker(&m_controllerLock);
+    return m_newest;
 }
 
 StationLinkCounters StationPlugInManager::linkCounters() const
@@ -995,17 +1001,10 @@ void StationPlugInManager::announceStaleness(bool stale)
 WeatherSample StationPlugInManager::readSample()
 {
     m_oldDataStale = m_dataStale.load();
-    HWWeatherRecord h;
-    {
-        QMutexLocker locker(&m_recordLock);
-        h = m_hwWeather;
-    }
-    for (int k = 0; k < 5; ++k) {
-        const ChannelType type = kChannelSynthetic1 + k;
-        h.Sy1toSy8[k].value = m_context->syntheticValue(type);
-        h.Sy1toSy8[k].valid = m_context->syntheticValid(type);
-    }
-    return SamplePipeline::measured(h, now());
+    QMutexLocker locker(&m_controllerLock);
+    WeatherSample sample = m_newestMeasured;
+    sample.time = now();
+    return sample;
 }
 
 double StationPlugInManager::getRealTimeDataConverted(int sel) const
@@ -1045,7 +1044,7 @@ double StationPlugInManager::getRealTimeDataConverted(int sel) const
 
 bool StationPlugInManager::hasRealTimeData(int sel) const
 {
-    return sel == kSelDailyRain || sampleValue(immediateSample(), sel).has_value();
+    return sampleValue(immediateSample(), sel).has_value();
 }
 
 std::optional<WeatherSample> StationPlugInManager::historicalSample(const QDateTime& date)
@@ -1158,6 +1157,10 @@ double StationPlugInManager::getCurrentChannelData(qint64 i)
     }
     const qint64 n = m_numberOfChannels.load();
     const ChannelType t = getChannelType(i);
+    // A quantity the sample holds is the newest sample's, calibrated once;
+    // only the few it has no place for are calibrated here.
+    if ((i < n && sampleHoldsChannel(t)) || t == kChannelCloudBase || t == kChannelHeatIndex)
+        return sampleChannelValue(immediateSample(), t).value_or(0.0);
     if (i < n) {
         double v = readingOf(i).value + getCalibrationOffset(i);
         if (t == 8 || (t >= 19 && t <= 22)) {
@@ -1170,11 +1173,6 @@ double StationPlugInManager::getCurrentChannelData(qint64 i)
             v *= m_gustMultiplier.load();
         return correctForOffset(i, v);
     }
-    // The derived channels are the newest sample's derived values.
-    if (t == kChannelCloudBase)
-        return immediateSample().cloudBase_ft.value_or(0.0);
-    if (t == kChannelHeatIndex)
-        return immediateSample().heatIndex_C.value_or(0.0);
     if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
         return m_context->syntheticValue(t);
     return 0.0;
@@ -1184,10 +1182,8 @@ double StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
 {
     auto conv = [this](double v, int s) { return m_context->convert(v, s); };
     if (i < 0) {
-        if (d == 7) {
-            QMutexLocker locker(&m_recordLock);
-            return conv(m_hwWeather.precipitation_in_mm_24hour, 7);
-        }
+        if (d == 7)
+            return conv(immediateSample().dailyRain_mm.value_or(0.0), 7);
         SL_DIAG(QStringLiteral("Info: Bad channel number in getCurrentChannelDataConverted - channel=%1, type=%2. "
                                "Check custom graphs, gauges, banner generator for channels that do not exist on "
                                "your hardware.")
@@ -1197,6 +1193,8 @@ double StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
     }
     const qint64 n = m_numberOfChannels.load();
     const ChannelType t = getChannelType(i);
+    if ((i < n && sampleHoldsChannel(t)) || t == kChannelCloudBase || t == kChannelHeatIndex)
+        return conv(getCurrentChannelData(i), d);
     if (i < n) {
         double v = readingOf(i).value + getCalibrationOffset(i);
         if (t == 6)
@@ -1210,8 +1208,6 @@ double StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
         }
         return correctForOffset(i, c);
     }
-    if (t == kChannelCloudBase || t == kChannelHeatIndex)
-        return conv(getCurrentChannelData(i), d);
     if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
         return m_context->syntheticValueConverted(t);
     return 0.0;
@@ -1222,8 +1218,8 @@ bool StationPlugInManager::getCurrentChannelStatus(qint64 i)
     const ChannelType t = getChannelType(i);
     if (i < 0 || t == kChannelNone)
         return false;
-    if (t == kChannelCloudBase || t == kChannelHeatIndex)
-        return true;
+    if ((i < m_numberOfChannels.load() && sampleHoldsChannel(t)) || t == kChannelCloudBase || t == kChannelHeatIndex)
+        return sampleChannelValue(immediateSample(), t).has_value();
     if (i < m_numberOfChannels.load())
         return readingOf(i).valid;
     if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)

@@ -105,8 +105,11 @@ public:
     void updateImmediateWeather();
     // A copy of the host's record as last published; left unchanged when stale.
     void getImmediateWeather(HWWeatherRecord* record) const;
-    // The last fresh rebuild as a sample (SamplePipeline::live): what the
-    // program reads of the station between samples.
+    // The newest sample: made once per polling pass from the calibrated
+    // record (its measured quantities, SamplePipeline::measured, and the
+    // derived values) and kept with its time (0 and nothing
+    // measured before the first fresh pass and while the data is stale).
+    // Every reader of the present takes this one; any thread.
     WeatherSample immediateSample() const;
     // The link counters of the last fresh rebuild.
     StationLinkCounters linkCounters() const;
@@ -115,8 +118,8 @@ public:
     // The driver's time of its last good update (seconds since 1970), 0 when
     // none yet.
     double timeOfLastUpdate() const override;
-    // Once per sample, main thread. The measured quantities of the station record as the cycle's sample
-    // (the first step of the sample pipeline, SamplePipeline::measured).
+    // Once per sample, main thread. The newest sample's measured quantities
+    // (those of the last polling pass), timed now, as the cycle's sample.
     WeatherSample readSample() override;
     double getAndResetHighestWindSpeed();
     std::optional<double> takeHighestRainRate() override { return getAndResetHighestRainRate(); }
@@ -124,11 +127,10 @@ public:
     QString getCurrentConditionsString(double rainRate, double humidity, double temperature, double solar);
     // A DataSelector's quantity of the newest sample (immediateSample) in the
     // user's units; kNoLiveValue when the sample lacks it. Today's rain
-    // without the station's own is the store's.
+    // without the station's own is the store's, carried by the sample.
     static constexpr double kNoLiveValue = 1000000.0;
     double getRealTimeDataConverted(int selector) const;
-    // Whether the newest sample holds a DataSelector's quantity (daily rain
-    // always: the store counts it).
+    // Whether the newest sample holds a DataSelector's quantity.
     bool hasRealTimeData(int selector) const;
     bool getCommsStale() const;
     // A stored real or filled minute as a sample (for uploads of past data;
@@ -257,6 +259,8 @@ private:
     double m_highestWindspeedSeen = 0.0;
     mutable QMutex m_controllerLock;
     HWWeatherRecord m_controllerRecord;         // the last fresh rebuild
+    WeatherSample m_newestMeasured;             // its measured quantities
+    WeatherSample m_newest;                     // and with its derived values
     std::atomic<bool> m_dataStale{false};
     bool m_oldDataStale = false;
     bool m_staleAnnounced = false;              // polling thread only

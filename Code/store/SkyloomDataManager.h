@@ -446,12 +446,14 @@ public:
     static QString getDirectionAsCompassMoreEnglish(double bearing, int units);
 
     // Key strings of web pages (positions 0-10; 11-15 are never set) and trends.
-    void generateWebKeyData();
+    // The current values are those of `now`, the newest sample, never a
+    // stored minute; a quantity it lacks reads "N/A".
+    void generateWebKeyData(const WeatherSample& now);
     QString getDataAsString(int position) const;
     static QString fill_delta_str(double change, int selector, bool scrolled);
     QString getBarometericTrendString();
     int getBarometericTrendNumeric();
-    QString getCurrentWindDirectionAsStringInDegrees();
+    QString getCurrentWindDirectionAsStringInDegrees(const WeatherSample& now);
 
     // Test data: a debug location and generated months 1999-2004.
     void generateDebugArchive();

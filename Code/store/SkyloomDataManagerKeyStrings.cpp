@@ -1,5 +1,6 @@
-// The key strings of web pages (a short summary of the newest minute), the
-// change text, the barometric trend and the wind direction in degrees.
+// The key strings of web pages (a short summary of the newest sample with the
+// stored changes), the change text, the barometric trend and the wind
+// direction in degrees.
 #include "store/SkyloomDataManager.h"
 
 #include "weather/UnitsLabels.h"
@@ -42,6 +43,8 @@ QString localThreeDigits(double v)
 
 QString calibrating() { return Strings::get(QStringLiteral("(Cal)")); }
 
+QString notAvailable() { return Strings::get(QStringLiteral("N/A")); }
+
 } // namespace
 
 QString SkyloomDataManager::fill_delta_str(double change, int selector, bool scrolled)
@@ -58,7 +61,7 @@ QString SkyloomDataManager::fill_delta_str(double change, int selector, bool scr
     return QLatin1Char('(') + localNumber(change, decimals) + QLatin1Char(')');
 }
 
-void SkyloomDataManager::generateWebKeyData()
+void SkyloomDataManager::generateWebKeyData(const WeatherSample& now)
 {
     if (!Settings::LocationNInUse.get(m_location + 1))
         return;
@@ -69,37 +72,51 @@ void SkyloomDataManager::generateWebKeyData()
     const QString pressureUnits = UnitsLabels::getUnitsString(kSelPressure);
     const QString rainUnits = UnitsLabels::getUnitsString(kSelRainRate);
 
+    // The values are the newest sample's (the present), the changes the
+    // store's from them; a quantity the sample lacks is "N/A", a change
+    // without a stored reading an hour ago "(Cal)".
+    const QString missing = notAvailable();
+    auto hourChange = [&](const WeatherSample::Value& value, int key, int selector) {
+        return changeOverPeriod(key, value, ChangePeriod::OneHour, selector).value_or(kNoValue);
+    };
     // value, units and the change over the last hour
-    auto reading = [this](double value, int decimals, const char* gap, const QString& units, int selector) {
-        return localNumber(value, decimals) + QLatin1String(gap) + units + QLatin1Char(' ') +
-               fill_delta_str(getHourDelta(selector), selector, false);
+    auto reading = [&](const WeatherSample::Value& value, int key, int decimals, const char* gap,
+                       const QString& units, int selector) {
+        if (!value)
+            return missing;
+        return localNumber(convert(*value, selector), decimals) + QLatin1String(gap) + units + QLatin1Char(' ') +
+               fill_delta_str(hourChange(value, key, selector), selector, false);
     };
     QString texts[11];
-    texts[0] = reading(getTemperatureAtIndexConverted(0), 1, "", temperatureUnits, kSelTemperature);
-    texts[1] = reading(getDewpointAtIndexConverted(0), 1, "", dewpointUnits, kSelDewpoint);
-    texts[8] = reading(getWindchillAtIndexConverted(0), 1, "", temperatureUnits, kSelWindchill);
-    texts[9] = reading(getRHAtIndexConverted(0), 0, "", humidityUnits, kSelHumidity);
-    texts[2] = reading(getWindspeedAtIndexConverted(0), 0, " ", windUnits, kSelWindspeed);
-    texts[10] = reading(getGustAtIndexConverted(0), 0, " ", windUnits, kSelWindGust);
+    texts[0] = reading(now.temperature_C, SampleKey::Temperature, 1, "", temperatureUnits, kSelTemperature);
+    texts[1] = reading(now.dewpoint_C, SampleKey::Dewpoint, 1, "", dewpointUnits, kSelDewpoint);
+    texts[8] = reading(now.windchill_C, SampleKey::Windchill, 1, "", temperatureUnits, kSelWindchill);
+    texts[9] = reading(now.rh, SampleKey::RH, 0, "", humidityUnits, kSelHumidity);
+    texts[2] = reading(now.averageWindspeed_kmh, SampleKey::Windspeed, 0, " ", windUnits, kSelWindspeed);
+    texts[10] = reading(now.highestWind_kmh, SampleKey::Windgust, 0, " ", windUnits, kSelWindGust);
     const qint64 pressureMenu = Settings::pressureUnitsMenu.get();
-    texts[4] = reading(getPressureAtIndexConverted(0), (pressureMenu == 0 || pressureMenu == 2) ? 1 : 2, " ",
+    texts[4] = reading(now.pressure_mB, SampleKey::Pressure, (pressureMenu == 0 || pressureMenu == 2) ? 1 : 2, " ",
                        pressureUnits, kSelPressure);
 
-    const double direction = getWinddirectionAtIndex(0);
     const int directionUnits = get_units(kSelWindDirection);
-    texts[3] = directionUnits != UnitsCode::kDegrees
-        ? getDirectionAsCompassFullyExpanded(direction, directionUnits)
-        : localThreeDigits(direction) + QStringLiteral(" Degrees");
+    if (!now.averageWinddirection_degrees)
+        texts[3] = missing;
+    else if (directionUnits != UnitsCode::kDegrees)
+        texts[3] = getDirectionAsCompassFullyExpanded(*now.averageWinddirection_degrees, directionUnits);
+    else
+        texts[3] = localThreeDigits(*now.averageWinddirection_degrees) + QStringLiteral(" Degrees");
 
     const int rainDecimals = Settings::precipitationUnitsMenu.get() == 0 ? 1 : 2;
-    const double rainChange = getHourDelta(kSelRainRate);
-    texts[5] = localNumber(getPrecipitationAtIndexConverted(0), rainDecimals) + QLatin1Char(' ') + rainUnits +
-               QStringLiteral("/h ") +
-               (rainChange >= 1000000 ? calibrating()
-                                      : QLatin1Char('(') + localNumber(rainChange, rainDecimals) + QLatin1Char(')'));
+    const double rainChange = hourChange(now.rainRate_mmh, SampleKey::Precipitation, kSelRainRate);
+    texts[5] = !now.rainRate_mmh
+        ? missing
+        : localNumber(convert(*now.rainRate_mmh, kSelRainRate), rainDecimals) + QLatin1Char(' ') + rainUnits +
+            QStringLiteral("/h ") +
+            (rainChange >= 1000000 ? calibrating()
+                                   : QLatin1Char('(') + localNumber(rainChange, rainDecimals) + QLatin1Char(')'));
 
     const QString conditions = m_values->currentConditions();
-    texts[6] = conditions.isEmpty() ? Strings::get(QStringLiteral("N/A")) : conditions;
+    texts[6] = conditions.isEmpty() ? missing : conditions;
 
     texts[7] = DateFormat::format(get_date_of_last_sample(), Settings::timeUnitsMenu.get() == 1
                                                                  ? QStringLiteral("d MMM yyyy HH:mm")
@@ -141,7 +158,9 @@ QString SkyloomDataManager::getBarometericTrendString()
     return Strings::get(QString::fromLatin1(keys[getBarometericTrendNumeric() + 2]));
 }
 
-QString SkyloomDataManager::getCurrentWindDirectionAsStringInDegrees()
+QString SkyloomDataManager::getCurrentWindDirectionAsStringInDegrees(const WeatherSample& now)
 {
-    return QString::fromStdString(fmt::format("{:03.0f}", currentAverageWindDirection()));
+    if (!now.averageWinddirection_degrees)
+        return notAvailable();
+    return QString::fromStdString(fmt::format("{:03.0f}", *now.averageWinddirection_degrees));
 }

@@ -319,7 +319,8 @@ void WLLDecoder::decodeMain(const QJsonObject& rec, WLLHost& host)
         current_rain_storm_start_time = double(stormStart) - kSecondsFrom1970To2001;
 
     int counts = 0;
-    if (getInt(rec, "rain_rate_last", &counts) && stormFlag && counts >= 0 && counts < 4000) {
+    rain_rate_given = getInt(rec, "rain_rate_last", &counts);
+    if (rain_rate_given && stormFlag && counts >= 0 && counts < 4000) {
         d.precipitation_in_mm_per_hour = counts * factor / 100.0;
         d.got_precipitation_per_hour = true;
     } else {

@@ -44,6 +44,9 @@ public:
     float console_battery_voltage = 0.0f;
     float current_rain_storm_mm = 0.0f;
     double current_rain_storm_start_time = 0.0;  // seconds since 2001-01-01 UTC
+    // Whether the last main record gave a rain rate at all ("rain_rate_last"
+    // not null): a rate refused for want of a storm is then 0, not missing.
+    bool rain_rate_given = false;
     quint8 forecast_byte = 0;
     quint8 icon_byte = 0;
 

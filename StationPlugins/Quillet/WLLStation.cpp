@@ -236,8 +236,11 @@ void WLLStation::acceptReadings(QStringList* logLines)
         refuse(hw.got_rel_pressure, &m_fails.pressure_sensor_fails);
     }
 
-    // Rain rate: the decoder gives 0 for a rate it could not use.
-    if (d.precipitation_in_mm_per_hour > -1.0 && d.precipitation_in_mm_per_hour < 2000.0) {
+    // Rain rate: the decoder gives 0 for a rate it could not use; a reply
+    // without any (null) has none, which is not a sensor failure.
+    if (!m_decoder.rain_rate_given) {
+        hw.got_precipitation_per_hour = false;
+    } else if (d.precipitation_in_mm_per_hour > -1.0 && d.precipitation_in_mm_per_hour < 2000.0) {
         hw.precipitation_in_mm_per_hour = d.precipitation_in_mm_per_hour;
         hw.got_precipitation_per_hour = true;
         if (float(d.precipitation_in_mm_per_hour) > highest_rain_rate)
@@ -297,8 +300,12 @@ void WLLStation::acceptReadings(QStringList* logLines)
         hw.got_uv_index = false;
     }
 
-    // Daily rain, which also stands for the total rain.
-    if (d.precipitation_in_mm_24hour > -1.0 && d.precipitation_in_mm_24hour < 16000.0) {
+    // Daily rain, which also stands for the total rain; a reply without it
+    // has neither.
+    if (!d.got_precipitation_per_24hour && !d.got_total_rain) {
+        hw.got_precipitation_per_24hour = false;
+        hw.got_total_rain = false;
+    } else if (d.precipitation_in_mm_24hour > -1.0 && d.precipitation_in_mm_24hour < 16000.0) {
         hw.precipitation_in_mm_24hour = d.precipitation_in_mm_24hour;
         hw.got_precipitation_per_24hour = true;
         hw.got_total_rain = true;

@@ -55,6 +55,7 @@ protected:
     struct Context : StationHostContext
     {
         double convert(double v, int sel) override { return sel == 1 ? v * 1.8 + 32 : v; }   // a °F user
+        void sampleMade(const WeatherSample&, const StationLinkCounters&) override {}
     } ctx;
     // The stored temperature an hour ago: -5.
     struct Stored : ChannelInterfaceContext
@@ -74,6 +75,7 @@ protected:
         explicit Source(ChannelLiveDataTest& test) : t(test) {}
         const ChannelInterface* channels() const override { return t.channels.get(); }
         bool hourAgoUsable() override { return t.hourAgoUsable; }
+        WeatherSample stationSample() override { return t.host->immediateSample(); }
 
     private:
         ChannelLiveDataTest& t;

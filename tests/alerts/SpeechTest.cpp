@@ -2,6 +2,9 @@
 // speech-dispatcher through SpeechOutput and Qt's speechd engine.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QDateTime>
 #include <QHash>
 #include <QPlainTextEdit>
@@ -33,7 +36,11 @@ protected:
     {
     public:
         explicit Host(SpeechTest& test) : t(test) {}
-        double current(Quantity q) override { return t.values.value(q).current; }
+        std::optional<double> current(Quantity q) override
+        {
+            const double v = t.values.value(q).current;
+            return std::isnan(v) ? std::nullopt : std::optional<double>(v);
+        }
         double oneMinuteAgo(Quantity q) override { return t.values.value(q).minuteAgo; }
         double oneHourAgo(Quantity q) override { return t.values.value(q).hourAgo; }
         QString conditionsText() override { return QStringLiteral("Light Rain"); }
@@ -174,6 +181,20 @@ TEST_F(SpeechTest, OnTheHourSpeaksOnlyTheFirstSampleOfEachHour)
     s.speak_weather(0);
     s.speak_weather(0);
     EXPECT_EQ(spoken.size(), 2);
+}
+
+// A value the station did not give is never spoken as a number: without it
+// no weather sentence is made, and the time alone is said when asked for.
+TEST_F(SpeechTest, WithoutACurrentValueOnlyTheTimeIsSaid)
+{
+    values[SpeechManager::Pressure] = {std::numeric_limits<double>::quiet_NaN(), 1012.0, 1012.0};
+    settings(true, true, false);
+    SpeechManager::sharedInstance().speak_weather(0);
+    EXPECT_EQ(spoken, QStringList());
+    settings(true, false, true);
+    SpeechManager::sharedInstance().speak_weather(0);
+    ASSERT_EQ(spoken.size(), 1);
+    EXPECT_FALSE(spoken[0].contains(QStringLiteral("pressure"))) << spoken[0].toStdString();
 }
 
 TEST_F(SpeechTest, SettingsSummary)

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <QMap>
+#include <QSet>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -27,9 +28,11 @@ class FakeGaugeOwner : public CustomGaugeOwner, public CustomGaugeSources
 {
 public:
     // CustomGaugeSources
-    double channelValue(int ch) const override
+    std::optional<double> channelValue(int ch) const override
     {
         reads.push_back({ch, Clock::current().now()});
+        if (missing.contains(ch))
+            return std::nullopt;
         return values.value(ch, 0.0);
     }
     int channelType(int ch) const override { return ch < 0 ? -1 : types.value(ch, 1); }
@@ -70,6 +73,7 @@ public:
         double time;
     };
     QMap<int, double> values;
+    QSet<int> missing;  // channels without a reading
     QMap<int, int> types;
     QMap<int, QPair<double, double>> ranges;  // display range by DataSelector
     QMap<int, int> units;

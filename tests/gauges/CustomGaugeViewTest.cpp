@@ -51,6 +51,25 @@ TEST_F(CustomGaugeViewTest, AValueOnA0To40DialGivesItsAngleAndLabel)
     EXPECT_EQ(view.labelText(1), "40.0");
 }
 
+// A channel without a reading is labelled "N/A", not 0.0, and does not pull
+// the day's low to 0; it gets its number back with the reading.
+TEST_F(CustomGaugeViewTest, AChannelWithoutAReadingIsNotAvailable)
+{
+    owner.missing.insert(0);
+    owner.stats = {{1, 26}, {2, 8}};
+    CustomGaugeView& view = temperatureGauge(10);
+    view.setAuxPointer3(CustomGaugeView::kDailyLow);
+    timers.advance(2.5);
+    EXPECT_EQ(view.labelText(1), "N/A");
+    EXPECT_EQ(view.labelText(4), "Lo 8.0");
+    owner.missing.clear();
+    timers.advance(2.5);
+    EXPECT_EQ(view.labelText(1), "10.0");
+    owner.missing.insert(0);
+    timers.advance(2.5);
+    EXPECT_EQ(view.labelText(1), "N/A");
+}
+
 TEST_F(CustomGaugeViewTest, ThePictureShowsThePointerTipWhereTheAngleSays)
 {
     CustomGaugeView& view = temperatureGauge(10);
@@ -382,6 +401,14 @@ TEST(Screenshots, CustomGaugeBasesAndGlass)
             const QString name = "CustomGauge-" + QString(bases[code]).remove("1_600.png");
             EXPECT_FALSE(Screenshots::saveImage(view.renderImage(QSize(600, 600)), name).isEmpty());
         }
+        // The main channel without a reading: its label says so.
+        owner.missing.insert(0);
+        view.setBaseType(6);
+        view.setColour(Qt::black, 3);
+        view.setColour(Qt::black, 5);
+        timers.advance(2.5);
+        EXPECT_FALSE(Screenshots::saveImage(view.renderImage(QSize(600, 600)), "CustomGauge-NoReading").isEmpty());
+        owner.missing.clear();
         // The glass pictures alone, full strength, over a dark ground.
         const QStringList glass = CustomGaugeArtwork::glassNames();
         for (const QString& g : glass) {

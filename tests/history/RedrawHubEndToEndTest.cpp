@@ -18,19 +18,13 @@
 #include "history/HistoryGraphDrawing.h"
 #include "store/SkyloomDataManager.h"
 #include "support/FakeWeatherLinkLive.h"
+#include "support/QuilletPlugin.h"
 
 namespace {
 
 bool installQuillet()
 {
-    const QString folder = Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins"));
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString to = folder + QStringLiteral("/libQuillet.so");
-    QFile::remove(to);
-    if (!QFile::copy(QStringLiteral(SKYLOOM_BUILD_DIR "/StationPlugins/libQuillet.so"), to))
-        return false;
-    return QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return ::installQuillet(Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins")));
 }
 
 struct RedrawHubEndToEnd : BootFixture

@@ -28,6 +28,7 @@ protected:
     {
         double convert(double v, int sel) override { return Units::convert(v, sel); }
         double reverseConvert(double v, int sel) override { return Units::reverseConvert(v, sel); }
+        void sampleMade(const WeatherSample&, const StationLinkCounters&) override {}
     } stationContext;
     std::unique_ptr<StationPlugInManager> station;
     std::unique_ptr<SkyloomDataManager> store;
@@ -102,6 +103,8 @@ protected:
         ASSERT_TRUE(station->connectToStation("Scripted Station", fixturePath, QString()));
         ASSERT_TRUE(station->startThread("Scripted Station"));
         station->calibration().setEntries({});
+        // The channels read the newest sample, made by the first pass.
+        ASSERT_TRUE(StationTest::waitFor([&] { return station->immediateSample().pressure_mB.has_value(); }));
 
         host = std::make_unique<AppPlugInManager>(hostContext, station.get(), store.get());
         api = host->programServices();
@@ -148,7 +151,7 @@ TEST_F(PlugInWeatherDataTest, CurrentDataHoldsEveryKeyWithChannelsAndTotals)
     EXPECT_FALSE(data.contains("windspeed_gust"));
 
     expectEntry(data, "external_temperature", {10, 50, true});
-    expectEntry(data, "dewpoint", {5, 41, false});
+    expectEntry(data, "dewpoint", {0, 32, false});  // not the driver's number: no reading
     expectEntry(data, "pressure", {1013.25, 1013.25, true});
     expectEntry(data, "raw_rain", {25.4, 1, true});
     expectEntry(data, "rain_daily", {2.54, 0.1, true});

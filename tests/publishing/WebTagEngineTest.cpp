@@ -223,6 +223,7 @@ TEST_F(WebTagEngineTest, WithoutAStoreTheStoreTagsStay)
     struct NoStore : StoreWebPagesHost
     {
         SkyloomDataManager* store() const override { return nullptr; }
+        WeatherSample newestSample() const override { return {}; }
     } noStore;
     WebTagEngine bare(noStore);
     const QString tags = QStringLiteral("CT$ BTTEXT$ DOMWDTEXT$ DOMWDDEGREES$ WINDBEARINGFROM10$ WINDBEARINGTO10$ WDTEXT$ "

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "QuilletTestSupport.h"
+#include "support/QuilletPlugin.h"
 #include "platform/Defaults.h"
 #include "station/StationPlugInManager.h"
 
@@ -25,16 +26,6 @@ namespace {
 
 const QString kDriver = QStringLiteral("Davis WeatherLinkLive");
 
-// The built plug-in, copied into an owner-only folder as the host requires.
-bool installQuillet(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString to = folder + QStringLiteral("/libQuillet.so");
-    if (!QFile::copy(QStringLiteral(SKYLOOM_BUILD_DIR "/StationPlugins/libQuillet.so"), to))
-        return false;
-    return QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
 
 bool waitUntil(const std::function<bool()>& done, int ms)
 {

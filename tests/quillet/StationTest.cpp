@@ -354,6 +354,43 @@ TEST(QuilletStation, HighestRainRateIsHandedOutOnce)
     EXPECT_EQ(r.station.getAndResetHighestRainRate(), 0.0);
 }
 
+// A reply whose rain fields are all null has no rain rate, daily rain or
+// total: none of them is a 0 made after the decoding. A rate of 0 without a
+// storm is a reading.
+TEST(QuilletStation, NullRainFieldsGiveNoRain)
+{
+    const QJsonValue null = QJsonValue::Null;
+    const struct
+    {
+        const char* what;
+        QJsonObject changes;
+        bool rate, daily;
+    } cases[] = {
+        {"all null",
+         {{"rain_rate_last", null},
+          {"rainfall_daily", null},
+          {"rain_storm_last", null},
+          {"rain_storm_last_start_at", null}},
+         false,
+         false},
+        {"no storm yet", {{"rain_rate_last", 0}, {"rainfall_daily", 0}}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.poll(fullData({{"rain_rate_last", 10},
+                         {"rainfall_daily", 25},
+                         {"rain_storm_last_start_at", 1765584000}}));  // an earlier reading to keep
+        r.poll(fullData(c.changes));
+        EXPECT_EQ(r.ch(6).valid, c.rate);
+        EXPECT_EQ(r.ch(7).valid, c.daily);
+        EXPECT_EQ(r.ch(8).valid, c.daily);
+        if (c.rate) {
+            EXPECT_EQ(r.ch(6).value, 0.0);
+        }
+    }
+}
+
 TEST(QuilletStation, BatteryChangesAreMailedWhenPowerMailIsOn)
 {
     Rig r;

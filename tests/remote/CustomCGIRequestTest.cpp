@@ -60,24 +60,32 @@ TEST(CustomCGIRequest, DailyValuesInTheRowsUnits)
         const char* key;
         double value;
         CustomCGIRequest::UserUnits units;
-        const char* piece;
+        const char* piece;  // empty: left out
     } cases[] = {
-        {"hiwindspeedmph", 20, {0, 0, 2}, "&hiwindspeedmph=23"},   // knots
-        {"hiwindspeedmph", 20, {0, 0, 0}, "&hiwindspeedmph=12"},   // km/h
-        {"hiwindspeedmph", 20, {0, 0, 3}, "&hiwindspeedmph=45"},   // m/s
-        {"hiwindspeedmph", 20, {0, 0, 1}, "&hiwindspeedmph=20"},   // mph
+        {"hiwindspeedmph", 20, {0, 0, 2}, "&hiwindspeedmph=23"},  // knots
+        {"hiwindspeedmph", 20, {0, 0, 0}, "&hiwindspeedmph=12"},  // km/h
+        {"hiwindspeedmph", 20, {0, 0, 3}, "&hiwindspeedmph=45"},  // m/s
+        {"hiwindspeedmph", 20, {0, 0, 1}, "&hiwindspeedmph=20"},  // mph
         {"hibaroinch", 1013.2, {0, 4, 0}, "&hibaroinch=29.920"},  // hPa
-        {"lobaroinch", 29.92, {0, 1, 0}, "&lobaroinch=29.920"},   // inHg
-        {"hitemp", 20, {0, 0, 0}, "&hitemp=68.0"},                // Celsius
-        {"lotemp", 68, {1, 0, 0}, "&lotemp=68.0"},                // Fahrenheit
+        {"lobaroinch", 29.92, {0, 1, 0}, "&lobaroinch=29.920"},  // inHg
+        {"hitemp", 20, {0, 0, 0}, "&hitemp=68.0"},  // Celsius
+        {"lotemp", 68, {1, 0, 0}, "&lotemp=68.0"},  // Fahrenheit
         {"hihum", 97.4, {0, 0, 0}, "&hihum=97"},
         {"hiuv", 6.24, {1, 1, 1}, "&hiuv=6.2"},
+        // The statistics' marks for a day without the quantity.
+        {"hisolar", -1000000, {0, 0, 0}, ""},
+        {"hiuv", -10000, {0, 0, 0}, ""},
+        {"lotemp", std::numeric_limits<double>::quiet_NaN(), {0, 0, 0}, ""},
     };
     const double time = 1714979100;  // a whole minute
     for (const auto& c : cases) {
         SCOPED_TRACE(c.piece);
         const DailyRow& r = row(c.key);
         const QByteArray piece = CustomCGIRequest::dailyPiece(r, c.value, time, c.units);
+        if (!*c.piece) {
+            EXPECT_TRUE(piece.isEmpty()) << piece.constData();
+            continue;
+        }
         EXPECT_TRUE(piece.startsWith(QByteArray(c.piece) + "&" + r.timeKey + "=")) << piece.constData();
         EXPECT_TRUE(QByteArray(piece).contains("%3A")) << piece.constData();
     }

@@ -166,13 +166,17 @@ TEST_F(ScriptingBus, IntrospectionDeclaresEveryKey)
     EXPECT_EQ(xml.count(QStringLiteral("<property ")), 116);
     EXPECT_EQ(ScriptingKeys::keys().size(), 116);
     EXPECT_EQ(ScriptingKeys::keys().removeDuplicates(), 0);
-    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"Query\" type=\"s\" access=\"write\"/>")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"RunCustomWeb\" type=\"b\" access=\"write\"/>")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"CurrentConditions\" type=\"s\" access=\"readwrite\"/>")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"WorkingChannel\" type=\"i\" access=\"readwrite\"/>")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"ExternalTemp\" type=\"d\" access=\"read\"/>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"Query\" type=\"s\" access=\"write\">")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"RunCustomWeb\" type=\"b\" access=\"write\">")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"CurrentConditions\" type=\"s\" access=\"readwrite\">")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"WorkingChannel\" type=\"i\" access=\"readwrite\">")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"ExternalTemp\" type=\"d\" access=\"read\">")));
     EXPECT_EQ(xml.count(QStringLiteral("access=\"write\"")), 2);
     EXPECT_EQ(xml.count(QStringLiteral("access=\"readwrite\"")), 2);
+    // None sends PropertiesChanged, and each says so.
+    EXPECT_EQ(xml.count(QStringLiteral(
+                  "<annotation name=\"org.freedesktop.DBus.Property.EmitsChangedSignal\" value=\"false\"/>")),
+              116);
 }
 
 TEST_F(ScriptingBus, ReadsWritesAndRefusals)
@@ -264,6 +268,9 @@ TEST_F(ScriptingBus, TheReadmeExamplesRunAsWritten)
         EXPECT_FALSE(out.isEmpty() && !example.contains(QLatin1String("set-property")));
         if (example.contains(QLatin1String(" introspect "))) {
             EXPECT_EQ(out.count(" property "), 116) << out.constData();
+            // No key sends PropertiesChanged, and none claims to.
+            EXPECT_EQ(out.count("emits-change"), 0) << out.constData();
+            EXPECT_EQ(out.count("emits-invalidation"), 0) << out.constData();
         }
         if (example.contains(QLatin1String("QueryResultString"))) {
             EXPECT_TRUE(out.startsWith("d ")) << out.constData();

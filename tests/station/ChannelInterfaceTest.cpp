@@ -26,6 +26,7 @@ protected:
     struct Context : StationHostContext
     {
         explicit Context(ChannelInterfaceTest& t) : t(t) {}
+        void sampleMade(const WeatherSample&, const StationLinkCounters&) override {}
         double convert(double v, int sel) override
         {
             if (sel == 1 && t.fahrenheit) return v * 1.8 + 32;
@@ -69,10 +70,13 @@ protected:
         ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
         host = std::make_unique<StationPlugInManager>(&ctx, QStringList{folder});
         const QString fx = dir.path() + QStringLiteral("/fixture.json");
-        writeJson(fx, fixture({1, 4, 7, 18}, {10, 1013.25, 100, 20}));
+        // The gust has no validity of its own: it needs the anemometer's wind speed.
+        writeJson(fx, fixture({1, 4, 7, 18, 5}, {10, 1013.25, 100, 20, 12}));
         ASSERT_TRUE(host->connectToStation(QStringLiteral("Scripted Station"), fx, QString()));
         ASSERT_TRUE(host->startThread(QStringLiteral("Scripted Station")));
         host->calibration().setEntries({});
+        // The channels hold the newest sample's values from the first pass on.
+        ASSERT_TRUE(waitFor([&] { return host->immediateSample().pressure_mB.has_value(); }));
         api = std::make_unique<ChannelInterface>(host.get(), &labels);
     }
 };
@@ -112,7 +116,7 @@ TEST_F(ChannelInterfaceTest, ConversionsFollowTheTemperatureClassAndRoundTrip)
 TEST_F(ChannelInterfaceTest, ChannelsAsTextAndTheirChangeOverAnHour)
 {
     EXPECT_EQ(api->getFirstChannelOfType(25), -1);
-    EXPECT_EQ(api->getFirstChannelOfType(500), 4);
+    EXPECT_EQ(api->getFirstChannelOfType(500), 5);
     pressureUnits = 1;
     EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(1, true), QStringLiteral("29.921 inHg"));
     directionUnits = 1;

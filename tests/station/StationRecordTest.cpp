@@ -312,9 +312,9 @@ TEST_F(StationRecord, ChannelValuesAreCalibratedAndCorrected)
     EXPECT_NEAR(host->getCurrentChannelData(18), 10.0, 1e-9);
     EXPECT_NEAR(host->getCurrentChannelData(13), 12.0, 1e-9);
     EXPECT_NEAR(host->getCurrentChannelDataConverted(13, 22), 12.0, 1e-9);
-    // Cloud base without a valid dew point: 0, but always "valid".
+    // No cloud base without a valid dew point.
     EXPECT_EQ(host->getCurrentChannelData(63), 0.0);
-    EXPECT_TRUE(host->getCurrentChannelStatus(63));
+    EXPECT_FALSE(host->getCurrentChannelStatus(63));
     EXPECT_EQ(host->getCurrentChannelData(-1), 0.0);
     EXPECT_EQ(host->findChannelOfType(500), -1);
     EXPECT_EQ(host->findChannelOfType(4), 5);

@@ -23,25 +23,30 @@ protected:
         clock.set(local(2025, 6, 10, 12, 0, 20));
         dm.setHost(nullptr, &values);
         dm.init(0);
-        dm.current_raw_temperature = 12.34;
-        dm.current_raw_dewpoint = 6.1;
-        dm.current_raw_windchill = 11.5;
-        dm.current_raw_rh = 55;
-        dm.current_raw_windspeed = 15.4;
-        dm.current_raw_windgust = 24.6;
-        dm.current_raw_pressure = 1013.26;
-        dm.current_raw_precipitation = 1.2;
+        // The station's newest sample: the values shown and the hourly
+        // changes' ends now.
+        now.time = clock.now();
+        now.temperature_C = 12.34;
+        now.dewpoint_C = 6.1;
+        now.windchill_C = 11.5;
+        now.rh = 55;
+        now.averageWindspeed_kmh = 15.4;
+        now.highestWind_kmh = 24.6;
+        now.pressure_mB = 1013.26;
+        now.rainRate_mmh = 1.2;
+        now.averageWinddirection_degrees = 45;
     }
 
     QStringList texts()
     {
-        dm.generateWebKeyData();
+        dm.generateWebKeyData(now);
         QStringList all;
         for (int i = 0; i < 11; ++i)
             all << dm.getDataAsString(i);
         return all;
     }
 
+    WeatherSample now;  // the station's newest sample
     std::string hourAgo = "T:11 D:5 Wc:10 H:50 W:12 Wg:20 Pr:1013 Wd:45 Ph:0.2 ";
     QString conditions = QStringLiteral("Fair");
     struct Values : StoreValueSource
@@ -119,9 +124,52 @@ TEST_F(KeyStrings, KeptWhileTheLocationIsNotInUse)
 {
     seed(true);
     const QStringList before = texts();
-    dm.current_raw_temperature = 30;
+    now.temperature_C = 30;
     setting("Location1InUse", "NO");
     EXPECT_EQ(texts(), before);
+}
+
+// Before the first sample, or with no station, there is no present: every
+// value reads "N/A", none the store's void minute (32 °F, 0, South, 180).
+TEST_F(KeyStrings, WithoutASampleEveryValueIsNotAvailable)
+{
+    seed(true);
+    setting("temperatureUnitsMenu", 1);
+    setting("winddirectionUnitsMenu", 2);
+    const WeatherSample full = now;
+    now = WeatherSample{};
+    conditions.clear();
+    const QStringList all = texts();
+    for (int position : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10})
+        EXPECT_EQ(all[position], "N/A") << position;
+    EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(now), "N/A");
+    // One quantity missing leaves the others.
+    now = full;
+    now.pressure_mB.reset();
+    const QStringList noPressure = texts();
+    EXPECT_EQ(noPressure[4], "N/A");
+    EXPECT_EQ(noPressure[0], "54.2°F (2.4)");
+}
+
+// In the hour repeated when the clocks go back, the stored minute at the
+// present's wall-clock time is the first pass's; the texts are the station's
+// reading now.
+TEST_F(KeyStrings, TheRepeatedHourShowsTheStationsValues)
+{
+    TestEnvironment::setTimeZone("Europe/Berlin");
+    // 25 October 2026: 03:00 CEST becomes 02:00 CET. 02:01 of the first pass
+    // (CEST) is stored with a warmer, lower reading.
+    writeMonth(2026, 10, line(25, 2, 1, "T:2.30 D:1.00 Wc:2.30 H:90 W:0.00 Wg:0.00 Pr:1012.3000 Wd:180 "));
+    const double firstPass = local(2026, 10, 25, 2, 1, 20);
+    clock.set(firstPass + 3600);  // 02:01 CET
+    dm.setHost(nullptr, &values);
+    dm.init(0);
+    now.time = clock.now();
+    now.temperature_C = -3.0;
+    now.pressure_mB = 1024.0;
+    const QStringList all = texts();
+    EXPECT_TRUE(all[0].startsWith("-3.0°C")) << all[0].toStdString();
+    EXPECT_TRUE(all[4].startsWith("1024.0 mb")) << all[4].toStdString();
 }
 
 TEST_F(ValuesTest, ChangeText)
@@ -183,8 +231,12 @@ TEST_F(ValuesTest, BarometricTrend)
 TEST_F(ValuesTest, CurrentWindDirectionTexts)
 {
     SkyloomDataManager dm;
-    dm.current_raw_winddirection = 45;
-    EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(), "045");
+    WeatherSample now;
+    EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(now), "N/A");
+    now.averageWinddirection_degrees = 45;
+    EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(now), "045");
+    now.averageWinddirection_degrees = 5.4;
+    EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(now), "005");
     struct Values : StoreValueSource
     {
         std::optional<double> averageWindDirection() override { return average; }
@@ -192,9 +244,7 @@ TEST_F(ValuesTest, CurrentWindDirectionTexts)
     } values;
     double& average = values.average;
     dm.setHost(nullptr, &values);
-    EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(), "005");
     EXPECT_EQ(dm.getWindDirection16ShortString(), "N");
     average = 270;
-    EXPECT_EQ(dm.getCurrentWindDirectionAsStringInDegrees(), "270");
     EXPECT_EQ(dm.getWindDirection16ShortString(), "W");
 }

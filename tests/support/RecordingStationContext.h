@@ -1,10 +1,13 @@
 #pragma once
 // A driver host context for tests: keeps the user log, the mails and the
 // halts and resumes of the weather processes; reads the time of `clock` when
-// set. Mails count as queued when `mailQueued` says so.
+// set. Mails count as queued when `mailQueued` says so; the samples handed on
+// are kept in `samples`.
 #include "station/StationHostContext.h"
 
 #include <QStringList>
+
+#include <vector>
 
 struct RecordingStationContext : StationHostContext
 {
@@ -18,6 +21,7 @@ struct RecordingStationContext : StationHostContext
     double currentTime() override { return clock ? *clock : StationHostContext::currentTime(); }
     void stopAllWeatherProcesses() override { ++halts; }
     void runAllWeatherProcesses() override { ++resumes; }
+    void sampleMade(const WeatherSample& sample, const StationLinkCounters&) override { samples.push_back(sample); }
 
     QStringList log;
     QStringList mails;
@@ -26,4 +30,5 @@ struct RecordingStationContext : StationHostContext
     const double* clock = nullptr;
     int halts = 0;
     int resumes = 0;
+    std::vector<WeatherSample> samples;
 };

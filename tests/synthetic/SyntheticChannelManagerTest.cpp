@@ -358,6 +358,7 @@ TEST_F(SyntheticFixture, TheDriverHostAndTheStoreReadTheChannelsThroughTheirHook
         int syntheticUnitsType(ChannelType t) override { return m.getChannelUnitsType(t); }
         QString syntheticName(ChannelType t) override { return m.getChannelName(t); }
         SyntheticChannelManager* syntheticChannelManager() override { return &m; }
+        void sampleMade(const WeatherSample&, const StationLinkCounters&) override {}
         SyntheticChannelManager& m;
     } ctx(*manager);
 
@@ -369,6 +370,8 @@ TEST_F(SyntheticFixture, TheDriverHostAndTheStoreReadTheChannelsThroughTheirHook
     StationTest::writeJson(fx, StationTest::fixture({1, 12}, {20.0, 55.0}));
     ASSERT_TRUE(host.connectToStation(QStringLiteral("Scripted Station"), fx, QString()));
     ASSERT_TRUE(host.startThread(QStringLiteral("Scripted Station")));
+    // The station's channels read the newest sample, made by the first pass.
+    ASSERT_TRUE(StationTest::waitFor([&] { return host.immediateSample().rh.has_value(); }));
     manager->setChannelTable(&host);
 
     define(1, QStringLiteral("Param1 + Param2 / 10"), {{0, 0}, {1, 1}}, 0);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "webcam/WebcamOverlay.h"
 #include "remote/ScriptingKeys.h"
 #include "support/SampleScriptingHost.h"
+#include "weather/SampleValues.h"
 
 namespace {
 
@@ -66,9 +68,10 @@ TEST_F(WebcamControllerTest, RequestWithoutARunningWebcamWritesNothingButIsAnswe
     EXPECT_FALSE(QFileInfo::exists(web.path() + QStringLiteral("/SLWeb/webcam.jpg")));
 }
 
-// The overlay's changes come from the scripting getters: now (the newest
-// sample) less the stored value of an hour (pressure: three hours) ago.
-TEST(WebcamOverlayWeather, ChangesAreTheScriptingGettersOfEachLine)
+// Each overlay line's change is the host's change of its quantity over the
+// hour (pressure: three hours), from the newest sample's value, metric; a
+// line without a change reads none.
+TEST(WebcamOverlayWeather, EachLineTakesTheChangeOfItsQuantityFromTheNewestSample)
 {
     const WeatherSample s = [] {  // each value 100 and its channel type, metric units
         WeatherSample s;
@@ -78,34 +81,29 @@ TEST(WebcamOverlayWeather, ChangesAreTheScriptingGettersOfEachLine)
         s.pressure_mB = 104;
         s.averageWindspeed_kmh = 106;
         s.gust10m_kmh = 117;
+        s.averageWinddirection_degrees = 108;
         s.rainRate_mmh = 109;
         s.dailyRain_mm = 110;
         s.rainTotal_mm = 111;
         s.solar_WM2 = 123;
         return s;
     }();
-    const QHash<QString, double> past = {
-        {"getTemperature1HourAgoConverted", 98.0},       {"getDewpoint1HourAgoConverted", 100.0},
-        {"getRH1HourAgoConverted", 120.0},               {"getPressure3HoursAgoConverted", 103.5},
-        {"getWindspeed1HourAgoConverted", 100.0},        {"getWindGust1HourAgoConverted", 110.0},
-        {"getWindDirection1HourAgoConverted", 200.0},    {"getPrecipitation1HourAgoConverted", 109.0},
-        {"getDailyPrecipitation1HourAgoConverted", 115.0}, {"getSolarRadiation1HourAgoConverted", 23.0}};
-    // The store's changes: now less the stored value of the channel type an
-    // hour (pressure: three hours) ago; the rain counter's none this hour.
-    const QHash<int, double> pastByType = {{1, 98.0},   {2, 100.0},  {12, 120.0}, {4, 103.5},
-                                           {6, 100.0},  {17, 110.0}, {9, 109.0},  {11, 111.0}, {23, 23.0}};
+    // The change answers its type and selector as a number (three hours: negative), none for the solar radiation.
     SampleScriptingHost host(
-        s, [&past](const QString& operation) { return past.value(operation, -1.0); },
-        [&pastByType](int type, std::optional<double> now, ChangePeriod, int) -> std::optional<double> {
-            if (!now || !pastByType.contains(type))
-                return std::nullopt;
-            return *now - pastByType.value(type);
+        s, [](const QString&) { return -1.0; },
+        [&s](int type, std::optional<double> now, ChangePeriod period, int selector) {
+            EXPECT_EQ(now, sampleChannelValue(s, type)) << type;
+            if (type == 23)
+                return std::optional<double>();
+            const double code = type * 100 + selector;
+            return std::optional<double>(period == ChangePeriod::ThreeHours ? -code : code);
         });
     const OverlayWeather weather =
         SkyloomController::overlayWeatherFrom(host, [](int selector) { return selector == 21 ? 250.0 : 0.5 * selector; });
     const std::array<double, 10> values = {0.5, 1, 4.5, 2, 11, 6, 250, 3.5, 7, 8.5};
-    // Daily rain: the rain the store counts over the hour.
-    const std::array<double, 10> changes = {3, 2, -8, 0.5, 6, 7, 50, 0, 0, 100};
     EXPECT_EQ(weather.values, values);
-    EXPECT_EQ(weather.deltas, changes);
+    const std::array<double, 9> changes = {101, 201, 1209, -404, 605, 1705, 706, 907, 1107};
+    for (size_t i = 0; i < changes.size(); ++i)
+        EXPECT_EQ(weather.deltas[i], changes[i]) << i;
+    EXPECT_TRUE(std::isnan(weather.deltas[9]));
 }

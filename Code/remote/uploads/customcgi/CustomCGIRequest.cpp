@@ -142,9 +142,10 @@ double toRowUnit(const DailyRow& row, double value, const UserUnits& units)
 
 QByteArray dailyPiece(const DailyRow& row, double value, double timeSince1970, const UserUnits& units)
 {
-    double converted = toRowUnit(row, value, units);
-    if (!std::isfinite(converted))
-        converted = 0;
+    // The statistics' marks for no value (-10000, -1000000) are not sent.
+    if (!std::isfinite(value) || value <= -9999.5)
+        return {};
+    const double converted = toRowUnit(row, value, units);
     const std::time_t seconds = std::isfinite(timeSince1970) ? std::time_t(std::floor(timeSince1970)) : 0;
     std::tm local{};
     localtime_r(&seconds, &local);

@@ -48,7 +48,8 @@ struct UserUnits
 
 // A statistics value in the user's units turned into the row's unit.
 double toRowUnit(const DailyRow& row, double value, const UserUnits& units);
-// The value piece and the time piece of one row ("&hitemp=71.2&hitempt=14%3A05").
+// The value piece and the time piece of one row ("&hitemp=71.2&hitempt=14%3A05");
+// nothing for the statistics' no-value marks (at or below -9999.5, not finite).
 QByteArray dailyPiece(const DailyRow& row, double value, double timeSince1970, const UserUnits& units);
 
 // Replies are read up to this many bytes; a reply that reaches it is too long.
