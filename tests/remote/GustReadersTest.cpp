@@ -121,9 +121,12 @@ TEST_F(GustReaders, EachGustKeepsItsFieldFromTheStationToItsReaders)
     struct Pages final : StoreWebPagesHost
     {
         SkyloomDataManager* dm = nullptr;
+        WeatherSample sample;
         SkyloomDataManager* store() const override { return dm; }
+        WeatherSample newestSample() const override { return sample; }
     } pages;
     pages.dm = dm.get();
+    pages.sample = s;
 
     const struct
     {
