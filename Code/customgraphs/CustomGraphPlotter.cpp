@@ -376,10 +376,7 @@ QDateTime CustomGraphPlotter::getScrolledDateFromSampleDate()
     CustomGraphSource* s = source();
     if (!s)
         return QDateTime();
-    const QDateTime last = s->dateOfLastSample();
-    if (!last.isValid())
-        return QDateTime();
-    return last.addSecs(-60 * myView.scrollIndex()).toLocalTime();
+    return s->dateOfIndex(myView.scrollIndex()).toLocalTime();
 }
 
 void CustomGraphPlotter::drawRollingDayLines(QPainter& p, int64_t row)
