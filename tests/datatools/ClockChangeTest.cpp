@@ -46,10 +46,12 @@ QStringList dataRows(const QString& text)
     return rows;
 }
 
-QString dateField(const QString& row)
+// The date field of a row, and any text, as gtest prints them.
+std::string dateField(const QString& row)
 {
-    return row.section(QLatin1Char(','), 0, 0).trimmed();
+    return row.section(QLatin1Char(','), 0, 0).trimmed().toStdString();
 }
+std::string str(const QString& s) { return s.toStdString(); }
 
 struct ChangeDay
 {
@@ -148,17 +150,20 @@ TEST_F(ClockChange, DailyExportStatisticsAndIndexFollowTheLocalDay)
         s.manageScheduledExport();
         const QString rawName = QStringLiteral("SkyloomDailyExport-%1.csv").arg(day);
         const QString hourlyName = QStringLiteral("SkyloomDailyHourlyExport-%1.csv").arg(day);
-        ASSERT_EQ(filesUnder(exports).join(' '), QStringList({rawName, hourlyName}).join(' '));
+        const QString files = filesUnder(exports).join(' ');
+        EXPECT_EQ(str(files), str(rawName + ' ' + hourlyName));
+        if (files != rawName + ' ' + hourlyName)
+            continue;
         const QStringList raw = dataRows(fileNamed(exports, rawName));
         ASSERT_FALSE(raw.isEmpty());
         EXPECT_EQ(raw.size(), c.rawRows);
-        EXPECT_EQ(dateField(raw.first()), day + QStringLiteral("T00:01:00"));
-        EXPECT_EQ(dateField(raw.last()), day + QStringLiteral("T23:51:00"));
+        EXPECT_EQ(dateField(raw.first()), str(day + QStringLiteral("T00:01:00")));
+        EXPECT_EQ(dateField(raw.last()), str(day + QStringLiteral("T23:51:00")));
         const QStringList hourly = dataRows(fileNamed(exports, hourlyName));
         ASSERT_FALSE(hourly.isEmpty());
         EXPECT_EQ(hourly.size(), c.hourlyRows);
-        EXPECT_EQ(dateField(hourly.first()), day + QStringLiteral("T00"));
-        EXPECT_EQ(dateField(hourly.last()), day + QStringLiteral("T23"));
+        EXPECT_EQ(dateField(hourly.first()), str(day + QStringLiteral("T00")));
+        EXPECT_EQ(dateField(hourly.last()), str(day + QStringLiteral("T23")));
 
         // The day's statistics: from 0.00 at midnight to the highest at
         // 23:59, the day's length in minutes less one, hundredths.
@@ -177,15 +182,20 @@ TEST_F(ClockChange, DailyExportStatisticsAndIndexFollowTheLocalDay)
         const int64_t first = dm.getIndexFromDate(date(start));
         EXPECT_EQ(first - dm.getIndexFromDate(date(next - 60)), 1439);
         int shown = 0;
+        QStringList wrong;  // the minutes that do not come back
         for (int64_t k = first; k > first - 1440; --k) {
             const LocalTime::Parts want = dm.partsOfIndex(k);
-            ASSERT_EQ(QDate(want.year, want.month, want.day).toString(Qt::ISODate), day) << k;
-            const LocalTime::Parts got = LocalTime::split(double(dm.getDateFromIndex(k).toSecsSinceEpoch()));
-            if (got.hour != want.hour || got.minute != want.minute)
+            const QDateTime at = dm.getDateFromIndex(k);
+            const LocalTime::Parts got = LocalTime::split(double(at.toSecsSinceEpoch()));
+            if (QDate(want.year, want.month, want.day).toString(Qt::ISODate) != day)
+                wrong << QStringLiteral("index %1 is not of the day").arg(k);
+            else if (got.hour != want.hour || got.minute != want.minute)
                 continue;  // a minute the clocks skipped
+            else if (dm.getIndexFromDate(at) != k)
+                wrong << QTime(want.hour, want.minute).toString(QStringLiteral("HH:mm"));
             ++shown;
-            EXPECT_EQ(dm.getIndexFromDate(dm.getDateFromIndex(k)), k) << want.hour << ":" << want.minute;
         }
+        EXPECT_EQ(str(wrong.mid(0, 5).join(' ')), "") << wrong.size() << " minutes";
         EXPECT_EQ(shown, c.clockMinutes);
         host.storeOf = nullptr;
     }
@@ -246,14 +256,13 @@ TEST_F(ClockChange, AStationSamplingThroughTheChangeExportsTheDayUnderItsOwnName
             return QStringLiteral("SkyloomDailyExport-%1.csv").arg(d.toString(Qt::ISODate));
         };
         const QString name = rawName(changeDay);
-        EXPECT_EQ(filesUnder(exports).join(' '),
-                  QStringList({rawName(changeDay.addDays(-2)), rawName(changeDay.addDays(-1)), name}).join(' '));
-        const QString text = fileNamed(exports, name);
-        const QStringList rows = dataRows(text);
+        EXPECT_EQ(str(filesUnder(exports).join(' ')),
+                  str(QStringList({rawName(changeDay.addDays(-2)), rawName(changeDay.addDays(-1)), name}).join(' ')));
+        const QStringList rows = dataRows(fileNamed(exports, name));
         ASSERT_FALSE(rows.isEmpty());
         EXPECT_EQ(rows.size(), c.rawRows);
-        EXPECT_EQ(dateField(rows.first()), day + QStringLiteral("T00:01:00"));
-        EXPECT_EQ(dateField(rows.last()), day + QStringLiteral("T23:51:00"));
+        EXPECT_EQ(dateField(rows.first()), str(day + QStringLiteral("T00:01:00")));
+        EXPECT_EQ(dateField(rows.last()), str(day + QStringLiteral("T23:51:00")));
 
         // The same day exported by a store built from the files.
         const double exportedAt = clock.now();
@@ -265,7 +274,6 @@ TEST_F(ClockChange, AStationSamplingThroughTheChangeExportsTheDayUnderItsOwnName
         ASSERT_TRUE(ExportPeriods::populateQueryTimes(QStringLiteral("YESTERDAY"), rebuilt, &r));
         ExportSpec again = spec({{1, "Temperature"}}, r.older, r.newer);
         again.createdAt = exportedAt;
-        EXPECT_EQ(dataRows(QString::fromStdString(run(rebuilt, again))).join(QLatin1Char('\n')).toStdString(),
-                  rows.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(str(dataRows(QString::fromStdString(run(rebuilt, again))).join('\n')), str(rows.join('\n')));
     }
 }
