@@ -82,7 +82,7 @@ class ClockChange : public DataToolsTest
 protected:
     void SetUp() override
     {
-        m_zone = qgetenv("TZ");
+        m_zone = TestEnvironment::timeZone();
         DataToolsTest::SetUp();
         exports = TestEnvironment::home() + QStringLiteral("/exports");
         setting("SkyloomExportsPath", exports);
@@ -102,16 +102,19 @@ protected:
         return text;
     }
 
+    // A day of its own: the zone, no stored data, no exports.
+    void startIn(const char* zone)
+    {
+        TestEnvironment::setTimeZone(zone);
+        QDir(Paths::locationFolder()).removeRecursively();
+        QDir(exports).removeRecursively();
+    }
+
     // The process's zone comes back for the tests after these.
     void TearDown() override
     {
         DataToolsTest::TearDown();
-        if (m_zone.isEmpty()) {
-            unsetenv("TZ");
-            tzset();
-        } else {
-            TestEnvironment::setTimeZone(m_zone.constData());
-        }
+        TestEnvironment::restoreTimeZone(m_zone);
     }
 
     QString exports;
@@ -130,9 +133,7 @@ TEST_F(ClockChange, DailyExportStatisticsAndIndexFollowTheLocalDay)
     for (const ChangeDay& c : kDays) {
         const QString day = QDate(c.year, c.month, c.day).toString(Qt::ISODate);
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.zone), day).toStdString());
-        TestEnvironment::setTimeZone(c.zone);
-        QDir(Paths::locationFolder()).removeRecursively();
-        QDir(exports).removeRecursively();
+        startIn(c.zone);
         const double start = local(c.year, c.month, c.day);
         const double next = LocalTime::join(c.year, c.month, c.day + 1);
         ASSERT_EQ(next - start, c.hours * 3600);
@@ -232,9 +233,7 @@ TEST_F(ClockChange, AStationSamplingThroughTheChangeExportsTheDayUnderItsOwnName
     for (const StationRun& c : kRuns) {
         const QString day = QDate(c.year, c.month, c.day).toString(Qt::ISODate);
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.zone), day).toStdString());
-        TestEnvironment::setTimeZone(c.zone);
-        QDir(Paths::locationFolder()).removeRecursively();
-        QDir(exports).removeRecursively();
+        startIn(c.zone);
         const double begin = local(c.year, c.month, c.day - 1, 23, 1);
         const double end = local(c.year, c.month, c.day + 1, 1, 11);
         clock.set(begin);

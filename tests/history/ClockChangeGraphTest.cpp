@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        m_zone = qgetenv("TZ");
+        m_zone = TestEnvironment::timeZone();
         TestEnvironment::setTimeZone("Europe/Berlin");
         Defaults::sharedInstance().registerDefaults({});
         Defaults::sharedInstance().reload();
@@ -53,12 +53,7 @@ protected:
         Defaults::sharedInstance().registerDefaults({});
         Defaults::sharedInstance().reload();
         StoreTest::TearDown();
-        if (m_zone.isEmpty()) {
-            unsetenv("TZ");
-            tzset();
-        } else {
-            TestEnvironment::setTimeZone(m_zone.constData());
-        }
+        TestEnvironment::restoreTimeZone(m_zone);
     }
 
     std::unique_ptr<SkyloomDataManager> store;
