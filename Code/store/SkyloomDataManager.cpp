@@ -1052,7 +1052,8 @@ const MinuteSample* SkyloomDataManager::sampleCacheRead(const QDateTime& date)
     // The index of the date's own minute (with the month-boundary and
     // daylight-saving corrections), so that a date reads its minute.
     const double d = toSeconds(date);
-    if (d >= m_timeOfLatestUpdate - std::fmod(m_timeOfLatestUpdate, 60.0) + 60.0)
+    const double latest = m_timeOfLatestUpdate;
+    if (d >= latest - std::fmod(latest, 60.0) + 60.0)
         return nullptr;
     return sampleCacheReadByIndex(getIndexFromDate(date));
 }
@@ -1232,7 +1233,8 @@ LocalTime::MinuteIndex SkyloomDataManager::minuteIndex() const
         const int64_t months = r / kMonthRecords;
         return LocalTime::MinuteIndex(int(months / 12), int(months % 12) + 1, r % kMonthRecords);
     }
-    return LocalTime::MinuteIndex(LocalTime::split(m_timeOfLatestUpdate > 0 ? m_timeOfLatestUpdate : now()));
+    const double latest = m_timeOfLatestUpdate;
+    return LocalTime::MinuteIndex(LocalTime::split(latest > 0 ? latest : now()));
 }
 
 // Under the lock, after the cache's ranges changed: its current month's
@@ -1274,7 +1276,8 @@ int64_t SkyloomDataManager::getStartOfDayIndexFromdate(const QDateTime& date) co
 
 QDateTime SkyloomDataManager::getDateFromIndex(int64_t k) const
 {
-    const double latest = m_timeOfLatestUpdate > 0 ? m_timeOfLatestUpdate : now();
+    const double stored = m_timeOfLatestUpdate;
+    const double latest = stored > 0 ? stored : now();
     // The moment nearest to the minutes counted back from the latest update:
     // in the repeated hour, the pass the index lies in seen from there.
     const double near = latest - std::fmod(latest, 60.0) - 60.0 * double(std::max<int64_t>(k, 0));

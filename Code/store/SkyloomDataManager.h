@@ -545,7 +545,8 @@ private:
     int64_t m_oldestIndex = kOldestIndexUnset;
     MinuteSample m_void{};
     MinuteSample m_scratch{};
-    double m_timeOfLatestUpdate = 0;
+    // Read without the lock by the conversions between indexes and dates.
+    std::atomic<double> m_timeOfLatestUpdate{0};
     // The month and minute of index 0 as the cache holds them: (year x 12 +
     // month - 1) x kMonthRecords + minute of the month; -1 before a build.
     std::atomic<int64_t> m_indexReference{-1};
