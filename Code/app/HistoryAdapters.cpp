@@ -76,6 +76,12 @@ QDateTime GraphControlHostAdapter::lastSampleDate() const
     return store ? store->get_date_of_last_sample() : QDateTime();
 }
 
+QDateTime GraphControlHostAdapter::dateOfIndex(int64_t index) const
+{
+    SkyloomDataManager* store = c.get_SLdatamanager();
+    return store && store->get_date_of_last_sample().isValid() ? store->getDateFromIndex(index) : QDateTime();
+}
+
 std::optional<int64_t> GraphControlHostAdapter::indexFromDate(const QDateTime& date) const
 {
     SkyloomDataManager* store = c.get_SLdatamanager();

@@ -42,6 +42,7 @@ public:
     int64_t oldestIndex() const override;
     std::optional<int64_t> firstHeldIndex() const override;
     QDateTime lastSampleDate() const override;
+    QDateTime dateOfIndex(int64_t index) const override;
     std::optional<int64_t> indexFromDate(const QDateTime& date) const override;
     void changeBackButtonsStatus(bool enabled) override;
     void changeFwdButtonsStatus(bool enabled) override;

@@ -21,6 +21,7 @@
 #include "history/GraphWindows.h"
 #include "history/KeyView.h"
 #include "history/SkyloomControlPanel.h"
+#include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "station/StationPlugInManager.h"
@@ -171,7 +172,7 @@ void SkyloomController::updateDateOfLastSample()
     if (at.isValid())
         calendar->setDateTime(at.toLocalTime());
     if (SLDataManager1)
-        calendar->setMinimumDateTime(SkyloomDataManager::getDateFromIndex(SLDataManager1->getOldestIndex()).toLocalTime());
+        calendar->setMinimumDateTime(SLDataManager1->getDateFromIndex(SLDataManager1->getOldestIndex()).toLocalTime());
     const bool historical = getScrollIndex() > SkyloomDataManager::getSampleOfDay();
     VControlPanel->setHistText(keyText(historical ? "Historical Conditions" : "Today"));
 }
@@ -191,7 +192,8 @@ void SkyloomController::forceKeyRedraw()
 {
     if (!VControlPanel)
         return;
-    const QDateTime at = SkyloomDataManager::getDateFromIndex(getScrollIndex()).toLocalTime();
+    const QDateTime at = SLDataManager1 ? SLDataManager1->getDateFromIndex(getScrollIndex()).toLocalTime()
+                                        : QDateTime::fromMSecsSinceEpoch(qint64(Clock::current().now() * 1000.0));
     const int minute = at.time().hour() * 60 + at.time().minute();
     int rise = 0, set = 0;
     WeatherAlgorithms::sharedInstance().calcSunSetRiseTimesForDate(at, &rise, &set);

@@ -68,7 +68,11 @@ class QueryDialogHostAdapter final : public QueryDialogHost
 public:
     explicit QueryDialogHostAdapter(SkyloomController& controller) : m_controller(controller) {}
 
-    QDateTime dateFromIndex(int64_t index) const override { return SkyloomDataManager::getDateFromIndex(index); }
+    QDateTime dateFromIndex(int64_t index) const override
+    {
+        SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
+        return store ? store->getDateFromIndex(index) : QDateTime();
+    }
     int64_t indexFromDate(const QDateTime& date) const override
     {
         SkyloomDataManager* store = m_controller.get_SLdatamanager(0);

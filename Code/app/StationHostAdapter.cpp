@@ -117,8 +117,8 @@ double StationHostAdapter::lastKnownRawRainInMM()
 QDateTime StationHostAdapter::lastKnownGoodDataDate()
 {
     return m_c.SLDataManager1
-        ? SkyloomDataManager::getDateFromIndex(m_c.SLDataManager1->getLastKnownHistoricalSampleIndex())
-        : QDateTime();
+               ? m_c.SLDataManager1->getDateFromIndex(m_c.SLDataManager1->getLastKnownHistoricalSampleIndex())
+               : QDateTime();
 }
 
 qint64 StationHostAdapter::oldestIndex() { return m_c.getOldestindex(); }

@@ -96,8 +96,7 @@ QDateTime StatsListsHostAdapter::oldestDate() const
     if (!store)
         return QDateTime();
     const auto cache = m_service.getStatsManagerThread();
-    return cache ? cache->dateOfIndex(store->getOldestIndex())
-                 : SkyloomDataManager::getDateFromIndex(store->getOldestIndex());
+    return cache ? cache->dateOfIndex(store->getOldestIndex()) : store->getDateFromIndex(store->getOldestIndex());
 }
 
 const ChannelInterface* StatsListsHostAdapter::channels() const

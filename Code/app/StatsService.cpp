@@ -89,8 +89,11 @@ double StatsService::rainWithEditsByIndex(double rainMM, int64_t olderIndex, int
     const auto cache = getStatsManagerThread();
     if (cache)
         return m_rain->updateRainWithEdits(rainMM, cache->dateOfIndex(olderIndex), cache->dateOfIndex(newerIndex));
-    return m_rain->updateRainWithEdits(rainMM, SkyloomDataManager::getDateFromIndex(olderIndex),
-                                       SkyloomDataManager::getDateFromIndex(newerIndex));
+    SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
+    if (!store)
+        return rainMM;
+    return m_rain->updateRainWithEdits(rainMM, store->getDateFromIndex(olderIndex),
+                                       store->getDateFromIndex(newerIndex));
 }
 
 // ------------------------------------------------------------------ lists and windows

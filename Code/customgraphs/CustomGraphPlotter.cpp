@@ -376,10 +376,7 @@ QDateTime CustomGraphPlotter::getScrolledDateFromSampleDate()
     CustomGraphSource* s = source();
     if (!s)
         return QDateTime();
-    const QDateTime last = s->dateOfLastSample();
-    if (!last.isValid())
-        return QDateTime();
-    return last.addSecs(-60 * myView.scrollIndex()).toLocalTime();
+    return s->dateOfIndex(myView.scrollIndex()).toLocalTime();
 }
 
 void CustomGraphPlotter::drawRollingDayLines(QPainter& p, int64_t row)
@@ -437,7 +434,12 @@ void CustomGraphPlotter::drawRollingTimeLabels(QPainter& p, int64_t row)
         const DateFormat hhmm(QStringLiteral("HH:mm"));
         for (int64_t i = n; i >= 1; i -= k) {
             const double t = x + double(left_margin) + double(i) * plotW / double(n);
-            const QDateTime at = scrolled.addSecs(-(n - i) * (row == 0 ? 600 : 3600));
+            // Each division is 10 or 60 minutes of sample index back from the
+            // right edge: its time is the store's date of that index.
+            const QDateTime at =
+                src ? src->dateOfIndex(myView.scrollIndex() + (n - i) * (row == 0 ? 10 : 60)).toLocalTime() : QDateTime();
+            if (!at.isValid())
+                continue;
             if (h24) {
                 drawText(p, hhmm.format(at), t - 26, y + 22, font, text_colour);
             } else {

@@ -134,7 +134,14 @@ int CustomGraphStoreSource::sampleAt(int selector, int64_t index, double& value)
 
 int CustomGraphStoreSource::minuteOfDay(int64_t index)
 {
-    return SkyloomDataManager::getIndexModDay(index);
+    SkyloomDataManager* s = store();
+    return s ? s->getIndexModDay(index) : 0;
+}
+
+QDateTime CustomGraphStoreSource::dateOfIndex(int64_t index)
+{
+    SkyloomDataManager* s = store();
+    return s && s->get_date_of_last_sample().isValid() ? s->getDateFromIndex(index) : QDateTime();
 }
 
 QDateTime CustomGraphStoreSource::dateOfLastSample()

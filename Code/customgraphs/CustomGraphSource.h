@@ -43,6 +43,9 @@ public:
     virtual int minuteOfDay(int64_t index) = 0;
     // Date of the newest stored minute; invalid when nothing is stored.
     virtual QDateTime dateOfLastSample() = 0;
+    // The moment of the minute a sample index addresses (the store's
+    // getDateFromIndex:); invalid when nothing is stored.
+    virtual QDateTime dateOfIndex(int64_t index) = 0;
     // The current local date and time (Clock).
     virtual QDateTime now() const;
 
@@ -125,6 +128,7 @@ public:
     int sampleAt(int selector, int64_t index, double& value) override;
     int minuteOfDay(int64_t index) override;
     QDateTime dateOfLastSample() override;
+    QDateTime dateOfIndex(int64_t index) override;
     void initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool useInvalid,
                                      bool adjustForGraphs) override;
     double get_min_item_converted_for_hw(int selector) override;

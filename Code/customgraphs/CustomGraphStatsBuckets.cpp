@@ -46,15 +46,20 @@ Period anchoredPeriod(int row, const QDateTime& now)
 
 namespace {
 
-// The hours of a local day that exist on its clock: all but the one skipped
-// when daylight-saving time begins.
+// The hours of a local day that exist on its clock: all but one skipped
+// whole when daylight-saving time begins. An hour the clocks enter or leave
+// part way (a change of 30 minutes, or at 45 minutes past) keeps its minutes
+// before or after the gap.
 bool hourExists(const QDate& d, int h, bool dstChange)
 {
     if (!dstChange)
         return true;
-    const QDateTime t(d, QTime(h, 0));
     // Qt answers an invalid time for a wall-clock time in the gap.
-    return t.isValid() && t.date() == d && t.time().hour() == h;
+    const auto onTheClock = [&](int minute) {
+        const QDateTime t(d, QTime(h, minute));
+        return t.isValid() && t.date() == d && t.time().hour() == h && t.time().minute() == minute;
+    };
+    return onTheClock(0) || onTheClock(59);
 }
 
 bool dstChangesOn(const QDate& d)

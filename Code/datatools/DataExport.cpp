@@ -44,23 +44,10 @@ constexpr int kUser = 9;
 QString loc(const char* key) { return Strings::get(QString::fromUtf8(key)); }
 Defaults& defaults() { return Defaults::sharedInstance(); }
 
-// The date of the minute at `index`: the minute's own time when the store
-// holds it (counting minutes back from now misses the month boundaries the
-// indexes carry), else the minutes counted back from now.
+// The local date and time of the minute at `index`.
 QDateTime dateAtIndex(SkyloomDataManager& dm, int64_t index)
 {
-    double t = 0;
-    {
-        StoreLock& lock = dm.lock();
-        lock.lock();
-        const MinuteSample& s = dm.getSampleByIndex(index);
-        if (SampleValidation::isValid(s.validation) && s.time_of_sample > 1000)
-            t = s.time_of_sample;
-        lock.unlock();
-    }
-    if (t <= 0)
-        return SkyloomDataManager::getDateFromIndex(index).toLocalTime();
-    return QDateTime::fromSecsSinceEpoch(qint64(t) - qint64(t) % 60).toLocalTime();
+    return dm.getDateFromIndex(index).toLocalTime();
 }
 
 QDateTime clockNow()

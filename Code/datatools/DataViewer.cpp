@@ -98,7 +98,7 @@ DataViewer::DataViewer(DataToolsHost& host, QWidget* parent)
 
     // The newest minute is the latest day that can be picked; today is shown.
     const QSignalBlocker block(m_date);
-    const QDateTime newest = SkyloomDataManager::getDateFromIndex(0).toLocalTime();
+    const QDateTime newest = newestDate();
     m_date->setMaximumDate(newest.date());
     m_date->setDate(newest.date());
     m_model->setDayStartIndex(clockNow());
@@ -147,7 +147,7 @@ void DataViewer::setDisabled(bool disabled)
 void DataViewer::forceUpdate()
 {
     const QDateTime now = clockNow();
-    const QDateTime newest = SkyloomDataManager::getDateFromIndex(0).toLocalTime();
+    const QDateTime newest = newestDate();
     const QSignalBlocker block(m_date);
     m_date->setMaximumDate(std::max(newest.date(), now.date()));
     if (m_model->isSaving())
@@ -205,6 +205,12 @@ void DataViewer::afterEdit(DataViewerModel::EditResult result)
     m_model->setSaving(true);
     m_host.stopAll(false);
     m_saveTimer->start(kSavePause, false, [this] { finishSave(); });
+}
+
+QDateTime DataViewer::newestDate() const
+{
+    const SkyloomDataManager* dm = m_host.store();
+    return dm ? dm->getDateFromIndex(0).toLocalTime() : clockNow();
 }
 
 void DataViewer::finishSave()

@@ -48,6 +48,9 @@ private:
     void finishSave();
     void setStatus(const QString& text, bool busy);
     void setDisabled(bool disabled);
+    // The local date and time of the store's newest minute (index 0); the
+    // clock's without a store.
+    QDateTime newestDate() const;
 
     DataToolsHost& m_host;   // the caller's; outlives this
     DataViewerModel* m_model = nullptr;

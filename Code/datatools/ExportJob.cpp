@@ -190,7 +190,7 @@ bool ExportWriter::minuteOf(const MinuteSample& s, const MinuteSample* monthStar
                             LocalTime::Parts* when)
 {
     if (s.time_of_sample < 1000) {
-        *when = m_splitter.split(SkyloomDataManager::getDateFromIndex(index).toSecsSinceEpoch());
+        *when = m_store.partsOfIndex(index);
         return true;
     }
     LocalTime::Parts p = m_splitter.split(int64_t(s.time_of_sample));

@@ -73,7 +73,9 @@ ScheduledExport::Outcome ScheduledExport::writeOne(bool raw, int period, double 
         return Outcome::Skipped;
     ExportPeriods::Range range;
     ExportPeriods::populateQueryTimes(QStringLiteral("YESTERDAY"), *store, &range);
-    const QDate day = SkyloomDataManager::getDateFromIndex(range.older).toLocalTime().date();
+    // The day the period's first minute belongs to, as the store dates it.
+    const LocalTime::Parts first = store->partsOfIndex(range.older);
+    const QDate day(first.year, first.month, first.day);
 
     const QString folder = folderFor(now, raw);
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {

@@ -96,8 +96,7 @@ QDateTime BasicGraph::getScrolledDateFromSampleDate() const
 {
     if (!current_SLDataManager)
         return {};
-    const QDateTime last = current_SLDataManager->dateOfLastSample();
-    return last.isValid() ? last.addSecs(-60 * scroll_index) : QDateTime();
+    return current_SLDataManager->dateOfIndex(scroll_index);
 }
 
 void BasicGraph::drawRect(QPainter& painter, const QRectF& bounds)

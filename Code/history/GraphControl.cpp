@@ -56,10 +56,7 @@ void GraphControl::setScrollIndex(int64_t index)
 
 QDateTime GraphControl::getScrolledDateFromSampleDate() const
 {
-    const QDateTime last = host().lastSampleDate();
-    if (!last.isValid())
-        return {};
-    return last.addSecs(-scroll_index * 60);
+    return host().dateOfIndex(scroll_index);
 }
 
 int64_t GraphControl::drawStepFor(int64_t displayLength)

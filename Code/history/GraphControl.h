@@ -31,6 +31,8 @@ public:
         virtual std::optional<int64_t> firstHeldIndex() const { return std::nullopt; }
         // The date of the newest stored sample, invalid when none.
         virtual QDateTime lastSampleDate() const { return {}; }
+        // The moment of the minute a sample index addresses, invalid when none.
+        virtual QDateTime dateOfIndex(int64_t /*index*/) const { return {}; }
         // The sample index of a date's minute; none when no date can be
         // reached (viewDate then moves nothing).
         virtual std::optional<int64_t> indexFromDate(const QDateTime& /*date*/) const { return std::nullopt; }

@@ -170,8 +170,7 @@ void HistoryGraphDrawing::draw(QPainter& p, const QRectF& bounds, const HistoryG
     // history position, kept within the minutes held.
     const int64_t oldest = std::clamp<int64_t>(m_source.oldestIndex(), 0, int64_t(26280000));
     m_req.scrollIndex = web ? 0 : std::clamp<int64_t>(request.scrollIndex, 0, oldest);
-    const QDateTime last = m_source.dateOfLastSample();
-    m_scrolledDate = last.isValid() ? last.addSecs(-60 * m_req.scrollIndex) : QDateTime();
+    m_scrolledDate = m_source.dateOfIndex(m_req.scrollIndex);
 
     p.save();
     p.translate(bounds.topLeft());
@@ -306,17 +305,19 @@ void HistoryGraphDrawing::draw_time_labels(QPainter& p, int64_t scale)
         const DateFormat twelve(QStringLiteral("h:mm a"));
         const DateFormat twentyFour(QStringLiteral("HH:mm"));
         // Labels stand at whole hours (every step-th hour of the clock), each
-        // where that moment falls on the axis, whatever the minute of the
-        // newest sample.
-        const QDateTime end = m_scrolledDate;
-        const QDateTime start = end.addSecs(-24 * 3600);
-        QDateTime hour = end;
-        hour.setTime(QTime(end.time().hour(), 0));
-        for (; hour > start; hour = hour.addSecs(-3600)) {
-            const QDateTime& t = hour;
-            if (t.time().hour() % step != 0)
+        // at the sample index of that minute, whatever the minute of the
+        // newest sample: the axis counts the minutes of the local clock.
+        const int64_t scroll = m_req.scrollIndex;
+        for (int64_t back = m_source.minuteOfDay(scroll) % 60; back < 1440; back += 60) {
+            const int64_t index = scroll + back;
+            const int hourOfDay = m_source.minuteOfDay(index) / 60;
+            if (hourOfDay % step != 0)
                 continue;
-            double x = (24.0 - double(t.secsTo(end)) / 3600.0) * spacing;
+            // An hour the clocks skipped has no moment and no label.
+            const QDateTime t = m_source.dateOfIndex(index).toLocalTime();
+            if (!t.isValid() || t.time().hour() != hourOfDay)
+                continue;
+            double x = (24.0 - double(back) / 60.0) * spacing;
             QString s;
             if (m_settings.twentyFourHour) {
                 s = twentyFour.format(t);

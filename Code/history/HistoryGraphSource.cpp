@@ -95,12 +95,17 @@ int StoreHistoryGraphSource::read(const MinuteSample& s, int selector, double& v
 
 int StoreHistoryGraphSource::minuteOfDay(int64_t index)
 {
-    return SkyloomDataManager::getIndexModDay(index);
+    return m_store ? m_store->getIndexModDay(index) : 0;
 }
 
 QDateTime StoreHistoryGraphSource::dateOfLastSample()
 {
     return m_store ? m_store->get_date_of_last_sample() : QDateTime();
+}
+
+QDateTime StoreHistoryGraphSource::dateOfIndex(int64_t index)
+{
+    return m_store && m_store->get_date_of_last_sample().isValid() ? m_store->getDateFromIndex(index) : QDateTime();
 }
 
 int64_t StoreHistoryGraphSource::oldestIndex()

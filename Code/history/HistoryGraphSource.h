@@ -33,6 +33,9 @@ public:
     virtual int minuteOfDay(int64_t index) = 0;
     // Date of the newest stored minute; invalid when nothing is stored.
     virtual QDateTime dateOfLastSample() = 0;
+    // The moment of the minute a sample index addresses (the store's
+    // getDateFromIndex); invalid when nothing is stored.
+    virtual QDateTime dateOfIndex(int64_t index) = 0;
     // Largest usable sample index (the oldest minute held), 0 when none.
     virtual int64_t oldestIndex() = 0;
     // The user's units choice for the quantity (get_units).
@@ -56,6 +59,7 @@ public:
     int sampleAt(int selector, int64_t index, double& value) override;
     int minuteOfDay(int64_t index) override;
     QDateTime dateOfLastSample() override;
+    QDateTime dateOfIndex(int64_t index) override;
     int64_t oldestIndex() override;
     int units(int selector) override;
     bool hasQuantity(int selector) override;

@@ -207,7 +207,7 @@ std::vector<KeyView::Row> KeyView::rows() const
             r.value = fmt("%@", {time});
         } else {
             r.label = keyText("Historical data");
-            const QDateTime at = SkyloomDataManager::getDateFromIndex(index);
+            const QDateTime at = store->getDateFromIndex(index);
             const QString time = twentyFour ? DateFormat::format(at, QStringLiteral("HH:mm dd-MMM-yyyy"))
                                             : DateFormat::format(at, QStringLiteral("h:mm a dd-MMM-yyyy"));
             r.value = fmt("%@", {time});

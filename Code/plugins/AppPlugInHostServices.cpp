@@ -171,7 +171,7 @@ QDateTime AppPlugInHostServices::getDateOfOldestSample()
     SkyloomDataManager* store = m_host ? m_host->store() : nullptr;
     if (!store || store->getOldestIndex() == SkyloomDataManager::kOldestIndexUnset)
         return QDateTime();
-    return SkyloomDataManager::getDateFromIndex(store->getOldestIndex());
+    return store->getDateFromIndex(store->getOldestIndex());
 }
 
 double AppPlugInHostServices::getLatitude()

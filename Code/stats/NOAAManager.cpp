@@ -127,7 +127,7 @@ QDateTime NOAAManager::oldestStoredDate() const
         if (d.isValid())
             return d;
     }
-    return SkyloomDataManager::getDateFromIndex(oldest);
+    return m_context.store ? m_context.store->getDateFromIndex(oldest) : QDateTime();
 }
 
 void NOAAManager::log(const QString& text) const

@@ -392,55 +392,38 @@ StatsManagerThread::Now StatsManagerThread::now() const
     Now n;
     n.months = p.year * 12 + p.month - 1;
     n.minuteOfMonth = int64_t(p.day - 1) * 1440 + p.hour * 60 + p.minute;
-    if (m_env.store) {
-        // The store counts index 0 from its latest sample.
-        const double latest = m_env.store->getTIofLastSample();
-        if (latest > 0 && latest <= t) {
-            const double latestMinute = latest - std::fmod(latest, 60.0);
-            n.lag = int64_t((t - latestMinute) / 60.0);
-        }
-    }
+    // The store counts index 0 from its latest sample.
+    n.index = m_env.store ? m_env.store->minuteIndex() : LocalTime::MinuteIndex(p);
     return n;
 }
 
 int StatsManagerThread::daysBack(const Now& now, int back) { return daysOfMonths(now.months - back); }
 
-// The store numbers minutes back from its latest sample in local wall-clock
-// time, with one extra index at each month boundary beyond the previous month.
+// The store's sample index (LocalTime::MinuteIndex) as a month of the cache,
+// counted back from the clock's month, and a minute of it.
 std::optional<StatsManagerThread::Pos> StatsManagerThread::locate(int64_t index, const Now& now) const
 {
     if (index < 0)
         index = 0;
     if (index > int64_t(kSlots + 1) * 44640)
         return std::nullopt;
-    const int64_t pos0 = now.minuteOfMonth - (index + now.lag);
-    if (pos0 >= 0)
-        return Pos{0, pos0};
-    int64_t rem = -pos0;
-    for (int back = 1; back < kSlots; ++back) {
-        if (back >= 2)
-            rem -= 1;
-        const int64_t minutes = int64_t(daysBack(now, back)) * 1440;
-        const int64_t pos = minutes - rem;
-        if (pos >= 0)
-            return Pos{back, std::min(pos, minutes - 1)};
-        rem = -pos;
-    }
-    return std::nullopt;
+    const LocalTime::Parts p = now.index.partsOf(index);
+    const int back = now.months - (p.year * 12 + p.month - 1);
+    if (back < 0 || back >= kSlots)
+        return std::nullopt;
+    return Pos{back, int64_t(p.day - 1) * 1440 + p.hour * 60 + p.minute};
 }
 
 int64_t StatsManagerThread::indexOf(const Pos& pos, const Now& now) const
 {
-    int64_t w;
-    if (pos.back == 0) {
-        w = now.minuteOfMonth - pos.minute;
-    } else {
-        w = now.minuteOfMonth;
-        for (int b = 1; b < pos.back; ++b)
-            w += int64_t(daysBack(now, b)) * 1440;
-        w += int64_t(daysBack(now, pos.back)) * 1440 - pos.minute + (pos.back - 1);
-    }
-    return std::max<int64_t>(0, w - now.lag);
+    const int months = now.months - pos.back;
+    LocalTime::Parts p;
+    p.year = months / 12;
+    p.month = months % 12 + 1;
+    p.day = int(pos.minute / 1440) + 1;
+    p.hour = int(pos.minute % 1440 / 60);
+    p.minute = int(pos.minute % 60);
+    return std::max<int64_t>(0, now.index.indexOf(p));
 }
 
 QDateTime StatsManagerThread::dateOf(const Now& now, int back, int64_t minute) const
@@ -453,21 +436,19 @@ QDateTime StatsManagerThread::dateOf(const Now& now, int back, int64_t minute) c
 
 QDateTime StatsManagerThread::dateOfIndex(int64_t index) const
 {
-    const Now n = now();
-    if (const auto p = locate(index, n))
-        return dateOf(n, p->back, p->minute);
-    double t = Clock::current().now() - double(std::max<int64_t>(index, 0)) * 60.0;
-    return fromSeconds(t - std::fmod(t, 60.0));
+    if (m_env.store)
+        return m_env.store->getDateFromIndex(index);
+    const double t = Clock::current().now();
+    const double near = t - std::fmod(t, 60.0) - 60.0 * double(std::max<int64_t>(index, 0));
+    return fromSeconds(LocalTime::momentNear(now().index.partsOf(index), near));
 }
 
 int64_t StatsManagerThread::indexOfDate(const QDateTime& date) const
 {
-    const Now n = now();
+    if (m_env.store)
+        return m_env.store->getIndexFromDate(date);
     const LocalTime::Parts p = LocalTime::split(double(date.toMSecsSinceEpoch()) / 1000.0);
-    const int back = n.months - (p.year * 12 + p.month - 1);
-    if (back < 0)
-        return 0;
-    return indexOf(Pos{back, int64_t(p.day - 1) * 1440 + p.hour * 60 + p.minute}, n);
+    return std::max<int64_t>(0, now().index.indexOf(p));
 }
 
 QDateTime StatsManagerThread::convertEntryToDate(int64_t index, int minutes) const

@@ -9,6 +9,7 @@
 // only to copy the table pointer and reads the blocks without it; `update`
 // parses outside the lock and swaps the table under the exclusive lock, so no
 // reader ever holds up the sampling cycle and no writer waits for a walk.
+#include "store/LocalTime.h"
 #include "store/StatsRecords.h"
 #include "store/MinMaxRecord.h"
 #include "stats/StatsHost.h"
@@ -104,8 +105,8 @@ public:
     // The local time of the index's hour at `minutes`, second 0; invalid when
     // the index lies outside the months of the cache's reach.
     QDateTime convertEntryToDate(int64_t index, int minutes) const;
-    // The local time of the minute an index stands for (same mapping as the
-    // store's getIndexFromDate), and its inverse.
+    // The local time of the minute an index stands for, and its inverse: the
+    // store's conversion (getDateFromIndex, getIndexFromDate).
     QDateTime dateOfIndex(int64_t index) const;
     int64_t indexOfDate(const QDateTime& date) const;
     // The oldest sample index the cache covers (0 when nothing is cached).
@@ -178,7 +179,8 @@ private:
     {
         int months = 0;       // year x 12 + month - 1
         int64_t minuteOfMonth = 0;
-        int64_t lag = 0;      // minutes since the store's latest sample
+        // The store's sample index (from the clock's minute without a store).
+        LocalTime::MinuteIndex index{1970, 1, 0};
     };
     // A place in the cache: months back from now, minute of that month.
     struct Pos

@@ -411,7 +411,7 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
     double snow = 0;
     double tested = it[StatsItem::kTemperature].max;
     if (const SnowEditList* list = m_context.snow; list && index >= 0) {
-        const QDateTime date = SkyloomDataManager::getDateFromIndex(index);
+        const QDateTime date = m_context.store ? m_context.store->getDateFromIndex(index) : QDateTime();
         snow = list->updateSnowWithEdits(0, date, date);
         const QDateTime earliest = list->getEarliestSnowDate();
         if (earliest.isValid() && date < earliest)

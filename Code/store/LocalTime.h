@@ -28,6 +28,40 @@ bool isDst(double t);
 int daysInMonth(int month, int year);
 int daysInYear(int year);
 
+// The moment at which the local calendar reads the fields of `p` (seconds
+// ignored), taken nearest to `near`: in the hour that is repeated when
+// daylight-saving time ends, the pass closer to `near`. A minute the clocks
+// skip has no moment; it gives the C library's reading of the fields (the
+// moment as far past the gap as the minute lies into it).
+double momentNear(const Parts& p, double near);
+
+// The sample index: local wall-clock minutes counted back from the minute of
+// a reference (index 0), with one extra index at each month boundary beyond
+// the previous month, which repeats the first minute of the older month. A
+// minute's index therefore depends on its calendar fields only: a day holds
+// 1440 indexes whatever its length, the hour the clocks skip keeps indexes
+// without minutes, and the repeated hour falls on the same indexes twice.
+class MinuteIndex
+{
+public:
+    // Index 0 is the minute of the month `minuteOfMonth` ((day - 1) x 1440 +
+    // hour x 60 + minute) of `month` of `year`.
+    MinuteIndex(int year, int month, int64_t minuteOfMonth);
+    explicit MinuteIndex(const Parts& reference);
+
+    // The index of the minute the fields name (seconds ignored); below 0 for
+    // a minute after the reference.
+    int64_t indexOf(const Parts& p) const;
+    // The calendar fields of the minute an index addresses (index 0 and below:
+    // the reference minute).
+    Parts partsOf(int64_t index) const;
+
+private:
+    int m_year;
+    int m_month;
+    int64_t m_minute;
+};
+
 // Converts many moments that lie close together (a month of lines) without a
 // library call per moment: within one local hour the fields follow directly.
 class Splitter

@@ -823,6 +823,7 @@ void SkyloomDataManager::sampleCacheInit()
                 .arg(m_location)
                 .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2));
     m_dstAtBuild = today.dst;
+    noteIndexReference();
     loadCurrentMonthData();
 }
 
@@ -1026,6 +1027,7 @@ void SkyloomDataManager::sampleCacheWrite(const SampleSlot& d, int64_t a)
     y0.start_index += delta;
     m_cache.end_index = 0;
     y0.end_index = 0;
+    noteIndexReference();
 
     initCacheData(0, ms);
     if (!current.samples || a < 0 || a >= kMonthRecords)
@@ -1050,7 +1052,8 @@ const MinuteSample* SkyloomDataManager::sampleCacheRead(const QDateTime& date)
     // The index of the date's own minute (with the month-boundary and
     // daylight-saving corrections), so that a date reads its minute.
     const double d = toSeconds(date);
-    if (d >= m_timeOfLatestUpdate - std::fmod(m_timeOfLatestUpdate, 60.0) + 60.0)
+    const double latest = m_timeOfLatestUpdate;
+    if (d >= latest - std::fmod(latest, 60.0) + 60.0)
         return nullptr;
     return sampleCacheReadByIndex(getIndexFromDate(date));
 }
@@ -1104,7 +1107,7 @@ const MinuteSample& SkyloomDataManager::getSampleByIndex(int64_t k)
     if (const MinuteSample* r = sampleCacheReadByIndex(k))
         return *r;
     if (k >= kDirectReadIndex)
-        return getSample(fromSeconds(now() - double(k) * 60.0));
+        return getSample(getDateFromIndex(k));
     return m_void;
 }
 
@@ -1220,58 +1223,70 @@ int SkyloomDataManager::isEntryValid(int64_t k)
 
 int64_t SkyloomDataManager::getCurrentSampleIndex() { return minuteOfMonth(LocalTime::split(now())); }
 
-void SkyloomDataManager::refreshCurrentMonth()
+// The one conversion between sample indexes and local dates: index 0 is the
+// minute of the latest update as the month cache holds it (its current
+// month's start), and every other index follows the local calendar from there.
+LocalTime::MinuteIndex SkyloomDataManager::minuteIndex() const
 {
-    const double t = now();
-    if (std::fabs(t - m_currentMonthReadAt) > 60) {
-        const auto p = LocalTime::split(t);
-        m_currentMonth = p.month;
-        m_currentYear = p.year;
-        m_currentMonthReadAt = t;
+    const int64_t r = m_indexReference.load();
+    if (r >= 0) {
+        const int64_t months = r / kMonthRecords;
+        return LocalTime::MinuteIndex(int(months / 12), int(months % 12) + 1, r % kMonthRecords);
     }
+    const double latest = m_timeOfLatestUpdate;
+    return LocalTime::MinuteIndex(LocalTime::split(latest > 0 ? latest : now()));
 }
 
-int64_t SkyloomDataManager::getIndexFromDate(const QDateTime& date)
+// Under the lock, after the cache's ranges changed: its current month's
+// start is the minute of index 0.
+void SkyloomDataManager::noteIndexReference()
 {
-    QMutexLocker locker(&m_lock);
-    const double t = now();
-    const double d = toSeconds(date);
-    int64_t b = int64_t(t - d) / 60;
-    if (b < 1)
-        return 0;
-    refreshCurrentMonth();
-    const auto dp = LocalTime::split(d);
-    int64_t g = int64_t(m_currentYear - dp.year) * 12 + m_currentMonth - dp.month;
-    if (g == 0)
-        g = 1;
-    const bool dstThen = dp.dst;
-    const bool dstNow = LocalTime::isDst(t);
-    if (dstThen && !dstNow)
-        b -= 60;
-    if (dstNow && !dstThen)
-        b += 60;
-    const double latestMinute = m_timeOfLatestUpdate - std::fmod(m_timeOfLatestUpdate, 60.0);
-    const int64_t m = int64_t((t - latestMinute) / 60.0);
-    const int64_t r = b + g - 1 - m;
-    return r < 0 ? 0 : r;
+    for (int ms = 11; ms >= 0; --ms) {
+        const MonthCacheSlot& m = m_cache.years[0].months[ms];
+        if (m.end_index == 0 && m.start_index >= 0 && m.start_index < kMonthRecords) {
+            m_indexReference = (int64_t(m_cacheYear) * 12 + ms) * kMonthRecords + m.start_index;
+            return;
+        }
+    }
+    m_indexReference = -1;
 }
 
-int64_t SkyloomDataManager::getStartOfDayIndexFromdate(const QDateTime& date)
+LocalTime::Parts SkyloomDataManager::partsOfIndex(int64_t index) const
 {
-    const auto p = LocalTime::split(toSeconds(date));
-    return getIndexFromDate(fromSeconds(LocalTime::join(p.year, p.month, p.day, 0, 1, 0)));
+    return minuteIndex().partsOf(index);
 }
 
-QDateTime SkyloomDataManager::getDateFromIndex(int64_t k)
+int64_t SkyloomDataManager::indexOfParts(const LocalTime::Parts& p) const
 {
-    double t = now() - double(k) * 60.0;
-    t -= std::fmod(t, 60.0);
-    return fromSeconds(t);
+    return std::max<int64_t>(0, minuteIndex().indexOf(p));
 }
 
-int SkyloomDataManager::getIndexModDay(int64_t k)
+int64_t SkyloomDataManager::getIndexFromDate(const QDateTime& date) const
 {
-    const auto p = LocalTime::split(toSeconds(getDateFromIndex(k)));
+    return indexOfParts(LocalTime::split(toSeconds(date)));
+}
+
+int64_t SkyloomDataManager::getStartOfDayIndexFromdate(const QDateTime& date) const
+{
+    LocalTime::Parts p = LocalTime::split(toSeconds(date));
+    p.hour = 0;
+    p.minute = 1;
+    return indexOfParts(p);
+}
+
+QDateTime SkyloomDataManager::getDateFromIndex(int64_t k) const
+{
+    const double stored = m_timeOfLatestUpdate;
+    const double latest = stored > 0 ? stored : now();
+    // The moment nearest to the minutes counted back from the latest update:
+    // in the repeated hour, the pass the index lies in seen from there.
+    const double near = latest - std::fmod(latest, 60.0) - 60.0 * double(std::max<int64_t>(k, 0));
+    return fromSeconds(LocalTime::momentNear(partsOfIndex(k), near));
+}
+
+int SkyloomDataManager::getIndexModDay(int64_t k) const
+{
+    const auto p = partsOfIndex(k);
     return p.hour * 60 + p.minute;
 }
 

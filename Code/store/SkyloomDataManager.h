@@ -2,6 +2,7 @@
 #include "store/ChangePeriod.h"
 #include "store/MinMaxRecord.h"
 #include "store/MinMaxWalk.h"
+#include "store/LocalTime.h"
 #include "store/MinuteSample.h"
 #include "store/MonthFile.h"
 #include "store/SampleSlot.h"
@@ -186,10 +187,19 @@ public:
     int isCurrentEntryValid() const { return m_currentValidity; }
     void setCurrentEntryValidity(int validity) { m_currentValidity = validity; }
     static int64_t getCurrentSampleIndex();
-    int64_t getIndexFromDate(const QDateTime& date);
-    int64_t getStartOfDayIndexFromdate(const QDateTime& date);
-    static QDateTime getDateFromIndex(int64_t index);
-    static int getIndexModDay(int64_t index);
+    // Every step between a sample index and a local date goes through these:
+    // the index counts local wall-clock minutes (LocalTime::MinuteIndex) back
+    // from the minute of the latest update. A date after that minute gives 0.
+    // They take no lock: the reference minute is kept apart from the cache.
+    LocalTime::MinuteIndex minuteIndex() const;
+    LocalTime::Parts partsOfIndex(int64_t index) const;
+    int64_t indexOfParts(const LocalTime::Parts& minute) const;
+    int64_t getIndexFromDate(const QDateTime& date) const;
+    int64_t getStartOfDayIndexFromdate(const QDateTime& date) const;
+    // The moment of the minute an index addresses; in the repeated hour the
+    // pass that lies that many minutes before the latest update.
+    QDateTime getDateFromIndex(int64_t index) const;
+    int getIndexModDay(int64_t index) const;
     const MinuteSample& getSample(const QDateTime& date);
     int64_t getSampleDictIndex(const QDateTime& date);
     bool setSampleByDate(const QDateTime& date, const SampleSlot& sample);
@@ -467,6 +477,7 @@ private:
     // held for each month's stretch.
     using SampleVisitor = std::function<void(int64_t index, const MinuteSample& sample)>;
     void walkOldestFirst(int64_t oldest, int64_t newest, const SampleVisitor& visit);
+    int64_t dayCounterAt(int64_t index);
     bool findMonthSlot(int64_t index, int* yearSlot, int* monthSlot) const;
     void synthLimits(int64_t limits[5]) const;
     MinMaxRecord finishMinMax(const MinMaxWalk& walk, double hours, int64_t start);
@@ -526,7 +537,6 @@ private:
     void fatal(const QString& diagnostic, StoreProblem::Kind kind);
     void userLog(const QString& text);
     void resetVoidSample();
-    void refreshCurrentMonth();
 
     // Fills a month array from a month: a record for each of its minutes and
     // empty records after them (all empty without a month).
@@ -569,11 +579,13 @@ private:
     int64_t m_oldestIndex = kOldestIndexUnset;
     MinuteSample m_void{};
     MinuteSample m_scratch{};
-    double m_timeOfLatestUpdate = 0;
+    // Read without the lock by the conversions between indexes and dates.
+    std::atomic<double> m_timeOfLatestUpdate{0};
+    // The month and minute of index 0 as the cache holds them: (year x 12 +
+    // month - 1) x kMonthRecords + minute of the month; -1 before a build.
+    std::atomic<int64_t> m_indexReference{-1};
+    void noteIndexReference();
     int m_currentValidity = 0;
-    int m_currentMonth = 0;
-    int m_currentYear = 0;
-    double m_currentMonthReadAt = -1e18;
     int m_lastHour = -1;
     bool m_dstAtBuild = false;
 

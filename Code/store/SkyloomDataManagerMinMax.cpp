@@ -178,12 +178,6 @@ int64_t minutesSinceNewYear(double t)
 
 double hoursOfYearSoFar(double t) { return double(minutesSinceNewYear(t)) / 60.0; }
 
-// Minutes left in the local day of the minute that index `k` addresses.
-int64_t dayCounterAt(int64_t k)
-{
-    const auto p = LocalTime::split(double(SkyloomDataManager::getDateFromIndex(k).toMSecsSinceEpoch()) / 1000.0);
-    return 1440 - (p.hour * 60 + p.minute);
-}
 
 } // namespace
 
@@ -385,6 +379,12 @@ MinMaxRecord SkyloomDataManager::presentMinMax(MinMaxRecord r, bool convert)
     r.min_cloudbase = std::trunc(r.min_cloudbase / 10.0) * 10.0;
     r.max_cloudbase = std::trunc(r.max_cloudbase / 10.0) * 10.0;
     return r;
+}
+
+// Minutes left in the local day of the minute that index `k` addresses.
+int64_t SkyloomDataManager::dayCounterAt(int64_t k)
+{
+    return 1440 - getIndexModDay(k);
 }
 
 MinMaxRecord SkyloomDataManager::initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool use_invalid,

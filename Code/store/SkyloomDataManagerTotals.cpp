@@ -18,13 +18,12 @@ double now() { return Clock::current().now(); }
 
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
 
-// Local midnight today as the time base has it: now less the hour, minute
-// and second of the local time.
+// Local midnight today as the time base has it (on a day the clocks change,
+// not simply the hours of the day back from now).
 double todaysMidnight()
 {
-    const double t = now();
-    const auto p = LocalTime::split(t);
-    return std::floor(t) - (p.hour * 3600 + p.minute * 60 + p.second);
+    const auto p = LocalTime::split(now());
+    return LocalTime::join(p.year, p.month, p.day);
 }
 
 // The rain between two readings of the station's counter, in mm. The counter

@@ -173,15 +173,23 @@ QString SkyloomDataManager::get_conditions_at_index(int64_t i)
     return QString::fromUtf8(s.conditions, qsizetype(n));
 }
 
+// The calendar fields of the index's minute, as the local clock read them.
 QString SkyloomDataManager::getDateAtIndexAsString(int64_t i)
 {
-    return QLocale::c().toString(getDateFromIndex(i).toLocalTime(), QStringLiteral("dd-MMM-yyyy 'at' HH:mm"));
+    const LocalTime::Parts p = partsOfIndex(i);
+    const QLocale c = QLocale::c();
+    return c.toString(QDate(p.year, p.month, p.day), QStringLiteral("dd-MMM-yyyy")) + QStringLiteral(" at ")
+           + c.toString(QTime(p.hour, p.minute), QStringLiteral("HH:mm"));
 }
 QString SkyloomDataManager::getDateAtIndexAsStringISO(int64_t i)
 {
-    return getDateFromIndex(i).toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    const LocalTime::Parts p = partsOfIndex(i);
+    return QDate(p.year, p.month, p.day).toString(Qt::ISODate) + QLatin1Char('T')
+           + QTime(p.hour, p.minute).toString(QStringLiteral("HH:mm:ss"));
 }
 QString SkyloomDataManager::getDateAtIndexAsStringISOHoursOnly(int64_t i)
 {
-    return getDateFromIndex(i).toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH"));
+    const LocalTime::Parts p = partsOfIndex(i);
+    return QDate(p.year, p.month, p.day).toString(Qt::ISODate) + QLatin1Char('T')
+           + QTime(p.hour, 0).toString(QStringLiteral("HH"));
 }

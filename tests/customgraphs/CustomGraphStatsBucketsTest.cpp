@@ -7,7 +7,7 @@ using namespace CustomGraphStatsBuckets;
 
 namespace {
 
-QDateTime londonTime(int y, int mo, int d, int h, int mi = 0)
+QDateTime localTime(int y, int mo, int d, int h, int mi = 0)
 {
     return QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(y, mo, d, h, mi)));
 }
@@ -15,26 +15,39 @@ QDateTime londonTime(int y, int mo, int d, int h, int mi = 0)
 class CalendarTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { TestEnvironment::setTimeZone("Europe/London"); }
+    void SetUp() override
+    {
+        m_zone = TestEnvironment::timeZone();
+        TestEnvironment::setTimeZone("Europe/London");
+    }
+    void TearDown() override { TestEnvironment::restoreTimeZone(m_zone); }
+
+private:
+    QByteArray m_zone;
 };
 
 } // namespace
 
 // Hour buckets keep to the local wall clock on both daylight-saving days: the
 // skipped hour has no bucket and the repeated hour has one, and every other
-// hour sits at its own place on the axis.
+// hour sits at its own place on the axis. An hour the clocks skip only in part
+// (Lord Howe's 30 minutes, Chatham's change at 02:45) keeps its bucket.
 TEST_F(CalendarTest, HoursOfADaylightSavingDayAreNeitherDoubledNorShifted)
 {
     struct Case
     {
-        int month, day;
+        const char* zone;
+        int year, month, day;
         int missingHour;  // -1: none
-    } cases[] = {{3, 30, 1}, {10, 26, -1}, {10, 27, -1}};
+    } cases[] = {{"Europe/London", 2025, 3, 30, 1},          {"Europe/London", 2025, 10, 26, -1},
+                 {"Europe/London", 2025, 10, 27, -1},        {"Europe/Berlin", 2026, 3, 29, 2},
+                 {"Australia/Lord_Howe", 2026, 10, 4, -1},   {"Pacific/Chatham", 2026, 9, 27, -1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.month * 100 + c.day);
-        const QDateTime now = londonTime(2025, c.month, c.day, 14, 30);
+        SCOPED_TRACE(testing::Message() << c.zone << " " << c.month * 100 + c.day);
+        TestEnvironment::setTimeZone(c.zone);
+        const QDateTime now = localTime(c.year, c.month, c.day, 14, 30);
         const Period p = anchoredPeriod(0, now);
-        ASSERT_EQ(p.first, QDate(2025, c.month, c.day));
+        ASSERT_EQ(p.first, QDate(c.year, c.month, c.day));
         EXPECT_EQ(p.axisMinutes, 1440);
         std::vector<int> hours;
         for (const Bucket& b : buckets(p, Size::Hour, now)) {
@@ -46,7 +59,6 @@ TEST_F(CalendarTest, HoursOfADaylightSavingDayAreNeitherDoubledNorShifted)
         }
         std::vector<int> want;
         for (int h = 0; h <= 14; ++h)
-            // London skips 01:00-01:59 when summer time begins.
             if (h != c.missingHour)
                 want.push_back(h);
         EXPECT_EQ(hours, want);
@@ -65,13 +77,13 @@ TEST_F(CalendarTest, PeriodsStartAtTheLocalCalendar)
         std::vector<int64_t> offsets;  // of the buckets up to now, in minutes
     } cases[] = {
         // Wednesday noon: Sunday to Wednesday so far.
-        {1, londonTime(2025, 10, 29, 12), {2025, 10, 26}, {2025, 11, 1}, 7, Size::Day, {0, 1440, 2880, 4320}},
+        {1, localTime(2025, 10, 29, 12), {2025, 10, 26}, {2025, 11, 1}, 7, Size::Day, {0, 1440, 2880, 4320}},
         // Sunday 00:30: the week has just begun.
-        {1, londonTime(2025, 11, 2, 0, 30), {2025, 11, 2}, {2025, 11, 8}, 7, Size::Day, {0}},
-        {2, londonTime(2024, 2, 3, 9), {2024, 2, 1}, {2024, 2, 29}, 29, Size::Day, {0, 1440, 2880}},
+        {1, localTime(2025, 11, 2, 0, 30), {2025, 11, 2}, {2025, 11, 8}, 7, Size::Day, {0}},
+        {2, localTime(2024, 2, 3, 9), {2024, 2, 1}, {2024, 2, 29}, 29, Size::Day, {0, 1440, 2880}},
         // 15 March: January, February and March so far at their true places.
-        {3, londonTime(2025, 3, 15, 12), {2025, 1, 1}, {2025, 12, 31}, 12, Size::Month, {0, 31 * 1440, 59 * 1440}},
-        {3, londonTime(2025, 1, 1, 0), {2025, 1, 1}, {2025, 12, 31}, 12, Size::Month, {0}},
+        {3, localTime(2025, 3, 15, 12), {2025, 1, 1}, {2025, 12, 31}, 12, Size::Month, {0, 31 * 1440, 59 * 1440}},
+        {3, localTime(2025, 1, 1, 0), {2025, 1, 1}, {2025, 12, 31}, 12, Size::Month, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
@@ -85,11 +97,11 @@ TEST_F(CalendarTest, PeriodsStartAtTheLocalCalendar)
             offsets.push_back(b.offsetMinutes);
         EXPECT_EQ(offsets, c.offsets);
     }
-    EXPECT_EQ(anchoredPeriod(4, londonTime(2025, 3, 15, 12)).row, -1);
-    EXPECT_TRUE(buckets(anchoredPeriod(4, londonTime(2025, 3, 15, 12)), Size::Hour, QDateTime::currentDateTime())
+    EXPECT_EQ(anchoredPeriod(4, localTime(2025, 3, 15, 12)).row, -1);
+    EXPECT_TRUE(buckets(anchoredPeriod(4, localTime(2025, 3, 15, 12)), Size::Hour, QDateTime::currentDateTime())
                     .empty());
     // Nothing stored: no bucket.
-    EXPECT_TRUE(buckets(anchoredPeriod(0, londonTime(2025, 3, 15, 12)), Size::Hour, QDateTime()).empty());
+    EXPECT_TRUE(buckets(anchoredPeriod(0, localTime(2025, 3, 15, 12)), Size::Hour, QDateTime()).empty());
 }
 
 TEST(BarLayoutTest, BarsStayBetweenOnePointAndThePlotWidth)

@@ -57,6 +57,10 @@ public:
         return t.hour() * 60 + t.minute();
     }
     QDateTime dateOfLastSample() override { return m_newest; }
+    QDateTime dateOfIndex(int64_t index) override
+    {
+        return m_newest.isValid() ? m_newest.addSecs(-60 * index) : QDateTime();
+    }
     QDateTime now() const override { return m_now; }
     void initMinMaxOverPeriodInHours(double, int64_t, bool, bool) override {}
     double get_min_item_converted_for_hw(int selector) override { return bounds(selector).first; }

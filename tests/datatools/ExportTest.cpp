@@ -351,10 +351,8 @@ TEST_F(ExportPeriodsTest, KeywordsOfTheCurrentMonth)
     for (const Case& c : cases) {
         ExportPeriods::Range r;
         ASSERT_TRUE(ExportPeriods::populateQueryTimes(c.keyword, *dm, &r)) << c.keyword;
-        EXPECT_EQ(SkyloomDataManager::getDateFromIndex(r.older).toLocalTime().toString(Qt::ISODate), c.start)
-            << c.keyword;
-        EXPECT_EQ(SkyloomDataManager::getDateFromIndex(r.newer).toLocalTime().toString(Qt::ISODate), c.end)
-            << c.keyword;
+        EXPECT_EQ(dm->getDateFromIndex(r.older).toLocalTime().toString(Qt::ISODate), c.start) << c.keyword;
+        EXPECT_EQ(dm->getDateFromIndex(r.newer).toLocalTime().toString(Qt::ISODate), c.end) << c.keyword;
     }
     ExportPeriods::Range r{7, 3};
     EXPECT_FALSE(ExportPeriods::populateQueryTimes("NEXTWEEK", *dm, &r));

@@ -53,6 +53,10 @@ public:
         return t.hour() * 60 + t.minute();
     }
     QDateTime dateOfLastSample() override { return m_newest; }
+    QDateTime dateOfIndex(int64_t index) override
+    {
+        return m_newest.isValid() ? m_newest.addSecs(-60 * index) : QDateTime();
+    }
     int64_t oldestIndex() override { return int64_t(m_validity.size()) - 1; }
     int units(int) override { return m_units; }
     bool hasQuantity(int selector) override

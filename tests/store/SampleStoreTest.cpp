@@ -27,7 +27,8 @@ std::set<std::pair<int, int>> monthFiles()
 class SampleStore : public StoreTest
 {
 protected:
-    // Reads index k and checks that it is the stored minute at `t` with temperature `temp`.
+    // Reads index k and checks that it is the stored minute at `t` with
+    // temperature `temp`, and that the store dates index k as that minute.
     static void expectMinute(SkyloomDataManager& dm, int64_t k, double t, float temp)
     {
         SCOPED_TRACE(k);
@@ -35,6 +36,7 @@ protected:
         EXPECT_EQ(s.validation, 4);
         EXPECT_EQ(s.time_of_sample, t);
         EXPECT_FLOAT_EQ(s.temperature_C, temp);
+        EXPECT_EQ(dm.getDateFromIndex(k), date(t));
     }
 };
 
@@ -110,7 +112,9 @@ TEST_F(SampleStore, IndexAndDateAcrossDaylightSaving)
     }
 }
 
-TEST_F(SampleStore, DateOfAnIndexCountsBackFromNow)
+// Index 0 stays on the minute of the latest update while the clock moves
+// on: a date and its index name the same minute both ways.
+TEST_F(SampleStore, DateOfAnIndexIsTheMinuteThatIndexReads)
 {
     writeMonth(2025, 6, line(3, 10, 5));
     clock.set(local(2025, 6, 3, 10, 5, 10));
@@ -119,11 +123,11 @@ TEST_F(SampleStore, DateOfAnIndexCountsBackFromNow)
     clock.set(local(2025, 6, 3, 10, 7, 40));
     EXPECT_EQ(dm.getIndexFromDate(date(local(2025, 6, 3, 10, 3))), 2);
     EXPECT_EQ(dm.getIndexFromDate(date(local(2025, 6, 3, 10, 7, 0))), 0);
-    EXPECT_EQ(dm.getDateFromIndex(2), date(local(2025, 6, 3, 10, 5)));
-    EXPECT_EQ(dm.getIndexModDay(2), 605);
-    EXPECT_EQ(dm.getDateAtIndexAsStringISO(2), "2025-06-03T10:05:00");
+    EXPECT_EQ(dm.getDateFromIndex(2), date(local(2025, 6, 3, 10, 3)));
+    EXPECT_EQ(dm.getIndexModDay(2), 603);
+    EXPECT_EQ(dm.getDateAtIndexAsStringISO(2), "2025-06-03T10:03:00");
     EXPECT_EQ(dm.getDateAtIndexAsStringISOHoursOnly(2), "2025-06-03T10");
-    EXPECT_EQ(dm.getDateAtIndexAsString(2), "03-Jun-2025 at 10:05");
+    EXPECT_EQ(dm.getDateAtIndexAsString(2), "03-Jun-2025 at 10:03");
 }
 
 TEST_F(SampleStore, NewSamplesBackFillAndShiftAcrossAMonthEnd)

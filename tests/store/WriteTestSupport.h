@@ -52,6 +52,7 @@ protected:
         clock.set(t);
         auto dm = std::make_unique<SkyloomDataManager>();
         dm->setHost(&m_host, &m_host);
+        m_host.store = dm.get();
         dm->init(0);
         return dm;
     }
@@ -116,9 +117,9 @@ private:
         // The edits by the dates of the period's ends.
         double rainWithEdits(double mm, int64_t older, int64_t newer) override
         {
-            return t.rainEdit ? t.rainEdit(mm, SkyloomDataManager::getDateFromIndex(older + 1),
-                                           SkyloomDataManager::getDateFromIndex(newer))
-                              : mm;
+            return t.rainEdit && store
+                       ? t.rainEdit(mm, store->getDateFromIndex(older + 1), store->getDateFromIndex(newer))
+                       : mm;
         }
         bool dailyStatMaximum(int64_t index, int item, double* maximum) override
         {
@@ -126,6 +127,7 @@ private:
         }
         double synthValidFrom(int n) override { return t.synthValidFrom[n]; }
         WriteTest& t;
+        const SkyloomDataManager* store = nullptr;  // the newest one made
     };
     Host m_host{*this};
 };

@@ -33,4 +33,15 @@ void setTimeZone(const char* tz)
     tzset();
 }
 
+QByteArray timeZone() { return qgetenv("TZ"); }
+
+void restoreTimeZone(const QByteArray& tz)
+{
+    if (tz.isEmpty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", tz.constData(), 1);
+    tzset();
+}
+
 } // namespace TestEnvironment

@@ -10,4 +10,7 @@ void pointHomeAt(const QString& home);
 QString home();
 // Sets TZ for the process and re-reads it.
 void setTimeZone(const char* tz);
+// The process's TZ as it is now, and putting such a value back (empty: no TZ).
+QByteArray timeZone();
+void restoreTimeZone(const QByteArray& tz);
 }
