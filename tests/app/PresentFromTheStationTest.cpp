@@ -2,7 +2,8 @@
 // under the real station host polls the fake device on loopback; the host's
 // one sample of the pass then goes to the current-value tags, the uploads'
 // queries and packet, the legacy record, the remote protocol's channel
-// values, the scripting keys, the webcam overlay and the rules. A quantity
+// values, the scripting keys, the webcam overlay, the rules, the month line
+// the store writes for it and the current-conditions panel. A quantity
 // the reply lacks takes each output's missing form, and only that quantity:
 // the others keep their numbers.
 #include "TestPaths.h"
@@ -25,6 +26,8 @@
 #include "app/ControllerRemote.h"
 #include "alerts/RuleTestValues.h"
 #include "app/SkyloomController.h"
+#include "gauges/SLThermometer.h"
+#include "gauges/currentConditionsView.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "remote/DataProcessor.h"
@@ -38,6 +41,7 @@
 #include "station/StationTestSupport.h"
 #include "store/LocalTime.h"
 #include "store/MonthFile.h"
+#include "store/SampleSlot.h"
 #include "store/SkyloomDataManager.h"
 #include "support/FakeWeatherLinkLive.h"
 #include "support/QuilletPlugin.h"
@@ -54,6 +58,15 @@ const QString kDriver = QStringLiteral("Davis WeatherLinkLive");
 
 
 using R = RuleTestValues;
+using View = currentConditionsView;
+
+// A readout of the current-conditions panel: a thermometer, or a dial's
+// text (top first).
+struct Readout
+{
+    View::Instrument instrument;
+    int text = 0;
+};
 
 // What one quantity is in each output.
 struct Quantity
@@ -69,16 +82,23 @@ struct Quantity
     std::vector<int> tags;  // key text positions
     std::vector<int> overlayLines;
     double R::*rule;
+    // The month line's always-written fields with the stand-in they take when
+    // the minute lacks the quantity, and the keys the store reads them back by.
+    std::vector<const char*> monthFields;
+    std::vector<int> storedKeys;
+    std::vector<Readout> panel;
 };
 
 const Quantity kTemperature{"temperature",    {"&tempf="}, {"&tempf="}, nullptr, {5},
-                            {"ExternalTemp"}, {1},         {0, 8},      {0},     &R::currentTemperature};
+                            {"ExternalTemp"}, {1},         {0, 8},      {0},     &R::currentTemperature,
+                            {" T:0.00 "},     {SampleKey::Temperature}, {{View::OutsideTemperature}}};
 const Quantity kPressure{"pressure", {"&baromin="}, {"&baroinch="},     nullptr, {15}, {"Pressure"}, {4},
-                         {4},        {3},           &R::currentPressure};
+                         {4},        {3},           &R::currentPressure,    {" Pr:0.0000 "}, {SampleKey::Pressure},
+                         {{View::BarometerDial}}};
 const Quantity kHumidity{"humidity", {"&humidity="},     {"&humidity="}, nullptr, {7}, {"ExternalRH"}, {12}, {9},
-                         {2},        &R::currentHumidity};
+                         {2},        &R::currentHumidity, {" H:0 "}, {SampleKey::RH}, {{View::OutsideHumidity}}};
 const Quantity kWind{"wind", {"&windspeedmph="},  {"&windspeedmph="}, nullptr, {21}, {"AverageWindSpeed"}, {6}, {2},
-                     {4},    &R::currentWindspeed};
+                     {4},    &R::currentWindspeed, {" W:0.00 "}, {SampleKey::Windspeed}, {{View::WindSpeedDial}}};
 const Quantity kRain{"rain",
                      {"&rainin=", "&dailyrainin="},
                      {"&raininch=", "&rain24hinch="},
@@ -88,11 +108,14 @@ const Quantity kRain{"rain",
                      {9, 10, 11},
                      {5},
                      {7, 8},
-                     &R::currentRainRate};
+                     &R::currentRainRate,
+                     {" Ph:0.00 ", " P:0.00 "},
+                     {SampleKey::Precipitation, SampleKey::TotalRain},
+                     {{View::RainRate}, {View::Rain24Hours}}};
 const Quantity kSolar{
     "solar radiation", {"&solarradiation="}, {"&solarradiation="}, "[Ll]\\d{3}", {}, {"SolarRadiation"}, {23}, {}, {9},
-    &R::currentSolar};
-const Quantity kUV{"UV index", {"&UV="}, {"&UV="}, "", {}, {"UVIndex"}, {24}, {}, {}, &R::currentUV};
+    &R::currentSolar, {" S:0 "}, {SampleKey::Solar}, {{View::SolarDial}}};
+const Quantity kUV{"UV index", {"&UV="}, {"&UV="}, "", {}, {"UVIndex"}, {24}, {}, {}, &R::currentUV, {" U:0.0 "}, {SampleKey::UV}, {{View::UVIndex}}};
 
 const Quantity* const kQuantities[] = {&kTemperature, &kPressure, &kHumidity, &kWind, &kRain, &kSolar, &kUV};
 
@@ -121,6 +144,9 @@ struct Outputs
     RuleTestValues rules;
     QStringList tags;
     std::map<int, QString> channels;
+    QByteArray monthLine;  // none before the first sample: nothing is stored
+    MinuteSample stored{};
+    std::map<std::pair<int, int>, QString> panel;
 
     Outputs(const WeatherSample& s, SkyloomDataManager& store) : scripting(s, [](const QString&) { return 5.0; })
     {
@@ -159,6 +185,39 @@ struct Outputs
         for (const Quantity* q : kQuantities)
             for (int type : q->channelTypes)
                 channels[type] = channelValue(s, type);
+        if (s.time > 0) {
+            store.insertSample(s, SampleValidation::Real, true);
+            monthLine = monthLineNow();
+            stored = store.getSampleInPastMinutes(0);
+        }
+        View view;
+        view.register_controller(nullptr, false);
+        view.setOpen(true);
+        view.setShowSolar(true);
+        view.takeSample(s, StationLinkCounters{});
+        for (int i = 0; i < 20000 && view.isAnimating(); ++i)
+            view.integrationTick();
+        view.force_redraw();
+        for (const Quantity* q : kQuantities)
+            for (const Readout& r : q->panel)
+                panel[{r.instrument, r.text}] = r.instrument < View::OutsideTemperature
+                                                    ? view.dialTexts(r.instrument).value(r.text)
+                                                    : view.thermometer(r.instrument).valueText();
+    }
+
+    // The line of this minute in this month's data file.
+    static QByteArray monthLineNow()
+    {
+        const LocalTime::Parts p = LocalTime::split(double(QDateTime::currentSecsSinceEpoch()));
+        QFile f(Paths::locationFolder() + QStringLiteral("/%1/%2_SkyloomData.slm").arg(p.year).arg(p.month));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "t:%02d%02d%02d ", p.day, p.hour, p.minute);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.contains(stamp))
+                return line;
+        return {};
     }
 
     // getChannelValue of a channel of that type, the host holding 99 in it.
@@ -221,6 +280,22 @@ void expectForms(Outputs& o, const Quantity& q, bool missing)
         EXPECT_EQ(text.contains(na), missing) << text.toStdString();
     }
     EXPECT_EQ(std::isnan(o.rules.*q.rule), missing);
+    // A missing quantity's field keeps its stand-in; a reading is stored and
+    // read back. (Only the pressure's stand-in, Pr:0.0000, can be told from a
+    // reading once stored: 0 rain, a dark sky and UV 0 are readings too.)
+    if (!o.monthLine.isEmpty()) {
+        for (const char* field : q.monthFields)
+            EXPECT_EQ(o.monthLine.contains(field), missing) << field << " in " << o.monthLine.constData();
+        for (int key : q.storedKeys)
+            if (!missing) {
+                EXPECT_TRUE(SkyloomDataManager::storedReading(o.stored, key)) << "stored key " << key;
+            }
+    }
+    for (const Readout& r : q.panel) {
+        const QString text = o.panel.at({r.instrument, r.text});
+        EXPECT_EQ(text.contains(QRegularExpression(QStringLiteral("\\d"))), !missing)
+            << "panel " << r.instrument << " " << text.toStdString();
+    }
 }
 
 }  // namespace
@@ -292,11 +367,14 @@ TEST(PresentFromTheStation, EachOutputTakesItsMissingFormForWhatTheReplyLacks)
 {
     Rig rig;
     START_RIG(rig);
-    SkyloomDataManager store;
-    store.init(0);
-
     for (const State& state : kStates) {
         SCOPED_TRACE(state.name);
+        // A home of its own: the state's sample is the only one stored.
+        QTemporaryDir home;
+        const QString previous = TestEnvironment::home();
+        TestEnvironment::pointHomeAt(home.path());
+        SkyloomDataManager store;
+        store.init(0);
         Station station(rig.device, rig.folder);
         ASSERT_TRUE(station.connected);
         const bool polls = state.reply != nullptr;
@@ -313,6 +391,7 @@ TEST(PresentFromTheStation, EachOutputTakesItsMissingFormForWhatTheReplyLacks)
         Outputs outputs(sample, store);
         for (const Quantity* q : kQuantities)
             expectForms(outputs, *q, state.missing.count(q) > 0);
+        TestEnvironment::pointHomeAt(previous);
     }
 }
 
