@@ -3,10 +3,12 @@
 // one sample of the pass then goes to the current-value tags, the uploads'
 // queries and packet, the legacy record, the remote protocol's channel
 // values, the scripting keys, the webcam overlay, the rules, the month line
-// the store writes for it and the current-conditions panel. A quantity
+// the store writes for it, the current-conditions panel and the custom
+// gauges' labels. A quantity
 // the reply lacks takes each output's missing form, and only that quantity:
 // the others keep their numbers.
 #include "TestPaths.h"
+#include "gauges/CustomGaugeTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -147,6 +149,7 @@ struct Outputs
     QByteArray monthLine;  // none before the first sample: nothing is stored
     MinuteSample stored{};
     std::map<std::pair<int, int>, QString> panel;
+    std::map<int, QString> gauges;  // the main pointer's label of a gauge on a channel of that type
 
     Outputs(const WeatherSample& s, SkyloomDataManager& store) : scripting(s, [](const QString&) { return 5.0; })
     {
@@ -203,6 +206,36 @@ struct Outputs
                 panel[{r.instrument, r.text}] = r.instrument < View::OutsideTemperature
                                                     ? view.dialTexts(r.instrument).value(r.text)
                                                     : view.thermometer(r.instrument).valueText();
+        gaugeLabels(s);
+    }
+
+    // A web gauge on a channel of each type, its owner answering the channel
+    // from the sample as the program's gauge sources do, on manual timers.
+    void gaugeLabels(const WeatherSample& s)
+    {
+        FakeClock clock{1000.0};
+        GaugeTimers timers{clock};
+        Clock::setCurrent(&clock);
+        TimeBaseManager::sharedInstance().setTimerFactory(timers.factory());
+        for (const Quantity* q : kQuantities)
+            for (int type : q->channelTypes) {
+                FakeGaugeOwner owner;
+                owner.types[0] = type;
+                if (const WeatherSample::Value v = sampleChannelValue(s, type))
+                    owner.values[0] = *v;
+                else
+                    owner.missing.insert(0);
+                CustomGaugeView view;
+                view.resize(300, 300);
+                view.setController(&owner);
+                view.setWeb(true);
+                view.initView();
+                timers.advance(0.15);  // the first tick
+                gauges[type] = view.labelText(1);
+                view.kill();
+            }
+        TimeBaseManager::sharedInstance().setTimerFactory(nullptr);
+        Clock::setCurrent(nullptr);
     }
 
     // The line of this minute in this month's data file.
@@ -267,6 +300,11 @@ void expectForms(Outputs& o, const Quantity& q, bool missing)
             EXPECT_TRUE(value.contains(QRegularExpression(QStringLiteral("^<real>-?\\d+\\.\\d{4}</real>$"))))
                 << "channel type " << type << " " << value.toStdString();
         }
+    }
+    for (int type : q.channelTypes) {
+        const QString label = o.gauges.at(type);
+        EXPECT_EQ(label == na, missing) << "gauge on channel type " << type << " " << label.toStdString();
+        EXPECT_EQ(label.contains(QRegularExpression(QStringLiteral("\\d"))), !missing) << label.toStdString();
     }
     for (int at : q.tags) {
         const QString text = o.tags.value(at);
