@@ -80,7 +80,7 @@ struct Quantity
                        // without it; empty: not sent
     std::vector<int> legacyFlags;  // flag index in the legacy record's first line
     std::vector<const char*> scriptingKeys;
-    std::vector<int> channelTypes;  // remote getChannelValue of a channel of this type
+    std::vector<int> channelTypes;  // remote getChannelValue and a custom gauge on a channel of this type
     std::vector<int> tags;  // key text positions
     std::vector<int> overlayLines;
     double R::*rule;
@@ -91,16 +91,58 @@ struct Quantity
     std::vector<Readout> panel;
 };
 
-const Quantity kTemperature{"temperature",    {"&tempf="}, {"&tempf="}, nullptr, {5},
-                            {"ExternalTemp"}, {1},         {0, 8},      {0},     &R::currentTemperature,
-                            {" T:0.00 "},     {SampleKey::Temperature}, {{View::OutsideTemperature}}};
-const Quantity kPressure{"pressure", {"&baromin="}, {"&baroinch="},     nullptr, {15}, {"Pressure"}, {4},
-                         {4},        {3},           &R::currentPressure,    {" Pr:0.0000 "}, {SampleKey::Pressure},
+const Quantity kTemperature{"temperature",
+                            {"&tempf="},
+                            {"&tempf="},
+                            nullptr,
+                            {5},
+                            {"ExternalTemp"},
+                            {1},
+                            {0, 8},
+                            {0},
+                            &R::currentTemperature,
+                            {" T:0.00 "},
+                            {SampleKey::Temperature},
+                            {{View::OutsideTemperature}}};
+const Quantity kPressure{"pressure",
+                         {"&baromin="},
+                         {"&baroinch="},
+                         nullptr,
+                         {15},
+                         {"Pressure"},
+                         {4},
+                         {4},
+                         {3},
+                         &R::currentPressure,
+                         {" Pr:0.0000 "},
+                         {SampleKey::Pressure},
                          {{View::BarometerDial}}};
-const Quantity kHumidity{"humidity", {"&humidity="},     {"&humidity="}, nullptr, {7}, {"ExternalRH"}, {12}, {9},
-                         {2},        &R::currentHumidity, {" H:0 "}, {SampleKey::RH}, {{View::OutsideHumidity}}};
-const Quantity kWind{"wind", {"&windspeedmph="},  {"&windspeedmph="}, nullptr, {21}, {"AverageWindSpeed"}, {6}, {2},
-                     {4},    &R::currentWindspeed, {" W:0.00 "}, {SampleKey::Windspeed}, {{View::WindSpeedDial}}};
+const Quantity kHumidity{"humidity",
+                         {"&humidity="},
+                         {"&humidity="},
+                         nullptr,
+                         {7},
+                         {"ExternalRH"},
+                         {12},
+                         {9},
+                         {2},
+                         &R::currentHumidity,
+                         {" H:0 "},
+                         {SampleKey::RH},
+                         {{View::OutsideHumidity}}};
+const Quantity kWind{"wind",
+                     {"&windspeedmph="},
+                     {"&windspeedmph="},
+                     nullptr,
+                     {21},
+                     {"AverageWindSpeed"},
+                     {6},
+                     {2},
+                     {4},
+                     &R::currentWindspeed,
+                     {" W:0.00 "},
+                     {SampleKey::Windspeed},
+                     {{View::WindSpeedDial}}};
 const Quantity kRain{"rain",
                      {"&rainin=", "&dailyrainin="},
                      {"&raininch=", "&rain24hinch="},
@@ -114,10 +156,21 @@ const Quantity kRain{"rain",
                      {" Ph:0.00 ", " P:0.00 "},
                      {SampleKey::Precipitation, SampleKey::TotalRain},
                      {{View::RainRate}, {View::Rain24Hours}}};
-const Quantity kSolar{
-    "solar radiation", {"&solarradiation="}, {"&solarradiation="}, "[Ll]\\d{3}", {}, {"SolarRadiation"}, {23}, {}, {9},
-    &R::currentSolar, {" S:0 "}, {SampleKey::Solar}, {{View::SolarDial}}};
-const Quantity kUV{"UV index", {"&UV="}, {"&UV="}, "", {}, {"UVIndex"}, {24}, {}, {}, &R::currentUV, {" U:0.0 "}, {SampleKey::UV}, {{View::UVIndex}}};
+const Quantity kSolar{"solar radiation",
+                      {"&solarradiation="},
+                      {"&solarradiation="},
+                      "[Ll]\\d{3}",
+                      {},
+                      {"SolarRadiation"},
+                      {23},
+                      {},
+                      {9},
+                      &R::currentSolar,
+                      {" S:0 "},
+                      {SampleKey::Solar},
+                      {{View::SolarDial}}};
+const Quantity kUV{"UV index",  {"&UV="},        {"&UV="},         "", {}, {"UVIndex"}, {24}, {}, {}, &R::currentUV,
+                   {" U:0.0 "}, {SampleKey::UV}, {{View::UVIndex}}};
 
 const Quantity* const kQuantities[] = {&kTemperature, &kPressure, &kHumidity, &kWind, &kRain, &kSolar, &kUV};
 
@@ -304,7 +357,9 @@ void expectForms(Outputs& o, const Quantity& q, bool missing)
     for (int type : q.channelTypes) {
         const QString label = o.gauges.at(type);
         EXPECT_EQ(label == na, missing) << "gauge on channel type " << type << " " << label.toStdString();
-        EXPECT_EQ(label.contains(QRegularExpression(QStringLiteral("\\d"))), !missing) << label.toStdString();
+        if (!missing) {
+            EXPECT_TRUE(label.contains(QRegularExpression(QStringLiteral("\\d")))) << label.toStdString();
+        }
     }
     for (int at : q.tags) {
         const QString text = o.tags.value(at);
