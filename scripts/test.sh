@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test offscreen.
 # The build keeps line tables only (-g1: backtraces with files and lines), which
-# compiles a third faster than full debug information; a debugging build is the
-# build-nopch folder of CONTRIBUTING.md.
+# compiles a quarter to a third faster than full debug information; the build
+# for a debugger is the build-nopch folder of CONTRIBUTING.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
