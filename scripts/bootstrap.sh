@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
+  # the linker of scripts/test.sh's build
+  lld
   # Qt 6.4
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins
   qt6-svg-dev qt6-multimedia-dev qt6-serialport-dev qt6-httpserver-dev qt6-websockets-dev

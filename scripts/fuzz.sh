@@ -4,7 +4,9 @@
 # (default 60), starting from its seed corpus in tests/fuzz/corpus/<target>.
 # An input that runs longer than 1 second counts as a failure. New inputs are
 # kept in build-fuzz/corpus/, crashes in build-fuzz/artifacts/<target>/.
-# After each run the slowest input of the corpus is reported.
+# After each run the slowest input of the corpus is reported. The targets run
+# side by side, one per core (FUZZ_JOBS sets how many at a time); each one's
+# report is printed whole, in the order of the list.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +22,9 @@ fi
 bash scripts/bootstrap.sh
 launcher=()
 if command -v ccache > /dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+# Line tables (-g1) are all that the sanitizers' reports need.
 cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" > /dev/null
 cmake --build build-fuzz --parallel "$(nproc)"
 
@@ -36,18 +40,19 @@ slowest() {
 # (bounded by -rss_limit_mb) and use a small quarantine.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_release_to_os_interval_ms=-1:quarantine_size_mb=32}"
 
-status=0
-for t in "${targets[@]}"; do
-  exe="build-fuzz/fuzz_$t"
-  work="build-fuzz/corpus/$t"
-  artifacts="build-fuzz/artifacts/$t/"
+# Fuzzes one target and prints its report; fails if the target failed.
+fuzz_one() {
+  local t="$1"
+  local exe="build-fuzz/fuzz_$t"
+  local work="build-fuzz/corpus/$t"
+  local artifacts="build-fuzz/artifacts/$t/"
   mkdir -p "$work" "$artifacts"
   # An input that runs 2 s fails the run (a hang); one of 1 s or more is
   # reported and kept as slow-unit-* (a busy machine can stretch a run, so it
   # is timed again alone below). A month file input builds a whole month
   # (44,640 minute slots) and its hourly statistics, which under the
   # sanitizers alone takes a good part of a second: that target is allowed 5 s.
-  timeout=2
+  local timeout=2
   if [ "$t" = month_file ]; then timeout=5; fi
   # FUZZ_TIMEOUT overrides the limit (CI's small shared machines time a
   # crash or a real hang, not the speed of one input).
@@ -58,14 +63,29 @@ for t in "${targets[@]}"; do
       -artifact_prefix="$artifacts" "$work" "tests/fuzz/corpus/$t" > "build-fuzz/$t.log" 2>&1; then
     echo "fuzz_$t FAILED; its log ends:"
     tail -40 "build-fuzz/$t.log"
-    status=1
-    continue
+    return 1
   fi
   grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "build-fuzz/$t.log" | tr '\n' ' '
   echo
   echo "slowest input of the corpus, run alone (ms, file): $(slowest "$exe" "$work")"
+  local slow
   for slow in "$artifacts"slow-unit-*; do
     if [ -e "$slow" ]; then echo "slow during the run, run alone (ms, file): $(slowest "$exe" "$slow")"; fi
   done
+}
+
+# Each fuzzer is one process on one core: as many run at once as there are
+# cores (nproc follows taskset).
+parallel="${FUZZ_JOBS:-$(nproc)}"
+pids=()
+for t in "${targets[@]}"; do
+  while [ "$(jobs -pr | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  fuzz_one "$t" > "build-fuzz/$t.report" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  if ! wait "${pids[$i]}"; then status=1; fi
+  cat "build-fuzz/${targets[$i]}.report"
 done
 exit $status
