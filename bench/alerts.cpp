@@ -44,6 +44,7 @@ struct Station
         explicit Source(Station& s) : station(s) {}
         const ChannelInterface* channels() const override { return station.channels.get(); }
         QString conditionsText() override { return QStringLiteral("Light Rain Showers"); }
+        WeatherSample stationSample() override { return station.host->immediateSample(); }
         double hourDelta(int) override { return 0.5; }
         double dailyRain() override { return 1.5; }
         double dailyRain1HourAgo() override { return 1.0; }
@@ -53,6 +54,7 @@ struct Station
     struct Context : StationHostContext
     {
         double convert(double v, int sel) override { return sel == 1 ? v * 1.8 + 32 : v; }
+        void sampleMade(const WeatherSample&, const StationLinkCounters&) override {}
     } ctx;
     struct Stored : ChannelInterfaceContext
     {

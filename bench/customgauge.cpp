@@ -22,7 +22,7 @@ namespace {
 class BenchOwner : public CustomGaugeOwner, public CustomGaugeSources
 {
 public:
-    double channelValue(int ch) const override { return ch == 0 ? 21.4 : 12.0; }
+    std::optional<double> channelValue(int ch) const override { return ch == 0 ? 21.4 : 12.0; }
     int channelType(int ch) const override { return ch < 0 ? -1 : 1; }
     void displayRange(int, double* min, double* max) const override
     {

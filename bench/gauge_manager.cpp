@@ -104,7 +104,7 @@ QVariantList sixteen()
 class BenchSources final : public CustomGaugeSources
 {
 public:
-    double channelValue(int ch) const override { return ch == 0 ? 21.4 : 1012.0; }
+    std::optional<double> channelValue(int ch) const override { return ch == 0 ? 21.4 : 1012.0; }
     int channelType(int ch) const override { return ch < 0 ? -1 : ch == 0 ? 1 : 4; }
     void displayRange(int, double* min, double* max) const override
     {

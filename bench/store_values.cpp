@@ -88,8 +88,18 @@ BENCHMARK(BM_HourDelta);
 static void BM_GenerateWebKeyData(benchmark::State& state)
 {
     SkyloomDataManager& dm = *year().store;
+    WeatherSample now;
+    now.temperature_C = 12.5;
+    now.dewpoint_C = 8.0;
+    now.rh = 75;
+    now.pressure_mB = 1013.2;
+    now.windspeed_kmh = 14;
+    now.winddirection_degrees = 200;
+    now.rainRate_mmh = 0;
+    now.rainTotal_mm = 100;
+    now.dailyRain_mm = 1.5;
     for (auto _ : state)
-        dm.generateWebKeyData();
+        dm.generateWebKeyData(now);
 }
 BENCHMARK(BM_GenerateWebKeyData)->Unit(benchmark::kMicrosecond);
 
