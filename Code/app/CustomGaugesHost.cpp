@@ -6,7 +6,10 @@
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
 #include "platform/Strings.h"
+#include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
+#include "weather/DataSelector.h"
+#include "weather/Units.h"
 #include "weather/UnitsLabels.h"
 
 namespace {
@@ -21,7 +24,13 @@ public:
     QString conditions() const override { return c.get_current_str(0); }
     double rainRate() const override { return store() ? store()->get_current_rain_rate() : 0.0; }
     bool nightTime() const override { return c.nightTime(); }
-    double temperature() const override { return store() ? store()->getCurrentValueConverted(1) : 0.0; }
+    // The newest sample's outside temperature, as every reader of the present.
+    std::optional<double> temperature() const override
+    {
+        const StationPlugInManager* host = c.getStationPlugInManager();
+        const WeatherSample::Value t = host ? host->immediateSample().temperature_C : std::nullopt;
+        return t ? std::optional<double>(Units::convert(*t, kSelTemperature)) : std::nullopt;
+    }
     double hourDelta() const override { return store() ? store()->getHourDelta(1) : 100001.0; }
     QString temperatureUnits() const override { return UnitsLabels::getUnitsString(1); }
 

@@ -169,9 +169,9 @@ void floaterView::paintFloater(QPainter& painter) const
     QImage picture = pictureNamed(getFloaterImageName(), dpr);
     if (picture.isNull())
         return;
-    const double temperature = source().temperature();
+    const std::optional<double> temperature = source().temperature();
     // Below 1 in the user's units: a blue tint over the picture's own pixels.
-    if (temperature < 1) {
+    if (temperature && *temperature < 1) {
         QPainter tint(&picture);
         tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
         tint.fillRect(QRectF(0, 0, kWidth, kHeight), QColor::fromRgbF(0.1f, 0.1f, 1.0f, 0.3f));
@@ -213,7 +213,8 @@ void floaterView::paintFloater(QPainter& painter) const
         y = 75;
     else if (d < 0)
         y = 25;
-    const QString text = QLocale().toString(temperature, 'f', 1) + units;
+    const QString text = temperature ? QLocale().toString(*temperature, 'f', 1) + units : QStringLiteral("N/A");
+    m_tempText = text;
     m_tempRect = drawShadowed(text, systemFont(18), 60, y);
     painter.restore();
 }

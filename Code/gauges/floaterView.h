@@ -9,8 +9,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 // Where the floater's values come from. Each method's own body answers
-// "no value" (empty, 0, day, unknown change).
+// "no value" (empty, 0, day, no reading, unknown change).
 class FloaterSource
 {
 public:
@@ -18,7 +20,7 @@ public:
     virtual QString conditions() const { return {}; }      // the station's conditions text
     virtual double rainRate() const { return 0.0; }         // mm per hour
     virtual bool nightTime() const { return false; }        // after sunset or before sunrise
-    virtual double temperature() const { return 0.0; }      // outside, user units
+    virtual std::optional<double> temperature() const { return std::nullopt; }  // outside, user units; none: no reading
     virtual double hourDelta() const { return 100001.0; }   // change over the last hour; > 100000 when unknown
     virtual QString temperatureUnits() const { return {}; } // "°C" ...; empty when none
 };
@@ -54,6 +56,7 @@ public:
     // Where the last paint put the texts (empty when not drawn), for the tests.
     QRectF nameRect() const { return m_nameRect; }
     QRectF temperatureRect() const { return m_tempRect; }
+    QString temperatureText() const { return m_tempText; }
     bool lastPaintTinted() const { return m_tinted; }
 
 protected:
@@ -66,6 +69,7 @@ private:
     QFont m_font;
     mutable QRectF m_nameRect;
     mutable QRectF m_tempRect;
+    mutable QString m_tempText;
     mutable bool m_tinted = false;
 };
 

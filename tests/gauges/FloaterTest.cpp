@@ -95,7 +95,7 @@ protected:
         explicit Source(const FloaterTest& t) : t(t) {}
         QString conditions() const override { return t.conditions; }
         bool nightTime() const override { return t.night; }
-        double temperature() const override { return t.temperature; }
+        std::optional<double> temperature() const override { return t.temperature; }
         double hourDelta() const override { return t.delta; }
         QString temperatureUnits() const override { return QStringLiteral("°C"); }
 
@@ -106,7 +106,7 @@ protected:
     Source source{*this};
     QString conditions = QStringLiteral("Clear");
     bool night = false;
-    double temperature = 12.0;
+    std::optional<double> temperature = 12.0;
     double delta = 0;
     FloaterWindow window;
 };
@@ -186,16 +186,21 @@ TEST_F(FloaterTest, TheTemperatureStandsByItsChangeAndBelowOneTintsThePicture)
     setFloaterOn(true);
     struct Case
     {
-        double temperature, delta, y;
+        std::optional<double> temperature;
+        double delta, y;
         bool tinted;
+        const char* text;
     };
-    for (const Case& c : {Case{12, 100001, 50, false}, Case{12, 0, 50, false}, Case{0.5, 0.4, 75, true},
-                          Case{20, -1.5, 25, false}, Case{-3, -0.1, 25, true}}) {
+    // No reading: "N/A", never a number, and no cold tint.
+    for (const Case& c : {Case{12, 100001, 50, false, "12.0°C"}, Case{12, 0, 50, false, "12.0°C"},
+                          Case{0.5, 0.4, 75, true, "0.5°C"}, Case{20, -1.5, 25, false, "20.0°C"},
+                          Case{-3, -0.1, 25, true, "-3.0°C"}, Case{std::nullopt, 100001, 50, false, "N/A"}}) {
         temperature = c.temperature;
         delta = c.delta;
         paint();
         const floaterView& v = *window.view();
-        EXPECT_EQ(v.lastPaintTinted(), c.tinted) << c.temperature;
+        EXPECT_EQ(v.lastPaintTinted(), c.tinted) << c.text;
+        EXPECT_EQ(v.temperatureText(), QString::fromUtf8(c.text));
         // y counts from the bottom edge to the text's bottom.
         EXPECT_DOUBLE_EQ(floaterView::kHeight - v.temperatureRect().bottom(), c.y) << c.delta;
         EXPECT_DOUBLE_EQ(v.temperatureRect().left(), 60);
