@@ -202,7 +202,7 @@ void FloaterPaint(benchmark::State& state)
     public:
         QString conditions() const override { return QStringLiteral("Light rain"); }
         double rainRate() const override { return 0.4; }
-        double temperature() const override { return 0.5; }  // tinted: the dearest paint
+        std::optional<double> temperature() const override { return 0.5; }  // tinted: the dearest paint
         double hourDelta() const override { return 0.3; }
         QString temperatureUnits() const override { return QStringLiteral("°C"); }
     } s;
