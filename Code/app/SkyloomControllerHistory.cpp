@@ -173,7 +173,7 @@ void SkyloomController::updateDateOfLastSample()
         calendar->setDateTime(at.toLocalTime());
     if (SLDataManager1)
         calendar->setMinimumDateTime(SLDataManager1->getDateFromIndex(SLDataManager1->getOldestIndex()).toLocalTime());
-    const bool historical = getScrollIndex() > SkyloomDataManager::getSampleOfDay();
+    const bool historical = !SLDataManager1 || !SLDataManager1->isIndexToday(getScrollIndex());
     VControlPanel->setHistText(keyText(historical ? "Historical Conditions" : "Today"));
 }
 
