@@ -121,9 +121,10 @@ void BM_PlainToChars(benchmark::State& state)
             out.append(r.conditions, strnlen(r.conditions, sizeof r.conditions));
             out.push_back(',');
             for (qsizetype c = 0; c < spec.columns.size(); ++c) {
-                const double v = ExportFormat::value(r, spec.columns[c].selector, spec.units);
-                char* e = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, decimals[size_t(c)]).ptr;
-                out.append(b, e);
+                if (const std::optional<double> v = ExportFormat::value(r, spec.columns[c].selector, spec.units)) {
+                    char* e = std::to_chars(b, b + sizeof b, *v, std::chars_format::fixed, decimals[size_t(c)]).ptr;
+                    out.append(b, e);
+                }
                 out.push_back(',');
             }
             out.push_back('\n');

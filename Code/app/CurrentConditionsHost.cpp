@@ -50,6 +50,15 @@ MinMaxRecord CurrentConditionsSourceAdapter::minMaxTodayConverted() const
     return c.getMinMaxTodayConverted();
 }
 
+QDate CurrentConditionsSourceAdapter::today() const
+{
+    auto* store = c.get_SLdatamanager();
+    if (!store)
+        return QDate();
+    const LocalTime::Parts d = store->today();
+    return QDate(d.year, d.month, d.day);
+}
+
 void CurrentConditionsSourceAdapter::forceRedrawAll(bool all, bool gauges) const
 {
     c.redrawTargets().forceRedraw(all, gauges);

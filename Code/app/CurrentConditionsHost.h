@@ -29,6 +29,7 @@ public:
     void todaysWindRunData(WindRunData& data) const override;
     double dailyWindRun() const override;
     MinMaxRecord minMaxTodayConverted() const override;
+    QDate today() const override;
     void forceRedrawAll(bool all, bool gauges) const override;
 
 private:

@@ -173,7 +173,8 @@ void SkyloomController::updateDateOfLastSample()
         calendar->setDateTime(at.toLocalTime());
     if (SLDataManager1)
         calendar->setMinimumDateTime(SLDataManager1->getDateFromIndex(SLDataManager1->getOldestIndex()).toLocalTime());
-    const bool historical = getScrollIndex() > SkyloomDataManager::getSampleOfDay();
+    const qint64 scrolled = getScrollIndex();
+    const bool historical = SLDataManager1 ? !SLDataManager1->isIndexToday(scrolled) : scrolled > 0;
     VControlPanel->setHistText(keyText(historical ? "Historical Conditions" : "Today"));
 }
 

@@ -53,8 +53,7 @@ static MinMaxRecord minMaxToday(SkyloomDataManager* store, bool convert)
     MinMaxRecord record{};
     if (!store)
         return record;
-    const QTime now = Clock::current().nowAsDate().toLocalTime().time();
-    return store->initMinMaxOverPeriodInHours(now.hour() + now.minute() / 60.0, 0, false, convert, false);
+    return store->initMinMaxOverPeriodInHours(store->hoursOfToday(), 0, false, convert, false);
 }
 
 MinMaxRecord SkyloomController::getMinMaxTodayNotConverted()
@@ -159,7 +158,7 @@ QString SkyloomController::lastRainDateString()
     if (!date.isValid())
         return QStringLiteral("N/A");
     QString text;
-    if (date.toLocalTime().date() == Clock::current().nowAsDate().toLocalTime().date()) {
+    if (SLDataManager1 && SLDataManager1->isToday(date)) {
         text = keyText("Today");
         const WeatherSample sample = m_stationHost ? m_stationHost->immediateSample() : WeatherSample{};
         // Without the station's rain today the statistics' amount stays.

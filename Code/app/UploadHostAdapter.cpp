@@ -76,10 +76,10 @@ double UploadHostAdapter::pressureDelta3Unconverted()
     return m_controller.myPressureDelta3Unconverted();
 }
 
-int64_t UploadHostAdapter::getIndexFromDate(const QDateTime& date)
+int64_t UploadHostAdapter::startIndexOfToday()
 {
     SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
-    return store ? store->getIndexFromDate(date) : 0;
+    return store ? store->getStartIndexOfToday() : -1;
 }
 
 StatsQueryReply UploadHostAdapter::handleQuery(const StatsQuery& query)

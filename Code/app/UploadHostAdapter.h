@@ -23,7 +23,7 @@ public:
     qint64 getWDHardwareCode() override;
     double get24HrRainInches() override;
     double pressureDelta3Unconverted() override;
-    int64_t getIndexFromDate(const QDateTime& date) override;
+    int64_t startIndexOfToday() override;
     StatsQueryReply handleQuery(const StatsQuery& query) override;
 
 private:

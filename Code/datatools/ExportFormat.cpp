@@ -1,6 +1,8 @@
 #include "datatools/ExportFormat.h"
 
 #include "store/HourlyStatsFile.h"
+#include "store/SampleSlot.h"
+#include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
 
 namespace ExportFormat {
@@ -90,37 +92,63 @@ int hourlyItem(int s)
     return -1;
 }
 
-double value(const MinuteSample& m, int s, const UnitsChoice& u)
+namespace {
+
+// Where a DataSelector's value is stored, and the DataSelector its value is
+// converted as (0: written as stored).
+struct Stored
+{
+    int key = -1;
+    int conversion = 0;
+};
+
+Stored storedAs(int s)
 {
     switch (s) {
-    case kSelTemperature: return Units::convert(m.temperature_C, kSelTemperature, u);
-    case kSelDewpoint: return Units::convert(m.dewpoint_C, kSelDewpoint, u);
-    case kSelWindchill: return Units::convert(m.windchill_C, kSelWindchill, u);
-    case kSelPressure: return Units::convert(m.pressure_mB, kSelPressure, u);
-    case kSelWindspeed: return Units::convert(m.windspeed_kmh, kSelWindspeed, u);
-    case kSelWindDirection: return m.winddirection_degrees;
-    case kSelRainRate: return Units::convert(m.precipitation_mm, kSelRainRate, u);
-    case kSelRainTotal: return Units::convert(m.total_rain_in_mm, kSelRainRate, u);
-    case kSelHumidity: return m.rh;
-    case kSelInsideHumidity: return m.int_rh;
-    case kSelInsideTemperature: return Units::convert(m.int_temp, kSelTemperature, u);
-    case kSelWindGust: return Units::convert(m.windgust, kSelWindspeed, u);
-    case kSelSolarRadiation: return m.solar_radiation_WM2;
-    case kSelUVIndex: return m.uv_index;
+    case kSelTemperature: return {SampleKey::Temperature, kSelTemperature};
+    case kSelDewpoint: return {SampleKey::Dewpoint, kSelDewpoint};
+    case kSelWindchill: return {SampleKey::Windchill, kSelWindchill};
+    case kSelPressure: return {SampleKey::Pressure, kSelPressure};
+    case kSelWindspeed: return {SampleKey::Windspeed, kSelWindspeed};
+    case kSelWindDirection: return {SampleKey::Winddirection, 0};
+    case kSelRainRate: return {SampleKey::Precipitation, kSelRainRate};
+    case kSelRainTotal: return {SampleKey::TotalRain, kSelRainRate};
+    case kSelHumidity: return {SampleKey::RH, 0};
+    case kSelInsideHumidity: return {SampleKey::IntRH, 0};
+    case kSelInsideTemperature: return {SampleKey::IntTemperature, kSelTemperature};
+    case kSelWindGust: return {SampleKey::Windgust, kSelWindspeed};
+    case kSelSolarRadiation: return {SampleKey::Solar, 0};
+    case kSelUVIndex: return {SampleKey::UV, 0};
     default: break;
     }
-    if (within(s, 33, 36)) return m.leaf_wetness[s - 33];
-    if (within(s, 40, 43)) return m.soil_moisture[s - 40];
-    if (within(s, 62, 66)) {
-        const float v[5] = {m.monthly_rain, m.yearly_rain, m.daily_et, m.monthly_et, m.yearly_et};
-        return Units::convert(v[s - 62], kSelRainRate, u);
-    }
-    if (within(s, 70, 77)) return m.aux_rh[s - 70];
-    if (within(s, 80, 87)) return Units::convert(m.aux_temperature_C[s - 80], kSelTemperature, u);
-    if (within(s, 90, 93)) return Units::convert(m.soil_temperature[s - 90], kSelTemperature, u);
-    if (within(s, 94, 97)) return Units::convert(m.leaf_temperature[s - 94], kSelTemperature, u);
-    if (within(s, 98, 101)) return Units::convert(m.CO2[s - 98], kSelCO2Type, u);
-    return 0;
+    if (within(s, 33, 36))
+        return {SampleKey::Lw1 + s - 33, 0};
+    if (within(s, 40, 43))
+        return {SampleKey::Sm1 + s - 40, 0};
+    if (within(s, 62, 66))
+        return {SampleKey::MonthlyRain + s - 62, kSelRainRate};
+    if (within(s, 70, 77))
+        return {SampleKey::H1 + s - 70, 0};
+    if (within(s, 80, 87))
+        return {SampleKey::T1 + s - 80, kSelTemperature};
+    if (within(s, 90, 93))
+        return {SampleKey::St1 + s - 90, kSelTemperature};
+    if (within(s, 94, 97))
+        return {SampleKey::Lt1 + s - 94, kSelTemperature};
+    if (within(s, 98, 101))
+        return {SampleKey::CO21 + s - 98, kSelCO2Type};
+    return {};
+}
+
+}  // namespace
+
+std::optional<double> value(const MinuteSample& m, int s, const UnitsChoice& u)
+{
+    const Stored where = storedAs(s);
+    const std::optional<double> v = SkyloomDataManager::storedReading(m, where.key);
+    if (!v)
+        return std::nullopt;
+    return where.conversion ? Units::convert(*v, where.conversion, u) : *v;
 }
 
 QList<Column> columns(const std::function<bool(int)>& exists, const std::function<QString(int)>& name)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // What a CSV export writes for each quantity: which station channel types
 // get columns, the stored value of each column in the user's units, its
@@ -26,8 +27,10 @@ bool localeSeparator(int selector);
 // (monthly and yearly rain, evapotranspiration).
 int hourlyItem(int selector);
 
-// The stored value of a DataSelector in the user's units.
-double value(const MinuteSample& sample, int selector, const UnitsChoice& units);
+// The stored value of a DataSelector in the user's units; none when the
+// minute holds no reading of it (the store's storedReading), which the
+// export writes as an empty cell.
+std::optional<double> value(const MinuteSample& sample, int selector, const UnitsChoice& units);
 
 // One column of an export: the channel's name and what it writes.
 struct Column

@@ -186,40 +186,38 @@ void ExportWriter::header(CsvRowWriter& w) const
     w.endRow();
 }
 
-bool ExportWriter::minuteOf(const MinuteSample& s, const MinuteSample* monthStart, int64_t index,
-                            LocalTime::Parts* when)
+// An hour the clocks enter or leave part way (Lord Howe's 02:30 when summer
+// time begins) has its hourly row all the same: the record of its first
+// minute the clock shows stands for it; none when the clock skips it whole.
+// The walk's minute `when` is at index k; use under the store's lock.
+const MinuteSample* ExportWriter::firstShownOfHour(int64_t k, const LocalTime::Parts& when)
 {
-    if (s.time_of_sample < 1000) {
-        *when = m_store.partsOfIndex(index);
+    LocalTime::Parts p = when;
+    for (p.minute = 0; p.minute < 60; ++p.minute) {
+        if (!clockShows(p))
+            continue;
+        const int64_t i = k + when.minute - p.minute;
+        const MinuteSample* first = nullptr;
+        return m_store.sampleRunPassingBy(i, &first, *m_ownMonth) > 0 ? first : &m_store.getSampleByIndex(i);
+    }
+    return nullptr;
+}
+
+// Whether the local clock shows the minute: on a day the clocks change, the
+// minutes they skip are none. The day's length is looked at once a day.
+bool ExportWriter::clockShows(const LocalTime::Parts& p)
+{
+    const int key = (p.year * 100 + p.month) * 100 + p.day;
+    if (key != m_dayKey) {
+        m_dayKey = key;
+        const double start = LocalTime::join(p.year, p.month, p.day);
+        const double next = LocalTime::join(p.year, p.month, p.day, 23, 59, 59) + 1;
+        m_dayChangesClock = next - start != 86400;
+    }
+    if (!m_dayChangesClock)
         return true;
-    }
-    LocalTime::Parts p = m_splitter.split(int64_t(s.time_of_sample));
-    if (monthStart) {
-        // The month arrays hold one record per minute of the local calendar:
-        // the place of a record is its minute, also for the minutes filled
-        // with a copy of the minute before them.
-        const int64_t at = &s - monthStart;
-        p.day = int(at / 1440) + 1;
-        p.hour = int(at % 1440 / 60);
-        p.minute = int(at % 60);
-        p.second = 0;
-        // On the day summer time begins, the filled minutes of the hour the
-        // clock skips are no minutes at all.
-        const int key = (p.year * 100 + p.month) * 100 + p.day;
-        if (key != m_dayKey) {
-            m_dayKey = key;
-            const double start = LocalTime::join(p.year, p.month, p.day);
-            const double next = LocalTime::join(p.year, p.month, p.day, 23, 59, 59) + 1;
-            m_dayChangesClock = next - start != 86400;
-        }
-        if (m_dayChangesClock) {
-            const LocalTime::Parts back = LocalTime::split(LocalTime::join(p.year, p.month, p.day, p.hour, p.minute));
-            if (back.day != p.day || back.hour != p.hour || back.minute != p.minute)
-                return false;
-        }
-    }
-    *when = p;
-    return true;
+    const LocalTime::Parts back = LocalTime::split(LocalTime::join(p.year, p.month, p.day, p.hour, p.minute));
+    return back.day == p.day && back.hour == p.hour && back.minute == p.minute;
 }
 
 void ExportWriter::rawRow(CsvRowWriter& w, const MinuteSample& s, const LocalTime::Parts& when)
@@ -228,9 +226,10 @@ void ExportWriter::rawRow(CsvRowWriter& w, const MinuteSample& s, const LocalTim
     w.endField();
     w.text(conditionsOf(s));
     w.endField();
+    // A quantity the minute holds no reading of is an empty cell.
     for (const ExportFormat::Column& c : m_spec.columns) {
-        w.number(ExportFormat::value(s, c.selector, m_spec.units), ExportFormat::decimals(c.selector, m_pressureInHg),
-                 ExportFormat::localeSeparator(c.selector));
+        if (const std::optional<double> v = ExportFormat::value(s, c.selector, m_spec.units))
+            w.number(*v, ExportFormat::decimals(c.selector, m_pressureInHg), ExportFormat::localeSeparator(c.selector));
         w.endField();
     }
     w.endRow();
@@ -316,6 +315,8 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
             lastOldest += shift;
             k += shift;
             end += shift;
+            // Every minute's local time is the store's conversion of its index.
+            const LocalTime::MinuteIndex minutes = m_store.minuteIndex();
             const MinuteSample* month = nullptr;
             int ownMonth = 0;
             for (int64_t n = 0; k > end && n < kStepsPerHold; ++n) {
@@ -339,8 +340,12 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                     month = base;
                     ownMonth = own;
                 }
-                LocalTime::Parts when;
-                if (!skipped(record->validation) && minuteOf(*record, base, k, &when)) {
+                // A raw row stands at a minute the clock shows; an hourly row
+                // for any hour it shows a minute of.
+                const LocalTime::Parts when = minutes.partsOf(k);
+                if (!clockShows(when))
+                    record = m_spec.raw ? nullptr : firstShownOfHour(k, when);
+                if (record && !skipped(record->validation)) {
                     if (m_spec.rowLimit >= 0 && m_rows >= m_spec.rowLimit) {
                         m_truncated = true;
                         break;

@@ -71,9 +71,10 @@ private:
     void header(CsvRowWriter& w) const;
     QString heading(const ExportFormat::Column& c) const;
     void hourlyRow(CsvRowWriter& w, const MinuteSample& s, const LocalTime::Parts& when);
-    // The local time of the minute a record stands for; false for a minute
-    // the local clock skips (the hour that summer time leaves out).
-    bool minuteOf(const MinuteSample& s, const MinuteSample* monthStart, int64_t index, LocalTime::Parts* when);
+    // Whether the local clock shows a minute (not one of those that summer
+    // time leaves out).
+    bool clockShows(const LocalTime::Parts& minute);
+    const MinuteSample* firstShownOfHour(int64_t index, const LocalTime::Parts& when);
 
     SkyloomDataManager& m_store;
     ExportSpec m_spec;
@@ -83,7 +84,6 @@ private:
     std::shared_ptr<HourLookup> m_hours;
     struct OwnMonth;
     std::shared_ptr<OwnMonth> m_ownMonth;  // the months the cache does not hold, one at a time
-    LocalTime::Splitter m_splitter;
     int m_dayKey = 0;            // the day whose length was last looked at
     bool m_dayChangesClock = false;
 };

@@ -2,7 +2,9 @@
 // What the current-conditions panel asks of the sample store and of the
 // controller. The controller answers from its store; tests give their own.
 // Each method's own body answers "nothing known": no value (NaN), no wind
-// run, a reset MinMaxRecord, no redraw.
+// run, a reset MinMaxRecord, no day, no redraw.
+#include <QDate>
+
 #include <limits>
 #include <optional>
 
@@ -23,6 +25,8 @@ public:
     virtual double dailyWindRun() const { return std::numeric_limits<double>::quiet_NaN(); }
     // Today's minima and maxima in the user's units.
     virtual MinMaxRecord minMaxTodayConverted() const { return MinMaxRecord{}; }
+    // The local calendar day those belong to (the store's today).
+    virtual QDate today() const { return QDate(); }
     // The controller's redraw hub (force_redraw:gauges:).
     virtual void forceRedrawAll(bool /*all*/, bool /*gauges*/) const {}
 };

@@ -17,7 +17,6 @@
 #include "gauges/GaugeCanvas.h"
 #include "gauges/GaugeColours.h"
 #include "gauges/GaugeScales.h"
-#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Settings.h"
@@ -502,12 +501,13 @@ void currentConditionsView::setMinMax(const MinMaxRecord& m)
 
 void currentConditionsView::everyMinute()
 {
-    // A change of the local date starts the refresh, however long the
-    // machine slept across midnight.
-    const QDate today = Clock::current().nowAsDate().toLocalTime().date();
-    if (last_date.isValid() && today != last_date)
+    // A change of today's date starts the refresh, however long the machine
+    // slept across midnight.
+    const QDate today = source().today();
+    if (last_date.isValid() && today.isValid() && today != last_date)
         reset_gauges_count = 2;
-    last_date = today;
+    if (today.isValid())
+        last_date = today;
     if (reset_gauges_count >= 1 && --reset_gauges_count == 0) {
         setMinMax(source().minMaxTodayConverted());
         source().forceRedrawAll(false, true);

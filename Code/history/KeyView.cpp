@@ -347,7 +347,7 @@ std::vector<KeyView::Row> KeyView::rows() const
             out.push_back(r);
         }
     }
-    if (index <= SkyloomDataManager::getSampleOfDay()) {
+    if (store->isIndexToday(index)) {
         Row r;
         r.hasStatistics = false;
         r.label = keyText("Sunrise/Sunset");

@@ -47,7 +47,8 @@ void StatsManager::doStatsString(int64_t, StatsReportText& target)
         else
             StatsManagerThread::initMinMaxStruct(&extremes[k]);
     }
-    const double todayHours = double(SkyloomDataManager::getSampleOfDay()) / 60.0;
+    // Today's stored minutes (none yet: an empty period).
+    const double todayHours = store ? store->hoursOfToday() : -1.0;
     if (store)
         extremes[3] = store->initMinMaxOverPeriodInHours(todayHours, 0, false, true, false);
     else

@@ -94,6 +94,13 @@ double momentNear(const Parts& p, double near)
     return join(p.year, p.month, p.day, p.hour, p.minute, 0);
 }
 
+bool repeatsEarlierMinute(double t)
+{
+    // Walked towards from a day before, the minute's fields are met first at
+    // its first pass.
+    return momentNear(split(t), t - 86400.0) < std::floor(t / 60.0) * 60.0;
+}
+
 MinuteIndex::MinuteIndex(int year, int month, int64_t minuteOfMonth)
     : m_year(year), m_month(month), m_minute(minuteOfMonth)
 {}

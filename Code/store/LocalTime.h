@@ -23,6 +23,9 @@ Parts split(double t);
 double join(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 // Whether daylight-saving time is in force at the moment.
 bool isDst(double t);
+// Whether the local clock showed the minute of `t` once before: `t` lies in
+// the second pass of the hour (or two) the clocks repeat when they go back.
+bool repeatsEarlierMinute(double t);
 
 // Gregorian month and year lengths.
 int daysInMonth(int month, int year);

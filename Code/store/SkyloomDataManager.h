@@ -260,9 +260,11 @@ public:
     std::optional<double> getDailyRainAtIndex(int64_t index);
     double get24HrRain();
     double getLastKnownRawRainInMM();
+    // Today's wind run in the user's units: the wind run of today's stored
+    // minutes (real and filled, as getWindRunOverPeriodConverted counts
+    // them), from today's midnight to index 0.
     double getDailyWindRun();
     double getDailyMaxWindSpeedConverted();
-    static int getSampleOfDay();
     // Drops the cached answers that depend on the units (the day's wind run
     // and highest wind speed).
     void tellDataManagerUnitsHaveChanged();
@@ -425,8 +427,22 @@ public:
     double getDataXHrsAgoConverted(int selector, double hoursAgo);
 
     // Today and the recent past. Dates that do not exist are invalid QDateTimes.
-    int64_t getStartIndexOfToday();
-    bool isIndexToday(int64_t index);
+    // Today is the local calendar day of now (its fields at 00:00); every
+    // reader finds its minutes through the sample index (minuteIndex), never
+    // by counting the clock's hours and minutes, so that between samples the
+    // day still begins at its own midnight.
+    LocalTime::Parts today() const;
+    // Whether a moment lies on today's local calendar day.
+    bool isToday(const QDateTime& date) const;
+    // The sample index of today's 00:00; -1 while today holds no stored
+    // minute yet (the newest is of the day before), so that a range from it
+    // to index 0 is empty.
+    int64_t getStartIndexOfToday() const;
+    // Index 0 (the present) and the indexes of today's stored minutes.
+    bool isIndexToday(int64_t index) const;
+    // Today's stored minutes as a period of hours back from index 0, for the
+    // queries that take hours: negative (an empty period) while there are none.
+    double hoursOfToday() const;
     int64_t getLastKnownGoodSampleIndex();
     int64_t getLastKnownHistoricalSampleIndex() const { return last_known_historical_sample; }
     QDateTime getDateOfLastRainRate();
@@ -516,6 +532,7 @@ private:
     double daily_windrun = 0;
     bool daily_windrun_valid_flag = false;
     uint64_t m_dailyWindrunUnits = 0;
+    int64_t m_dailyWindrunStart = -1;  // today's start index daily_windrun was walked from
     double daily_max_windspeed = 0;
     bool daily_max_windspeed_valid_flag = false;
     uint64_t m_dailyMaxWindspeedUnits = 0;

@@ -471,13 +471,38 @@ double SkyloomDataManager::getDataXHrsAgoConverted(int sel, double hoursAgo)
 
 // ---------------------------------------------------------------- today and the recent past
 
-int64_t SkyloomDataManager::getStartIndexOfToday()
+LocalTime::Parts SkyloomDataManager::today() const
 {
-    const auto p = LocalTime::split(now());
-    return int64_t(p.hour) * 60 + p.minute;
+    LocalTime::Parts p = LocalTime::split(now());
+    p.hour = p.minute = p.second = 0;
+    return p;
 }
 
-bool SkyloomDataManager::isIndexToday(int64_t index) { return index == 0 || index <= getStartIndexOfToday(); }
+bool SkyloomDataManager::isToday(const QDateTime& date) const
+{
+    if (!date.isValid())
+        return false;
+    const LocalTime::Parts d = LocalTime::split(double(date.toMSecsSinceEpoch()) / 1000.0);
+    const LocalTime::Parts t = today();
+    return d.year == t.year && d.month == t.month && d.day == t.day;
+}
+
+int64_t SkyloomDataManager::getStartIndexOfToday() const
+{
+    // Unclamped: today's midnight after the minute of index 0 lies below 0.
+    return std::max<int64_t>(minuteIndex().indexOf(today()), -1);
+}
+
+bool SkyloomDataManager::isIndexToday(int64_t index) const
+{
+    return index == 0 || (index > 0 && index <= getStartIndexOfToday());
+}
+
+double SkyloomDataManager::hoursOfToday() const
+{
+    const int64_t start = getStartIndexOfToday();
+    return start < 0 ? -1.0 : double(start) / 60.0;
+}
 
 // The first index of from..to-1 whose stored sample passes `test` (never the
 // void sample of a cache miss); -1 when none does. The walk ends at the

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kStatsItemGust = 6;
-constexpr int kStatsItemWindRun = 53;
 
 double now() { return Clock::current().now(); }
 
@@ -185,9 +184,28 @@ double SkyloomDataManager::dailyStatsItem(int item, double& cache, bool& valid, 
     return value;
 }
 
+// Walked once per stored sample, units and day: the same minutes the wind
+// run by bearing of today reads.
 double SkyloomDataManager::getDailyWindRun()
 {
-    return dailyStatsItem(kStatsItemWindRun, daily_windrun, daily_windrun_valid_flag, m_dailyWindrunUnits);
+    const uint64_t units = Units::current().pack();
+    const int64_t start = getStartIndexOfToday();
+    const double updated = m_timeOfLatestUpdate;
+    {
+        QMutexLocker locker(&m_lock);
+        if (daily_windrun_valid_flag && m_dailyWindrunUnits == units && m_dailyWindrunStart == start)
+            return daily_windrun;
+    }
+    const double run =
+        start < 0 ? convert(0, kSelWindRun) : getWindRunOverPeriodConverted(double(start + 1) / 60.0, 0, false);
+    QMutexLocker locker(&m_lock);
+    if (m_timeOfLatestUpdate != updated)
+        return run;  // a sample came in meanwhile: the next ask walks again
+    daily_windrun = run;
+    m_dailyWindrunUnits = units;
+    m_dailyWindrunStart = start;
+    daily_windrun_valid_flag = true;
+    return run;
 }
 
 double SkyloomDataManager::getDailyMaxWindSpeedConverted()
@@ -201,10 +219,4 @@ void SkyloomDataManager::tellDataManagerUnitsHaveChanged()
     QMutexLocker locker(&m_lock);
     daily_windrun_valid_flag = false;
     daily_max_windspeed_valid_flag = false;
-}
-
-int SkyloomDataManager::getSampleOfDay()
-{
-    const auto p = LocalTime::split(now());
-    return p.hour * 60 + p.minute;
 }

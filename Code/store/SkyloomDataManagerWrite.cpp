@@ -191,14 +191,22 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         if (validation == SampleValidation::Real)
             m_month->date_of_last_sample = t;
 
-        const SampleSlot entry = buildEntry(t, conditionsString, validation, extraSensors ? &s : nullptr);
-        m_month->sampleArray[size_t(index)] = entry;
-        m_dirty = true;
+        // In the hour the clocks repeat, a minute keeps its first pass: a
+        // sample of the second pass goes only into a minute that holds none
+        // (whatever restarts happened, the file and the cache then agree).
+        const SampleSlot& held = m_month->sampleArray[size_t(index)];
+        const bool keepFirstPass = SampleValidation::isValid(held.validation) && LocalTime::repeatsEarlierMinute(t);
+        const SampleSlot entry =
+            keepFirstPass ? held : buildEntry(t, conditionsString, validation, extraSensors ? &s : nullptr);
+        if (!keepFirstPass) {
+            m_month->sampleArray[size_t(index)] = entry;
+            m_dirty = true;
+        }
         last_known_historical_sample = getLastKnownGoodSampleIndex();
         sampleCacheWrite(entry, index);
         first_interp_dict_index = index;
         const bool rewritten = validation == SampleValidation::Real && interpolateSamples();
-        if (save_data && !rewritten)
+        if (save_data && !rewritten && !keepFirstPass)
             updateDataSet(first_interp_dict_index, index);
     }
     m_host->resumePolling();

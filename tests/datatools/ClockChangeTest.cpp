@@ -63,15 +63,17 @@ struct ChangeDay
 };
 
 // Every clock-change day of 2026 in these zones, and one day of UTC. A raw
-// row stands at minute 1, 11, ... 51 of each hour and an hourly row at
-// minute 1, so the minutes the clocks skip take their rows with them.
+// row stands at minute 1, 11, ... 51 of each hour, so the minutes the clocks
+// skip take their rows with them; an hourly row stands for every hour the
+// clock shows a minute of, also the part hours of Lord Howe (02:30-02:59) and
+// Chatham (02:00-02:44 and 03:45-03:59).
 const ChangeDay kDays[] = {
     {"Europe/Berlin", 2026, 3, 29, 23, 1380, 138, 23},
     {"Europe/Berlin", 2026, 10, 25, 25, 1440, 144, 24},
     {"Australia/Lord_Howe", 2026, 4, 5, 24.5, 1440, 144, 24},
-    {"Australia/Lord_Howe", 2026, 10, 4, 23.5, 1410, 141, 23},
+    {"Australia/Lord_Howe", 2026, 10, 4, 23.5, 1410, 141, 24},
     {"Pacific/Chatham", 2026, 4, 5, 25, 1440, 144, 24},
-    {"Pacific/Chatham", 2026, 9, 27, 23, 1380, 138, 23},
+    {"Pacific/Chatham", 2026, 9, 27, 23, 1380, 138, 24},
     {"America/St_Johns", 2026, 3, 8, 23, 1380, 138, 23},
     {"America/St_Johns", 2026, 11, 1, 25, 1440, 144, 24},
     {"UTC", 2026, 3, 29, 24, 1440, 144, 24},

@@ -133,3 +133,29 @@ TEST_F(Scheduled, AFolderThatCannotBeMadeIsLoggedAndTheCheckStops)
     EXPECT_TRUE(log[0].startsWith("***Error*** Couldn't make directory for auto-exports.")) << log[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(hourly()));
 }
+
+// A quantity a minute holds no reading of (the month file's stand-in
+// Pr:0.0000) is an empty cell of the daily raw export, never a 0.
+TEST_F(Scheduled, AQuantityAMinuteLacksIsAnEmptyCell)
+{
+    setting("exportDailyHDCB", "0");
+    writeMinutes(local(2024, 6, 29), local(2024, 7, 1, 0, 30), [](double t) {
+        return LocalTime::split(t).hour < 12 ? "T:12.5 Pr:0.0000 H:70 " : "T:12.5 Pr:1013.25 H:70 ";
+    });
+    SkyloomDataManager store;
+    store.init(0);
+    host.storeOf = &store;
+    host.columnList = {{1, kSelTemperature, QStringLiteral("Temperature")},
+                       {4, kSelPressure, QStringLiteral("Pressure")},
+                       {12, kSelHumidity, QStringLiteral("Humidity")}};
+    ScheduledExport s(host);
+    s.start();
+    clock.advance(120);
+    s.manageScheduledExport();
+    const QStringList rows = rowsOf(read(raw()).toStdString());
+    ASSERT_EQ(rows.size(), 144);
+    EXPECT_EQ(rows[0].toStdString(), "2024-06-30T00:01:00,N/A,12.5,,70,");
+    EXPECT_EQ(rows[71].toStdString(), "2024-06-30T11:51:00,N/A,12.5,,70,");
+    EXPECT_EQ(rows[72].toStdString(), "2024-06-30T12:01:00,N/A,12.5,1013.25,70,");
+    host.storeOf = &dm;
+}

@@ -7,6 +7,7 @@
 #include "app/SettingsRegistry.h"
 #include "gauges/CurrentConditionsSource.h"
 #include "gauges/currentConditionsView.h"
+#include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "weather/WeatherSample.h"
 #include "support/FullWeatherSample.h"
@@ -122,6 +123,8 @@ public:
                 ++*reloads;
             return someDay();
         }
+        // The store's today is the clock's local date.
+        QDate today() const override { return Clock::current().nowAsDate().toLocalTime().date(); }
 
         std::optional<double> pressureAgo = 1011.5;
 

@@ -65,10 +65,10 @@ protected:
             return r;
         }
         double pressureDelta3Unconverted() override { return 1.0159; }
-        int64_t getIndexFromDate(const QDateTime&) override { return -5; }
+        int64_t startIndexOfToday() override { return m_test.m_todayStart; }
         StatsQueryReply handleQuery(const StatsQuery& q) override
         {
-            EXPECT_EQ(q.older_index, 0);  // a negative index is taken as 0
+            EXPECT_EQ(q.older_index, m_test.m_todayStart);  // today's minutes
             StatsQueryReply r;
             r.value = m_test.m_generation.load();
             r.time = fixtureDate();
@@ -93,6 +93,7 @@ protected:
     FakeClock m_clock;
     ScaledTimers m_timers{0.1};
     std::atomic<int> m_generation{20};
+    int64_t m_todayStart = 605;  // 10:05
     Host m_host{*this};
     WorkerHarness m_harness;
 };
@@ -124,6 +125,15 @@ TEST_F(CustomCGIUploadTest, SendsTheKnownRequestWithTheDaysHighsAndLows)
                                                "&hisolart=%1&hiuv=20.0&hiuvt=%1&action=update")
                                     .arg(hhmm)))
         << target.toStdString();
+
+    // After midnight, before the day's first stored minute, the day has no
+    // highs and lows to send.
+    m_todayStart = -1;
+    w->updateDailyHiLows();
+    peer->answer(UploadPeer::reply(200, "OK"));
+    ASSERT_TRUE(waitFor([] { return !peer->targets().isEmpty(); }));
+    EXPECT_TRUE(peer->targets().at(0).endsWith(QStringLiteral("&baro3hrinch=0.030&action=update")))
+        << peer->targets().at(0).toStdString();
 }
 
 TEST_F(CustomCGIUploadTest, RepliesAndFailuresGiveStates)

@@ -200,6 +200,12 @@ TEST_F(StatsReportsTest, RecentReportMatchesItsGoldenTextAndTheMinutes)
     EXPECT_NEAR(recentValue(text, heading, QStringLiteral("Maximum:"), QStringLiteral("Today:")), today.max, 0.051);
     EXPECT_NEAR(recentValue(text, QStringLiteral("Precipitation ("), QStringLiteral("Totals:"), QStringLiteral("24hrs:")),
                 0.6, 1e-9);
+    // Today's wind run: that of today's minutes.
+    double km = 0;
+    for (int m = 0; m < kJanuaryMinutes; ++m)
+        km += day(2026, 1, 1)[m].value(SampleKey::Windspeed, 0) / 60.0;
+    EXPECT_NEAR(recentValue(text, QStringLiteral("Wind Run ("), QStringLiteral("Total:"), QStringLiteral("Today:")), km,
+                0.051);
 }
 
 TEST_F(StatsReportsTest, MonthlyReportsMatchTheirGoldenTextsAndTheMinutes)

@@ -197,12 +197,30 @@ TEST_F(PastValues, SyntheticChannelsInTheirOwnUnits)
     EXPECT_EQ(dm.getData24HrsAgoConverted(kSelSynthetic1), 0);
 }
 
+// Today begins at its own midnight's index whenever it is asked: index 0 is
+// the newest stored minute (00:30), however far the clock has gone on.
 TEST_F(PastValues, TodayStartsAtTheIndexOfMidnight)
 {
-    EXPECT_EQ(dm.getStartIndexOfToday(), 30);
-    EXPECT_TRUE(dm.isIndexToday(0));
-    EXPECT_TRUE(dm.isIndexToday(30));
-    EXPECT_FALSE(dm.isIndexToday(31));
+    struct Case
+    {
+        const char* when;
+        double t;
+        int64_t start;  // -1: today holds no stored minute yet
+    };
+    const Case cases[] = {
+        {"right after the sample", local(2025, 6, 1, 0, 30, 20), 30},
+        {"minutes later", local(2025, 6, 1, 0, 37, 40), 30},
+        {"the next day", local(2025, 6, 2, 0, 5), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        clock.set(c.t);
+        EXPECT_EQ(dm.getStartIndexOfToday(), c.start);
+        EXPECT_TRUE(dm.isIndexToday(0));
+        EXPECT_EQ(dm.isIndexToday(30), c.start >= 0);
+        EXPECT_FALSE(dm.isIndexToday(31));
+        EXPECT_NEAR(dm.hoursOfToday(), c.start >= 0 ? 0.5 : -1, 1e-12);
+    }
 }
 
 TEST_F(PastValues, QueriesFromOutsideAreBounded)

@@ -2,8 +2,11 @@
 
 #include "store/HourlyStatsFile.h"
 
+#include "store/WindRunData.h"
+
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 class Totals : public WriteTest
 {
@@ -225,28 +228,80 @@ TEST_F(Totals, LastKnownRawRainIsTheNewestRealTotalBeforeTheNewest)
     EXPECT_DOUBLE_EQ(empty->getLastKnownRawRainInMM(), 0);
 }
 
-TEST_F(Totals, TheDaysWindRunAndHighestWindSpeedComeFromTheStatisticsOncePerSample)
+TEST_F(Totals, TheDaysHighestWindSpeedComesFromTheStatisticsOncePerSample)
 {
     auto dm = makeStore(local(2025, 6, 10, 10, 0));
-    EXPECT_EQ(dm->getDailyWindRun(), 0); // no statistics yet
+    EXPECT_EQ(dm->getDailyMaxWindSpeedConverted(), 0);  // no statistics yet
     int asked = 0;
     dailyStats = [&](int64_t index, int item, double* maximum) {
         EXPECT_EQ(index, 0);
+        EXPECT_EQ(item, 6);
         ++asked;
-        *maximum = item == 53 ? 25 : item == 6 ? 40 : -1;
+        *maximum = 40;
         return true;
     };
     dm->tellDataManagerUnitsHaveChanged();
-    EXPECT_EQ(dm->getDailyWindRun(), 25);
     EXPECT_EQ(dm->getDailyMaxWindSpeedConverted(), 40);
-    EXPECT_EQ(dm->getDailyWindRun(), 25);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(dm->getDailyMaxWindSpeedConverted(), 40);
+    EXPECT_EQ(asked, 1);
     store(*dm, local(2025, 6, 10, 10, 1), Reading());
-    EXPECT_EQ(dm->getDailyWindRun(), 25);
-    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(dm->getDailyMaxWindSpeedConverted(), 40);
+    EXPECT_EQ(asked, 2);
     setUnits(1, 0, 0);
     EXPECT_EQ(dm->getDailyMaxWindSpeedConverted(), 40);
-    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(asked, 3);
+}
+
+// Today's wind run, its wind run by bearing and its wind rose are those of
+// today's stored minutes, from its midnight to index 0, whenever they are
+// asked: right after a sample, minutes later, and after the next midnight
+// before that day's first sample (none then).
+TEST_F(Totals, TodaysWindRunIsThatOfTodaysStoredMinutes)
+{
+    // 9 June 23:50-23:59 at 30 km/h from the south; 10 June 00:00-00:09 at
+    // 6, 12, ... 60 km/h from the east: 5.5 km.
+    std::string lines;
+    for (int m = 50; m < 60; ++m)
+        lines += line(9, 23, m, "W:30.00 Wd:180 ");
+    for (int m = 0; m < 10; ++m)
+        lines += line(10, 0, m, "W:" + std::to_string(6 * (m + 1)) + " Wd:90 ");
+    writeMonth(2025, 6, lines);
+    auto dm = makeStore(local(2025, 6, 10, 0, 9, 10));
+    auto check = [&](double km) {
+        EXPECT_NEAR(dm->getDailyWindRun(), dm->convert(km, kSelWindRun), 1e-4);
+        WindRunData data;
+        dm->getWindRunData(data, dm->getStartIndexOfToday(), 0, false);
+        EXPECT_NEAR(std::accumulate(std::begin(data.windrun_buckets), std::end(data.windrun_buckets), 0.0), km, 1e-4);
+        EXPECT_NEAR(data.windrun_buckets[180], 0, 1e-9);
+        EXPECT_EQ(dm->getWindRoseData(1).toStdString(),
+                  QString::number(dm->convert(km, kSelWindRun), 'f', 1).toStdString() + ',');
+    };
+    struct Case
+    {
+        const char* when;
+        double t;
+        double km;
+    };
+    const Case cases[] = {
+        {"right after the sample", local(2025, 6, 10, 0, 9, 10), 5.5},
+        {"five minutes later", local(2025, 6, 10, 0, 14, 50), 5.5},
+        {"the next day before its first sample", local(2025, 6, 11, 0, 3, 0), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        clock.set(c.t);
+        check(c.km);
+    }
+    // A sample at 00:15 stands for itself and the five minutes before it.
+    Reading r;
+    r.windspeed = 12;
+    store(*dm, local(2025, 6, 10, 0, 15, 30), r);
+    check(5.5 + 6 * 12 / 60.0);
+    // In miles, without a new sample.
+    Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("windspeedUnitsMenu"));
+    Units::set_units();
+    check(5.5 + 6 * 12 / 60.0);
+    Defaults::sharedInstance().removeObjectForKey(QStringLiteral("windspeedUnitsMenu"));
 }
 
 TEST_F(Totals, OutsizedPeriodsStopAtTheOldestStoredMinute)

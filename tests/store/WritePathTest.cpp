@@ -338,3 +338,71 @@ TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
         hour += 2;
     }
 }
+
+// When the clocks go back, the repeated hour (two at Troll, half an hour at
+// Lord Howe) keeps every minute's first pass, in the month file and in the
+// store, whatever restarts happen: the first sample after the change and the
+// first after a restart inside the second pass replace nothing.
+TEST_F(WritePath, TheRepeatedHourKeepsItsFirstPass)
+{
+    struct Case
+    {
+        const char* zone;
+        int year, month, day, hour, minute;  // the first repeated minute
+        int minutes;  // how long the clocks repeat
+    };
+    const Case cases[] = {
+        {"Antarctica/Troll", 2026, 10, 25, 1, 0, 120},
+        {"Europe/Berlin", 2026, 10, 25, 2, 0, 60},
+        {"Australia/Lord_Howe", 2026, 4, 5, 1, 30, 30},
+    };
+    for (const Case& c : cases) {
+        for (bool restarts : {false, true}) {
+            SCOPED_TRACE(std::string(c.zone) + (restarts ? " with restarts" : ""));
+            TestEnvironment::setTimeZone(c.zone);
+            QDir(Paths::locationFolder()).removeRecursively();
+            LocalTime::Parts repeated;
+            repeated.year = c.year;
+            repeated.month = c.month;
+            repeated.day = c.day;
+            repeated.hour = c.hour;
+            repeated.minute = c.minute;
+            const double first = LocalTime::momentNear(repeated, local(c.year, c.month, c.day));
+            const double second = first + 60.0 * c.minutes;
+            ASSERT_EQ(LocalTime::split(second).hour, c.hour);
+            ASSERT_EQ(LocalTime::split(second).minute, c.minute);
+
+            // A reading a minute from 10 minutes before the first pass to 10
+            // after the second, each one's own temperature.
+            const double begin = first - 600, end = second + 60.0 * c.minutes + 600;
+            auto dm = makeStore(begin - 30);
+            for (double t = begin; t <= end; t += 60) {
+                if (restarts && (t == second || t == second + 30.0 * c.minutes)) {
+                    dm.reset();
+                    dm = makeStore(t - 20);
+                }
+                store(*dm, t, at((t - begin) / 6000.0));
+            }
+            // Back after 45 minutes: the gap is rebuilt and the month written
+            // whole from memory.
+            store(*dm, end + 45 * 60, at(0));
+
+            const MonthData file = fileOf(c.year, c.month);
+            auto fresh = makeStore(end + 45 * 60 + 10);
+            QStringList wrong;
+            for (int i = 0; i < c.minutes; ++i) {
+                const double t = first + 60.0 * i;
+                const float want = float((t - begin) / 6000.0);
+                const float inFile = slotAt(file, t).value(SampleKey::Temperature, -1);
+                const float inStore = fresh->getSampleByIndex(fresh->getIndexFromDate(date(t))).temperature_C;
+                if (std::fabs(inFile - want) > 1e-4f || std::fabs(inStore - want) > 1e-4f)
+                    wrong << QStringLiteral("%1 file %2 store %3 first pass %4")
+                                 .arg(QDateTime::fromSecsSinceEpoch(qint64(t)).toString("HH:mm"))
+                                 .arg(inFile)
+                                 .arg(inStore)
+                                 .arg(want);
+            }
+            EXPECT_EQ(wrong.mid(0, 4).join(" | ").toStdString(), "") << wrong.size() << " minutes";
+        }
+    }
+}

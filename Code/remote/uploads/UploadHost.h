@@ -96,13 +96,10 @@ public:
     // there is no pressure now or no stored reading three hours ago).
     virtual double pressureDelta3Unconverted() { return std::numeric_limits<double>::quiet_NaN(); }
     // Custom HTTP, main thread (the day's highs and lows): the sample index of
-    // a date (none: 0), and the statistics service's answer (none: an
-    // all-zero reply).
-    virtual int64_t getIndexFromDate(const QDateTime& date)
-    {
-        Q_UNUSED(date);
-        return 0;
-    }
+    // today's first minute, the store's today (-1 while today holds no stored
+    // minute, or without a store), and the statistics service's answer (none:
+    // an all-zero reply).
+    virtual int64_t startIndexOfToday() { return -1; }
     virtual StatsQueryReply handleQuery(const StatsQuery& query)
     {
         Q_UNUSED(query);

@@ -7,8 +7,17 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
+#include <numeric>
+
+#include "app/ControllerRemote.h"
+#include "app/ControllerSources.h"
+#include "app/CurrentConditionsHost.h"
 #include "app/MinuteWorkAdapter.h"
 #include "app/boot/BootTestSupport.h"
+#include "store/MonthFile.h"
+#include "store/WindRunData.h"
+#include "weather/DataSelector.h"
+#include "weather/Units.h"
 #include "platform/Clock.h"
 #include "station/StationPlugInManager.h"
 #include "weather/WeatherAlgorithms.h"
@@ -355,4 +364,77 @@ TEST_F(SamplingFixture, ATickDuringACycleAndATickWithoutAStationDoNothing)
     run(120);
     EXPECT_EQ(fetches, 0);
     EXPECT_TRUE(controller->fetching_weather);  // no later tick starts a cycle
+}
+
+// Today's wind run as the current-conditions panel, the custom gauges and
+// the legacy record read it (the number and the wind run by bearing) is that
+// of today's minutes in the month file, whenever it is read: after midnight
+// before the day's first sample, right after a sample, and minutes later
+// while nothing is sampled. The wind differs from minute to minute, and the
+// day before blew from the south.
+TEST_F(SamplingFixture, TodaysWindRunIsThatOfTodaysStoredMinutes)
+{
+    Defaults::sharedInstance().setInteger(60, QStringLiteral("SampleTime"));
+    timers.setWallClock(BootTest::at(2026, 3, 10, 23, 45));
+    boot();
+    auto wind = [this] {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(qint64(Clock::current().now()));
+        record.averageWindspeed_kmh = 5 + now.time().minute() % 13;
+        record.averageWinddirection_degrees = now.date().day() == 10 ? 180 : 90;
+    };
+    auto runTo = [&](double t) {
+        while (Clock::current().now() < t) {
+            wind();
+            run(std::min(10.0, t - Clock::current().now()));
+        }
+    };
+    // Today's minutes in the month file, each W / 60 km.
+    auto storedKm = [] {
+        MonthData month;
+        EXPECT_EQ(MonthFile::read(Paths::locationFolder() + QStringLiteral("/2026/3_SkyloomData.slm"), 3, 2026, month),
+                  MonthFile::Status::Ok);
+        double km = 0;
+        for (int m = 10 * 1440; m < 11 * 1440; ++m)
+            if (month.sampleArray[size_t(m)].validation == 4)
+                km += month.sampleArray[size_t(m)].value(SampleKey::Windspeed, 0) / 60.0;
+        return km;
+    };
+    auto sum = [](const WindRunData& d) {
+        return std::accumulate(std::begin(d.windrun_buckets), std::end(d.windrun_buckets), 0.0);
+    };
+    const CurrentConditionsSourceAdapter panel(*controller);
+    const CustomGaugeSourcesAdapter gauges(controller.get());
+    ControllerRemote remote(*controller);
+
+    struct Check
+    {
+        const char* when;
+        double t;
+        bool sampling;
+    };
+    const Check checks[] = {
+        {"after midnight before the first sample", BootTest::at(2026, 3, 11, 0, 0, 10), true},
+        {"right after the first sample", BootTest::at(2026, 3, 11, 0, 0, 35), true},
+        {"right after a sample", BootTest::at(2026, 3, 11, 0, 7, 35), true},
+        {"minutes later", BootTest::at(2026, 3, 11, 0, 13, 0), false},
+    };
+    for (const Check& c : checks) {
+        SCOPED_TRACE(c.when);
+        controller->stop_weather_sampling = !c.sampling;
+        runTo(c.t);
+        const double km = storedKm();
+        EXPECT_EQ(km > 0, c.t > BootTest::at(2026, 3, 11, 0, 0, 30));
+        WindRunData data;
+        panel.todaysWindRunData(data);
+        EXPECT_NEAR(sum(data), km, 1e-3);
+        EXPECT_EQ(data.windrun_buckets[180], 0);
+        EXPECT_NEAR(panel.dailyWindRun(), Units::convert(km, kSelWindRun), 1e-3);
+        gauges.todayWindRun(data);
+        EXPECT_NEAR(sum(data), km, 1e-3);
+        EXPECT_NEAR(gauges.dailyWindRun(), Units::convert(km, kSelWindRun), 1e-3);
+        const std::optional<LegacyExtras> legacy = remote.legacyExtras();
+        ASSERT_TRUE(legacy);
+        EXPECT_NEAR(sum(legacy->windrun), km, 1e-3);
+        EXPECT_NEAR(legacy->dailyWindRunKm, km, 1e-3);
+    }
 }

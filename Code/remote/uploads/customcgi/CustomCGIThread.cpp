@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include <QDateTime>
 #include <QUrl>
 
 #include "platform/Clock.h"
@@ -55,12 +54,14 @@ CustomCGIThread::~CustomCGIThread() = default;
 
 void CustomCGIThread::updateDailyHiLows()
 {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(Clock::current().now() * 1000.0));
-    // The day's start: the time less its hours and minutes.
-    const QDateTime dayStart = now.date().startOfDay().addSecs(now.time().second());
-    int64_t older = m_host.getIndexFromDate(dayStart);
-    if (older < 0)
-        older = 0;
+    // Today's minutes; before the first of them is stored the day has no
+    // highs and lows, and the requests carry none.
+    const int64_t older = m_host.startIndexOfToday();
+    if (older < 0) {
+        QMutexLocker lock(&m_dailyLock);
+        m_daily.reset();
+        return;
+    }
     CustomCGIRequest::UserUnits units;
     units.temperature = Settings::temperatureUnitsMenu.get();
     units.pressure = Settings::pressureUnitsMenu.get();
