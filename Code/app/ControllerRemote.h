@@ -3,6 +3,8 @@
 // asked on the servers' threads: values that belong to the main thread are
 // fetched there, and a main thread that does not answer within a second
 // counts as a missing source.
+#include <QMutex>
+
 #include <memory>
 
 #include "remote/RemoteController.h"
@@ -46,7 +48,8 @@ public:
 
 private:
     SkyloomController& m_controller;
-    // The web tags of remote requests (the server's queue only).
+    // The web tags of remote requests, one request at a time.
+    QMutex m_tagLock;
     std::unique_ptr<SimpleWebHost> m_tagHost;
     std::unique_ptr<WebTagEngine> m_tagEngine;
 };

@@ -306,8 +306,9 @@ bool ControllerRemote::nightTimeForVideo()
 
 std::optional<QString> ControllerRemote::webTagValue(const QString& tag)
 {
-    // One engine for the server's queue, made on first use; it reads the
+    // One engine for the server's requests, made on first use; it reads the
     // same sources as the web pages.
+    QMutexLocker locker(&m_tagLock);
     if (!m_tagEngine) {
         m_tagHost = m_controller.makeWebPagesHost();
         m_tagEngine = std::make_unique<WebTagEngine>(*m_tagHost);

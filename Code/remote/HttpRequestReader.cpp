@@ -1,10 +1,32 @@
 #include "remote/HttpRequestReader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include <QUrl>
 
 #include <http_parser.h>
+
+namespace {
+
+// A byte that may stand in a header name (a token of RFC 9110).
+bool isTokenByte(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return true;
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+        return true;
+    return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+// A control byte or a space, which may not stand in a request target.
+bool isControlOrSpace(unsigned char c)
+{
+    return c <= 0x20 || c == 0x7f;
+}
+
+}  // namespace
 
 struct HttpRequestReader::Parser
 {
@@ -41,8 +63,23 @@ HttpRequestReader::HttpRequestReader() : m_parser(std::make_unique<Parser>())
             static_cast<Parser*>(h->data)->refusal = 431;
             return -1;
         }
+        // The library lets a tab or a form feed through in a target.
+        if (std::any_of(at, at + length, [](char c) { return isControlOrSpace(static_cast<unsigned char>(c)); })) {
+            static_cast<Parser*>(h->data)->refusal = 400;
+            return -1;
+        }
         target.append(at, qsizetype(length));
         return 0;
+    };
+    // The library takes a space as part of a header name ("Content Length"),
+    // and a name it does not know is passed over; such a header would then
+    // be read differently here and by whatever stands between the client and
+    // this server. A name that is no token is refused.
+    p.settings.on_header_field = [](http_parser* h, const char* at, size_t length) {
+        if (std::all_of(at, at + length, [](char c) { return isTokenByte(static_cast<unsigned char>(c)); }))
+            return 0;
+        static_cast<Parser*>(h->data)->refusal = 400;
+        return -1;
     };
     p.settings.on_headers_complete = [](http_parser* h) {
         auto& state = *static_cast<Parser*>(h->data);
@@ -102,6 +139,7 @@ HttpRequestReader::Step HttpRequestReader::read(const char* data, qsizetype size
     switch (error) {
     case HPE_HEADER_OVERFLOW: m_status = 431; break;
     case HPE_CB_url:
+    case HPE_CB_header_field:
     case HPE_CB_headers_complete:
     case HPE_CB_body: m_status = p.refusal ? p.refusal : 400; break;
     default: m_status = 400; break;  // conflicting lengths, bad syntax, unknown methods

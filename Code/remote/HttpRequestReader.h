@@ -3,8 +3,10 @@
 // time, with the bounds the remote-control server keeps: a request line and
 // headers of at most 16 KiB (431 beyond), a body of at most 64 KiB (413
 // beyond; the server's requests carry none), HTTP 1.0 and 1.1 only (505 for
-// any other version), and exactly one Content-Length (400 for conflicting
-// ones). The parsing itself is the http-parser library's.
+// any other version), exactly one Content-Length (400 for conflicting
+// ones), and 400 for a header name that is no token ("Content Length") or a
+// target with a control byte. The parsing itself is the http-parser
+// library's.
 #include <QByteArray>
 #include <QString>
 

@@ -13,8 +13,10 @@ namespace {
 
 // A request waiting for the controller is asked again this often.
 constexpr int kRetryMs = 50;
-// Threads making pictures at once.
+// Threads making pictures at once, and answering the other questions to the
+// controller.
 constexpr int kPictureThreads = 2;
+constexpr int kQueryThreads = 2;
 
 const QByteArray kHtml = QByteArrayLiteral("text/html; charset=utf-8");
 const QByteArray kText = QByteArrayLiteral("text/plain; charset=utf-8");
@@ -23,7 +25,11 @@ const QByteArray kText = QByteArrayLiteral("text/plain; charset=utf-8");
 
 RemoteControlServer::RemoteControlServer(const RemoteControllerSource& controller, const QString& documentFolder,
                                          const RemoteProcessors& processors, const GuardedTcpServer::Limits& limits)
-    : m_pictures(kPictureThreads), m_controller(controller), m_processors(processors), m_limits(limits)
+    : m_pictures(kPictureThreads),
+      m_queries(kQueryThreads),
+      m_controller(controller),
+      m_processors(processors),
+      m_limits(limits)
 {
     m_pages.load(documentFolder);
 }
@@ -95,6 +101,7 @@ void RemoteControlServer::stop()
     // Pictures in progress answer into the server's thread: they end first;
     // those not begun are dropped.
     m_pictures.finish();
+    m_queries.finish();
     onServerThread([&] {
         // The listener, its sockets and their timers end on their own thread.
         if (m_listener) {
@@ -106,7 +113,7 @@ void RemoteControlServer::stop()
         delete m_retry;
         m_retry = nullptr;
         m_waiting.clear();
-        m_pictureOf.clear();
+        m_jobOf.clear();
         moveToThread(home);
     });
     m_thread->quit();
@@ -178,21 +185,21 @@ void RemoteControlServer::timeUp(HttpSession& session, const HttpRequestReader::
             return;
         }
     }
-    if (const auto picture = m_pictureOf.constFind(&session); picture != m_pictureOf.cend()) {
-        // Not drawn in time (other clients had their turns): dropped, and
-        // the client is told to ask again.
-        m_pictures.withdraw(*picture);
-        m_pictureOf.erase(picture);
+    if (const auto job = m_jobOf.constFind(&session); job != m_jobOf.cend()) {
+        // Not answered in time (other clients had their turns, or the
+        // store was busy): dropped, and the client is told to ask again.
+        job->queue->withdraw(job->id);
+        m_jobOf.erase(job);
         session.reply(503, kText, HttpRequestReader::reason(503) + '\n', QByteArrayLiteral("Retry-After: 1\r\n"));
     }
 }
 
 void RemoteControlServer::ended(HttpSession& session)
 {
-    // A picture whose client has gone is not drawn.
-    if (const auto picture = m_pictureOf.constFind(&session); picture != m_pictureOf.cend()) {
-        m_pictures.withdraw(*picture);
-        m_pictureOf.erase(picture);
+    // An answer whose client has gone is not made.
+    if (const auto job = m_jobOf.constFind(&session); job != m_jobOf.cend()) {
+        job->queue->withdraw(job->id);
+        m_jobOf.erase(job);
     }
     m_waiting.removeIf([&session](const Waiting& w) { return w.session == &session; });
 }
@@ -213,26 +220,30 @@ void RemoteControlServer::answer(HttpSession& session, const HttpRequestReader::
         else
             s.reply(404, kText, QByteArrayLiteral("not found\n"));
     };
-    if (!controller || RequestPath::split(target).domain() != u"image") {
+    const QString domain = RequestPath::split(target).domain();
+    const bool asksController =
+        domain == u"image" || domain == u"webtag" || domain == u"discovery" || domain == u"data";
+    if (!controller || !asksController) {
         send(session, respond());
         return;
     }
-    // A picture is made off the server's thread; the connection waits for
+    // The answer is made off the server's thread; the connection waits for
     // it, the others go on.
+    PictureQueue& queue = domain == u"image" ? m_pictures : m_queries;
     QPointer<HttpSession> waiting(&session);
     const HttpSession* key = &session;
-    const quint64 id = m_pictures.add(session.socket()->peerAddress(), [this, respond, send, waiting, key] {
+    const quint64 id = queue.add(session.socket()->peerAddress(), [this, respond, send, waiting, key] {
         const std::optional<RemoteReply> reply = respond();
         QMetaObject::invokeMethod(
             this,
             [this, send, waiting, key, reply] {
                 // Unless the session has gone or its time ran out meanwhile.
-                if (!waiting || !m_pictureOf.contains(key))
+                if (!waiting || !m_jobOf.contains(key))
                     return;
-                m_pictureOf.remove(key);
+                m_jobOf.remove(key);
                 send(*waiting, reply);
             },
             Qt::QueuedConnection);
     });
-    m_pictureOf.insert(key, id);
+    m_jobOf.insert(key, {&queue, id});
 }

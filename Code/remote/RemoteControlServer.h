@@ -1,10 +1,14 @@
 #pragma once
 // The remote-control protocol's HTTP server. It runs on a thread of its own
 // and answers requests there: GET and HEAD go to the routing
-// (MyHTTPConnection), every other method is refused. Pictures are made on a
-// small pool of threads of their own (PictureQueue), so that one client's
-// large picture does not hold up another client's tag, with the client
-// addresses taking turns; a picture whose client has gone is not drawn. Its
+// (MyHTTPConnection), every other method is refused. What asks the
+// controller is answered off that thread, so that the server's thread never
+// waits for the store or the main thread while other clients wait for it:
+// pictures on a small pool of threads of their own (PictureQueue), so that
+// one client's large picture does not hold up another client's tag, and the
+// other questions (tags, discovery, data) on a second such pool; on both the
+// client addresses take turns, and a request whose client has gone is not
+// answered. Its
 // listening socket is a GuardedTcpServer, which bounds what each connection
 // may hold; each connection is an HttpSession. Until the controller is there,
 // requests wait for it rather than being answered with an error; one still
@@ -61,6 +65,8 @@ public:
     qint64 bufferedBytes();
     // Pictures asked for and not yet begun.
     int picturesWaiting() const { return m_pictures.queued(); }
+    // Other questions to the controller not yet begun.
+    int queriesWaiting() const { return m_queries.queued(); }
 
 private:
     struct Waiting
@@ -79,7 +85,13 @@ private:
     void retryWaiting();
 
     PictureQueue m_pictures;
-    QHash<const HttpSession*, quint64> m_pictureOf;  // the picture each session waits for
+    PictureQueue m_queries;
+    struct Job
+    {
+        PictureQueue* queue = nullptr;
+        quint64 id = 0;
+    };
+    QHash<const HttpSession*, Job> m_jobOf;  // the answer each session waits for
     QList<Waiting> m_waiting;  // requests that came before the controller
     QTimer* m_retry = nullptr;
     const RemoteControllerSource& m_controller;

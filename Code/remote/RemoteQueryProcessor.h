@@ -15,7 +15,8 @@ class RemoteQueryProcessor
 {
 public:
     virtual ~RemoteQueryProcessor() = default;
-    // `error` is set to 0 or a negative code. Runs on the server's thread.
+    // `error` is set to 0 or a negative code. Runs on one of the server's
+    // threads; several requests may be answered at once.
     virtual OptionalText processQuery(RemoteController& controller, const QString& command, const OptionalText& p1,
                                       const OptionalText& p2, const OptionalText& p3, int& error) = 0;
 };

@@ -4,6 +4,11 @@
 
 qint64 StationPlugInArchive::getLoggerTimeInMinutes() { return m_host.getLoggerTimeInMinutes(); }
 
+bool StationPlugInArchive::keepsArchive()
+{
+    return m_host.keepsArchive();
+}
+
 bool StationPlugInArchive::downloadHistoricalFromHW(const QDateTime& date)
 {
     return m_host.downloadHistoricalFromHW(date);

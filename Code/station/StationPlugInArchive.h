@@ -12,6 +12,7 @@ public:
     explicit StationPlugInArchive(StationPlugInManager& host) : m_host(host) {}
 
     qint64 getLoggerTimeInMinutes() override;
+    bool keepsArchive() override;
     bool downloadHistoricalFromHW(const QDateTime& date) override;
     bool getHistoricalFromHW(const QDateTime& date, HistoricalRecord* record) override;
     bool getOldestHistoricalFromHW(HistoricalRecord* record) override;

@@ -246,11 +246,12 @@ bool StationPlugInManager::isStationUSBBased(const QString& name)
     return i >= 0 && m_driverUSBBased[i];
 }
 
-// The driver's archive interval in minutes; 10 when it answers below 1. The
-// caller holds m_driverLock.
+// The driver's archive interval in minutes; 10 when it answers below 1, which
+// also notes that it keeps no archive. The caller holds m_driverLock.
 qint64 StationPlugInManager::loggerMinutesOf(StationDriver* d)
 {
     const qint64 minutes = d->getLoggerTimeInMinutes();
+    m_keepsArchive = minutes >= 1;
     return minutes < 1 ? 10 : minutes;
 }
 

@@ -87,6 +87,9 @@ public:
     qint64 getWDHardwareCode();
     static qint64 stationTypeCodeForName(const QString& name);
     qint64 getLoggerTimeInMinutes();
+    // Whether the connected driver keeps an archive: it gives an archive
+    // interval of at least a minute. False without a driver.
+    bool keepsArchive() const { return m_activeDriver.load() && m_keepsArchive.load(); }
     bool downloadHistoricalFromHW(const QDateTime& date);
     bool getOldestHistoricalFromHW(HistoricalRecord* record);
     bool getHistoricalFromHW(const QDateTime& date, HistoricalRecord* record);
@@ -224,6 +227,7 @@ private:
     QVector<bool> m_driverIPBased;      // taken at load
     QVector<bool> m_driverUSBBased;
     std::atomic<qint64> m_loggerMinutes{10};   // taken at connect and start
+    std::atomic<bool> m_keepsArchive{true};  // the same
     // The wind speed and gust multipliers, kept by the station group's changes.
     std::atomic<double> m_windMultiplier{1.0};
     std::atomic<double> m_gustMultiplier{1.0};

@@ -223,7 +223,9 @@ public:
     // Stores a repeat of the newest reading (validation 1).
     void insert_synth_data(bool save_data);
     // Pre-fills the minutes after the new sample and rebuilds a long gap
-    // before it; true when it rewrote the month data file itself.
+    // before it; true when it rewrote the month data file itself. Called by
+    // the write path without the lock held: it takes the lock for its work on
+    // the store, never while it reads the station's archive.
     bool interpolateSamples();
     // The rain rate (mm/h) that the words of a conditions text suggest.
     static double calc_precipitation(const QString& conditions);
@@ -510,7 +512,14 @@ private:
     // The new minute; the extra sensors only from a sample that has them.
     SampleSlot buildEntry(double now, const QString& conditions, int validation, const WeatherSample* sample);
     void writeSample(const WeatherSample& sample, int validation, bool save_data, bool extraSensors);
-    void rebuildGap(int64_t g, const MinuteSample& newest);
+    // A gap to rebuild, and what the station's archive holds for it
+    // (SkyloomDataManagerGapFill.cpp).
+    struct Gap;
+    struct GapArchive;
+    Gap gapBefore(int64_t g, const MinuteSample& newest);
+    // Reads the archive for a gap; takes no lock (the station may take seconds).
+    GapArchive readArchive(const Gap& gap);
+    void rebuildGap(const Gap& gap, const GapArchive& archive);
 
     StationArchive* m_archive = nullptr;
     MinMaxRecord min_max_current{};

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -133,63 +136,91 @@ void SkyloomDataManager::setStationArchive(StationArchive* archive)
     m_archive = archive;
 }
 
+// A gap to rebuild: its minutes 1 to `minutes` before the newest sample.
+struct SkyloomDataManager::Gap
+{
+    int64_t minutes = 0;
+    double latest = 0;  // the time of the newest sample
+    MinuteSample before{};  // the sample before the gap
+    MinuteSample newest{};
+    qint64 hardware = 0;  // the station's type code
+};
+
+// What the station's archive holds for a gap.
+struct SkyloomDataManager::GapArchive
+{
+    bool answers = false;  // the probe found a record
+    bool hasOldest = false;
+    HistoricalRecord oldest{};
+    std::map<ChannelType, double> offsets;  // the calibration of the oldest record's values
+    // The records found, by minutes before the newest sample, oldest first.
+    std::vector<std::pair<int64_t, HistoricalRecord>> minutes;
+};
+
 bool SkyloomDataManager::interpolateSamples()
 {
-    QMutexLocker locker(&m_lock);
-    const double t = now();
-    // The first sample after a change of daylight-saving time neither fills
-    // nor rebuilds: the wall clock has jumped.
-    const bool dst = LocalTime::isDst(t);
-    if (dst != m_dstAtBuild) {
-        m_dstAtBuild = dst;
-        return false;
-    }
-    m_host->pausePolling();
-    auto resumePolling = [this] {
-        m_host->resumePolling();
-    };
-
-    // Pre-fill: copies of the new sample stand in for the minutes up to the
-    // next one. A minute that already holds a sample keeps it (after the
-    // clock was set back, "later" minutes may hold real ones).
-    const int64_t i = getSampleDictIndex(fromSeconds(t));
-    const MinuteSample newest = getSampleByIndex(0);
-    if (m_month) {
-        SampleSlot copy = slotOf(newest);
-        copy.validation = SampleValidation::Filled;
-        const int64_t entries = std::min<int64_t>(m_month->number_of_samples, int64_t(m_month->sampleArray.size()));
-        for (int k = 1; k <= kPreFillMinutes && i + k < entries; ++k) {
-            SampleSlot& e = m_month->sampleArray[size_t(i + k)];
-            if (SampleValidation::isValid(e.validation))
-                continue;
-            copy.setTime(newest.time_of_sample + 60.0 * k);
-            e = copy;
+    std::optional<Gap> gap;
+    {
+        QMutexLocker locker(&m_lock);
+        const double t = now();
+        // The first sample after a change of daylight-saving time neither fills
+        // nor rebuilds: the wall clock has jumped.
+        const bool dst = LocalTime::isDst(t);
+        if (dst != m_dstAtBuild) {
+            m_dstAtBuild = dst;
+            return false;
         }
+        m_host->pausePolling();
+
+        // Pre-fill: copies of the new sample stand in for the minutes up to the
+        // next one. A minute that already holds a sample keeps it (after the
+        // clock was set back, "later" minutes may hold real ones).
+        const int64_t i = getSampleDictIndex(fromSeconds(t));
+        const MinuteSample newest = getSampleByIndex(0);
+        if (m_month) {
+            SampleSlot copy = slotOf(newest);
+            copy.validation = SampleValidation::Filled;
+            const int64_t entries = std::min<int64_t>(m_month->number_of_samples, int64_t(m_month->sampleArray.size()));
+            for (int k = 1; k <= kPreFillMinutes && i + k < entries; ++k) {
+                SampleSlot& e = m_month->sampleArray[size_t(i + k)];
+                if (SampleValidation::isValid(e.validation))
+                    continue;
+                copy.setTime(newest.time_of_sample + 60.0 * k);
+                e = copy;
+            }
+        }
+
+        // The gap: the minutes back to the newest stored sample that is neither
+        // empty, filled nor a synthetic repeat.
+        int64_t g = firstSampleWhere(1, INT64_MAX, [](const MinuteSample& s) {
+            return s.validation != SampleValidation::Empty && s.validation != SampleValidation::Filled
+                   && s.validation != SampleValidation::Synthetic;
+        });
+        const bool noEarlierData = g < 0;
+        if (noEarlierData)
+            g = std::max<int64_t>(m_cache.start_index + 1, 1);
+
+        logger_interval = m_archive ? m_archive->getLoggerTimeInMinutes() : 10;
+        if (logger_interval < 1)
+            logger_interval = 10;
+        if (g > kGapThreshold)
+            SL_DIAG(QStringLiteral("DM: Want %1 historical minutes.").arg(g));
+        if (g < kGapThreshold || noEarlierData) {
+            m_host->resumePolling();
+            return false;
+        }
+        gap = gapBefore(g, newest);
     }
 
-    // The gap: the minutes back to the newest stored sample that is neither
-    // empty, filled nor a synthetic repeat.
-    int64_t g = firstSampleWhere(1, INT64_MAX, [](const MinuteSample& s) {
-        return s.validation != SampleValidation::Empty && s.validation != SampleValidation::Filled
-            && s.validation != SampleValidation::Synthetic;
-    });
-    const bool noEarlierData = g < 0;
-    if (noEarlierData)
-        g = std::max<int64_t>(m_cache.start_index + 1, 1);
+    // The station's logger may take seconds to answer (the probe waits 3 s
+    // between tries): it is read without the lock, so that every reader of
+    // the store goes on meanwhile. Only this thread writes to the store.
+    const GapArchive archive = gap->minutes >= 1 ? readArchive(*gap) : GapArchive{};
 
-    logger_interval = m_archive ? m_archive->getLoggerTimeInMinutes() : 10;
-    if (logger_interval < 1)
-        logger_interval = 10;
-    if (g > kGapThreshold)
-        SL_DIAG(QStringLiteral("DM: Want %1 historical minutes.").arg(g));
-    if (g < kGapThreshold || noEarlierData) {
-        resumePolling();
-        return false;
-    }
-
-    rebuildGap(g, newest);
-
-    resumePolling();
+    QMutexLocker locker(&m_lock);
+    if (gap->minutes >= 1)
+        rebuildGap(*gap, archive);
+    m_host->resumePolling();
     userLog(Strings::get(QStringLiteral("Saving data set.")));
     saveDataSet();
     sampleCacheInit();
@@ -197,62 +228,99 @@ bool SkyloomDataManager::interpolateSamples()
     return true;
 }
 
-// Rebuilds the minutes between the sample at index g and the new sample
-// `newest`, oldest first: from the archive where it has a record, else on the
-// straight line between the two samples. Every minute of the station's
-// logging interval is stored as real and so reaches the month data file, its
-// hourly statistics and the next start; the minutes between are filled ones,
-// which the file never holds (the cache, rebuilt from the files afterwards,
-// shows them as copies of the real minute before them).
-void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest)
+// The gap between the sample at index g and the new sample `newest`.
+// Rebuilt minutes are placed by the clock, so it counts the clock's minutes
+// between the two samples: an index also counts one extra minute at each
+// month boundary and the wall-clock hour of a daylight-saving change.
+SkyloomDataManager::Gap SkyloomDataManager::gapBefore(int64_t g, const MinuteSample& newest)
 {
-    const MinuteSample before = getSampleByIndex(g);
-    const double latest = getTIofLastSample();
-    // Rebuilt minutes are placed by the clock, so count the clock's minutes
-    // between the two samples: an index also counts one extra minute at each
-    // month boundary and the wall-clock hour of a daylight-saving change.
-    int64_t n0 = g - 1;
-    if (before.time_of_sample > 0 && before.time_of_sample < latest)
-        n0 = int64_t(std::floor(latest / 60.0) - std::floor(before.time_of_sample / 60.0)) - 1;
-    if (n0 < 1)
-        return;
-    const double N = double(n0);
+    Gap gap;
+    gap.before = getSampleByIndex(g);
+    gap.newest = newest;
+    gap.latest = getTIofLastSample();
+    gap.minutes = g - 1;
+    if (gap.before.time_of_sample > 0 && gap.before.time_of_sample < gap.latest)
+        gap.minutes = int64_t(std::floor(gap.latest / 60.0) - std::floor(gap.before.time_of_sample / 60.0)) - 1;
+    gap.hardware = m_values->stationTypeCode();
+    return gap;
+}
 
-    const qint64 hardware = m_values->stationTypeCode();
-    const bool dailyCounter = hardware == 31 || hardware == 1001;
-    if (m_archive)
-        m_archive->downloadHistoricalFromHW(fromSeconds(latest - 60.0 * N));
+// What the archive holds for the gap's minutes. A station that keeps no
+// archive is not asked, so its gap is filled at once.
+SkyloomDataManager::GapArchive SkyloomDataManager::readArchive(const Gap& gap)
+{
+    GapArchive archive;
+    if (!m_archive || !m_archive->keepsArchive())
+        return archive;
+    const double N = double(gap.minutes);
+    m_archive->downloadHistoricalFromHW(fromSeconds(gap.latest - 60.0 * N));
 
-    bool archiveAnswers = false;
-    if (m_archive && hardware != 1001) {
+    if (gap.hardware != 1001) {
         for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
             HistoricalRecord probe;
             std::memset(&probe, 0, sizeof probe);
             if (m_archive->getHistoricalFromHW(fromSeconds(now()), &probe)) {
                 m_host->archiveAnswered();
-                archiveAnswers = true;
+                archive.answers = true;
                 break;
             }
             m_archive->waitBeforeRetry(kProbePause);
         }
     }
 
+    std::memset(&archive.oldest, 0, sizeof archive.oldest);
+    if (archive.answers && m_archive->getOldestHistoricalFromHW(&archive.oldest)) {
+        archive.hasOldest = true;
+        for (int key : kMainKeys) {
+            const ChannelType type = calibrationTypeOf(key);
+            if (type != kChannelNone) {
+                const qint64 channel = m_archive->findChannelOfType(type);
+                archive.offsets[type] = channel < 0 ? 0 : m_archive->getCalibrationOffset(channel);
+            }
+        }
+    }
+
+    for (int64_t n = gap.minutes; n >= 1; --n) {
+        HistoricalRecord record;
+        for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+            std::memset(&record, 0, sizeof record);
+            if (m_archive->getHistoricalFromHW(fromSeconds(gap.latest - 60.0 * double(n)), &record)) {
+                archive.minutes.emplace_back(n, record);
+                break;
+            }
+        }
+    }
+    return archive;
+}
+
+// Rebuilds the minutes of a gap, oldest first: from the archive where it has
+// a record, else on the straight line between the two samples. Every minute
+// of the station's logging interval is stored as real and so reaches the
+// month data file, its hourly statistics and the next start; the minutes
+// between are filled ones, which the file never holds (the cache, rebuilt
+// from the files afterwards, shows them as copies of the real minute before
+// them).
+void SkyloomDataManager::rebuildGap(const Gap& gap, const GapArchive& archive)
+{
+    const MinuteSample& before = gap.before;
+    const MinuteSample& newest = gap.newest;
+    const double latest = gap.latest;
+    const int64_t n0 = gap.minutes;
+    const double N = double(n0);
+    const bool dailyCounter = gap.hardware == 31 || gap.hardware == 1001;
+
     // The two ends of the line.
     float newValues[SampleKey::Count], oldValues[SampleKey::Count];
     valuesOf(newest, newValues);
     valuesOf(before, oldValues);
-    HistoricalRecord oldest;
-    std::memset(&oldest, 0, sizeof oldest);
-    if (archiveAnswers && m_archive->getOldestHistoricalFromHW(&oldest)) {
+    if (archive.hasOldest) {
         auto fromArchive = [&](int key) {
             double v;
-            if (!archiveValue(oldest, key, &v))
+            if (!archiveValue(archive.oldest, key, &v))
                 return;
             const ChannelType type = calibrationTypeOf(key);
-            if (type != kChannelNone) {
-                const qint64 channel = m_archive->findChannelOfType(type);
-                v += channel < 0 ? 0 : m_archive->getCalibrationOffset(channel);
-            }
+            if (type != kChannelNone)
+                v += archive.offsets.at(type);
             newValues[key] = float(v);
         };
         for (int key : kMainKeys)
@@ -309,6 +377,7 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest)
     double dailyET = before.daily_et, monthlyET = before.monthly_et, yearlyET = before.yearly_et;
     double lastTotal = before.total_rain_in_mm, dailyCounterTotal = before.total_rain_in_mm;
 
+    auto found = archive.minutes.begin();
     for (int64_t n = n0; n >= 1; --n) {
         const double tn = latest - 60.0 * double(n);
         for (int key : kMainKeys)
@@ -339,12 +408,10 @@ void SkyloomDataManager::rebuildGap(int64_t g, const MinuteSample& newest)
         if (current[SampleKey::Winddirection] > 360)
             current[SampleKey::Winddirection] -= 360;
 
-        HistoricalRecord record;
-        bool fromArchive = false;
-        for (int attempt = 0; m_archive && attempt < kReadAttempts && !fromArchive; ++attempt) {
-            std::memset(&record, 0, sizeof record);
-            fromArchive = m_archive->getHistoricalFromHW(fromSeconds(tn), &record);
-        }
+        while (found != archive.minutes.end() && found->first > n)
+            ++found;
+        const bool fromArchive = found != archive.minutes.end() && found->first == n;
+        const HistoricalRecord& record = fromArchive ? found->second : archive.oldest;
 
         SampleSlot e;
         e.setTime(tn);

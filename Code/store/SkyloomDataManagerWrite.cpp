@@ -158,6 +158,8 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
     QString conditionsString;
     if (s.conditions)
         conditionsString = s.conditions->empty() ? QString(QLatin1String("")) : QString::fromStdString(*s.conditions);
+    int64_t index = 0;
+    bool keepFirstPass = false;
     {
         QMutexLocker locker(&m_lock);
         m_host->pausePolling();
@@ -180,7 +182,7 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         repairRain(t, s.rainTotal_mm.value_or(-1), &current_raw_total_rain_in_mm);
         m_currentValidity = validation;
 
-        const int64_t index = getCurrentSampleIndex();
+        index = getCurrentSampleIndex();
         if (!m_month || index >= m_month->number_of_samples || index >= int64_t(m_month->sampleArray.size())) {
             SL_DIAG(QStringLiteral("index error in insertSample(1)"));
             locker.unlock();
@@ -195,7 +197,7 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         // sample of the second pass goes only into a minute that holds none
         // (whatever restarts happened, the file and the cache then agree).
         const SampleSlot& held = m_month->sampleArray[size_t(index)];
-        const bool keepFirstPass = SampleValidation::isValid(held.validation) && LocalTime::repeatsEarlierMinute(t);
+        keepFirstPass = SampleValidation::isValid(held.validation) && LocalTime::repeatsEarlierMinute(t);
         const SampleSlot entry =
             keepFirstPass ? held : buildEntry(t, conditionsString, validation, extraSensors ? &s : nullptr);
         if (!keepFirstPass) {
@@ -205,9 +207,13 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         last_known_historical_sample = getLastKnownGoodSampleIndex();
         sampleCacheWrite(entry, index);
         first_interp_dict_index = index;
-        const bool rewritten = validation == SampleValidation::Real && interpolateSamples();
-        if (save_data && !rewritten && !keepFirstPass)
-            updateDataSet(first_interp_dict_index, index);
+    }
+    // Gap filling takes the lock itself, and lets it go while it reads the
+    // station's archive.
+    const bool rewritten = validation == SampleValidation::Real && interpolateSamples();
+    if (save_data && !rewritten && !keepFirstPass) {
+        QMutexLocker locker(&m_lock);
+        updateDataSet(first_interp_dict_index, index);
     }
     m_host->resumePolling();
     initAnnualMinMax();

@@ -12,6 +12,9 @@ public:
 
     // The archive interval in minutes (10 when the driver has none).
     virtual qint64 getLoggerTimeInMinutes() = 0;
+    // False for a station that keeps no archive (its driver gives no archive
+    // interval): gap filling then neither asks it for records nor waits for it.
+    virtual bool keepsArchive() { return true; }
     // Lets the driver prepare its archive from the oldest missing minute.
     virtual bool downloadHistoricalFromHW(const QDateTime& date) = 0;
     // The archive record of a date, calibrated; false when the driver has none.

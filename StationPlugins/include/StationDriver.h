@@ -361,7 +361,8 @@ public:
     // Archive reads. True when the record has been filled.
     virtual bool getHistoricalFromHW(const QDateTime& date, HistoricalRecord* record) = 0;
     virtual bool getOldestHistoricalFromHW(HistoricalRecord* record) = 0;
-    // The archive interval in minutes; the host takes below 1 as 10.
+    // The archive interval in minutes; the host takes below 1 as 10, and as
+    // a station that keeps no archive (gap filling then does not ask for one).
     virtual qint64 getLoggerTimeInMinutes() { return 10; }
 
     virtual QString getForecastString() { return QStringLiteral("Forecast not supported by hardware"); }

@@ -2,13 +2,15 @@
 // the settings of a WeatherLink Live at the address it is given, and six
 // weeks (or SKYLOOM_SCREENSHOT_DAYS days) of generated one-minute data up to
 // now (a daily temperature wave, wind veering through north, an afternoon
-// shower on some days). Skipped unless SKYLOOM_SCREENSHOT_HOME and
-// SKYLOOM_SCREENSHOT_STATION are set.
+// shower on some days), or up to SKYLOOM_SCREENSHOT_GAP minutes before now.
+// Skipped unless SKYLOOM_SCREENSHOT_HOME and SKYLOOM_SCREENSHOT_STATION are
+// set.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Defaults.h"
@@ -77,6 +79,7 @@ TEST(ScreenshotHome, Prepare)
     const int days = qEnvironmentVariableIntValue("SKYLOOM_SCREENSHOT_DAYS", &given);
     const double now = double(QDateTime::currentSecsSinceEpoch());
     const double first = now - (given && days > 0 && days <= 4000 ? days : 42) * 86400.0;
+    const int gap = std::clamp(qEnvironmentVariableIntValue("SKYLOOM_SCREENSHOT_GAP"), 1, 100000);
     SkyloomDataManager writer;
     float counter = 250;
     LocalTime::Parts at = LocalTime::split(first);
@@ -92,7 +95,7 @@ TEST(ScreenshotHome, Prepare)
         for (int64_t i = 0; i < m.number_of_samples; ++i) {
             const int day = int(i / 1440) + 1, minuteOfDay = int(i % 1440);
             const double when = LocalTime::join(year, month, day, minuteOfDay / 60, minuteOfDay % 60);
-            if (when < first || when > now - 60)
+            if (when < first || when > now - 60.0 * gap)
                 continue;
             const int dayOfYear = QDate(year, month, day).dayOfYear();
             if (minuteOfDay >= 15 * 60 && minuteOfDay < 16 * 60 && dayOfYear % 3 == 0)

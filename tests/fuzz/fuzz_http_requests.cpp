@@ -1,7 +1,8 @@
 // The remote-control server's request reader with any bytes, cut into
 // pieces as a network might deliver them: every step takes no more than it
-// was given, a request comes with a target the routing can take, and a
-// refusal carries one of the statuses the server answers with.
+// was given, a request comes with a target the routing can take (without a
+// control byte or a space), and a refusal carries one of the statuses the
+// server answers with.
 #include <QByteArray>
 #include <QString>
 
@@ -40,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const HttpRequestReader::Request& request = reader.request();
             if (request.target.size() > HttpRequestReader::kMaxHeaderBytes || request.method.isEmpty())
                 std::abort();
+            for (const char c : request.target)
+                if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+                    std::abort();
             (void)HttpRequestReader::routedTarget(request.target);
             (void)HttpRequestReader::reason(200);
             continue;

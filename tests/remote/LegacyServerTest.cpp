@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <atomic>
 #include <future>
+#include <memory>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "TestPaths.h"
+#include "support/TestPorts.h"
 #include "remote/BonjourSharingController.h"
 #include "remote/LegacyRecord.h"
 #include "RemoteClient.h"
@@ -214,34 +216,33 @@ TEST(LegacyRecord, ARecordThatWouldPassEightThousandBytesIsNotSent)
 
 // The program's ports are 49250-49254; a copy of the program started by
 // another test may hold them, so this test walks the same five ports from a
-// base of its own that is free on loopback.
+// base of its own, below the ports the system hands out (TestPorts).
 TEST(LegacyServer, ListensOnTheFirstFreePortAndServesEachClientOneRecord)
 {
-    quint16 base = 0;
-    for (quint16 candidate = 52250; candidate < 60000 && base == 0; candidate += 10) {
-        bool free = true;
-        for (quint16 p = candidate; p < candidate + 5 && free; ++p) {
-            QTcpServer probe;
-            free = probe.listen(QHostAddress::LocalHost, p);
-        }
-        if (free)
-            base = candidate;
-    }
-    ASSERT_NE(base, 0);
     static_assert(BonjourSharingController::kFirstPort == 49250, "the program's first port");
-    QTcpServer taken1, taken2;
-    ASSERT_TRUE(taken1.listen(QHostAddress::LocalHost, base));
-    ASSERT_TRUE(taken2.listen(QHostAddress::LocalHost, base + 1));
-
     FakeRemoteController controller;
     Sample s;
     controller.extras = s.x;
     BonjourSharingController sharing;
     sharing.setController(&controller);
-    sharing.setListenAddress(QHostAddress::LocalHost, base, false);
     sharing.updateCurrentWeather(s.r, s.c);
     sharing.updateCurrentMinMax(s.m);
-    sharing.Init();
+    // Five ports of which others hold the first two; should another process
+    // name one of the rest meanwhile, the next five.
+    quint16 base = 0;
+    std::unique_ptr<QTcpServer> taken1, taken2;
+    for (int attempt = 0; attempt < 5 && sharing.port() == 0; ++attempt) {
+        base = TestPorts::freeBlock(5, base);
+        ASSERT_NE(base, 0);
+        taken1 = std::make_unique<QTcpServer>();
+        taken2 = std::make_unique<QTcpServer>();
+        if (!taken1->listen(QHostAddress::LocalHost, base) || !taken2->listen(QHostAddress::LocalHost, base + 1))
+            continue;
+        sharing.setListenAddress(QHostAddress::LocalHost, base, false);
+        sharing.Init();
+        if (sharing.port() != base + 2)
+            sharing.stop();
+    }
     ASSERT_EQ(sharing.port(), base + 2);
 
     for (int client = 0; client < 2; ++client) {

@@ -498,6 +498,7 @@ TEST_F(RcpServer, AnswersLargerThanTheNetworkTakesAtOnceArriveWholeAndInOrder)
 TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay)
 {
     start();
+    const QByteArray kHidden = "GET /help HTTP/1.1\r\nHost: x\r\n\r\n";
     const struct
     {
         const char* name;
@@ -510,6 +511,12 @@ TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay
         {"unknown version", "GET /help HTTP/2.0\r\n\r\n", "HTTP/1.1 505 "},
         {"conflicting lengths", "GET /help HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
          "HTTP/1.1 400 "},
+        // A header this server cannot read, with a request behind it that a
+        // reader of the length would take as the body: never answered.
+        {"space in a header name", "GET /help HTTP/1.1\r\nHost: x\r\nContent Length: 31\r\n\r\n" + kHidden,
+         "HTTP/1.1 400 "},
+        {"space before the colon", "GET /help HTTP/1.1\r\nContent-Length : 31\r\n\r\n" + kHidden, "HTTP/1.1 400 "},
+        {"tab in the target", "GET /help\t/x HTTP/1.1\r\nHost: x\r\n\r\n" + kHidden, "HTTP/1.1 400 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -519,6 +526,7 @@ TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay
         // Read to the end of stream, which comes well before the 10 s idle limit.
         const QByteArray answer = readUntil(socket, [](const QByteArray&) { return false; }, 5000);
         EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(200).constData();
+        EXPECT_EQ(answer.count("HTTP/1.1 "), 1) << answer.left(400).constData();
         EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.left(200).constData();
         EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
         if (QByteArray(c.status).contains(" 200 ")) {

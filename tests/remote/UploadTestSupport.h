@@ -25,6 +25,7 @@
 
 #include "TestPaths.h"
 #include "support/PortPeer.h"
+#include "support/TestPorts.h"
 #include "platform/Diagnostics.h"
 #include "platform/MessagePort.h"
 #include "platform/Timers.h"
@@ -52,9 +53,7 @@ inline bool waitFor(const std::function<bool()>& done, int limitMs = 20000)
 // A loopback port with nothing listening on it.
 inline int closedPort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
+    return TestPorts::closedPort();
 }
 
 // tests/peers/upload_peer.py over HTTPS with a certificate for 127.0.0.1.

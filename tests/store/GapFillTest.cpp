@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <map>
 
 namespace {
@@ -34,6 +35,7 @@ public:
     explicit FakeArchive(const Clock& clock) : m_clock(clock) {}
 
     qint64 getLoggerTimeInMinutes() override { return 10; }
+    bool keepsArchive() override { return keeps; }
     bool downloadHistoricalFromHW(const QDateTime& date) override
     {
         downloadFrom = date;
@@ -41,6 +43,17 @@ public:
     }
     bool getHistoricalFromHW(const QDateTime& date, HistoricalRecord* record) override
     {
+        ++reads;
+        if (store) {
+            // Another thread reads the store meanwhile, unless this one holds its lock.
+            SkyloomDataManager* s = store;
+            storeOpenDuringReads &= std::async(std::launch::async, [s] {
+                                        if (!s->lock().tryLock())
+                                            return false;
+                                        s->lock().unlock();
+                                        return true;
+                                    }).get();
+        }
         const int64_t minute = date.toSecsSinceEpoch() / 60;
         if (minute >= int64_t(m_clock.now()) / 60)
             return probeAnswers; // the probe asks for now
@@ -72,7 +85,11 @@ public:
     HistoricalRecord oldest = emptyRecord();
     bool hasOldest = false;
     std::map<ChannelType, double> offsets;
+    bool keeps = true;
     int waits = 0;
+    int reads = 0;
+    SkyloomDataManager* store = nullptr;  // watched during the reads when set
+    bool storeOpenDuringReads = true;
     QDateTime downloadFrom;
 
 private:
@@ -94,6 +111,7 @@ protected:
         writeMonth(p.year, p.month, line(p.day, p.hour, p.minute, fields));
         auto dm = makeStore(before + 10);
         dm->setStationArchive(source);
+        archive.store = source == &archive ? dm.get() : nullptr;
         store(*dm, now, at(20));
         return dm;
     }
@@ -185,6 +203,7 @@ TEST_F(GapFill, ArchiveRecordsOnTheLoggingIntervalAreStoredAsRealSamples)
 
     EXPECT_EQ(archiveReadsReported, 1); // the archive answered: reported once
     EXPECT_EQ(archive.waits, 0);
+    EXPECT_TRUE(archive.storeOpenDuringReads);  // the station is read without the store's lock
     EXPECT_EQ(archive.downloadFrom, date(now - 60 * 40));
     const MonthData file = fileOf(2025, 6);
     for (int n : {20, 30, 40}) {
@@ -209,17 +228,35 @@ TEST_F(GapFill, ArchiveRecordsOnTheLoggingIntervalAreStoredAsRealSamples)
 TEST_F(GapFill, WithoutAnArchiveTheIntervalMinutesAreInterpolated)
 {
     archive.probeAnswers = false;
-    for (qint64 code : {0, 1001}) {
-        SCOPED_TRACE(code);
-        hardwareCode = code;
+    struct Case
+    {
+        const char* name;
+        qint64 code;
+        bool keeps;
+        int waits;
+        double at30;
+    };
+    const Case cases[] = {
+        {"the probe finds nothing", 0, true, 5, 15},  // 15: the record the per-minute read found
+        {"Netatmo", 1001, true, 0, 15},  // no archive to probe
+        // A station that keeps no archive is neither asked nor waited for:
+        // the minute is on the line from 10 to 20 over 49 minutes.
+        {"no archive kept", 0, false, 0, 10 + 20 * 10.0 / 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hardwareCode = c.code;
+        archive.keeps = c.keeps;
         archive.waits = 0;
+        archive.reads = 0;
         archive.add(local(2025, 6, 10, 12, 20), archived(15)); // the per-minute reads still find it
         auto dm = gap(local(2025, 6, 10, 12, 0), local(2025, 6, 10, 12, 50, 10), "T:10.00 ", &archive);
-        EXPECT_EQ(archive.waits, code == 1001 ? 0 : 5); // Netatmo has no archive to probe
+        EXPECT_EQ(archive.waits, c.waits);
+        EXPECT_EQ(archive.reads > 0, c.keeps);
         EXPECT_EQ(archiveReadsReported, 0);
         for (int64_t k = 1; k < 50; ++k)
             EXPECT_EQ(dm->getSampleByIndex(k).validation, k % 10 == 0 ? 4 : 16) << k;
-        EXPECT_FLOAT_EQ(temperatureAt(*dm, 30), 15); // the record the per-minute read found
+        EXPECT_NEAR(temperatureAt(*dm, 30), c.at30, 0.005);
     }
 }
 

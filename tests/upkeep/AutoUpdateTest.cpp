@@ -11,6 +11,7 @@
 
 #include "mail/MailTestSupport.h"
 #include "support/PortPeer.h"
+#include "support/TestPorts.h"
 #include "upkeep/autoUpdate.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -209,10 +210,8 @@ TEST_F(AutoUpdateTest, FeedVersionsAgainstOwn)
 
 TEST_F(AutoUpdateTest, UnreachableOrIncompleteFeed)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    const quint16 closedPort = TestPorts::closedPort();
+    ASSERT_NE(closedPort, 0);
     update.setFeedUrls({QUrl(QStringLiteral("https://127.0.0.1:%1/feed.xml").arg(closedPort))});
     EXPECT_EQ(check(false), autoUpdate::NoFeed);
     EXPECT_EQ(log.last(), QStringLiteral("No application updates found."));
