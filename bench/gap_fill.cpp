@@ -88,7 +88,10 @@ static void BM_GapFill(benchmark::State& state)
     Clock::setCurrent(nullptr);
 }
 // Arguments: the gap in minutes, and whether the station claims an archive.
+// A gap of 2 minutes is no gap: the first sample's own cost (the write, the
+// year's minima and maxima), which the other rows include.
 BENCHMARK(BM_GapFill)
+    ->Args({2, 0})
     ->Args({40, 0})
     ->Args({72, 0})
     ->Args({40, 1})

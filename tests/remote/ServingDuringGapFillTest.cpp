@@ -95,7 +95,7 @@ TEST_F(ServingDuringGapFill, AnotherAddressIsAnsweredWhileTheStoreFillsAGap)
     ASSERT_EQ(archive.entered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
 
     // While the station's archive is read, the store is open to readers.
-    EXPECT_EQ(spanText(ask(server.port(), "127.0.0.2", "/webtag/TEMP$"), QStringLiteral("ERRORDESCRIPTION")),
+    EXPECT_EQ(spanText(ask(server.port(), "127.0.0.2", "/webtag/CT$"), QStringLiteral("ERRORDESCRIPTION")),
               QStringLiteral("OK"));
 
     // A long job holds the store: a tag waits for it, another address's
@@ -108,7 +108,7 @@ TEST_F(ServingDuringGapFill, AnotherAddressIsAnsweredWhileTheStoreFillsAGap)
     });
     held.get_future().wait();
     std::future<QByteArray> tag =
-        std::async(std::launch::async, [&] { return ask(server.port(), "127.0.0.2", "/webtag/TEMP$"); });
+        std::async(std::launch::async, [&] { return ask(server.port(), "127.0.0.2", "/webtag/CT$"); });
     for (int i = 0; i < 2000 && controller.asked < 2; ++i)
         QThread::msleep(10);
     EXPECT_EQ(controller.asked, 2);  // the tag waits for the store
