@@ -94,6 +94,9 @@ void writeFrames(const QString& folder, int from, int to)
 int hourTurn(const QString& work, int hour)
 {
     Defaults& d = Defaults::sharedInstance();
+    d.setObject(QStringLiteral("30"), QStringLiteral("MovieCaptureRateInSeconds"));
+    d.setObject(QStringLiteral("15"), QStringLiteral("MovieOneHourSecs"));
+    d.setObject(QStringLiteral("0"), QStringLiteral("MovieDissolvePart"));
     d.setObject(QStringLiteral("0"), QStringLiteral("WebCamMovieSizeMenu"));
     const QString frames = work + QStringLiteral("/Pictures/");
     QDir(frames).removeRecursively();
