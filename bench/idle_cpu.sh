@@ -27,6 +27,10 @@
 # DAY_FRAMES=1 gives the webcam states the frames a camera would have saved
 # since midnight, one every 30 s, so that the movies made when the hour
 # turns (the hour's and the day's so far) are of their real size.
+# HOUR_TURN=1 (with DAY_FRAMES=1: 2,520 frames, 21 hours' worth, modified
+# through today so far) puts the measured seconds around the next full hour,
+# when the day's and the hour's movies are made: the program starts, settles,
+# and waits until SECONDS/2 before the hour (start it within the hour before).
 # WINDOW=N also prints the share of each N-second stretch of the measured
 # seconds (a burst that the whole figure averages away shows there).
 # THREADS=1 adds each thread's share; PROFILE=perf or PROFILE=strace records
@@ -110,19 +114,29 @@ frame, folder = sys.argv[1], sys.argv[2]
 os.makedirs(folder, exist_ok=True)
 now = time.time()
 t = time.mktime(time.localtime(now)[:3] + (0, 0, 0, 0, 0, -1))
-while t < now - 60:
-    lt = time.localtime(t)
-    path = os.path.join(folder, "webcam_%02d_%02d_%02d.jpg" % (lt.tm_hour, lt.tm_min, lt.tm_sec))
-    shutil.copyfile(frame, path)
-    os.utime(path, (t, t))
-    t += 30
+if os.environ.get("HOUR_TURN"):
+    # A day's frames until 21:00 by their names, modified through today so far.
+    midnight = t
+    for i in range(2520):
+        path = os.path.join(folder, "webcam_%02d_%02d_%02d.jpg" % (i // 120, i // 2 % 60, i % 2 * 30))
+        shutil.copyfile(frame, path)
+        m = midnight + (now - 120 - midnight) * i / 2520
+        os.utime(path, (m, m))
+else:
+    while t < now - 60:
+        lt = time.localtime(t)
+        path = os.path.join(folder, "webcam_%02d_%02d_%02d.jpg" % (lt.tm_hour, lt.tm_min, lt.tm_sec))
+        shutil.copyfile(frame, path)
+        os.utime(path, (t, t))
+        t += 30
 PY
       fi ;;
   esac
   xvfb-run -a -s "-screen 0 1600x1000x24" bash -s "$state" "$home" "$program" "$settle" "$seconds" "$ticks" \
-    "$work/peer" "${WINDOW:-0}" "${WEBCAM_PERIOD:-30}" > "$work/$state.out" 2> "$work/$state.err" <<'INNER' || true
+    "$work/peer" "${WINDOW:-0}" "${WEBCAM_PERIOD:-30}" "${HOUR_TURN:-}" > "$work/$state.out" 2> "$work/$state.err" <<'INNER' || true
 set -u
 state="$1" home="$2" program="$3" settle="$4" seconds="$5" ticks="$6" peer="$7" window="$8" period="$9"
+hour_turn="${10}"
 helpers=()
 if [ -f "$home/camera.jpg" ]; then
   # The camera's next picture every period seconds.
@@ -166,6 +180,11 @@ case "$state" in
     echo "$state $(echo "$end - $start" | bc -l)"
     ;;
   *)
+    if [ -n "$hour_turn" ]; then
+      # Until SECONDS/2 before the next full hour.
+      wait_s=$(( 3600 - $(date +%s) % 3600 - seconds / 2 ))
+      [ "$wait_s" -gt 0 ] && sleep "$wait_s"
+    fi
     a=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
     thread_ticks > "$home/threads.before"
     case "${PROFILE:-}" in

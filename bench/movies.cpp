@@ -2,10 +2,24 @@
 // beside the ffmpeg tool on the same frames.
 //   bench_movies FRAMES_FOLDER OUTPUT [SIZE_MENU]
 // prints "frames=<n> wall=<s> cpu=<s> rss_before_kb=<k> rss_peak_kb=<k>".
+//
+// The work of one turn of the hour with the webcam on, in the program's
+// settings (320 x 240 frames every 30 s, the 320 x 240 movie):
+//   bench_movies --hour-turn WORK_FOLDER [HOUR]
+// makes today's frames from midnight to HOUR (default 21) and prints the CPU
+// and wall time of the day's movie and the hour's movie made at HOUR:00,
+// "whole" (the day's movie encoded from all of the day's frames) and
+// "appended" (the hour's new frames encoded and joined on at the end of the
+// movie made an hour before).
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -45,8 +59,88 @@ long peakRssKb()
 
 } // namespace
 
+namespace {
+
+// Today's frames from `from` to `to` (hours), 30 s apart, each a little
+// different, modified at their time.
+void writeFrames(const QString& folder, int from, int to)
+{
+    const QDate today = QDate::currentDate();
+    for (int s = from * 3600; s < to * 3600; s += 30) {
+        const QTime t = QTime(0, 0).addSecs(s);
+        QImage frame(320, 240, QImage::Format_RGB32);
+        QPainter p(&frame);
+        QLinearGradient sky(0, 0, 0, 240);
+        sky.setColorAt(0, QColor::fromHsv(210, 160, 120 + s % 7200 * 100 / 7200));
+        sky.setColorAt(1, Qt::white);
+        p.fillRect(frame.rect(), sky);
+        p.setBrush(QColor(40, 90, 40));
+        p.drawRect(0, 180, 320, 60);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(s / 30 % 320, 60 + s / 30 % 17), 40, 18);
+        p.end();
+        const QString path = folder
+                             + QStringLiteral("webcam_%1_%2_%3.jpg")
+                                   .arg(t.hour(), 2, 10, QLatin1Char('0'))
+                                   .arg(t.minute(), 2, 10, QLatin1Char('0'))
+                                   .arg(t.second(), 2, 10, QLatin1Char('0'));
+        frame.save(path, "JPEG", 90);
+        QFile f(path);
+        if (f.open(QIODevice::ReadWrite))
+            f.setFileTime(QDateTime(today, t), QFileDevice::FileModificationTime);
+    }
+}
+
+int hourTurn(const QString& work, int hour)
+{
+    Defaults& d = Defaults::sharedInstance();
+    d.setObject(QStringLiteral("30"), QStringLiteral("MovieCaptureRateInSeconds"));
+    d.setObject(QStringLiteral("15"), QStringLiteral("MovieOneHourSecs"));
+    d.setObject(QStringLiteral("0"), QStringLiteral("MovieDissolvePart"));
+    d.setObject(QStringLiteral("0"), QStringLiteral("WebCamMovieSizeMenu"));
+    const QString frames = work + QStringLiteral("/Pictures/");
+    QDir(frames).removeRecursively();
+    QDir().mkpath(frames);
+    MovieCreator creator;
+    creator.setDiagnostics([](const QString&) {});
+    const QDate today = QDate::currentDate();
+    const QDateTime before(today, QTime(hour - 1, 0, 10)), turn(today, QTime(hour, 0, 10));
+    const QString day = work + QStringLiteral("/SkyloomDailyMovie.mp4");
+    const QString hourly = work + QStringLiteral("/Skyloom1hrMovie.mp4");
+    auto measure = [&](const char* name, auto build) {
+        const double cpu0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = build();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%s ok=%d frames=%d wall=%.3f cpu=%.3f\n", name, ok ? 1 : 0,
+                    int(QDir(frames).entryList({QStringLiteral("webcam_*")}).size()), wall, cpuSeconds() - cpu0);
+    };
+    writeFrames(frames, 0, hour - 1);
+    creator.writeDayMovie(MovieCreator::Period::Day, frames, day, before);  // the build an hour before
+    writeFrames(frames, hour - 1, hour);
+    measure("whole", [&] {
+        const QString whole = work + QStringLiteral("/whole.mp4");
+        const bool ok = creator.writeMovie(MovieCreator::Period::Day, frames, whole, turn) == MovieBuild::Made
+                        && creator.writeMovie(MovieCreator::Period::Hour, frames, hourly, turn) == MovieBuild::Made;
+        QFile::remove(whole);
+        return ok;
+    });
+    measure("appended", [&] {
+        return creator.writeDayMovie(MovieCreator::Period::Day, frames, day, turn) == MovieBuild::Made
+               && creator.writeMovie(MovieCreator::Period::Hour, frames, hourly, turn) == MovieBuild::Made;
+    });
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--hour-turn") == 0) {
+        bench::Home home;
+        QGuiApplication app(argc, argv);
+        return hourTurn(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::clamp(std::atoi(argv[3]), 2, 23) : 21);
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s FRAMES_FOLDER OUTPUT [SIZE_MENU]\n", argv[0]);
         return 2;
@@ -67,7 +161,8 @@ int main(int argc, char** argv)
     const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = creator.writeMovie(MovieCreator::Period::AllFrames, folder, QString::fromLocal8Bit(argv[2]),
-                                       QDateTime::currentDateTime());
+                                       QDateTime::currentDateTime())
+                    == MovieBuild::Made;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("ok=%d frames=%d wall=%.3f cpu=%.3f rss_before_kb=%ld rss_peak_kb=%ld\n", ok ? 1 : 0, frames, wall,
                 cpuSeconds() - cpu0, before, peakRssKb());

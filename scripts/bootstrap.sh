@@ -17,7 +17,7 @@ PACKAGES=(
   # libraries
   qtkeychain-qt6-dev libplist-dev libicu-dev libfmt-dev libspdlog-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libgif-dev libavahi-client-dev
+  libgif-dev libjpeg-dev libavahi-client-dev
   # the remote-control server's request parser
   libhttp-parser-dev
   # tests and benchmarks

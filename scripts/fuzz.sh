@@ -16,7 +16,8 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(month_file hourly_stats hourly_stats_cache property_list quillet_decoder formula stats_rtf stats_lists
     remote_route custom_graphs custom_gauges wunderground_reply weather_facts backup_manifest web_template
-    alert_rules ctw_rtf stat_query imagery_names custom_cgi_reply remote_queries webcam_picture http_requests)
+    alert_rules ctw_rtf stat_query imagery_names custom_cgi_reply remote_queries webcam_picture http_requests
+    day_movie_record)
 fi
 
 bash scripts/bootstrap.sh

@@ -39,9 +39,15 @@ bool renameOver(const QString& from, const QString& to)
 
 } // namespace
 
-bool MovieHost::create1HrMovie() { return MovieCreator::sharedInstance().create1HrMovie(); }
+MovieBuild MovieHost::create1HrMovie()
+{
+    return MovieCreator::sharedInstance().create1HrMovie();
+}
 
-bool MovieHost::create24HrMovie(bool allFrames) { return MovieCreator::sharedInstance().create24HrMovie(allFrames); }
+MovieBuild MovieHost::create24HrMovie(bool allFrames)
+{
+    return MovieCreator::sharedInstance().create24HrMovie(allFrames);
+}
 
 DailyMovieController::DailyMovieController(std::unique_ptr<MovieHost> host) : m_host(std::move(host))
 {
@@ -271,8 +277,12 @@ bool DailyMovieController::processMovie()
     }
     const int hour = now.time().hour();
     if (hour != old_hour) {
-        m_host->create1HrMovie();
+        const MovieBuild built = m_host->create1HrMovie();
         old_hour = hour;
+        // No frames in the hour (the webcam only just switched on) is
+        // nothing to publish and nothing to say.
+        if (built == MovieBuild::NoFrames)
+            return true;
         copyToCustomWeb();
         const QString from = today + QStringLiteral("/Skyloom1hrMovie.mp4");
         const QString to = todayFolder() + QStringLiteral("Skyloom1hrMovie") +
@@ -350,13 +360,15 @@ void DailyMovieControllerThread::run()
             auto log = [&h](const char* text) {
                 h.log(Strings::get(QString::fromLatin1(text)));
             };
-            log("Creating daily timelapse movie.");
-            const bool made = h.create24HrMovie(allFrames);
-            if (made) {
+            // No frames yet today is a normal state: nothing is said.
+            const MovieBuild built = h.create24HrMovie(allFrames);
+            if (built != MovieBuild::NoFrames)
+                log("Creating daily timelapse movie.");
+            if (built == MovieBuild::Made) {
                 log("Daily movie created with no errors.");
                 copyToCustomWeb();
                 saveMovieFileAtDate();
-            } else {
+            } else if (built == MovieBuild::Failed) {
                 log("Failed to create daily movie.");
             }
         }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/WorkerThread.h"
+#include "webcam/MovieCreator.h"
 
 class TimeBaseTimer;
 
@@ -28,8 +29,8 @@ public:
     virtual void dailyMovieReady(const QString& path) { Q_UNUSED(path); }
     virtual void log(const QString& text) { Q_UNUSED(text); }   // the user log, without waiting
     // The movie writer's builds.
-    virtual bool create1HrMovie();
-    virtual bool create24HrMovie(bool allFrames);
+    virtual MovieBuild create1HrMovie();
+    virtual MovieBuild create24HrMovie(bool allFrames);
 };
 
 // The time-lapse frames, the day folder and the hourly movies. The switches

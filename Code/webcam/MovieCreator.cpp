@@ -12,6 +12,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "webcam/DayMovieRecord.h"
 #include "webcam/WebcamFiles.h"
 
 namespace {
@@ -146,16 +147,16 @@ void MovieCreator::diag(const QString& text) const
         SL_DIAG(text);
 }
 
-bool MovieCreator::create1HrMovie()
+MovieBuild MovieCreator::create1HrMovie()
 {
     return writeMovie(Period::Hour, framesFolder(), todayFolder() + QStringLiteral("Skyloom1hrMovie.mp4"),
                       Clock::current().nowAsDate());
 }
 
-bool MovieCreator::create24HrMovie(bool allFrames)
+MovieBuild MovieCreator::create24HrMovie(bool allFrames)
 {
-    return writeMovie(allFrames ? Period::AllFrames : Period::Day, framesFolder(),
-                      todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"), Clock::current().nowAsDate());
+    return writeDayMovie(allFrames ? Period::AllFrames : Period::Day, framesFolder(),
+                         todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"), Clock::current().nowAsDate());
 }
 
 MovieCreator::Selection MovieCreator::selectFrames(Period period, const QString& folder, const QDateTime& now) const
@@ -201,30 +202,33 @@ MovieCreator::Selection MovieCreator::selectFrames(Period period, const QString&
     return out;
 }
 
-bool MovieCreator::writeMovie(Period period, const QString& folder, const QString& output, const QDateTime& now)
-{
-    const bool hourly = period == Period::Hour;
-    diag(hourly ? QStringLiteral("Creating hourly timelapse movie...") : QStringLiteral("Creating daily movie"));
-    const Timing t = timingFromSettings();
+namespace {
 
-    QDir dir(folder);
-    if (!dir.exists())
-        return false;
-    const Selection chosen = selectFrames(period, folder, now);
-    const QSize size = fitToAspect(t.size, chosen.firstPicture);
+// Whether a selection has a frame to write: a run of two frames or more.
+bool anyFrameToWrite(const MovieCreator::Selection& s)
+{
+    int start = 0;
+    for (int end : s.runEnds) {
+        if (end - start > 1)
+            return true;
+        start = end;
+    }
+    return false;
+}
+
+qint64 modifiedMs(const QString& path)
+{
+    return QFileInfo(path).lastModified().toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+int64_t MovieCreator::encodeFrames(const Selection& chosen, const Timing& t, MovieEncoder& encoder) const
+{
     std::vector<FrameFile> frames;
     for (const QString& path : chosen.paths)
         frames.push_back({path, {}, {}});
     const std::vector<int>& runEnds = chosen.runEnds;
-
-    QFile::remove(output);
-    MovieEncoder encoder(m_encoderOptions);
-    if (!encoder.open(output, size.width(), size.height())) {
-        diag(QStringLiteral("Video writing failed: %1").arg(encoder.error()));
-        diag(QStringLiteral("Video writing done"));
-        encoder.abort();
-        return false;
-    }
 
     // Each run of consecutive frames of the period is planned on its own, so
     // that the last frame of a run is left out; the time runs on across runs.
@@ -317,7 +321,63 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
         start = end;
     }
     converter.reset();
+    return offset;
+}
 
+MovieBuild MovieCreator::writeMovie(Period period, const QString& folder, const QString& output, const QDateTime& now)
+{
+    return build(period, folder, output, now, false);
+}
+
+MovieBuild MovieCreator::writeDayMovie(Period period, const QString& folder, const QString& output,
+                                       const QDateTime& now)
+{
+    return build(period, folder, output, now, true);
+}
+
+MovieBuild MovieCreator::build(Period period, const QString& folder, const QString& output, const QDateTime& now,
+                               bool appendable)
+{
+    const bool hourly = period == Period::Hour;
+    const Timing t = timingFromSettings();
+    if (!QDir(folder).exists())
+        return MovieBuild::NoFrames;
+    const Selection chosen = selectFrames(period, folder, now);
+    const QSize size = fitToAspect(t.size, chosen.firstPicture);
+    if (!anyFrameToWrite(chosen)) {
+        // Nothing to show yet (no frames, or one): no movie, which is no
+        // failure; a movie left from before does not stand for this one.
+        QFile::remove(output);
+        if (appendable)
+            QFile::remove(DayMovieRecord::pathFor(output));
+        return MovieBuild::NoFrames;
+    }
+    MovieEncoder::Options options = m_encoderOptions;
+    DayMovieRecord record;
+    record.width = size.width() & ~1;
+    record.height = size.height() & ~1;
+    record.slot = t.slot;
+    record.plain = t.plain;
+    record.blend = t.blend;
+    record.blendFrames = t.blendFrames;
+    record.dissolvePercent = t.dissolvePercent;
+    if (appendable) {
+        options.bFrames = 0;
+        if (appendFrames(chosen, t, record, output, options))
+            return MovieBuild::Made;
+        QFile::remove(DayMovieRecord::pathFor(output));
+    }
+
+    diag(hourly ? QStringLiteral("Creating hourly timelapse movie...") : QStringLiteral("Creating daily movie"));
+    QFile::remove(output);
+    MovieEncoder encoder(options);
+    if (!encoder.open(output, size.width(), size.height())) {
+        diag(QStringLiteral("Video writing failed: %1").arg(encoder.error()));
+        diag(QStringLiteral("Video writing done"));
+        encoder.abort();
+        return MovieBuild::Failed;
+    }
+    const int64_t end = encodeFrames(chosen, t, encoder);
     const bool ok = encoder.finish();
     diag(hourly ? QStringLiteral("Finished writing hourly timelapse movie...checking completion status...")
                 : QStringLiteral("Finished writing daily timelapse movie...checking completion status..."));
@@ -326,5 +386,70 @@ bool MovieCreator::writeMovie(Period period, const QString& folder, const QStrin
     else
         diag(QStringLiteral("Video writing failed: %1").arg(encoder.error()));
     diag(QStringLiteral("Video writing done"));
-    return ok;
+    if (ok && appendable) {
+        // The last frame listed waits for the frame after it: the next
+        // part starts with it.
+        record.firstName = QFileInfo(chosen.paths.back()).fileName();
+        record.firstModifiedMs = modifiedMs(chosen.paths.back());
+        record.end = end;
+        record.write(output);
+    }
+    return ok ? MovieBuild::Made : MovieBuild::Failed;
+}
+
+bool MovieCreator::appendFrames(const Selection& chosen, const Timing& t, const DayMovieRecord& wanted,
+                                const QString& output, const MovieEncoder::Options& options)
+{
+    // The movie so far, made with the same size and timing, and the frame
+    // its next part starts with, unchanged since.
+    const std::optional<DayMovieRecord> kept = DayMovieRecord::read(output);
+    if (!kept || !QFileInfo::exists(output))
+        return false;
+    DayMovieRecord same = wanted;
+    same.firstName = kept->firstName;
+    same.firstModifiedMs = kept->firstModifiedMs;
+    same.end = kept->end;
+    if (!(same == *kept))
+        return false;
+    int first = -1;
+    for (int i = 0; i < chosen.paths.size() && first < 0; ++i)
+        if (QFileInfo(chosen.paths[i]).fileName() == kept->firstName)
+            first = i;
+    if (first < 0 || modifiedMs(chosen.paths[first]) != kept->firstModifiedMs)
+        return false;
+
+    // The frames from there on, in their runs.
+    Selection part;
+    part.paths = chosen.paths.mid(first);
+    for (int end : chosen.runEnds)
+        if (end > first)
+            part.runEnds.push_back(end - first);
+    DayMovieRecord next = *kept;
+    next.firstName = QFileInfo(part.paths.back()).fileName();
+    next.firstModifiedMs = modifiedMs(part.paths.back());
+    if (!anyFrameToWrite(part)) {
+        diag(QStringLiteral("Daily movie: no new frames to append"));
+        return next == *kept || next.write(output);
+    }
+
+    const QFileInfo target(output);
+    const QString partFile = target.dir().filePath(QStringLiteral(".%1.next.mp4").arg(target.fileName()));
+    MovieEncoder encoder(options);
+    if (!encoder.open(partFile, wanted.width, wanted.height)) {
+        encoder.abort();
+        return false;
+    }
+    const int64_t length = encodeFrames(part, t, encoder);
+    const int written = encoder.framesWritten();
+    QString error;
+    const bool joined = encoder.finish() && MovieEncoder::appendMovie(output, partFile, kept->end, &error);
+    QFile::remove(partFile);
+    if (!joined) {
+        diag(QStringLiteral("Daily movie: cannot append (%1); built whole")
+                 .arg(error.isEmpty() ? encoder.error() : error));
+        return false;
+    }
+    next.end = kept->end + length;
+    diag(QStringLiteral("Daily movie: appended %1 frames").arg(written));
+    return next.write(output);
 }

@@ -10,6 +10,12 @@
 
 #include "webcam/MovieEncoder.h"
 
+struct DayMovieRecord;
+
+// How a movie build ended: made, nothing to make yet (fewer than two frames
+// of the period: a normal state, no failure), or failed.
+enum class MovieBuild { Made, NoFrames, Failed };
+
 // Turns the stored time-lapse frames into the hourly or the daily movie.
 // Every frame gets the same share of movie time, optionally followed by
 // blend frames that dissolve it into the next one. Used on the movie thread
@@ -65,10 +71,18 @@ public:
 
     static MovieCreator& sharedInstance();
 
-    bool create1HrMovie();
-    bool create24HrMovie(bool allFrames);
+    MovieBuild create1HrMovie();
+    // The day's movie: the frames since the last build appended to it.
+    MovieBuild create24HrMovie(bool allFrames);
     // A build of `period` from `framesFolder` into `output`, at `now`.
-    bool writeMovie(Period period, const QString& framesFolder, const QString& output, const QDateTime& now);
+    MovieBuild writeMovie(Period period, const QString& framesFolder, const QString& output, const QDateTime& now);
+    // The same for a movie that grows through the day: only the frames
+    // listed since the last build are encoded, and joined on at the end of
+    // the movie, when a record beside it tells where it stopped and that it
+    // was made with the same size and timing; otherwise built whole. Both
+    // give the same frames with the same times (the movie's parts are
+    // written without B-frames so that they join).
+    MovieBuild writeDayMovie(Period period, const QString& framesFolder, const QString& output, const QDateTime& now);
 
     // Where the movie writer's diagnostics and failures go (diagnostics log
     // unless set; tests capture them).
@@ -80,6 +94,14 @@ public:
     static QString todayFolder();
 
 private:
+    MovieBuild build(Period period, const QString& framesFolder, const QString& output, const QDateTime& now,
+                     bool appendable);
+    // Encodes the frames of a selection; the movie time after them.
+    int64_t encodeFrames(const Selection& chosen, const Timing& t, MovieEncoder& encoder) const;
+    // Joins the frames listed since `output`'s record on at its end; false
+    // when the record does not fit (the movie is then built whole).
+    bool appendFrames(const Selection& chosen, const Timing& t, const DayMovieRecord& wanted, const QString& output,
+                      const MovieEncoder::Options& options);
     void diag(const QString& text) const;
     std::function<void(const QString&)> m_diag;
     MovieEncoder::Options m_encoderOptions;

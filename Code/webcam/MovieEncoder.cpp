@@ -86,6 +86,8 @@ bool MovieEncoder::open(const QString& path, int width, int height)
     m_codec->time_base = AVRational{1, kTimeScale};
     m_codec->framerate = m_options.frameRate;
     m_codec->thread_count = std::clamp(m_options.threads, 1, 4);
+    if (m_options.bFrames >= 0)
+        m_codec->max_b_frames = m_options.bFrames;
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* codecOptions = nullptr;
@@ -337,6 +339,119 @@ void MovieEncoder::close()
     m_swsSource = QSize();
     m_swsFormat = -1;
     m_stream = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Joining movies
+
+namespace {
+
+// An input movie's one video stream.
+struct InputMovie
+{
+    AVFormatContext* format = nullptr;
+    AVStream* stream = nullptr;
+    ~InputMovie() { avformat_close_input(&format); }
+    bool open(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0 || format->nb_streams != 1)
+            return false;
+        stream = format->streams[0];
+        return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    }
+};
+
+bool sameEncoding(const AVCodecParameters* a, const AVCodecParameters* b)
+{
+    return a->codec_id == b->codec_id && a->width == b->width && a->height == b->height
+           && a->extradata_size == b->extradata_size
+           && (a->extradata_size == 0 || std::equal(a->extradata, a->extradata + a->extradata_size, b->extradata));
+}
+
+}  // namespace
+
+bool MovieEncoder::appendMovie(const QString& movie, const QString& part, int64_t offset, QString* error)
+{
+    auto failed = [error](const QString& text, int code = 0) {
+        if (error)
+            *error = code ? QStringLiteral("%1 (%2)").arg(text, avError(code)) : text;
+        return false;
+    };
+    InputMovie inputs[2];
+    if (!inputs[0].open(movie) || !inputs[1].open(part))
+        return failed(QStringLiteral("Cannot read the movies to join"));
+    if (!sameEncoding(inputs[0].stream->codecpar, inputs[1].stream->codecpar))
+        return failed(QStringLiteral("The movies to join differ in their encoding"));
+
+    const QFileInfo target(movie);
+    const QString temporary = target.dir().filePath(
+        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    AVFormatContext* out = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    const AVRational units{1, kTimeScale};
+    auto joined = [&]() -> bool {
+        int rc = avformat_alloc_output_context2(&out, nullptr, "mp4", temporaryName.constData());
+        if (rc < 0 || !out || !packet)
+            return failed(QStringLiteral("Cannot make an MP4 container"), rc);
+        AVStream* stream = avformat_new_stream(out, nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, inputs[0].stream->codecpar) < 0)
+            return failed(QStringLiteral("Out of memory"));
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = units;
+        if ((rc = avio_open(&out->pb, temporaryName.constData(), AVIO_FLAG_WRITE)) < 0)
+            return failed(QStringLiteral("Cannot write %1").arg(temporary), rc);
+        AVDictionary* muxOptions = nullptr;
+        av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+        av_dict_set(&muxOptions, "video_track_timescale", "600", 0);
+        rc = avformat_write_header(out, &muxOptions);
+        av_dict_free(&muxOptions);
+        if (rc < 0)
+            return failed(QStringLiteral("Cannot start the movie"), rc);
+        int64_t lastDts = INT64_MIN;
+        for (int i = 0; i < 2; ++i) {
+            while ((rc = av_read_frame(inputs[i].format, packet)) >= 0) {
+                av_packet_rescale_ts(packet, inputs[i].stream->time_base, units);
+                if (i == 1) {
+                    packet->pts += offset;
+                    packet->dts += offset;
+                }
+                // The part must start after the movie's last packet.
+                if (packet->dts == AV_NOPTS_VALUE || packet->dts <= lastDts || packet->pts != packet->dts) {
+                    av_packet_unref(packet);
+                    return failed(QStringLiteral("The movies to join overlap in time"));
+                }
+                lastDts = packet->dts;
+                packet->stream_index = 0;
+                packet->pos = -1;
+                av_packet_rescale_ts(packet, units, stream->time_base);
+                rc = av_interleaved_write_frame(out, packet);
+                av_packet_unref(packet);
+                if (rc < 0)
+                    return failed(QStringLiteral("Cannot write the movie"), rc);
+            }
+            if (rc != AVERROR_EOF)
+                return failed(QStringLiteral("Cannot read the movies to join"), rc);
+        }
+        if ((rc = av_write_trailer(out)) < 0)
+            return failed(QStringLiteral("Cannot finish the movie"), rc);
+        if (avio_closep(&out->pb) < 0)
+            return failed(QStringLiteral("Cannot close the movie"));
+        if (std::rename(temporaryName.constData(), QFile::encodeName(movie).constData()) != 0)
+            return failed(QStringLiteral("Cannot rename the movie into place"));
+        return true;
+    };
+    const bool ok = joined();
+    if (out) {
+        if (out->pb)
+            avio_closep(&out->pb);
+        avformat_free_context(out);
+    }
+    av_packet_free(&packet);
+    if (!ok)
+        QFile::remove(temporary);
+    return ok;
 }
 
 // ---------------------------------------------------------------------------

@@ -113,6 +113,10 @@ public:
         // The nominal frame rate the encoder plans with (key frame spacing,
         // rate control); the frames keep their own times.
         AVRational frameRate{8, 1};
+        // B-frames at most between two others; negative: the encoder's
+        // choice. Without them every packet's decoding time is its showing
+        // time, so that movies can be joined end to end by their packets.
+        int bFrames = -1;
     };
 
     MovieEncoder();
@@ -139,6 +143,13 @@ public:
     bool finish();
     // Drops everything written so far (no file is left).
     void abort();
+
+    // Joins `part` on at the end of `movie`: every packet of `movie`, then
+    // those of `part` shifted by `offset` units (where `movie` ends), into a
+    // new file renamed over `movie`. Both must be one video stream of the
+    // same codec, size and parameters, written without B-frames; false,
+    // with `movie` untouched and the reason in `error`, otherwise.
+    static bool appendMovie(const QString& movie, const QString& part, int64_t offset, QString* error);
 
     bool isOpen() const { return m_format != nullptr; }
     bool failed() const { return m_failed; }

@@ -130,13 +130,21 @@ void SkyloomVideoController::run(bool)
             m_camera.reset();
         }
         const QString id = Settings::mySavedCamID.get();
-        m_camera = m_host->openCamera(id);
+        m_camera = id.isEmpty() ? nullptr : m_host->openCamera(id);
         if (!m_camera) {
-            UserLog::post(Strings::get(QStringLiteral("Camera not found")));
+            // No camera chosen yet is no error. A chosen camera that is
+            // missing is said once, not at each set-up that follows (a
+            // change of settings runs the set-up twice).
+            if (!id.isEmpty() && id != m_missingCameraLogged) {
+                UserLog::post(Strings::get(QStringLiteral("Camera not found")));
+                m_missingCameraLogged = id;
+            }
             m_host->setWebCamStatus(0);
-            SL_DIAG(QStringLiteral("SkyloomVideoController: Failed to open selected camera"));
+            SL_DIAG(id.isEmpty() ? QStringLiteral("SkyloomVideoController: no camera chosen")
+                                 : QStringLiteral("SkyloomVideoController: Failed to open selected camera"));
             return;
         }
+        m_missingCameraLogged.clear();
         m_camera->setFrameHandler([this](const QImage& frame) { captureOutput(frame); });
         m_host->setWebCamStatus(2);
     }

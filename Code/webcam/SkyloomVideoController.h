@@ -157,6 +157,7 @@ private:
     qint64 m_lastFrameTime = std::numeric_limits<qint64>::min() / 2;  // µs, capture thread only
     QImage oldImageBuffer;            // the frame of the previous picture
     int videoErrorCount = 0;
+    QString m_missingCameraLogged;  // the chosen camera last said to be missing
     std::atomic<int> m_waitFrames{0};
     std::atomic<bool> m_saveRequested{false};
     int m_requests = 0;               // Request flags, main thread

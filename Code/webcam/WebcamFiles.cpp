@@ -8,7 +8,12 @@
 #include <QPainter>
 #include <QTemporaryFile>
 
+#include <csetjmp>
 #include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,10 +74,126 @@ ReadResult readRegularFile(const QString& path, QByteArray* data)
     return result;
 }
 
+namespace {
+
+// libjpeg's errors end the decoding (through a jump back into decodeJpeg);
+// its warnings of corrupt or missing coded data mark the picture as cut.
+struct JpegErrors
+{
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+    bool cut = false;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void jpegMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;  // trace messages
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    switch (errors->manager.msg_code) {
+    case JWRN_JPEG_EOF:  // the file ends inside the picture
+    case JWRN_HIT_MARKER:  // a marker (an early end marker) inside coded data
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:  // a restart marker missing or out of turn
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL: errors->cut = true; break;
+    default: break;  // stray bytes between segments, unknown versions: the rows are whole
+    }
+}
+
+// Whether every coefficient of a progressive picture reached its last bit:
+// a progressive file cut after a whole scan, with an end marker after it,
+// gives every row without a warning, only blurred.
+bool progressionComplete(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode || !info.coef_bits)
+        return true;
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0)
+                return false;
+    return true;
+}
+
+// The decoding itself, with everything it changes owned by the caller, so
+// that nothing is left half-changed in this frame when an error jumps back.
+bool readJpeg(jpeg_decompress_struct* info, JpegErrors* errors, const QByteArray& data, QImage* picture,
+              std::vector<JSAMPLE>* cmykRow)
+{
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_create_decompress(info);
+    // libjpeg's working memory (a progressive picture keeps every
+    // coefficient) stays within twice the decoded size.
+    info->mem->max_memory_to_use = long(2 * kMaxDecodedBytes);
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(data.constData()), (unsigned long)data.size());
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK
+        || qint64(info->image_width) * info->image_height * 4 > kMaxDecodedBytes)
+        return false;
+    const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+#else
+    info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_ARGB;
+#endif
+    jpeg_start_decompress(info);
+    *picture = QImage(int(info->output_width), int(info->output_height), QImage::Format_RGB32);
+    if (picture->isNull())
+        return false;
+    if (cmyk)
+        cmykRow->resize(size_t(info->output_width) * 4);
+    while (info->output_scanline < info->output_height) {
+        const int y = int(info->output_scanline);
+        JSAMPROW row = cmyk ? cmykRow->data() : reinterpret_cast<JSAMPROW>(picture->scanLine(y));
+        if (jpeg_read_scanlines(info, &row, 1) != 1)
+            return false;
+        if (cmyk) {
+            // Adobe's inverted CMYK, as cameras and editors write it.
+            auto* out = reinterpret_cast<QRgb*>(picture->scanLine(y));
+            for (JDIMENSION x = 0; x < info->output_width; ++x) {
+                const JSAMPLE* p = &(*cmykRow)[size_t(x) * 4];
+                out[x] = qRgb(p[0] * p[3] / 255, p[1] * p[3] / 255, p[2] * p[3] / 255);
+            }
+        }
+    }
+    if (errors->cut || !progressionComplete(*info))
+        return false;
+    // The rest of the file up to its end marker.
+    jpeg_finish_decompress(info);
+    return !errors->cut;
+}
+
+// Decodes JPEG data with libjpeg into a 32-bit picture; null when the data
+// is no JPEG, is larger than the limit, or was not decoded whole: every row
+// delivered, no warning of coded data cut short or replaced by a marker.
+QImage decodeJpeg(const QByteArray& data)
+{
+    jpeg_decompress_struct info{};
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.emit_message = jpegMessage;
+    QImage picture;
+    std::vector<JSAMPLE> cmykRow;
+    const bool whole = readJpeg(&info, &errors, data, &picture, &cmykRow);
+    jpeg_destroy_decompress(&info);
+    return whole ? picture : QImage();
+}
+
+}  // namespace
+
 QImage decodeBounded(const QByteArray& data)
 {
     if (data.isEmpty())
         return {};
+    if (data.size() >= 3 && quint8(data[0]) == 0xFF && quint8(data[1]) == 0xD8 && quint8(data[2]) == 0xFF)
+        return decodeJpeg(data);
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -80,54 +201,10 @@ QImage decodeBounded(const QByteArray& data)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() * 4 > kMaxDecodedBytes)
         return {};
-    const bool jpeg = reader.format() == "jpeg";
     QImage picture;
     if (!reader.read(&picture))
         return {};
-    if (jpeg && !jpegReachesItsEnd(data))
-        return {};
     return picture;
-}
-
-bool jpegReachesItsEnd(const QByteArray& data)
-{
-    const auto* p = reinterpret_cast<const uchar*>(data.constData());
-    const qsizetype n = data.size();
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
-        return false;
-    auto isRestart = [](uchar code) { return code >= 0xD0 && code <= 0xD7; };
-    qsizetype i = 2;
-    while (i < n) {
-        // A marker: 0xFF, any fill bytes 0xFF, then its code. Stray bytes
-        // before it are passed over, as the decoder passes over them.
-        while (i < n && p[i] != 0xFF)
-            ++i;
-        while (i < n && p[i] == 0xFF)
-            ++i;
-        if (i >= n)
-            return false;
-        const uchar code = p[i++];
-        if (code == 0xD9)
-            return true;  // end of image
-        if (code == 0x01 || isRestart(code))
-            continue;  // markers without a length
-        if (code == 0x00 || code == 0xD8 || n - i < 2)
-            return false;
-        const qsizetype length = (qsizetype(p[i]) << 8) | p[i + 1];
-        if (length < 2 || n - i < length)
-            return false;
-        i += length;
-        if (code != 0xDA)
-            continue;
-        // After a start of scan, the coded data up to the next marker: 0xFF
-        // is followed there by 0x00 (a stuffed byte) or a restart marker.
-        while (i < n) {
-            if (p[i] == 0xFF && i + 1 < n && p[i + 1] != 0x00 && !isRestart(p[i + 1]))
-                break;
-            i += p[i] == 0xFF && i + 1 < n ? 2 : 1;
-        }
-    }
-    return false;
 }
 
 QImage readPicture(const QString& path)

@@ -25,15 +25,12 @@ QDateTime regularFileModified(const QString& path);
 ReadResult readRegularFile(const QString& path, QByteArray* data);
 
 // Decodes a picture whose decoded size is at most kMaxDecodedBytes; null
-// otherwise, when the data is no picture, or when it did not decode whole
-// (a JPEG cut short: its reader fills the missing rows with grey and says
-// nothing).
+// otherwise, when the data is no picture, or when a JPEG did not decode
+// whole. A JPEG is whole only when libjpeg delivered every row without a
+// warning of coded data cut short (a camera that closes its file early may
+// still put an end marker after the cut) and a progressive one brought every
+// coefficient to its last bit.
 QImage decodeBounded(const QByteArray& data);
-
-// Whether JPEG data runs from its start-of-image marker through its segments
-// and scans to the end-of-image marker. A file still being written stops
-// before that marker.
-bool jpegReachesItsEnd(const QByteArray& data);
 
 // Both: the picture in a bounded regular file, or null.
 QImage readPicture(const QString& path);

@@ -1,6 +1,6 @@
 // The webcam's picture reader (the local picture file and the remote
-// picture): decoded only within the size limits; and its walk through a
-// JPEG's segments to the end marker, on any bytes.
+// picture): decoded only within the size limits, JPEG data through libjpeg
+// with its judgement of a whole picture, on any bytes.
 #include "webcam/WebcamFiles.h"
 
 #include <QGuiApplication>
@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    WebcamFiles::jpegReachesItsEnd(bytes);
     const QImage picture = WebcamFiles::decodeBounded(bytes);
     if (!picture.isNull() && qint64(picture.width()) * picture.height() * 4 > WebcamFiles::kMaxDecodedBytes)
         abort();

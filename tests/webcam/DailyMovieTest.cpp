@@ -127,6 +127,19 @@ TEST_F(DailyMovieTest, FirstFrameAtSixtySecondsAndTheHourlyMovieAfterTheHour)
     EXPECT_TRUE(log.contains("Daily movie created with no errors."));
 }
 
+// The webcam just switched on, its first picture not saved yet: the turn of
+// the hour finds no frames, which is a normal state and says nothing.
+TEST_F(DailyMovieTest, TheFirstHourWithoutFramesLogsNothing)
+{
+    ASSERT_TRUE(QFile::remove(root + "/SLWeb/webcamForPicture.jpg"));
+    startAt(at(6, 16, 13, 58, 0));
+    timers.advanceTo(double(at(6, 16, 14, 0, 30)));  // ticks 13:59:00 ... 14:00:30
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+    EXPECT_TRUE(QDir(media("Movies/Today")).entryList({"*.mp4"}).isEmpty());
+    EXPECT_TRUE(movieReady.isEmpty());
+    EXPECT_TRUE(dailyMovieReady.isEmpty());
+}
+
 // A setting changed while the worker runs acts from its next tick on.
 TEST_F(DailyMovieTest, SettingsChangedWhileRunningActFromTheNextTick)
 {

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ protected:
     }
     bool build(MovieCreator::Period period, const QDateTime& now)
     {
-        return creator.writeMovie(period, frames, output, now);
+        return creator.writeMovie(period, frames, output, now) == MovieBuild::Made;
     }
 
     QTemporaryDir work;
@@ -59,7 +60,139 @@ protected:
 
 const QDateTime kNoon(QDate(2024, 6, 16), QTime(12, 0, 0));
 
+// Each frame of a movie, as its mean colour.
+QList<QColor> frameColours(const QString& movie)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", movie, "-fps_mode", "passthrough", "-vf", "scale=1:1",
+                                            "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    QList<QColor> out;
+    if (!ffmpeg.waitForFinished(60000))
+        return out;
+    const QByteArray rgb = ffmpeg.readAllStandardOutput();
+    for (qsizetype i = 0; i + 2 < rgb.size(); i += 3)
+        out << QColor(quint8(rgb[i]), quint8(rgb[i + 1]), quint8(rgb[i + 2]));
+    return out;
+}
+
+bool closeColours(const QList<QColor>& a, const QList<QColor>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (std::abs(a[i].red() - b[i].red()) > 6 || std::abs(a[i].green() - b[i].green()) > 6
+            || std::abs(a[i].blue() - b[i].blue()) > 6)
+            return false;
+    return true;
+}
+
+// The day's movie at each turn of the hour: only the hour's new frames are
+// encoded and joined on at its end, and the movie holds the same frames at
+// the same times as the movie built whole from the day's frames.
+class DayMovieTest : public MovieWriterTest
+{
+protected:
+    void SetUp() override
+    {
+        MovieWriterTest::SetUp();
+        set("MovieCaptureRateInSeconds", "300");  // twelve frames an hour
+    }
+    // The frames of the hour before `hour`, 300 s apart, each of its own colour.
+    void writeHour(int hour)
+    {
+        for (int i = 0; i < 12; ++i) {
+            const QDateTime t(kNoon.date(), QTime(hour - 1, i * 5));
+            ASSERT_TRUE(
+                writeFrame(frames + frameName(t.time()), t, QColor::fromHsv((hour * 12 + i) * 37 % 360, 255, 220)));
+        }
+    }
+    MovieBuild buildDay(int hour)
+    {
+        diag.clear();
+        return creator.writeDayMovie(MovieCreator::Period::Day, frames, output,
+                                     QDateTime(kNoon.date(), QTime(hour, 0, 10)));
+    }
+    // Built whole at `hour` into another file: the same frames and times.
+    void expectSameAsWhole(int hour)
+    {
+        const QString whole = work.path() + QStringLiteral("/whole.mp4");
+        ASSERT_EQ(
+            creator.writeMovie(MovieCreator::Period::Day, frames, whole, QDateTime(kNoon.date(), QTime(hour, 0, 10))),
+            MovieBuild::Made);
+        const Probe a = probe(output), b = probe(whole);
+        ASSERT_TRUE(a.ok && b.ok);
+        EXPECT_EQ(a.packets, b.packets);
+        EXPECT_EQ(a.packetDurations, b.packetDurations);
+        EXPECT_EQ(QSize(a.width, a.height), QSize(b.width, b.height));
+        EXPECT_TRUE(closeColours(frameColours(output), frameColours(whole)));
+        QFile::remove(whole);
+    }
+};
+
 } // namespace
+
+TEST_F(DayMovieTest, EachHourAppendsItsFramesOnly)
+{
+    writeHour(10);
+    ASSERT_EQ(buildDay(10), MovieBuild::Made);
+    EXPECT_TRUE(diag.contains(QStringLiteral("Creating daily movie")));
+    for (int hour : {11, 12}) {
+        writeHour(hour);
+        ASSERT_EQ(buildDay(hour), MovieBuild::Made) << diag.join('\n').toStdString();
+        // The frame held back at the last turn (it had no next frame then)
+        // and the hour's first eleven: twelve frames encoded.
+        EXPECT_TRUE(diag.contains(QStringLiteral("Daily movie: appended 12 frames"))) << diag.join('\n').toStdString();
+        EXPECT_FALSE(diag.contains(QStringLiteral("Creating daily movie")));
+        expectSameAsWhole(hour);
+    }
+    EXPECT_EQ(probe(output).packets, 35);
+    EXPECT_EQ(probe(output).timeBase, QStringLiteral("1/600"));
+    // The index still comes before the data.
+    const QStringList boxes = topBoxes(output);
+    EXPECT_LT(boxes.indexOf(QStringLiteral("moov")), boxes.indexOf(QStringLiteral("mdat")));
+    // No new frame: the movie stays as it is.
+    ASSERT_EQ(buildDay(12), MovieBuild::Made);
+    EXPECT_EQ(probe(output).packets, 35);
+}
+
+// What the record beside the movie no longer fits makes a whole build.
+TEST_F(DayMovieTest, AMovieThatCannotBeContinuedIsBuiltWhole)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another movie size", [] { set("WebCamMovieSizeMenu", "1"); }},
+        {"another frame time", [] { set("MovieOneHourSecs", "30"); }},
+        {"a damaged record",
+         [this] {
+             QFile f(work.path() + QStringLiteral("/.movie.mp4.record"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("skyloom day movie 1\nwebcam_");
+         }},
+        {"the first frame replaced",
+         [this] {
+             ASSERT_TRUE(
+                 writeFrame(frames + QStringLiteral("webcam_09_55_00.jpg"), QDateTime(kNoon.date(), QTime(9, 55, 1))));
+         }},
+        {"the movie removed", [this] { QFile::remove(output); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(frames).removeRecursively();
+        QDir().mkpath(frames);
+        set("WebCamMovieSizeMenu", "0");
+        set("MovieOneHourSecs", "15");
+        writeHour(10);
+        ASSERT_EQ(buildDay(10), MovieBuild::Made);
+        c.change();
+        writeHour(11);
+        ASSERT_EQ(buildDay(11), MovieBuild::Made);
+        EXPECT_TRUE(diag.contains(QStringLiteral("Creating daily movie")));
+        expectSameAsWhole(11);
+    }
+}
 
 TEST(MovieTiming, SettingsGiveTheFrameTimes)
 {

@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <jpeglib.h>
+
 #include <QCoreApplication>
 
 #include "platform/Settings.h"
@@ -55,6 +57,58 @@ QByteArray detailedJpeg(QColor colour, bool progressive = false)
     writer.setProgressiveScanWrite(progressive);
     writer.write(picture);
     return data;
+}
+
+// The same picture written by libjpeg with a restart marker after every row
+// of blocks (DRI and RST0-RST7 in the scan).
+QByteArray jpegWithRestarts(QColor colour)
+{
+    const QImage picture = QImage::fromData(detailedJpeg(colour)).convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(picture.width());
+    info.image_height = JDIMENSION(picture.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.restart_in_rows = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(picture.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray data(reinterpret_cast<const char*>(out), qsizetype(size));
+    free(out);
+    return data;
+}
+
+// Where a scan's coded data starts: after the start-of-scan segment of the
+// `nth` scan.
+qsizetype scanData(const QByteArray& jpeg, int nth = 1)
+{
+    qsizetype at = -1;
+    for (int i = 0; i < nth; ++i)
+        at = jpeg.indexOf("\xff\xda", at + 1);
+    return at + 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
+}
+
+// Where the `nth` scan's coded data ends: at the next marker that is no
+// stuffed byte or restart marker.
+qsizetype scanEnd(const QByteArray& jpeg, int nth)
+{
+    qsizetype at = scanData(jpeg, nth);
+    while (at + 1 < jpeg.size()
+           && !(quint8(jpeg[at]) == 0xff && quint8(jpeg[at + 1]) != 0 && (quint8(jpeg[at + 1]) & 0xf8) != 0xd0))
+        ++at;
+    return at;
 }
 
 } // namespace
@@ -162,6 +216,29 @@ TEST_F(WebcamTest, AnUnlistedCameraMakesNoSession)
     EXPECT_TRUE(log.contains(QStringLiteral("Camera not found")));
     // Qt's own look-up: an id that QMediaDevices does not list gives no source.
     EXPECT_EQ(QtCameraSource::open(QStringLiteral("no-such-camera-id")), nullptr);
+}
+
+// Ticking "Use a webcam" sets the capture up twice (run, then reconfigure):
+// a missing camera is said once, and no camera chosen yet is no error.
+TEST_F(WebcamTest, AMissingCameraIsSaidOnceAndNoCameraChosenNotAtAll)
+{
+    const struct
+    {
+        const char* savedId;
+        qsizetype lines;
+    } cases[] = {{"fake-camera", 1}, {"", 0}};
+    cameraPresent = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.savedId);
+        set("mySavedCamID", c.savedId);
+        log.clear();
+        makeController();
+        controller->run(false);
+        controller->reconfigure(false);
+        EXPECT_EQ(log.count(QStringLiteral("Camera not found")), c.lines);
+        EXPECT_EQ(log.size(), c.lines) << log.join('|').toStdString();
+        EXPECT_EQ(status, 0);
+    }
 }
 
 TEST_F(WebcamTest, QtAdapterHandsSinkFramesToTheHandler)
@@ -306,13 +383,28 @@ TEST_F(LocalFileTest, ACutPictureIsNotUsedAndIsLoggedOncePerPicture)
     writeBytes(blue.left(blue.size() / 2), first.addSecs(20));
     EXPECT_TRUE(centreIs(controller->getImage(), Qt::blue));
     EXPECT_EQ(cutLines(), 2);
+
+    // A camera that closes its file early: an end marker after the cut. The
+    // reader would fill the rows below the cut with grey.
+    writeBytes(detailedJpeg(Qt::green), first.addSecs(30));
+    ASSERT_TRUE(centreIs(controller->getImage(), Qt::green));
+    writeBytes(blue.left(blue.size() * 2 / 5) + "\xff\xd9", first.addSecs(40));
+    for (int tick = 0; tick < 5; ++tick)
+        EXPECT_TRUE(centreIs(controller->getImage(), Qt::green)) << tick;
+    EXPECT_EQ(cutLines(), 3);
 }
 
-TEST(WebcamFiles, AJpegIsWholeOnlyWhenItsScansReachTheEndMarker)
+// Whole only when the decoder saw every row: an end marker alone says
+// nothing (a camera that closes its file early may write one after the cut).
+TEST(WebcamFiles, AJpegIsWholeOnlyWhenItsDecoderSawEveryRow)
 {
     const QByteArray baseline = detailedJpeg(Qt::blue);
     const QByteArray progressive = detailedJpeg(Qt::blue, true);
+    const QByteArray restarts = jpegWithRestarts(Qt::blue);
     ASSERT_TRUE(baseline.endsWith("\xff\xd9"));
+    ASSERT_GE(restarts.count("\xff\xd0"), 2);  // RST0 comes round more than once
+    ASSERT_NE(restarts.indexOf("\xff\xdd"), -1);  // DRI
+    const QByteArray end("\xff\xd9");
     const qsizetype afterFirstSegment = 4 + (quint8(baseline[4]) << 8 | quint8(baseline[5]));
     // A whole picture inside an application segment brings an end marker of
     // its own before the cut.
@@ -322,6 +414,9 @@ TEST(WebcamFiles, AJpegIsWholeOnlyWhenItsScansReachTheEndMarker)
     embedded += char((inner.size() + 2) >> 8);
     embedded += char((inner.size() + 2) & 0xff);
     embedded += inner + baseline.mid(2);
+    // Inside the scan of rows of plain colour, past the detailed top rows.
+    const qsizetype restartsCut = restarts.size() - 300;
+    ASSERT_GT(restartsCut, scanData(restarts) + 1000);
     const struct
     {
         const char* name;
@@ -330,18 +425,23 @@ TEST(WebcamFiles, AJpegIsWholeOnlyWhenItsScansReachTheEndMarker)
     } cases[] = {
         {"baseline", baseline, true},
         {"progressive", progressive, true},
+        {"restart markers", restarts, true},
         {"bytes after the end marker", baseline + "trailing", true},
         {"stray bytes between segments",
          baseline.left(afterFirstSegment) + QByteArray(3, '\0') + baseline.mid(afterFirstSegment), true},
         {"cut at 40 %", baseline.left(baseline.size() * 2 / 5), false},
         {"cut before the end marker", baseline.chopped(2), false},
+        {"cut at 40 %, an end marker after the cut", baseline.left(baseline.size() * 2 / 5) + end, false},
+        {"cut near the end, an end marker after the cut", baseline.left(baseline.size() - 200) + end, false},
+        {"restart markers, cut in the scan", restarts.left(restartsCut), false},
+        {"restart markers, cut in the scan, an end marker after the cut", restarts.left(restartsCut) + end, false},
         {"progressive, cut after its first scans", progressive.left(progressive.size() * 3 / 5), false},
+        {"progressive, an end marker after its second scan", progressive.left(scanEnd(progressive, 2)) + end, false},
         {"a whole picture in a segment, cut in the scan", embedded.left(embedded.size() - 200), false},
         {"not a JPEG", QByteArray("GIF89a\xff\xd9"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(WebcamFiles::jpegReachesItsEnd(c.data), c.whole);
         EXPECT_EQ(WebcamFiles::decodeBounded(c.data).isNull(), !c.whole);
     }
 }
