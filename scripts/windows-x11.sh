@@ -315,17 +315,19 @@ mkdir -p "$home/bin"
 printf '#!/bin/sh\nsleep 6\nexit 3\n' > "$home/bin/xdg-open"
 chmod +x "$home/bin/xdg-open"
 settings docsVersion=0 locationSet=NO StatsWinOpen=NO JournalWinOpen=NO
-# The first question, the moment its box maps: a small window of the
-# program's among the larger ones.
+# The program's shown message box (a dialog window), if any.
+question() {
+  local w
+  for w in $(xdotool search --all --pid "$pid" --onlyvisible --name '.' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2> /dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && { echo "$w"; return; }
+  done
+}
+# The first question, the moment its box maps.
 : > "$home/program.log"
 PATH="$home/bin:$PATH" "$program" >> "$home/program.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 1500); do
-  box=""
-  for w in $(xdotool search --all --pid "$pid" --onlyvisible --name '.' 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "$WIDTH" -ge 200 ] && [ "$WIDTH" -le 700 ] && [ "$HEIGHT" -ge 90 ] && [ "$HEIGHT" -le 400 ] && box="$w"
-  done
+  box="$(question)"
   [ -n "$box" ] && break
   sleep 0.1
 done
@@ -339,7 +341,7 @@ sleep 5
 # button, Yes.
 answer() {
   local w
-  w="$(largest "$1")"
+  w="$(question)"
   [ -n "$w" ] || { echo "  no \"$1\" question on screen"; return 0; }
   xdotool windowactivate --sync "$w" 2> /dev/null || true
   xdotool mousemove --window "$w" 10 10 click 1

@@ -248,7 +248,7 @@ TEST_F(ScreenshotsHistory, ControlPanelByDayAndByNight)
                 .isEmpty());
     }
     // Dusk: the night text over a picture that is still mostly day.
-    for (int share : {20, 50}) {
+    for (int share : {20, 50, 75}) {
         SkyloomControlPanel panel;
         showPanel(panel, true);
         panel.updateBGImage(share);
