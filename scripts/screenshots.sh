@@ -5,7 +5,9 @@
 # 1. The program itself: started offscreen on a temporary home folder with
 #    six weeks of generated data and the fake WeatherLink Live on loopback
 #    (tests/peers), it tours its windows once it has stored a sample, saves
-#    each as <name>@<scale>x.png and quits (SKYLOOM_SCREENSHOT_TOUR).
+#    each as <name>@<scale>x.png and quits (SKYLOOM_SCREENSHOT_TOUR); among
+#    them the first start's first question (FirstStartQuestion) and the note
+#    Gauges -> Floater gives while the floater is off (FloaterSwitchedOff).
 # 2. Each room's tests named Screenshots.*, which build their window or
 #    picture offscreen from generated data and save it (among them the tray
 #    icon at the sizes trays give it, TrayIconOn*Panel, and eight times larger,
@@ -15,7 +17,7 @@
 #    whole screen: Statistics, the journal and the preferences before a quit
 #    and after the next start, the floater on a desktop without compositing,
 #    the windows' title-bar icon at each of its sizes, and a first start's
-#    two questions answered in turn.
+#    two questions: the first the moment it maps, then each answered in turn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/screenshots}")"

@@ -22,8 +22,12 @@
 #   icons        the title-bar icon the control panel hands the window
 #                manager, at each size it holds
 #   questions    a first start's two questions, with a desktop whose opener
-#                fails on the manual after a few seconds: one at a time, and
-#                "Setup" opens the preferences on the Location tab
+#                fails on the manual after a few seconds: the first drawn as
+#                soon as it shows (X11-questions-0-first-show.png is taken the
+#                moment it maps), one at a time, and "Setup" opens the
+#                preferences on the Location tab, the manual's message over them
+# ONLY="floater questions" runs just those (first-start, top-edge and
+# off-screen run together, as one leads to the next).
 # With SHOTS=DIR it also saves the tray as trayer shows it (24 px high, the
 # program's icon at its real size) as DIR/TrayIconInTrayer@1x.png, and the
 # pictures of the later starts: DIR/X11-*.png.
@@ -55,9 +59,15 @@ mkdir -p "$home"
 SKYLOOM_SCREENSHOT_HOME="$home" SKYLOOM_SCREENSHOT_STATION="$station" SKYLOOM_SCREENSHOT_DAYS="${DAYS:-14}" \
   QT_QPA_PLATFORM=offscreen "$build/tests/test_app" --gtest_filter='ScreenshotHome.*' --gtest_brief=1 > /dev/null
 
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -s "$home" "$program" "${SHOTS:-}" <<'INNER'
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -s "$home" "$program" "${SHOTS:-}" "${ONLY:-}" <<'INNER'
 set -u
-home="$1" program="$2" shots="$3"
+home="$1" program="$2" shots="$3" only="$4"
+want() {
+  [ -z "$only" ] && return 0
+  local s
+  for s in "$@"; do [[ " $only " == *" $s "* ]] && return 0; done
+  return 1
+}
 plist="$home/.config/com.ostrel.skyloom.plist"
 openbox > /dev/null 2>&1 & wm=$!
 sleep 1
@@ -138,8 +148,10 @@ for i, a in enumerate(names):
 PY
 }
 
+settings SkyloomImportComplete=YES
+if want first-start top-edge off-screen; then
 echo "== first-start"
-settings SkyloomImportComplete=YES TempGraphWinOpen=YES DewGraphWinOpen=YES
+settings TempGraphWinOpen=YES DewGraphWinOpen=YES
 start
 first="$(windows)"
 report "$first"
@@ -173,6 +185,7 @@ settings "SkyloomTodayWindow21=1500 990 $pw $ph 0 0 1600 1000"
 start
 report "$(windows | grep '^Skyloom|')"
 stop
+fi
 
 # The whole screen, when pictures are asked for.
 shot() {
@@ -204,6 +217,7 @@ open_prefs() {
 }
 where() { windows | grep "^$1|" | head -n1 | cut -d'|' -f3; }
 
+if want frames; then
 echo "== frames"
 settings StatsWinOpen=YES JournalWinOpen=YES
 start
@@ -231,7 +245,9 @@ for name in "Statistics" "Weather Journal" "Preferences"; do
 done
 shot frames-after-start
 stop
+fi
 
+if want floater; then
 echo "== floater"
 settings floaterLocation=1
 # A light desktop behind it, on which a see-through window's black shows.
@@ -240,10 +256,17 @@ if command -v convert > /dev/null && command -v display > /dev/null; then
 fi
 start
 shot floater
-[ -n "$shots" ] && import -window root -crop 260x200+1330+0 "$shots/X11-floater-corner.png"
+fw="$(xdotool search --all --pid "$pid" --onlyvisible --classname '.' 2>/dev/null | while read -r w; do
+  eval "$(xdotool getwindowgeometry --shell "$w")"; [ "$WIDTH" = 164 ] && [ "$HEIGHT" = 124 ] && echo "$X $Y"; done | head -n1)"
+echo "  floater at: ${fw:-not found} (available area: $area)"
+if [ -n "$shots" ] && [ -n "$fw" ]; then
+  import -window root -crop "260x200+$(( ${fw% *} - 48 ))+$(( ${fw#* } - 38 ))" "$shots/X11-floater-corner.png"
+fi
 stop
 settings floaterLocation=0
+fi
 
+if want icons; then
 echo "== icons"
 start
 panel_id="$(largest '^Skyloom$')"
@@ -283,19 +306,42 @@ if sys.argv[2] and icons:
     print("  picture:", sys.argv[2] + "/X11-window-icon.png")
 PY
 stop
+fi
 
+if want questions; then
 echo "== questions"
 # A desktop opener that gives up on the manual after a few seconds.
 mkdir -p "$home/bin"
 printf '#!/bin/sh\nsleep 6\nexit 3\n' > "$home/bin/xdg-open"
 chmod +x "$home/bin/xdg-open"
 settings docsVersion=0 locationSet=NO StatsWinOpen=NO JournalWinOpen=NO
-PATH="$home/bin:$PATH" start
+# The program's shown message box (a dialog window), if any.
+question() {
+  local w
+  for w in $(xdotool search --all --pid "$pid" --onlyvisible --name '.' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2> /dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && { echo "$w"; return; }
+  done
+}
+# The first question, the moment its box maps.
+: > "$home/program.log"
+PATH="$home/bin:$PATH" "$program" >> "$home/program.log" 2>&1 &
+pid=$!
+for _ in $(seq 1 1500); do
+  box="$(question)"
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+if [ -n "$box" ]; then shot questions-0-first-show; else echo "  no question box seen"; fi
+for _ in $(seq 1 150); do
+  grep -q "entry: Temperature " "$home/program.log" 2> /dev/null && break
+  sleep 1
+done
+sleep 5
 # Brings the question's box to the front and answers it with its default
 # button, Yes.
 answer() {
   local w
-  w="$(largest "$1")"
+  w="$(question)"
   [ -n "$w" ] || { echo "  no \"$1\" question on screen"; return 0; }
   xdotool windowactivate --sync "$w" 2> /dev/null || true
   xdotool mousemove --window "$w" 10 10 click 1
@@ -312,6 +358,7 @@ sleep 3
 echo "  on screen after answering Setup: $(windows | cut -d'|' -f1 | tr '\n' ';')"
 shot questions-3-after-setup
 stop
+fi
 
 kill "$tray" "$wm" 2> /dev/null
 wait 2> /dev/null

@@ -1,10 +1,13 @@
 #include "app/CustomGaugesHost.h"
 #include "app/StartUpStepsAdapter.h"
 
+#include <QMessageBox>
+
 #include "app/SkyloomController.h"
 #include "gauges/CustomGaugeWindow.h"
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
+#include "platform/AlertBox.h"
 #include "platform/Strings.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
@@ -118,13 +121,23 @@ void CustomGaugesHost::showFloater()
 void CustomGaugesHost::chooseFloater()
 {
     showFloater();
-    if (FloaterWindow::floaterOn())
+    if (FloaterWindow::floaterOn()) {
+        if (m_floaterNote)
+            m_floaterNote->close();
         return;
-    alert(Strings::get(QStringLiteral("Floater")),
-          Strings::get(QStringLiteral("The floater is switched off, so there is nothing to show. To show it, choose "
-                                      "\"Current conditions picture\" for \"Floater shows:\" in Preferences, on "
-                                      "the Display tab.")),
-          {QStringLiteral("OK")});
+    }
+    // A setting, not a fault: an information note, one at a time.
+    if (m_floaterNote) {
+        m_floaterNote->raise();
+        m_floaterNote->activateWindow();
+        return;
+    }
+    m_floaterNote = AlertBox::notice(
+        AlertBox::Style::Informational, Strings::get(QStringLiteral("Floater")),
+        Strings::get(QStringLiteral("The floater is switched off, so there is nothing to show. To show it, choose "
+                                    "\"Current conditions picture\" for \"Floater shows:\" in Preferences, on "
+                                    "the Display tab.")),
+        {QStringLiteral("OK")}, {});
 }
 
 void CustomGaugesHost::forceRedraw(bool gauges)

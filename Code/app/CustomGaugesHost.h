@@ -13,6 +13,7 @@
 #include <memory>
 
 class CustomGaugesMenu;
+class QMessageBox;
 class FloaterSource;
 class FloaterWindow;
 class SkyloomController;
@@ -33,8 +34,11 @@ public:
     void initMyCustomGaugesManager();
     void showFloater();
     // The menu's Floater: shows it, or, while it is switched off and so
-    // draws nothing, says so and where it is switched on.
+    // draws nothing, says so and where it is switched on, in a note that
+    // waits for nobody; choosing it again brings the same note forward.
     void chooseFloater();
+    // That note while it is shown; none otherwise.
+    QMessageBox* floaterNote() const { return m_floaterNote.data(); }
     void forceRedraw(bool gauges);
     // The web picture of the gauge with this web tag; empty when none.
     QByteArray getAsPNG(const QString& tag) const;
@@ -55,4 +59,5 @@ private:
     std::unique_ptr<CustomGaugeManager> m_manager;
     std::unique_ptr<CustomGaugesMenu> m_menu;
     std::unique_ptr<FloaterWindow> m_floater;
+    QPointer<QMessageBox> m_floaterNote;
 };

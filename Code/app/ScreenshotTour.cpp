@@ -19,11 +19,13 @@
 #include "app/SkyloomController.h"
 #include "customgraphs/CustomGraphManager.h"
 #include "app/CurrentConditionsHost.h"
+#include "app/CustomGaugesHost.h"
 #include "gauges/CurrentConditionsWindow.h"
 #include "history/GraphWindow.h"
 #include "history/GraphWindows.h"
 #include "history/SkyloomControlPanel.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "plugins/AppPlugInManager.h"
 #include "prefs/MyPrefsController.h"
 #include "prefs/Status.h"
@@ -175,6 +177,23 @@ const Stop kStops[] = {
     {"Preferences-Webcam", [](SkyloomController& c) { return prefsTab(c, 6); }},
     {"Preferences-Alerts", [](SkyloomController& c) { return prefsTab(c, 7); }},
     {"Status", [](SkyloomController& c) -> QWidget* { c.showStatus(); return c.statusWindow(); }},
+    // The first start's first question, as the sampling cycle asks it.
+    {"FirstStartQuestion",
+     [](SkyloomController& c) -> QWidget* {
+         c.checkReadManual();
+         return c.firstRunPrompt();
+     }},
+    // Gauges -> Floater while the floater is switched off.
+    {"FloaterSwitchedOff",
+     [](SkyloomController& c) -> QWidget* {
+         if (!c.customGauges())
+             return nullptr;
+         const bool on = Settings::floaterLocation.get();
+         Settings::floaterLocation.set(false);
+         c.menuWindows().chooseFloater();
+         Settings::floaterLocation.set(on);
+         return c.customGauges()->floaterNote();
+     }},
     {"Quitting",
      [](SkyloomController& c) -> QWidget* {
          c.showQuitWindow();

@@ -45,6 +45,7 @@
 #include "gauges/CustomGaugesMenu.h"
 #include "history/Aux_UI.h"
 #include "history/SkyloomControlPanel.h"
+#include "prefs/MyPrefsController.h"
 #include "platform/AlertBox.h"
 #include "platform/Diagnostics.h"
 #include "platform/ItemOpener.h"
@@ -631,12 +632,18 @@ void SkyloomController::sayCouldNotOpen(const QString& item, const QString& why)
     // One message at a time: a second failure replaces the first.
     if (m_couldNotOpenAlert)
         m_couldNotOpenAlert->close();
+    // It stands over the window it would otherwise land behind: the
+    // preferences when they are open (the first start's Setup opens them as
+    // the manual fails), else the window in use.
+    QWidget* over = m_prefs && m_prefs->isVisible() ? m_prefs.get() : QApplication::activeWindow();
     m_couldNotOpenAlert = AlertBox::show(
         AlertBox::Style::Critical, keyText("Could not open"),
         Strings::format(QStringLiteral("This desktop could not open %@ (%@). A web browser or a program for this "
                                        "kind of file may be missing."),
                         item, why),
-        {QStringLiteral("OK")}, {});
+        {QStringLiteral("OK")}, {}, -1, over);
+    m_couldNotOpenAlert->raise();
+    m_couldNotOpenAlert->activateWindow();
 }
 
 QMessageBox* SkyloomController::couldNotOpenAlert() const

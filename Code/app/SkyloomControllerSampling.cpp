@@ -137,6 +137,9 @@ void SkyloomController::showNextPrompt()
         m_firstRunPrompt = nullptr;
         QMetaObject::invokeMethod(this, [this] { showNextPrompt(); }, Qt::QueuedConnection);
     });
+    // The sample this cycle goes on to take keeps the program busy for a
+    // while: the question is drawn first, or it stands as an empty box.
+    AlertBox::waitUntilDrawn(m_firstRunPrompt.data());
 }
 
 void SkyloomController::get_weather(int)

@@ -236,9 +236,12 @@ FloaterWindow::FloaterWindow(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(floaterView::kWidth, floaterView::kHeight);
+    // The first place: the bottom-right corner of the screen's free area,
+    // kMargin from its edges, away from the top edge where other windows
+    // keep their title bars and buttons.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.right() - width() - 24, area.top() + 24);
+        move(area.x() + area.width() - width() - kMargin, area.y() + area.height() - height() - kMargin);
     }
 }
 

@@ -82,6 +82,9 @@ class FloaterWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The first place's distance from the free area's right and bottom edges.
+    static constexpr int kMargin = 24;
+
     explicit FloaterWindow(QWidget* parent = nullptr);
 
     floaterView* view() const { return m_view; }

@@ -32,6 +32,12 @@ constexpr int kSolarChannel = 23;
 constexpr int kUVChannel = 24;
 // The gap kept between a text and the next column, at scale 1.
 constexpr double kColumnGap = 3.0;
+// The contrast ratio asked of body text.
+constexpr double kBodyTextContrast = 4.5;
+// The sky's relative luminance where the window gives none: a pale day sky
+// and a dark night one.
+constexpr double kDaySky = 0.8;
+constexpr double kNightSky = 0.02;
 
 QString keyText(const char* key) { return Strings::get(QString::fromUtf8(key)); }
 
@@ -122,14 +128,73 @@ double KeyView::scaleFor(const QSizeF& size)
     return std::sqrt(size.width() * size.width() + size.height() * size.height()) / 700.0;
 }
 
-QColor KeyView::textColour() const
+void KeyView::setSky(const QImage& picture, const QPoint& keyAt)
 {
-    return is_night ? QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f) : QColor(Qt::black);
+    m_sky = picture;
+    m_skyAt = keyAt;
 }
 
-QColor KeyView::haloColour() const
+double KeyView::luminance(QRgb colour)
 {
-    return is_night ? QColor(8, 12, 28, 235) : QColor(255, 255, 255, 215);
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+}
+
+double KeyView::contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor KeyView::textColourOn(double sky)
+{
+    const QColor black(Qt::black), white(Qt::white), grey = QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f);
+    if (contrast(0.0, sky) >= contrast(1.0, sky))
+        return black;
+    return contrast(luminance(grey.rgb()), sky) >= kBodyTextContrast ? grey : white;
+}
+
+QColor KeyView::edgeColourFor(const QColor& text)
+{
+    return luminance(text.rgb()) < 0.5 ? QColor(255, 255, 255, 150) : QColor(8, 12, 28, 170);
+}
+
+double KeyView::skyLuminanceBehind(const QString& text, const QFont& font, const QPointF& origin) const
+{
+    if (m_sky.isNull())
+        return is_night ? kNightSky : kDaySky;
+    const QRect box = QFontMetricsF(font).boundingRect(text).translated(origin).toAlignedRect();
+    const QRect area = box.translated(m_skyAt) & m_sky.rect();
+    if (area.isEmpty())
+        return is_night ? kNightSky : kDaySky;
+    // The letters' own pixels, each by how much of it they cover: the sky
+    // between and round them does not carry them.
+    QImage letters(area.size(), QImage::Format_Alpha8);
+    letters.fill(0);
+    {
+        QPainter p(&letters);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::black);
+        p.setFont(font);
+        p.drawText(origin + QPointF(m_skyAt - area.topLeft()), text);
+    }
+    const QImage sky = m_sky.format() == QImage::Format_ARGB32_Premultiplied || m_sky.format() == QImage::Format_RGB32
+                           ? m_sky
+                           : m_sky.convertToFormat(QImage::Format_RGB32);
+    double sum = 0, weight = 0, plain = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(sky.constScanLine(area.top() + y)) + area.left();
+        const uchar* cover = letters.constScanLine(y);
+        for (int x = 0; x < area.width(); ++x) {
+            const double l = luminance(line[x]);
+            sum += l * cover[x];
+            weight += cover[x];
+            plain += l;
+        }
+    }
+    return weight > 0 ? sum / weight : plain / (double(area.width()) * area.height());
 }
 
 QString KeyView::fill_delta_str(double change, int selector, bool scrolled)
@@ -384,6 +449,7 @@ std::vector<KeyView::KeyText> KeyView::keyTexts(const QSizeF& size) const
         t.font = heading;
         t.origin = QPointF(std::trunc(W / 2 - double(int64_t(tw) / 2)), 1 + hm.ascent());
         t.room = W - t.origin.x();
+        t.colour = textColourOn(skyLuminanceBehind(t.text, t.font, t.origin));
         out.push_back(t);
     }
 
@@ -414,6 +480,7 @@ std::vector<KeyView::KeyText> KeyView::keyTexts(const QSizeF& size) const
             // Free texts longer than their room end in an ellipsis.
             if (c == Value && content.freeText && rm.horizontalAdvance(text) > t.room)
                 t.text = rm.elidedText(text, Qt::ElideRight, t.room);
+            t.colour = textColourOn(skyLuminanceBehind(t.text, t.font, t.origin));
             out.push_back(t);
         }
     }
@@ -426,16 +493,16 @@ void KeyView::paintKey(QPainter& painter, const QRectF& bounds) const
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
     const std::vector<KeyText> texts = keyTexts(bounds.size());
-    // The halos first, all of them, so that no halo covers a neighbour's text.
-    const double width = std::max(4.0, 4.5 * scaleFor(bounds.size()));
-    const QPen halo(haloColour(), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // The edges first, all of them, so that no edge covers a neighbour's
+    // text. An edge is thin: the text's own colour carries it.
+    const double width = std::max(1.5, 1.5 * scaleFor(bounds.size()));
     for (const KeyText& t : texts) {
         QPainterPath outline;
         outline.addText(bounds.topLeft() + t.origin, t.font, t.text);
-        painter.strokePath(outline, halo);
+        painter.strokePath(outline, QPen(edgeColourFor(t.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
-    painter.setPen(textColour());
     for (const KeyText& t : texts) {
+        painter.setPen(t.colour);
         painter.setFont(t.font);
         painter.drawText(bounds.topLeft() + t.origin, t.text);
     }

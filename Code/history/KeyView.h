@@ -7,9 +7,12 @@
 // which it keeps and takes again (and redraws) when the units change.
 //
 // The drawing is a function over any QPainter (paintKey); the widget paints
-// it into its own bounds, each text over a halo of the opposite lightness.
-// The layout (keyTexts) says where every text goes and how much room it has,
-// so that nothing is drawn past its column.
+// it into its own bounds. Each text is dark or light by the sky drawn behind
+// it (the window's picture, handed over with setSky): dark on a light sky,
+// light on a dark one, whatever the hour says, with a thin edge of the
+// opposite lightness. The layout (keyTexts) says where every text goes, how
+// much room it has and its colour, so that nothing is drawn past its column.
+#include <QImage>
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -74,6 +77,7 @@ public:
         QFont font;
         int row = 0;     // 0 = the heading
         Column column = Label;
+        QColor colour;  // dark or light, by the sky behind it
     };
 
     // One row's texts before layout; an empty text takes no room.
@@ -104,9 +108,14 @@ public:
     // store could not work it out, else the change with the quantity's decimals.
     static QString fill_delta_str(double change, int selector, bool scrolled);
 
+    // The picture drawn behind the key, and where the key's top-left corner
+    // lies on it. Without one the text is dark by day and light at night.
+    void setSky(const QImage& picture, const QPoint& keyAt);
+
     void set_font(const QFont& font);
     QFont font() const { return m_font; }
-    // Night text when `night` and the station's location is set.
+    // Night (light text where no sky is given) when `night` and the
+    // station's location is set.
     void force_redraw(bool night);
     bool isNight() const { return is_night; }
     // The heading; no redisplay.
@@ -115,11 +124,20 @@ public:
 
     // The scale of a view: its diagonal over 700.
     static double scaleFor(const QSizeF& size);
-    QColor textColour() const;
-    // The halo drawn round every text, dark round the light night text and
-    // light round the black day text, so that the text reads on any sky
-    // behind it (day, dusk, night, stars and moon).
-    QColor haloColour() const;
+    // The text's colour over a sky of this relative luminance (0 black to 1
+    // white): black where black has the larger contrast; else the night's
+    // light grey where that reaches 4.5, else white.
+    static QColor textColourOn(double skyLuminance);
+    // The thin edge round a text of this colour: light round dark text,
+    // dark round light text.
+    static QColor edgeColourFor(const QColor& text);
+    // The relative luminance of a colour, and the contrast ratio of two.
+    static double luminance(QRgb colour);
+    static double contrast(double luminanceA, double luminanceB);
+    // The mean relative luminance of the sky behind the letters of a text
+    // drawn at `origin` (key coordinates); without a sky, that of the day or
+    // night picture's sky.
+    double skyLuminanceBehind(const QString& text, const QFont& font, const QPointF& origin) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -131,4 +149,6 @@ private:
     // timeUnitsMenu is 1; pressureUnitsMenu is neither 0 nor 2.
     bool m_twentyFour = false;
     bool m_pressureHundredths = true;
+    QImage m_sky;
+    QPoint m_skyAt;
 };

@@ -212,6 +212,7 @@ void SkyloomControlPanel::rebuildBackground()
     const QSize size = this->size().expandedTo(QSize(1, 1));
     m_background = backgroundPicture(m_night, locationSet, size);
     m_backgroundLocationSet = locationSet;
+    m_keyView->setSky(m_background, m_keyView->pos());
     // The status line stays readable on either picture.
     QPalette p = m_buildText->palette();
     p.setColor(QPalette::Window, QColor(255, 255, 255, 150));
@@ -225,6 +226,9 @@ void SkyloomControlPanel::paintEvent(QPaintEvent*)
     if (m_background.size() != size())
         rebuildBackground();
     painter.drawImage(QPoint(0, 0), m_background);
+    // The key paints next, over this picture: its text follows the sky
+    // where each text stands.
+    m_keyView->setSky(m_background, m_keyView->pos());
 }
 
 void SkyloomControlPanel::resizeEvent(QResizeEvent* event)

@@ -79,7 +79,7 @@ public:
 
     // Our own day and night pictures, drawn for a size, and their cross-fade:
     // the day picture with fraction b = (100 - night) / 100, the night picture
-    // added over it with 1 - b. Without a station location, always the day.
+    // with 1 - b, opaque. Without a station location, always the day.
     static QImage dayPicture(const QSize& size);
     static QImage nightPicture(const QSize& size);
     static QImage backgroundPicture(int night, bool locationSet, const QSize& size);

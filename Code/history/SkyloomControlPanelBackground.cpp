@@ -118,12 +118,13 @@ QImage SkyloomControlPanel::backgroundPicture(int night, bool locationSet, const
         return dayPicture(size);
     if (n == 100)
         return nightPicture(size);
+    // The night picture laid with fraction 1 - b over the whole day picture:
+    // b of the day and 1 - b of the night, and opaque throughout. (Adding
+    // the two with their fractions to a clear picture leaves it partly
+    // see-through half way, so the window showed through the sky.)
     const double b = (100.0 - n) / 100.0;
-    QImage image = blank(size);
+    QImage image = dayPicture(size);
     QPainter p(&image);
-    p.setOpacity(b);
-    p.drawImage(QPoint(0, 0), dayPicture(size));
-    p.setCompositionMode(QPainter::CompositionMode_Plus);
     p.setOpacity(1 - b);
     p.drawImage(QPoint(0, 0), nightPicture(size));
     return image;

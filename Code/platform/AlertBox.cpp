@@ -1,9 +1,15 @@
 #include "platform/AlertBox.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "platform/Strings.h"
 
@@ -62,6 +68,34 @@ QMessageBox* make(QMessageBox* box, Style style, const QString& title, const QSt
     return box;
 }
 
+// Ends `loop` once a window, or any widget in it, has painted.
+class PaintWatch final : public QObject
+{
+public:
+    PaintWatch(QWidget* window, QEventLoop& loop) : m_loop(loop)
+    {
+        window->installEventFilter(this);
+        for (QWidget* child : window->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            // After this paint and the others of the same pass, which put
+            // the window on the screen.
+            QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+
 int indexOf(const QMessageBox* box)
 {
     const QAbstractButton* clicked = box->clickedButton();
@@ -92,6 +126,22 @@ QMessageBox* show(Style style, const QString& title, const QString& message, con
     });
     box->show();
     return box;
+}
+
+bool waitUntilDrawn(QWidget* box, int limitMs)
+{
+    if (!box || !box->isVisible())
+        return false;
+    QPointer<QWidget> watched(box);
+    QEventLoop loop;
+    PaintWatch watch(box, loop);
+    // The paint comes once the window system has shown the window. Input
+    // waits until then, so that no click lands on a box not yet seen.
+    QTimer::singleShot(std::max(0, limitMs), &loop, &QEventLoop::quit);
+    QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    box->update();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return watched && watch.painted;
 }
 
 QMessageBox* notice(Style style, const QString& title, const QString& message, const QStringList& buttons,

@@ -23,6 +23,12 @@ int run(Style style, const QString& title, const QString& message, const QString
 QMessageBox* show(Style style, const QString& title, const QString& message, const QStringList& buttons,
                   std::function<void(int)> answered, int escape = -1, QWidget* parent = nullptr);
 
+// Lets the program's events run until `box`, shown, has painted itself, for
+// at most `limitMs`: a box shown just before a long stretch of work would
+// otherwise stand empty on the screen until that work is done. Answers
+// whether it painted (false for no box or a hidden one).
+bool waitUntilDrawn(QWidget* box, int limitMs = 2000);
+
 // What a notice answers when it is closed without a button.
 constexpr int kDismissed = -1;
 

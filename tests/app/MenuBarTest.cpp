@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTextBrowser>
 
 
@@ -420,21 +422,36 @@ TEST_F(MenuBarFixture, TheWindowsCarryTheProgramsIconNotTheLiveFigure)
 }
 
 // Gauges -> Floater while the floater is switched off (it then draws
-// nothing) says so, and where to switch it on, instead of showing nothing.
+// nothing) says so, and where to switch it on, instead of showing nothing:
+// in a note with the information icon (a setting, not a fault) that waits
+// for nobody, one however often the item is chosen.
 TEST_F(MenuBarFixture, TheFloaterMenuSaysWhyNothingShowsWhileItIsOff)
 {
     boot();
     Defaults::sharedInstance().setObject(QStringLiteral("0"), QStringLiteral("floaterLocation"));
     alerts.clear();
     item("showFloater")->trigger();
-    EXPECT_EQ(alerts, QStringList{"Floater"});
+    QPointer<QMessageBox> note = controller->customGauges()->floaterNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "Floater");
+    EXPECT_EQ(note->icon(), QMessageBox::Information);
+    EXPECT_FALSE(note->isModal());
+    item("showFloater")->trigger();
+    EXPECT_EQ(controller->customGauges()->floaterNote(), note.data());
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == "Floater")
+            ++shown;
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(alerts.isEmpty());
     EXPECT_FALSE(visible(controller->customGauges()->floater()));
 
     Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("floaterLocation"));
-    alerts.clear();
     item("showFloater")->trigger();
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_TRUE(visible(controller->customGauges()->floater()));
+    EXPECT_TRUE(note.isNull() || !note->isVisible()) << "the note goes once the floater shows";
 }
 
 TEST_F(MenuBarFixture, TheTrayMenuLeadsBackToAClosedControlPanel)

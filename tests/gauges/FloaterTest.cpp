@@ -3,6 +3,7 @@
 #include "support/Screenshots.h"
 
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 
@@ -125,6 +126,21 @@ TEST_F(FloaterTest, ALocationOfZeroHidesTheFloater)
     setFloaterOn(false);
     window.forceRedraw();
     EXPECT_FALSE(window.isVisible()) << "hidden, not an invisible window on top";
+}
+
+// Switched on, the floater first stands in the bottom-right corner of the
+// screen's free area, 24 pixels in from its right and bottom edges: clear of
+// the top edge, where other windows keep their title bars and buttons.
+TEST_F(FloaterTest, ItFirstStandsInTheBottomRightCornerOfTheFreeArea)
+{
+    setFloaterOn(true);
+    window.showFloater();
+    ASSERT_TRUE(window.isVisible());
+    const QRect area = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_EQ(area.x() + area.width() - (frame.x() + frame.width()), 24);
+    EXPECT_EQ(area.y() + area.height() - (frame.y() + frame.height()), 24);
+    EXPECT_TRUE(area.contains(frame));
 }
 
 // A desktop without a compositing window manager shows the clear pixels of a

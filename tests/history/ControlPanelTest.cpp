@@ -43,6 +43,8 @@ TEST_F(ControlPanelTest, BackgroundFadesFromDayToNightOnlyWithALocation)
                                (qGreen(day.pixel(p)) + qGreen(night.pixel(p))) / 2,
                                (qBlue(day.pixel(p)) + qBlue(night.pixel(p))) / 2);
         EXPECT_LE(channelDistance(half, mean), 2) << p.x() << "," << p.y();
+        // Opaque: nothing behind the window shows through the sky.
+        EXPECT_EQ(qAlpha(half), 255) << p.x() << "," << p.y();
     }
 }
 

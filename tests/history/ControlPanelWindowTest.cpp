@@ -111,7 +111,75 @@ std::pair<double, QString> lowestTextContrast(SkyloomControlPanel& panel)
     return lowest;
 }
 
+// The lowest contrast ratio, over the key's texts, between the text as the
+// window draws it at `ratio` times (the glyphs' inner pixels) and the sky
+// picture the window draws behind those same pixels, with the text it
+// belongs to.
+std::pair<double, QString> lowestContrastToTheSky(SkyloomControlPanel& panel, double ratio)
+{
+    const KeyView* key = panel.myKeyView();
+    QImage shown(panel.size() * ratio, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(ratio);
+    panel.render(&shown);
+    const QImage sky = panel.backgroundImage().convertToFormat(QImage::Format_RGB32);
+    std::pair<double, QString> lowest{1e9, QString()};
+    for (const KeyView::KeyText& t : key->keyTexts(QSizeF(key->size()))) {
+        const QRect box = QFontMetricsF(t.font).boundingRect(t.text).translated(t.origin).toAlignedRect();
+        QImage glyphs(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        glyphs.setDevicePixelRatio(ratio);
+        glyphs.fill(Qt::transparent);
+        {
+            QPainter p(&glyphs);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setPen(Qt::black);
+            p.setFont(t.font);
+            p.drawText(t.origin - QPointF(box.topLeft()), t.text);
+        }
+        double text = 0, behind = 0;
+        int count = 0;
+        for (int y = 0; y < glyphs.height(); ++y) {
+            for (int x = 0; x < glyphs.width(); ++x) {
+                if (qAlpha(glyphs.pixel(x, y)) < 250)
+                    continue;
+                const QPoint device = (box.topLeft() + key->pos()) * ratio + QPoint(x, y);
+                const QPoint logical = box.topLeft() + key->pos() + QPoint(int(x / ratio), int(y / ratio));
+                if (!shown.valid(device) || !sky.valid(logical))
+                    continue;
+                text += KeyView::luminance(shown.pixel(device));
+                behind += KeyView::luminance(sky.pixel(logical));
+                ++count;
+            }
+        }
+        if (count < 4)
+            continue;
+        const double contrast = KeyView::contrast(text / count, behind / count);
+        if (contrast < lowest.first)
+            lowest = {contrast, t.text};
+    }
+    return lowest;
+}
+
 } // namespace
+
+// After sunset the sky behind the key darkens over a hundred minutes. At
+// every step of it the letters themselves, not an edge round them, stand
+// out from the sky drawn behind them by the ratio asked of body text, at
+// 100% and 200%.
+TEST_F(KeyPanelTest, TheTextStandsOutFromTheSkyBehindItThroughDusk)
+{
+    setSetting("locationSet", true);
+    SkyloomControlPanel panel;
+    showPanel(panel, false);
+    for (int minutesAfterSunset : {0, 5, 10, 16, 20, 30, 40, 50, 60, 75, 90, 100}) {
+        panel.myKeyView()->force_redraw(minutesAfterSunset > 15);
+        panel.updateBGImage(minutesAfterSunset);
+        for (double ratio : {1.0, 2.0}) {
+            const auto [contrast, text] = lowestContrastToTheSky(panel, ratio);
+            EXPECT_GE(contrast, 4.5) << minutesAfterSunset << " minutes after sunset at " << ratio * 100 << "%: \""
+                                     << text.toStdString() << "\"";
+        }
+    }
+}
 
 // The key's text reads on every sky behind it: by day, through dusk (the
 // night text comes once the night share passes 15, over a picture that is
@@ -140,7 +208,8 @@ TEST_F(KeyPanelTest, TheShownWindowsKeyFitsItsColumns)
     EXPECT_GE(panel.myKeyView()->width(), SkyloomControlPanel::kKeyWidth);
     EXPECT_TRUE(textsPastTheirColumn(panel).isEmpty()) << textsPastTheirColumn(panel).join(" | ").toStdString();
     // The night text is light grey on the night picture.
-    EXPECT_EQ(panel.myKeyView()->textColour(), QColor::fromRgbF(0.8f, 0.8f, 0.8f));
+    for (const KeyView::KeyText& t : panel.myKeyView()->keyTexts(QSizeF(panel.myKeyView()->size())))
+        EXPECT_EQ(t.colour, QColor::fromRgbF(0.8f, 0.8f, 0.8f)) << t.text.toStdString();
 }
 
 // Each sample hands the panel its light again: the picture is drawn anew
@@ -179,7 +248,7 @@ TEST_F(ScreenshotsHistory, ControlPanelByDayAndByNight)
                 .isEmpty());
     }
     // Dusk: the night text over a picture that is still mostly day.
-    for (int share : {20, 50}) {
+    for (int share : {20, 50, 75}) {
         SkyloomControlPanel panel;
         showPanel(panel, true);
         panel.updateBGImage(share);

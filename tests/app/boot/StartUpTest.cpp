@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QAbstractButton>
@@ -33,6 +36,24 @@ void choose(CommsSetupWindow* w, const QString& driver, const QString& address)
     w->manufacturerPopUp()->setCurrentIndex(w->manufacturerPopUp()->findText(driver));
     w->handleStationChange();
     w->ipAddress()->setText(address);
+}
+
+// What the screen holds of a shown box's heading, against what the box
+// draws there: empty (nothing reached the screen yet) or the same picture.
+void expectHeadingOnScreen(QMessageBox* box)
+{
+    QLabel* heading = nullptr;
+    for (QLabel* label : box->findChildren<QLabel*>())
+        if (label->text() == box->text())
+            heading = label;
+    ASSERT_NE(heading, nullptr);
+    const QRect area(heading->mapTo(box, QPoint(0, 0)), heading->size());
+    const QImage screen = box->screen()->grabWindow(box->winId()).toImage();
+    ASSERT_FALSE(screen.isNull()) << "nothing of the box is on the screen";
+    const QImage drawn = box->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = screen.copy(QRect(area.topLeft() * screen.devicePixelRatio(), drawn.size()))
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, drawn) << "the box's heading is not on the screen as the box draws it";
 }
 
 } // namespace
@@ -205,6 +226,22 @@ TEST_F(BootFixture, TheAlertRulesUpgradeNoticeHoldsNothingUp)
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+// The first question is on the screen, its text drawn, from the moment it
+// is shown, though the cycle that asks it goes on at once to take a sample.
+TEST_F(BootFixture, TheFirstQuestionIsDrawnWhenItIsShown)
+{
+    installDrivers();
+    setStation(BootTest::kScripted, station(true));
+    Defaults::sharedInstance().setInteger(0, QStringLiteral("docsVersion"));
+    Defaults::sharedInstance().setBool(true, QStringLiteral("locationSet"));
+    ASSERT_TRUE(controller->start({}));
+    timers.advance(10);  // the first tick of the sampling cycle asks
+    QMessageBox* question = controller->firstRunPrompt();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "Welcome To Skyloom  ");
+    expectHeadingOnScreen(question);
+}
+
 // The first start's two questions come one at a time: the manual's failure
 // to open, reported while the second is asked, waits for it instead of
 // covering it, and "Setup" opens the preferences where the location is set.
@@ -249,6 +286,9 @@ TEST_F(BootFixture, FirstStartQuestionsComeOneAtATimeAndSetupOpensTheLocation)
     EXPECT_EQ(prefs->theTabView()->tabText(prefs->theTabView()->currentIndex()), "Location");
     ASSERT_TRUE(StationTest::waitFor([&] { return controller->couldNotOpenAlert() != nullptr; }));
     EXPECT_TRUE(controller->couldNotOpenAlert()->isVisible());
+    // Above the preferences that Setup opened, not behind them.
+    ASSERT_NE(controller->couldNotOpenAlert()->windowHandle(), nullptr);
+    EXPECT_EQ(controller->couldNotOpenAlert()->windowHandle()->transientParent(), prefs->windowHandle());
 }
 
 TEST_F(BootFixture, StationNotFoundOnlyWhenSetUpAndNothingAnswers)
