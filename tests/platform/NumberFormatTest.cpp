@@ -13,6 +13,7 @@ TEST(NumberFormat, FormatsWithoutTheLocale)
     const struct { double value; int decimals; const char* text; } table[] = {
         {3.14159, 2, "3.14"}, {-0.05, 1, "-0.1"}, {2.5, 0, "2"}, {1234567.891, 1, "1234567.9"},
         {10.0, 0, "10"}, {0.0, 3, "0.000"}, {-7.25, 2, "-7.25"}, {1.0, -3, "1"}, {NAN, 1, "nan"},
+        {-0.04, 1, "0.0"}, {-0.0, 1, "0.0"},
     };
     for (const auto& row : table)
         EXPECT_EQ(NumberFormat::formatFixed(row.value, row.decimals), row.text) << row.value;

@@ -71,6 +71,7 @@ TEST_F(StringsTest, FillsPlaceholdersWithoutTheLocale)
         {"Saving log to disk at %@", {QStringLiteral("/tmp/x")}, "Saving log to disk at /tmp/x"},
         {"%d files, %ld bytes", {3, qint64(1) << 40}, "3 files, 1099511627776 bytes"},
         {"%f / %.1f / %.2f", {1.5, 2.25, -0.005}, "1.500000 / 2.2 / -0.01"},
+        {"%.1f / %.2f", {-0.0, -0.004}, "0.0 / 0.00"},
         {"%03d%%", {7}, "007%"},
         {"%2$@ before %1$@", {QStringLiteral("a"), QStringLiteral("b")}, "b before a"},
         {"Skyloom V%.2f  Build %i. %@ %@ loading...", {3.3, 255, QStringLiteral("12:00"), QStringLiteral("Dec 1")},

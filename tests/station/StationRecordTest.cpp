@@ -13,6 +13,7 @@
 #include "station/SamplePipeline.h"
 #include "station/StationPlugInManager.h"
 #include "weather/DataSelector.h"
+#include "weather/WeatherAlgorithms.h"
 #include "platform/Defaults.h"
 
 using namespace StationTest;
@@ -268,6 +269,41 @@ TEST_F(StationRecord, ASampleWithoutAGoodPollSinceTheLastHoldsTheRainRate)
     setReading(fx, 1, 0.0);
     pass();
     EXPECT_DOUBLE_EQ(host->getAndResetHighestRainRate(), 0.0);
+}
+
+// The pass's one sample carries its derived values, and the sample the
+// readers are handed is the one the host keeps for them.
+TEST_F(StationRecord, TheSampleHandedOnIsTheKeptOneWithItsDerivedValues)
+{
+    // temperature, humidity, dew point, wind speed, average wind
+    start({1, 12, 2, 5, 6}, {30, 60, 21, 20, 15});
+    ctx.samples.clear();
+    pass();
+    ASSERT_FALSE(ctx.samples.empty());
+    const WeatherSample& handed = ctx.samples.back();
+    const WeatherSample kept = host->immediateSample();
+    ASSERT_TRUE(kept.temperature_C && kept.rh && kept.dewpoint_C);
+    EXPECT_EQ(handed.time, kept.time);
+    using S = WeatherSample;
+    const struct
+    {
+        const char* name;
+        S::Value S::*field;
+    } fields[] = {
+        {"temperature", &S::temperature_C}, {"humidity", &S::rh},
+        {"dew point", &S::dewpoint_C},      {"wind", &S::windspeed_kmh},
+        {"average wind", &S::averageWindspeed_kmh}, {"wind chill", &S::windchill_C},
+        {"heat index", &S::heatIndex_C},    {"cloud base", &S::cloudBase_ft},
+        {"apparent temperature", &S::apparentTemperatureAus_C}, {"humidex", &S::humidex_C},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(kept.*f.field);
+        EXPECT_EQ(handed.*f.field, kept.*f.field);
+    }
+    EXPECT_DOUBLE_EQ(*kept.heatIndex_C, WeatherAlgorithms::calcHeatIndexInC(*kept.temperature_C, *kept.rh));
+    EXPECT_GT(*kept.heatIndex_C, *kept.temperature_C);
+    EXPECT_DOUBLE_EQ(*kept.cloudBase_ft, WeatherAlgorithms::calcCloudBaseFromC(*kept.temperature_C, *kept.dewpoint_C));
 }
 
 TEST_F(StationRecord, ADriverThatNeverReportedIsNotStale)

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "platform/Clock.h"
+#include "platform/Defaults.h"
 #include "stats/StatsLists.h"
 #include "stats/StatsManager.h"
 #include "platform/PropertyList.h"
@@ -22,6 +23,7 @@
 #include "store/SkyloomDataManager.h"
 #include "support/FakeStatsHost.h"
 #include "support/TestEnvironment.h"
+#include "weather/Units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,13 +153,18 @@ inline QDateTime at(int y, int mo, int d, int h = 12, int mi = 0)
 } // namespace StatsFixture
 
 // A data folder of the fixture, a store over it, the three lists and a cache.
+// Each test starts from its own home and empty user settings, and leaves the
+// home, the settings and the units as it found them.
 class StatsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
+        m_previousHome = TestEnvironment::home();
         TestEnvironment::pointHomeAt(m_home.path());
+        Defaults::sharedInstance().reload();
+        Units::set_units();
         TestEnvironment::setTimeZone("Europe/London");
         clock.set(StatsFixture::nowSeconds());
         Clock::setCurrent(&clock);
@@ -174,6 +181,9 @@ protected:
         cache.reset();
         store.reset();
         Clock::setCurrent(nullptr);
+        TestEnvironment::pointHomeAt(m_previousHome);
+        Defaults::sharedInstance().reload();
+        Units::set_units();
     }
 
     StatsEnvironment environment()
@@ -212,4 +222,5 @@ protected:
 
 private:
     QTemporaryDir m_home;
+    QString m_previousHome;
 };
