@@ -32,6 +32,10 @@ public:
     virtual bool restoreRunning() { return false; }
     // The last backup ended without a valid backup.
     virtual bool backupFailed() { return false; }
+    // The mail telling of the last backup's failure is queued or being sent.
+    virtual bool backupMailPending() { return false; }
+    // The last restore did not put the backup in place.
+    virtual bool restoreFailed() { return false; }
 
     // The station driver host around system sleep.
     virtual void driverHostSleep() {}

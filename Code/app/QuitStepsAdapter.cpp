@@ -92,3 +92,15 @@ bool QuitStepsAdapter::restoreRunning()
     const BackupThread* t = m_c.backupThread();
     return t && t->isRestoreRunning();
 }
+
+bool QuitStepsAdapter::backupMailPending()
+{
+    const BackupThread* t = m_c.backupThread();
+    return t && t->failureMailPending();
+}
+
+bool QuitStepsAdapter::restoreFailed()
+{
+    const BackupThread* t = m_c.backupThread();
+    return t && t->lastRestoreFailed();
+}

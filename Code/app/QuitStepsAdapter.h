@@ -27,6 +27,8 @@ public:
     bool backupRunning() override;
     bool backupFailed() override;
     bool restoreRunning() override;
+    bool backupMailPending() override;
+    bool restoreFailed() override;
 
 protected:
     SkyloomController& m_c;

@@ -1090,6 +1090,11 @@ SkyloomController::TerminateReply SkyloomController::waitForBackupOrFinish()
         timeBase.startBackupShutdownTimer();
         return TerminateReply::TerminateCancel;
     }
+    if (waitingForBackupMail()) {
+        setQuitText(keyText("Sending the backup failure mail"));
+        timeBase.startBackupShutdownTimer();
+        return TerminateReply::TerminateCancel;
+    }
     m_quitSteps->launchUpdater();
     displayQuitNotification();
     return TerminateReply::TerminateNow;
@@ -1108,6 +1113,16 @@ void SkyloomController::shutdownQuery()
     OK_to_shutdown = false;
     hideQuitWindow();
     TimeBaseManager::sharedInstance().stopShutdownTimer1();
+}
+
+bool SkyloomController::waitingForBackupMail()
+{
+    if (!m_quitSteps->backupMailPending())
+        return false;
+    const double now = Clock::current().now();
+    if (m_backupMailWaitSince == 0)
+        m_backupMailWaitSince = now;
+    return now - m_backupMailWaitSince < kBackupMailWaitSeconds;
 }
 
 void SkyloomController::shutdownNow()
@@ -1129,8 +1144,14 @@ void SkyloomController::shutdownWaitForBackupToComplete()
 {
     if (backupRunning() || restoreRunning())
         return;
-    // A backup that failed is never called complete, here either.
-    setQuitText(doing_restore                 ? keyText("Restore complete - shutting down")
+    // The owner learns of a failed backup by its mail: the quit lets it go out.
+    if (waitingForBackupMail()) {
+        setQuitText(keyText("Sending the backup failure mail"));
+        return;
+    }
+    // A backup or restore that failed is never called complete, here either.
+    setQuitText(doing_restore ? (m_quitSteps->restoreFailed() ? keyText("Restore failed - shutting down")
+                                                              : keyText("Restore complete - shutting down"))
                 : m_quitSteps->backupFailed() ? keyText("Backup failed - shutting down")
                                               : keyText("Backup complete - shutting down"));
     pause(5.0);

@@ -849,6 +849,11 @@ private:
     void afterSample();
     bool backupRunning() const { return m_quitSteps->backupRunning(); }
     bool restoreRunning() const { return m_quitSteps->restoreRunning(); }
+    // The mail telling of a failed backup is pending and the quit has waited
+    // for it less than kBackupMailWaitSeconds.
+    bool waitingForBackupMail();
+    static constexpr double kBackupMailWaitSeconds = 60.0;
+    double m_backupMailWaitSince = 0;  // clock time the quit began to wait for it
 
     std::unique_ptr<StartUpSteps> m_startUpSteps;
     std::unique_ptr<MinuteWork> m_minuteWork;

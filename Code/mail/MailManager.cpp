@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include <QDateTime>
@@ -44,6 +45,10 @@ MailHost g_builtInHost;
 MailHost* g_host = nullptr;
 QString g_scriptPath;
 int g_timeLimitMs = 180000;
+
+// Tickets are unique across instances: a fresh instance never claims an old
+// instance's mail.
+std::atomic<qint64> g_lastTicket{0};
 
 } // namespace
 
@@ -221,18 +226,24 @@ bool MailManager::sendEmail(const QString& subject, const QString& content, cons
 bool MailManager::sendEmailWithContentToAddressAttachment(const QString& subject, const QString& content,
                                                           const QString& address, const QString& path)
 {
+    return queueEmail(subject, content, address, path) != 0;
+}
+
+qint64 MailManager::queueEmail(const QString& subject, const QString& content, const QString& address,
+                               const QString& path)
+{
     if (address.isEmpty())
-        return false;
+        return 0;
     if (Settings::emailSMTPServer.get().isEmpty())
-        return false;
-    return sendEmailThreaded(subject, content, address, QString(), path);
+        return 0;
+    return enqueue(MailRequest{subject, content, address, path});
 }
 
 bool MailManager::sendEmailThreaded(const QString& subject, const QString& content, const QString& address,
                                     const QString& ignored, const QString& path)
 {
     Q_UNUSED(ignored);
-    return enqueue(MailRequest{subject, content, address, path});
+    return enqueue(MailRequest{subject, content, address, path}) != 0;
 }
 
 bool MailManager::sendEmail1(const QString& subject, const QString& content, const QString& address,
@@ -242,18 +253,30 @@ bool MailManager::sendEmail1(const QString& subject, const QString& content, con
     return sendEmail(MailRequest{subject, content, address, path});
 }
 
-bool MailManager::enqueue(const MailRequest& request)
+qint64 MailManager::enqueue(MailRequest request)
 {
     std::lock_guard<std::mutex> g(m_queueLock);
     if (m_closed) {
         SL_DIAG(QStringLiteral("Mail: not sent, Skyloom is quitting: \"%1\"").arg(request.subject));
-        return false;
+        return 0;
     }
-    m_queue.push_back(request);
+    request.ticket = ++g_lastTicket;
+    const qint64 ticket = request.ticket;
+    m_queue.push_back(std::move(request));
     if (!m_worker.joinable())
         m_worker = std::thread([this] { workerLoop(); });
     m_queueChanged.notify_all();
-    return true;
+    return ticket;
+}
+
+bool MailManager::isPending(qint64 ticket)
+{
+    if (ticket == 0)
+        return false;
+    std::lock_guard<std::mutex> g(m_queueLock);
+    if (m_busy > 0 && m_sendingTicket == ticket)
+        return true;
+    return std::any_of(m_queue.cbegin(), m_queue.cend(), [ticket](const MailRequest& r) { return r.ticket == ticket; });
 }
 
 void MailManager::shutdown(int graceMs)
@@ -315,11 +338,13 @@ void MailManager::workerLoop()
             request = m_queue.front();
             m_queue.pop_front();
             ++m_busy;
+            m_sendingTicket = request.ticket;
         }
         sendEmail(request);
         {
             std::lock_guard<std::mutex> g(m_queueLock);
             --m_busy;
+            m_sendingTicket = 0;
         }
         m_queueChanged.notify_all();
     }

@@ -18,6 +18,7 @@ struct MailRequest
     QString content;
     QString address;
     QString attach_path;
+    qint64 ticket = 0;  // given when queued
 };
 
 // How the mail service reaches the rest of the program. Every method has a
@@ -97,6 +98,12 @@ public:
 
     // Queue one mail (YES means queued, not delivered).
     bool sendEmail(const QString& subject, const QString& content, const QString& address);
+    // sendEmail() with the mail's ticket for isPending(); 0 when it was not queued.
+    qint64 queueEmail(const QString& subject, const QString& content, const QString& address,
+                      const QString& path = QString());
+    // Whether the mail of `ticket` waits in this instance's queue or is being
+    // sent (its outcome is not known yet).
+    bool isPending(qint64 ticket);
     bool sendEmailWithContentToAddressAttachment(const QString& subject, const QString& content,
                                                  const QString& address, const QString& path);
     bool sendEmailThreaded(const QString& subject, const QString& content, const QString& address,
@@ -166,7 +173,7 @@ public:
 
 private:
     MailManager();
-    bool enqueue(const MailRequest& request);
+    qint64 enqueue(MailRequest request);
     bool quitDeadlinePassed() const;
     void workerLoop();
     void log(const QString& text) const;
@@ -183,6 +190,7 @@ private:
     std::condition_variable m_queueChanged;
     std::deque<MailRequest> m_queue;
     int m_busy = 0;
+    qint64 m_sendingTicket = 0;
     bool m_stop = false;
     bool m_closed = false;                       // shut down: nothing more is queued
     std::atomic<qint64> m_quitDeadlineMs{0};     // steady clock; 0 while not quitting

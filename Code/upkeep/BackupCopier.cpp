@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QUrl>
@@ -372,6 +373,14 @@ QString BackupCopier::backupName(const QDateTime& moment)
                              months[d.month() - 1], d.year(), t.hour(), t.minute());
 }
 
+bool BackupCopier::isBackupName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^SkyloomBackup_(Mon|Tue|Wed|Thu|Fri|Sat|Sun)_[0-9]{2}_(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)_"
+        "[0-9]{4}_[0-9]{4}$"));
+    return pattern.match(name).hasMatch();
+}
+
 bool BackupCopier::removeTree(const QString& path)
 {
     std::error_code ec;
@@ -633,6 +642,12 @@ BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QStr
         if (!fi.isSymLink())
             removeTree(fi.filePath());
     }
+    // So do copies that failed under a backup's own name (earlier versions
+    // left them there): they hold space, and no restore can use them.
+    for (const BackupEntry& e : list(backupRoot)) {
+        if (!e.valid && isBackupName(QFileInfo(e.path).fileName()))
+            removeTree(e.path);
+    }
 
     SLBUManifest previous;
     const QString previousFolder = newestValidBackup(backupRoot, &previous);
@@ -731,6 +746,7 @@ BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QStr
         syncFolder(building);
     }
 
+    // Only a whole backup, marker last, ever takes a backup's name.
     const bool replace = good && marker;
     if (replace && existsNoFollow(target)) {
         // Two backups in one minute: the good new one takes the name.
@@ -742,11 +758,12 @@ BackupCopier::Outcome BackupCopier::backup(const QString& dataFolder, const QStr
             else
                 ::rename(native(replaced).constData(), native(target).constData());
         }
-    } else if (!existsNoFollow(target)) {
+    } else if (replace) {
         ::rename(native(building).constData(), native(target).constData());
     }
     if (existsNoFollow(building)) {
-        // A failed backup never takes the place of an existing one.
+        // A failed copy goes whole: it would only hold the space the next
+        // backup needs.
         removeTree(building);
     }
     syncFolder(backupRoot);

@@ -123,12 +123,15 @@ public:
     // "SkyloomBackup_Sun_13_Dec_2026_2000" for that moment in UTC, with English
     // names whatever the locale.
     static QString backupName(const QDateTime& moment);
+    // Whether `name` is one that backupName() makes.
+    static bool isBackupName(const QString& name);
 
     // Copies `dataFolder` into `backupRoot`/`name`. The copy is built under a
     // temporary name beside it and takes the final name only once it holds its
     // manifest and marker, so a backup of the same name is replaced only by a
-    // good one. A failed copy takes the final name without marker when no
-    // folder of that name exists (it is then listed as not valid).
+    // good one; a failed copy is removed. Before it starts, the folders of
+    // `backupRoot` that carry a backup's name (isBackupName) but no marker
+    // are removed: failed copies that an earlier version kept.
     // The folder's date is set to the clock's time when the copy ended.
     // With `checkLinks` every file about to be linked is first read whole and
     // its hash compared with the old manifest's (damage that kept the size

@@ -61,13 +61,20 @@ QString BackupThread::userTextSuffix()
            + Settings::UserText.get();
 }
 
-void BackupThread::mail(const QString& subjectKey, const QString& body, const QString& sentDiag,
-                        const QString& failedDiag) const
+qint64 BackupThread::mail(const QString& subjectKey, const QString& body, const QString& queuedDiag,
+                          const QString& failedDiag) const
 {
-    const bool queued = MailManager::sharedInstance().sendEmail(
-        MailManager::localized(subjectKey), body + userTextSuffix(),
-        Settings::Email1.get());
-    SL_DIAG(queued ? sentDiag : failedDiag);
+    // Queued is all that is known here; the mail service logs the outcome.
+    const qint64 ticket = MailManager::sharedInstance().queueEmail(MailManager::localized(subjectKey),
+                                                                   body + userTextSuffix(), Settings::Email1.get());
+    SL_DIAG(ticket ? queuedDiag : failedDiag);
+    return ticket;
+}
+
+bool BackupThread::failureMailPending() const
+{
+    const qint64 ticket = m_failureMail;
+    return ticket != 0 && MailManager::sharedInstance().isPending(ticket);
 }
 
 void BackupThread::backupTick()
@@ -100,8 +107,9 @@ void BackupThread::reportCopyError(const QString& error, const QString& path, bo
     const QString text = QStringLiteral("Backup failed. Error was '%1'. Path was '%2'").arg(error, path);
     logAndWait(text);
     if (duringBackup && m_sendMail)
-        mail(QStringLiteral("Skyloom: ***BACKUP FAILURE***"), text, QStringLiteral("Skyloom: Sent backup failure email"),
-             QStringLiteral("Skyloom: Failed to send backup failure email"));
+        m_failureMail = mail(QStringLiteral("Skyloom: ***BACKUP FAILURE***"), text,
+                             QStringLiteral("Skyloom: Queued backup failure email"),
+                             QStringLiteral("Skyloom: Failed to queue backup failure email"));
     Q_EMIT statusText(text);
 }
 
@@ -122,6 +130,7 @@ void BackupThread::backup()
     if (m_backingUp.exchange(true))
         return;
     m_sendMail = Settings::backupSendAdminEmail.get();
+    m_failureMail = 0;
     Q_EMIT actionStarted();
     m_doBackupNow = false;
 
@@ -154,13 +163,13 @@ void BackupThread::backup()
             if (m_sendMail) {
                 if (out.good())
                     mail(QStringLiteral("Skyloom: Backup complete"), QStringLiteral("Backup completed with no errors."),
-                         QStringLiteral("Skyloom: Sent backup complete email"),
-                         QStringLiteral("Skyloom: Failed to send backup complete email"));
+                         QStringLiteral("Skyloom: Queued backup complete email"),
+                         QStringLiteral("Skyloom: Failed to queue backup complete email"));
                 else
-                    mail(QStringLiteral("Skyloom: Backup failed"),
-                         QStringLiteral("Backup failed. Couldn't write check file."),
-                         QStringLiteral("Skyloom: Sent backup failed email"),
-                         QStringLiteral("Skyloom: Failed to send backup failed email"));
+                    m_failureMail = mail(QStringLiteral("Skyloom: Backup failed"),
+                                         QStringLiteral("Backup failed. Couldn't write check file."),
+                                         QStringLiteral("Skyloom: Queued backup failed email"),
+                                         QStringLiteral("Skyloom: Failed to queue backup failed email"));
             }
         }
         // Success is claimed only for a valid backup; a failure has said so
@@ -223,6 +232,7 @@ void BackupThread::restore()
             }
         }
     }
+    m_lastRestoreFailed = !success;
     Q_EMIT restoreComplete(success);
     m_doRestoreNow = false;
 }

@@ -56,6 +56,11 @@ public:
     // The last backup that had a data folder to copy did not end in a valid
     // backup (false before the first).
     bool lastBackupFailed() const { return m_lastBackupFailed; }
+    // The mail that told of the last backup's failure is still queued or
+    // being sent.
+    bool failureMailPending() const;
+    // The last restore did not put a backup in place (false before the first).
+    bool lastRestoreFailed() const { return m_lastRestoreFailed; }
 
     // One tick: compares the time with the set backup time once every 58
     // seconds, then runs a requested restore and a requested backup.
@@ -79,8 +84,9 @@ protected:
 private:
     void log(const QString& text) const;
     void logAndWait(const QString& text) const;
-    void mail(const QString& subjectKey, const QString& body, const QString& sentDiag,
-              const QString& failedDiag) const;
+    // Queues a mail to Email1; its ticket, 0 when it was not queued.
+    qint64 mail(const QString& subjectKey, const QString& body, const QString& queuedDiag,
+                const QString& failedDiag) const;
     void reportCopyError(const QString& error, const QString& path, bool duringBackup);
     void reportDamagedCopies(const QStringList& paths);
     QString dataFolder() const;
@@ -93,6 +99,8 @@ private:
     std::atomic<bool> m_doBackupNow{false};
     std::atomic<bool> m_backingUp{false};
     std::atomic<bool> m_lastBackupFailed{false};
+    std::atomic<qint64> m_failureMail{0};
+    std::atomic<bool> m_lastRestoreFailed{false};
     std::atomic<bool> m_canRun{true};
     std::atomic<bool> m_doRestoreNow{false};
     mutable QMutex m_pathLock;

@@ -37,10 +37,11 @@ inline QString peer(const char* name)
 class SmtpSink
 {
 public:
-    bool start()
+    // `extra`: more arguments of the sink ("--hold", path).
+    bool start(const QStringList& extra = {})
     {
         m_proc.setProgram(python());
-        m_proc.setArguments({peer("smtp_sink.py"), m_dir.path()});
+        m_proc.setArguments(QStringList{peer("smtp_sink.py"), m_dir.path()} + extra);
         m_proc.setProcessChannelMode(QProcess::SeparateChannels);
         m_proc.start();
         if (!m_proc.waitForStarted(10000))

@@ -22,10 +22,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <random>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +69,36 @@ QMap<QString, QByteArray> tree(const QString& root)
     }
     return out;
 }
+
+bool existsNoFollow(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Files this process writes may grow to `bytes` while it lives; a write past
+// that fails with EFBIG, as one on a full disk fails with ENOSPC.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    struct rlimit m_before = {};
+    void (*m_handler)(int) = SIG_DFL;
+};
 
 void setModified(const QString& path, const QDateTime& when)
 {
@@ -289,18 +322,87 @@ TEST_F(BackupTest, FailedBackupNeverReplacesAGoodOneOfTheSameName)
     EXPECT_EQ(readFile(root + QLatin1Char('/') + name + QStringLiteral("/WeatherFacts.plist")), "<plist>new</plist>");
     EXPECT_EQ(BackupCopier::list(root).size(), 1);
 
-    // A failed copy under a new name is listed, not valid; an error on a
-    // folder-view file does not count.
+    // A failed copy under a new name leaves nothing under that name; an
+    // error on a folder-view file does not count.
     hooks.copyFault = [](const QString& rel) { return rel.contains(QLatin1String("DS_Store")) ? EACCES : 0; };
     writeFile(data + QStringLiteral("/Location1/.DS_Store"), "view");
     EXPECT_TRUE(BackupCopier(hooks).backup(data, root, QStringLiteral("SkyloomBackup_DS")).good());
     writeFile(data + QStringLiteral("/WeatherFacts.plist"), "<plist>newer</plist>");
     hooks.copyFault = [](const QString& rel) { return rel == QLatin1String("WeatherFacts.plist") ? EIO : 0; };
     EXPECT_FALSE(BackupCopier(hooks).backup(data, root, QStringLiteral("SkyloomBackup_Bad")).good());
-    bool listedInvalid = false;
-    for (const BackupEntry& e : BackupCopier::list(root))
-        listedInvalid |= e.path.endsWith(QLatin1String("SkyloomBackup_Bad")) && !e.valid;
-    EXPECT_TRUE(listedInvalid);
+    EXPECT_FALSE(existsNoFollow(root + QStringLiteral("/SkyloomBackup_Bad")));
+}
+
+// Every file the backup writes may grow only to 280 kB: the copy of the
+// 300 kB month file fails in write(2) as on a full disk.
+TEST_F(BackupTest, ABackupThatRunsOutOfSpaceLeavesNothingAndTheNextThatFitsCompletes)
+{
+    const QString first = BackupCopier::backupName(clock.nowAsDate());
+    {
+        FileSizeLimit limit(280000);
+        const BackupCopier::Outcome failed = backupAt(first);
+        EXPECT_EQ(failed.result, BackupCopier::Outcome::Result::CopyFailed);
+        EXPECT_EQ(failed.error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        EXPECT_EQ(failed.errorPath.toStdString(), (root + QStringLiteral("/.SLBUPartial_") + first.mid(14)
+                                                   + QStringLiteral("/Location1/2026/1_SkyloomData.slm"))
+                                                      .toStdString());
+        EXPECT_TRUE(QDir(root).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            << QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+
+        writeFile(data + QStringLiteral("/Location1/2026/1_SkyloomData.slm"), QByteArray(150000, 'a'));
+        clock.advance(86400);
+        const QString second = BackupCopier::backupName(clock.nowAsDate());
+        const BackupCopier::Outcome fits = backupAt(second);
+        ASSERT_TRUE(fits.good()) << fits.error.toStdString() << " " << fits.errorPath.toStdString();
+        const QList<BackupEntry> list = BackupCopier::list(root);
+        ASSERT_EQ(list.size(), 1);
+        EXPECT_EQ(list[0].path, root + QLatin1Char('/') + second);
+        EXPECT_TRUE(BackupCopier::verify(list[0].path).good());
+    }
+}
+
+// Copies that failed under a backup's own name (an earlier version kept them)
+// go at the next backup; nothing else in the backup path is touched.
+TEST_F(BackupTest, FailedCopiesUnderABackupsNameGoAtTheNextBackup)
+{
+    const QString valid = root + QStringLiteral("/SkyloomBackup_Fri_11_Dec_2026_2000");
+    ASSERT_TRUE(backupAt(QStringLiteral("SkyloomBackup_Fri_11_Dec_2026_2000")).good());
+    const QString elsewhere = dir.filePath(QStringLiteral("Elsewhere"));
+    writeFile(elsewhere + QStringLiteral("/kept"), "x");
+    struct Case
+    {
+        const char* name;
+        const char* kind;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"SkyloomBackup_Sat_12_Dec_2026_2000", "folder", false},
+        {"SkyloomBackup_Sun_13_Dec_2026_1900", "folder with manifest", false},
+        {"SkyloomBackup_Thu_10_Dec_2026_2000", "link", true},
+        {"SkyloomBackup_Wed_09_Dec_2026_2000", "file", true},
+        {"SkyloomBackup_notes", "folder", true},
+        {"Old SkyloomBackup_Sat_12_Dec_2026_2000", "folder", true},
+        {"SkyloomBackup_Sat_12_Dec_2026_2000 copy", "folder", true},
+    };
+    for (const Case& c : cases) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(c.name);
+        const QByteArray kind(c.kind);
+        if (kind == "link")
+            ASSERT_TRUE(QFile::link(elsewhere, path));
+        else if (kind == "file")
+            writeFile(path, "x");
+        else
+            writeFile(path + QStringLiteral("/Location1/2026/1_SkyloomData.slm"), "part");
+        if (kind == "folder with manifest")
+            writeFile(path + QStringLiteral("/SLBUManifest"), "SLBUManifest 1\n");
+    }
+
+    clock.advance(60);
+    ASSERT_TRUE(backupAt(BackupCopier::backupName(clock.nowAsDate())).good());
+    for (const Case& c : cases)
+        EXPECT_EQ(existsNoFollow(root + QLatin1Char('/') + QLatin1String(c.name)), c.kept) << c.name;
+    EXPECT_TRUE(BackupCopier::verify(valid).good());
+    EXPECT_EQ(readFile(elsewhere + QStringLiteral("/kept")), "x");
 }
 
 // Appends whole lines to a month file under the lock, each in two writes

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "app/QuitWindow.h"
+#include "mail/MailTestSupport.h"
+#include "platform/Paths.h"
+#include "upkeep/BackupThread.h"
 #include "app/threads/ThreadsTestSupport.h"
 
 namespace {
@@ -11,6 +16,7 @@ struct QuitFixture : ::testing::Test, ControllerFixture
     bool backup = false;
     bool restore = false;
     bool backupFailed = false;
+    bool restoreFailed = false;
 
     QuitFixture()
     {
@@ -44,6 +50,7 @@ struct QuitFixture : ::testing::Test, ControllerFixture
         bool backupRunning() override { return f.backup; }
         bool restoreRunning() override { return f.restore; }
         bool backupFailed() override { return f.backupFailed; }
+        bool restoreFailed() override { return f.restoreFailed; }
     };
 
     // The user log goes among the steps too; documents opened are recorded.
@@ -211,6 +218,17 @@ TEST_F(QuitFixture, RestoreInProgressIsWaitedFor)
     EXPECT_EQ(exits, 1);
 }
 
+TEST_F(QuitFixture, ARestoreThatFailedIsNotCalledCompleteAtTheQuit)
+{
+    restore = true;
+    controller->terminate();
+    restore = false;
+    restoreFailed = true;
+    timers.advance(2.0);
+    EXPECT_EQ(quitText(), QStringLiteral("Restore failed - shutting down"));
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_F(QuitFixture, QuitNoSaveSkipsSavingTheStoreAndTheDriverHost)
 {
     Defaults::sharedInstance().setBool(true, QStringLiteral("ConfirmQuitCB"));
@@ -220,5 +238,98 @@ TEST_F(QuitFixture, QuitNoSaveSkipsSavingTheStoreAndTheDriverHost)
                                   "resetDockIcon", "stopDataSharing", "shutDownCustomGraphs", "shutDownCustomGauges",
                                   "tidyDailyMovies", "releaseCamera", "quitPlugIns"}));
     EXPECT_TRUE(controller->shuttingDown());
+    EXPECT_EQ(exits, 1);
+}
+
+namespace {
+
+// The quit with the program's own quit steps and backup thread: the backup
+// and restore run on the test's thread (the worker's ticks are stopped), the
+// failure mail goes through the mail service to the SMTP peer on loopback.
+struct BackupQuitFixture : ::testing::Test, ControllerFixture
+{
+    QTemporaryDir dir;
+    mailtest::SmtpSink sink;
+    QString release;  // the sink answers once this file exists
+    BackupThread* thread = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        MailManager::reset();
+        Defaults& d = Defaults::sharedInstance();
+        d.setBool(false, QStringLiteral("ConfirmQuitCB"));
+        d.setObject(QString(), QStringLiteral("shutDownScriptPath"));
+        d.setBool(true, QStringLiteral("backupSendAdminEmail"));
+        d.setObject(QStringLiteral("owner@example.test"), QStringLiteral("Email1"));
+        // A backup path below a plain file: every backup fails.
+        QFile plain(dir.filePath(QStringLiteral("plainfile")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        d.setObject(dir.filePath(QStringLiteral("plainfile/Backups")), QStringLiteral("backupPath"));
+        ASSERT_TRUE(QDir().mkpath(Paths::dataFolder()));
+        release = dir.filePath(QStringLiteral("answer"));
+        ASSERT_TRUE(sink.start({QStringLiteral("--hold"), release}));
+        mailtest::setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
+
+        controller->launchWatchdog();
+        controller->launchBackupThread();
+        ASSERT_TRUE(waitFor([this] { return controller->backupThread() != nullptr; }));
+        thread = controller->backupThread();
+        thread->stop();
+    }
+    void TearDown() override
+    {
+        QFile(release).open(QIODevice::WriteOnly);
+        MailManager::shutdownShared(0);
+    }
+    QString quitText() const { return controller->quitWindow() ? controller->quitWindow()->text() : QString(); }
+};
+
+}  // namespace
+
+TEST_F(BackupQuitFixture, AQuitRightAfterAFailedBackupLetsItsMailGoOut)
+{
+    thread->backup();
+    ASSERT_TRUE(thread->lastBackupFailed());
+    controller->terminate();
+    EXPECT_EQ(quitText(), QStringLiteral("Sending the backup failure mail"));
+    timers.advance(10.0);
+    EXPECT_EQ(exits, 0);
+
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitFor([this] { return !thread->failureMailPending(); }));
+    timers.advance(2.0);
+    EXPECT_EQ(quitText(), QStringLiteral("Backup failed - shutting down"));
+    EXPECT_EQ(exits, 1);
+    const QList<QByteArray> mails = sink.messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(mails[0].contains("Subject: Skyloom: ***BACKUP FAILURE***")) << mails[0].constData();
+}
+
+// A mail server that never answers holds the quit up for a minute at most.
+TEST_F(BackupQuitFixture, TheWaitForTheFailureMailIsBounded)
+{
+    thread->backup();
+    controller->terminate();
+    timers.advance(58.0);
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(thread->failureMailPending());
+    timers.advance(2.0);
+    EXPECT_EQ(quitText(), QStringLiteral("Backup failed - shutting down"));
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(sink.messages().isEmpty());
+}
+
+TEST_F(BackupQuitFixture, TheQuitSaysARestoreFailed)
+{
+    const QString notABackup = dir.filePath(QStringLiteral("SkyloomBackup_Sun_13_Dec_2026_2000"));
+    ASSERT_TRUE(QDir().mkpath(notABackup));
+    thread->doRestoreNow(notABackup);
+    controller->terminate();
+    EXPECT_EQ(quitText(), QStringLiteral("Waiting for restore to complete"));
+    thread->restore();
+    ASSERT_TRUE(thread->lastRestoreFailed());
+    timers.advance(2.0);
+    EXPECT_EQ(quitText(), QStringLiteral("Restore failed - shutting down"));
     EXPECT_EQ(exits, 1);
 }
