@@ -108,7 +108,10 @@ public:
     virtual double convertToUserUnits(ChannelType type, double value) = 0;
     virtual double convertFromUserUnits(ChannelType type, double value) = 0;
     virtual QString getUnitsLocalisedString(ChannelType type) = 0;
+    // "N/A" for a channel without a valid reading.
     virtual QString getChannelConvertedValueAsLocalisedString(qint64 channel, bool withUnits) = 0;
+    // The change over the last hour in the user's units; 0 (no change) when
+    // the channel has no valid reading now.
     virtual double getChannelDelta(qint64 channel) = 0;
     virtual double getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes) = 0;
 

@@ -4,6 +4,7 @@
 #include "app/SkyloomControllerPrivate.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
+#include "weather/DataSelector.h"
 #include "weather/Units.h"
 #include "weather/UnitsLabels.h"
 
@@ -18,9 +19,41 @@ void MailHostAdapter::setEmailFail(bool failed)
     m_c.email_fail = failed;
 }
 
-double MailHostAdapter::dataConvertedAtIndex(int selector, qint64 index)
+namespace {
+
+// The station channel type whose stored reading a mail's DataSelector reads;
+// 0 for a selector the mails have no stored reading for.
+int channelTypeOfSelector(int selector)
 {
-    return m_c.SLDataManager1 ? m_c.SLDataManager1->get_data_converted_at_index(selector, index) : -10000.0;
+    switch (selector) {
+    case kSelTemperature: return 1;
+    case kSelDewpoint: return 2;
+    case kSelWindchill: return 3;
+    case kSelPressure: return 4;
+    case kSelWindspeed: return 6;
+    case kSelRainRate: return 9;
+    case kSelHumidity: return 12;
+    case kSelInsideHumidity: return 13;
+    case kSelInsideTemperature: return 14;
+    case kSelWindGust: return 18;
+    case kSelSolarRadiation: return 23;
+    case kSelUVIndex: return 24;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+std::optional<double> MailHostAdapter::dataConvertedAtIndex(int selector, qint64 index)
+{
+    SkyloomDataManager* store = m_c.SLDataManager1.get();
+    const int type = channelTypeOfSelector(selector);
+    if (!store || type == 0)
+        return std::nullopt;
+    const std::optional<double> reading = store->getStoredChannelValue(type, index);
+    if (!reading)
+        return std::nullopt;
+    return store->convert(*reading, selector);
 }
 
 int MailHostAdapter::units(int selector)

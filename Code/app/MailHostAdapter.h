@@ -14,7 +14,7 @@ public:
     ~MailHostAdapter() override;
 
     void setEmailFail(bool failed) override;
-    double dataConvertedAtIndex(int selector, qint64 index) override;
+    std::optional<double> dataConvertedAtIndex(int selector, qint64 index) override;
     int units(int selector) override;
     double currentTemperatureInUnits(bool fahrenheit) override;
     double realTimeDataConverted(int selector) override;

@@ -40,13 +40,12 @@ double StatsHostAdapter::snowEdits(double mm, const QDateTime& start, const QDat
 
 void StatsHostAdapter::userLog(const QString& text) const { m_controller.do_log_entry(text); }
 
-double StatsHostAdapter::stationDailyRainMm() const
+std::optional<double> StatsHostAdapter::stationDailyRainMm() const
 {
     StationPlugInManager* host = m_controller.getStationPlugInManager();
     if (!host)
-        return 0.0;
-    // The report's fixed numeric row has no missing form.
-    return host->immediateSample().dailyRain_mm.value_or(0.0);
+        return std::nullopt;
+    return host->immediateSample().dailyRain_mm;
 }
 
 bool StatsHostAdapter::solarShown() const

@@ -25,7 +25,7 @@ public:
     double rainEdits(double mm, const QDateTime& start, const QDateTime& end) const override;
     double snowEdits(double mm, const QDateTime& start, const QDateTime& end) const override;
     void userLog(const QString& text) const override;
-    double stationDailyRainMm() const override;
+    std::optional<double> stationDailyRainMm() const override;
     bool solarShown() const override;
     bool channelExists(int channelType) const override;
     qint64 stationTypeCode() const override;

@@ -158,10 +158,10 @@ double StoreHostAdapter::synthValueConverted(int n)
 // Without the vane's reading the store's newest direction stands.
 std::optional<double> StoreHostAdapter::averageWindDirection()
 {
-    const WeatherSample sample = m_c.m_stationHost ? m_c.m_stationHost->immediateSample() : WeatherSample{};
-    return sample.averageWinddirection_degrees ? *sample.averageWinddirection_degrees
-                                                : m_c.SLDataManager1 ? m_c.SLDataManager1->get_current_winddirection()
-                                                                     : 0.0;
+    // The newest sample's; none when its period held no direction.
+    if (!m_c.m_stationHost)
+        return std::nullopt;
+    return m_c.m_stationHost->immediateSample().averageWinddirection_degrees;
 }
 
 bool StoreHostAdapter::liveWind(double& speedKmh, double& bearing)

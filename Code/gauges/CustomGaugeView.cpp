@@ -455,7 +455,13 @@ QString CustomGaugeView::labelText(int n) const
 
 bool CustomGaugeView::pointerVisible(int n) const
 {
-    return n >= 1 && n <= 4 && m_pointerShown[n - 1];
+    return n >= 1 && n <= 4 && pointerDrawn(n - 1);
+}
+
+bool CustomGaugeView::pointerDrawn(int i) const
+{
+    // A value without a reading has no pointer: it would point at a number.
+    return m_pointerShown[size_t(i)] && !m_missing[size_t(i)];
 }
 
 double CustomGaugeView::pointerHalfWidth(int n) const
@@ -621,7 +627,7 @@ void CustomGaugeView::compose(QPainter& p, const QSizeF& size, Cache& c) const
     const QPointF centre(size.width() / 2, size.height() / 2);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int n = 0; n < 4; ++n) {
-        if (!m_pointerShown[n] || c.needles[n].image.isNull())
+        if (!pointerDrawn(n) || c.needles[n].image.isNull())
             continue;
         p.save();
         p.setOpacity(m_opacity[n]);

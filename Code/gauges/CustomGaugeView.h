@@ -178,6 +178,8 @@ private:
     void compose(QPainter& painter, const QSizeF& size, Cache& cache) const;
     void drawLabels(QPainter& painter, const QSizeF& size) const;
     QPainterPath pointerPath(int n, const QSizeF& size) const;
+    // Whether needle i (0 main, 1-3 auxiliary) is drawn: shown, with a reading.
+    bool pointerDrawn(int i) const;
 
     CustomGaugeOwner* myController = nullptr;
 

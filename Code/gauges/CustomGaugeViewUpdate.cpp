@@ -140,7 +140,7 @@ void CustomGaugeView::doUpdate()
     if (killed)
         return;
     // 1-2. One value read; the rest only when it changed. A channel without
-    // a reading points at 0 and its label says so.
+    // a reading has no pointer and its label says so.
     const double read = mainValue();
     const double main = sanitised(read);
     if (main != old_primary_value || std::isnan(read) != m_missing[0] || force_update) {

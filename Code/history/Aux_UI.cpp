@@ -193,7 +193,13 @@ Aux_UI::Tray Aux_UI::trayContents() const
     for (int item = OutsideTemperature; item <= RainRate; ++item) {
         if (item != OutsideTemperature && !m_itemOn[item - 1])
             continue;
-        const double v = s.currentValueConverted(item).value_or(0.0);
+        const std::optional<double> reading = s.currentValueConverted(item);
+        if (!reading) {
+            // A quantity without a reading has no number and no trend.
+            lines << keyText(kItemInfo[item - 1].label) + u' ' + Strings::get(QStringLiteral("N/A"));
+            continue;
+        }
+        const double v = *reading;
         const double d = s.hourDelta(item);
         QString line =
             keyText(kItemInfo[item - 1].label) + u' ' + valueText(item, v, directionUnits, m_pressureMenu);
@@ -285,11 +291,12 @@ QIcon Aux_UI::trayIcon(const QString& figure, bool valid) const
 
 void Aux_UI::drawMeasured(QPainter& p, int n, Picture& out)
 {
-    const double v = source().currentValueConverted(n).value_or(0.0);
-    const double d = source().hourDelta(n);
+    // A quantity without a reading shows "N/A" and no trend.
+    const std::optional<double> reading = source().currentValueConverted(n);
     const int directionUnits = source().units(Winddirection);
-    const QString value = valueText(n, v, directionUnits, m_pressureMenu);
-    const QString trend = trendText(n, v, d);
+    const QString value =
+        reading ? valueText(n, *reading, directionUnits, m_pressureMenu) : Strings::get(QStringLiteral("N/A"));
+    const QString trend = reading ? trendText(n, *reading, source().hourDelta(n)) : QString();
 
     // The label above, the value across the middle, the trend below.
     drawCentred(p, keyText(kItemInfo[n - 1].label), 32, 92, out);

@@ -122,9 +122,9 @@ QString MailHost::localized(const QString& key)
     return Strings::get(key);
 }
 
-double MailHost::dataConvertedAtIndex(int, qint64)
+std::optional<double> MailHost::dataConvertedAtIndex(int, qint64)
 {
-    return -10000.0;
+    return std::nullopt;
 }
 
 int MailHost::units(int)

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class SkyloomController;
@@ -40,8 +41,9 @@ public:
     virtual QString localized(const QString& key);
 
     // ---- what the composed mails read ----
-    // get_data_converted_at_index:index: - a stored value in the user's units.
-    virtual double dataConvertedAtIndex(int selector, qint64 index);
+    // A stored minute's reading in the user's units; none when the minute
+    // holds no reading of the quantity (the default).
+    virtual std::optional<double> dataConvertedAtIndex(int selector, qint64 index);
     // get_units: - the user's unit choice for a DataSelector.
     virtual int units(int selector);
     // get_current_temperature_in_units: - the outside temperature, °C or °F.

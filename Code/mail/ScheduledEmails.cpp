@@ -117,10 +117,11 @@ QString MailManager::getDataString(int selector, int where)
     out.reserve(1440 * 8);
     int count = 0;
     for (qint64 index = 1439; index >= 0; --index) {
-        double v = source.dataConvertedAtIndex(selector, index);
-        if (selector != 4)
-            v = roundHalfTowardZero(v);
-        fmt::format_to(std::back_inserter(out), "{:.16g}", v);
+        // A minute without a reading is an empty cell.
+        if (const std::optional<double> reading = source.dataConvertedAtIndex(selector, index)) {
+            const double v = selector == 4 ? *reading : roundHalfTowardZero(*reading);
+            fmt::format_to(std::back_inserter(out), "{:.16g}", v);
+        }
         ++count;
         out += (count % 12 == 0) ? '\n' : '\t';
     }

@@ -284,7 +284,8 @@ QString AppPlugInHostServices::getChannelConvertedValueAsLocalisedString(qint64 
 
 double AppPlugInHostServices::getChannelDelta(qint64 channel)
 {
-    return channels() ? channels()->getChannelDelta(channel) : 0.0;
+    // A change that cannot be known is no change to a plug-in.
+    return channels() ? channels()->getChannelDelta(channel).value_or(0.0) : 0.0;
 }
 
 double AppPlugInHostServices::getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes)

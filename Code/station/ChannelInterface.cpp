@@ -4,6 +4,7 @@
 
 #include "station/StationPlugInManager.h"
 #include "platform/Diagnostics.h"
+#include "platform/Strings.h"
 
 namespace {
 
@@ -297,10 +298,20 @@ int ChannelInterface::fractionDigits(ChannelType t) const
     return 1;
 }
 
+std::optional<double> ChannelInterface::currentValue(qint64 channel) const
+{
+    if (!getChannelStatus(channel))
+        return std::nullopt;
+    return getChannelValue(channel);
+}
+
 QString ChannelInterface::getChannelConvertedValueAsLocalisedString(qint64 channel, bool withUnits) const
 {
     const ChannelType t = getChannelType(channel);
-    const double x = convertToUserUnits(t, getChannelValue(channel));
+    const std::optional<double> now = currentValue(channel);
+    if (!now)
+        return Strings::get(QStringLiteral("N/A"));
+    const double x = convertToUserUnits(t, *now);
     if (in(t, 7, 8) || in(t, 19, 22)) {
         const int dirUnits = units(6);
         if (dirUnits == 1 || dirUnits == 2) {
@@ -316,7 +327,7 @@ QString ChannelInterface::getChannelConvertedValueAsLocalisedString(qint64 chann
     return text;
 }
 
-double ChannelInterface::getChannelDelta(qint64 channel) const
+std::optional<double> ChannelInterface::getChannelDelta(qint64 channel) const
 {
     const ChannelType t = getChannelType(channel);
     int sel = 0;
@@ -337,8 +348,11 @@ double ChannelInterface::getChannelDelta(qint64 channel) const
     case 500: sel = 16; break;
     default: return 0.0;
     }
+    const std::optional<double> now = currentValue(channel);
+    if (!now)
+        return std::nullopt;
     const double before = m_context.oneHourAgoConverted(sel);
-    return convertToUserUnits(t, getChannelValue(channel)) - before;
+    return convertToUserUnits(t, *now) - before;
 }
 
 double ChannelInterface::getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes) const

@@ -70,14 +70,19 @@ public:
     double convertToUserUnits(ChannelType type, double value) const;
     double convertFromUserUnits(ChannelType type, double value) const;
     QString getUnitsLocalisedString(ChannelType type) const;
+    // "N/A" for a channel without a valid reading.
     QString getChannelConvertedValueAsLocalisedString(qint64 channel, bool withUnits) const;
-    double getChannelDelta(qint64 channel) const;
+    // None when the channel has no valid reading now; 0 for a type without
+    // an hourly change.
+    std::optional<double> getChannelDelta(qint64 channel) const;
     double getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes) const;
 
     // The number of fraction digits of a type's number pattern.
     int fractionDigits(ChannelType type) const;
 
 private:
+    // The channel's current metric value; none unless it is valid.
+    std::optional<double> currentValue(qint64 channel) const;
     // The conversion class of a type: the DataSelector it converts with, 0 for none.
     int conversionClass(ChannelType type) const;
     int syntheticUnits(ChannelType type) const;

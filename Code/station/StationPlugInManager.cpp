@@ -1179,19 +1179,25 @@ double StationPlugInManager::getCurrentChannelData(qint64 i)
     return 0.0;
 }
 
-double StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
+std::optional<double> StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
 {
     auto conv = [this](double v, int s) { return m_context->convert(v, s); };
     if (i < 0) {
-        if (d == 7)
-            return conv(immediateSample().dailyRain_mm.value_or(0.0), 7);
+        // Channel -1 of the rain units is today's rain, none while the
+        // newest sample has none.
+        if (d == 7) {
+            const WeatherSample::Value rain = immediateSample().dailyRain_mm;
+            return rain ? std::optional<double>(conv(*rain, 7)) : std::nullopt;
+        }
         SL_DIAG(QStringLiteral("Info: Bad channel number in getCurrentChannelDataConverted - channel=%1, type=%2. "
                                "Check custom graphs, gauges, banner generator for channels that do not exist on "
                                "your hardware.")
                     .arg(i)
                     .arg(d));
-        return 0.0;
+        return std::nullopt;
     }
+    if (!getCurrentChannelStatus(i))
+        return std::nullopt;
     const qint64 n = m_numberOfChannels.load();
     const ChannelType t = getChannelType(i);
     if ((i < n && sampleHoldsChannel(t)) || t == kChannelCloudBase || t == kChannelHeatIndex)
@@ -1211,7 +1217,7 @@ double StationPlugInManager::getCurrentChannelDataConverted(qint64 i, int d)
     }
     if (t >= kChannelSynthetic1 && t <= kChannelSynthetic5)
         return m_context->syntheticValueConverted(t);
-    return 0.0;
+    return std::nullopt;
 }
 
 bool StationPlugInManager::getCurrentChannelStatus(qint64 i)

@@ -155,7 +155,9 @@ public:
     QString getChannelName(qint64 channel);
     double getCurrentChannelData(qint64 channel);
     double correctForOffset(qint64 channel, double value) const;
-    double getCurrentChannelDataConverted(qint64 channel, int selector);
+    // In the units of `selector`; none unless the channel has a valid reading
+    // (channel -1 with the rain units: today's rain, when there is one).
+    std::optional<double> getCurrentChannelDataConverted(qint64 channel, int selector);
     bool getCurrentChannelStatus(qint64 channel);
     qint64 getCurrentChannelSensorErrorCount(qint64 channel);
     bool channelExists(ChannelType type);

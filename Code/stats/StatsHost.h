@@ -34,8 +34,8 @@ public:
     // An entry in the user log.
     virtual void userLog(const QString&) const {}
     // The station's own rain of today in millimetres (the current station
-    // sample's daily rain, 0 when it has none).
-    virtual double stationDailyRainMm() const { return 0.0; }
+    // sample's daily rain); none when it has none.
+    virtual std::optional<double> stationDailyRainMm() const { return std::nullopt; }
     // Whether the connected station has a valid solar radiation channel and
     // is not a station without one (hardware code 1000).
     virtual bool solarShown() const { return false; }

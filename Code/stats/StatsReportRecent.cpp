@@ -152,8 +152,10 @@ void StatsManager::doStatsString(int64_t, StatsReportText& target)
     if (store)
         for (int k = 0; k < 3; ++k)
             rain[k] = store->getTotalPrecipitationOverPeriod(periods[k], 0, false);
-    // Today's rain is the station's own figure for the day.
-    rain[3] = Units::convert(host().stationDailyRainMm(), kSelRainRate);
+    // Today's rain is the station's own figure for the day; without one the
+    // cell stays empty.
+    const std::optional<double> rainToday = host().stationDailyRainMm();
+    rain[3] = rainToday ? Units::convert(*rainToday, kSelRainRate) : kNone;
     target.add(QStringLiteral("\nPrecipitation (%@)\n"), precipitation_units_string);
     if (Units::get_units(kSelRainRate) == 1) {
         target.appendFormat(QStringLiteral("\tMax(/h): 28 days: %-9.2f  7 days: %-9.2f  24hrs: %-9.2f  Today: %.2f\n"),

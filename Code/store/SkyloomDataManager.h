@@ -628,7 +628,7 @@ private:
     double periodStart(ChangePeriod period);
     double hourAgo(int selector);
     int synthUnitsType(int synthChannel) const;
-    double currentAverageWindDirection() const;
+    std::optional<double> currentAverageWindDirection() const;
     bool clampWalk(int64_t& oldest, int64_t& newest) const;
     int64_t firstSampleWhere(int64_t from, int64_t to, bool (*test)(const MinuteSample&));
     QDateTime timeOfSampleAt(int64_t index);

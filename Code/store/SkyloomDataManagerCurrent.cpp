@@ -584,12 +584,17 @@ std::optional<double> SkyloomDataManager::getStoredChannelValue(int channelType,
     if (!SampleValidation::isValid(s.validation))
         return std::nullopt;
     using namespace SampleKey;
-    if (channelType == 500)
-        return WeatherAlgorithms::calcCloudBaseFromC(widen(Temperature, s.temperature_C), widen(Dewpoint, s.dewpoint_C));
-    if (channelType == 501)
-        return WeatherAlgorithms::calcHeatIndexInC(widen(Temperature, s.temperature_C), widen(RH, s.rh));
+    if (channelType == 500 || channelType == 501) {
+        const std::optional<double> t = storedReading(s, Temperature);
+        const std::optional<double> other = storedReading(s, channelType == 500 ? Dewpoint : RH);
+        if (!t || !other)
+            return std::nullopt;
+        return channelType == 500 ? WeatherAlgorithms::calcCloudBaseFromC(*t, *other)
+                                  : WeatherAlgorithms::calcHeatIndexInC(*t, *other);
+    }
     const int key = storedKeyOfChannel(channelType);
     if (key < 0)
         return std::nullopt;
-    return widen(key, keyValue(s, key));
+    // The month file's stand-in for a missing reading (Pr:0.0000) is none.
+    return storedReading(s, key);
 }

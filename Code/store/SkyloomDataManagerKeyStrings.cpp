@@ -153,6 +153,10 @@ int SkyloomDataManager::getBarometericTrendNumeric()
 
 QString SkyloomDataManager::getBarometericTrendString()
 {
+    // Without a pressure at both ends of the three hours there is no trend,
+    // not a steady barometer.
+    if (std::isnan(m_values->pressureDelta3Unconverted()))
+        return notAvailable();
     static const char* const keys[] = {"Falling Rapidly", "Falling Slowly", "Steady", "Rising Slowly",
                                        "Rising Rapidly"};
     return Strings::get(QString::fromLatin1(keys[getBarometericTrendNumeric() + 2]));

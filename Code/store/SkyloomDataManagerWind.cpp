@@ -245,16 +245,17 @@ std::pair<int, int> bearingRange10(SkyloomDataManager& dm)
 int SkyloomDataManager::BearingRangeFrom10() { return bearingRange10(*this).first; }
 int SkyloomDataManager::BearingRangeTo10() { return bearingRange10(*this).second; }
 
-double SkyloomDataManager::currentAverageWindDirection() const
+std::optional<double> SkyloomDataManager::currentAverageWindDirection() const
 {
-    return m_values->averageWindDirection().value_or(current_raw_winddirection);
+    return m_values->averageWindDirection();
 }
 
 QString SkyloomDataManager::getWindDirectionFromParam(double bearing) { return localised(name16(bearing)); }
 
 QString SkyloomDataManager::getWindDirection16ShortString()
 {
-    return getWindDirectionFromParam(currentAverageWindDirection());
+    const std::optional<double> bearing = currentAverageWindDirection();
+    return bearing ? getWindDirectionFromParam(*bearing) : Strings::get(QStringLiteral("N/A"));
 }
 
 QString SkyloomDataManager::getDirectionAsCompass(double bearing, int units)

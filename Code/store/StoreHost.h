@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 // Something in the data only the user can settle. The store reports it and
@@ -100,7 +101,7 @@ public:
     virtual double synthValueConverted(int /*n*/) { return 0; }
 
     // The station's current average wind direction in degrees; none (the
-    // default): the direction of the newest sample.
+    // default) when there is no direction in its period.
     virtual std::optional<double> averageWindDirection() { return std::nullopt; }
     // The live wind of the station record, km/h and degrees; false when there
     // is none (the default).
@@ -108,6 +109,6 @@ public:
     // The current conditions text of the store's location. Default: none.
     virtual QString currentConditions() { return {}; }
     // The current pressure less the stored pressure three hours ago, mB; NaN
-    // when either end has no reading (NaN or the default 0: a steady barometer).
-    virtual double pressureDelta3Unconverted() { return 0; }
+    // when either end has no reading (the default).
+    virtual double pressureDelta3Unconverted() { return std::numeric_limits<double>::quiet_NaN(); }
 };

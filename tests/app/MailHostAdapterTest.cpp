@@ -21,7 +21,7 @@ TEST_F(MailHostAdapterTest, MissingStoreAndStationGiveTheMissingFormsAndTheHostL
         MailManager::setHost(&host);
         MailHost& mail = MailManager::host();
         EXPECT_EQ(&mail, &host);
-        EXPECT_EQ(mail.dataConvertedAtIndex(1, 0), -10000.0);
+        EXPECT_EQ(mail.dataConvertedAtIndex(1, 0), std::nullopt);
         EXPECT_EQ(mail.currentTemperatureInUnits(false), -10000.0);
         EXPECT_EQ(mail.currentTemperatureInUnits(true), -10000.0);
         EXPECT_EQ(mail.realTimeDataConverted(7), -10000.0);
@@ -36,5 +36,5 @@ TEST_F(MailHostAdapterTest, MissingStoreAndStationGiveTheMissingFormsAndTheHostL
     }
     // The service is back on its own answers, not on the adapter that went.
     EXPECT_NE(&MailManager::host(), gone);
-    EXPECT_EQ(MailManager::host().dataConvertedAtIndex(1, 0), -10000.0);
+    EXPECT_EQ(MailManager::host().dataConvertedAtIndex(1, 0), std::nullopt);
 }

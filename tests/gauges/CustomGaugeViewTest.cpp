@@ -51,8 +51,9 @@ TEST_F(CustomGaugeViewTest, AValueOnA0To40DialGivesItsAngleAndLabel)
     EXPECT_EQ(view.labelText(1), "40.0");
 }
 
-// A channel without a reading is labelled "N/A", not 0.0, and does not pull
-// the day's low to 0; it gets its number back with the reading.
+// A channel without a reading is labelled "N/A", not 0.0, has no pointer
+// (none resting at 0 in the picture either) and does not pull the day's low
+// to 0; it gets its number and pointer back with the reading.
 TEST_F(CustomGaugeViewTest, AChannelWithoutAReadingIsNotAvailable)
 {
     owner.missing.insert(0);
@@ -61,13 +62,21 @@ TEST_F(CustomGaugeViewTest, AChannelWithoutAReadingIsNotAvailable)
     view.setAuxPointer3(CustomGaugeView::kDailyLow);
     timers.advance(2.5);
     EXPECT_EQ(view.labelText(1), "N/A");
+    EXPECT_FALSE(view.pointerVisible(1));
     EXPECT_EQ(view.labelText(4), "Lo 8.0");
+    finishAnimations(view);
+    const QImage missing = QImage::fromData(view.getAsPNG(), "PNG");
+    EXPECT_FALSE(redNear(missing, dialPoint(300, 135, 110)));  // where 0 lies
     owner.missing.clear();
     timers.advance(2.5);
     EXPECT_EQ(view.labelText(1), "10.0");
+    EXPECT_TRUE(view.pointerVisible(1));
+    finishAnimations(view);
+    EXPECT_TRUE(redNear(QImage::fromData(view.getAsPNG(), "PNG"), dialPoint(300, 67.5, 110)));
     owner.missing.insert(0);
     timers.advance(2.5);
     EXPECT_EQ(view.labelText(1), "N/A");
+    EXPECT_FALSE(view.pointerVisible(1));
 }
 
 TEST_F(CustomGaugeViewTest, ThePictureShowsThePointerTipWhereTheAngleSays)

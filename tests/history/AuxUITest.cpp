@@ -2,6 +2,8 @@
 // by the validity of the newest data, when the application's own picture
 // shows instead, and that no text can keep the fitting loop going.
 #include <QElapsedTimer>
+
+#include <cmath>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
@@ -46,7 +48,12 @@ protected:
         bool shuttingDown() const override { return t.shuttingDown; }
         bool areWeBooted() const override { return t.booted; }
         bool isLocationInUse(int location) const override { return location == 0 && t.locationInUse; }
-        std::optional<double> currentValueConverted(int selector) const override { return t.values[selector]; }
+        // NaN stands for a quantity without a reading.
+        std::optional<double> currentValueConverted(int selector) const override
+        {
+            const double v = t.values[selector];
+            return std::isnan(v) ? std::nullopt : std::optional<double>(v);
+        }
         double hourDelta(int selector) const override { return t.deltas[selector]; }
         int units(int selector) const override { return selector == 6 ? t.directionUnits : 0; }
         int currentValidity() const override { return t.validity; }
@@ -186,6 +193,9 @@ TEST_F(DockIconTest, MeasuredItemsShowValueLabelAndTrend)
         {7, 0.5, 0.0, 0, 0, {"Precip", "0.50", "Steady"}},
         // A change far below any real one shows no trend at all.
         {1, 3.0, -10000000, 0, 0, {"Temp", "3.0"}},
+        // Without a reading: no number (not 0.0) and no trend.
+        {1, std::nan(""), 0.4, 0, 0, {"Temp", "N/A"}},
+        {4, std::nan(""), 0.0, 0, 0, {"Press", "N/A"}},
     };
     for (const Case& c : cases) {
         values[c.item] = c.value;

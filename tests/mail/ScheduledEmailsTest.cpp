@@ -28,11 +28,11 @@ class ScheduledHost : public Recorder
 {
 public:
     // Stored values by (selector, index); none: the service's own answer.
-    std::function<double(int selector, qint64 index)> stored;
+    std::function<std::optional<double>(int selector, qint64 index)> stored;
     int userUnits = 0;
     double temperatureC = -10000.0, temperatureF = -10000.0;
 
-    double dataConvertedAtIndex(int selector, qint64 index) override
+    std::optional<double> dataConvertedAtIndex(int selector, qint64 index) override
     {
         return stored ? stored(selector, index) : MailHost::dataConvertedAtIndex(selector, index);
     }
@@ -148,11 +148,14 @@ TEST_F(ScheduledEmailsTest, MidnightMailsGoToTheAddressesAsTheyAreThen)
 
 TEST_F(ScheduledEmailsTest, DataTablesHoldTheLastDayOldestFirst)
 {
-    recorder.stored = [](int selector, qint64 index) -> double {
+    // Minutes 5 and 6 of the day hold no reading.
+    recorder.stored = [](int selector, qint64 index) -> std::optional<double> {
         const double special[] = {2.5, -2.5, 17.8, -0.7, 2.51};
         const qint64 k = 1439 - index;
         if (k < 5)
             return special[k];
+        if (k == 5 || k == 6)
+            return std::nullopt;
         return selector == 4 ? 1013.25 : double(k);
     };
     MailManager& mail = MailManager::sharedInstance();
@@ -163,11 +166,11 @@ TEST_F(ScheduledEmailsTest, DataTablesHoldTheLastDayOldestFirst)
     ASSERT_EQ(lines.size(), 120);
     for (const QString& l : lines)
         ASSERT_EQ(l.split(QLatin1Char('\t')).size(), 12) << l.toStdString();
-    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("2\t-2\t18\t-1\t3\t5\t")));
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("2\t-2\t18\t-1\t3\t\t\t7\t")));
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral("\t1439")));
 
     // Pressure keeps its fraction.
-    EXPECT_TRUE(mail.getDataString(4, 0).startsWith(QStringLiteral("2.5\t-2.5\t17.8\t-0.7\t2.51\t1013.25\t")));
+    EXPECT_TRUE(mail.getDataString(4, 0).startsWith(QStringLiteral("2.5\t-2.5\t17.8\t-0.7\t2.51\t\t\t1013.25\t")));
 
     // Only the chosen quantities are in the data mail.
     Defaults& d = Defaults::sharedInstance();

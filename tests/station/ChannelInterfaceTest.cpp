@@ -70,8 +70,11 @@ protected:
         ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
         host = std::make_unique<StationPlugInManager>(&ctx, QStringList{folder});
         const QString fx = dir.path() + QStringLiteral("/fixture.json");
-        // The gust has no validity of its own: it needs the anemometer's wind speed.
-        writeJson(fx, fixture({1, 4, 7, 18, 5}, {10, 1013.25, 100, 20, 12}));
+        // The gust has no validity of its own: it needs the anemometer's wind
+        // speed. The inside temperature is one the station marks invalid.
+        QJsonObject json = fixture({1, 4, 7, 18, 5, 14}, {10, 1013.25, 100, 20, 12, 0});
+        setReading(json, 5, 0, false);
+        writeJson(fx, json);
         ASSERT_TRUE(host->connectToStation(QStringLiteral("Scripted Station"), fx, QString()));
         ASSERT_TRUE(host->startThread(QStringLiteral("Scripted Station")));
         host->calibration().setEntries({});
@@ -116,13 +119,25 @@ TEST_F(ChannelInterfaceTest, ConversionsFollowTheTemperatureClassAndRoundTrip)
 TEST_F(ChannelInterfaceTest, ChannelsAsTextAndTheirChangeOverAnHour)
 {
     EXPECT_EQ(api->getFirstChannelOfType(25), -1);
-    EXPECT_EQ(api->getFirstChannelOfType(500), 5);
+    EXPECT_EQ(api->getFirstChannelOfType(500), 6);
     pressureUnits = 1;
     EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(1, true), QStringLiteral("29.921 inHg"));
     directionUnits = 1;
     EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(2, true), QStringLiteral("E"));
-    EXPECT_DOUBLE_EQ(api->getChannelDelta(3), 15.0);   // 15-minute gust: 20 now, 5 an hour ago
+    EXPECT_EQ(api->getChannelDelta(3), 15.0);  // 15-minute gust: 20 now, 5 an hour ago
     EXPECT_EQ(api->getChannelType(-1), -1);
+}
+
+// A reading the station marks invalid is no value: its text is "N/A" (not
+// 0 converted, "32.0"), and it has no change over the hour.
+TEST_F(ChannelInterfaceTest, AnInvalidReadingHasNoTextAndNoChange)
+{
+    ASSERT_EQ(api->getChannelType(5), 14);
+    EXPECT_FALSE(api->getChannelStatus(5));
+    EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(5, true), QStringLiteral("N/A"));
+    EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(5, false), QStringLiteral("N/A"));
+    EXPECT_EQ(api->getChannelDelta(5), std::nullopt);
+    EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(0, true), QStringLiteral("50.0u"));
 }
 
 TEST(HistoricalProgress, BarMaximumAndTexts)

@@ -347,10 +347,13 @@ TEST_F(StationRecord, ChannelValuesAreCalibratedAndCorrected)
     EXPECT_EQ(host->getCurrentChannelData(38), 255.0);
     EXPECT_NEAR(host->getCurrentChannelData(18), 10.0, 1e-9);
     EXPECT_NEAR(host->getCurrentChannelData(13), 12.0, 1e-9);
-    EXPECT_NEAR(host->getCurrentChannelDataConverted(13, 22), 12.0, 1e-9);
-    // No cloud base without a valid dew point.
+    EXPECT_NEAR(host->getCurrentChannelDataConverted(13, 22).value_or(-1), 12.0, 1e-9);
+    // No cloud base without a valid dew point; converted, an invalid channel
+    // has no value rather than 0.
     EXPECT_EQ(host->getCurrentChannelData(63), 0.0);
     EXPECT_FALSE(host->getCurrentChannelStatus(63));
+    EXPECT_EQ(host->getCurrentChannelDataConverted(63, 16), std::nullopt);
+    EXPECT_EQ(host->getCurrentChannelDataConverted(4, 2), std::nullopt);
     EXPECT_EQ(host->getCurrentChannelData(-1), 0.0);
     EXPECT_EQ(host->findChannelOfType(500), -1);
     EXPECT_EQ(host->findChannelOfType(4), 5);

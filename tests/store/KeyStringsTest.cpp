@@ -2,6 +2,8 @@
 
 #include "weather/DataSelector.h"
 
+#include <cmath>
+
 // Now is 10 June 12:00 and the newest minute is this minute; an hour ago the
 // station read a little less of everything.
 class KeyStrings : public ValuesTest
@@ -211,9 +213,11 @@ TEST_F(ValuesTest, BarometricTrend)
         {-2.5, -2, "Falling Rapidly"}, {-2, -2, "Falling Rapidly"}, {-1.99, -1, "Falling Slowly"},
         {-0.7, -1, "Falling Slowly"},  {-0.69, 0, "Steady"},        {0.7, 0, "Steady"},
         {0.71, 1, "Rising Slowly"},    {2, 1, "Rising Slowly"},     {2.01, 2, "Rising Rapidly"},
+        {std::nan(""), 0, "N/A"},  // no reading at one end
     };
     SkyloomDataManager dm;
     EXPECT_EQ(dm.getBarometericTrendNumeric(), 0); // no pressure change known
+    EXPECT_EQ(dm.getBarometericTrendString(), "N/A");
     struct Values : StoreValueSource
     {
         double pressureDelta3Unconverted() override { return change; }
@@ -240,11 +244,13 @@ TEST_F(ValuesTest, CurrentWindDirectionTexts)
     struct Values : StoreValueSource
     {
         std::optional<double> averageWindDirection() override { return average; }
-        double average = 5.4;
+        std::optional<double> average = 5.4;
     } values;
-    double& average = values.average;
+    std::optional<double>& average = values.average;
     dm.setHost(nullptr, &values);
     EXPECT_EQ(dm.getWindDirection16ShortString(), "N");
     average = 270;
     EXPECT_EQ(dm.getWindDirection16ShortString(), "W");
+    average = std::nullopt;  // no direction in the period: not the last one stored
+    EXPECT_EQ(dm.getWindDirection16ShortString(), "N/A");
 }

@@ -111,11 +111,13 @@ TEST_F(PastValues, AnHourThreeHoursAndADayAgoAcrossAMonthBoundary)
 }
 
 // A stored minute's value reaches the remote series with the month file's
-// digits, metric; a minute without a reading has no value (the series marks
-// it) rather than 0.
+// digits, metric; a minute without a reading, or with the file's stand-in
+// for a missing pressure, has no value (the series marks it) rather than 0.
 TEST_F(ValuesTest, StoredChannelValuesCarryTheFilesDigits)
 {
-    writeMonth(2025, 6, line(1, 0, 30, "T:12.34 D:3.21 Pr:1024.0060 H:61 ") + line(1, 0, 20, "T:11 Pr:1023.5 "));
+    writeMonth(2025, 6,
+               line(1, 0, 30, "T:12.34 D:3.21 Pr:1024.0060 H:61 ") + line(1, 0, 20, "T:11 Pr:1023.5 ")
+                   + line(1, 0, 15, "T:11.5 D:2 Pr:0.0000 "));
     clock.set(local(2025, 6, 1, 0, 30, 20));
     SkyloomDataManager dm;
     dm.init(0);
@@ -125,8 +127,8 @@ TEST_F(ValuesTest, StoredChannelValuesCarryTheFilesDigits)
         int64_t index;
         std::optional<double> value;
     } cases[] = {
-        {4, 0, 1024.006}, {1, 0, 12.34}, {2, 0, 3.21}, {12, 0, 61},
-        {4, 10, 1023.5},  {4, 5, std::nullopt}, {1, 5, std::nullopt},
+        {4, 0, 1024.006},     {1, 0, 12.34},        {2, 0, 3.21},          {12, 0, 61},   {4, 10, 1023.5},
+        {4, 5, std::nullopt}, {1, 5, std::nullopt}, {4, 15, std::nullopt}, {1, 15, 11.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " at " << c.index);
