@@ -19,7 +19,11 @@ gap="${2:-40}"
 work="$(mktemp -d /tmp/skyloom-gap-XXXXXX)"
 peer_pid="" pid=""
 cleanup() {
-  [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null || true
+  if [ -n "$pid" ]; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
   if [ -n "$peer_pid" ]; then kill "$peer_pid" 2>/dev/null || true; wait "$peer_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -32,7 +36,7 @@ home="$work/home"
 mkdir -p "$home"
 SKYLOOM_SCREENSHOT_HOME="$home" SKYLOOM_SCREENSHOT_STATION="$station" SKYLOOM_SCREENSHOT_DAYS=60 \
   SKYLOOM_SCREENSHOT_GAP="$gap" QT_QPA_PLATFORM=offscreen "$build/tests/test_app" \
-  --gtest_filter='ScreenshotHome.*' --gtest_brief=1 > /dev/null
+  --gtest_filter='ScreenshotHome.*' --gtest_brief=1 > /dev/null 2>&1
 
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
        XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=offscreen
@@ -63,6 +67,6 @@ if [ -n "$want" ] && [ -n "$saved" ]; then
 else
   echo "gap filling: lines not found (want='$want' saved='$saved')"
 fi
-awk '{ n++; if ($3 == 200) ok++; if ($2 > max) max = $2; s[n] = $2 }
-     END { asort(s); printf "/help from 127.0.0.2: %d asked, %d answered 200, median %.3f s, slowest %.3f s\n",
-           n, ok, s[int((n + 1) / 2)], max }' "$work/help.txt"
+sort -n -k2 "$work/help.txt" | awk '{ n++; if ($3 == 200) ok++; s[n] = $2 }
+  END { printf "/help from 127.0.0.2: %d asked, %d answered 200, median %.3f s, slowest %.3f s\n",
+        n, ok, s[int((n + 1) / 2)], s[n] }'
