@@ -134,6 +134,7 @@ TEST_F(KeyViewText, ChangeTexts)
         {123.4, 17, false, "(123)"},   {0.4, 10, false, "(0.4)"},     {0.3, 7, false, "(0.3)"},
         {0.25, 8, false, "(0.25)"},    // in inches below
         {-0.04, 2, false, "(0.0)"},    {-0.004, 4, false, "(0.00)"}, {-0.3, 9, false, "(0)"},  // no "-0"
+        {-0.0, 2, false, "(0.0)"},
     };
     for (const Case& c : cases) {
         Defaults::sharedInstance().setInteger(c.selector == 8 ? 1 : 0, QStringLiteral("precipitationUnitsMenu"));

@@ -290,11 +290,16 @@ TEST_F(StationRecord, TheSampleHandedOnIsTheKeptOneWithItsDerivedValues)
         const char* name;
         S::Value S::*field;
     } fields[] = {
-        {"temperature", &S::temperature_C}, {"humidity", &S::rh},
-        {"dew point", &S::dewpoint_C},      {"wind", &S::windspeed_kmh},
-        {"average wind", &S::averageWindspeed_kmh}, {"wind chill", &S::windchill_C},
-        {"heat index", &S::heatIndex_C},    {"cloud base", &S::cloudBase_ft},
-        {"apparent temperature", &S::apparentTemperatureAus_C}, {"humidex", &S::humidex_C},
+        {"temperature", &S::temperature_C},
+        {"humidity", &S::rh},
+        {"dew point", &S::dewpoint_C},
+        {"wind", &S::windspeed_kmh},
+        {"average wind", &S::averageWindspeed_kmh},
+        {"wind chill", &S::windchill_C},
+        {"heat index", &S::heatIndex_C},
+        {"cloud base", &S::cloudBase_ft},
+        {"apparent temperature", &S::apparentTemperatureAus_C},
+        {"humidex", &S::humidex_C},
     };
     for (const auto& f : fields) {
         SCOPED_TRACE(f.name);

@@ -153,6 +153,41 @@ TEST_F(KeyStrings, WithoutASampleEveryValueIsNotAvailable)
     EXPECT_EQ(noPressure[0], "54.2°F (2.4)");
 }
 
+// A logger's month file read at start-up (a line every 5 minutes, none from
+// 11:00 to 11:30) has copies in the minutes between its lines. The copy at
+// the hour's start stands for the reading there when the reading it copies
+// lies within 15 minutes of the start: the hour's change is given.
+TEST_F(KeyStrings, ALoggersCopyWithinFifteenMinutesStartsTheHoursChange)
+{
+    const struct
+    {
+        int nowMinute;  // now is 12:mm:20, the hour's start 11:mm:20
+        std::optional<double> change;
+    } cases[] = {{2, 1.0}, {14, 1.0}, {16, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nowMinute);
+        std::string lines;
+        for (int m = 10 * 60; m < 12 * 60 + c.nowMinute; m += 5)
+            if (m <= 11 * 60 || m >= 11 * 60 + 30)
+                lines += line(10, m / 60, m % 60, m == 11 * 60 ? "T:8.00 " : "T:5.00 ");
+        lines += line(10, 12, c.nowMinute, "T:9.00 ");
+        writeMonth(2025, 6, lines);
+        clock.set(local(2025, 6, 10, 12, c.nowMinute, 20));
+        SkyloomDataManager store;
+        store.setHost(nullptr, &values);
+        store.init(0);
+        const std::optional<double> change = store.changeOverPeriod(SampleKey::Temperature, 9.0, ChangePeriod::OneHour);
+        ASSERT_EQ(change.has_value(), c.change.has_value());
+        if (!c.change)
+            continue;
+        EXPECT_NEAR(*change, *c.change, 1e-9);
+        now.time = clock.now();
+        now.temperature_C = 9.0;
+        store.generateWebKeyData(now);
+        EXPECT_EQ(store.getDataAsString(0), "9.0°C (1.0)");
+    }
+}
+
 // In the hour repeated when the clocks go back, the stored minute at the
 // present's wall-clock time is the first pass's; the texts are the station's
 // reading now.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QFile>
 #include <QMessageBox>
 
 #include <numeric>
@@ -14,6 +15,8 @@
 #include "app/CurrentConditionsHost.h"
 #include "app/MinuteWorkAdapter.h"
 #include "app/boot/BootTestSupport.h"
+#include "gauges/currentConditionsView.h"
+#include "history/KeyView.h"
 #include "store/MonthFile.h"
 #include "store/WindRunData.h"
 #include "weather/DataSelector.h"
@@ -57,6 +60,9 @@ struct SamplingFixture : BootFixture
     // A first start (the welcome not yet shown), or settings left as they are.
     bool firstStart = false;
     bool keepSettings = false;
+    // The driver's channels and readings, when not the one temperature.
+    QList<int> channelTypes;
+    QList<double> channelReadings;
     void boot()
     {
         Defaults& d = Defaults::sharedInstance();
@@ -66,7 +72,13 @@ struct SamplingFixture : BootFixture
         }
         d.setBool(false, QStringLiteral("AdaptiveSampleTimeCB"));
         installDrivers();
-        setStation(BootTest::kScripted, station(true));
+        const QString path = station(true);
+        if (!channelTypes.isEmpty()) {
+            QJsonObject fx = StationTest::fixture(channelTypes, channelReadings);
+            fx["testResult"] = true;
+            StationTest::writeJson(path, fx);
+        }
+        setStation(BootTest::kScripted, path);
         controller->setSampleSource(&source);
         ASSERT_TRUE(controller->start({}));
         ASSERT_TRUE(controller->get_have_hw_wx());
@@ -436,5 +448,73 @@ TEST_F(SamplingFixture, TodaysWindRunIsThatOfTodaysStoredMinutes)
         ASSERT_TRUE(legacy);
         EXPECT_NEAR(sum(legacy->windrun), km, 1e-3);
         EXPECT_NEAR(legacy->dailyWindRunKm, km, 1e-3);
+    }
+}
+
+// The key panel's rain over the last hour and the barometer dial's start
+// three hours back, from the month file read at start-up and the station's
+// sample now, in the units chosen. In the hour the station's rain counter fell
+// from 1.0 mm to 0 and rose to 0.254 mm (0.01 in): only the rise counts.
+// Three hours ago the pressure was 1013.25 mb (29.92 inHg), now 1016.64 mb.
+TEST_F(SamplingFixture, TheHoursRainAndTheBarometersStartFollowTheUnits)
+{
+    std::string text = std::string(MonthFile::header()) + std::string(MonthFile::versionLine());
+    for (const char* minute : {"t:100900 T:20.00 Pr:1013.2500 P:1.00 ", "t:101100 T:20.00 Pr:1010.0000 P:1.00 ",
+                               "t:101120 T:20.00 Pr:1010.0000 P:0.00 ", "t:101140 T:20.00 Pr:1010.0000 P:0.10 ",
+                               "t:101159 T:20.00 Pr:1010.0000 P:0.20 "})
+        text += std::string(minute) + "V:4 \n";
+    const QString folder = Paths::locationFolder() + QStringLiteral("/2026");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile month(folder + QStringLiteral("/3_SkyloomData.slm"));
+    ASSERT_TRUE(month.open(QIODevice::WriteOnly));
+    month.write(text.data(), qint64(text.size()));
+    month.close();
+
+    // temperature, pressure, the rain counter
+    channelTypes = {1, 4, 11};
+    channelReadings = {20.0, 1016.64, 0.254};
+    record.pressure_mB = 1016.64;
+    record.rainTotal_mm = 0.254;
+    boot();
+    run(10);
+    ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+    StationPlugInManager* host = controller->getStationPlugInManager();
+    ASSERT_TRUE(StationTest::waitFor([host] { return host->immediateSample().rainTotal_mm.has_value(); }));
+
+    Defaults& d = Defaults::sharedInstance();
+    const CurrentConditionsSourceAdapter panel(*controller);
+    KeyView key;
+    auto hoursRain = [&key] {
+        for (const KeyView::Row& r : key.rows())
+            if (r.label == QStringLiteral("Daily Rain"))
+                return r.value;
+        return QString();
+    };
+    const struct
+    {
+        int units;  // 0 metric, 1 inches and inHg
+        const char* rainChange;
+        double pressureThen;
+        QStringList dial;
+    } cases[] = {
+        {0, "(0.3)", 1013.25, {"1016.64", "+3.39"}},
+        {1, "(0.01)", 29.92, {"30.021", "+0.100"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units);
+        d.setInteger(c.units, QStringLiteral("precipitationUnitsMenu"));
+        d.setInteger(c.units, QStringLiteral("pressureUnitsMenu"));
+        Units::set_units();
+        const QString rain = hoursRain();
+        EXPECT_TRUE(rain.endsWith(QString::fromLatin1(c.rainChange))) << rain.toStdString();
+        const std::optional<double> then = panel.pressure3HoursAgoConverted();
+        ASSERT_TRUE(then);
+        EXPECT_NEAR(*then, c.pressureThen, 0.005);
+        currentConditionsView dial;
+        dial.register_controller(&panel, true);
+        dial.setMinMax(panel.minMaxTodayConverted());
+        dial.takeSample(host->immediateSample(), host->linkCounters());
+        dial.integrationTick();
+        EXPECT_EQ(dial.dialTexts(currentConditionsView::BarometerDial), c.dial);
     }
 }
