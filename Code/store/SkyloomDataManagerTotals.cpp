@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -43,7 +44,7 @@ double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool u
     double previous = 0;
     double sum = 0;
     walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
-        if (s.validation != SampleValidation::Real && !use_invalid)
+        if ((s.validation != SampleValidation::Real && !use_invalid) || std::isnan(s.total_rain_in_mm))
             return;
         const double total = SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm);
         if (first) {
@@ -80,7 +81,8 @@ double SkyloomDataManager::getWindRunOverPeriodConverted(double hours, int64_t s
     const int64_t start = PeriodBounds::startIndex(startIndex);
     double km = 0;
     walkOldestFirst(start + PeriodBounds::minutes(hours) - 1, start, [&](int64_t, const MinuteSample& s) {
-        if (use_invalid || s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled)
+        if ((use_invalid || s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled)
+            && !std::isnan(s.windspeed_kmh))
             km += s.windspeed_kmh / 60.0;
     });
     return convert(km, kSelWindRun);
@@ -117,7 +119,7 @@ double SkyloomDataManager::rainSince(int64_t oldest, double currentTotal)
     double mm = rainOverPeriod(0, oldest, false);
     QMutexLocker locker(&m_lock);
     const MinuteSample& s = getSampleByIndex(0);
-    if (&s != &m_void && s.validation != SampleValidation::Empty)
+    if (&s != &m_void && s.validation != SampleValidation::Empty && !std::isnan(s.total_rain_in_mm))
         mm += rainBetween(SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm), currentTotal);
     return mm;
 }
@@ -129,7 +131,7 @@ double SkyloomDataManager::getDailyRainWithCurrent(double currentTotalRainMM)
     {
         QMutexLocker locker(&m_lock);
         const MinuteSample& s = getSampleByIndex(0);
-        if (&s == &m_void || s.validation == SampleValidation::Empty)
+        if (&s == &m_void || s.validation == SampleValidation::Empty || std::isnan(s.total_rain_in_mm))
             return today;
         newestTotal = SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm);
     }
@@ -158,7 +160,7 @@ double SkyloomDataManager::getLastKnownRawRainInMM()
 {
     QMutexLocker locker(&m_lock);
     const int64_t k = firstSampleWhere(1, INT64_MAX, [](const MinuteSample& s) {
-        return s.validation == SampleValidation::Real;
+        return s.validation == SampleValidation::Real && !std::isnan(s.total_rain_in_mm);
     });
     return k < 0 ? 0 : getSampleByIndex(k).total_rain_in_mm;
 }
