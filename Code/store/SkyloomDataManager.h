@@ -248,6 +248,9 @@ public:
     double getTotalPrecipitationOverPeriodUnconverted(double hours, int64_t startIndex, bool use_invalid);
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid);
     double getDailyRainConverted();
+    // Today's rain as getDailyRainConverted; none when no minute of today
+    // holds a reading of the rain counter.
+    std::optional<double> getDailyRainIfRead();
     double getDailyRainUnconverted();
     double getDailyRain1HourAgoConverted();
     double getDailyRainWithCurrent(double currentTotalRainMM);
@@ -255,7 +258,9 @@ public:
     // minute, by the same rule as today's; none when the minute holds no
     // reading (empty, void, or filled from a neighbour).
     std::optional<double> getDailyRainAtIndex(int64_t index);
-    double get24HrRain();
+    // The rain of the last 24 hours; none when no minute of them holds a
+    // reading of the rain counter.
+    std::optional<double> get24HrRain();
     double getLastKnownRawRainInMM();
     // Today's wind run in the user's units: the wind run of today's stored
     // minutes (real and filled, as getWindRunOverPeriodConverted counts
@@ -488,6 +493,8 @@ private:
     // Visits the minutes the cache holds from index `oldest` down to `newest`
     // (inclusive), never beyond the oldest stored minute. The store's lock is
     // held for each month's stretch.
+    // Whether a real minute of newest..oldest holds a reading of the rain counter.
+    bool rainCounterRead(int64_t newest, int64_t oldest);
     using SampleVisitor = std::function<void(int64_t index, const MinuteSample& sample)>;
     void walkOldestFirst(int64_t oldest, int64_t newest, const SampleVisitor& visit);
     int64_t dayCounterAt(int64_t index);

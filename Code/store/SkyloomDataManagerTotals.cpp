@@ -98,6 +98,22 @@ double SkyloomDataManager::getDailyRainConverted()
     return getTotalPrecipitationOverPeriod(double(index) / 60.0, 0, false);
 }
 
+bool SkyloomDataManager::rainCounterRead(int64_t newest, int64_t oldest)
+{
+    bool read = false;
+    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
+        read = read || (s.validation == SampleValidation::Real && s.total_rain_in_mm < 1e6f);
+    });
+    return read;
+}
+
+std::optional<double> SkyloomDataManager::getDailyRainIfRead()
+{
+    if (!rainCounterRead(0, getIndexFromDate(fromSeconds(todaysMidnight()))))
+        return std::nullopt;
+    return getDailyRainConverted();
+}
+
 double SkyloomDataManager::getDailyRainUnconverted()
 {
     const int64_t index = getIndexFromDate(fromSeconds(todaysMidnight()));
@@ -154,7 +170,12 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
     return m_values->rainWithEdits(rainOverPeriod(index, midnight + 1, false), midnight, index);
 }
 
-double SkyloomDataManager::get24HrRain() { return getTotalPrecipitationOverPeriod(24, 0, false); }
+std::optional<double> SkyloomDataManager::get24HrRain()
+{
+    if (!rainCounterRead(0, PeriodBounds::minutes(24)))
+        return std::nullopt;
+    return getTotalPrecipitationOverPeriod(24, 0, false);
+}
 
 double SkyloomDataManager::getLastKnownRawRainInMM()
 {

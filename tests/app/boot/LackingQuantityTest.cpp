@@ -11,7 +11,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/ScriptingHostAdapter.h"
+#include "app/UploadHostAdapter.h"
 #include "app/boot/BootTestSupport.h"
+#include "publishing/StatQuery.h"
+#include "remote/ScriptingKeys.h"
 #include "station/StationPlugInManager.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
@@ -113,6 +117,12 @@ TEST_F(LackingQuantity, ARainGaugeThatSendsNothingHoldsNoSampleBack)
     EXPECT_FALSE(SkyloomDataManager::storedReading(newest, SampleKey::TotalRain));
     const QByteArray line = newestLine();
     EXPECT_FALSE(line.contains(" Ph:") || line.contains(" P:")) << line.constData();
+    // No rain reading at all: the period's rain is none, not 0.
+    for (const char* tag : {"RAIN:TOTAL:TODAY", "RAIN:TOTAL:THISMONTH"})
+        EXPECT_EQ(controller->statQueries()->getQueryResult(QString::fromLatin1(tag)).toStdString(), "N/A") << tag;
+    ScriptingHostAdapter scripting(*controller);
+    EXPECT_EQ(ScriptingKeys(scripting).read(QStringLiteral("MonthlyRainUnconverted")), QVariant(-1000000.0));
+    EXPECT_FALSE(UploadHostAdapter(*controller).get24HrRainInches());
 }
 
 // A reply without a barometer and with the wind null, and one without a
