@@ -411,13 +411,16 @@ TEST_F(MonthFileWriter, NumbersAreWrittenAsPrintfWouldWriteThem)
         SampleSlot s;
         s.validation = 4;
         s.setTime(local(2025, 1, 1));
+        // A pressure below 1 mB is an old file's missing mark, never written:
+        // the pressure is a real one.
+        auto valueOf = [v](const Field& f) { return f.key == SampleKey::Pressure ? v + 3000 : v; };
         for (const Field& f : fields)
-            s.set(f.key, v);
+            s.set(f.key, valueOf(f));
         std::string out;
         MonthFile::writeSample(out, s, 0, local(2025, 1, 2), splitter);
         for (const Field& f : fields) {
             char expected[64];
-            std::snprintf(expected, sizeof expected, " %s:%.*f ", f.name, f.decimals, double(v));
+            std::snprintf(expected, sizeof expected, " %s:%.*f ", f.name, f.decimals, double(valueOf(f)));
             ASSERT_NE(out.find(expected), std::string::npos) << expected << " in " << out;
         }
     }
