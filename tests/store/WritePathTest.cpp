@@ -3,7 +3,6 @@
 #include "store/HourlyStatsFile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 
@@ -312,8 +311,8 @@ TEST_F(WritePath, AMinuteIsNeverAppendedTwice)
 }
 
 // A quantity the sample lacks leaves its key out of the new minute: the line
-// holds the file's own value for a missing key, the minute in memory is what
-// reading the file back gives, and the change tags have no value for it.
+// has no field for it, the minute in memory reads it as missing as the file
+// read back does, and the change tags have no value for it.
 TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
 {
     struct Case
@@ -321,15 +320,15 @@ TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
         const char* name;
         WeatherSample::Value WeatherSample::*value;
         int key;
-        const char* field;  // as the line writes the key's missing-key value
+        const char* field;  // the key's field in a line
         int selector;       // its change tag
     };
     const Case cases[] = {
-        {"inside temperature", &WeatherSample::insideTemperature_C, SampleKey::IntTemperature, " Ti:10.00 ",
+        {"inside temperature", &WeatherSample::insideTemperature_C, SampleKey::IntTemperature, " Ti:",
          kSelInsideTemperature},
-        {"inside humidity", &WeatherSample::insideRh, SampleKey::IntRH, " Hi:50 ", kSelInsideHumidity},
-        {"solar radiation", &WeatherSample::solar_WM2, SampleKey::Solar, " S:0 ", kSelSolarRadiation},
-        {"UV index", &WeatherSample::uvIndex, SampleKey::UV, " U:0.0 ", kSelUVIndex},
+        {"inside humidity", &WeatherSample::insideRh, SampleKey::IntRH, " Hi:", kSelInsideHumidity},
+        {"solar radiation", &WeatherSample::solar_WM2, SampleKey::Solar, " S:", kSelSolarRadiation},
+        {"UV index", &WeatherSample::uvIndex, SampleKey::UV, " U:", kSelUVIndex},
     };
     int hour = 0;  // each case an hour and its next
     for (const Case& c : cases) {
@@ -359,12 +358,12 @@ TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
         const QByteArray tField = QByteArray("t:10") + QByteArray::number(hour + 1).rightJustified(2, '0') + "01 ";
         const QByteArray newest = text.mid(text.lastIndexOf(tField));
         EXPECT_TRUE(newest.startsWith(tField)) << newest.constData();
-        EXPECT_TRUE(newest.left(newest.indexOf('\n')).contains(c.field)) << newest.constData();
+        EXPECT_FALSE(newest.left(newest.indexOf('\n')).contains(c.field)) << newest.constData();
         // Nor do the minutes rebuilt across the hour between run it towards a stand-in.
         const QByteArray filledField = QByteArray("t:10") + QByteArray::number(hour).rightJustified(2, '0') + "31 ";
         const QByteArray filled = text.mid(text.lastIndexOf(filledField));
         ASSERT_TRUE(filled.startsWith(filledField)) << text.constData();
-        EXPECT_TRUE(filled.left(filled.indexOf('\n')).contains(c.field)) << filled.constData();
+        EXPECT_FALSE(filled.left(filled.indexOf('\n')).contains(c.field)) << filled.constData();
 
         MinuteSample fromFile{}, inMemory{};
         slotAt(fileOf(2025, 6), t).toMinuteSample(fromFile);
@@ -372,10 +371,8 @@ TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
             QMutexLocker lock(&dm->lock());
             inMemory = dm->getSampleByIndex(0);
         }
-        float read[SampleKey::Count], held[SampleKey::Count];
-        std::memcpy(read, &fromFile, sizeof read);
-        std::memcpy(held, &inMemory, sizeof held);
-        EXPECT_EQ(read[c.key], held[c.key]);
+        EXPECT_FALSE(SkyloomDataManager::storedReading(fromFile, c.key));
+        EXPECT_FALSE(SkyloomDataManager::storedReading(inMemory, c.key));
         EXPECT_EQ(dm->getHourDelta(c.selector), SkyloomDataManager::kNoValue);
         hour += 2;
     }
