@@ -71,7 +71,8 @@ WeatherSample measured(const HWWeatherRecord& r, double time)
 
 void complete(WeatherSample& s, const SinceLastSample& since, WindChillWind wind)
 {
-    if (since.highestWind)
+    // The highest wind seen is no reading for a station without an anemometer.
+    if (s.highestWind_kmh && since.highestWind)
         s.highestWind_kmh = since.highestWind;
     if (s.rainRate_mmh && since.highestRainRate)
         s.rainRate_mmh = since.highestRainRate;

@@ -166,13 +166,16 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         current_raw_solar_radiation = s.solar_WM2;
         current_raw_uv_index = s.uvIndex;
         // A rain rate the station does not give is the one its conditions
-        // text suggests, when it gives a text; a rain total it does not give
+        // text suggests, when the text names rain, snow or hail (a text that
+        // names none is no reading of 0); a rain total it does not give
         // stays missing.
         Rain rain;
         if (s.rainRate_mmh && *s.rainRate_mmh >= 0)
             rain.rate = *s.rainRate_mmh;
-        else if (extraSensors && !conditionsString.isEmpty())
-            rain.rate = calc_precipitation(conditionsString);
+        else if (extraSensors && !conditionsString.isEmpty()) {
+            if (const double suggested = calc_precipitation(conditionsString); suggested > 0)
+                rain.rate = suggested;
+        }
         if (rain.rate)
             current_raw_precipitation = *rain.rate;
         if (s.rainTotal_mm && *s.rainTotal_mm >= 0) {

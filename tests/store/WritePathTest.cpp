@@ -206,6 +206,12 @@ TEST_F(WritePath, RainRateFromTheConditionsOnlyWhenTheStationHasNone)
     r.conditions = "Heavy rain";
     store(*dm, local(2025, 6, 10, 10, 3), r);
     EXPECT_EQ(dm->getSampleByIndex(0).precipitation_mm, 0);
+
+    // A text that names no rain is no reading of the rate.
+    r.rainRate = -1;
+    r.conditions = "Sunny";
+    store(*dm, local(2025, 6, 10, 10, 5), r);
+    EXPECT_FALSE(SkyloomDataManager::storedReading(dm->getSampleByIndex(0), SampleKey::Precipitation));
 }
 
 TEST_F(WritePath, RainRateWords)
