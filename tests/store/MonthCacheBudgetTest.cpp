@@ -19,7 +19,7 @@ struct Minute
     bool operator==(const Minute& o) const
     {
         return std::memcmp(&temperature, &o.temperature, sizeof temperature) == 0
-            && std::memcmp(&rain, &o.rain, sizeof rain) == 0 && validation == o.validation && time == o.time;
+               && std::memcmp(&rain, &o.rain, sizeof rain) == 0 && validation == o.validation && time == o.time;
     }
 };
 } // namespace

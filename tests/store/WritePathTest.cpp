@@ -330,8 +330,8 @@ TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
         int selector;       // its change tag
     };
     const Case cases[] = {
-        {"inside temperature", &WeatherSample::insideTemperature_C, SampleKey::IntTemperature, " Ti:",
-         kSelInsideTemperature},
+        {"inside temperature", &WeatherSample::insideTemperature_C, SampleKey::IntTemperature,
+         " Ti:", kSelInsideTemperature},
         {"inside humidity", &WeatherSample::insideRh, SampleKey::IntRH, " Hi:", kSelInsideHumidity},
         {"solar radiation", &WeatherSample::solar_WM2, SampleKey::Solar, " S:", kSelSolarRadiation},
         {"UV index", &WeatherSample::uvIndex, SampleKey::UV, " U:", kSelUVIndex},
