@@ -72,7 +72,7 @@ WeatherSample measured(const HWWeatherRecord& r, double time)
 void complete(WeatherSample& s, const SinceLastSample& since, WindChillWind wind)
 {
     // The highest wind seen is no reading for a station without an anemometer.
-    if (s.highestWind_kmh && since.highestWind)
+    if (since.highestWind && (s.windspeed_kmh || s.averageWindspeed_kmh || s.highestWind_kmh))
         s.highestWind_kmh = since.highestWind;
     if (s.rainRate_mmh && since.highestRainRate)
         s.rainRate_mmh = since.highestRainRate;
