@@ -116,7 +116,10 @@ std::optional<WeatherSample> fromMinute(const MinuteSample& m, bool hasSolar, bo
     s.time = m.time_of_sample;
     // A quantity the minute holds no reading of stays missing.
     auto stored = [&m](int key) { return SkyloomDataManager::storedReading(m, key); };
-    auto whole = [](WeatherSample::Value v) { return v ? WeatherSample::Value(std::trunc(*v)) : v; };
+    // Humidities are whole percents, cut from the minute's own value.
+    auto whole = [&stored](int key, float held) {
+        return stored(key) ? WeatherSample::Value(std::trunc(double(held))) : std::nullopt;
+    };
     s.temperature_C = stored(SampleKey::Temperature);
     s.dewpoint_C = stored(SampleKey::Dewpoint);
     s.pressure_mB = stored(SampleKey::Pressure);
@@ -127,8 +130,8 @@ std::optional<WeatherSample> fromMinute(const MinuteSample& m, bool hasSolar, bo
     s.gust1m_kmh = s.gust10m_kmh = s.gust15m_kmh = stored(SampleKey::Windgust);
     s.windchill_C = stored(SampleKey::Windchill);
     s.insideTemperature_C = stored(SampleKey::IntTemperature);
-    s.rh = whole(stored(SampleKey::RH));
-    s.insideRh = whole(stored(SampleKey::IntRH));
+    s.rh = whole(SampleKey::RH, m.rh);
+    s.insideRh = whole(SampleKey::IntRH, m.int_rh);
     if (hasSolar)
         s.solar_WM2 = stored(SampleKey::Solar);
     if (hasUV)
