@@ -265,6 +265,8 @@ TEST_F(StatsTest, DegreeDaysFollowAChangedReference)
         };
         EXPECT_GT(degreeDays(heating ? 100.0 : -100.0), 50.0) << key.toStdString();
         EXPECT_EQ(degreeDays(heating ? -100.0 : 100.0), 0.0) << key.toStdString();
+        // The settings outlive the test: the next tests count with the default references.
+        Defaults::sharedInstance().removeObjectForKey(key);
     }
 }
 
