@@ -137,15 +137,17 @@ double ScriptingHostAdapter::monthlyRainMM()
 {
     StatsService* stats = m_controller.statsService();
     SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
+    // The month without any reading of the rain counter has no total.
+    constexpr double kNone = -1000000.0;
     if (!stats || !store)
-        return 0.0;
+        return kNone;
     StatsQuery q;
     q.query_type = 4;
     q.data_selector = 7;
     q.older_index = stats->getStatsManager().getMonthlyStartIndex();
     q.newer_index = 0;
     const StatsQueryReply r = stats->getStatsManager().handleQuery(q);
-    if (r.value == 1000000.0 || r.value == -1000000.0)
-        return 0.0;
+    if (r.value == 1000000.0 || r.value == -1000000.0 || r.value == StatsValue::kMissing)
+        return kNone;
     return store->reverseConvert(r.value, 7);
 }

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include <cstring>
+#include <limits>
 
 #include "app/AdaptiveSampling.h"
 #include "platform/AlertBox.h"
@@ -163,33 +164,38 @@ void SkyloomController::get_weather(int)
     update_weather1(m_sampleSource->readSample(), true);
 }
 
+namespace {
+
+// Whether the station's record carries any reading of the quantities a
+// minute stores. A record without one is a station that has not answered
+// (yet); one that lacks only some quantities is a station without those
+// sensors, and is taken as it is.
+bool carriesAReading(const WeatherSample& s)
+{
+    for (const WeatherSample::Value* v :
+         {&s.temperature_C, &s.dewpoint_C, &s.pressure_mB, &s.rainRate_mmh, &s.rainTotal_mm, &s.averageWindspeed_kmh,
+          &s.averageWinddirection_degrees, &s.rh, &s.insideTemperature_C, &s.insideRh, &s.solar_WM2, &s.uvIndex})
+        if (*v)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void SkyloomController::update_weather1(WeatherSample s, bool)
 {
     const int limit = first_sample_taken ? kTriesAfterFirstSample : kTriesBeforeFirstSample;
-    if (hw_fetch_try < limit) {
-        ++hw_fetch_try;
-        const std::pair<bool, const char*> needed[] = {
-            {bool(s.temperature_C), "Temperature not ready..."},
-            {bool(s.dewpoint_C), "Dewpoint not ready..."},
-            {bool(s.pressure_mB), "Pressure not ready..."},
-            {bool(s.rainRate_mmh), "Precipitation rate not ready..."},
-            {bool(s.rainTotal_mm), "Rain count not ready..."},
-            {bool(s.averageWindspeed_kmh), "Wind speed not ready..."},
-            {bool(s.rh), "External rh not ready..."},
-        };
-        bool complete = true;
-        for (const auto& [present, key] : needed) {
-            if (!present) {
-                do_log_entry(keyText(key));
-                complete = false;
-            }
-        }
-        if (!complete) {
-            rescheduleFetchInAFewSecs();
-            return;
-        }
+    if (carriesAReading(s)) {
         hw_fetch_try = 0;
         ready_count = 0;
+    } else if (hw_fetch_try < limit) {
+        ++hw_fetch_try;
+        for (const char* key : {"Temperature not ready...", "Dewpoint not ready...", "Pressure not ready...",
+                                "Precipitation rate not ready...", "Rain count not ready...", "Wind speed not ready...",
+                                "External rh not ready..."})
+            do_log_entry(keyText(key));
+        rescheduleFetchInAFewSecs();
+        return;
     } else {
         do_log_entry(keyText("***WARNING*** Skyloom was not able to fetch all the weather data from the hardware "
                              "after repeated tries."));
@@ -282,22 +288,17 @@ void SkyloomController::rescheduleFetchInAFewSecs()
     m_minuteWork->setStatusBarText(keyText("Waiting for weather data..."), kRetrySeconds);
 }
 
-// The month line always holds temperature, dew point, wind chill, humidity
-// and pressure: a sample taken after the tries ran out gets the store's last
-// ones for those it lacks, each said in the user log.
+// The sample is stored with the quantities the station gave and no others:
+// a quantity it lacks stays missing in the minute, in the month line and in
+// every reader of them.
 void SkyloomController::process_weather(WeatherSample& s)
 {
-    SkyloomDataManager* store = SLDataManager1.get();
-    const bool hadTemperature = bool(s.temperature_C);
-    const bool hadDewpoint = bool(s.dewpoint_C);
-    const bool hadPressure = bool(s.pressure_mB);
-    if (hadTemperature && !s.windchill_C)
-        s.windchill_C = s.temperature_C;
-
-    if (hadTemperature && hadDewpoint && hadPressure) {
+    if (carriesAReading(s)) {
         fixUpData(s);
-        m_minuteWork->checkForNewRecord(*s.temperature_C, *s.dewpoint_C, *s.windchill_C, *s.pressure_mB,
-                                        s.highestWind_kmh.value_or(0), s.rainRate_mmh.value_or(-1), 0);
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        m_minuteWork->checkForNewRecord(s.temperature_C.value_or(none), s.dewpoint_C.value_or(none),
+                                        s.windchill_C.value_or(none), s.pressure_mB.value_or(none),
+                                        s.highestWind_kmh.value_or(none), s.rainRate_mmh.value_or(none), 0);
         samplingInProgress = true;
         storeReading(s);
         samplingInProgress = false;
@@ -306,38 +307,6 @@ void SkyloomController::process_weather(WeatherSample& s)
         SkyloomReady = true;
         m_minuteWork->speak_weather(0);
         logSample(Units::get_units(kSelWindDirection) == 0 ? "data1" : "data3");
-    } else if (hadTemperature || hadDewpoint || hadPressure) {
-        // Only after the tries were used up: the missing values are the
-        // store's last ones.
-        if (!hadTemperature) {
-            s.temperature_C = store ? store->get_current_temperature() : 10;
-            do_log_entry(keyText("Error: Didn't get temperature, using last known or default."));
-        }
-        if (!hadDewpoint) {
-            s.dewpoint_C = store ? store->get_current_dewpoint() : 10;
-            do_log_entry(keyText("Error: Didn't get dew point, using last known or default."));
-        }
-        if (!s.rh) {
-            s.rh = store ? store->get_current_rh() : 50;
-            do_log_entry(keyText("Error: Didn't get humidity, using last known or default."));
-        }
-        if (!hadTemperature || !s.averageWindspeed_kmh) {
-            s.windchill_C = store ? store->get_current_windchill_in_units(0) : 10;
-            do_log_entry(keyText("Error: Didn't get wind chill, using last known or default."));
-        }
-        if (!hadPressure) {
-            double pressure = store ? store->get_current_pressure() : 1000;
-            if (pressure < 10)
-                pressure = 1000;
-            s.pressure_mB = pressure;
-            do_log_entry(keyText("Error: Didn't get pressure, using last known or default."));
-        }
-        // A rain rate or total the station did not give stays missing: a
-        // total of 0 would read as the counter falling.
-        fixUpData(s);
-        storeReading(s);
-        logSample("data2");
-        m_minuteWork->speak_weather(0);
     } else {
         do_log_entry(keyText("Error: Didn't get pressure, dewpoint, temperature, windspeed or direction."));
         do_log_entry(keyText("Couldn't fetch data from server. Data not valid."));

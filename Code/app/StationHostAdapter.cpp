@@ -106,7 +106,7 @@ double StationHostAdapter::dailyRainWithCurrent(double totalRainMM)
 
 std::optional<double> StationHostAdapter::dailyRainConverted()
 {
-    return m_c.SLDataManager1 ? m_c.SLDataManager1->getDailyRainConverted() : 0.0;
+    return m_c.SLDataManager1 ? m_c.SLDataManager1->getDailyRainIfRead() : std::nullopt;
 }
 
 double StationHostAdapter::lastKnownRawRainInMM()

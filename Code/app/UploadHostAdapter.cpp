@@ -61,14 +61,16 @@ qint64 UploadHostAdapter::getWDHardwareCode()
     return host ? qint64(host->getWDHardwareCode()) : qint64(0);
 }
 
-double UploadHostAdapter::get24HrRainInches()
+std::optional<double> UploadHostAdapter::get24HrRainInches()
 {
     SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
     if (!store)
-        return 0.0;
-    const double rain = store->get24HrRain();
+        return std::nullopt;
+    const std::optional<double> rain = store->get24HrRain();
+    if (!rain)
+        return std::nullopt;
     // The total comes in the user's rain unit.
-    return Units::current().precipitation_units_type == 0 ? rain / 25.4 : rain;
+    return Units::current().precipitation_units_type == 0 ? *rain / 25.4 : *rain;
 }
 
 double UploadHostAdapter::pressureDelta3Unconverted()

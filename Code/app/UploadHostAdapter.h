@@ -21,7 +21,7 @@ public:
     void report(const UploadReport& report) override;
     bool isHistoricalDLInProgress() override;
     qint64 getWDHardwareCode() override;
-    double get24HrRainInches() override;
+    std::optional<double> get24HrRainInches() override;
     double pressureDelta3Unconverted() override;
     int64_t startIndexOfToday() override;
     StatsQueryReply handleQuery(const StatsQuery& query) override;

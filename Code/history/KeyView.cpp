@@ -255,6 +255,12 @@ std::vector<KeyView::Row> KeyView::rows() const
     auto change = [&](int selector) {
         return scrolled ? QStringLiteral(" ") : fill_delta_str(store->getHourDelta(selector), selector, false);
     };
+    // A value the minute does not hold (NaN) shows N/A, not its number.
+    auto reading = [&](const char* key, double v, const QVariantList& rest) {
+        QVariantList args{v};
+        args.append(rest);
+        return std::isnan(v) ? na : fmt(key, args);
+    };
 
     // Row 1: the column headings and the time of the data.
     const bool twentyFour = m_twentyFour;
@@ -298,11 +304,11 @@ std::vector<KeyView::Row> KeyView::rows() const
     };
 
     quantity("Temperature",
-             fmt("%.1f%@ %@", {store->getTemperatureAtIndexConverted(index), tempUnits, change(kSelTemperature)}),
+             reading("%.1f%@ %@", store->getTemperatureAtIndexConverted(index), {tempUnits, change(kSelTemperature)}),
              StatsItem::kTemperature, -1000, "%.1f");
     {
         quantity("Heat Index",
-                 fmt("%.1f%@ %@", {store->getHeatIndexAtIndexConverted(index), tempUnits, change(kSelHeatIndex)}),
+                 reading("%.1f%@ %@", store->getHeatIndexAtIndexConverted(index), {tempUnits, change(kSelHeatIndex)}),
                  StatsItem::kHeatIndex, -1000, "%.1f");
         // An average the statistics could not form shows the middle of the day's range.
         const DailyStatsItem& it = day.items[StatsItem::kHeatIndex];
@@ -310,27 +316,30 @@ std::vector<KeyView::Row> KeyView::rows() const
             out.back().average = fmt("%.1f", {(double(it.max) + double(it.min)) / 2});
     }
     quantity("Wind Chill",
-             fmt("%.1f%@ %@", {store->getWindchillAtIndexConverted(index), tempUnits, change(kSelWindchill)}),
+             reading("%.1f%@ %@", store->getWindchillAtIndexConverted(index), {tempUnits, change(kSelWindchill)}),
              StatsItem::kWindchill, -1000, "%.1f");
     quantity("Rel. Humidity",
-             fmt("%.0f%@ %@", {store->getRHAtIndexConverted(index), QStringLiteral("%"), change(kSelHumidity)}),
+             reading("%.0f%@ %@", store->getRHAtIndexConverted(index), {QStringLiteral("%"), change(kSelHumidity)}),
              StatsItem::kHumidity, -1000, "%.0f");
     quantity("Dew Point",
-             fmt("%.1f%@ %@", {store->getDewpointAtIndexConverted(index), dewUnits, change(kSelDewpoint)}),
+             reading("%.1f%@ %@", store->getDewpointAtIndexConverted(index), {dewUnits, change(kSelDewpoint)}),
              StatsItem::kDewpoint, -1000, "%.1f");
     {
         const double speed = store->getWindspeedAtIndexConverted(index);
         const double direction = store->getWinddirectionAtIndex(index);
         const int directionUnits = store->get_units(kSelWindDirection);
-        const QString value = directionUnits == 0
-            ? fmt("%.1f %@ from %03.0f° %@", {speed, windUnits, direction, change(kSelWindspeed)})
-            : fmt("%.1f %@ from %@ %@",
-                  {speed, windUnits, SkyloomDataManager::getDirectionAsCompassMoreEnglish(direction, directionUnits),
-                   change(kSelWindspeed)});
+        // A speed without a direction leaves the bearing out.
+        const QString value =
+            std::isnan(direction) ? reading("%.1f %@ %@", speed, {windUnits, change(kSelWindspeed)})
+            : directionUnits == 0
+                ? reading("%.1f %@ from %03.0f° %@", speed, {windUnits, direction, change(kSelWindspeed)})
+                : reading("%.1f %@ from %@ %@", speed,
+                          {windUnits, SkyloomDataManager::getDirectionAsCompassMoreEnglish(direction, directionUnits),
+                           change(kSelWindspeed)});
         quantity("Av. Windspeed", value, StatsItem::kWindspeed, -1000, "%.0f", "%.1f");
     }
     quantity("Wind Gust",
-             fmt("%.1f %@  %@", {store->getGustAtIndexConverted(index), windUnits, change(kSelWindGust)}),
+             reading("%.1f %@  %@", store->getGustAtIndexConverted(index), {windUnits, change(kSelWindGust)}),
              StatsItem::kGust, -1000, "%.0f", "%.1f");
     {
         // The day's wind run: N/A for a day without wind statistics.
@@ -347,32 +356,32 @@ std::vector<KeyView::Row> KeyView::rows() const
         const QString delta = scrolled ? QStringLiteral(" ")
                                        : fill_delta_str(store->getPressure3HourDeltaConverted(), kSelPressure, false);
         quantity("Pressure",
-                 fmt(hundredths ? "%.2f %@ %@" : "%.1f %@ %@",
-                     {store->getPressureAtIndexConverted(index), pressureUnits, delta}),
+                 reading(hundredths ? "%.2f %@ %@" : "%.1f %@ %@", store->getPressureAtIndexConverted(index),
+                         {pressureUnits, delta}),
                  StatsItem::kPressure, -100, hundredths ? "%.2f" : "%.1f");
     }
     quantity("Int. Temperature",
-             fmt("%.1f%@ %@",
-                 {store->getIntTemperatureAtIndexConverted(index), tempUnits, change(kSelInsideTemperature)}),
+             reading("%.1f%@ %@", store->getIntTemperatureAtIndexConverted(index),
+                     {tempUnits, change(kSelInsideTemperature)}),
              StatsItem::kInsideTemperature, -1000, "%.1f");
-    quantity("Int. Rel. Humidity",
-             fmt("%.0f%@ %@",
-                 {store->getIntRHAtIndexConverted(index), QStringLiteral("%"), change(kSelInsideHumidity)}),
-             StatsItem::kInsideHumidity, -1000, "%.0f");
+    quantity(
+        "Int. Rel. Humidity",
+        reading("%.0f%@ %@", store->getIntRHAtIndexConverted(index), {QStringLiteral("%"), change(kSelInsideHumidity)}),
+        StatsItem::kInsideHumidity, -1000, "%.0f");
     auto channel = [&src](int type) { return src.channelExists(type); };
     if (channel(kSolarChannel) && src.hardwareCode() != kInstrometCode)
         quantity("Solar Radiation",
-                 fmt("%.0f %@  %@",
-                     {store->getSolarRadiationAtIndexConverted(index), solarUnits, change(kSelSolarRadiation)}),
+                 reading("%.0f %@  %@", store->getSolarRadiationAtIndexConverted(index),
+                         {solarUnits, change(kSelSolarRadiation)}),
                  StatsItem::kSolar, -1000, "%.0f");
     if (channel(kUVChannel))
         quantity("U.V. Index",
-                 fmt("%.1f %@  %@", {store->getUVAtIndexConverted(index), QString(), change(kSelUVIndex)}),
+                 reading("%.1f %@  %@", store->getUVAtIndexConverted(index), {QString(), change(kSelUVIndex)}),
                  StatsItem::kUV, -1000, "%.1f");
     const bool rainInMM = store->get_units(kSelRainRate) == 0;
     quantity("Rain Rate",
-             fmt(rainInMM ? "%.1f %@/h %@" : "%.2f %@/h %@",
-                 {store->getPrecipitationAtIndexConverted(index), rainUnits, change(kSelRainRate)}),
+             reading(rainInMM ? "%.1f %@/h %@" : "%.2f %@/h %@", store->getPrecipitationAtIndexConverted(index),
+                     {rainUnits, change(kSelRainRate)}),
              StatsItem::kRainRate, -100, rainInMM ? "%.1f" : "%.2f");
     {
         Row r;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Settings.h"
+#include "store/SkyloomDataManager.h"
 
 namespace SamplePipeline {
 
@@ -70,7 +71,8 @@ WeatherSample measured(const HWWeatherRecord& r, double time)
 
 void complete(WeatherSample& s, const SinceLastSample& since, WindChillWind wind)
 {
-    if (since.highestWind)
+    // The highest wind seen is no reading for a station without an anemometer.
+    if (since.highestWind && (s.windspeed_kmh || s.averageWindspeed_kmh || s.highestWind_kmh))
         s.highestWind_kmh = since.highestWind;
     if (s.rainRate_mmh && since.highestRainRate)
         s.rainRate_mmh = since.highestRainRate;
@@ -112,22 +114,28 @@ std::optional<WeatherSample> fromMinute(const MinuteSample& m, bool hasSolar, bo
         return std::nullopt;
     WeatherSample s;
     s.time = m.time_of_sample;
-    s.temperature_C = m.temperature_C;
-    s.dewpoint_C = m.dewpoint_C;
-    s.pressure_mB = m.pressure_mB;
-    s.rainRate_mmh = m.precipitation_mm;
-    s.windspeed_kmh = s.averageWindspeed_kmh = m.windspeed_kmh;
-    s.winddirection_degrees = s.averageWinddirection_degrees = m.winddirection_degrees;
-    s.gustDirection1m_degrees = s.gustDirection10m_degrees = m.winddirection_degrees;
-    s.gust1m_kmh = s.gust10m_kmh = s.gust15m_kmh = m.windgust;
-    s.windchill_C = m.windchill_C;
-    s.insideTemperature_C = m.int_temp;
-    s.rh = std::trunc(double(m.rh));
-    s.insideRh = std::trunc(double(m.int_rh));
+    // A quantity the minute holds no reading of stays missing.
+    auto stored = [&m](int key) { return SkyloomDataManager::storedReading(m, key); };
+    // Humidities are whole percents, cut from the minute's own value.
+    auto whole = [&stored](int key, float held) {
+        return stored(key) ? WeatherSample::Value(std::trunc(double(held))) : std::nullopt;
+    };
+    s.temperature_C = stored(SampleKey::Temperature);
+    s.dewpoint_C = stored(SampleKey::Dewpoint);
+    s.pressure_mB = stored(SampleKey::Pressure);
+    s.rainRate_mmh = stored(SampleKey::Precipitation);
+    s.windspeed_kmh = s.averageWindspeed_kmh = stored(SampleKey::Windspeed);
+    s.winddirection_degrees = s.averageWinddirection_degrees = stored(SampleKey::Winddirection);
+    s.gustDirection1m_degrees = s.gustDirection10m_degrees = s.winddirection_degrees;
+    s.gust1m_kmh = s.gust10m_kmh = s.gust15m_kmh = stored(SampleKey::Windgust);
+    s.windchill_C = stored(SampleKey::Windchill);
+    s.insideTemperature_C = stored(SampleKey::IntTemperature);
+    s.rh = whole(SampleKey::RH, m.rh);
+    s.insideRh = whole(SampleKey::IntRH, m.int_rh);
     if (hasSolar)
-        s.solar_WM2 = m.solar_radiation_WM2;
+        s.solar_WM2 = stored(SampleKey::Solar);
     if (hasUV)
-        s.uvIndex = m.uv_index;
+        s.uvIndex = stored(SampleKey::UV);
     auto take = [](WeatherSample::Value& into, float v) {
         if (v > 0)
             into = double(v);

@@ -123,11 +123,16 @@ double StatsManager::findAverageRaw(int64_t newer, int64_t older, int selector) 
     double sum = 0;
     int64_t count = 0;
     for (int64_t k = newer; k <= older; ++k) {
+        double v = 0;
         switch (selector) {
-        case kSelApparentTempAus: sum += store->getATAusAtIndexConverted(k); break;
-        case kSelApparentTempUS: sum += store->getATUSAtIndexConverted(k); break;
-        default: sum += store->getHumidexAtIndexConverted(k); break;
+        case kSelApparentTempAus: v = store->getATAusAtIndexConverted(k); break;
+        case kSelApparentTempUS: v = store->getATUSAtIndexConverted(k); break;
+        default: v = store->getHumidexAtIndexConverted(k); break;
         }
+        // A minute without the readings the quantity is formed from counts for nothing.
+        if (std::isnan(v))
+            continue;
+        sum += v;
         ++count;
     }
     return count ? sum / double(count) : 0.0;
@@ -205,12 +210,18 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
         return;
     }
     if (!cache) {
-        *value = code >= 1000 ? StatsValue::kNotFound : 0.0;
+        *value = code >= 1000 ? StatsValue::kNotFound : code == 7 ? StatsValue::kMissing : 0.0;
         return;
     }
     double count = 0;
     switch (code) {
-    case 7: *value = cache->getTotalPrecipitationOverPeriod(hours, newer, false); return;
+    case 7:
+        *value = cache->getTotalPrecipitationOverPeriod(hours, newer, false);
+        // A period without any reading of the rain counter has no total,
+        // unless the rain edits give it one.
+        if (*value == 0 && !cache->rainReadOverPeriod(hours, newer))
+            *value = StatsValue::kMissing;
+        return;
     case 13: *value = cache->getWindRunOverPeriodConverted(hours, newer, false); return;
     case 50: *value = cache->getTotalSunShineHoursOverPeriod(hours, newer, false); return;
     case 100: *value = cache->getTotalSnowOverPeriod(hours, newer, false); return;
@@ -583,6 +594,9 @@ QString StatsManager::convertReplyToString(const StatsQueryReply& reply) const
         return Strings::format(QStringLiteral("The average %@ for %@ over the above date range is %.1f %@."), word,
                                location, reply.value, units);
     case 4:
+        if (reply.value == StatsValue::kMissing)
+            return Strings::format(QStringLiteral("No %@ was recorded for %@ over the above date range."), word,
+                                   location);
         return Strings::format(QStringLiteral("The total %@ recorded for %@ over the above date range is %.2f %@."),
                                word, location, reply.value, UnitsLabels::getUnitsStringAbs(kSelRainRate));
     default:

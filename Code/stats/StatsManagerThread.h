@@ -117,6 +117,9 @@ public:
     double DailyPrecipitationForIndexConverted(int64_t index) const;
     double DailySunshineHoursForIndex(int64_t index) const;
     double getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
+    // Whether any hour of the period holds a reading of the rain counter (a
+    // station without a rain gauge has none).
+    bool rainReadOverPeriod(double hours, int64_t startIndex) const;
     double getTotalSnowOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid) const;
     double getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
@@ -206,7 +209,8 @@ private:
     // the visitor answers false to stop.
     template <typename F>
     void walkHours(const Table& t, const Now& now, const Pos& from, const Pos& to, F&& visit) const;
-    double totalOverPeriod(int64_t newer, int64_t older, int which, int64_t* extendedOlder) const;
+    // `counterRead`, when given, tells whether an hour summed holds a reading of the rain counter.
+    double totalOverPeriod(int64_t newer, int64_t older, int which, bool* counterRead = nullptr) const;
     // The month block of a sample index, with the table that keeps it alive;
     // `block` is null for a cached month without data.
     struct Held

@@ -109,8 +109,10 @@ double StatsManagerThread::updateSnowWithEdits(double base, int64_t newer, int64
 
 // The sum of item 52 (which 0), 53 (1) or 54 (2, only hours above 0) over the
 // hours of newer..older, whole days from the block's day totals.
-double StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, int which, int64_t*) const
+double StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, int which, bool* counterRead) const
 {
+    if (counterRead)
+        *counterRead = false;
     const auto t = table();
     const Now n = now();
     Pos from, to;
@@ -132,12 +134,16 @@ double StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, int whi
             const int d = h / 24;
             if (h == d * 24 + 23 && d * 24 >= bottom) {
                 sum += b->dayTotals[d][which];
+                if (counterRead && b->dayExtremes[d][StatsItem::kRainCounter].hiAt >= 0)
+                    *counterRead = true;
                 h -= 24;
                 continue;
             }
             const HourlyStatsItem* it = b->hours[h];
             if (it[0].minute_of_max != -1 && (which != 2 || it[item].max > 0))
                 sum += it[item].max;
+            if (counterRead && it[StatsItem::kRainCounter].minute_of_max != -1)
+                *counterRead = true;
             --h;
         }
     }
@@ -152,6 +158,16 @@ double StatsManagerThread::getTotalPrecipitationOverPeriod(double hours, int64_t
         return 0;
     const double mm = totalOverPeriod(newer, older, 0, nullptr);
     return Units::convert(updateWithEditsDailyRainRange(mm, newer, older), kSelRainRate);
+}
+
+bool StatsManagerThread::rainReadOverPeriod(double hours, int64_t startIndex) const
+{
+    const int64_t newer = PeriodBounds::startIndex(startIndex);
+    const int64_t older = olderEnd(newer, hours);
+    bool read = false;
+    if (older >= 0)
+        totalOverPeriod(newer, older, 0, &read);
+    return read;
 }
 
 double StatsManagerThread::getTotalSnowOverPeriod(double hours, int64_t startIndex, bool) const

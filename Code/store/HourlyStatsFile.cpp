@@ -127,7 +127,7 @@ std::string HourlyStatsFile::compose(const MonthData& month)
 
     HourlyStatsItem items[kItems];
     int day = 0, hour = 0, minuteOfDay = 0, minuteOfHour = 0;
-    float lastRain = n > 0 ? finiteValue(month.sampleArray[0], SampleKey::TotalRain) : 0;
+    float lastRain = 0;
     bool firstRain = true;
     int gap = 1;
     HourWind hourWind;
@@ -195,8 +195,10 @@ std::string HourlyStatsFile::compose(const MonthData& month)
                 for (int item = RainOfHour; item < kItems; ++item)
                     items[item] = {0, 0, 0, 0, 0};
 
-            if (valid) {
-                const float rain = finiteValue(s, SampleKey::TotalRain);
+            // A minute without a reading of the rain counter neither adds
+            // rain nor moves the counter's starting point.
+            if (valid && s.holds(SampleKey::TotalRain) && std::isfinite(s.values[SampleKey::TotalRain])) {
+                const float rain = s.values[SampleKey::TotalRain];
                 if (!firstRain && rain >= lastRain) {
                     const float d = rain - lastRain;
                     if (d < 30)
@@ -204,7 +206,8 @@ std::string HourlyStatsFile::compose(const MonthData& month)
                 }
                 lastRain = rain;
                 firstRain = false;
-
+            }
+            if (valid) {
                 // A minute stands in for the missed minutes before it only
                 // across a short gap (a station that samples every few
                 // minutes); after a long one (a station that was off, the

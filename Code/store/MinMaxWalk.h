@@ -32,6 +32,7 @@ struct MinMaxWalk
     bool haveRainBase;
     double rainBase;
     double dayRain;
+    bool dayHadRain;  // a minute of the day being walked held a rain total
     int64_t dayCounter;
 
     int64_t start;               // newest index of the period
@@ -48,6 +49,8 @@ struct MinMaxWalk
     // the indexes of the minutes taken so far move with them.
     void shift(int64_t delta);
     // The record of the minutes taken so far (unconverted): the newest day's
-    // rain compared once more, and wind speed 0 when no minute had one.
+    // rain compared once more. A quantity no minute held keeps the record's
+    // "no value" (initMinMaxStruct), and so does the rain of a day without a
+    // rain reading.
     void finish(MinMaxRecord& out) const;
 };

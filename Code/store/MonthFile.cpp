@@ -35,20 +35,30 @@ const std::string kHeader = std::string(
 
 const std::string_view kVersionLine = "VERS:3\n\n";
 
-// Keys of the file in the order the line writer puts them, with their decimals.
+// The station's own quantities in the order the line writer puts them, with
+// their decimals. Each is written only when the minute holds a reading of it:
+// every field but t and V is optional.
 struct FieldFormat
 {
     int key;
     int decimals;
-    float missing; // written for an always-written key the minute lacks
 };
 
-const FieldFormat kAlwaysWritten[] = {
-    {SampleKey::Temperature, 2, 0},   {SampleKey::IntTemperature, 2, 10}, {SampleKey::Dewpoint, 2, 0},
-    {SampleKey::Pressure, 4, 0},      {SampleKey::Windspeed, 2, 0},       {SampleKey::Winddirection, 0, 180},
-    {SampleKey::Windchill, 2, 10},    {SampleKey::Windgust, 2, 0},        {SampleKey::Precipitation, 2, 0},
-    {SampleKey::TotalRain, 2, 0},     {SampleKey::RH, 0, 0},              {SampleKey::IntRH, 0, 50},
-    {SampleKey::Solar, 0, 0},         {SampleKey::UV, 1, 0},
+const FieldFormat kMainFields[] = {
+    {SampleKey::Temperature, 2},
+    {SampleKey::IntTemperature, 2},
+    {SampleKey::Dewpoint, 2},
+    {SampleKey::Pressure, 4},
+    {SampleKey::Windspeed, 2},
+    {SampleKey::Winddirection, 0},
+    {SampleKey::Windchill, 2},
+    {SampleKey::Windgust, 2},
+    {SampleKey::Precipitation, 2},
+    {SampleKey::TotalRain, 2},
+    {SampleKey::RH, 0},
+    {SampleKey::IntRH, 0},
+    {SampleKey::Solar, 0},
+    {SampleKey::UV, 1},
 };
 
 struct OptionalGroup
@@ -797,15 +807,17 @@ bool MonthFile::writeSample(std::string& out, const SampleSlot& slot, int64_t sl
     appendTwoDigits(out, parts.minute);
     out += ' ';
 
-    for (const FieldFormat& f : kAlwaysWritten) {
+    for (const FieldFormat& f : kMainFields) {
+        if (!slot.holds(f.key))
+            continue;
         out += SampleKey::fileKey(f.key);
         out += ':';
-        appendFixed(out, double(slot.value(f.key, f.missing)), f.decimals);
+        appendFixed(out, double(slot.values[f.key]), f.decimals);
         out += ' ';
     }
     for (const OptionalGroup& g : kOptional) {
         for (int k = g.first; k < g.first + g.count; ++k) {
-            if (!slot.has(k))
+            if (!slot.has(k) || !std::isfinite(slot.values[k]))
                 continue;
             out += SampleKey::fileKey(k);
             out += ':';
@@ -948,7 +960,7 @@ namespace SampleKey {
 
 int fileDecimals(int key)
 {
-    for (const FieldFormat& f : kAlwaysWritten)
+    for (const FieldFormat& f : kMainFields)
         if (f.key == key)
             return f.decimals;
     for (const OptionalGroup& g : kOptional)

@@ -1,7 +1,9 @@
 #include "store/SampleSlot.h"
 
 #include <cstddef>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 static_assert(offsetof(MinuteSample, yearly_et) == (SampleKey::Count - 1) * sizeof(float),
               "the float fields of MinuteSample follow the key order without gaps");
@@ -15,32 +17,67 @@ struct KeyInfo
     float cacheDefault;
 };
 
+// The station's own quantities read NaN in a cached record whose minute lacks
+// them: no number stands in for a reading that was not made.
+constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+
 const KeyInfo kKeys[SampleKey::Count] = {
-    {"temperature_C", "T", 0},
-    {"dewpoint_C", "D", 0},
-    {"windspeed_kph", "W", 0},
-    {"pressure_mB", "Pr", 0},
-    {"winddirection_degrees", "Wd", 180},
-    {"wind_chill_C", "Wc", 10},
-    {"rh", "H", 0},
+    {"temperature_C", "T", kNone},
+    {"dewpoint_C", "D", kNone},
+    {"windspeed_kph", "W", kNone},
+    {"pressure_mB", "Pr", kNone},
+    {"winddirection_degrees", "Wd", kNone},
+    {"wind_chill_C", "Wc", kNone},
+    {"rh", "H", kNone},
     {"visibility_km", nullptr, 0},
-    {"precipitation_mm", "Ph", 0},
-    {"total_rain_in_mm", "P", 0},
-    {"windgust_kph", "Wg", 0},
-    {"int_temperature_C", "Ti", 10},
-    {"int_rh", "Hi", 50},
-    {"solar_radiation_WM2", "S", 0},
-    {"uv_index", "U", 0},
-    {"H1", "H1", 0}, {"H2", "H2", 0}, {"H3", "H3", 0}, {"H4", "H4", 0},
-    {"H5", "H5", 0}, {"H6", "H6", 0}, {"H7", "H7", 0}, {"H8", "H8", 0},
-    {"T1", "T1", 0}, {"T2", "T2", 0}, {"T3", "T3", 0}, {"T4", "T4", 0},
-    {"T5", "T5", 0}, {"T6", "T6", 0}, {"T7", "T7", 0}, {"T8", "T8", 0},
-    {"Lw1", "Lw1", 0}, {"Lw2", "Lw2", 0}, {"Lw3", "Lw3", 0}, {"Lw4", "Lw4", 0},
-    {"Sm1", "Sm1", 0}, {"Sm2", "Sm2", 0}, {"Sm3", "Sm3", 0}, {"Sm4", "Sm4", 0},
-    {"St1", "St1", 0}, {"St2", "St2", 0}, {"St3", "St3", 0}, {"St4", "St4", 0},
-    {"Lt1", "Lt1", 0}, {"Lt2", "Lt2", 0}, {"Lt3", "Lt3", 0}, {"Lt4", "Lt4", 0},
-    {"CO21", "CO21", 0}, {"CO22", "CO22", 0}, {"CO23", "CO23", 0}, {"CO24", "CO24", 0},
-    {"Sy1", "Sy1", 0}, {"Sy2", "Sy2", 0}, {"Sy3", "Sy3", 0}, {"Sy4", "Sy4", 0}, {"Sy5", "Sy5", 0},
+    {"precipitation_mm", "Ph", kNone},
+    {"total_rain_in_mm", "P", kNone},
+    {"windgust_kph", "Wg", kNone},
+    {"int_temperature_C", "Ti", kNone},
+    {"int_rh", "Hi", kNone},
+    {"solar_radiation_WM2", "S", kNone},
+    {"uv_index", "U", kNone},
+    {"H1", "H1", 0},
+    {"H2", "H2", 0},
+    {"H3", "H3", 0},
+    {"H4", "H4", 0},
+    {"H5", "H5", 0},
+    {"H6", "H6", 0},
+    {"H7", "H7", 0},
+    {"H8", "H8", 0},
+    {"T1", "T1", 0},
+    {"T2", "T2", 0},
+    {"T3", "T3", 0},
+    {"T4", "T4", 0},
+    {"T5", "T5", 0},
+    {"T6", "T6", 0},
+    {"T7", "T7", 0},
+    {"T8", "T8", 0},
+    {"Lw1", "Lw1", 0},
+    {"Lw2", "Lw2", 0},
+    {"Lw3", "Lw3", 0},
+    {"Lw4", "Lw4", 0},
+    {"Sm1", "Sm1", 0},
+    {"Sm2", "Sm2", 0},
+    {"Sm3", "Sm3", 0},
+    {"Sm4", "Sm4", 0},
+    {"St1", "St1", 0},
+    {"St2", "St2", 0},
+    {"St3", "St3", 0},
+    {"St4", "St4", 0},
+    {"Lt1", "Lt1", 0},
+    {"Lt2", "Lt2", 0},
+    {"Lt3", "Lt3", 0},
+    {"Lt4", "Lt4", 0},
+    {"CO21", "CO21", 0},
+    {"CO22", "CO22", 0},
+    {"CO23", "CO23", 0},
+    {"CO24", "CO24", 0},
+    {"Sy1", "Sy1", 0},
+    {"Sy2", "Sy2", 0},
+    {"Sy3", "Sy3", 0},
+    {"Sy4", "Sy4", 0},
+    {"Sy5", "Sy5", 0},
     {"monthly_rain_mm", "Pm", 0},
     {"yearly_rain_mm", "Py", 0},
     {"daily_et_mm", "Ed", 0},
@@ -82,7 +119,7 @@ float cacheDefault(int key) { return kKeys[key].cacheDefault; }
 
 bool standsInForMissing(int key, double value)
 {
-    return key == Pressure && !(value >= 1);
+    return std::isnan(value) || (key == Pressure && value < 1);
 }
 
 int ofChannelType(int t)

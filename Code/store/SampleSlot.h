@@ -33,7 +33,9 @@ const char* dictionaryKey(int key);
 // The key of the value in a month data file line ("T", "Ti" ...); nullptr for
 // the one value that the file never holds (visibility).
 const char* fileKey(int key);
-// The value a cached record takes when the minute lacks the key.
+// The value a cached record takes when the minute lacks the key: NaN for the
+// station's own quantities (temperature to UV, MinuteSample's first fields),
+// 0 for the extra sensors, synthetic channels and the station's totals.
 float cacheDefault(int key);
 // The key whose dictionary key is `name`, or -1.
 int fromDictionaryKey(std::string_view name);
@@ -50,13 +52,12 @@ double widen(int key, float value);
 double fileDigits(int key, double value);
 // The key a station ChannelType is stored under; -1 for none.
 int ofChannelType(int channelType);
-// Whether `value`, read for `key` from a stored minute, is the month file's
-// stand-in for a reading the minute lacks. The fourteen always-written keys
-// get a fixed value when the minute lacks them; only where no reading can
-// take that value does it mean "none": a pressure below 1 mB (Pr:0.0000).
-// The other stand-ins are values real readings take (0 degrees, calm, no
-// rain, a dark sky, direction 180, 10 degrees and 50 % inside), so they read
-// as readings.
+// Whether `value`, read for `key` from a stored minute, stands for a reading
+// the minute lacks: NaN (the cached record of a minute without the key), or
+// the stand-in that month files of earlier versions wrote for a missing
+// pressure, Pr:0.0000 (below 1 mB, which no reading takes). Those files wrote
+// their other stand-ins as values real readings take (0 degrees, calm, no
+// rain, a dark sky), so those read as readings.
 bool standsInForMissing(int key, double value);
 }
 

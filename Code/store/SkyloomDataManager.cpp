@@ -940,17 +940,6 @@ void SkyloomDataManager::setMonthArrayBudget(int budget)
     m_lock.atLastUnlock();
 }
 
-namespace {
-void writeIntoRecord(const SampleSlot& d, MinuteSample& r)
-{
-    SampleSlot zeroDefaults = d;
-    for (int k = 0; k < SampleKey::Count; ++k)
-        if (!zeroDefaults.has(k))
-            zeroDefaults.set(k, 0);
-    zeroDefaults.toMinuteSample(r);
-}
-} // namespace
-
 void SkyloomDataManager::sampleCacheWrite(const SampleSlot& d, int64_t a)
 {
     QMutexLocker locker(&m_lock);
@@ -1038,7 +1027,9 @@ void SkyloomDataManager::sampleCacheWrite(const SampleSlot& d, int64_t a)
         MinuteSample& r = current.samples[k];
         if (r.validation == SampleValidation::Real || r.validation == SampleValidation::Filled)
             break;
-        writeIntoRecord(d, r);
+        // A quantity the minute lacks reads as missing, as it does when
+        // the month is read back from its file.
+        d.toMinuteSample(r);
         r.validation = k == a ? d.validation : SampleValidation::Filled;
         r.time_of_sample = d.time_of_sample - 60.0 * double(a - k);
     }

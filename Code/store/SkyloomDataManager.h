@@ -212,15 +212,12 @@ public:
     // --- the write path, gap filling, period minima and maxima, totals
     // The station's archive for gap filling (not owned; nullptr = none).
     void setStationArchive(StationArchive* archive);
-    // The one write path of a new minute: the cycle's sample, metric. The
-    // month line always holds its first fourteen values, so a quantity the
-    // sample lacks is written as before: temperature, dew point, humidity,
-    // pressure and direction as the last stored ones, the wind chill as the
-    // temperature, the rain rate as the one the conditions text suggests, the
-    // rain total as the newest stored one, wind, gust and the inside and sun
-    // sensors as 0. Extra sensors the sample lacks are left out.
+    // The one write path of a new minute: the cycle's sample, metric. A
+    // quantity the sample lacks is left out of the minute (its month line
+    // leaves the field out, its cached record reads NaN), but for the rain
+    // rate, which a conditions text may suggest.
     void insertSample(const WeatherSample& sample, int validation, bool save_data);
-    // Stores a repeat of the newest reading (validation 1).
+    // Stores a repeat of the newest stored minute's readings (validation 1).
     void insert_synth_data(bool save_data);
     // Pre-fills the minutes after the new sample and rebuilds a long gap
     // before it; true when it rewrote the month data file itself. Called by
@@ -253,6 +250,9 @@ public:
     double getTotalPrecipitationOverPeriodUnconverted(double hours, int64_t startIndex, bool use_invalid);
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid);
     double getDailyRainConverted();
+    // Today's rain as getDailyRainConverted; none when no minute of today
+    // holds a reading of the rain counter.
+    std::optional<double> getDailyRainIfRead();
     double getDailyRainUnconverted();
     double getDailyRain1HourAgoConverted();
     double getDailyRainWithCurrent(double currentTotalRainMM);
@@ -260,7 +260,9 @@ public:
     // minute, by the same rule as today's; none when the minute holds no
     // reading (empty, void, or filled from a neighbour).
     std::optional<double> getDailyRainAtIndex(int64_t index);
-    double get24HrRain();
+    // The rain of the last 24 hours; none when no minute of them holds a
+    // reading of the rain counter.
+    std::optional<double> get24HrRain();
     double getLastKnownRawRainInMM();
     // Today's wind run in the user's units: the wind run of today's stored
     // minutes (real and filled, as getWindRunOverPeriodConverted counts
@@ -493,6 +495,8 @@ private:
     // Visits the minutes the cache holds from index `oldest` down to `newest`
     // (inclusive), never beyond the oldest stored minute. The store's lock is
     // held for each month's stretch.
+    // Whether a real minute of newest..oldest holds a reading of the rain counter.
+    bool rainCounterRead(int64_t newest, int64_t oldest);
     using SampleVisitor = std::function<void(int64_t index, const MinuteSample& sample)>;
     void walkOldestFirst(int64_t oldest, int64_t newest, const SampleVisitor& visit);
     int64_t dayCounterAt(int64_t index);
@@ -508,9 +512,15 @@ private:
     double rainSince(int64_t oldest, double currentTotal);
     double dailyStatsItem(int item, double& cache, bool& valid, uint64_t& unitsWord);
     void repairRain(double now, double given, double* total);
-    double newestTotalRain(int64_t from);
-    // The new minute; the extra sensors only from a sample that has them.
-    SampleSlot buildEntry(double now, const QString& conditions, int validation, const WeatherSample* sample);
+    // The rain rate and total (mm/h, mm) the write path stores for a sample.
+    struct Rain
+    {
+        std::optional<double> rate;
+        std::optional<double> total;
+    };
+    // The new minute; the extra sensors only when `extraSensors`.
+    SampleSlot buildEntry(double now, const QString& conditions, int validation, const WeatherSample& sample,
+                          const Rain& rain, bool extraSensors);
     void writeSample(const WeatherSample& sample, int validation, bool save_data, bool extraSensors);
     // A gap to rebuild, and what the station's archive holds for it
     // (SkyloomDataManagerGapFill.cpp).

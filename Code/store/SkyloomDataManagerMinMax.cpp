@@ -221,6 +221,7 @@ void MinMaxWalk::begin(int64_t first, int64_t last, bool invalidToo, int64_t cou
     haveRainBase = false;
     rainBase = 0;
     dayRain = 0;
+    dayHadRain = false;
     dayCounter = counter;
     start = first;
     end = last;
@@ -230,16 +231,18 @@ void MinMaxWalk::begin(int64_t first, int64_t last, bool invalidToo, int64_t cou
 
 void MinMaxWalk::step(int64_t k, const MinuteSample& s)
 {
+    // A minute without a rain reading leaves the day's rain as it was.
     const double total = s.total_rain_in_mm;
-    if (!haveRainBase) {
+    const bool haveTotal = !std::isnan(total);
+    if (haveTotal && (!haveRainBase || total > rainBase + 50)) {
         rainBase = total;
         haveRainBase = true;
-    } else if (total > rainBase + 50) {
-        rainBase = total;
     }
     if (dayCounter < 0 || k == start) {
-        track(dayRain, k, minDayRain, maxDayRain, minDayRainIndex, maxDayRainIndex);
+        if (dayHadRain)
+            track(dayRain, k, minDayRain, maxDayRain, minDayRainIndex, maxDayRainIndex);
         dayRain = 0;
+        dayHadRain = false;
         dayCounter = 1440;
     }
     if (s.validation != SampleValidation::Real && !useInvalid)
@@ -254,7 +257,8 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
         // Most minutes set no new extreme: one pass over all values finds out.
         float v[kValues] = {};
         std::memcpy(v, &s, sizeof(float) * SampleKey::Count);
-        // A minute without a pressure (the file's stand-in) sets no extreme.
+        // A quantity the minute lacks (NaN, or an older file's Pr:0.0000)
+        // sets no extreme.
         if (SampleKey::standsInForMissing(SampleKey::Pressure, double(v[SampleKey::Pressure])))
             v[SampleKey::Pressure] = std::numeric_limits<float>::quiet_NaN();
         int changed = 0;
@@ -268,10 +272,13 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
             }
         }
     }
-    const double rise = total - rainBase;
-    if (rise > 0)
-        dayRain += rise;
-    rainBase = total;
+    if (haveTotal) {
+        dayHadRain = dayHadRain || k != end;
+        const double rise = total - rainBase;
+        if (rise > 0)
+            dayRain += rise;
+        rainBase = total;
+    }
     --dayCounter;
 }
 
@@ -308,10 +315,9 @@ void MinMaxWalk::finish(MinMaxRecord& out) const
     out.min_cum_precipitation_index = minDayRainIndex;
     out.max_cum_precipitation_index = maxDayRainIndex;
     // The newest day's rain, which no day boundary closed.
-    track(dayRain, start - 1, out.min_cum_precipitation, out.max_cum_precipitation, out.min_cum_precipitation_index,
-          out.max_cum_precipitation_index);
-    if (out.min_windspeed == kMinSentinel && out.max_windspeed == kMaxSentinel)
-        out.min_windspeed = out.max_windspeed = 0;
+    if (dayHadRain)
+        track(dayRain, start - 1, out.min_cum_precipitation, out.max_cum_precipitation, out.min_cum_precipitation_index,
+              out.max_cum_precipitation_index);
 }
 
 // ---------------------------------------------------------------- the store's operations

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -43,7 +44,7 @@ double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool u
     double previous = 0;
     double sum = 0;
     walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
-        if (s.validation != SampleValidation::Real && !use_invalid)
+        if ((s.validation != SampleValidation::Real && !use_invalid) || std::isnan(s.total_rain_in_mm))
             return;
         const double total = SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm);
         if (first) {
@@ -80,7 +81,8 @@ double SkyloomDataManager::getWindRunOverPeriodConverted(double hours, int64_t s
     const int64_t start = PeriodBounds::startIndex(startIndex);
     double km = 0;
     walkOldestFirst(start + PeriodBounds::minutes(hours) - 1, start, [&](int64_t, const MinuteSample& s) {
-        if (use_invalid || s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled)
+        if ((use_invalid || s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled)
+            && !std::isnan(s.windspeed_kmh))
             km += s.windspeed_kmh / 60.0;
     });
     return convert(km, kSelWindRun);
@@ -94,6 +96,22 @@ double SkyloomDataManager::getDailyRainConverted()
 {
     const int64_t index = getIndexFromDate(fromSeconds(todaysMidnight()));
     return getTotalPrecipitationOverPeriod(double(index) / 60.0, 0, false);
+}
+
+bool SkyloomDataManager::rainCounterRead(int64_t newest, int64_t oldest)
+{
+    bool read = false;
+    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
+        read = read || (s.validation == SampleValidation::Real && s.total_rain_in_mm < 1e6f);
+    });
+    return read;
+}
+
+std::optional<double> SkyloomDataManager::getDailyRainIfRead()
+{
+    if (!rainCounterRead(0, getIndexFromDate(fromSeconds(todaysMidnight()))))
+        return std::nullopt;
+    return getDailyRainConverted();
 }
 
 double SkyloomDataManager::getDailyRainUnconverted()
@@ -117,7 +135,7 @@ double SkyloomDataManager::rainSince(int64_t oldest, double currentTotal)
     double mm = rainOverPeriod(0, oldest, false);
     QMutexLocker locker(&m_lock);
     const MinuteSample& s = getSampleByIndex(0);
-    if (&s != &m_void && s.validation != SampleValidation::Empty)
+    if (&s != &m_void && s.validation != SampleValidation::Empty && !std::isnan(s.total_rain_in_mm))
         mm += rainBetween(SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm), currentTotal);
     return mm;
 }
@@ -129,7 +147,7 @@ double SkyloomDataManager::getDailyRainWithCurrent(double currentTotalRainMM)
     {
         QMutexLocker locker(&m_lock);
         const MinuteSample& s = getSampleByIndex(0);
-        if (&s == &m_void || s.validation == SampleValidation::Empty)
+        if (&s == &m_void || s.validation == SampleValidation::Empty || std::isnan(s.total_rain_in_mm))
             return today;
         newestTotal = SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm);
     }
@@ -152,13 +170,18 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
     return m_values->rainWithEdits(rainOverPeriod(index, midnight + 1, false), midnight, index);
 }
 
-double SkyloomDataManager::get24HrRain() { return getTotalPrecipitationOverPeriod(24, 0, false); }
+std::optional<double> SkyloomDataManager::get24HrRain()
+{
+    if (!rainCounterRead(0, PeriodBounds::minutes(24)))
+        return std::nullopt;
+    return getTotalPrecipitationOverPeriod(24, 0, false);
+}
 
 double SkyloomDataManager::getLastKnownRawRainInMM()
 {
     QMutexLocker locker(&m_lock);
     const int64_t k = firstSampleWhere(1, INT64_MAX, [](const MinuteSample& s) {
-        return s.validation == SampleValidation::Real;
+        return s.validation == SampleValidation::Real && !std::isnan(s.total_rain_in_mm);
     });
     return k < 0 ? 0 : getSampleByIndex(k).total_rain_in_mm;
 }

@@ -115,7 +115,7 @@ void SkyloomDataManager::accumulateWindRun(int64_t oldest, int64_t newest, doubl
                 largestBucket = b;
             }
         }
-        if (lastBearing)
+        if (lastBearing && !std::isnan(s.winddirection_degrees))
             *lastBearing = s.winddirection_degrees;
     });
 }

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace {
 
 constexpr double kNoExtraValue = -10000;
@@ -21,7 +23,7 @@ bool keepsDailyRainCounter(qint64 hardwareCode) { return hardwareCode == 31 || h
 
 void setIfPresent(SampleSlot& d, int key, const WeatherSample::Value& v)
 {
-    if (v)
+    if (v && std::isfinite(*v))
         d.set(key, float(*v));
 }
 
@@ -49,14 +51,13 @@ double SkyloomDataManager::calc_precipitation(const QString& text)
     return light ? 0.8 : heavy ? 2.5 : 1.6;
 }
 
-// The total rain to store. A missing total (negative) takes the newest
-// positive total of the 19 minutes before the newest one. Stations with a
+// The total rain to store of a sample that has one. Stations with a
 // daily counter (hardware codes 31 and 1001) restart it at midnight: the
 // first minutes of the day store 0, and during the day a total below the
 // last accepted one is a misreading and the last accepted one is kept.
 void SkyloomDataManager::repairRain(double t, double given, double* total)
 {
-    *total = given < 0 ? newestTotalRain(1) : given;
+    *total = given;
     if (!keepsDailyRainCounter(m_values->stationTypeCode()))
         return;
     const auto p = LocalTime::split(t);
@@ -75,45 +76,34 @@ void SkyloomDataManager::repairRain(double t, double given, double* total)
     }
 }
 
-// The first positive total rain of the minutes at indexes from..19, else 0.
-double SkyloomDataManager::newestTotalRain(int64_t from)
-{
-    for (int64_t k = from; k <= 19; ++k) {
-        const double r = getSampleByIndex(k).total_rain_in_mm;
-        if (r > 0)
-            return r;
-    }
-    return 0;
-}
-
-// The month-data entry of the new minute, from the current values.
-SampleSlot SkyloomDataManager::buildEntry(double t, const QString& conditions, int validation,
-                                          const WeatherSample* record)
+// The month-data entry of the new minute: the quantities the sample holds,
+// the rain rate and total as the write path settled them. A quantity the
+// sample lacks is left out of the minute, and so out of its month line.
+SampleSlot SkyloomDataManager::buildEntry(double t, const QString& conditions, int validation, const WeatherSample& s,
+                                          const Rain& rain, bool extraSensors)
 {
     SampleSlot d;
     d.validation = validation;
     d.setTime(t);
-    d.set(SampleKey::Temperature, float(current_raw_temperature));
-    d.set(SampleKey::Dewpoint, float(current_raw_dewpoint));
-    d.set(SampleKey::Windchill, float(current_raw_windchill));
-    d.set(SampleKey::RH, float(current_raw_rh));
-    d.set(SampleKey::Pressure, float(current_raw_pressure));
-    d.set(SampleKey::Windspeed, float(current_raw_windspeed));
-    d.set(SampleKey::Winddirection, float(current_raw_winddirection));
-    d.set(SampleKey::Precipitation, float(current_raw_precipitation));
-    d.set(SampleKey::TotalRain, float(current_raw_total_rain_in_mm));
-    d.set(SampleKey::Windgust, float(current_raw_windgust));
-    // A quantity the sample lacks leaves its key out: the line then holds the
-    // file's value for a missing key, which is what a re-read gives too.
-    setIfPresent(d, SampleKey::IntTemperature, current_raw_int_temp);
-    setIfPresent(d, SampleKey::IntRH, current_raw_int_hum);
-    setIfPresent(d, SampleKey::Solar, current_raw_solar_radiation);
-    setIfPresent(d, SampleKey::UV, current_raw_uv_index);
+    setIfPresent(d, SampleKey::Temperature, s.temperature_C);
+    setIfPresent(d, SampleKey::Dewpoint, s.dewpoint_C);
+    setIfPresent(d, SampleKey::Windchill, s.windchill_C);
+    setIfPresent(d, SampleKey::RH, s.rh);
+    setIfPresent(d, SampleKey::Pressure, s.pressure_mB);
+    setIfPresent(d, SampleKey::Windspeed, s.averageWindspeed_kmh);
+    setIfPresent(d, SampleKey::Winddirection, s.averageWinddirection_degrees);
+    setIfPresent(d, SampleKey::Precipitation, rain.rate);
+    setIfPresent(d, SampleKey::TotalRain, rain.total);
+    setIfPresent(d, SampleKey::Windgust, s.highestWind_kmh);
+    setIfPresent(d, SampleKey::IntTemperature, s.insideTemperature_C);
+    setIfPresent(d, SampleKey::IntRH, s.insideRh);
+    setIfPresent(d, SampleKey::Solar, s.solar_WM2);
+    setIfPresent(d, SampleKey::UV, s.uvIndex);
     if (!conditions.isNull())
         d.setConditions(conditions);
-    if (!record)
+    if (!extraSensors)
         return d;
-    const WeatherSample& sample = *record;
+    const WeatherSample& sample = s;
     // Extra temperatures and humidities repeat their last valid value while
     // the sensor is silent; one that was never valid is left out.
     for (int n = 0; n < 8; ++n) {
@@ -177,9 +167,25 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         current_raw_int_hum = s.insideRh;
         current_raw_solar_radiation = s.solar_WM2;
         current_raw_uv_index = s.uvIndex;
-        const double precipitation = s.rainRate_mmh.value_or(-1);
-        current_raw_precipitation = precipitation < 0 ? calc_precipitation(conditionsString) : precipitation;
-        repairRain(t, s.rainTotal_mm.value_or(-1), &current_raw_total_rain_in_mm);
+        // A rain rate the station does not give is the one its conditions
+        // text suggests, when the text names rain, snow or hail (a text that
+        // names none is no reading of 0); a rain total it does not give
+        // stays missing.
+        Rain rain;
+        if (s.rainRate_mmh && *s.rainRate_mmh >= 0)
+            rain.rate = *s.rainRate_mmh;
+        else if (extraSensors && !conditionsString.isEmpty()) {
+            if (const double suggested = calc_precipitation(conditionsString); suggested > 0)
+                rain.rate = suggested;
+        }
+        if (rain.rate)
+            current_raw_precipitation = *rain.rate;
+        if (s.rainTotal_mm && *s.rainTotal_mm >= 0) {
+            double total = 0;
+            repairRain(t, *s.rainTotal_mm, &total);
+            rain.total = total;
+            current_raw_total_rain_in_mm = total;
+        }
         m_currentValidity = validation;
 
         index = getCurrentSampleIndex();
@@ -199,7 +205,7 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         const SampleSlot& held = m_month->sampleArray[size_t(index)];
         keepFirstPass = SampleValidation::isValid(held.validation) && LocalTime::repeatsEarlierMinute(t);
         const SampleSlot entry =
-            keepFirstPass ? held : buildEntry(t, conditionsString, validation, extraSensors ? &s : nullptr);
+            keepFirstPass ? held : buildEntry(t, conditionsString, validation, s, rain, extraSensors);
         if (!keepFirstPass) {
             m_month->sampleArray[size_t(index)] = entry;
             m_dirty = true;
@@ -227,57 +233,43 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
     daily_max_windspeed_valid_flag = false;
 }
 
-// A repeat of the newest reading while the station's data are suspect. It
-// repeats the rain total of the newest stored minute as it is, 0 included: a
-// total taken from further back would count again, as rain, whatever fell
-// before a counter reset. That minute is index 0, except right after a build
-// of the cache, when index 0 is the minute of the build and may hold nothing.
+// A repeat of the newest stored minute while the station's data are suspect:
+// the readings that minute holds, and no others. It repeats the rain total as
+// it is, 0 included: a total taken from further back would count again, as
+// rain, whatever fell before a counter reset. That minute is index 0, except
+// right after a build of the cache, when index 0 is the minute of the build
+// and may hold nothing.
 void SkyloomDataManager::insert_synth_data(bool save_data)
 {
-    double temperature = 10, dewpoint = 10, windchill = 10, rh = 50, windspeed = 0, direction = 180;
-    double pressure = 1000, gust = 0;
-    // Inside values, solar and UV repeat only when the newest sample had them.
-    WeatherSample::Value intTemperature, intHumidity, solar, uv;
-    if (isCurrentEntryValid() != 0) {
-        temperature = current_raw_temperature;
-        dewpoint = current_raw_dewpoint;
-        windchill = current_raw_windchill;
-        rh = current_raw_rh;
-        windspeed = current_raw_windspeed;
-        direction = current_raw_winddirection;
-        pressure = current_raw_pressure;
-        gust = current_raw_windgust;
-        intTemperature = current_raw_int_temp;
-        intHumidity = current_raw_int_hum;
-        solar = current_raw_solar_radiation;
-        uv = current_raw_uv_index;
-        userLog(Strings::get(QStringLiteral("Suspect data, using last known data!")));
-    } else {
-        userLog(Strings::get(QStringLiteral("Suspect data, no previous data, setting to defaults!")));
-    }
     const int64_t newest = firstSampleWhere(0, INT64_MAX, [](const MinuteSample& s) {
         return s.validation == SampleValidation::Real || s.validation == SampleValidation::Synthetic
             || s.validation == SampleValidation::Filled;
     });
-    double totalRain = 0;
+    WeatherSample repeat;
     if (newest >= 0) {
         QMutexLocker locker(&m_lock);
-        totalRain = getSampleByIndex(newest).total_rain_in_mm;
+        const MinuteSample& m = getSampleByIndex(newest);
+        const std::pair<int, WeatherSample::Value WeatherSample::*> fields[] = {
+            {SampleKey::Temperature, &WeatherSample::temperature_C},
+            {SampleKey::Dewpoint, &WeatherSample::dewpoint_C},
+            {SampleKey::Windchill, &WeatherSample::windchill_C},
+            {SampleKey::RH, &WeatherSample::rh},
+            {SampleKey::Pressure, &WeatherSample::pressure_mB},
+            {SampleKey::Windspeed, &WeatherSample::averageWindspeed_kmh},
+            {SampleKey::Winddirection, &WeatherSample::averageWinddirection_degrees},
+            {SampleKey::Precipitation, &WeatherSample::rainRate_mmh},
+            {SampleKey::TotalRain, &WeatherSample::rainTotal_mm},
+            {SampleKey::Windgust, &WeatherSample::highestWind_kmh},
+            {SampleKey::IntTemperature, &WeatherSample::insideTemperature_C},
+            {SampleKey::IntRH, &WeatherSample::insideRh},
+            {SampleKey::Solar, &WeatherSample::solar_WM2},
+            {SampleKey::UV, &WeatherSample::uvIndex},
+        };
+        for (const auto& [key, field] : fields)
+            repeat.*field = storedReading(m, key);
     }
-    WeatherSample repeat;
-    repeat.temperature_C = temperature;
-    repeat.dewpoint_C = dewpoint;
-    repeat.windchill_C = windchill;
-    repeat.rh = rh;
-    repeat.pressure_mB = pressure;
-    repeat.averageWindspeed_kmh = windspeed;
-    repeat.averageWinddirection_degrees = direction;
-    repeat.rainTotal_mm = totalRain;
-    repeat.highestWind_kmh = gust;
-    repeat.insideTemperature_C = intTemperature;
-    repeat.insideRh = intHumidity;
-    repeat.solar_WM2 = solar;
-    repeat.uvIndex = uv;
+    userLog(Strings::get(newest >= 0 ? QStringLiteral("Suspect data, using last known data!")
+                                     : QStringLiteral("Suspect data, no previous data to repeat.")));
     repeat.conditions = Strings::get(QStringLiteral("N/A")).toStdString();
     writeSample(repeat, SampleValidation::Synthetic, save_data, false);
 }

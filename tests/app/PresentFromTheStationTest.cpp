@@ -84,8 +84,8 @@ struct Quantity
     std::vector<int> tags;  // key text positions
     std::vector<int> overlayLines;
     double R::*rule;
-    // The month line's always-written fields with the stand-in they take when
-    // the minute lacks the quantity, and the keys the store reads them back by.
+    // The month line's fields of the quantity (left out when the minute lacks
+    // it), and the keys the store reads them back by.
     std::vector<const char*> monthFields;
     std::vector<int> storedKeys;
     std::vector<Readout> panel;
@@ -101,7 +101,7 @@ const Quantity kTemperature{"temperature",
                             {0, 8},
                             {0},
                             &R::currentTemperature,
-                            {" T:0.00 "},
+                            {" T:"},
                             {SampleKey::Temperature},
                             {{View::OutsideTemperature}}};
 const Quantity kPressure{"pressure",
@@ -114,7 +114,7 @@ const Quantity kPressure{"pressure",
                          {4},
                          {3},
                          &R::currentPressure,
-                         {" Pr:0.0000 "},
+                         {" Pr:"},
                          {SampleKey::Pressure},
                          {{View::BarometerDial}}};
 const Quantity kHumidity{"humidity",
@@ -127,7 +127,7 @@ const Quantity kHumidity{"humidity",
                          {9},
                          {2},
                          &R::currentHumidity,
-                         {" H:0 "},
+                         {" H:"},
                          {SampleKey::RH},
                          {{View::OutsideHumidity}}};
 const Quantity kWind{"wind",
@@ -140,7 +140,7 @@ const Quantity kWind{"wind",
                      {2},
                      {4},
                      &R::currentWindspeed,
-                     {" W:0.00 "},
+                     {" W:"},
                      {SampleKey::Windspeed},
                      {{View::WindSpeedDial}}};
 const Quantity kRain{"rain",
@@ -153,7 +153,7 @@ const Quantity kRain{"rain",
                      {5},
                      {7, 8},
                      &R::currentRainRate,
-                     {" Ph:0.00 ", " P:0.00 "},
+                     {" Ph:", " P:"},
                      {SampleKey::Precipitation, SampleKey::TotalRain},
                      {{View::RainRate}, {View::Rain24Hours}}};
 const Quantity kSolar{"solar radiation",
@@ -166,11 +166,11 @@ const Quantity kSolar{"solar radiation",
                       {},
                       {9},
                       &R::currentSolar,
-                      {" S:0 "},
+                      {" S:"},
                       {SampleKey::Solar},
                       {{View::SolarDial}}};
-const Quantity kUV{"UV index",  {"&UV="},        {"&UV="},         "", {}, {"UVIndex"}, {24}, {}, {}, &R::currentUV,
-                   {" U:0.0 "}, {SampleKey::UV}, {{View::UVIndex}}};
+const Quantity kUV{"UV index", {"&UV="},        {"&UV="},         "", {}, {"UVIndex"}, {24}, {}, {}, &R::currentUV,
+                   {" U:"},    {SampleKey::UV}, {{View::UVIndex}}};
 
 const Quantity* const kQuantities[] = {&kTemperature, &kPressure, &kHumidity, &kWind, &kRain, &kSolar, &kUV};
 
@@ -373,16 +373,13 @@ void expectForms(Outputs& o, const Quantity& q, bool missing)
         EXPECT_EQ(text.contains(na), missing) << text.toStdString();
     }
     EXPECT_EQ(std::isnan(o.rules.*q.rule), missing);
-    // A missing quantity's field keeps its stand-in; a reading is stored and
-    // read back. (Only the pressure's stand-in, Pr:0.0000, can be told from a
-    // reading once stored: 0 rain, a dark sky and UV 0 are readings too.)
+    // A missing quantity's field is left out of the month line and reads
+    // back as none; a reading is stored and read back.
     if (!o.monthLine.isEmpty()) {
         for (const char* field : q.monthFields)
-            EXPECT_EQ(o.monthLine.contains(field), missing) << field << " in " << o.monthLine.constData();
+            EXPECT_EQ(o.monthLine.contains(field), !missing) << field << " in " << o.monthLine.constData();
         for (int key : q.storedKeys)
-            if (!missing) {
-                EXPECT_TRUE(SkyloomDataManager::storedReading(o.stored, key)) << "stored key " << key;
-            }
+            EXPECT_EQ(SkyloomDataManager::storedReading(o.stored, key).has_value(), !missing) << "stored key " << key;
     }
     for (const Readout& r : q.panel) {
         const QString text = o.panel.at({r.instrument, r.text});

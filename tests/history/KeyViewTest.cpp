@@ -71,6 +71,39 @@ TEST_F(KeyPanelTest, ADayWithoutStatisticsShowsNotAvailableInEveryColumn)
     EXPECT_EQ(row(rows, QStringLiteral("Conditions"))->value, QStringLiteral("N/A"));
 }
 
+TEST_F(KeyPanelTest, AMinuteWithoutAReadingShowsNotAvailableBesideTheDaysStatistics)
+{
+    // 31 December 9:00 as a station without a thermometer, barometer, wind
+    // vane and rain gauge stores it; the other minutes of the day hold them.
+    MonthData december = StatsFixture::months().at(202512);
+    SampleSlot& minute = december.sampleArray[size_t(30 * 1440 + 9 * 60)];
+    for (int key : {SampleKey::Temperature, SampleKey::Pressure, SampleKey::Winddirection, SampleKey::Precipitation})
+        minute.remove(key);
+    {
+        SkyloomDataManager writer;
+        writer.initialiseMonth(StatsFixture::at(2025, 12, 1, 0, 1), false);
+        *writer.monthData1Dict() = december;
+        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, 12, true));
+    }
+    store = std::make_unique<SkyloomDataManager>();
+    store->init(0);
+    makeCache();
+    cursor = indexOf(StatsFixture::at(2025, 12, 31, 9, 0));
+    KeyView view;
+    const std::vector<Row> rows = view.rows();
+    for (const char* label : {"Temperature", "Heat Index", "Pressure", "Rain Rate"}) {
+        const Row* r = row(rows, QLatin1String(label));
+        ASSERT_TRUE(r) << label;
+        EXPECT_EQ(r->value, QStringLiteral("N/A")) << label;
+        EXPECT_NE(r->high, QStringLiteral("N/A")) << label;
+    }
+    const QString wind = row(rows, QStringLiteral("Av. Windspeed"))->value;
+    EXPECT_TRUE(wind.contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d \\S+\\s*$")))) << wind.toStdString();
+    EXPECT_NE(row(rows, QStringLiteral("Wind Chill"))->value, QStringLiteral("N/A"));
+    for (const Row& r : rows)
+        EXPECT_FALSE(r.value.contains(QStringLiteral("nan"), Qt::CaseInsensitive)) << r.label.toStdString();
+}
+
 TEST_F(KeyPanelTest, OptionalRowsFollowTheStationsChannelsAndForecast)
 {
     struct Case

@@ -6,6 +6,8 @@
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
 
+#include <cmath>
+
 class StoreHistoryGraphSourceTest : public StoreTest
 {
 protected:
@@ -42,9 +44,11 @@ TEST_F(StoreHistoryGraphSourceTest, ReadsInsideADrawingMatchTheStoresGetters)
             ASSERT_EQ(source.sampleAt(kSelTemperature, k, t), dm.isEntryValid(k)) << k;
             source.sampleAt(kSelRainTotal, k, rain);
             source.sampleAt(kSelWindDirection, k, dir);
-            ASSERT_EQ(t, dm.getTemperatureAtIndexConverted(k)) << k;
-            ASSERT_EQ(rain, dm.getTotalRainInMMAtIndexConverted(k)) << k;
-            ASSERT_EQ(dir, dm.getWinddirectionAtIndex(k)) << k;
+            // A missing reading (NaN) matches a missing one.
+            auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+            ASSERT_PRED2(same, t, dm.getTemperatureAtIndexConverted(k)) << k;
+            ASSERT_PRED2(same, rain, dm.getTotalRainInMMAtIndexConverted(k)) << k;
+            ASSERT_PRED2(same, dir, dm.getWinddirectionAtIndex(k)) << k;
         }
     }
     source.endReading();

@@ -69,6 +69,7 @@ TEST(CWOPPacket, FieldsKeepTheirWidth)
         {"1013.27 mb", [](WeatherSample& r, CWOPPacket::Input&) { r.pressure_mB = 1013.27; }, "b10132"},
         {"30 in rain", [](WeatherSample&, CWOPPacket::Input& in) { in.rain24hInches = 30; }, "p999"},
         {"7.366 mm in 24 h", [](WeatherSample&, CWOPPacket::Input& in) { in.rain24hInches = 7.366 / 25.4; }, "p029"},
+        {"no rain reading in 24 h", [](WeatherSample&, CWOPPacket::Input& in) { in.rain24hInches.reset(); }, "p..."},
         {"7.366 mm", [](WeatherSample& r, CWOPPacket::Input&) { r.dailyRain_mm = 7.366; }, "P029"},
         {"rate 7.366 mm", [](WeatherSample& r, CWOPPacket::Input&) { r.rainRate_mmh = 7.366; }, "r029"},
         {"wind 1000 mph", [](WeatherSample& r, CWOPPacket::Input&) { r.averageWindspeed_kmh = 1700; }, "/999"},

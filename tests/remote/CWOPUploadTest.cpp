@@ -84,7 +84,7 @@ protected:
             return r;
         }
         bool hasFirstSampleBeenTaken() override { return true; }
-        double get24HrRainInches() override { return 0.29; }
+        std::optional<double> get24HrRainInches() override { return 0.29; }
         qint64 getWDHardwareCode() override { return 43; }
         void report(const UploadReport& r) override { m_test.m_harness.record(r); }
 

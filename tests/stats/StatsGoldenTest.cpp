@@ -265,6 +265,8 @@ TEST_F(StatsTest, DegreeDaysFollowAChangedReference)
         };
         EXPECT_GT(degreeDays(heating ? 100.0 : -100.0), 50.0) << key.toStdString();
         EXPECT_EQ(degreeDays(heating ? -100.0 : 100.0), 0.0) << key.toStdString();
+        // The settings outlive the test: the next tests count with the default references.
+        Defaults::sharedInstance().removeObjectForKey(key);
     }
 }
 
@@ -436,4 +438,40 @@ TEST_F(StatsTest, QueriesOutsideTheCacheAreBoundedAndAnswered)
     EXPECT_GT(cache->getWindRunOverPeriodConverted(1e300, 0, false), 0.0);
     EXPECT_EQ(cache->getAverageOverPeriodInHours(INT64_MAX, 0, false).values[0],
               cache->getAverageOverPeriodInHours(200000, 0, false).values[0]);
+}
+
+// December of a station whose rain counter was read on some days only: from
+// 6 to 20 December it sends none, and on 3 December its counter stands 100 mm
+// lower (a reset) and one minute lacks it.
+TEST_F(StatsTest, ARainTotalComesFromReadingsOfTheRainCounterOnly)
+{
+    MonthData december = months().at(202512);
+    for (int64_t i = 2 * 1440; i < 20 * 1440; ++i) {
+        SampleSlot& s = december.sampleArray[size_t(i)];
+        if (i >= 5 * 1440 || i == 2 * 1440 + 12 * 60)
+            s.remove(SampleKey::TotalRain);
+        else if (i < 3 * 1440)
+            s.set(SampleKey::TotalRain, s.values[SampleKey::TotalRain] - 100);
+    }
+    {
+        SkyloomDataManager writer;
+        writer.initialiseMonth(at(2025, 12, 1, 0, 1), false);
+        *writer.monthData1Dict() = december;
+        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, 12, true));
+    }
+    store = std::make_unique<SkyloomDataManager>();
+    store->init(0);
+    makeCache();
+    auto total = [&](const QDateTime& from, const QDateTime& to) {
+        StatsQuery q;
+        q.query_type = 4;
+        q.data_selector = 7;
+        q.older_index = indexOf(from);
+        q.newer_index = indexOf(to);
+        return manager.handleQuery(q).value;
+    };
+    EXPECT_EQ(total(at(2025, 12, 6, 0, 0), at(2025, 12, 20, 23, 59)), StatsValue::kMissing);
+    EXPECT_NEAR(total(at(2025, 12, 1, 0, 0), at(2025, 12, 31, 23, 59)), 2.2 + 0.4 + 0.6, 1e-3);
+    // The minute without a reading does not restart the counter from 0.
+    EXPECT_EQ(cache->DailyPrecipitationForIndexConverted(indexOf(at(2025, 12, 3))), 0.0);
 }

@@ -95,8 +95,8 @@ TEST_F(MinMax, FilledMinutesAloneLeaveTheSentinels)
     EXPECT_EQ(r.min_temp, 10000);
     EXPECT_EQ(r.max_temp, -10000);
     EXPECT_EQ(r.min_cloudbase, 1000000);
-    EXPECT_EQ(r.min_windspeed, 0);
-    EXPECT_EQ(r.max_windspeed, 0);
+    EXPECT_EQ(r.min_windspeed, 10000);
+    EXPECT_EQ(r.max_windspeed, -10000);
     setUnits(1, 0, 0);
     const MinMaxRecord f = dm->initMinMaxOverPeriodInHours(0.5, 5, false, true, false);
     EXPECT_DOUBLE_EQ(f.min_temp, 10000 * 9.0 / 5 + 32);

@@ -5,6 +5,7 @@
 
 #include <QMutexLocker>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -14,7 +15,12 @@ struct Minute
     float rain;
     int validation;
     double time;
-    bool operator==(const Minute&) const = default;
+    // Bit for bit: a missing reading (NaN) reads the same on both sides.
+    bool operator==(const Minute& o) const
+    {
+        return std::memcmp(&temperature, &o.temperature, sizeof temperature) == 0
+               && std::memcmp(&rain, &o.rain, sizeof rain) == 0 && validation == o.validation && time == o.time;
+    }
 };
 } // namespace
 

@@ -301,15 +301,12 @@ TEST_F(MonthFileWriter, LinesAreByteExact)
     filled.validation = 16;
 
     const Case cases[] = {
-        {"only time and validation", bare, 6480,
-         " 6480 t:051200 T:0.00 Ti:10.00 D:0.00 Pr:0.0000 W:0.00 Wd:180 Wc:10.00 Wg:0.00 Ph:0.00 P:0.00 H:0 Hi:50 "
-         "S:0 U:0.0 C:\"N/A\" V:4 \n"},
+        {"only time and validation: no field stands in for a missing quantity", bare, 6480,
+         " 6480 t:051200 C:\"N/A\" V:4 \n"},
         {"optional fields and an unsafe conditions text", full, 6481,
-         " 6481 t:051201 T:-3.46 Ti:10.00 D:0.00 Pr:1013.2500 W:0.00 Wd:360 Wc:10.00 Wg:0.00 Ph:0.00 P:0.00 H:88 "
-         "Hi:50 S:0 U:2.2 T2:4.4 CO21:412 Pm:12.50 Sy5:1.00 C:\"Light 'rain' t:010000 V:4 \" V:4 \n"},
-        {"an empty conditions text writes no field", emptyText, 6480,
-         " 6480 t:051200 T:0.00 Ti:10.00 D:0.00 Pr:0.0000 W:0.00 Wd:180 Wc:10.00 Wg:0.00 Ph:0.00 P:0.00 H:0 Hi:50 "
-         "S:0 U:0.0 V:4 \n"},
+         " 6481 t:051201 T:-3.46 Pr:1013.2500 Wd:360 H:88 "
+         "U:2.2 T2:4.4 CO21:412 Pm:12.50 Sy5:1.00 C:\"Light 'rain' t:010000 V:4 \" V:4 \n"},
+        {"an empty conditions text writes no field", emptyText, 6480, " 6480 t:051200 V:4 \n"},
         {"a filled minute is not written", filled, 6480, ""},
     };
     for (const Case& c : cases) {
@@ -414,13 +411,16 @@ TEST_F(MonthFileWriter, NumbersAreWrittenAsPrintfWouldWriteThem)
         SampleSlot s;
         s.validation = 4;
         s.setTime(local(2025, 1, 1));
+        // A pressure below 1 mB is an old file's missing mark, never written:
+        // the pressure is a real one.
+        auto valueOf = [v](const Field& f) { return f.key == SampleKey::Pressure ? v + 3000 : v; };
         for (const Field& f : fields)
-            s.set(f.key, v);
+            s.set(f.key, valueOf(f));
         std::string out;
         MonthFile::writeSample(out, s, 0, local(2025, 1, 2), splitter);
         for (const Field& f : fields) {
             char expected[64];
-            std::snprintf(expected, sizeof expected, " %s:%.*f ", f.name, f.decimals, double(v));
+            std::snprintf(expected, sizeof expected, " %s:%.*f ", f.name, f.decimals, double(valueOf(f)));
             ASSERT_NE(out.find(expected), std::string::npos) << expected << " in " << out;
         }
     }

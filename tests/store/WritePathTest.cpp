@@ -3,8 +3,7 @@
 #include "store/HourlyStatsFile.h"
 
 #include <algorithm>
-#include <cstring>
-
+#include <limits>
 
 
 using WritePath = WriteTest;
@@ -110,15 +109,57 @@ TEST_F(WritePath, NewMonthAndNewYear)
     }
 }
 
-TEST_F(WritePath, MissingTotalRainTakesTheNewestPositiveTotal)
+// A quantity the sample lacks is left out of the minute: its month line has
+// no field for it, the cached minute and the month re-read after a restart
+// hold no reading of it, and the other quantities are stored as given.
+TEST_F(WritePath, AQuantityTheSampleLacksIsLeftOut)
 {
-    writeMonth(2025, 6, line(10, 9, 57, "P:12.50 ") + line(10, 9, 58, "P:0.00 ") + line(10, 9, 59, "P:0.00 "));
-    auto dm = makeStore(local(2025, 6, 10, 10, 0, 10));
-    Reading r;
-    r.totalRain = -1;
-    store(*dm, local(2025, 6, 10, 10, 1, 10), r);
-    EXPECT_DOUBLE_EQ(dm->current_raw_total_rain_in_mm, 12.5);
-    EXPECT_FLOAT_EQ(dm->getSampleByIndex(0).total_rain_in_mm, 12.5f);
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        void (*lack)(Reading&, double none);
+        std::vector<int> missing;
+    };
+    const Case cases[] = {
+        {"no barometer and no wind",
+         [](Reading& r, double n) { r.pressure = r.windspeed = r.direction = r.gust = r.windchill = n; },
+         {SampleKey::Pressure, SampleKey::Windspeed, SampleKey::Winddirection, SampleKey::Windgust,
+          SampleKey::Windchill}},
+        {"no temperature sensor",
+         [](Reading& r, double n) { r.temperature = r.dewpoint = r.rh = r.windchill = n; },
+         {SampleKey::Temperature, SampleKey::Dewpoint, SampleKey::RH, SampleKey::Windchill}},
+        {"no rain gauge",
+         [](Reading& r, double) { r.rainRate = r.totalRain = -1; },
+         {SampleKey::Precipitation, SampleKey::TotalRain}},
+        {"no solar sensor", [](Reading& r, double n) { r.solar = r.uv = n; }, {SampleKey::Solar, SampleKey::UV}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Paths::locationFolder()).removeRecursively();
+        // A total stored a minute before: a lacking one does not repeat it.
+        writeMonth(2025, 6, line(10, 9, 59, "P:12.50 "));
+        auto dm = makeStore(local(2025, 6, 10, 10, 0, 10));
+        Reading r;
+        r.totalRain = 13;
+        c.lack(r, none);
+        store(*dm, local(2025, 6, 10, 10, 1, 10), r);
+
+        const MinuteSample cached = dm->getSampleByIndex(0);
+        auto restarted = makeStore(local(2025, 6, 10, 10, 1, 50));
+        const MinuteSample reread = restarted->getSampleByIndex(0);
+        const SampleSlot& line = slotAt(fileOf(2025, 6), local(2025, 6, 10, 10, 1));
+        ASSERT_EQ(line.validation, 4);
+        for (int key = SampleKey::Temperature; key <= SampleKey::UV; ++key) {
+            if (key == SampleKey::Visibility)
+                continue;
+            SCOPED_TRACE(SampleKey::fileKey(key));
+            const bool lacking = std::count(c.missing.begin(), c.missing.end(), key) > 0;
+            EXPECT_EQ(line.has(key), !lacking);
+            EXPECT_EQ(SkyloomDataManager::storedReading(cached, key).has_value(), !lacking);
+            EXPECT_EQ(SkyloomDataManager::storedReading(reread, key).has_value(), !lacking);
+        }
+    }
 }
 
 TEST_F(WritePath, DailyRainCounterStations)
@@ -165,6 +206,12 @@ TEST_F(WritePath, RainRateFromTheConditionsOnlyWhenTheStationHasNone)
     r.conditions = "Heavy rain";
     store(*dm, local(2025, 6, 10, 10, 3), r);
     EXPECT_EQ(dm->getSampleByIndex(0).precipitation_mm, 0);
+
+    // A text that names no rain is no reading of the rate.
+    r.rainRate = -1;
+    r.conditions = "Sunny";
+    store(*dm, local(2025, 6, 10, 10, 5), r);
+    EXPECT_FALSE(SkyloomDataManager::storedReading(dm->getSampleByIndex(0), SampleKey::Precipitation));
 }
 
 TEST_F(WritePath, RainRateWords)
@@ -209,7 +256,8 @@ TEST_F(WritePath, ExtraSensorsRepeatTheirLastValidValue)
     EXPECT_FALSE(second.has(SampleKey::MonthlyRain));
 }
 
-TEST_F(WritePath, SuspectDataWithoutPreviousDataStoresTheDefaults)
+// Without a stored minute to repeat, a repeat holds no reading at all.
+TEST_F(WritePath, SuspectDataWithoutPreviousDataStoresNoReading)
 {
     auto dm = makeStore(local(2025, 6, 10, 10, 0));
     ASSERT_EQ(dm->isCurrentEntryValid(), 0);
@@ -217,10 +265,9 @@ TEST_F(WritePath, SuspectDataWithoutPreviousDataStoresTheDefaults)
     dm->insert_synth_data(false);
     const MinuteSample& s = dm->getSampleByIndex(0);
     EXPECT_EQ(s.validation, 1);
-    EXPECT_FLOAT_EQ(s.temperature_C, 10);
-    EXPECT_FLOAT_EQ(s.pressure_mB, 1000);
-    EXPECT_FLOAT_EQ(s.winddirection_degrees, 180);
-    EXPECT_FLOAT_EQ(s.rh, 50);
+    for (int key : {SampleKey::Temperature, SampleKey::Pressure, SampleKey::Winddirection, SampleKey::RH,
+                    SampleKey::Windchill, SampleKey::Precipitation, SampleKey::TotalRain})
+        EXPECT_FALSE(SkyloomDataManager::storedReading(s, key)) << SampleKey::fileKey(key);
     EXPECT_STREQ(s.conditions, "N/A");
     EXPECT_EQ(slotAt(fileOf(2025, 6), local(2025, 6, 10, 10, 1)).validation, 0); // not saved
     EXPECT_TRUE(dm->haveSavedFirstSample());
@@ -270,8 +317,8 @@ TEST_F(WritePath, AMinuteIsNeverAppendedTwice)
 }
 
 // A quantity the sample lacks leaves its key out of the new minute: the line
-// holds the file's own value for a missing key, the minute in memory is what
-// reading the file back gives, and the change tags have no value for it.
+// has no field for it, the minute in memory reads it as missing as the file
+// read back does, and the change tags have no value for it.
 TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
 {
     struct Case
@@ -279,15 +326,15 @@ TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
         const char* name;
         WeatherSample::Value WeatherSample::*value;
         int key;
-        const char* field;  // as the line writes the key's missing-key value
+        const char* field;  // the key's field in a line
         int selector;       // its change tag
     };
     const Case cases[] = {
-        {"inside temperature", &WeatherSample::insideTemperature_C, SampleKey::IntTemperature, " Ti:10.00 ",
-         kSelInsideTemperature},
-        {"inside humidity", &WeatherSample::insideRh, SampleKey::IntRH, " Hi:50 ", kSelInsideHumidity},
-        {"solar radiation", &WeatherSample::solar_WM2, SampleKey::Solar, " S:0 ", kSelSolarRadiation},
-        {"UV index", &WeatherSample::uvIndex, SampleKey::UV, " U:0.0 ", kSelUVIndex},
+        {"inside temperature", &WeatherSample::insideTemperature_C, SampleKey::IntTemperature,
+         " Ti:", kSelInsideTemperature},
+        {"inside humidity", &WeatherSample::insideRh, SampleKey::IntRH, " Hi:", kSelInsideHumidity},
+        {"solar radiation", &WeatherSample::solar_WM2, SampleKey::Solar, " S:", kSelSolarRadiation},
+        {"UV index", &WeatherSample::uvIndex, SampleKey::UV, " U:", kSelUVIndex},
     };
     int hour = 0;  // each case an hour and its next
     for (const Case& c : cases) {
@@ -317,12 +364,12 @@ TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
         const QByteArray tField = QByteArray("t:10") + QByteArray::number(hour + 1).rightJustified(2, '0') + "01 ";
         const QByteArray newest = text.mid(text.lastIndexOf(tField));
         EXPECT_TRUE(newest.startsWith(tField)) << newest.constData();
-        EXPECT_TRUE(newest.left(newest.indexOf('\n')).contains(c.field)) << newest.constData();
+        EXPECT_FALSE(newest.left(newest.indexOf('\n')).contains(c.field)) << newest.constData();
         // Nor do the minutes rebuilt across the hour between run it towards a stand-in.
         const QByteArray filledField = QByteArray("t:10") + QByteArray::number(hour).rightJustified(2, '0') + "31 ";
         const QByteArray filled = text.mid(text.lastIndexOf(filledField));
         ASSERT_TRUE(filled.startsWith(filledField)) << text.constData();
-        EXPECT_TRUE(filled.left(filled.indexOf('\n')).contains(c.field)) << filled.constData();
+        EXPECT_FALSE(filled.left(filled.indexOf('\n')).contains(c.field)) << filled.constData();
 
         MinuteSample fromFile{}, inMemory{};
         slotAt(fileOf(2025, 6), t).toMinuteSample(fromFile);
@@ -330,10 +377,8 @@ TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
             QMutexLocker lock(&dm->lock());
             inMemory = dm->getSampleByIndex(0);
         }
-        float read[SampleKey::Count], held[SampleKey::Count];
-        std::memcpy(read, &fromFile, sizeof read);
-        std::memcpy(held, &inMemory, sizeof held);
-        EXPECT_EQ(read[c.key], held[c.key]);
+        EXPECT_FALSE(SkyloomDataManager::storedReading(fromFile, c.key));
+        EXPECT_FALSE(SkyloomDataManager::storedReading(inMemory, c.key));
         EXPECT_EQ(dm->getHourDelta(c.selector), SkyloomDataManager::kNoValue);
         hour += 2;
     }

@@ -57,27 +57,28 @@ protected:
         return dm;
     }
 
-    // Stores a reading as the cycle's sample; a negative rain rate or total is
-    // none; the extra sensors come from `extras`.
+    // Stores a reading as the cycle's sample; a NaN is none, and so is a
+    // negative rain rate or total; the extra sensors come from `extras`.
     void store(SkyloomDataManager& dm, double t, const Reading& r, const WeatherSample* extras = nullptr,
                bool save = true)
     {
         clock.set(t);
         WeatherSample s = extras ? *extras : WeatherSample();
-        s.temperature_C = r.temperature;
-        s.dewpoint_C = r.dewpoint;
-        s.windchill_C = r.windchill;
-        s.rh = r.rh;
-        s.pressure_mB = r.pressure;
-        s.averageWindspeed_kmh = r.windspeed;
-        s.averageWinddirection_degrees = r.direction;
-        s.rainRate_mmh = r.rainRate < 0 ? std::nullopt : std::optional<double>(r.rainRate);
-        s.rainTotal_mm = r.totalRain < 0 ? std::nullopt : std::optional<double>(r.totalRain);
-        s.highestWind_kmh = r.gust;
-        s.insideTemperature_C = r.intTemperature;
-        s.insideRh = r.intHumidity;
-        s.solar_WM2 = r.solar;
-        s.uvIndex = r.uv;
+        auto v = [](double x) { return std::isnan(x) ? std::nullopt : std::optional<double>(x); };
+        s.temperature_C = v(r.temperature);
+        s.dewpoint_C = v(r.dewpoint);
+        s.windchill_C = v(r.windchill);
+        s.rh = v(r.rh);
+        s.pressure_mB = v(r.pressure);
+        s.averageWindspeed_kmh = v(r.windspeed);
+        s.averageWinddirection_degrees = v(r.direction);
+        s.rainRate_mmh = r.rainRate < 0 ? std::nullopt : v(r.rainRate);
+        s.rainTotal_mm = r.totalRain < 0 ? std::nullopt : v(r.totalRain);
+        s.highestWind_kmh = v(r.gust);
+        s.insideTemperature_C = v(r.intTemperature);
+        s.insideRh = v(r.intHumidity);
+        s.solar_WM2 = v(r.solar);
+        s.uvIndex = v(r.uv);
         s.conditions.reset();
         if (!r.conditions.isNull())
             s.conditions = r.conditions.toStdString();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "store/StatsRecords.h"
 #include "weather/WeatherSample.h"
@@ -88,10 +89,10 @@ public:
 
     // CWOP: a historical download from the station is running; the
     // connected driver's station code (none: 0); the store's rain of the last
-    // 24 hours in inches (none: 0).
+    // 24 hours in inches (none without a reading of the rain counter).
     virtual bool isHistoricalDLInProgress() { return false; }
     virtual qint64 getWDHardwareCode() { return 0; }
-    virtual double get24HrRainInches() { return 0.0; }
+    virtual std::optional<double> get24HrRainInches() { return std::nullopt; }
     // Custom HTTP: the pressure change over the last 3 hours, mb (NaN when
     // there is no pressure now or no stored reading three hours ago).
     virtual double pressureDelta3Unconverted() { return std::numeric_limits<double>::quiet_NaN(); }

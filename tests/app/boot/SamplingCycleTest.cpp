@@ -139,33 +139,45 @@ struct SamplingFixture : BootFixture
 
 } // namespace
 
+// A station that answers without any reading is tried again, fifteen times
+// before the first sample and five after it; one that lacks only some
+// quantities is a station without those sensors and is stored at once.
 TEST_F(SamplingFixture, FifteenTriesBeforeTheFirstSampleAndFiveAfter)
 {
     boot();
-    record.rainRate_mmh.reset();  // the rain rate never comes
-    run(10);                           // the first fetch
+    record = WeatherSample{};  // the station answers without a reading
+    run(10);  // the first fetch
     for (int i = 1; i < 15; ++i)
         run(30);
     EXPECT_EQ(fetches, 15);
-    EXPECT_EQ(count("Precipitation rate not ready..."), 15);
+    EXPECT_EQ(count("Temperature not ready..."), 15);
     EXPECT_EQ(count("Weather data not ready - retrying in 30 seconds."), 13);
     EXPECT_FALSE(controller->hasFirstSampleBeenTaken());
 
-    run(30);  // the sixteenth cycle gives up and stores what it has
+    run(30);  // the sixteenth cycle gives up, with nothing to store
     EXPECT_EQ(fetches, 16);
     EXPECT_EQ(count(kGaveUp), 1);
+    EXPECT_FALSE(controller->hasFirstSampleBeenTaken());
+
+    record = BootTest::completeRecord();
+    record.rainRate_mmh.reset();  // a station without a rain gauge
+    record.rainTotal_mm.reset();
+    log.clear();
+    nextFetch();
     EXPECT_TRUE(controller->hasFirstSampleBeenTaken());
+    EXPECT_EQ(count("Precipitation rate not ready..."), 0);
     const MinuteSample first = stored();
-    EXPECT_FLOAT_EQ(first.precipitation_mm, 0);  // none: the rate of the (empty) conditions text
     EXPECT_EQ(first.validation, 4);
     EXPECT_FLOAT_EQ(first.temperature_C, 20);
-    EXPECT_TRUE(mailSubjects.isEmpty());  // the rain rate is not among the mailed sensors
+    EXPECT_FALSE(SkyloomDataManager::storedReading(first, SampleKey::Precipitation));
+    EXPECT_FALSE(SkyloomDataManager::storedReading(first, SampleKey::TotalRain));
 
     // From now on five tries.
+    record = WeatherSample{};
     log.clear();
     const int before = fetches;
     untilGiveUp();
-    EXPECT_EQ(count("Precipitation rate not ready..."), 5);
+    EXPECT_EQ(count("Temperature not ready..."), 5);
     EXPECT_EQ(count(kGaveUp), 1);
     EXPECT_EQ(fetches - before, 6);
 }
@@ -203,7 +215,7 @@ TEST_F(SamplingFixture, ReadingsWithoutNewsFromTheDriverAreStoredAsRepeats)
 TEST_F(SamplingFixture, StaleStationDataAreNotStored)
 {
     boot();
-    record.temperature_C.reset();
+    record = WeatherSample{};
     comms = false;
     run(10);
     for (int i = 0; i < 15; ++i)
@@ -225,9 +237,9 @@ TEST_F(SamplingFixture, SensorFailureMailAtMostOnceADayAfterOneWasSent)
     ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
 
     const auto failOnce = [this] {
-        record.rh.reset();  // the outside humidity fails
+        record = WeatherSample{};  // the station answers without a reading
         untilGiveUp();
-        record.rh = 52;
+        record = BootTest::completeRecord();
     };
     const double start = clock.now();
     mailAccepted = false;
@@ -238,7 +250,8 @@ TEST_F(SamplingFixture, SensorFailureMailAtMostOnceADayAfterOneWasSent)
     failOnce();
     EXPECT_EQ(mailSubjects.size(), 2);
     EXPECT_EQ(mailSubjects.last(), "Skyloom Admin Alert (Sensor Failure)");
-    EXPECT_EQ(mailBodies.last(), "Skyloom sensor failure at sample timeexternal humidity");
+    EXPECT_EQ(mailBodies.last(), "Skyloom sensor failure at sample timeexternal temperaturepressureprecipitationwind"
+                                 "external humidityinternal temperatureinternal humidity");
     timers.setWallClock(start + 3600 + 20 * 3600);
     failOnce();
     EXPECT_EQ(mailSubjects.size(), 2);
@@ -296,10 +309,10 @@ TEST_F(SamplingFixture, WindChillFromTheChosenWindAndHumidityFromTheDewPoint)
     EXPECT_EQ(stored().windgust, 40);
     EXPECT_EQ(stored().windspeed_kmh, 10);
 
-    // Humidity missing until the tries run out: taken from temperature and dew point.
+    // A station without a humidity sensor: taken from temperature and dew point.
     record = BootTest::completeRecord();
     record.rh.reset();
-    untilGiveUp();
+    nextFetch();
     EXPECT_NEAR(stored().rh, 52.6, 0.1);
 }
 

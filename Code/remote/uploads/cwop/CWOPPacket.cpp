@@ -153,9 +153,13 @@ Report build(const Input& in, const WeatherSample& r)
             append(out, "r");
             append(out, field(cut(*r.rainRate_mmh / kMmPerInch * 100.0), 3));
         }
-        append(out, "p");
-        append(out, field(cut(in.rain24hInches * 100.0), 3));
-        // Rain since midnight the station does not know is the field of dots.
+        // Rain the store holds no reading of is the field of dots.
+        if (in.rain24hInches) {
+            append(out, "p");
+            append(out, field(cut(*in.rain24hInches * 100.0), 3));
+        } else {
+            append(out, "p...");
+        }
         if (r.dailyRain_mm) {
             append(out, "P");
             append(out, field(cut(*r.dailyRain_mm / kMmPerInch * 100.0), 3));

@@ -29,7 +29,7 @@ struct Input
     QString stationID;          // already checked with isValidStationID
     double latitude = 0;        // `locLatitude`, a packed coordinate read as a real
     double longitude = 0;       // `locLongitude`
-    double rain24hInches = 0;   // the store's rain of the last 24 hours, inches
+    std::optional<double> rain24hInches;  // the store's rain of the last 24 hours, inches
     qint64 hardwareCode = 0;    // the connected driver's station code
     double nowUtc = 0;          // seconds since 1970
     Omissions omit;

@@ -1,0 +1,172 @@
+// A WeatherLink Live whose reply lacks a quantity (the fake device on
+// loopback, read by the real driver under the controller's own station
+// host): the sampling cycle stores every other quantity each sample period,
+// without a warning or an admin mail; the month line holds no stand-in for
+// what is missing; after a restart today's extremes are those of the readings.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/ScriptingHostAdapter.h"
+#include "app/UploadHostAdapter.h"
+#include "app/boot/BootTestSupport.h"
+#include "publishing/StatQuery.h"
+#include "remote/ScriptingKeys.h"
+#include "station/StationPlugInManager.h"
+#include "store/LocalTime.h"
+#include "store/SkyloomDataManager.h"
+#include "support/FakeWeatherLinkLive.h"
+#include "support/QuilletPlugin.h"
+
+namespace {
+
+constexpr const char* kGaveUp = "***WARNING*** Skyloom was not able to fetch all the weather data from the hardware "
+                                "after repeated tries.";
+
+struct LackingQuantity : BootFixture
+{
+    FakeWeatherLinkLive device;
+
+    // The device answering `reply`, then a start with the driver connected
+    // to it, a sample a minute and admin mails on. The program's clock runs a
+    // quarter of an hour behind the real one: the driver stamps its updates
+    // on the real clock, so each poll stays newer than the program's now and
+    // every stored minute is a reading rather than a repeat.
+    void boot(const char* reply)
+    {
+        device.setReply(QString::fromLatin1(reply));
+        ASSERT_TRUE(installQuillet(Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins"))));
+        timers.setWallClock(std::floor(double(QDateTime::currentSecsSinceEpoch()) / 60.0) * 60.0 - 900 + 5);
+        Defaults& d = Defaults::sharedInstance();
+        d.setInteger(9, QStringLiteral("docsVersion"));
+        d.setBool(true, QStringLiteral("locationSet"));
+        d.setBool(false, QStringLiteral("AdaptiveSampleTimeCB"));
+        d.setInteger(60, QStringLiteral("SampleTime"));
+        d.setBool(true, QStringLiteral("sendAdminEmail"));
+        d.setObject(QStringLiteral("owner@example.test"), QStringLiteral("Email1"));
+        setStation(QStringLiteral("Davis WeatherLinkLive"), QString(), device.address());
+        ASSERT_TRUE(controller->start({}));
+        ASSERT_TRUE(controller->get_have_hw_wx());
+        StationPlugInManager* host = controller->getStationPlugInManager();
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(StationTest::waitFor([host] { return host->immediateSample().time > 0; }));
+    }
+    // The program's clock moved on by `seconds` in steps of 10 s.
+    void run(double seconds)
+    {
+        for (double t = 0; t < seconds; t += 10)
+            timers.advance(10);
+    }
+    SkyloomDataManager& store() { return *controller->get_SLdatamanager(); }
+    // The real minutes among the newest `minutes` stored.
+    int realMinutes(int minutes)
+    {
+        QMutexLocker lock(&store().lock());
+        int n = 0;
+        for (int i = 0; i < minutes; ++i)
+            n += store().getSampleByIndex(i).validation == SampleValidation::Real;
+        return n;
+    }
+    // The month file's line of the newest stored minute.
+    QByteArray newestLine()
+    {
+        const LocalTime::Parts p = LocalTime::split(store().getTIofLastSample());
+        QFile f(Paths::locationFolder() + QStringLiteral("/%1/%2_SkyloomData.slm").arg(p.year).arg(p.month));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "t:%02d%02d%02d ", p.day, p.hour, p.minute);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.contains(stamp))
+                return line;
+        return {};
+    }
+};
+
+#define START_DEVICE()                                                                                                 \
+    if (!device.start()) {                                                                                             \
+        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))                                                 \
+            GTEST_SKIP() << device.problem().toStdString();                                                            \
+        FAIL() << device.problem().toStdString();                                                                      \
+    }
+
+}  // namespace
+
+// Every rain field null: the minutes are stored one a sample period, from
+// the first, with the readings the reply holds and no rain.
+TEST_F(LackingQuantity, ARainGaugeThatSendsNothingHoldsNoSampleBack)
+{
+    START_DEVICE();
+    boot("rain_null.json");
+    run(13 * 60);
+    EXPECT_GE(realMinutes(14), 10);
+    EXPECT_FALSE(log.contains(QString::fromLatin1(kGaveUp)));
+    EXPECT_TRUE(log.filter(QStringLiteral("not ready")).isEmpty())
+        << log.filter(QStringLiteral("not ready")).join(u'|').toStdString();
+    EXPECT_TRUE(mailSubjects.isEmpty()) << mailSubjects.join(u'|').toStdString();
+    const MinuteSample newest = [this] {
+        QMutexLocker lock(&store().lock());
+        return store().getSampleByIndex(0);
+    }();
+    EXPECT_NEAR(*SkyloomDataManager::storedReading(newest, SampleKey::Temperature), 20.0, 0.01);
+    EXPECT_TRUE(SkyloomDataManager::storedReading(newest, SampleKey::Pressure));
+    EXPECT_FALSE(SkyloomDataManager::storedReading(newest, SampleKey::TotalRain));
+    const QByteArray line = newestLine();
+    EXPECT_FALSE(line.contains(" Ph:") || line.contains(" P:")) << line.constData();
+    // No rain reading at all: the period's rain is none, not 0.
+    for (const char* tag : {"RAIN:TOTAL:TODAY", "RAIN:TOTAL:THISMONTH"})
+        EXPECT_EQ(controller->statQueries()->getQueryResult(QString::fromLatin1(tag)).toStdString(), "N/A") << tag;
+    ScriptingHostAdapter scripting(*controller);
+    EXPECT_EQ(ScriptingKeys(scripting).read(QStringLiteral("MonthlyRainUnconverted")), QVariant(-1000000.0));
+    EXPECT_FALSE(UploadHostAdapter(*controller).get24HrRainInches());
+}
+
+// A reply without a barometer and with the wind null, and one without a
+// temperature: the month line leaves those quantities (and what derives from
+// them) out, and after a restart today's extremes are those of the readings,
+// with no value for what was never read.
+TEST_F(LackingQuantity, NothingStandsInForAMissingQuantityBeforeOrAfterARestart)
+{
+    START_DEVICE();
+    using R = MinMaxRecord;
+    struct Case
+    {
+        const char* reply;
+        std::vector<const char*> leftOut;  // month line fields
+        std::vector<double R::*> noValue;  // extremes of quantities never read
+        std::vector<std::pair<double R::*, double>> real;  // extremes of readings
+    };
+    const Case cases[] = {
+        {"no_barometer_wind_null.json",
+         {" Pr:", " W:", " Wd:", " Wc:", " Wg:"},
+         {&R::min_pressure, &R::max_pressure, &R::min_windchill, &R::max_windchill, &R::max_windspeed},
+         {{&R::min_temp, -3.0}, {&R::max_temp, -3.0}}},
+        {"no_temperature.json",
+         {" T:", " D:", " H:", " Wc:"},
+         {&R::min_temp, &R::max_temp, &R::min_dew, &R::max_windchill, &R::max_rh},
+         {{&R::min_pressure, 1013.2}, {&R::max_windspeed, 7.5 * 1.609344}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        restart();
+        boot(c.reply);
+        run(5 * 60);
+        ASSERT_GE(realMinutes(6), 4);
+        const QByteArray line = newestLine();
+        ASSERT_FALSE(line.isEmpty());
+        for (const char* field : c.leftOut)
+            EXPECT_FALSE(line.contains(field)) << field << " in " << line.constData();
+
+        startAgain();
+        boot(c.reply);
+        const MinMaxRecord today = controller->getMinMaxTodayNotConverted();
+        for (const auto& [field, value] : c.real)
+            EXPECT_NEAR(today.*field, value, 0.1);
+        for (double R::*field : c.noValue)
+            EXPECT_TRUE(today.*field == 10000 || today.*field == -10000) << today.*field;
+    }
+}
