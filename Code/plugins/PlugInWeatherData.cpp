@@ -1,5 +1,7 @@
 #include "plugins/PlugInWeatherData.h"
 
+#include <cmath>
+
 #include "plugins/AppPlugInManager.h"
 
 #include "platform/Clock.h"
@@ -224,6 +226,11 @@ QVariantMap PlugInWeatherData::getWeatherDataAtDate(const QDateTime& date) const
             if (q.dated == Dated::IfChannel && m_channels.getFirstChannelOfType(conversion) < 0)
                 continue;
             const double value = sampleFieldValue(sample, q.field, n - 1);
+            // A quantity the minute holds no reading of is passed on as no reading.
+            if (std::isnan(value)) {
+                out.insert(keyOf(q, n), entry(0, 0, false));
+                continue;
+            }
             // Converted by the quantity's own type, whether or not the station
             // has such a channel, so that the value is always in the user's units.
             const double converted = conversion ? m_channels.convertToUserUnits(conversion, value) : value;

@@ -202,7 +202,8 @@ TEST_F(PlugInWeatherDataTest, DatedDataFromTheStoredMinute)
         const QVariantMap conditions = data.value("current_conditions").toMap();
         EXPECT_EQ(conditions.value("value").toString(), c.conditions);
         EXPECT_TRUE(conditions.value("valid").toBool());
-        expectEntry(data, "windspeed_gust", {0, 0, c.valid});
+        // The minutes hold no gust: no reading, whatever the minute.
+        expectEntry(data, "windspeed_gust", {0, 0, false});
         if (c.valid) {
             expectEntry(data, "external_temperature", {20, 68, true});
             expectEntry(data, "dewpoint", {10, 50, true});
