@@ -29,9 +29,9 @@ std::optional<QString> ChannelInterfaceContext::directionAsCompass(double, int)
     return std::nullopt;
 }
 
-double ChannelInterfaceContext::oneHourAgoConverted(int)
+double ChannelInterfaceContext::hourChangeConverted(int)
 {
-    return 0.0;
+    return kNoChange;
 }
 
 double ChannelInterfaceContext::sampleValueMinutesAgo(SampleField, int, qint64)
@@ -326,7 +326,6 @@ double ChannelInterface::getChannelDelta(qint64 channel) const
     case 3: sel = 3; break;
     case 4: sel = 4; break;
     case 6: sel = 5; break;
-    case 7: case 8: sel = 6; break;
     case 9: sel = 7; break;
     case 12: sel = 9; break;
     case 13: sel = 10; break;
@@ -335,10 +334,9 @@ double ChannelInterface::getChannelDelta(qint64 channel) const
     case 23: sel = 17; break;
     case 24: sel = 18; break;
     case 500: sel = 16; break;
-    default: return 0.0;
+    default: return ChannelInterfaceContext::kNoChange;
     }
-    const double before = m_context.oneHourAgoConverted(sel);
-    return convertToUserUnits(t, getChannelValue(channel)) - before;
+    return m_context.hourChangeConverted(sel);
 }
 
 double ChannelInterface::getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes) const

@@ -6,6 +6,8 @@
 // noted as missing).
 #include <QString>
 
+#include "weather/WeatherSample.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -107,6 +109,10 @@ public:
     virtual bool liveWind(double& /*speedKmh*/, double& /*bearing*/) { return false; }
     // The current conditions text of the store's location. Default: none.
     virtual QString currentConditions() { return {}; }
+    // The newest sample (the station host's one sample of the present): the
+    // "now" of every change the store answers. Default: none yet (time 0,
+    // nothing measured).
+    virtual WeatherSample newestSample() { return {}; }
     // The current pressure less the stored pressure three hours ago, mB; NaN
     // when either end has no reading (NaN or the default 0: a steady barometer).
     virtual double pressureDelta3Unconverted() { return 0; }
