@@ -635,8 +635,7 @@ TEST(PresentFromTheStation, AFreshHomeHasNoChangeOverTheHour)
     ScriptingKeys keys(scripting);
     for (const char* key : {"ExternalTempDelta1", "PressureDelta1", "WindSpeedDelta1", "PrecipitationDelta1",
                             "PrecipitationDailyDelta1"}) {
-        const QVariant v = keys.read(QString::fromLatin1(key));
-        EXPECT_FALSE(std::isfinite(v.toDouble())) << key << " " << v.toDouble();
+        EXPECT_EQ(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
     }
     store.generateWebKeyData(newest.sample);
     for (int tag : {0, 2, 4}) {
