@@ -60,11 +60,8 @@ LiveReading ChannelLiveData::channel(qint64 channel)
         if (!isNoValue(now))
             r.value = c->convertToUserUnits(type, now);
     }
-    if (m_source.hourAgoUsable()) {
-        const double then = c->getUnconvertedChannelDataXMinutesAgo(channel, 60);
-        if (!isNoValue(then))
-            r.hourAgo = c->convertToUserUnits(type, then);
-    }
+    if (const std::optional<double> then = m_source.hourAgo(type))
+        r.hourAgo = c->convertToUserUnits(type, *then);
     return r;
 }
 
@@ -72,8 +69,7 @@ LiveReading ChannelLiveData::dailyRain()
 {
     LiveReading r;
     r.value = m_source.dailyRain();
-    if (m_source.hourAgoUsable())
-        r.hourAgo = m_source.dailyRain1HourAgo();
+    r.hourAgo = m_source.dailyRain1HourAgo();
     if (isNoValue(r.value))
         r.value = kUnknown;
     if (isNoValue(r.hourAgo))

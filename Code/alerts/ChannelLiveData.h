@@ -33,8 +33,14 @@ public:
         Q_UNUSED(selector);
         return RuleTestValues::kUnknown;
     }
-    // Whether the stored minute 60 minutes ago holds data.
-    virtual bool hourAgoUsable() { return true; }
+    // The store's reading of a channel type's quantity an hour ago (metric,
+    // the one reading at the start of an hour's change); none (the default)
+    // when that minute holds no reading of it.
+    virtual std::optional<double> hourAgo(int channelType)
+    {
+        Q_UNUSED(channelType);
+        return std::nullopt;
+    }
     // Today's rain now and up to one hour ago, user units.
     virtual double dailyRain() { return RuleTestValues::kUnknown; }
     virtual double dailyRain1HourAgo() { return RuleTestValues::kUnknown; }

@@ -1,5 +1,6 @@
 #include "alerts/SpeechManager.h"
 
+#include <cmath>
 #include <limits>
 
 #include <QDateTime>
@@ -129,10 +130,13 @@ QString SpeechManager::timeText() const { return DateFormat::format(now(), QStri
 QString SpeechManager::trend(Quantity q, bool calmIsSteady) const
 {
     const double current = value(q);
-    const double change = current - host().oneHourAgo(q);
-    if (change < 0 && !(calmIsSteady && !(current > 0)))
+    // Without a reading an hour ago (or now) there is no trend to tell.
+    const std::optional<double> change = host().hourChange(q);
+    if (!change || !std::isfinite(*change))
+        return Strings::get(QStringLiteral("N/A"));
+    if (*change < 0 && !(calmIsSteady && !(current > 0)))
         return Strings::get(QStringLiteral("falling"));
-    if (change > 0)
+    if (*change > 0)
         return Strings::get(QStringLiteral("rising"));
     return Strings::get(QStringLiteral("steady"));
 }

@@ -69,11 +69,11 @@ public:
     using Quantity = SpeechManager::Quantity;
     virtual ~SpeechHost() = default;
     // The newest sample's value (none without a reading), the stored value
-    // one minute earlier (sample index 1) and the value 60 minutes ago, in
-    // user units.
+    // one minute earlier (sample index 1), in user units, and the change over
+    // the last hour (none without a reading at both ends).
     virtual std::optional<double> current(Quantity q) = 0;
     virtual double oneMinuteAgo(Quantity q);
-    virtual double oneHourAgo(Quantity q) { return current(q).value_or(std::numeric_limits<double>::quiet_NaN()); }
+    virtual std::optional<double> hourChange(Quantity q) { return current(q) ? std::optional<double>(0.0) : std::nullopt; }
     // The controller's current conditions text.
     virtual QString conditionsText() { return {}; }
     // The spoken units of a DataSelector.

@@ -10,32 +10,6 @@
 #include "store/SkyloomDataManager.h"
 #include "weather/UnitsLabels.h"
 
-namespace {
-
-// The store's value of a quantity an hour ago, in user units, by DataSelector.
-double oneHourAgo(SkyloomDataManager& s, int selector)
-{
-    switch (selector) {
-    case kSelTemperature: return s.getTemperature1HourAgoConverted();
-    case kSelDewpoint: return s.getDewpoint1HourAgoConverted();
-    case kSelWindchill: return s.getWindchill1HourAgoConverted();
-    case kSelPressure: return s.getPressure1HourAgoConverted();
-    case kSelWindspeed: return s.getWindspeed1HourAgoConverted();
-    case kSelWindDirection: return s.getWindDirection1HourAgoConverted();
-    case kSelRainRate: return s.getPrecipitation1HourAgoConverted();
-    case kSelHumidity: return s.getRH1HourAgoConverted();
-    case kSelInsideHumidity: return s.getInternalRH1HourAgoConverted();
-    case kSelInsideTemperature: return s.getInternalTemperature1HourAgoConverted();
-    case kSelWindGust: return s.getWindGust1HourAgoConverted();
-    case kSelCloudBase: return s.getCloudBase1HourAgoConverted();
-    case kSelSolarRadiation: return s.getSolarRadiation1HourAgoConverted();
-    case kSelUVIndex: return s.getUV1HourAgoConverted();
-    default: return 0.0;
-    }
-}
-
-} // namespace
-
 AppPlugInHostAdapter::AppPlugInHostAdapter(SkyloomController& controller)
     : m_c(controller), m_store(controller.SLDataManager1.get()), m_queries(controller.statQueries())
 {
@@ -103,9 +77,9 @@ std::optional<QString> AppPlugInHostAdapter::directionAsCompass(double degrees, 
     return SkyloomDataManager::getDirectionAsCompass(degrees, units);
 }
 
-double AppPlugInHostAdapter::oneHourAgoConverted(int selector)
+double AppPlugInHostAdapter::hourChangeConverted(int selector)
 {
-    return m_store ? oneHourAgo(*m_store, selector) : AppPlugInHostContext::oneHourAgoConverted(selector);
+    return m_store ? m_store->getHourDelta(selector) : AppPlugInHostContext::hourChangeConverted(selector);
 }
 
 double AppPlugInHostAdapter::sampleValueMinutesAgo(SampleField field, int member, qint64 minutes)

@@ -54,10 +54,6 @@ private:
     std::unique_ptr<WebTagEngine> m_tagEngine;
 };
 
-// The store's past value a scripting key names by its operation
-// ("getPressure3HoursAgo"): NaN without a store, for an unknown operation, or
-// without a stored reading at that time.
-double scriptingStoreValue(SkyloomDataManager* store, const QString& operation);
 // The change a scripting key reads (ScriptingHost::change): the store's one
 // change over a period, of the key the channel type is stored under. None
 // without a store or for a type the store does not hold.

@@ -21,7 +21,7 @@ constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 std::optional<WeatherSample> ScriptingHostAdapter::newestSample()
 {
     StationPlugInManager* host = m_controller.getStationPlugInManager();
-    return host ? host->immediateSample() : WeatherSample{};
+    return host ? host->immediateSampleWithRainToday() : WeatherSample{};
 }
 
 // The channel types the sample has no place for: a channel without a valid
@@ -35,11 +35,6 @@ double ScriptingHostAdapter::currentMetric(int type)
     if (channel < 0 || (type < kChannelGoodComms && !host->getCurrentChannelStatus(channel)))
         return type >= kChannelGoodComms ? 0.0 : kMissing;
     return host->getCurrentChannelData(channel);
-}
-
-double ScriptingHostAdapter::storeValue(const QString& operation)
-{
-    return scriptingStoreValue(m_controller.get_SLdatamanager(0), operation);
 }
 
 std::optional<double> ScriptingHostAdapter::change(int type, std::optional<double> now, ChangePeriod period,

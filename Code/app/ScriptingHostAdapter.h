@@ -14,7 +14,6 @@ public:
 
     std::optional<WeatherSample> newestSample() override;
     double currentMetric(int channelType) override;
-    double storeValue(const QString& operation) override;
     std::optional<double> change(int channelType, std::optional<double> now, ChangePeriod period,
                                  int selector) override;
     QString channelName(int channelType) override;

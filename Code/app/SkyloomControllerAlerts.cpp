@@ -78,10 +78,11 @@ public:
         SkyloomDataManager* store = m_c.get_SLdatamanager(0);
         return store ? store->getHourDelta(selector) : SkyloomDataManager::kNoValue;
     }
-    bool hourAgoUsable() override
+    std::optional<double> hourAgo(int channelType) override
     {
         SkyloomDataManager* store = m_c.get_SLdatamanager(0);
-        return store && store->isDataValid1HourAgo();
+        const int key = SkyloomDataManager::keyOfChannel(channelType);
+        return store ? store->readingAtPeriodStart(key, ChangePeriod::OneHour) : std::nullopt;
     }
     double dailyRain() override
     {
@@ -321,12 +322,11 @@ public:
         }
         return 0;
     }
-    double oneHourAgo(Quantity q) override
+    std::optional<double> hourChange(Quantity q) override
     {
-        return read(q, {&SkyloomDataManager::getTemperature1HourAgoConverted,
-                         &SkyloomDataManager::getDewpoint1HourAgoConverted,
-                         &SkyloomDataManager::getPressure1HourAgoConverted,
-                         &SkyloomDataManager::getWindspeed1HourAgoConverted});
+        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
+        const double change = store ? store->getHourDelta(int(q)) : SkyloomDataManager::kNoValue;
+        return change == SkyloomDataManager::kNoValue ? std::nullopt : std::optional<double>(change);
     }
     QString conditionsText() override { return m_c.get_current_str(0); }
     double now() override
@@ -341,26 +341,6 @@ public:
     void say(const QString& text) override { sayThrough(m_state, text); }
 
 private:
-    // The store's readings of the four spoken quantities.
-    using Reading = double (SkyloomDataManager::*)();
-    struct Readings
-    {
-        Reading temperature, dewpoint, pressure, windspeed;
-    };
-    double read(Quantity q, Readings r)
-    {
-        SkyloomDataManager* store = m_c.get_SLdatamanager(0);
-        if (!store)
-            return 0;
-        switch (q) {
-        case SpeechManager::Temperature: return (store->*r.temperature)();
-        case SpeechManager::Dewpoint: return (store->*r.dewpoint)();
-        case SpeechManager::Pressure: return (store->*r.pressure)();
-        case SpeechManager::Windspeed: return (store->*r.windspeed)();
-        }
-        return 0;
-    }
-
     SkyloomController& m_c;
     std::weak_ptr<AlertsState> m_state;
 };

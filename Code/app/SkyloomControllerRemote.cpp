@@ -216,9 +216,10 @@ std::optional<RemoteChannelReading> ControllerRemote::channelReading(qint64 inde
 
 WeatherSample ControllerRemote::newestSample()
 {
-    // The host hands out copies of its newest sample on any thread.
+    // The host hands out copies of its newest sample on any thread, with
+    // today's rain as every other output gives it.
     StationPlugInManager* host = m_controller.getStationPlugInManager();
-    return host ? host->immediateSample() : WeatherSample{};
+    return host ? host->immediateSampleWithRainToday() : WeatherSample{};
 }
 
 std::optional<bool> ControllerRemote::channelExists(int channelType)
@@ -346,56 +347,6 @@ void SkyloomController::updateRCPLogArrayCount()
 qsizetype SkyloomController::getNumberOFRCPAccesses() const
 {
     return m_rcpLog->getNumberOFRCPAccesses();
-}
-
-namespace {
-
-// The store's past values that the scripting keys name.
-using StoreValue = double (SkyloomDataManager::*)();
-const QHash<QString, StoreValue>& storeValues()
-{
-    static const QHash<QString, StoreValue> table = {
-        {"getTemperature1HourAgoConverted", &SkyloomDataManager::getTemperature1HourAgoConverted},
-        {"getDewpoint1HourAgoConverted", &SkyloomDataManager::getDewpoint1HourAgoConverted},
-        {"getPressure1HourAgoConverted", &SkyloomDataManager::getPressure1HourAgoConverted},
-        {"getPressure3HoursAgoConverted", &SkyloomDataManager::getPressure3HoursAgoConverted},
-        {"getWindspeed1HourAgoConverted", &SkyloomDataManager::getWindspeed1HourAgoConverted},
-        {"getWindGust1HourAgoConverted", &SkyloomDataManager::getWindGust1HourAgoConverted},
-        {"getWindDirection1HourAgoConverted", &SkyloomDataManager::getWindDirection1HourAgoConverted},
-        {"getPrecipitation1HourAgoConverted", &SkyloomDataManager::getPrecipitation1HourAgoConverted},
-        {"getDailyPrecipitation1HourAgoConverted", &SkyloomDataManager::getDailyPrecipitation1HourAgoConverted},
-        {"getWindchill1HourAgoConverted", &SkyloomDataManager::getWindchill1HourAgoConverted},
-        {"getRH1HourAgoConverted", &SkyloomDataManager::getRH1HourAgoConverted},
-        {"getInternalTemperature1HourAgoConverted", &SkyloomDataManager::getInternalTemperature1HourAgoConverted},
-        {"getInternalRH1HourAgoConverted", &SkyloomDataManager::getInternalRH1HourAgoConverted},
-        {"getSolarRadiation1HourAgoConverted", &SkyloomDataManager::getSolarRadiation1HourAgoConverted},
-        {"getUV1HourAgoConverted", &SkyloomDataManager::getUV1HourAgoConverted},
-        {"getTemperature1HourAgo", &SkyloomDataManager::getTemperature1HourAgo},
-        {"getDewpoint1HourAgo", &SkyloomDataManager::getDewpoint1HourAgo},
-        {"getPressure1HourAgo", &SkyloomDataManager::getPressure1HourAgo},
-        {"getPressure3HoursAgo", &SkyloomDataManager::getPressure3HoursAgo},
-        {"getWindspeed1HourAgo", &SkyloomDataManager::getWindspeed1HourAgo},
-        {"getWindGust1HourAgo", &SkyloomDataManager::getWindGust1HourAgo},
-        {"getPrecipitation1HourAgo", &SkyloomDataManager::getPrecipitation1HourAgo},
-        {"getDailyPrecipitation1HourAgo", &SkyloomDataManager::getDailyPrecipitation1HourAgo},
-        {"getWindchill1HourAgo", &SkyloomDataManager::getWindchill1HourAgo},
-        {"getInternalTemperature1HourAgo", &SkyloomDataManager::getInternalTemperature1HourAgo},
-    };
-    return table;
-}
-
-constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-
-} // namespace
-
-// A past value of a minute with no stored reading is missing (NaN).
-double scriptingStoreValue(SkyloomDataManager* store, const QString& operation)
-{
-    const StoreValue f = storeValues().value(operation, nullptr);
-    if (!store || !f)
-        return kMissing;
-    const double hours = operation.contains(QLatin1String("3Hours")) ? 3 : 1;
-    return store->isDataValidXHoursAgo(hours) ? (store->*f)() : kMissing;
 }
 
 std::optional<double> scriptingChange(SkyloomDataManager* store, int type, std::optional<double> now,

@@ -179,3 +179,8 @@ bool StoreHostAdapter::liveWind(double& speedKmh, double& bearing)
 QString StoreHostAdapter::currentConditions() { return m_c.get_current_str(0); }
 
 double StoreHostAdapter::pressureDelta3Unconverted() { return m_c.myPressureDelta3Unconverted(); }
+
+WeatherSample StoreHostAdapter::newestSample()
+{
+    return m_c.m_stationHost ? m_c.m_stationHost->immediateSample() : WeatherSample{};
+}

@@ -52,6 +52,7 @@ public:
     bool liveWind(double& speedKmh, double& bearing) override;
     QString currentConditions() override;
     double pressureDelta3Unconverted() override;
+    WeatherSample newestSample() override;
 
 private:
     SkyloomController& m_c;

@@ -30,9 +30,13 @@ constexpr int64_t kStepsPerHold = SkyloomDataManager::kMonthRecords;
 // The piece size handed to the sink.
 constexpr size_t kDrainBytes = size_t(1) << 20;
 
-bool skipped(int32_t validation)
+// A minute without a stored sample has no row; a filled one (a copy of a
+// neighbouring reading, made in memory) is no reading of its own, so it has
+// no raw row either. An hourly row comes from the hour's statistics.
+bool skipped(int32_t validation, bool raw)
 {
-    return validation == SampleValidation::Empty || validation == SampleValidation::Void;
+    return validation == SampleValidation::Empty || validation == SampleValidation::Void
+        || (raw && validation == SampleValidation::Filled);
 }
 
 void two(std::string& out, int v)
@@ -345,7 +349,7 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                 const LocalTime::Parts when = minutes.partsOf(k);
                 if (!clockShows(when))
                     record = m_spec.raw ? nullptr : firstShownOfHour(k, when);
-                if (record && !skipped(record->validation)) {
+                if (record && !skipped(record->validation, m_spec.raw)) {
                     if (m_spec.rowLimit >= 0 && m_rows >= m_spec.rowLimit) {
                         m_truncated = true;
                         break;

@@ -238,15 +238,9 @@ private:
                 hours = 0;
             if (!std::isfinite(hours) || hours < 0 || hours > QueryPeriods::kMaxHours)
                 return answer(QStringLiteral("N/A"));
-            value = m_host.getDataXHrsAgoConverted(s, hours);
+            value = delta ? m_host.getDeltaXHrsConverted(s, hours) : m_host.getDataXHrsAgoConverted(s, hours);
             if (value == kNoSample)
                 return answer(QStringLiteral("N/A"));
-            if (delta) {
-                const double now = live(s);
-                if (missing(now))
-                    return answer(QStringLiteral("N/A"));
-                value = now - value;
-            }
         } else if (mode == u"DELTACHAR") {
             double d = m_host.getHourDelta(s);
             if (d == kNoSample)

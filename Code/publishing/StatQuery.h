@@ -61,6 +61,14 @@ public:
         Q_UNUSED(hoursAgo);
         return kNoSample;
     }
+    // The store's change over the last x hours (the newest sample less the
+    // stored reading then); kNoSample without a reading at both ends.
+    virtual double getDeltaXHrsConverted(int selector, double hours) const
+    {
+        Q_UNUSED(selector);
+        Q_UNUSED(hours);
+        return kNoSample;
+    }
     virtual double getHourDelta(int selector) const
     {
         Q_UNUSED(selector);

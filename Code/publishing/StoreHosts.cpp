@@ -114,6 +114,12 @@ double StoreStatQueryHost::getDataXHrsAgoConverted(int selector, double hoursAgo
     return ask(store(), [=](Store& s) { return s.getDataXHrsAgoConverted(selector, hoursAgo); }).value_or(kNoSample);
 }
 
+double StoreStatQueryHost::getDeltaXHrsConverted(int selector, double hours) const
+{
+    return ask(store(), [=](Store& s) { return s.changeOfSelector(selector, ChangePeriod::Hours(hours)); })
+        .value_or(kNoSample);
+}
+
 double StoreStatQueryHost::getHourDelta(int selector) const
 {
     return ask(store(), [=](Store& s) { return s.getHourDelta(selector); }).value_or(kNoSample);

@@ -46,6 +46,7 @@ public:
     virtual SkyloomDataManager* store() const = 0;
 
     double getDataXHrsAgoConverted(int selector, double hoursAgo) const override;
+    double getDeltaXHrsConverted(int selector, double hours) const override;
     double getHourDelta(int selector) const override;
     double get24HourDelta(int selector) const override;
     double getData24HrsAgoConverted(int selector) const override;

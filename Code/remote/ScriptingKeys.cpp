@@ -161,8 +161,8 @@ std::vector<Key> makeKeys()
     };
     for (const Delta& d : converted)
         readChange(d, d.selector);
-    // Claimed by the interface, with no value of their own.
-    readD(QStringLiteral("PrecipitationDailyDelta1"), [](ScriptingKeys&) { return QVariant(0.0); });
+    // Today's rain rose over the hour by the rain the store counts over it.
+    readChange({"PrecipitationDailyDelta1", 11, 7, ChangePeriod::OneHour, 10}, 7);
     const Delta metric[] = {
         {"ExternalTempDelta1Unconverted", 1, 0},
         {"DewPointDelta1Unconverted", 2, 0},
@@ -178,7 +178,7 @@ std::vector<Key> makeKeys()
     };
     for (const Delta& d : metric)
         readChange(d, 0);
-    readD(QStringLiteral("PrecipitationDailyDelta1Unconverted"), [](ScriptingKeys&) { return QVariant(0.0); });
+    readChange({"PrecipitationDailyDelta1Unconverted", 11, 0, ChangePeriod::OneHour, 10}, 0);
 
     // The working channel.
     keys.push_back({QStringLiteral("WorkingChannel"), 'i', Access::ReadWrite,

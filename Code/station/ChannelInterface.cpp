@@ -1,5 +1,7 @@
 #include "station/ChannelInterface.h"
 
+#include <cmath>
+
 #include <QLocale>
 
 #include "station/StationPlugInManager.h"
@@ -30,9 +32,9 @@ std::optional<QString> ChannelInterfaceContext::directionAsCompass(double, int)
     return std::nullopt;
 }
 
-double ChannelInterfaceContext::oneHourAgoConverted(int)
+double ChannelInterfaceContext::hourChangeConverted(int)
 {
-    return 0.0;
+    return kNoChange;
 }
 
 double ChannelInterfaceContext::sampleValueMinutesAgo(SampleField, int, qint64)
@@ -337,7 +339,6 @@ std::optional<double> ChannelInterface::getChannelDelta(qint64 channel) const
     case 3: sel = 3; break;
     case 4: sel = 4; break;
     case 6: sel = 5; break;
-    case 7: case 8: sel = 6; break;
     case 9: sel = 7; break;
     case 12: sel = 9; break;
     case 13: sel = 10; break;
@@ -346,13 +347,15 @@ std::optional<double> ChannelInterface::getChannelDelta(qint64 channel) const
     case 23: sel = 17; break;
     case 24: sel = 18; break;
     case 500: sel = 16; break;
-    default: return 0.0;
+    default: return std::nullopt;
     }
     const std::optional<double> now = currentValue(channel);
     if (!now)
         return std::nullopt;
-    const double before = m_context.oneHourAgoConverted(sel);
-    return convertToUserUnits(t, *now) - before;
+    const double change = m_context.hourChangeConverted(sel);
+    if (change == ChannelInterfaceContext::kNoChange || !std::isfinite(change))
+        return std::nullopt;
+    return change;
 }
 
 double ChannelInterface::getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes) const

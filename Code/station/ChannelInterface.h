@@ -33,12 +33,13 @@ public:
     // The store's compass name of a direction for direction units 1 or 2.
     // Default: none, and the number is shown.
     virtual std::optional<QString> directionAsCompass(double degrees, int units);
-    // The store's value an hour ago, in user units, of a
-    // DataSelector (1 temperature, 2 dew point, 3 wind chill, 4 pressure,
-    // 5 wind speed, 6 wind direction, 7 rain rate, 9 humidity, 10 inside
-    // humidity, 11 inside temperature, 12 gust, 16 cloud base, 17 solar,
-    // 18 UV). Default: 0.
-    virtual double oneHourAgoConverted(int selector);
+    // The store's change over the last hour, in user units, of a DataSelector
+    // (1 temperature, 2 dew point, 3 wind chill, 4 pressure, 5 wind speed,
+    // 7 rain rate, 9 humidity, 10 inside humidity, 11 inside temperature,
+    // 12 gust, 16 cloud base, 17 solar, 18 UV): the newest sample less the
+    // stored reading an hour ago. Default: kNoChange (none).
+    static constexpr double kNoChange = 10000000.0;
+    virtual double hourChangeConverted(int selector);
     // A field (and array member) of the stored minute `minutes` ago. Default: 0.
     virtual double sampleValueMinutesAgo(SampleField field, int member, qint64 minutes);
     // The store's cloud base (feet) and heat index (degC) at a sample index. Default: 0.

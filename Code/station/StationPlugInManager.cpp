@@ -1043,6 +1043,17 @@ double StationPlugInManager::getRealTimeDataConverted(int sel) const
     return conv(*value, v);
 }
 
+WeatherSample StationPlugInManager::immediateSampleWithRainToday() const
+{
+    WeatherSample sample = immediateSample();
+    const double today = getRealTimeDataConverted(kSelDailyRain);
+    if (today == kNoLiveValue)
+        sample.dailyRain_mm.reset();
+    else
+        sample.dailyRain_mm = m_context->reverseConvert(today, kSelRainRate);
+    return sample;
+}
+
 bool StationPlugInManager::hasRealTimeData(int sel) const
 {
     return sampleValue(immediateSample(), sel).has_value();

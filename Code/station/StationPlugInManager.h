@@ -133,6 +133,10 @@ public:
     // without the station's own is the store's, carried by the sample.
     static constexpr double kNoLiveValue = 1000000.0;
     double getRealTimeDataConverted(int selector) const;
+    // The newest sample with today's rain (dailyRain_mm) by that one rule,
+    // in millimetres: what outputs that hand the sample on (the remote
+    // protocol, the scripting keys) give as today's rain.
+    WeatherSample immediateSampleWithRainToday() const;
     // Whether the newest sample holds a DataSelector's quantity.
     bool hasRealTimeData(int selector) const;
     bool getCommsStale() const;

@@ -1022,7 +1022,9 @@ void SkyloomDataManager::sampleCacheWrite(const SampleSlot& d, int64_t a)
     if (!current.samples || a < 0 || a >= kMonthRecords)
         return;
     // Back-fill: the new sample also covers the empty minutes before it, up to
-    // 62 of them, back to the nearest real or filled minute.
+    // 62 of them, back to the nearest real or filled minute. Each copy keeps
+    // the time of the reading it copies: it is no reading taken at its own
+    // minute (a change over a period must not take it for one).
     for (int64_t k = a; k >= 0 && k > a - 63; --k) {
         MinuteSample& r = current.samples[k];
         if (r.validation == SampleValidation::Real || r.validation == SampleValidation::Filled)
@@ -1031,7 +1033,7 @@ void SkyloomDataManager::sampleCacheWrite(const SampleSlot& d, int64_t a)
         // the month is read back from its file.
         d.toMinuteSample(r);
         r.validation = k == a ? d.validation : SampleValidation::Filled;
-        r.time_of_sample = d.time_of_sample - 60.0 * double(a - k);
+        r.time_of_sample = d.time_of_sample;
     }
 }
 

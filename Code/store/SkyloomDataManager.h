@@ -402,6 +402,22 @@ public:
 
     // --- changes over a period (the one computation of them)
     using ChangePeriod = ::ChangePeriod;
+    // Quantities a change and a past reading are taken of besides the stored
+    // keys: each computed from a stored minute's readings (metric; the cloud
+    // base in feet), none when a minute lacks one of them.
+    enum DerivedKey : int {
+        HeatIndexKey = SampleKey::Count, CloudBaseKey, ApparentAusKey, ApparentUSKey, HumidexKey, DerivedKeyEnd
+    };
+    // The key (stored or derived) of a DataSelector's quantity; -1 for a
+    // selector that has no reading of its own to change (wind direction is
+    // one for its past reading only).
+    static int keyOfSelector(int selector);
+    // The same for a station ChannelType (cloud base 500 and heat index 501
+    // included); -1 for none.
+    static int keyOfChannel(int channelType);
+    // A key's value in a sample as the write path stores it (the average
+    // wind, the highest gust since the last sample ...); none when it lacks it.
+    static std::optional<double> sampleValueOfKey(const WeatherSample& sample, int key);
     // The change of a stored quantity (a SampleKey) over `period`: `now`, the
     // newest sample's value (metric), less the stored minute's value at the
     // start of the period, with the digits the month file holds. In the units
@@ -412,10 +428,18 @@ public:
     // (TotalRain) changes by the rain the store counts from the start to now,
     // `now` being the station's rain counter: a counter that fell adds nothing.
     std::optional<double> changeOverPeriod(int key, std::optional<double> now, ChangePeriod period, int selector = 0);
-    // The stored reading a change over `period` starts from (metric, the
-    // file's digits); none when that minute holds none. A reader that takes
-    // the difference itself (the barometer dial) starts from it.
+    // The stored reading a change over `period` starts from, the reading x
+    // hours ago (metric, the file's digits); none when that minute holds none.
+    // A filled minute (a copy of a neighbouring reading) counts only when the
+    // reading it copies was taken within 15 minutes of the start. A reader
+    // that takes the difference itself (the barometer dial) starts from it.
     std::optional<double> readingAtPeriodStart(int key, ChangePeriod period);
+    // The same for a DataSelector, in its user units; kNoValue for none.
+    double readingAgoConverted(int selector, ChangePeriod period);
+    // The change of a DataSelector's quantity over `period` from the newest
+    // sample (StoreValueSource::newestSample), in its user units; kNoValue
+    // for none.
+    double changeOfSelector(int selector, ChangePeriod period);
     // A stored minute's reading of a key with the month file's digits; none
     // when the minute holds no reading (empty or void) or when the value is
     // the file's stand-in for a missing one (SampleKey::standsInForMissing).
@@ -632,11 +656,8 @@ private:
     bool m_dailyRainStartFixed = false;
 
     // --- current and past values, wind, key strings and test data
-    double thenValue(int selector, int64_t minutes, const MinuteSample& past);
-    std::optional<double> nowValue(int selector);
-    std::optional<double> nowStored(int key) const;
     double periodStart(ChangePeriod period);
-    double hourAgo(int selector);
+    double convertAs(double value, int selector);
     int synthUnitsType(int synthChannel) const;
     std::optional<double> currentAverageWindDirection() const;
     bool clampWalk(int64_t& oldest, int64_t& newest) const;

@@ -27,10 +27,6 @@ bool usable(const MinuteSample& s)
            s.validation == SampleValidation::Filled;
 }
 
-// Codes whose past value is read from the sample m minutes ago (6 included).
-bool isSampleCode(int c) { return (c >= 1 && c <= 7) || (c >= 9 && c <= 12) || (c >= 15 && c <= 18); }
-// Apparent temperatures and humidex, read at sample index m.
-bool isDerivedCode(int c) { return c >= kSelApparentTempAus && c <= kSelHumidex; }
 bool isSynthCode(int c) { return c >= kSelSynthetic1 && c <= kSelSynthetic5; }
 
 // trunc(60 x hours), or -1 when that is not a minute the store can address.
@@ -49,13 +45,11 @@ float keyValue(const MinuteSample& s, int key)
     return values[key];
 }
 
-// A stored value with the digits its month file line holds.
-double W(int key, float value) { return SampleKey::widen(key, value); }
-
 constexpr int64_t kHour = 60;
 constexpr int64_t kDay = 1440;
-// How far from the start of a change's period a filled minute's reading may lie.
-constexpr double kFilledReach = 15 * 60;
+// How many minutes from the start of a change's period a filled minute's
+// reading may lie.
+constexpr double kFilledReach = 15;
 
 } // namespace
 
@@ -177,125 +171,54 @@ bool SkyloomDataManager::isDataValidXHoursAgo(double hours)
     return m >= 0 && usable(getSampleInPastMinutes(m));
 }
 
-// The value of a code in the past, in user units: from `past` (the sample
-// `minutes` ago) or, for the derived codes, at sample index `minutes`.
-double SkyloomDataManager::thenValue(int sel, int64_t minutes, const MinuteSample& past)
-{
-    using namespace SampleKey;
-    switch (sel) {
-    case kSelTemperature: return convert(W(Temperature, past.temperature_C), kSelTemperature);
-    case kSelDewpoint: return convert(W(Dewpoint, past.dewpoint_C), kSelDewpoint);
-    case kSelWindchill: return convert(W(Windchill, past.windchill_C), kSelWindchill);
-    case kSelPressure: return convert(W(Pressure, past.pressure_mB), kSelPressure);
-    case kSelWindspeed: return convert(W(Windspeed, past.windspeed_kmh), kSelWindspeed);
-    case kSelWindDirection: return W(Winddirection, past.winddirection_degrees);
-    case kSelRainRate: return convert(W(Precipitation, past.precipitation_mm), kSelRainRate);
-    case kSelHumidity: return W(RH, past.rh);
-    case kSelInsideHumidity: return W(IntRH, past.int_rh);
-    case kSelInsideTemperature: return convert(W(IntTemperature, past.int_temp), kSelInsideTemperature);
-    case kSelWindGust: return convert(W(Windgust, past.windgust), kSelWindGust);
-    case kSelHeatIndex: return convert(WeatherAlgorithms::calcHeatIndexInC(W(Temperature, past.temperature_C), W(RH, past.rh)), kSelHeatIndex);
-    case kSelCloudBase: return getCloudBaseAtIndexConverted(minutes);
-    case kSelSolarRadiation: return convert(W(Solar, past.solar_radiation_WM2), kSelSolarRadiation);
-    case kSelUVIndex: return convert(W(UV, past.uv_index), kSelUVIndex);
-    case kSelApparentTempAus: return getATAusAtIndexConverted(minutes);
-    case kSelApparentTempUS: return getATUSAtIndexConverted(minutes);
-    case kSelHumidex: return getHumidexAtIndexConverted(minutes);
-    default: break;
-    }
-    if (isSynthCode(sel)) {
-        const int n = sel - kSelSynthetic1;
-        return convert(W(Sy1 + n, past.synthetic[n]), synthUnitsType(n));
-    }
-    return 0;
-}
+// The named past readings: each the reading at the start of its period.
+namespace {
+constexpr ChangePeriod kOneHour = ChangePeriod::OneHour;
+} // namespace
 
-// The current value of a code whose change can be taken (not 6); none when
-// the newest sample did not have it.
-std::optional<double> SkyloomDataManager::nowValue(int sel)
-{
-    switch (sel) {
-    case kSelTemperature: return get_current_temperature_converted();
-    case kSelDewpoint: return get_current_dewpoint_converted();
-    case kSelWindchill: return get_current_windchill_converted();
-    case kSelPressure: return get_current_pressure_converted();
-    case kSelWindspeed: return get_current_windspeed_converted();
-    case kSelRainRate: return get_current_rain_rate_converted();
-    case kSelHumidity: return current_raw_rh;
-    case kSelInsideHumidity: return current_raw_int_hum;
-    case kSelInsideTemperature: return get_current_internal_temperature_converted();
-    case kSelWindGust: return get_current_gust_converted();
-    case kSelHeatIndex: return get_current_heat_index_converted();
-    case kSelCloudBase: return get_current_cloud_base_converted();
-    case kSelSolarRadiation: return current_raw_solar_radiation;
-    case kSelUVIndex: return current_raw_uv_index;
-    case kSelApparentTempAus: return get_current_apparent_temp_aus_converted();
-    case kSelApparentTempUS: return get_current_apparent_temp_us_converted();
-    case kSelHumidex: return get_current_humidex_converted();
-    default: return 0.0;
-    }
-}
-
-// The value of a code in the sample an hour ago, in user units.
-double SkyloomDataManager::hourAgo(int sel) { return thenValue(sel, kHour, getSampleInPastMinutes(kHour)); }
-
-double SkyloomDataManager::getTemperature1HourAgoConverted() { return hourAgo(kSelTemperature); }
-double SkyloomDataManager::getTemperature1HourAgo() { return W(SampleKey::Temperature, getSampleInPastMinutes(kHour).temperature_C); }
-double SkyloomDataManager::getInternalTemperature1HourAgoConverted() { return hourAgo(kSelInsideTemperature); }
-double SkyloomDataManager::getInternalTemperature1HourAgo() { return W(SampleKey::IntTemperature, getSampleInPastMinutes(kHour).int_temp); }
-double SkyloomDataManager::getDewpoint1HourAgoConverted() { return hourAgo(kSelDewpoint); }
-double SkyloomDataManager::getDewpoint1HourAgo() { return W(SampleKey::Dewpoint, getSampleInPastMinutes(kHour).dewpoint_C); }
-double SkyloomDataManager::getWindchill1HourAgoConverted() { return hourAgo(kSelWindchill); }
-double SkyloomDataManager::getWindchill1HourAgo() { return W(SampleKey::Windchill, getSampleInPastMinutes(kHour).windchill_C); }
-double SkyloomDataManager::getPressure1HourAgoConverted() { return hourAgo(kSelPressure); }
-double SkyloomDataManager::getPressure1HourAgo() { return W(SampleKey::Pressure, getSampleInPastMinutes(kHour).pressure_mB); }
-double SkyloomDataManager::getWindspeed1HourAgoConverted() { return hourAgo(kSelWindspeed); }
-double SkyloomDataManager::getWindspeed1HourAgo() { return W(SampleKey::Windspeed, getSampleInPastMinutes(kHour).windspeed_kmh); }
-double SkyloomDataManager::getWindGust1HourAgoConverted() { return hourAgo(kSelWindGust); }
-double SkyloomDataManager::getWindGust1HourAgo() { return W(SampleKey::Windgust, getSampleInPastMinutes(kHour).windgust); }
-double SkyloomDataManager::getPrecipitation1HourAgoConverted() { return hourAgo(kSelRainRate); }
-double SkyloomDataManager::getPrecipitation1HourAgo() { return W(SampleKey::Precipitation, getSampleInPastMinutes(kHour).precipitation_mm); }
+double SkyloomDataManager::getTemperature1HourAgoConverted() { return readingAgoConverted(kSelTemperature, kOneHour); }
+double SkyloomDataManager::getTemperature1HourAgo() { return readingAtPeriodStart(SampleKey::Temperature, kOneHour).value_or(kNoValue); }
+double SkyloomDataManager::getInternalTemperature1HourAgoConverted() { return readingAgoConverted(kSelInsideTemperature, kOneHour); }
+double SkyloomDataManager::getInternalTemperature1HourAgo() { return readingAtPeriodStart(SampleKey::IntTemperature, kOneHour).value_or(kNoValue); }
+double SkyloomDataManager::getDewpoint1HourAgoConverted() { return readingAgoConverted(kSelDewpoint, kOneHour); }
+double SkyloomDataManager::getDewpoint1HourAgo() { return readingAtPeriodStart(SampleKey::Dewpoint, kOneHour).value_or(kNoValue); }
+double SkyloomDataManager::getWindchill1HourAgoConverted() { return readingAgoConverted(kSelWindchill, kOneHour); }
+double SkyloomDataManager::getWindchill1HourAgo() { return readingAtPeriodStart(SampleKey::Windchill, kOneHour).value_or(kNoValue); }
+double SkyloomDataManager::getPressure1HourAgoConverted() { return readingAgoConverted(kSelPressure, kOneHour); }
+double SkyloomDataManager::getPressure1HourAgo() { return readingAtPeriodStart(SampleKey::Pressure, kOneHour).value_or(kNoValue); }
+double SkyloomDataManager::getWindspeed1HourAgoConverted() { return readingAgoConverted(kSelWindspeed, kOneHour); }
+double SkyloomDataManager::getWindspeed1HourAgo() { return readingAtPeriodStart(SampleKey::Windspeed, kOneHour).value_or(kNoValue); }
+double SkyloomDataManager::getWindGust1HourAgoConverted() { return readingAgoConverted(kSelWindGust, kOneHour); }
+double SkyloomDataManager::getWindGust1HourAgo() { return readingAtPeriodStart(SampleKey::Windgust, kOneHour).value_or(kNoValue); }
+double SkyloomDataManager::getPrecipitation1HourAgoConverted() { return readingAgoConverted(kSelRainRate, kOneHour); }
+double SkyloomDataManager::getPrecipitation1HourAgo() { return readingAtPeriodStart(SampleKey::Precipitation, kOneHour).value_or(kNoValue); }
 double SkyloomDataManager::getDailyPrecipitation1HourAgoConverted() { return getDailyRain1HourAgoConverted(); }
 double SkyloomDataManager::getDailyPrecipitation1HourAgo()
 {
     return reverseConvert(getDailyRain1HourAgoConverted(), kSelRainRate);
 }
-double SkyloomDataManager::getRH1HourAgoConverted() { return W(SampleKey::RH, getSampleInPastMinutes(kHour).rh); }
-double SkyloomDataManager::getInternalRH1HourAgoConverted() { return W(SampleKey::IntRH, getSampleInPastMinutes(kHour).int_rh); }
-double SkyloomDataManager::getWindDirection1HourAgoConverted()
-{
-    return W(SampleKey::Winddirection, getSampleInPastMinutes(kHour).winddirection_degrees);
-}
-double SkyloomDataManager::getSolarRadiation1HourAgoConverted() { return hourAgo(kSelSolarRadiation); }
-double SkyloomDataManager::getUV1HourAgoConverted() { return hourAgo(kSelUVIndex); }
-double SkyloomDataManager::getHeatIndex1HourAgoConverted() { return hourAgo(kSelHeatIndex); }
-double SkyloomDataManager::getPressure3HoursAgoConverted()
-{
-    return thenValue(kSelPressure, 3 * kHour, getSampleInPastMinutes(3 * kHour));
-}
-double SkyloomDataManager::getPressure3HoursAgo() { return W(SampleKey::Pressure, getSampleInPastMinutes(3 * kHour).pressure_mB); }
+double SkyloomDataManager::getRH1HourAgoConverted() { return readingAgoConverted(kSelHumidity, kOneHour); }
+double SkyloomDataManager::getInternalRH1HourAgoConverted() { return readingAgoConverted(kSelInsideHumidity, kOneHour); }
+double SkyloomDataManager::getWindDirection1HourAgoConverted() { return readingAgoConverted(kSelWindDirection, kOneHour); }
+double SkyloomDataManager::getSolarRadiation1HourAgoConverted() { return readingAgoConverted(kSelSolarRadiation, kOneHour); }
+double SkyloomDataManager::getUV1HourAgoConverted() { return readingAgoConverted(kSelUVIndex, kOneHour); }
+double SkyloomDataManager::getHeatIndex1HourAgoConverted() { return readingAgoConverted(kSelHeatIndex, kOneHour); }
+double SkyloomDataManager::getPressure3HoursAgoConverted() { return readingAgoConverted(kSelPressure, ChangePeriod::ThreeHours); }
+double SkyloomDataManager::getPressure3HoursAgo() { return readingAtPeriodStart(SampleKey::Pressure, ChangePeriod::ThreeHours).value_or(kNoValue); }
 
-double SkyloomDataManager::getApparentTempAus1HourAgoConverted() { return getATAusAtIndexConverted(kHour); }
-double SkyloomDataManager::getApparentTempUS1HourAgoConverted() { return getATUSAtIndexConverted(kHour); }
-double SkyloomDataManager::getHumidex1HourAgoConverted() { return getHumidexAtIndexConverted(kHour); }
-double SkyloomDataManager::getCloudBase1HourAgoConverted() { return getCloudBaseAtIndexConverted(kHour); }
-double SkyloomDataManager::getApparentTempAus24HoursAgoConverted() { return getATAusAtIndexConverted(kDay); }
-double SkyloomDataManager::getApparentTempUS24HoursAgoConverted() { return getATUSAtIndexConverted(kDay); }
-double SkyloomDataManager::getHumidex24HoursAgoConverted() { return getHumidexAtIndexConverted(kDay); }
+double SkyloomDataManager::getApparentTempAus1HourAgoConverted() { return readingAgoConverted(kSelApparentTempAus, kOneHour); }
+double SkyloomDataManager::getApparentTempUS1HourAgoConverted() { return readingAgoConverted(kSelApparentTempUS, kOneHour); }
+double SkyloomDataManager::getHumidex1HourAgoConverted() { return readingAgoConverted(kSelHumidex, kOneHour); }
+double SkyloomDataManager::getCloudBase1HourAgoConverted() { return readingAgoConverted(kSelCloudBase, kOneHour); }
+double SkyloomDataManager::getApparentTempAus24HoursAgoConverted() { return readingAgoConverted(kSelApparentTempAus, ChangePeriod::OneDay); }
+double SkyloomDataManager::getApparentTempUS24HoursAgoConverted() { return readingAgoConverted(kSelApparentTempUS, ChangePeriod::OneDay); }
+double SkyloomDataManager::getHumidex24HoursAgoConverted() { return readingAgoConverted(kSelHumidex, ChangePeriod::OneDay); }
 
-double SkyloomDataManager::getPressure3HourDeltaConverted()
-{
-    return changeOverPeriod(SampleKey::Pressure, current_raw_pressure, ChangePeriod::ThreeHours, kSelPressure)
-        .value_or(kNoValue);
-}
+double SkyloomDataManager::getPressure3HourDeltaConverted() { return changeOfSelector(kSelPressure, ChangePeriod::ThreeHours); }
 
 // ---------------------------------------------------------------- changes over a period
 
-namespace {
-
-// The stored key of a DataSelector whose change is that of one stored value;
-// -1 for the others (derived and synthetic codes, direction, totals).
-int storedKeyOfSelector(int sel)
+int SkyloomDataManager::keyOfSelector(int sel)
 {
     using namespace SampleKey;
     switch (sel) {
@@ -304,6 +227,7 @@ int storedKeyOfSelector(int sel)
     case kSelWindchill: return Windchill;
     case kSelPressure: return Pressure;
     case kSelWindspeed: return Windspeed;
+    case kSelWindDirection: return Winddirection;
     case kSelRainRate: return Precipitation;
     case kSelHumidity: return RH;
     case kSelInsideHumidity: return IntRH;
@@ -311,162 +235,171 @@ int storedKeyOfSelector(int sel)
     case kSelWindGust: return Windgust;
     case kSelSolarRadiation: return Solar;
     case kSelUVIndex: return UV;
-    default: return -1;
+    case kSelHeatIndex: return HeatIndexKey;
+    case kSelCloudBase: return CloudBaseKey;
+    case kSelApparentTempAus: return ApparentAusKey;
+    case kSelApparentTempUS: return ApparentUSKey;
+    case kSelHumidex: return HumidexKey;
+    default: break;
     }
+    if (isSynthCode(sel))
+        return Sy1 + (sel - kSelSynthetic1);
+    return -1;
 }
 
-} // namespace
+int SkyloomDataManager::keyOfChannel(int t)
+{
+    if (t == 500)
+        return CloudBaseKey;
+    if (t == 501)
+        return HeatIndexKey;
+    return SampleKey::ofChannelType(t);
+}
+
+std::optional<double> SkyloomDataManager::sampleValueOfKey(const WeatherSample& s, int key)
+{
+    using namespace SampleKey;
+    switch (key) {
+    case Temperature: return s.temperature_C;
+    case Dewpoint: return s.dewpoint_C;
+    case Windchill: return s.windchill_C;
+    case Pressure: return s.pressure_mB;
+    case Windspeed: return s.averageWindspeed_kmh;
+    case Winddirection: return s.averageWinddirection_degrees;
+    case Precipitation: return s.rainRate_mmh;
+    case TotalRain: return s.rainTotal_mm;
+    case RH: return s.rh;
+    case IntRH: return s.insideRh;
+    case IntTemperature: return s.insideTemperature_C;
+    case Windgust: return s.highestWind_kmh;
+    case Solar: return s.solar_WM2;
+    case UV: return s.uvIndex;
+    case HeatIndexKey: return s.heatIndex_C;
+    case CloudBaseKey: return s.cloudBase_ft;
+    case ApparentAusKey: return s.apparentTemperatureAus_C;
+    case ApparentUSKey: return s.apparentTemperatureUS_C;
+    case HumidexKey: return s.humidex_C;
+    default: break;
+    }
+    if (key >= Sy1 && key <= Sy5)
+        return s.synthetic[size_t(key - Sy1)];
+    return std::nullopt;
+}
 
 std::optional<double> SkyloomDataManager::storedReading(const MinuteSample& s, int key)
 {
-    if (key < 0 || key >= SampleKey::Count || !usable(s))
+    using namespace SampleKey;
+    if (key >= Count && key < DerivedKeyEnd) {
+        const std::optional<double> t = storedReading(s, Temperature);
+        if (!t)
+            return std::nullopt;
+        if (key == CloudBaseKey) {
+            const std::optional<double> d = storedReading(s, Dewpoint);
+            return d ? std::optional<double>(WeatherAlgorithms::calcCloudBaseFromC(*t, *d)) : std::nullopt;
+        }
+        const std::optional<double> rh = storedReading(s, RH);
+        if (!rh)
+            return std::nullopt;
+        if (key == HeatIndexKey)
+            return WeatherAlgorithms::calcHeatIndexInC(*t, *rh);
+        const std::optional<double> w = storedReading(s, Windspeed);
+        if (!w)
+            return std::nullopt;
+        if (key == ApparentAusKey)
+            return WeatherAlgorithms::calcApparentTemperatureAus(*t, *w, *rh);
+        if (key == ApparentUSKey)
+            return WeatherAlgorithms::calcApparentTemperatureUS(*t, *w, *rh);
+        return WeatherAlgorithms::calcHumidex(*t, *w, *rh);
+    }
+    if (key < 0 || key >= Count || !usable(s))
         return std::nullopt;
     const float v = keyValue(s, key);
-    if (!std::isfinite(v) || SampleKey::standsInForMissing(key, double(v)))
+    if (!std::isfinite(v) || standsInForMissing(key, double(v)))
         return std::nullopt;
-    return SampleKey::widen(key, v);
+    return widen(key, v);
 }
 
+// The start of a period: today's local midnight, or the minute trunc(60 x
+// hours) minutes before now; NaN for a number of hours that is no minute the
+// store can address.
 double SkyloomDataManager::periodStart(ChangePeriod period)
 {
     const double t = now();
-    if (period == ChangePeriod::ThreeHours)
-        return t - 3 * 3600;
-    if (period == ChangePeriod::SinceMidnight) {
+    if (period.sinceMidnight) {
         const auto p = LocalTime::split(t);
         return LocalTime::join(p.year, p.month, p.day);
     }
-    return t - 3600;
+    const int64_t m = minutesFromHours(period.hours);
+    return m < 0 ? std::numeric_limits<double>::quiet_NaN() : t - 60.0 * double(m);
 }
 
 std::optional<double> SkyloomDataManager::readingAtPeriodStart(int key, ChangePeriod period)
 {
-    if (key < 0 || key >= SampleKey::Count)
+    if (key < 0 || key >= DerivedKeyEnd)
         return std::nullopt;
     const double start = periodStart(period);
+    if (!std::isfinite(start))
+        return std::nullopt;
     MinuteSample then;
     {
         QMutexLocker locker(&m_lock);
         then = getSample(fromSeconds(start));
     }
-    // A filled minute is a copy of the reading before it; it stands for a
-    // reading at the start only when that reading is recent (a logger's
-    // interval), not when it spans a gap of hours.
-    if (then.validation == SampleValidation::Filled && !(std::fabs(start - then.time_of_sample) <= kFilledReach))
+    // A filled minute is a copy of a neighbouring reading and carries that
+    // reading's time; it stands for a reading at the start only when that
+    // reading is recent (a logger's interval), not when it spans a gap or
+    // was back-filled from a first sample taken long after the start.
+    if (then.validation == SampleValidation::Filled
+        && !(std::fabs(std::floor(start / 60.0) - std::floor(then.time_of_sample / 60.0)) <= kFilledReach))
         return std::nullopt;
     return storedReading(then, key);
+}
+
+// A value in the user units of a DataSelector (a synthetic channel's own).
+double SkyloomDataManager::convertAs(double value, int selector)
+{
+    if (isSynthCode(selector))
+        return convert(value, synthUnitsType(selector - kSelSynthetic1));
+    return convert(value, selector);
 }
 
 std::optional<double> SkyloomDataManager::changeOverPeriod(int key, std::optional<double> nowValue, ChangePeriod period,
                                                            int selector)
 {
-    if (!nowValue || !std::isfinite(*nowValue))
+    if (!nowValue || !std::isfinite(*nowValue) || key == SampleKey::Winddirection)
         return std::nullopt;
     const std::optional<double> before = readingAtPeriodStart(key, period);
     if (!before)
         return std::nullopt;
     if (key == SampleKey::TotalRain) {
         const double mm = rainSince(getIndexFromDate(fromSeconds(periodStart(period))), *nowValue);
-        return selector ? convert(mm, selector) : mm;
+        return selector ? convertAs(mm, selector) : mm;
     }
     if (!selector)
         return *nowValue - *before;
-    return convert(*nowValue, selector) - convert(*before, selector);
+    return convertAs(*nowValue, selector) - convertAs(*before, selector);
 }
 
-// The current value of a stored key, metric.
-std::optional<double> SkyloomDataManager::nowStored(int key) const
+double SkyloomDataManager::readingAgoConverted(int sel, ChangePeriod period)
 {
-    using namespace SampleKey;
-    switch (key) {
-    case Temperature: return current_raw_temperature;
-    case Dewpoint: return current_raw_dewpoint;
-    case Windchill: return current_raw_windchill;
-    case Pressure: return current_raw_pressure;
-    case Windspeed: return current_raw_windspeed;
-    case Precipitation: return current_raw_precipitation;
-    case RH: return current_raw_rh;
-    case IntRH: return current_raw_int_hum;
-    case IntTemperature: return current_raw_int_temp;
-    case Windgust: return current_raw_windgust;
-    case Solar: return current_raw_solar_radiation;
-    case UV: return current_raw_uv_index;
-    case TotalRain: return current_raw_total_rain_in_mm;
-    default: return std::nullopt;
-    }
+    const std::optional<double> then = readingAtPeriodStart(keyOfSelector(sel), period);
+    return then ? convertAs(*then, sel) : kNoValue;
 }
 
-double SkyloomDataManager::getHourDelta(int sel)
+double SkyloomDataManager::changeOfSelector(int sel, ChangePeriod period)
 {
-    if (sel == kSelWindDirection)
+    const int key = keyOfSelector(sel);
+    if (key < 0)
         return kNoValue;
-    if (const int key = storedKeyOfSelector(sel); key >= 0)
-        return changeOverPeriod(key, nowStored(key), ChangePeriod::OneHour, sel).value_or(kNoValue);
-    const MinuteSample past = getSampleInPastMinutes(kHour);
-    if (!usable(past))
-        return kNoValue;
-    if (isSampleCode(sel) || isDerivedCode(sel)) {
-        const std::optional<double> current = nowValue(sel);
-        return current ? *current - thenValue(sel, kHour, past) : kNoValue;
-    }
-    if (isSynthCode(sel)) {
-        const int n = sel - kSelSynthetic1;
-        return get_current_synthetic_data_converted(n) - getSyntheticData1HourAgoConverted(n);
-    }
-    SL_DIAG(QStringLiteral("DataManager: Unknown data type when processing DELTA1 tag."));
-    return kNoValue;
+    return changeOverPeriod(key, sampleValueOfKey(m_values->newestSample(), key), period, sel).value_or(kNoValue);
 }
 
-double SkyloomDataManager::get24HourDelta(int sel)
-{
-    if (isDerivedCode(sel)) {
-        const std::optional<double> current = nowValue(sel);
-        return current ? *current - thenValue(sel, kDay, m_void) : kNoValue;
-    }
-    const MinuteSample past = getSampleInPastMinutes(kDay);
-    if (!usable(past))
-        return kNoValue;
-    if (isSynthCode(sel)) {
-        const int n = sel - kSelSynthetic1;
-        const double current = m_values->synthValueConverted(n);
-        return current - thenValue(sel, kDay, past);
-    }
-    if (sel == kSelWindDirection)
-        return kNoValue;
-    if (isSampleCode(sel)) {
-        const std::optional<double> current = nowValue(sel);
-        return current ? *current - thenValue(sel, kDay, past) : kNoValue;
-    }
-    SL_DIAG(QStringLiteral("DataManager: Unknown data type when processing DELTA type tag - check web page "
-                           "template."));
-    return kNoValue;
-}
-
-double SkyloomDataManager::getData24HrsAgoConverted(int sel)
-{
-    if (isDerivedCode(sel))
-        return thenValue(sel, kDay, m_void);
-    const MinuteSample past = getSampleInPastMinutes(kDay);
-    if (!usable(past))
-        return kNoValue;
-    if (isSampleCode(sel))
-        return thenValue(sel, kDay, past);
-    SL_DIAG(QStringLiteral("DataManager: Unknown data type when processing 24HRSAGO data type."));
-    return 0;
-}
-
+double SkyloomDataManager::getHourDelta(int sel) { return changeOfSelector(sel, kOneHour); }
+double SkyloomDataManager::get24HourDelta(int sel) { return changeOfSelector(sel, ChangePeriod::OneDay); }
+double SkyloomDataManager::getData24HrsAgoConverted(int sel) { return readingAgoConverted(sel, ChangePeriod::OneDay); }
 double SkyloomDataManager::getDataXHrsAgoConverted(int sel, double hoursAgo)
 {
-    const int64_t m = minutesFromHours(hoursAgo);
-    if (isDerivedCode(sel))
-        return m < 0 ? kNoValue : thenValue(sel, m, m_void);
-    const MinuteSample past = m < 0 ? m_void : getSampleInPastMinutes(m);
-    if (!usable(past))
-        return kNoValue;
-    if (isSynthCode(sel) || isSampleCode(sel))
-        return thenValue(sel, m, past);
-    SL_DIAG(QStringLiteral("DataManager: Unknown data type when processing 24HRSAGO data type."));
-    return 0;
+    return readingAgoConverted(sel, ChangePeriod::Hours(hoursAgo));
 }
 
 // ---------------------------------------------------------------- today and the recent past

@@ -173,7 +173,8 @@ bool SkyloomDataManager::interpolateSamples()
         m_host->pausePolling();
 
         // Pre-fill: copies of the new sample stand in for the minutes up to the
-        // next one. A minute that already holds a sample keeps it (after the
+        // next one, each with the new sample's time (the time of the reading it
+        // copies). A minute that already holds a sample keeps it (after the
         // clock was set back, "later" minutes may hold real ones).
         const int64_t i = getSampleDictIndex(fromSeconds(t));
         const MinuteSample newest = getSampleByIndex(0);
@@ -185,7 +186,6 @@ bool SkyloomDataManager::interpolateSamples()
                 SampleSlot& e = m_month->sampleArray[size_t(i + k)];
                 if (SampleValidation::isValid(e.validation))
                     continue;
-                copy.setTime(newest.time_of_sample + 60.0 * k);
                 e = copy;
             }
         }

@@ -6,6 +6,8 @@
 // noted as missing).
 #include <QString>
 
+#include "weather/WeatherSample.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -108,6 +110,10 @@ public:
     virtual bool liveWind(double& /*speedKmh*/, double& /*bearing*/) { return false; }
     // The current conditions text of the store's location. Default: none.
     virtual QString currentConditions() { return {}; }
+    // The newest sample (the station host's one sample of the present): the
+    // "now" of every change the store answers. Default: none yet (time 0,
+    // nothing measured).
+    virtual WeatherSample newestSample() { return {}; }
     // The current pressure less the stored pressure three hours ago, mB; NaN
     // when either end has no reading (the default).
     virtual double pressureDelta3Unconverted() { return std::numeric_limits<double>::quiet_NaN(); }

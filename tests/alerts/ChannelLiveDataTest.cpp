@@ -57,24 +57,23 @@ protected:
         double convert(double v, int sel) override { return sel == 1 ? v * 1.8 + 32 : v; }   // a °F user
         void sampleMade(const WeatherSample&, const StationLinkCounters&) override {}
     } ctx;
-    // The stored temperature an hour ago: -5.
-    struct Stored : ChannelInterfaceContext
-    {
-        double sampleValueMinutesAgo(SampleField field, int, qint64 minutes) override
-        {
-            return field == SampleField::temperature_C && minutes == 60 ? -5.0 : 0.0;
-        }
-    } stored;
+    ChannelInterfaceContext stored;
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> channels;
     bool hourAgoUsable = true;
-    // The interface's channels, with the hour-ago switch.
+    // The interface's channels, and the stored temperature an hour ago (-5)
+    // while the hour-ago switch is on.
     class Source final : public ChannelLiveSource
     {
     public:
         explicit Source(ChannelLiveDataTest& test) : t(test) {}
         const ChannelInterface* channels() const override { return t.channels.get(); }
-        bool hourAgoUsable() override { return t.hourAgoUsable; }
+        std::optional<double> hourAgo(int type) override
+        {
+            if (!t.hourAgoUsable)
+                return std::nullopt;
+            return type == 1 ? std::optional<double>(-5.0) : std::optional<double>(1000.0);
+        }
         WeatherSample stationSample() override { return t.host->immediateSample(); }
 
     private:

@@ -42,7 +42,12 @@ protected:
             return std::isnan(v) ? std::nullopt : std::optional<double>(v);
         }
         double oneMinuteAgo(Quantity q) override { return t.values.value(q).minuteAgo; }
-        double oneHourAgo(Quantity q) override { return t.values.value(q).hourAgo; }
+        std::optional<double> hourChange(Quantity q) override
+        {
+            const Values v = t.values.value(q);
+            const double change = v.current - v.hourAgo;
+            return std::isnan(change) ? std::nullopt : std::optional<double>(change);
+        }
         QString conditionsText() override { return QStringLiteral("Light Rain"); }
         QString unitsSpeech(int s) override
         {

@@ -50,6 +50,7 @@
 #include "support/RecordingStationContext.h"
 #include "support/SampleScriptingHost.h"
 #include "support/TestEnvironment.h"
+#include "weather/DataSelector.h"
 #include "weather/SampleValues.h"
 #include "weather/Units.h"
 #include "webcam/WebcamOverlay.h"
@@ -595,4 +596,50 @@ TEST(PresentFromTheStation, ChangesWithoutAStoredReadingAtTheStartAreMissing)
         EXPECT_EQ(overlay.at(3).contains(QStringLiteral("N/A")), !state.pressureChange) << overlay.at(3).toStdString();
         TestEnvironment::pointHomeAt(previous);
     }
+}
+
+// The first sample of an empty home back-fills the hour before it in memory
+// with copies of itself. None of them is a reading an hour ago: no change
+// over the hour is a number, in the scripting keys, the tags or the store's
+// changes by DataSelector (the statistics tags and the control panel).
+TEST(PresentFromTheStation, AFreshHomeHasNoChangeOverTheHour)
+{
+    Rig rig;
+    START_RIG(rig);
+    QTemporaryDir home;
+    const QString previous = TestEnvironment::home();
+    TestEnvironment::pointHomeAt(home.path());
+    SkyloomDataManager store;
+    struct Newest final : StoreValueSource
+    {
+        WeatherSample sample;
+        WeatherSample newestSample() override { return sample; }
+    } newest;
+    store.setHost(nullptr, &newest);
+    store.init(0);
+    Station station(rig.device, rig.folder);
+    ASSERT_TRUE(station.connected);
+    ASSERT_TRUE(station.poll(rig.device, QStringLiteral("current_conditions.json")));
+    newest.sample = station.host.immediateSample();
+    ASSERT_TRUE(newest.sample.temperature_C && newest.sample.pressure_mB && newest.sample.rainTotal_mm);
+    store.insertSample(newest.sample, SampleValidation::Real, true);
+
+    SampleScriptingHost scripting(
+        newest.sample, [](const QString&) { return std::numeric_limits<double>::quiet_NaN(); },
+        [&store](int type, std::optional<double> value, ChangePeriod period, int selector) {
+            return scriptingChange(&store, type, value, period, selector);
+        });
+    ScriptingKeys keys(scripting);
+    for (const char* key : {"ExternalTempDelta1", "PressureDelta1", "WindSpeedDelta1", "PrecipitationDelta1",
+                            "PrecipitationDailyDelta1"}) {
+        EXPECT_EQ(keys.read(QString::fromLatin1(key)), QVariant(ScriptingKeys::kNoValue)) << key;
+    }
+    store.generateWebKeyData(newest.sample);
+    for (int tag : {0, 2, 4}) {
+        const QString text = store.getDataAsString(tag);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("(Cal)"))) << text.toStdString();
+    }
+    for (int selector : {kSelTemperature, kSelPressure, kSelWindspeed, kSelRainRate, kSelHeatIndex})
+        EXPECT_EQ(store.getHourDelta(selector), SkyloomDataManager::kNoValue) << selector;
+    TestEnvironment::pointHomeAt(previous);
 }

@@ -326,6 +326,30 @@ TEST_F(ExportPeriodsTest, AMonthsFirstMinuteIsExportedOnce)
             << r[i].toStdString();
 }
 
+// The program was off from 19:41 to 20:12: the month file has no lines
+// between, and the minutes the reader fills there with copies of 19:41 are
+// no readings, so they have no rows.
+TEST_F(ExportPeriodsTest, MinutesFilledAcrossAGapHaveNoRows)
+{
+    std::string text;
+    for (double t = local(2024, 6, 15, 19, 1); t <= local(2024, 6, 15, 20, 31); t += 60) {
+        if (t > local(2024, 6, 15, 19, 41) && t < local(2024, 6, 15, 20, 12))
+            continue;
+        const LocalTime::Parts p = LocalTime::split(t);
+        text += line(p.day, p.hour, p.minute, standardFields(t), 4);
+    }
+    writeMonth(2024, 6, text);
+    clock.set(local(2024, 6, 15, 20, 31, 30));
+    dm = std::make_unique<SkyloomDataManager>();
+    dm->init(0);
+    const ExportSpec s = spec({{1, "Temperature"}}, dm->getIndexFromDate(date(local(2024, 6, 15, 19, 1))),
+                              dm->getIndexFromDate(date(local(2024, 6, 15, 20, 31))));
+    QStringList times;
+    for (const QString& r : rowsOf(run(*dm, s)))
+        times << r.section(u'T', 1, 1).left(5);
+    EXPECT_EQ(times, (QStringList{"19:01", "19:11", "19:21", "19:31", "19:41", "20:21"}));
+}
+
 TEST_F(ExportPeriodsTest, KeywordsOfTheCurrentMonth)
 {
     // Saturday 15 June 2024, 10:00:30; weeks begin on Sunday.

@@ -8,6 +8,7 @@
 #include "history/KeyView.h"
 #include "platform/Defaults.h"
 #include "weather/Units.h"
+#include "weather/WeatherAlgorithms.h"
 
 class KeyPanelTest : public StatsTest
 {
@@ -24,6 +25,8 @@ protected:
             d.setInteger(0, QLatin1String(key));
         d.setInteger(1, QStringLiteral("timeUnitsMenu"));
         Units::set_units();
+        m_newest.store = store.get();
+        store->setHost(nullptr, &m_newest);
         registerSource();
     }
     void TearDown() override
@@ -67,6 +70,37 @@ protected:
     int64_t hardwareCode = 0;
 
 private:
+    // The newest sample, the "now" of the store's changes: the newest stored
+    // minute as the station gave it.
+    struct Newest final : StoreValueSource
+    {
+        SkyloomDataManager* store = nullptr;
+        WeatherSample newestSample() override
+        {
+            MinuteSample m;
+            {
+                QMutexLocker lock(&store->lock());
+                m = store->getSampleByIndex(0);
+            }
+            using namespace SampleKey;
+            WeatherSample s;
+            s.temperature_C = widen(Temperature, m.temperature_C);
+            s.dewpoint_C = widen(Dewpoint, m.dewpoint_C);
+            s.windchill_C = widen(Windchill, m.windchill_C);
+            s.rh = widen(RH, m.rh);
+            s.pressure_mB = widen(Pressure, m.pressure_mB);
+            s.averageWindspeed_kmh = widen(Windspeed, m.windspeed_kmh);
+            s.highestWind_kmh = widen(Windgust, m.windgust);
+            s.rainRate_mmh = widen(Precipitation, m.precipitation_mm);
+            s.insideTemperature_C = widen(IntTemperature, m.int_temp);
+            s.insideRh = widen(IntRH, m.int_rh);
+            s.solar_WM2 = widen(Solar, m.solar_radiation_WM2);
+            s.uvIndex = widen(UV, m.uv_index);
+            s.heatIndex_C = WeatherAlgorithms::calcHeatIndexInC(*s.temperature_C, *s.rh);
+            return s;
+        }
+    } m_newest;
+
     // The fixture's store, statistics and fields as the key reads them.
     class Source : public KeyViewSource
     {

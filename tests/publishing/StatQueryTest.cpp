@@ -50,6 +50,12 @@ protected:
             t.ago.push_back({s, hours});
             return t.stored;
         }
+        // The store's change: now less the stored value then.
+        double getDeltaXHrsConverted(int s, double hours) const override
+        {
+            const double then = getDataXHrsAgoConverted(s, hours);
+            return then == kNoSample || t.live == 1000000 ? kNoSample : t.live - then;
+        }
         double getHourDelta(int s) const override { return s == 4 ? t.pressureDelta : t.hourDelta; }
         double get24HourDelta(int) const override { return 4.26; }
         double getData24HrsAgoConverted(int) const override { return 7.5; }

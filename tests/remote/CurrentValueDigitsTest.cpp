@@ -106,7 +106,7 @@ TEST_F(CurrentValueDigits, RemoteAndScriptingAnswersCarryTheMonthFilesDigits)
         EXPECT_EQ(reply.value_or(QString()).toStdString(), "<real>" + padded.toStdString() + "</real>");
 
         SampleScriptingHost host(
-            sample, [&dm](const QString& operation) { return scriptingStoreValue(dm.get(), operation); },
+            sample, [](const QString&) { return std::numeric_limits<double>::quiet_NaN(); },
             [&dm](int type, std::optional<double> now, ChangePeriod period, int selector) {
                 return scriptingChange(dm.get(), type, now, period, selector);
             });

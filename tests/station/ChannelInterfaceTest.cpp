@@ -56,7 +56,7 @@ protected:
             return sel == 4 ? (t.pressureUnits == 1 ? QStringLiteral("inHg") : QStringLiteral("mb")) : QStringLiteral("u");
         }
         std::optional<QString> directionAsCompass(double, int) override { return QStringLiteral("E"); }
-        double oneHourAgoConverted(int sel) override { return sel == 12 ? 5.0 : 0.0; }
+        double hourChangeConverted(int sel) override { return sel == 12 ? 15.0 : kNoChange; }
         ChannelInterfaceTest& t;
     } labels{*this};
     std::unique_ptr<StationPlugInManager> host;
@@ -124,7 +124,8 @@ TEST_F(ChannelInterfaceTest, ChannelsAsTextAndTheirChangeOverAnHour)
     EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(1, true), QStringLiteral("29.921 inHg"));
     directionUnits = 1;
     EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(2, true), QStringLiteral("E"));
-    EXPECT_EQ(api->getChannelDelta(3), 15.0);  // 15-minute gust: 20 now, 5 an hour ago
+    EXPECT_DOUBLE_EQ(api->getChannelDelta(3), 15.0);   // 15-minute gust: the store's change
+    EXPECT_EQ(api->getChannelDelta(2), 0.0);  // a direction has none: plug-ins see no change
     EXPECT_EQ(api->getChannelType(-1), -1);
 }
 

@@ -150,7 +150,9 @@ TEST_F(GapFill, ThresholdsAndInterpolation)
         EXPECT_NEAR(temperatureAt(*dm, c.index), c.temperature, 0.005); // as the file keeps it
         EXPECT_EQ(dm->getSampleByIndex(c.index).validation, c.validation);
         if (c.g == 38) {
-            EXPECT_EQ(dm->getSampleByIndex(c.index).time_of_sample, local(2025, 6, 10, 12, c.g, 10) - 60 * c.index);
+            // A back-filled copy carries the time of the reading it copies.
+            const double t = local(2025, 6, 10, 12, c.g, 10);
+            EXPECT_EQ(dm->getSampleByIndex(c.index).time_of_sample, c.validation == 16 ? t : t - 60 * c.index);
         }
         const MonthData file = fileOf(2025, 6);
         EXPECT_EQ(slotAt(file, local(2025, 6, 10, 12, c.g)).validation, 4);
@@ -361,7 +363,7 @@ TEST_F(GapFill, PreFillCopiesTheNewSampleIntoTheNext40Minutes)
     const std::vector<SampleSlot>& month = dm->monthData1Dict()->sampleArray;
     const size_t i = (10 - 1) * 1440 + 12 * 60;
     EXPECT_EQ(month[i + 5].validation, 16);
-    EXPECT_EQ(month[i + 5].time_of_sample, local(2025, 6, 10, 12, 5, 30));
+    EXPECT_EQ(month[i + 5].time_of_sample, local(2025, 6, 10, 12, 0, 30)); // the time of the reading it copies
     EXPECT_FLOAT_EQ(month[i + 5].value(SampleKey::Temperature, 0), 20);
     EXPECT_EQ(month[i + 40].validation, 16);
     EXPECT_EQ(month[i + 41].validation, 0);

@@ -10,9 +10,41 @@
 
 namespace {
 
-// The current values the write path would have set from the newest sample.
+// The newest sample, the "now" of every change.
+struct NewestSample final : StoreValueSource
+{
+    WeatherSample sample;
+    WeatherSample newestSample() override { return sample; }
+};
+NewestSample& newest()
+{
+    static NewestSample source;
+    return source;
+}
+
+// The newest sample, and the current values the write path would have set
+// from it.
 void setCurrent(SkyloomDataManager& dm)
 {
+    WeatherSample& s = newest().sample;
+    s = WeatherSample{};
+    s.temperature_C = 10;
+    s.dewpoint_C = 3;
+    s.pressure_mB = 1010;
+    s.averageWindspeed_kmh = 15;
+    s.averageWinddirection_degrees = 250;
+    s.windchill_C = 9;
+    s.rh = 60;
+    s.highestWind_kmh = 30;
+    s.insideTemperature_C = 21;
+    s.insideRh = 50;
+    s.solar_WM2 = 200;
+    s.uvIndex = 2;
+    s.rainRate_mmh = 1;
+    s.heatIndex_C = WeatherAlgorithms::calcHeatIndexInC(10, 60);
+    s.apparentTemperatureAus_C = WeatherAlgorithms::calcApparentTemperatureAus(10, 15, 60);
+    s.synthetic[0] = 5;
+    dm.setHost(nullptr, &newest());
     dm.current_raw_temperature = 10;
     dm.current_raw_dewpoint = 3;
     dm.current_raw_pressure = 1010;
@@ -84,7 +116,7 @@ TEST_F(PastValues, AnHourThreeHoursAndADayAgoAcrossAMonthBoundary)
         {"3 hours", [](DM& d) { return d.getDataXHrsAgoConverted(kSelTemperature, 3); }, 7},
         {"temperature 24h", [](DM& d) { return d.getData24HrsAgoConverted(kSelTemperature); }, 5},
         {"direction 24h in degrees", [](DM& d) { return d.getData24HrsAgoConverted(kSelWindDirection); }, 90},
-        {"synthetic 24h has no past value", [](DM& d) { return d.getData24HrsAgoConverted(kSelSynthetic1); }, 0},
+        {"synthetic 24h", [](DM& d) { return d.getData24HrsAgoConverted(kSelSynthetic1); }, 3},
         {"cloud base 24h, metres", [](DM& d) { return d.getData24HrsAgoConverted(kSelCloudBase); }, 1600 * 0.3048},
     });
 
@@ -189,14 +221,14 @@ TEST_F(PastValues, SyntheticChannelsInTheirOwnUnits)
     struct Values : StoreValueSource
     {
         int synthUnitsType(int n) override { return n == 0 ? int(kSelTemperature) : int(kSelPassThrough); }
-        double synthValueConverted(int) override { return 50.0; }
+        WeatherSample newestSample() override { return newest().sample; }
     } values;
     dm.setHost(nullptr, &values);
     setting("temperatureUnitsMenu", 1);
     EXPECT_NEAR(dm.getDataXHrsAgoConverted(kSelSynthetic1, 24), 37.4, 1e-4);
-    EXPECT_NEAR(dm.get24HourDelta(kSelSynthetic1), 50 - 37.4, 1e-4);
+    EXPECT_NEAR(dm.get24HourDelta(kSelSynthetic1), 41 - 37.4, 1e-4);
     EXPECT_NEAR(dm.getHourDelta(kSelSynthetic1), 41 - 39.2, 1e-4);
-    EXPECT_EQ(dm.getData24HrsAgoConverted(kSelSynthetic1), 0);
+    EXPECT_NEAR(dm.getData24HrsAgoConverted(kSelSynthetic1), 37.4, 1e-4);
 }
 
 // Today begins at its own midnight's index whenever it is asked: index 0 is
@@ -253,10 +285,12 @@ TEST_F(ValuesTest, NoValidSampleAnHourAgo)
         EXPECT_EQ(dm.getHourDelta(sel), kNoValue) << sel;
     EXPECT_FALSE(dm.isDataValid24HoursAgo());
     EXPECT_EQ(dm.get24HourDelta(kSelTemperature), kNoValue);
-    EXPECT_NE(dm.get24HourDelta(kSelApparentTempAus), kNoValue); // read at index 1440 without a test
+    EXPECT_EQ(dm.get24HourDelta(kSelApparentTempAus), kNoValue);
     EXPECT_EQ(dm.getPressure3HourDeltaConverted(), kNoValue);
-    // A filled minute (a copy of 01:30) counts as valid.
-    EXPECT_NEAR(dm.getDataXHrsAgoConverted(kSelTemperature, 2.5), 9, 1e-6);
+    // A filled minute (a copy of 01:30) counts while the reading it copies
+    // lies within 15 minutes: at 01:42, not at 02:00.
+    EXPECT_NEAR(dm.getDataXHrsAgoConverted(kSelTemperature, 2.8), 9, 1e-6);
+    EXPECT_EQ(dm.getDataXHrsAgoConverted(kSelTemperature, 2.5), kNoValue);
 }
 
 // Now is 10 June 12:00; index k is the minute k minutes before.
@@ -384,10 +418,13 @@ TEST_F(ValuesTest, AChangeOverAPeriodNeedsAReadingAtBothEnds)
     // The barometer dial takes the difference itself, from the same start.
     EXPECT_EQ(dm.readingAtPeriodStart(Pressure, P::OneHour), 1020.5);
     EXPECT_FALSE(dm.readingAtPeriodStart(Pressure, P::ThreeHours));
-    // The tags' hourly change and the barometer's three-hour change take it.
-    dm.current_raw_pressure = 1024.006;
+    // The tags' hourly change and the barometer's three-hour change take it,
+    // from the newest sample.
+    NewestSample source;
+    source.sample.pressure_mB = 1024.006;
+    source.sample.temperature_C = 10;
+    dm.setHost(nullptr, &source);
     EXPECT_EQ(dm.getPressure3HourDeltaConverted(), kNoValue);
-    dm.current_raw_temperature = 10;
     EXPECT_NEAR(dm.getHourDelta(kSelTemperature), 3.6, 1e-9);
 
     // At 09:30 the minutes an hour and three hours back hold only the
@@ -398,6 +435,6 @@ TEST_F(ValuesTest, AChangeOverAPeriodNeedsAReadingAtBothEnds)
         SkyloomDataManager early;
         early.init(0);
         for (P period : {P::OneHour, P::ThreeHours})
-            EXPECT_FALSE(early.changeOverPeriod(Temperature, 10.0, period)) << int(period);
+            EXPECT_FALSE(early.changeOverPeriod(Temperature, 10.0, period)) << period.hours;
     }
 }

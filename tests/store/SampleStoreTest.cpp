@@ -161,7 +161,7 @@ TEST_F(SampleStore, NewSamplesBackFillAndShiftAcrossAMonthEnd)
     for (int k = 1; k <= 9; ++k) {
         const MinuteSample& s = dm.getSampleByIndex(k);
         EXPECT_EQ(s.validation, 16);
-        EXPECT_EQ(s.time_of_sample, local(2025, 5, 1, 0, 10) - 60 * k);
+        EXPECT_EQ(s.time_of_sample, local(2025, 5, 1, 0, 10)); // the time of the reading it copies
     }
     expectMinute(dm, 10, local(2025, 5, 1), 2);
     expectMinute(dm, 11, local(2025, 4, 30, 23, 59), 3);

@@ -25,7 +25,7 @@ TEST_F(WritePath, SyntheticRepeatBackFillsA63MinuteGap)
     for (int k = 1; k <= 62; ++k) {
         const MinuteSample& s = dm->getSampleByIndex(k);
         ASSERT_EQ(s.validation, 16) << k;
-        EXPECT_EQ(s.time_of_sample, local(2025, 6, 10, 11, 3, 30) - 60 * k);
+        EXPECT_EQ(s.time_of_sample, local(2025, 6, 10, 11, 3, 30)); // the time of the reading it copies
         EXPECT_FLOAT_EQ(s.temperature_C, 8);
     }
     EXPECT_EQ(dm->getSampleByIndex(63).validation, 4);
@@ -35,6 +35,35 @@ TEST_F(WritePath, SyntheticRepeatBackFillsA63MinuteGap)
     EXPECT_EQ(slotAt(file, local(2025, 6, 10, 11, 3)).validation, 1);
     EXPECT_EQ(slotAt(file, local(2025, 6, 10, 11, 2)).validation, 16); // the reader's fill, not a line
     EXPECT_EQ(dm->monthData1Dict()->date_of_last_sample, local(2025, 6, 10, 10, 0));
+}
+
+// A sample after a gap back-fills up to 62 empty minutes before it with
+// copies of itself. None of them is a reading at its own minute: the minute
+// an hour back stands for a reading only when the reading it copies was
+// taken within 15 minutes of it.
+TEST_F(WritePath, ABackFilledMinuteIsAReadingOnlyNearItsSample)
+{
+    writeMonth(2025, 6, line(10, 10, 0, "T:8.00 "));
+    auto dm = makeStore(local(2025, 6, 10, 10, 0, 20));
+    clock.set(local(2025, 6, 10, 11, 3, 30));
+    dm->insert_synth_data(true);  // back-fills 10:01 to 11:02
+    const struct
+    {
+        const char* when;
+        double t;
+        bool reading;  // the minute an hour back stands for a reading
+    } cases[] = {
+        {"two minutes after the sample", local(2025, 6, 10, 11, 5, 30), false},
+        {"40 minutes after", local(2025, 6, 10, 11, 43, 30), false},
+        {"50 minutes after", local(2025, 6, 10, 11, 53, 30), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        clock.set(c.t);
+        EXPECT_EQ(dm->readingAtPeriodStart(SampleKey::Temperature, ChangePeriod::OneHour).has_value(), c.reading);
+        EXPECT_EQ(dm->changeOverPeriod(SampleKey::Temperature, 9.0, ChangePeriod::OneHour).has_value(), c.reading);
+        EXPECT_EQ(dm->getDataXHrsAgoConverted(kSelTemperature, 1) == SkyloomDataManager::kNoValue, !c.reading);
+    }
 }
 
 // A synthetic repeat repeats the rain total of the newest stored minute, even
