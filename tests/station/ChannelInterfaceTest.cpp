@@ -124,8 +124,8 @@ TEST_F(ChannelInterfaceTest, ChannelsAsTextAndTheirChangeOverAnHour)
     EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(1, true), QStringLiteral("29.921 inHg"));
     directionUnits = 1;
     EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(2, true), QStringLiteral("E"));
-    EXPECT_DOUBLE_EQ(api->getChannelDelta(3), 15.0);   // 15-minute gust: the store's change
-    EXPECT_EQ(api->getChannelDelta(2), 0.0);  // a direction has none: plug-ins see no change
+    EXPECT_DOUBLE_EQ(api->getChannelDelta(3).value_or(-1), 15.0);  // 15-minute gust: the store's change
+    EXPECT_FALSE(api->getChannelDelta(2).has_value());  // a direction has none
     EXPECT_EQ(api->getChannelType(-1), -1);
 }
 
