@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "plugins/AppPlugInManager.h"
+#include "station/ChannelInterface.h"
 #include "station/StationPlugInManager.h"
 #include "upkeep/autoUpdate.h"
 #include "platform/Diagnostics.h"
@@ -284,8 +285,10 @@ QString AppPlugInHostServices::getChannelConvertedValueAsLocalisedString(qint64 
 
 double AppPlugInHostServices::getChannelDelta(qint64 channel)
 {
-    // A change that cannot be known is no change to a plug-in.
-    return channels() ? channels()->getChannelDelta(channel).value_or(0.0) : 0.0;
+    // A change that cannot be known (no reading now or an hour ago) is the
+    // interface's "none", never a number a plug-in could take for a change.
+    const std::optional<double> change = channels() ? channels()->getChannelDelta(channel) : std::nullopt;
+    return change.value_or(ChannelInterfaceContext::kNoChange);
 }
 
 double AppPlugInHostServices::getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes)

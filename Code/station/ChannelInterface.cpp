@@ -347,7 +347,7 @@ std::optional<double> ChannelInterface::getChannelDelta(qint64 channel) const
     case 23: sel = 17; break;
     case 24: sel = 18; break;
     case 500: sel = 16; break;
-    default: return std::nullopt;
+    default: return 0.0;  // a type without a change over the hour
     }
     const std::optional<double> now = currentValue(channel);
     if (!now)

@@ -125,7 +125,7 @@ TEST_F(ChannelInterfaceTest, ChannelsAsTextAndTheirChangeOverAnHour)
     directionUnits = 1;
     EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(2, true), QStringLiteral("E"));
     EXPECT_DOUBLE_EQ(api->getChannelDelta(3).value_or(-1), 15.0);  // 15-minute gust: the store's change
-    EXPECT_FALSE(api->getChannelDelta(2).has_value());  // a direction has none
+    EXPECT_EQ(api->getChannelDelta(2), 0.0);  // a direction has no change over the hour: 0
     EXPECT_EQ(api->getChannelType(-1), -1);
 }
 
