@@ -166,17 +166,16 @@ int quantityOfSelector(int sel)
     return -1;
 }
 
-// Minutes from 1 January 00:00 to the local wall-clock minute of `t`.
-int64_t minutesSinceNewYear(double t)
+// The year so far in hours back from index 0, to the index of this year's
+// 1 January 00:00 (the period's oldest index, which seeds the rain), found
+// through the store's conversion: each month boundary adds an index, so the
+// clock's minutes since New Year fall short of it.
+double hoursOfYearSoFar(const SkyloomDataManager& dm)
 {
-    const auto p = LocalTime::split(t);
-    int64_t days = p.day - 1;
-    for (int m = 1; m < p.month; ++m)
-        days += LocalTime::daysInMonth(m, p.year);
-    return days * 1440 + p.hour * 60 + p.minute;
+    LocalTime::Parts newYear = dm.today();
+    newYear.month = newYear.day = 1;
+    return double(dm.indexOfParts(newYear)) / 60.0;
 }
-
-double hoursOfYearSoFar(double t) { return double(minutesSinceNewYear(t)) / 60.0; }
 
 
 } // namespace
@@ -396,7 +395,7 @@ int64_t SkyloomDataManager::dayCounterAt(int64_t k)
 MinMaxRecord SkyloomDataManager::initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool use_invalid,
                                                             bool convert, bool adjust_for_graphs)
 {
-    if (startIndex == 0 && convert && hours == hoursOfYearSoFar(now()))
+    if (startIndex == 0 && convert && hours == hoursOfYearSoFar(*this))
         return useAnnualMinMax();
     const int64_t start = PeriodBounds::startIndex(startIndex);
     const int64_t length = PeriodBounds::minutes(hours) + (adjust_for_graphs ? 1441 : 0);
@@ -442,7 +441,7 @@ MinMaxRecord SkyloomDataManager::initMinMaxOverPeriodInHoursStartIndexUseInvalid
 // lock held.
 void SkyloomDataManager::initAnnualMinMax()
 {
-    const double hours = hoursOfYearSoFar(now());
+    const double hours = hoursOfYearSoFar(*this);
     const int64_t end = PeriodBounds::minutes(hours);
     const int64_t counter = dayCounterAt(end);
     int64_t limits[5];

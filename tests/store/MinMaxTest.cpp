@@ -44,11 +44,12 @@ protected:
         writeMonth(p.year, p.month, lines);
     }
 
-    // The wall-clock hours since 1 January, as the year so far counts them.
-    static double hoursOfYear(double t)
+    // The hours back to 1 January 00:00 of the newest minute's year, through
+    // the store's own conversion.
+    static double hoursOfYear(SkyloomDataManager& dm, double t)
     {
-        const QDateTime d = date(t).toLocalTime();
-        return double((d.date().dayOfYear() - 1) * 1440 + d.time().hour() * 60 + d.time().minute()) / 60.0;
+        const LocalTime::Parts p = LocalTime::split(t);
+        return double(dm.indexOfParts({p.year, 1, 1, 0, 0, 0, false})) / 60.0;
     }
 };
 
@@ -165,6 +166,21 @@ TEST_F(MinMax, TheYearSoFarOnNewYearsMorning)
     EXPECT_EQ(dm->initMinMaxOverPeriodInHours(6, 0, true, false, false).max_temp, 40);
 }
 
+// Months after January: the year so far still reaches back to 1 January
+// 00:00, not some minutes later (each month boundary adds an index), and
+// takes no minute of the year before.
+TEST_F(MinMax, TheYearSoFarInJuneBeginsAtNewYearsMidnight)
+{
+    writeMonth(2024, 12, line(31, 23, 59, "T:50.00 "));
+    writeMonth(2025, 1, line(1, 0, 1, "T:-30.00 ") + line(1, 0, 2, "T:45.00 "));
+    writeMonth(2025, 6, line(30, 20, 0, "T:10.00 "));
+    auto dm = makeStore(local(2025, 6, 30, 20, 0, 10));
+    dm->initAnnualMinMax();
+    const MinMaxRecord year = dm->useAnnualMinMax();
+    EXPECT_EQ(year.min_temp, -30);
+    EXPECT_EQ(year.max_temp, 45);
+}
+
 // After every stored sample the year so far takes only the new minutes; the
 // result must equal a walk over the whole year. The run crosses a month end,
 // a gap that gap filling rebuilds, synthetic repeats and a units change.
@@ -190,7 +206,7 @@ TEST_F(MinMax, RunningYearSoFarEqualsAFullWalk)
             setUnits(1, 1, 1);
         SCOPED_TRACE(i);
         const MinMaxRecord running = dm->useAnnualMinMax();
-        expectSameRecord(running, dm->initMinMaxOverPeriodInHours(hoursOfYear(t), -1, false, true, false));
+        expectSameRecord(running, dm->initMinMaxOverPeriodInHours(hoursOfYear(*dm, t), -1, false, true, false));
         if (HasFatalFailure())
             return;
         t += i == 60 ? 50 * 60 : 2 * 60 + (i % 3);
