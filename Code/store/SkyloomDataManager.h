@@ -292,12 +292,14 @@ public:
     double getHeatIndexAtIndexConverted(int64_t index);
     double getCloudBaseAtIndex(int64_t index);
     double getCloudBaseAtIndexConverted(int64_t index);
-    double get_current_cloud_base_converted();
+    // The newest sample's cloud base and synthetic channel n (0-4), in the
+    // user's units; none when it lacks them.
+    std::optional<double> get_current_cloud_base_converted();
     double getATAusAtIndexConverted(int64_t index);
     double getATUSAtIndexConverted(int64_t index);
     double getHumidexAtIndexConverted(int64_t index);
     double getSynthChannelAtIndexConverted(int64_t index, int synthChannel);
-    double get_current_synthetic_data_converted(int synthChannel);
+    std::optional<double> get_current_synthetic_data_converted(int synthChannel);
     double getSyntheticData1HourAgoConverted(int synthChannel);
     double get_data_converted_at_index(int selector, int64_t index);
     // The stored metric value of a station ChannelType at a sample index, with

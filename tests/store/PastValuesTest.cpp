@@ -43,6 +43,7 @@ void setCurrent(SkyloomDataManager& dm)
     s.heatIndex_C = WeatherAlgorithms::calcHeatIndexInC(10, 60);
     s.apparentTemperatureAus_C = WeatherAlgorithms::calcApparentTemperatureAus(10, 15, 60);
     s.synthetic[0] = 5;
+    s.cloudBase_ft = 2800;
     dm.setHost(nullptr, &newest());
 }
 
@@ -240,6 +241,7 @@ TEST_F(PastValues, APresentQuantityTheNewestSampleLacksIsMissing)
         {"solar radiation", &WS::solar_WM2, &DM::get_current_solar_radiation},
         {"heat index", &WS::heatIndex_C, &DM::get_current_heat_index_converted},
         {"apparent temperature", &WS::apparentTemperatureAus_C, &DM::get_current_apparent_temp_aus_converted},
+        {"cloud base", &WS::cloudBase_ft, &DM::get_current_cloud_base_converted},
     };
     const WS full = newest().sample;
     for (const Case& c : cases) {
