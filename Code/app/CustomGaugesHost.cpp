@@ -3,6 +3,8 @@
 
 #include <QMessageBox>
 
+#include <limits>
+
 #include "app/SkyloomController.h"
 #include "gauges/CustomGaugeWindow.h"
 #include "gauges/CustomGaugesMenu.h"
@@ -25,7 +27,12 @@ public:
     explicit FloaterSourceAdapter(SkyloomController& controller) : c(controller) {}
 
     QString conditions() const override { return c.get_current_str(0); }
-    double rainRate() const override { return store() ? store()->get_current_rain_rate() : 0.0; }
+    // NaN without a rate: the picture is then chosen as without rain.
+    double rainRate() const override
+    {
+        const std::optional<double> rate = store() ? store()->get_current_rain_rate() : std::nullopt;
+        return rate.value_or(std::numeric_limits<double>::quiet_NaN());
+    }
     bool nightTime() const override { return c.nightTime(); }
     // The newest sample's outside temperature, as every reader of the present.
     std::optional<double> temperature() const override

@@ -123,7 +123,7 @@ struct SkyloomController::MenuState : public QObject, public DockIconSource
     bool isLocationInUse(int location) const override { return c.isLocationInUse(location); }
     std::optional<double> currentValueConverted(int selector) const override
     {
-        return c.SLDataManager1 ? c.SLDataManager1->getCurrentValueConverted(selector) : 0.0;
+        return c.SLDataManager1 ? c.SLDataManager1->getCurrentValueConverted(selector) : std::nullopt;
     }
     double hourDelta(int selector) const override
     {

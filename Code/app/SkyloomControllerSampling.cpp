@@ -41,17 +41,31 @@ constexpr int kValidationReal = 4;
 constexpr int kValidationRepeat = 1;  // the store's repeat of the last good values
 
 // The sample's log lines: the string table's "data1", "data2" and "data3"
-// when their placeholders match these.
-const QString kData1 = QStringLiteral("Temperature %d%@, dew point %d%@, wind chill %d%@, pressure %d%@, "
-                                      "wind %d%@ from %.0f degrees. %@");
-const QString kData2 = QStringLiteral("Temperature %d%@, dew point %d%@, pressure %d%@, wind %d%@ from %.0f "
+// when their placeholders match these. Each reading is a text: a whole
+// number, or "N/A" for one the newest sample lacks.
+const QString kData1 = QStringLiteral("Temperature %@%@, dew point %@%@, wind chill %@%@, pressure %@%@, "
+                                      "wind %@%@ from %@ degrees. %@");
+const QString kData2 = QStringLiteral("Temperature %@%@, dew point %@%@, pressure %@%@, wind %@%@ from %@ "
                                       "degrees. %@");
-const QString kData3 = QStringLiteral("Temperature %d%@, dew point %d%@, wind chill %d%@, pressure %d%@, "
-                                      "wind %d%@ from the %@. %@");
+const QString kData3 = QStringLiteral("Temperature %@%@, dew point %@%@, wind chill %@%@, pressure %@%@, "
+                                      "wind %@%@ from the %@. %@");
 
 qint64 whole(double value)
 {
     return qint64(OSTMiscLib::GVroundf(value));
+}
+
+QString notAvailable()
+{
+    return Strings::get(QStringLiteral("N/A"));
+}
+
+// A reading and its units as a log line shows them; no units after "N/A".
+QVariantList logged(const std::optional<double>& value, int selector)
+{
+    if (!value)
+        return {notAvailable(), QString()};
+    return {QString::number(whole(*value)), UnitsLabels::getUnitsString(selector)};
 }
 
 } // namespace
@@ -352,7 +366,7 @@ bool SkyloomController::storeReading(const WeatherSample& sample)
 }
 
 // The sample's log line: "data1" (direction in degrees) or "data3" (compass
-// name), or "data2" for a partial record, with the store's current values in
+// name), or "data2" for a partial record, with the newest sample's values in
 // the user's units.
 void SkyloomController::logSample(const char* key)
 {
@@ -360,31 +374,29 @@ void SkyloomController::logSample(const char* key)
     if (!store)
         return;
     const QString conditions = get_current_str(0);
-    const qint64 t = whole(store->get_current_temperature_converted());
-    const qint64 d = whole(store->get_current_dewpoint_converted());
-    const qint64 p = whole(store->get_current_pressure_converted());
-    const qint64 w = whole(store->get_current_windspeed_converted());
-    const double direction = store->get_current_winddirection();
-    const QString tu = UnitsLabels::getUnitsString(kSelTemperature);
-    const QString du = UnitsLabels::getUnitsString(kSelDewpoint);
-    const QString pu = UnitsLabels::getUnitsString(kSelPressure);
-    const QString wu = UnitsLabels::getUnitsString(kSelWindspeed);
+    const QVariantList t = logged(store->get_current_temperature_converted(), kSelTemperature);
+    const QVariantList d = logged(store->get_current_dewpoint_converted(), kSelDewpoint);
+    const QVariantList p = logged(store->get_current_pressure_converted(), kSelPressure);
+    const QVariantList w = logged(store->get_current_windspeed_converted(), kSelWindspeed);
+    const std::optional<double> direction = store->get_current_winddirection();
+    const QString degrees = direction ? QString::number(*direction, 'f', 0) : notAvailable();
     if (qstrcmp(key, "data2") == 0) {
         do_log_entry(MailManager::formatText(QStringLiteral("data2"), kData2,
-                                             {t, tu, d, du, p, pu, w, wu, direction, conditions}));
+                                             t + d + p + w + QVariantList{degrees, conditions}));
         return;
     }
-    const qint64 c = whole(store->get_current_windchill_converted());
-    const QString cu = UnitsLabels::getUnitsString(kSelWindchill);
+    const QVariantList c = logged(store->get_current_windchill_converted(), kSelWindchill);
     if (qstrcmp(key, "data1") == 0) {
         do_log_entry_no_speech(MailManager::formatText(QStringLiteral("data1"), kData1,
-                                                       {t, tu, d, du, c, cu, p, pu, w, wu, direction, conditions}));
+                                                       t + d + c + p + w + QVariantList{degrees, conditions}));
         return;
     }
     const QString compass =
-        SkyloomDataManager::getDirectionAsCompassMoreEnglish(direction, Units::get_units(kSelWindDirection));
+        direction
+            ? SkyloomDataManager::getDirectionAsCompassMoreEnglish(*direction, Units::get_units(kSelWindDirection))
+            : notAvailable();
     do_log_entry_no_speech(MailManager::formatText(QStringLiteral("data3"), kData3,
-                                                   {t, tu, d, du, c, cu, p, pu, w, wu, compass, conditions}));
+                                                   t + d + c + p + w + QVariantList{compass, conditions}));
 }
 
 void SkyloomController::afterSample()

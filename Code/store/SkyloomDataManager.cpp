@@ -174,13 +174,7 @@ void SkyloomDataManager::initLocation()
     setTimeOfLastGoodSample(now());
     set_units();
     if (m_month && m_month->date_of_last_sample) {
-        const MinuteSample s = getSample(fromSeconds(*m_month->date_of_last_sample));
-        current_raw_temperature = s.temperature_C;
-        current_raw_dewpoint = s.dewpoint_C;
-        current_raw_pressure = s.pressure_mB;
-        current_raw_windspeed = s.windspeed_kmh;
-        current_raw_winddirection = s.winddirection_degrees;
-        m_currentValidity = s.validation;
+        m_currentValidity = getSample(fromSeconds(*m_month->date_of_last_sample)).validation;
     }
     for (int i = 0; i < 8; ++i)
         previous_aux_temperature[i] = previous_aux_rh[i] = -10000;

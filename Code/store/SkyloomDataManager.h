@@ -292,12 +292,14 @@ public:
     double getHeatIndexAtIndexConverted(int64_t index);
     double getCloudBaseAtIndex(int64_t index);
     double getCloudBaseAtIndexConverted(int64_t index);
-    double get_current_cloud_base_converted();
+    // The newest sample's cloud base and synthetic channel n (0-4), in the
+    // user's units; none when it lacks them.
+    std::optional<double> get_current_cloud_base_converted();
     double getATAusAtIndexConverted(int64_t index);
     double getATUSAtIndexConverted(int64_t index);
     double getHumidexAtIndexConverted(int64_t index);
     double getSynthChannelAtIndexConverted(int64_t index, int synthChannel);
-    double get_current_synthetic_data_converted(int synthChannel);
+    std::optional<double> get_current_synthetic_data_converted(int synthChannel);
     double getSyntheticData1HourAgoConverted(int synthChannel);
     double get_data_converted_at_index(int selector, int64_t index);
     // The stored metric value of a station ChannelType at a sample index, with
@@ -322,40 +324,47 @@ public:
     // The answer of a change or past value that has no value.
     static constexpr double kNoValue = 10000000;
 
-    // Current values: the current_raw_* fields in stored units, or converted
-    // (a flag of 0 gives stored units; for pressure 3 does too).
-    double get_current_temperature() const { return current_raw_temperature; }
-    double get_current_dewpoint() const { return current_raw_dewpoint; }
-    double get_current_pressure() const { return current_raw_pressure; }
-    double get_current_windspeed() const { return current_raw_windspeed; }
-    double get_current_winddirection() const { return current_raw_winddirection; }
-    double get_current_rain_rate() const { return current_raw_precipitation; }
-    double get_current_rh() const { return current_raw_rh; }
-    // Inside temperature and humidity, solar radiation and UV: none when the
-    // newest sample did not have them (its minute left their keys out).
-    std::optional<double> get_current_int_humidity() const { return current_raw_int_hum; }
-    std::optional<double> get_current_solar_radiation() const { return current_raw_solar_radiation; }
-    std::optional<double> get_current_uv_index() const { return current_raw_uv_index; }
-    double get_current_temperature_in_units(int flag);
+    // Current values: those of the newest sample (StoreValueSource::
+    // newestSample), in stored units or converted (a flag of 0 gives stored
+    // units; for pressure 3 does too). Wind speed and direction are the
+    // sample's averages, the gust its highest wind since the last sample, as
+    // the write path stores them. None when the newest sample lacks the
+    // quantity, and before the station's first reading of a run; a derived
+    // value (wind chill, heat index, apparent temperatures, humidex) is the
+    // sample's own, none when one of its inputs is missing.
+    std::optional<double> get_current_temperature() const { return currentReading(SampleKey::Temperature); }
+    std::optional<double> get_current_dewpoint() const { return currentReading(SampleKey::Dewpoint); }
+    std::optional<double> get_current_pressure() const { return currentReading(SampleKey::Pressure); }
+    std::optional<double> get_current_windspeed() const { return currentReading(SampleKey::Windspeed); }
+    std::optional<double> get_current_winddirection() const { return currentReading(SampleKey::Winddirection); }
+    std::optional<double> get_current_rain_rate() const { return currentReading(SampleKey::Precipitation); }
+    std::optional<double> get_current_rh() const { return currentReading(SampleKey::RH); }
+    std::optional<double> get_current_int_humidity() const { return currentReading(SampleKey::IntRH); }
+    std::optional<double> get_current_solar_radiation() const { return currentReading(SampleKey::Solar); }
+    std::optional<double> get_current_uv_index() const { return currentReading(SampleKey::UV); }
+    std::optional<double> get_current_temperature_in_units(int flag);
     std::optional<double> get_current_int_temperature_in_units(int flag);
-    double get_current_windchill_in_units(int flag);
-    double get_current_dewpoint_in_units(int flag);
-    double get_current_pressure_in_units(int flag);
-    double get_current_windspeed_in_units(int flag);
-    double get_current_gust_in_units(int flag);
-    double get_current_temperature_converted();
+    std::optional<double> get_current_windchill_in_units(int flag);
+    std::optional<double> get_current_dewpoint_in_units(int flag);
+    std::optional<double> get_current_pressure_in_units(int flag);
+    std::optional<double> get_current_windspeed_in_units(int flag);
+    std::optional<double> get_current_gust_in_units(int flag);
+    std::optional<double> get_current_temperature_converted();
     std::optional<double> get_current_internal_temperature_converted();
-    double get_current_dewpoint_converted();
-    double get_current_windchill_converted();
-    double get_current_pressure_converted();
-    double get_current_windspeed_converted();
-    double get_current_gust_converted();
-    double get_current_rain_rate_converted();
-    double get_current_apparent_temp_aus_converted();
-    double get_current_apparent_temp_us_converted();
-    double get_current_humidex_converted();
-    double get_current_heat_index_converted();
-    double getCurrentValueConverted(int selector);
+    std::optional<double> get_current_dewpoint_converted();
+    std::optional<double> get_current_windchill_converted();
+    std::optional<double> get_current_pressure_converted();
+    std::optional<double> get_current_windspeed_converted();
+    std::optional<double> get_current_gust_converted();
+    std::optional<double> get_current_rain_rate_converted();
+    std::optional<double> get_current_apparent_temp_aus_converted();
+    std::optional<double> get_current_apparent_temp_us_converted();
+    std::optional<double> get_current_humidex_converted();
+    std::optional<double> get_current_heat_index_converted();
+    // 1, 2, 3, 4, 5, 7: converted as above; 6 the wind direction in degrees;
+    // 9 the humidity. None for a quantity the newest sample lacks and for
+    // any other selector.
+    std::optional<double> getCurrentValueConverted(int selector);
 
     // Past values. A sample "m minutes ago" is the stored minute of the date
     // now - m minutes; the derived quantities (cloud base, apparent
@@ -658,6 +667,10 @@ private:
     // --- current and past values, wind, key strings and test data
     double periodStart(ChangePeriod period);
     double convertAs(double value, int selector);
+    // A key's value in the newest sample; none when it lacks it.
+    std::optional<double> currentReading(int key) const;
+    // The same converted as `selector`.
+    std::optional<double> currentConverted(int key, int selector);
     int synthUnitsType(int synthChannel) const;
     std::optional<double> currentAverageWindDirection() const;
     bool clampWalk(int64_t& oldest, int64_t& newest) const;
@@ -673,21 +686,6 @@ private:
     QString m_keyStrings[16];
 
 public:
-    // The store's current values (set by the set-up and the write path).
-    double current_raw_temperature = 10;
-    double current_raw_dewpoint = 10;
-    double current_raw_pressure = 1000;
-    double current_raw_windspeed = 0;
-    double current_raw_winddirection = 180;
-    double current_raw_windchill = 10;
-    double current_raw_rh = 50;
-    double current_raw_windgust = 0;
-    std::optional<double> current_raw_int_temp;
-    std::optional<double> current_raw_int_hum;
-    std::optional<double> current_raw_solar_radiation;
-    std::optional<double> current_raw_uv_index;
-    double current_raw_precipitation = 0;
-    double current_raw_total_rain_in_mm = 0;
     double previous_aux_temperature[8];
     double previous_aux_rh[8];
 };

@@ -1,4 +1,4 @@
-// Current and past values: the current raw values, the samples 1, 3, 24 and
+// Current and past values: the newest sample's values, the samples 1, 3, 24 and
 // X hours ago, changes by DataSelector, and today and the recent past.
 #include "store/SkyloomDataManager.h"
 
@@ -60,96 +60,107 @@ int SkyloomDataManager::synthUnitsType(int n) const
 
 // ---------------------------------------------------------------- current values
 
-double SkyloomDataManager::get_current_temperature_in_units(int flag)
+std::optional<double> SkyloomDataManager::currentReading(int key) const
 {
-    return flag ? get_current_temperature_converted() : current_raw_temperature;
+    return sampleValueOfKey(m_values->newestSample(), key);
+}
+
+std::optional<double> SkyloomDataManager::currentConverted(int key, int sel)
+{
+    const std::optional<double> v = currentReading(key);
+    return v ? std::optional<double>(convert(*v, sel)) : std::nullopt;
+}
+
+std::optional<double> SkyloomDataManager::get_current_temperature_in_units(int flag)
+{
+    return flag ? get_current_temperature_converted() : get_current_temperature();
 }
 std::optional<double> SkyloomDataManager::get_current_int_temperature_in_units(int flag)
 {
-    return flag ? get_current_internal_temperature_converted() : current_raw_int_temp;
+    return flag ? get_current_internal_temperature_converted() : currentReading(SampleKey::IntTemperature);
 }
-double SkyloomDataManager::get_current_windchill_in_units(int flag)
+std::optional<double> SkyloomDataManager::get_current_windchill_in_units(int flag)
 {
-    return flag ? get_current_windchill_converted() : current_raw_windchill;
+    return flag ? get_current_windchill_converted() : currentReading(SampleKey::Windchill);
 }
-double SkyloomDataManager::get_current_dewpoint_in_units(int flag)
+std::optional<double> SkyloomDataManager::get_current_dewpoint_in_units(int flag)
 {
-    return flag ? get_current_dewpoint_converted() : current_raw_dewpoint;
+    return flag ? get_current_dewpoint_converted() : get_current_dewpoint();
 }
-double SkyloomDataManager::get_current_pressure_in_units(int flag)
+std::optional<double> SkyloomDataManager::get_current_pressure_in_units(int flag)
 {
-    return (flag == 0 || flag == 3) ? current_raw_pressure : get_current_pressure_converted();
+    return (flag == 0 || flag == 3) ? get_current_pressure() : get_current_pressure_converted();
 }
-double SkyloomDataManager::get_current_windspeed_in_units(int flag)
+std::optional<double> SkyloomDataManager::get_current_windspeed_in_units(int flag)
 {
-    return flag ? get_current_windspeed_converted() : current_raw_windspeed;
+    return flag ? get_current_windspeed_converted() : get_current_windspeed();
 }
-double SkyloomDataManager::get_current_gust_in_units(int flag)
+std::optional<double> SkyloomDataManager::get_current_gust_in_units(int flag)
 {
-    return flag ? convert(current_raw_windgust, kSelWindspeed) : current_raw_windgust;
+    return flag ? currentConverted(SampleKey::Windgust, kSelWindspeed) : currentReading(SampleKey::Windgust);
 }
 
-double SkyloomDataManager::get_current_temperature_converted()
+std::optional<double> SkyloomDataManager::get_current_temperature_converted()
 {
-    return convert(current_raw_temperature, kSelTemperature);
+    return currentConverted(SampleKey::Temperature, kSelTemperature);
 }
 std::optional<double> SkyloomDataManager::get_current_internal_temperature_converted()
 {
-    if (!current_raw_int_temp)
-        return std::nullopt;
-    return convert(*current_raw_int_temp, kSelTemperature);
+    return currentConverted(SampleKey::IntTemperature, kSelTemperature);
 }
-double SkyloomDataManager::get_current_dewpoint_converted() { return convert(current_raw_dewpoint, kSelDewpoint); }
-double SkyloomDataManager::get_current_windchill_converted()
+std::optional<double> SkyloomDataManager::get_current_dewpoint_converted()
 {
-    return convert(current_raw_windchill, kSelWindchill);
+    return currentConverted(SampleKey::Dewpoint, kSelDewpoint);
 }
-double SkyloomDataManager::get_current_pressure_converted() { return convert(current_raw_pressure, kSelPressure); }
-double SkyloomDataManager::get_current_windspeed_converted()
+std::optional<double> SkyloomDataManager::get_current_windchill_converted()
 {
-    return convert(current_raw_windspeed, kSelWindspeed);
+    return currentConverted(SampleKey::Windchill, kSelWindchill);
 }
-double SkyloomDataManager::get_current_gust_converted() { return convert(current_raw_windgust, kSelWindGust); }
-double SkyloomDataManager::get_current_rain_rate_converted()
+std::optional<double> SkyloomDataManager::get_current_pressure_converted()
 {
-    return convert(current_raw_precipitation, kSelRainRate);
+    return currentConverted(SampleKey::Pressure, kSelPressure);
 }
-double SkyloomDataManager::get_current_apparent_temp_aus_converted()
+std::optional<double> SkyloomDataManager::get_current_windspeed_converted()
 {
-    return convert(WeatherAlgorithms::calcApparentTemperatureAus(current_raw_temperature, current_raw_windspeed,
-                                                                  current_raw_rh),
-                   kSelTemperature);
+    return currentConverted(SampleKey::Windspeed, kSelWindspeed);
 }
-double SkyloomDataManager::get_current_apparent_temp_us_converted()
+std::optional<double> SkyloomDataManager::get_current_gust_converted()
 {
-    return convert(WeatherAlgorithms::calcApparentTemperatureUS(current_raw_temperature, current_raw_windspeed,
-                                                                 current_raw_rh),
-                   kSelTemperature);
+    return currentConverted(SampleKey::Windgust, kSelWindGust);
 }
-double SkyloomDataManager::get_current_humidex_converted()
+std::optional<double> SkyloomDataManager::get_current_rain_rate_converted()
 {
-    return convert(WeatherAlgorithms::calcHumidex(current_raw_temperature, current_raw_windspeed, current_raw_rh),
-                   kSelTemperature);
+    return currentConverted(SampleKey::Precipitation, kSelRainRate);
 }
-double SkyloomDataManager::get_current_heat_index_converted()
+std::optional<double> SkyloomDataManager::get_current_apparent_temp_aus_converted()
 {
-    return convert(WeatherAlgorithms::calcHeatIndexInC(current_raw_temperature, current_raw_rh), kSelHeatIndex);
+    return currentConverted(ApparentAusKey, kSelTemperature);
+}
+std::optional<double> SkyloomDataManager::get_current_apparent_temp_us_converted()
+{
+    return currentConverted(ApparentUSKey, kSelTemperature);
+}
+std::optional<double> SkyloomDataManager::get_current_humidex_converted()
+{
+    return currentConverted(HumidexKey, kSelTemperature);
+}
+std::optional<double> SkyloomDataManager::get_current_heat_index_converted()
+{
+    return currentConverted(HeatIndexKey, kSelHeatIndex);
 }
 
-double SkyloomDataManager::getCurrentValueConverted(int sel)
+std::optional<double> SkyloomDataManager::getCurrentValueConverted(int sel)
 {
     switch (sel) {
-    case kSelTemperature: return get_current_temperature_converted();
-    case kSelDewpoint: return get_current_dewpoint_converted();
-    case kSelWindchill: return get_current_windchill_converted();
-    case kSelPressure: return get_current_pressure_converted();
-    case kSelWindspeed: return get_current_windspeed_converted();
-    case kSelWindDirection: return current_raw_winddirection;
-    case kSelRainRate: return get_current_rain_rate_converted();
-    case kSelHumidity: return current_raw_rh;
-    default:
-        SL_DIAG(QStringLiteral("Reached end of get_current_value_converted decode chain!"));
-        return 0;
+    case kSelTemperature:
+    case kSelDewpoint:
+    case kSelWindchill:
+    case kSelPressure:
+    case kSelWindspeed:
+    case kSelRainRate: return currentConverted(keyOfSelector(sel), sel);
+    case kSelWindDirection: return get_current_winddirection();
+    case kSelHumidity: return get_current_rh();
+    default: SL_DIAG(QStringLiteral("Reached end of get_current_value_converted decode chain!")); return std::nullopt;
     }
 }
 

@@ -78,7 +78,13 @@ double SkyloomDataManager::getCloudBaseAtIndexConverted(int64_t i)
     const double feet = getCloudBaseAtIndex(i);
     return get_units(kSelCloudBase) == 1 ? feet : feet * 0.3048;
 }
-double SkyloomDataManager::get_current_cloud_base_converted() { return getCloudBaseAtIndexConverted(0); }
+std::optional<double> SkyloomDataManager::get_current_cloud_base_converted()
+{
+    const std::optional<double> feet = currentReading(CloudBaseKey);
+    if (!feet)
+        return std::nullopt;
+    return get_units(kSelCloudBase) == 1 ? *feet : *feet * 0.3048;
+}
 double SkyloomDataManager::getATAusAtIndexConverted(int64_t i)
 {
     const MinuteSample s = copyAt(i);
@@ -109,7 +115,13 @@ double SkyloomDataManager::getSynthChannelAtIndexConverted(int64_t i, int n)
     const int units = m_values->synthUnitsType(n);
     return convert(copyAt(i).synthetic[n], units);
 }
-double SkyloomDataManager::get_current_synthetic_data_converted(int n) { return getSynthChannelAtIndexConverted(0, n); }
+std::optional<double> SkyloomDataManager::get_current_synthetic_data_converted(int n)
+{
+    if (n < 0 || n > 4)
+        return std::nullopt;
+    const std::optional<double> v = currentReading(SampleKey::Sy1 + n);
+    return v ? std::optional<double>(convert(*v, m_values->synthUnitsType(n))) : std::nullopt;
+}
 double SkyloomDataManager::getSyntheticData1HourAgoConverted(int n) { return getSynthChannelAtIndexConverted(60, n); }
 
 namespace {

@@ -155,18 +155,6 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         m_host->pausePolling();
         loadCurrentMonthData();
 
-        current_raw_windchill = s.windchill_C.value_or(s.temperature_C.value_or(current_raw_windchill));
-        current_raw_temperature = s.temperature_C.value_or(current_raw_temperature);
-        current_raw_dewpoint = s.dewpoint_C.value_or(current_raw_dewpoint);
-        current_raw_rh = s.rh.value_or(current_raw_rh);
-        current_raw_pressure = s.pressure_mB.value_or(current_raw_pressure);
-        current_raw_windspeed = s.averageWindspeed_kmh.value_or(0);
-        current_raw_winddirection = s.averageWinddirection_degrees.value_or(current_raw_winddirection);
-        current_raw_windgust = s.highestWind_kmh.value_or(0);
-        current_raw_int_temp = s.insideTemperature_C;
-        current_raw_int_hum = s.insideRh;
-        current_raw_solar_radiation = s.solar_WM2;
-        current_raw_uv_index = s.uvIndex;
         // A rain rate the station does not give is the one its conditions
         // text suggests, when the text names rain, snow or hail (a text that
         // names none is no reading of 0); a rain total it does not give
@@ -178,13 +166,10 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
             if (const double suggested = calc_precipitation(conditionsString); suggested > 0)
                 rain.rate = suggested;
         }
-        if (rain.rate)
-            current_raw_precipitation = *rain.rate;
         if (s.rainTotal_mm && *s.rainTotal_mm >= 0) {
             double total = 0;
             repairRain(t, *s.rainTotal_mm, &total);
             rain.total = total;
-            current_raw_total_rain_in_mm = total;
         }
         m_currentValidity = validation;
 

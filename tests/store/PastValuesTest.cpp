@@ -22,8 +22,7 @@ NewestSample& newest()
     return source;
 }
 
-// The newest sample, and the current values the write path would have set
-// from it.
+// The newest sample, the store's present.
 void setCurrent(SkyloomDataManager& dm)
 {
     WeatherSample& s = newest().sample;
@@ -44,20 +43,8 @@ void setCurrent(SkyloomDataManager& dm)
     s.heatIndex_C = WeatherAlgorithms::calcHeatIndexInC(10, 60);
     s.apparentTemperatureAus_C = WeatherAlgorithms::calcApparentTemperatureAus(10, 15, 60);
     s.synthetic[0] = 5;
+    s.cloudBase_ft = 2800;
     dm.setHost(nullptr, &newest());
-    dm.current_raw_temperature = 10;
-    dm.current_raw_dewpoint = 3;
-    dm.current_raw_pressure = 1010;
-    dm.current_raw_windspeed = 15;
-    dm.current_raw_winddirection = 250;
-    dm.current_raw_windchill = 9;
-    dm.current_raw_rh = 60;
-    dm.current_raw_windgust = 30;
-    dm.current_raw_int_temp = 21;
-    dm.current_raw_int_hum = 50;
-    dm.current_raw_solar_radiation = 200;
-    dm.current_raw_uv_index = 2;
-    dm.current_raw_precipitation = 1;
 }
 
 struct Expect
@@ -199,21 +186,81 @@ TEST_F(PastValues, ConvertedToTheUsersUnits)
     EXPECT_NEAR(dm.getHourDelta(kSelTemperature), 3.6, 1e-4);
     EXPECT_NEAR(dm.getPressure3HoursAgoConverted(), 1004 * 0.02953, 1e-4);
     EXPECT_NEAR(dm.getData24HrsAgoConverted(kSelCloudBase), 1600, 1e-3);
-    EXPECT_NEAR(dm.get_current_pressure_in_units(1), 1010 * 0.02953, 1e-6);
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NEAR(dm.get_current_pressure_in_units(1).value_or(none), 1010 * 0.02953, 1e-6);
     EXPECT_EQ(dm.get_current_pressure_in_units(3), 1010);
     EXPECT_EQ(dm.get_current_pressure_in_units(0), 1010);
-    EXPECT_NEAR(dm.get_current_temperature_in_units(1), 50, 1e-9);
+    EXPECT_NEAR(dm.get_current_temperature_in_units(1).value_or(none), 50, 1e-9);
     EXPECT_EQ(dm.get_current_temperature_in_units(0), 10);
 
     struct Current
     {
         int selector;
-        double value;
+        std::optional<double> value;
     };
     for (const Current& c : {Current{kSelTemperature, 50}, Current{kSelPressure, 1010 * 0.02953},
                              Current{kSelWindDirection, 250}, Current{kSelHumidity, 60}, Current{kSelRainRate, 1},
-                             Current{kSelRainTotal, 0}, Current{kSelWindGust, 0}})
-        EXPECT_NEAR(dm.getCurrentValueConverted(c.selector), c.value, 1e-6) << c.selector;
+                             Current{kSelRainTotal, std::nullopt}, Current{kSelWindGust, std::nullopt}}) {
+        const std::optional<double> v = dm.getCurrentValueConverted(c.selector);
+        ASSERT_EQ(v.has_value(), c.value.has_value()) << c.selector;
+        if (v) {
+            EXPECT_NEAR(*v, *c.value, 1e-6) << c.selector;
+        }
+    }
+}
+
+// The present is the newest sample alone. A quantity it lacks is missing in
+// every reader of the present, never a value stored or read before, a
+// stand-in, or another quantity; before the station's first reading of a run
+// nothing is present, whatever the files hold.
+TEST_F(PastValues, APresentQuantityTheNewestSampleLacksIsMissing)
+{
+    using DM = SkyloomDataManager;
+    using WS = WeatherSample;
+    struct Case
+    {
+        const char* name;
+        WS::Value WS::*field;
+        std::function<std::optional<double>(DM&)> present;
+    };
+    const Case cases[] = {
+        {"temperature", &WS::temperature_C, &DM::get_current_temperature_converted},
+        {"temperature, stored units", &WS::temperature_C, [](DM& d) { return d.get_current_temperature_in_units(0); }},
+        {"dew point", &WS::dewpoint_C, &DM::get_current_dewpoint_converted},
+        {"pressure", &WS::pressure_mB, &DM::get_current_pressure_converted},
+        {"pressure, stored units", &WS::pressure_mB, [](DM& d) { return d.get_current_pressure_in_units(3); }},
+        {"wind speed", &WS::averageWindspeed_kmh, &DM::get_current_windspeed_converted},
+        {"gust", &WS::highestWind_kmh, &DM::get_current_gust_converted},
+        {"direction", &WS::averageWinddirection_degrees,
+         [](DM& d) { return d.getCurrentValueConverted(kSelWindDirection); }},
+        {"wind chill, not the temperature", &WS::windchill_C, &DM::get_current_windchill_converted},
+        {"humidity", &WS::rh, [](DM& d) { return d.getCurrentValueConverted(kSelHumidity); }},
+        {"rain rate", &WS::rainRate_mmh, &DM::get_current_rain_rate},
+        {"inside temperature", &WS::insideTemperature_C, &DM::get_current_internal_temperature_converted},
+        {"inside humidity", &WS::insideRh, &DM::get_current_int_humidity},
+        {"solar radiation", &WS::solar_WM2, &DM::get_current_solar_radiation},
+        {"heat index", &WS::heatIndex_C, &DM::get_current_heat_index_converted},
+        {"apparent temperature", &WS::apparentTemperatureAus_C, &DM::get_current_apparent_temp_aus_converted},
+        {"cloud base", &WS::cloudBase_ft, &DM::get_current_cloud_base_converted},
+    };
+    const WS full = newest().sample;
+    for (const Case& c : cases) {
+        // The sampling cycle stores each sample, and the station host holds
+        // the last one as the newest.
+        newest().sample = full;
+        dm.insertSample(full, 4, true);
+        EXPECT_TRUE(c.present(dm)) << c.name;
+        WS lacking = full;
+        (lacking.*c.field).reset();
+        newest().sample = lacking;
+        dm.insertSample(lacking, 4, true);
+        EXPECT_FALSE(c.present(dm)) << c.name;
+    }
+
+    newest().sample = WS{};
+    dm.init(0);
+    for (const Case& c : cases)
+        EXPECT_FALSE(c.present(dm)) << "before the first reading: " << c.name;
 }
 
 TEST_F(PastValues, SyntheticChannelsInTheirOwnUnits)

@@ -227,7 +227,6 @@ TEST_F(WritePath, RainRateFromTheConditionsOnlyWhenTheStationHasNone)
     r.rainRate = -1;
     r.conditions = "Light rain";
     store(*dm, local(2025, 6, 10, 10, 1), r);
-    EXPECT_DOUBLE_EQ(dm->current_raw_precipitation, 1.2);
     EXPECT_FLOAT_EQ(dm->getSampleByIndex(0).precipitation_mm, 1.2f);
     EXPECT_STREQ(dm->getSampleByIndex(0).conditions, "Light rain");
 

@@ -14,6 +14,8 @@
 #include "app/ScriptingHostAdapter.h"
 #include "app/UploadHostAdapter.h"
 #include "app/boot/BootTestSupport.h"
+#include "history/Aux_UI.h"
+#include "platform/Strings.h"
 #include "publishing/StatQuery.h"
 #include "remote/ScriptingKeys.h"
 #include "station/StationPlugInManager.h"
@@ -169,4 +171,34 @@ TEST_F(LackingQuantity, NothingStandsInForAMissingQuantityBeforeOrAfterARestart)
         for (double R::*field : c.noValue)
             EXPECT_TRUE(today.*field == 10000 || today.*field == -10000) << today.*field;
     }
+}
+
+// A reply without a barometer and with the wind null: the present the program
+// shows is the newest sample's, so the tray and the sample's log line have no
+// number for pressure, wind or wind chill (never 1000 mb, calm or the
+// temperature standing in for them).
+TEST_F(LackingQuantity, APresentQuantityTheStationLacksShowsNoNumber)
+{
+    START_DEVICE();
+    Defaults& d = Defaults::sharedInstance();
+    for (const char* key : {"dockShowWindchill", "dockShowPressure", "dockShowWindspeed", "dockShowWinddirection"})
+        d.setBool(true, QString::fromLatin1(key));
+    d.setInteger(0, QStringLiteral("temperatureUnitsMenu"));
+    d.setInteger(0, QStringLiteral("winddirectionUnitsMenu"));
+    boot("no_barometer_wind_null.json");
+    run(3 * 60);
+    ASSERT_GE(realMinutes(4), 2);
+
+    const Aux_UI::Tray tray = Aux_UI::sharedInstance().trayContents();
+    EXPECT_EQ(tray.figure.toStdString(), "-3");
+    const QStringList lines = tray.toolTip.split(u'\n');
+    const QString na = Strings::get(QStringLiteral("N/A"));
+    for (const char* label : {"WChill", "Press", "WSpeed", "WindDir"})
+        EXPECT_TRUE(lines.contains(Strings::get(QString::fromLatin1(label)) + u' ' + na))
+            << label << " in " << tray.toolTip.toStdString();
+
+    const QStringList sampleLines = log.filter(QStringLiteral("Temperature "));
+    ASSERT_FALSE(sampleLines.isEmpty());
+    EXPECT_TRUE(sampleLines.last().contains(QStringLiteral("wind chill N/A, pressure N/A, wind N/A from N/A degrees")))
+        << sampleLines.last().toStdString();
 }
