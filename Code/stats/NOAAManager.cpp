@@ -413,7 +413,8 @@ QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, 
     const double average = stats->handleQuery(w).value;
     w.older_index = indexOfLocal(year, month, day, 0, 5, 1) + 1;
     line += fmt(QStringLiteral("    %5.1f"), {average});
-    monthly_average_windpseed += average;
+    if (!StatsReportText::isAbsent(average))
+        monthly_average_windpseed += average;
     w.query_type = 1;
     const StatsQueryReply highest = stats->handleQuery(w);
     const double top = highest.value < -999 ? 0.0 : highest.value;
