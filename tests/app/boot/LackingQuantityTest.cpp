@@ -21,6 +21,8 @@
 #include "store/SkyloomDataManager.h"
 #include "support/FakeWeatherLinkLive.h"
 #include "support/QuilletPlugin.h"
+#include "weather/DataSelector.h"
+#include "weather/Units.h"
 
 namespace {
 
@@ -169,4 +171,45 @@ TEST_F(LackingQuantity, NothingStandsInForAMissingQuantityBeforeOrAfterARestart)
         for (double R::*field : c.noValue)
             EXPECT_TRUE(today.*field == 10000 || today.*field == -10000) << today.*field;
     }
+}
+
+// A station without a thermometer: the statistics of the day take its rain,
+// wind and pressure from every hour that holds them, and have no temperature.
+// Its rain of today is none until the store holds a rain reading to count on
+// from.
+TEST_F(LackingQuantity, TodaysStatisticsOfAStationWithoutTemperature)
+{
+    START_DEVICE();
+    boot("no_temperature.json");
+    ScriptingHostAdapter scripting(*controller);
+    ASSERT_EQ(realMinutes(1), 0);
+    EXPECT_EQ(ScriptingKeys(scripting).read(QStringLiteral("PrecipitationDaily")), QVariant(-1000000.0));
+    run(5 * 60);
+    // Rain falls (two tips), a gust rises and the pressure falls.
+    device.setReply(QStringLiteral("no_temperature_later.json"));
+    StationPlugInManager* host = controller->getStationPlugInManager();
+    ASSERT_TRUE(StationTest::waitFor([host] {
+        const std::optional<double> p = host->immediateSample().pressure_mB;
+        return p && *p < 1010;
+    }));
+    run(5 * 60);
+    ASSERT_GE(realMinutes(11), 8);
+
+    const auto queries = controller->statQueries();
+    auto number = [&](const char* tag) {
+        const QString text = queries->getQueryResult(QString::fromLatin1(tag));
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        EXPECT_TRUE(ok) << tag << " gives " << text.toStdString();
+        return v;
+    };
+    EXPECT_NEAR(number("RAIN:TOTAL:TODAY"), Units::convert(2 * 0.254, kSelRainRate), 0.011);
+    EXPECT_NEAR(ScriptingKeys(scripting).read(QStringLiteral("PrecipitationDaily")).toDouble(),
+                Units::convert(2 * 0.254, kSelRainRate), 0.011);
+    EXPECT_NEAR(number("WINDSPEED:MAX:TODAY"), Units::convert(15 * 1.609344, kSelWindspeed), 0.6);
+    EXPECT_NEAR(number("PRESSURE:MAX:TODAY"), Units::convert(29.92 * 33.8639, kSelPressure), 0.06);
+    EXPECT_NEAR(number("PRESSURE:MIN:TODAY"), Units::convert(29.80 * 33.8639, kSelPressure), 0.06);
+    for (const char* tag : {"TEMPERATURE:MAX:TODAY", "TEMPERATURE:MIN:TODAY", "TEMPERATURE:AVERAGE:TODAY",
+                            "HEATINDEX:MAX:TODAY", "CLOUDBASE:MAX:TODAY"})
+        EXPECT_EQ(queries->getQueryResult(QString::fromLatin1(tag)).toStdString(), "N/A") << tag;
 }
