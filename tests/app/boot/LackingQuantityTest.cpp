@@ -12,11 +12,13 @@
 #include <cstdio>
 
 #include "app/ScriptingHostAdapter.h"
+#include "app/StatsService.h"
 #include "app/UploadHostAdapter.h"
 #include "app/boot/BootTestSupport.h"
 #include "publishing/StatQuery.h"
 #include "remote/ScriptingKeys.h"
 #include "station/StationPlugInManager.h"
+#include "stats/StatsManagerThread.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
 #include "support/FakeWeatherLinkLive.h"
@@ -212,4 +214,12 @@ TEST_F(LackingQuantity, TodaysStatisticsOfAStationWithoutTemperature)
     for (const char* tag : {"TEMPERATURE:MAX:TODAY", "TEMPERATURE:MIN:TODAY", "TEMPERATURE:AVERAGE:TODAY",
                             "HEATINDEX:MAX:TODAY", "CLOUDBASE:MAX:TODAY"})
         EXPECT_EQ(queries->getQueryResult(QString::fromLatin1(tag)).toStdString(), "N/A") << tag;
+
+    // The statistics' extremes of the last day (the recent report's): the
+    // pressure's, and no cloud base without a temperature.
+    const auto cache = controller->statsService()->getStatsManagerThread();
+    ASSERT_TRUE(cache);
+    const MinMaxRecord day = cache->initMinMaxOverPeriodInHours(24, 0, false, false, false);
+    EXPECT_NEAR(day.min_pressure, 29.80 * 33.8639, 0.1);
+    EXPECT_LT(day.max_cloudbase, 0);
 }
