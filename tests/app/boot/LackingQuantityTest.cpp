@@ -18,7 +18,9 @@
 #include "publishing/StatQuery.h"
 #include "remote/ScriptingKeys.h"
 #include "station/StationPlugInManager.h"
+#include "stats/NOAAManager.h"
 #include "stats/StatsManagerThread.h"
+#include "stats/StatsReportText.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
 #include "support/FakeWeatherLinkLive.h"
@@ -222,4 +224,18 @@ TEST_F(LackingQuantity, TodaysStatisticsOfAStationWithoutTemperature)
     const MinMaxRecord day = cache->initMinMaxOverPeriodInHours(24, 0, false, false, false);
     EXPECT_NEAR(day.min_pressure, 29.80 * 33.8639, 0.1);
     EXPECT_LT(day.max_cloudbase, 0);
+
+    // The climate report's line of today has the day's rain, with empty
+    // temperature cells.
+    StatsReportText report = StatsReportText::plain();
+    const double newest = store().getTIofLastSample();
+    controller->getNOAAManager()->getStatsString(report, 1, QDateTime::fromSecsSinceEpoch(qint64(newest)));
+    const QString dayLine = QStringLiteral("%1 ").arg(LocalTime::split(newest).day, 2, 10, QLatin1Char('0'));
+    QString todayLine;
+    for (const QString& line : report.plainText().split(u'\n'))
+        if (line.startsWith(dayLine))
+            todayLine = line;
+    EXPECT_TRUE(todayLine.contains(QString::asprintf(" %.2f ", Units::convert(2 * 0.254, kSelRainRate))))
+        << todayLine.toStdString();
+    EXPECT_TRUE(todayLine.contains(QStringLiteral("N/A"))) << todayLine.toStdString();
 }
