@@ -99,9 +99,13 @@ double StationHostAdapter::reverseConvertSingleUnit(double value, int unitsType)
 
 std::optional<int> StationHostAdapter::getUnits(int selector) { return Units::get_units(selector); }
 
-double StationHostAdapter::dailyRainWithCurrent(double totalRainMM)
+std::optional<double> StationHostAdapter::dailyRainWithCurrent(double totalRainMM)
 {
-    return m_c.SLDataManager1 ? m_c.SLDataManager1->getDailyRainWithCurrent(totalRainMM) : 0.0;
+    // The counter now counts on from the newest stored minute; without a
+    // stored rain reading today there is no start to count from.
+    if (!m_c.SLDataManager1 || !m_c.SLDataManager1->getDailyRainIfRead())
+        return std::nullopt;
+    return m_c.SLDataManager1->getDailyRainWithCurrent(totalRainMM);
 }
 
 std::optional<double> StationHostAdapter::dailyRainConverted()

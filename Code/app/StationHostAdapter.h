@@ -38,7 +38,7 @@ public:
     double convertSingleUnit(double value, int unitsType) override;
     double reverseConvertSingleUnit(double value, int unitsType) override;
     std::optional<int> getUnits(int selector) override;
-    double dailyRainWithCurrent(double totalRainMM) override;
+    std::optional<double> dailyRainWithCurrent(double totalRainMM) override;
     std::optional<double> dailyRainConverted() override;
     double lastKnownRawRainInMM() override;
     QDateTime lastKnownGoodDataDate() override;

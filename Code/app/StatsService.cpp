@@ -229,7 +229,7 @@ bool StatsService::todayStatistic(int item, int source, double* value) const
     const DailyStatsItem& it = r.items[item];
     switch (source) {
     case 1:
-        if (it.minute_of_max == -1 && item < StatsItem::kRain)
+        if (item < StatsItem::kRain ? it.minute_of_max == -1 : !r.hasData())
             return false;
         *value = it.max;
         return true;
@@ -239,7 +239,7 @@ bool StatsService::todayStatistic(int item, int source, double* value) const
         *value = it.min;
         return true;
     case 3:
-        if (r.items[0].minute_of_max == -1)
+        if (item < StatsItem::kRain ? it.minute_of_max == -1 : !r.hasData())
             return false;
         *value = it.average;
         return true;

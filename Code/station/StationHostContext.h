@@ -92,9 +92,8 @@ public:
     // they need a number).
     virtual std::optional<int> getUnits(int /*selector*/) { return std::nullopt; }
     // Today's rain in user units, from a current total (getDailyRainWithCurrent:)
-    // or from the store alone (getDailyRainConverted). Default: 0 from a
-    // total; none from the store alone.
-    virtual double dailyRainWithCurrent(double /*totalRainMM*/) { return 0; }
+    // or from the store alone (getDailyRainConverted). Default: none.
+    virtual std::optional<double> dailyRainWithCurrent(double /*totalRainMM*/) { return std::nullopt; }
     virtual std::optional<double> dailyRainConverted() { return std::nullopt; }
     virtual double lastKnownRawRainInMM() { return 0; }
     // Default: invalid.

@@ -1017,7 +1017,7 @@ double StationPlugInManager::getRealTimeDataConverted(int sel) const
     // own rain of today. Without a counter the station's rain of today
     // stands, and without either the store's alone.
     if (sel == kSelDailyRain && sample.rainTotal_mm)
-        return m_context->dailyRainWithCurrent(*sample.rainTotal_mm);
+        return m_context->dailyRainWithCurrent(*sample.rainTotal_mm).value_or(kNoLiveValue);
     if (sel == kSelDailyRain && !sample.dailyRain_mm)
         return m_context->dailyRainConverted().value_or(kNoLiveValue);
     const WeatherSample::Value value = sampleValue(sample, sel);

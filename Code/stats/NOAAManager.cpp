@@ -250,6 +250,7 @@ QString NOAAManager::tagText(const QString& tag)
 void NOAAManager::initMonthlyStats()
 {
     monthly_days_count = 0;
+    monthly_temperature_days = 0;
     monthly_averageT = 0;
     monthly_maxT = -10000;
     monthly_maxT_day = 0;
@@ -330,20 +331,42 @@ QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, 
     const QString dayText = fmt(QStringLiteral("%02d"), {qlonglong(day)});
     StatsManager* stats = m_context.stats;
     SkyloomDataManager* store = m_context.store;
-    const double high = shownThreshold(m_highThreshold.load(), 1);
-    const double low = shownThreshold(m_lowThreshold.load(), 1);
     const int64_t noon = indexOfLocal(year, month, day, 12, 0, 0);
     DailyStatsRecord r;
     if (!stats || !store || !stats->getDailyStatsAtIndexConverted(noon, &r))
         return dayText + QStringLiteral("\n");
     const DailyStatsItem& t = r.items[StatsItem::kTemperature];
-    const double max = t.max, min = t.min, mean = t.average;
-    // The record's own "no data" marks, before and after conversion.
-    if (t.minute_of_max < 0 || max == -10000.0 || max <= Units::convert(-10000.0, kSelTemperature) + 1)
+    const double max = t.max;
+    // The record's own "no data" marks, before and after conversion. A day
+    // without a temperature still has its rain and wind.
+    const bool hasTemperature =
+        !(t.minute_of_max < 0 || max == -10000.0 || max <= Units::convert(-10000.0, kSelTemperature) + 1);
+    if (!r.hasData())
         return dayText + QStringLiteral("\n");
 
-    QString line;
-    line += dayText + fmt(QStringLiteral("    %5.1f   %5.1f   "), {mean, max});
+    QString line = dayText;
+    if (hasTemperature)
+        line += temperatureCells(day, month, year, r);
+    else
+        line += fmt(QStringLiteral("    %5.1f   %5.1f   "), {kNone, kNone}) + QString(5, u' ')
+                + fmt(QStringLiteral("    %5.1f   "), {kNone}) + QString(5, u' ')
+                + Strings::get(QStringLiteral("       N/A")) + Strings::get(QStringLiteral("       N/A"));
+    appendRainAndWind(line, day, month, year);
+    *valid = true;
+    return line;
+}
+
+// The day line's temperature cells: mean, highest and its time, lowest and
+// its time, heating and cooling degree days.
+QString NOAAManager::temperatureCells(int64_t day, int64_t month, int64_t year, const DailyStatsRecord& r)
+{
+    StatsManager* stats = m_context.stats;
+    const DailyStatsItem& t = r.items[StatsItem::kTemperature];
+    const double max = t.max, min = t.min, mean = t.average;
+    const double high = shownThreshold(m_highThreshold.load(), 1);
+    const double low = shownThreshold(m_lowThreshold.load(), 1);
+    QString line = fmt(QStringLiteral("    %5.1f   %5.1f   "), {mean, max});
+    ++monthly_temperature_days;
     monthly_averageT += mean;
     if (max > monthly_maxT) {
         monthly_maxT = max;
@@ -387,7 +410,15 @@ QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, 
         line += fmt(QStringLiteral("    %5.1f"), {cdd});
         monthly_cool_deg_days_total += cdd;
     }
+    return line;
+}
 
+// The day line's rain and wind cells.
+void NOAAManager::appendRainAndWind(QString& line, int64_t day, int64_t month, int64_t year)
+{
+    StatsManager* stats = m_context.stats;
+    SkyloomDataManager* store = m_context.store;
+    const int64_t noon = indexOfLocal(year, month, day, 12, 0, 0);
     const double rain = stats->PrecipitationDailyForIndex(noon);
     line += fmt(QStringLiteral("    %5.2f"), {rain});
     monthly_rain_total += rain;
@@ -413,7 +444,8 @@ QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, 
     const double average = stats->handleQuery(w).value;
     w.older_index = indexOfLocal(year, month, day, 0, 5, 1) + 1;
     line += fmt(QStringLiteral("    %5.1f"), {average});
-    monthly_average_windpseed += average;
+    if (!StatsReportText::isAbsent(average))
+        monthly_average_windpseed += average;
     w.query_type = 1;
     const StatsQueryReply highest = stats->handleQuery(w);
     const double top = highest.value < -999 ? 0.0 : highest.value;
@@ -427,8 +459,6 @@ QString NOAAManager::dayOfMonthStats1(int64_t day, int64_t month, int64_t year, 
     line += QStringLiteral("    ") + SkyloomDataManager::getWindDirectionFromParam(direction);
     monthly_average_wind_direction += direction;
     line += QStringLiteral("\n");
-    *valid = true;
-    return line;
 }
 
 void NOAAManager::doMonthString1(StatsReportText& text, const QDateTime& when)
@@ -456,7 +486,7 @@ void NOAAManager::doMonthString1(StatsReportText& text, const QDateTime& when)
     }
     const bool any = monthly_days_count > 0;
     if (any) {
-        monthly_averageT /= double(monthly_days_count);
+        monthly_averageT /= double(std::max<int64_t>(monthly_temperature_days, 1));
         monthly_average_windpseed /= double(monthly_days_count);
         monthly_average_wind_direction /= double(monthly_days_count);
     }
@@ -467,11 +497,15 @@ void NOAAManager::doMonthString1(StatsReportText& text, const QDateTime& when)
     // Without a valid day the month has no figures: every cell is empty.
     auto cell = [any](double v) { return any ? v : kNone; };
     auto dayCell = [any](int64_t d) { return any ? qlonglong(d) : qlonglong(StatsValue::kMissing); };
-    text.add(QStringLiteral("      %5.1f   %5.1f    %2d"), cell(monthly_averageT), cell(monthly_maxT),
-             dayCell(monthly_maxT_day));
-    text.add(QStringLiteral("      %5.1f    %2d "), cell(monthly_minT), dayCell(monthly_minT_day));
-    text.add(QStringLiteral("      %5.1f    %5.1f   %6.2f"), cell(monthly_heat_deg_days_total),
-             cell(monthly_cool_deg_days_total), cell(monthly_rain_total));
+    // Without a day of temperature the month has no temperature figures.
+    const bool anyT = monthly_temperature_days > 0;
+    auto cellT = [anyT](double v) { return anyT ? v : kNone; };
+    auto dayCellT = [anyT](int64_t d) { return anyT ? qlonglong(d) : qlonglong(StatsValue::kMissing); };
+    text.add(QStringLiteral("      %5.1f   %5.1f    %2d"), cellT(monthly_averageT), cellT(monthly_maxT),
+             dayCellT(monthly_maxT_day));
+    text.add(QStringLiteral("      %5.1f    %2d "), cellT(monthly_minT), dayCellT(monthly_minT_day));
+    text.add(QStringLiteral("      %5.1f    %5.1f   %6.2f"), cellT(monthly_heat_deg_days_total),
+             cellT(monthly_cool_deg_days_total), cell(monthly_rain_total));
     text.add(QStringLiteral("    %5.1f    %5.1f     %2d"), cell(monthly_average_windpseed),
              cell(monthly_max_windspeed), dayCell(monthly_max_windspeed_day));
     text.add(QStringLiteral("      %@\n\n"), any ? SkyloomDataManager::getWindDirectionFromParam(

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+struct DailyStatsRecord;
 class NOAAWindow;
 class SkyloomDataManager;
 class StatsManager;
@@ -90,6 +91,8 @@ public:
     // Monthly report: the month of `when`, days 1 to its day.
     void doMonthString1(StatsReportText& text, const QDateTime& when);
     QString dayOfMonthStats1(int64_t day, int64_t month, int64_t year, bool* valid);
+    QString temperatureCells(int64_t day, int64_t month, int64_t year, const DailyStatsRecord& r);
+    void appendRainAndWind(QString& line, int64_t day, int64_t month, int64_t year);
     void doHeaderString(StatsReportText& text, const QDateTime& wanted, bool do_month);
     QString getLatLongString() const;
     void initMonthlyStats();
@@ -156,6 +159,7 @@ public:
 
     // --- running figures of the report being built (under the lock)
     int64_t monthly_days_count = 0;
+    int64_t monthly_temperature_days = 0;
     double monthly_averageT = 0, monthly_maxT = -10000, monthly_minT = 10000;
     int64_t monthly_maxT_day = 0, monthly_minT_day = 0;
     double monthly_heat_deg_days_total = 0, monthly_cool_deg_days_total = 0, monthly_rain_total = 0;

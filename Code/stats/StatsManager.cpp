@@ -294,8 +294,7 @@ int64_t StatsManager::dayTypeCount(const StatsManagerThread& cache, int n, int64
         if (!getDailyStatsAtIndexConverted(d, &r))
             return;
         // A day counts only when it holds data of the item (a total: any data).
-        const bool hasData = item >= StatsItem::kRain ? r.items[0].minute_of_max != -1
-                                                      : r.items[item].minute_of_max != -1;
+        const bool hasData = item >= StatsItem::kRain ? r.hasData() : r.items[item].minute_of_max != -1;
         if (!hasData)
             return;
         double high = r.items[item].max, low = r.items[item].min;

@@ -61,7 +61,7 @@ void StatsManagerThread::MonthBlock::summarise()
         // Newest hour first, so that a tie keeps the newer hour.
         for (int h = d * 24 + 23; h >= d * 24; --h) {
             const HourlyStatsItem* it = hours[h];
-            if (it[0].minute_of_max == -1)
+            if (!HourlyStatsFile::holdsReading(it))
                 continue;
             dayHasData[d] = true;
             dayTotals[d][0] += it[StatsItem::kRain].max;
@@ -550,13 +550,13 @@ bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool 
     if (!upToIndex)
         for (int c = 0; c < 5; ++c)
             validFrom[c] = host().synthValidFrom(c);
+    // Each quantity's average is the mean over the hours that hold readings of it.
     double sums[52] = {};
-    int counted = 0;
+    int counted[52] = {};
     for (int h = day * 24; h <= last; ++h) {
         const HourlyStatsItem* it = b->hours[h];
-        if (it[0].minute_of_max == -1)
+        if (!HourlyStatsFile::holdsReading(it))
             continue;
-        ++counted;
         double hourStart2001 = 0;
         bool haveStart = false;
         for (int j = 0; j < StatsItem::kCount; ++j) {
@@ -574,7 +574,10 @@ bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool 
                 out.max += it[j].max;
                 continue;
             }
-            sums[j] += it[j].average;
+            if (it[j].minute_of_max != -1) {
+                sums[j] += it[j].average;
+                ++counted[j];
+            }
             const int hourOfDay = h - day * 24;
             if (it[j].minute_of_max != -1 && it[j].max > out.max) {
                 out.max = it[j].max;
@@ -588,9 +591,9 @@ bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool 
             }
         }
     }
-    if (counted > 0)
-        for (int j = 0; j < 52; ++j)
-            stats->items[j].average = float(sums[j] / counted);
+    for (int j = 0; j < 52; ++j)
+        if (counted[j] > 0)
+            stats->items[j].average = float(sums[j] / counted[j]);
     return true;
 }
 
@@ -607,7 +610,7 @@ bool StatsManagerThread::dayTotal(int64_t index, int which, double* total) const
         const int day = int(p->minute / 1440);
         const int item = which == 0 ? StatsItem::kRain : StatsItem::kSunshine;
         for (int h = day * 24; h <= day * 24 + 23; ++h)
-            if (b->hours[h][0].minute_of_max != -1)
+            if (HourlyStatsFile::holdsReading(b->hours[h]))
                 sum += b->hours[h][item].max;
     }
     *total = sum;

@@ -43,7 +43,7 @@ void StatsManagerThread::walkHours(const Table& t, const Now& now, const Pos& fr
         const int bottom = back == to.back ? to.hour() : 0;
         for (int h = top; h >= bottom; --h) {
             const HourlyStatsItem* items = b->hours[h];
-            if (items[0].minute_of_max == -1)
+            if (!HourlyStatsFile::holdsReading(items))
                 continue;
             if (!visit(items, back, h))
                 return;
@@ -140,7 +140,7 @@ double StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, int whi
                 continue;
             }
             const HourlyStatsItem* it = b->hours[h];
-            if (it[0].minute_of_max != -1 && (which != 2 || it[item].max > 0))
+            if (HourlyStatsFile::holdsReading(it) && (which != 2 || it[item].max > 0))
                 sum += it[item].max;
             if (counterRead && it[StatsItem::kRainCounter].minute_of_max != -1)
                 *counterRead = true;
@@ -291,8 +291,10 @@ AveragesRecord StatsManagerThread::averageOverPeriod(int64_t hours, int64_t star
                 selected.push_back(p);
     const std::vector<std::pair<int, int>>& items = only >= 0 ? selected : allItems;
 
+    // Each quantity's mean is over the hours that hold readings of it; one
+    // that no hour holds is missing.
     double sums[52] = {};
-    int64_t count = 0;
+    int64_t counts[52] = {};
     const int64_t newer = PeriodBounds::startIndex(startIndex);
     hours = std::min<int64_t>(hours, PeriodBounds::kMaxIndex / 60);
     if (hours >= 0) {
@@ -303,23 +305,26 @@ AveragesRecord StatsManagerThread::averageOverPeriod(int64_t hours, int64_t star
             walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int, int) {
                 for (const auto& [j, position] : items) {
                     const double a = it[j].average;
-                    if (j == StatsItem::kHeatIndex && !(a > -500 && a < 500))
+                    if (it[j].minute_of_max == -1 || (j == StatsItem::kHeatIndex && !(a > -500 && a < 500)))
                         continue;
                     sums[position] += a;
+                    ++counts[position];
                 }
-                ++count;
                 return true;
             });
     }
     AveragesRecord r;
-    const double divisor = count > 0 ? double(count) : 1.0;
     for (int position = 0; position < 52; ++position) {
         if (only >= 0 && position != only) {
             r.values[position] = 0;
             continue;
         }
-        const double v = sums[position] / divisor;
         const int conversion = AveragesPosition::conversion(position);
+        if (counts[position] == 0) {
+            r.values[position] = conversion == -1 ? 0.0f : float(StatsValue::kMissing);
+            continue;
+        }
+        const double v = sums[position] / double(counts[position]);
         if (conversion == -1)
             r.values[position] = 0;
         else if (conversion == -2)
@@ -412,6 +417,9 @@ MinMaxRecord StatsManagerThread::initMinMaxOverPeriodInHours(double hours, int64
                         *f.loIndex = indexOf(Pos{back, int64_t(h) * 60 + v.minute_of_min}, n);
                     }
                 }
+                // A cloud base needs a temperature and a dew point of the hour.
+                if (it[StatsItem::kTemperature].minute_of_max == -1 || it[StatsItem::kDewpoint].minute_of_max == -1)
+                    return true;
                 const double base = WeatherAlgorithms::calcCloudBaseFromC(it[0].max, it[1].max);
                 if (base > r.max_cloudbase || base < r.min_cloudbase) {
                     const int64_t at = indexOf(Pos{back, int64_t(h) * 60}, n);
@@ -508,7 +516,7 @@ StatsManagerThread::HiLo StatsManagerThread::findHighestOrLowestOverRange(int64_
                     continue;
                 }
                 const HourlyStatsItem* it = b->hours[h];
-                if (it[0].minute_of_max != -1) {
+                if (HourlyStatsFile::holdsReading(it)) {
                     const HourlyStatsItem& v = it[item];
                     if (highest)
                         take(v.max, v.minute_of_max == -1 ? -1 : h * 60 + v.minute_of_max, back);

@@ -395,11 +395,11 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
     auto rainFormat = [](const char* two, const char* one) {
         return QString::fromLatin1(Units::get_units(kSelRainRate) == 1 ? two : one);
     };
-    const bool hasTemperature = !(it[StatsItem::kTemperature].max < -100);
+    const bool dayHasData = r.hasData();
 
     // The day's rain (edits applied), asked for on every row.
     const double rain = PrecipitationDailyForIndex(index < 0 ? 0 : index);
-    if (!hasTemperature || index < 0) {
+    if (!dayHasData || index < 0) {
         row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         monthly_rain += rain;
@@ -409,7 +409,7 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
 
     // The day's snow from the snow list; before its earliest entry: none.
     double snow = 0;
-    double tested = it[StatsItem::kTemperature].max;
+    double tested = dayHasData ? 0 : -10000;
     if (const SnowEditList* list = m_context.snow; list && index >= 0) {
         const QDateTime date = m_context.store ? m_context.store->getDateFromIndex(index) : QDateTime();
         snow = list->updateSnowWithEdits(0, date, date);
@@ -452,7 +452,7 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
         ++m_directionsShown;
         row += cellText(n, QStringLiteral("\t%.0f"), {direction});
     }
-    if (!hasTemperature || index < 0) {
+    if (!dayHasData || index < 0) {
         row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         const DailyStatsItem& run = it[StatsItem::kWindRun];

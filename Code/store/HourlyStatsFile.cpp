@@ -149,13 +149,21 @@ std::string HourlyStatsFile::compose(const MonthData& month)
                 ++hour;
             }
 
+            // The heat index needs a temperature, and above 80 F (where it is
+            // no longer the temperature itself) a humidity too.
             float heatIndex = 0;
-            if (valid) {
-                heatIndex = float(WeatherAlgorithms::calcHeatIndexInC(double(s.value(SampleKey::Temperature, 0)),
-                                                                      double(s.value(SampleKey::RH, 0))));
-            } else {
-                ++gap;
+            bool heatIndexRead = false;
+            if (valid && s.holds(SampleKey::Temperature)) {
+                const double t = double(s.values[SampleKey::Temperature]);
+                const bool rh = s.holds(SampleKey::RH);
+                if (rh || t * 9.0 / 5.0 + 32.0 < 80.0) {
+                    heatIndex =
+                        float(WeatherAlgorithms::calcHeatIndexInC(t, rh ? double(s.values[SampleKey::RH]) : 0.0));
+                    heatIndexRead = true;
+                }
             }
+            if (!valid)
+                ++gap;
 
             if (minuteOfHour == 0)
                 hourWind = {};
@@ -168,7 +176,7 @@ std::string HourlyStatsFile::compose(const MonthData& month)
                 const float value = key < 0 ? heatIndex : (valid && s.holds(key) ? s.values[key] : 0);
                 // A value that is not a finite number counts as missing, and so
                 // does the file's stand-in for a missing reading.
-                const bool present = valid && (key < 0 || s.holds(key)) && std::isfinite(value);
+                const bool present = (key < 0 ? heatIndexRead : valid && s.holds(key)) && std::isfinite(value);
                 HourlyStatsItem& it = items[item];
                 if (minuteOfHour == 0) {
                     if (present)

@@ -43,6 +43,17 @@ public:
         RainOfHour = 52, WindRunOfHour = 53, SunshineOfHour = 54,
     };
 
+    // Whether an hour's items hold any reading: one of the 52 quantities has
+    // a minute. The hour's rain, wind run and sunshine are figures of every
+    // hour, with or without readings, so they do not count.
+    static bool holdsReading(const HourlyStatsItem* items)
+    {
+        for (int i = 0; i < RainOfHour; ++i)
+            if (items[i].minute_of_max != -1)
+                return true;
+        return false;
+    }
+
     // The text of the file computed from a whole month.
     static std::string compose(const MonthData& month);
 

@@ -55,11 +55,12 @@ struct DailyStatsRecord
     void resetForDay();
     // Every item empty (values 0, minutes -1), as an hour without data.
     void resetEmpty();
-    // An hour holds data when item 0 has a minute of maximum.
-    bool hasData() const { return items[0].minute_of_max != -1; }
+    // An hour (or a day) holds data when any of its quantities holds a reading.
+    bool hasData() const { return HourlyStatsFile::holdsReading(items); }
 };
 
-// The means of hourly averages over a period, in the order below.
+// The means of hourly averages over a period, in the order below; each over
+// the hours that hold its quantity, StatsValue::kMissing where none does.
 struct AveragesRecord
 {
     float values[52];

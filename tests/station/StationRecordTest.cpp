@@ -32,7 +32,7 @@ protected:
     // The store's rain of today, and a user of inches when set.
     struct Context : RecordingStationContext
     {
-        double dailyRainWithCurrent(double) override { return storeRain; }
+        std::optional<double> dailyRainWithCurrent(double) override { return storeRain; }
         std::optional<int> getUnits(int sel) override
         {
             return inches ? std::optional<int>(sel == 7 ? 1 : 0) : std::nullopt;

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/ScriptingHostAdapter.h"
+#include "app/StatsService.h"
 #include "app/UploadHostAdapter.h"
 #include "app/boot/BootTestSupport.h"
 #include "history/Aux_UI.h"
@@ -19,10 +20,15 @@
 #include "publishing/StatQuery.h"
 #include "remote/ScriptingKeys.h"
 #include "station/StationPlugInManager.h"
+#include "stats/NOAAManager.h"
+#include "stats/StatsManagerThread.h"
+#include "stats/StatsReportText.h"
 #include "store/LocalTime.h"
 #include "store/SkyloomDataManager.h"
 #include "support/FakeWeatherLinkLive.h"
 #include "support/QuilletPlugin.h"
+#include "weather/DataSelector.h"
+#include "weather/Units.h"
 
 namespace {
 
@@ -201,4 +207,67 @@ TEST_F(LackingQuantity, APresentQuantityTheStationLacksShowsNoNumber)
     ASSERT_FALSE(sampleLines.isEmpty());
     EXPECT_TRUE(sampleLines.last().contains(QStringLiteral("wind chill N/A, pressure N/A, wind N/A from N/A degrees")))
         << sampleLines.last().toStdString();
+}
+
+// A station without a thermometer: the statistics of the day take its rain,
+// wind and pressure from every hour that holds them, and have no temperature.
+// Its rain of today is none until the store holds a rain reading to count on
+// from.
+TEST_F(LackingQuantity, TodaysStatisticsOfAStationWithoutTemperature)
+{
+    START_DEVICE();
+    boot("no_temperature.json");
+    ScriptingHostAdapter scripting(*controller);
+    ASSERT_EQ(realMinutes(1), 0);
+    EXPECT_EQ(ScriptingKeys(scripting).read(QStringLiteral("PrecipitationDaily")), QVariant(-1000000.0));
+    run(5 * 60);
+    // Rain falls (two tips), a gust rises and the pressure falls.
+    device.setReply(QStringLiteral("no_temperature_later.json"));
+    StationPlugInManager* host = controller->getStationPlugInManager();
+    ASSERT_TRUE(StationTest::waitFor([host] {
+        const std::optional<double> p = host->immediateSample().pressure_mB;
+        return p && *p < 1010;
+    }));
+    run(5 * 60);
+    ASSERT_GE(realMinutes(11), 8);
+
+    const auto queries = controller->statQueries();
+    auto number = [&](const char* tag) {
+        const QString text = queries->getQueryResult(QString::fromLatin1(tag));
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        EXPECT_TRUE(ok) << tag << " gives " << text.toStdString();
+        return v;
+    };
+    EXPECT_NEAR(number("RAIN:TOTAL:TODAY"), Units::convert(2 * 0.254, kSelRainRate), 0.011);
+    EXPECT_NEAR(ScriptingKeys(scripting).read(QStringLiteral("PrecipitationDaily")).toDouble(),
+                Units::convert(2 * 0.254, kSelRainRate), 0.011);
+    EXPECT_NEAR(number("WINDSPEED:MAX:TODAY"), Units::convert(15 * 1.609344, kSelWindspeed), 0.6);
+    EXPECT_NEAR(number("PRESSURE:MAX:TODAY"), Units::convert(29.92 * 33.8639, kSelPressure), 0.06);
+    EXPECT_NEAR(number("PRESSURE:MIN:TODAY"), Units::convert(29.80 * 33.8639, kSelPressure), 0.06);
+    for (const char* tag : {"TEMPERATURE:MAX:TODAY", "TEMPERATURE:MIN:TODAY", "TEMPERATURE:AVERAGE:TODAY",
+                            "HEATINDEX:MAX:TODAY", "CLOUDBASE:MAX:TODAY"})
+        EXPECT_EQ(queries->getQueryResult(QString::fromLatin1(tag)).toStdString(), "N/A") << tag;
+
+    // The statistics' extremes of the last day (the recent report's): the
+    // pressure's, and no cloud base without a temperature.
+    const auto cache = controller->statsService()->getStatsManagerThread();
+    ASSERT_TRUE(cache);
+    const MinMaxRecord day = cache->initMinMaxOverPeriodInHours(24, 0, false, false, false);
+    EXPECT_NEAR(day.min_pressure, 29.80 * 33.8639, 0.1);
+    EXPECT_LT(day.max_cloudbase, 0);
+
+    // The climate report's line of today has the day's rain, with empty
+    // temperature cells.
+    StatsReportText report = StatsReportText::plain();
+    const double newest = store().getTIofLastSample();
+    controller->getNOAAManager()->getStatsString(report, 1, QDateTime::fromSecsSinceEpoch(qint64(newest)));
+    const QString dayLine = QStringLiteral("%1 ").arg(LocalTime::split(newest).day, 2, 10, QLatin1Char('0'));
+    QString todayLine;
+    for (const QString& line : report.plainText().split(u'\n'))
+        if (line.startsWith(dayLine))
+            todayLine = line;
+    EXPECT_TRUE(todayLine.contains(QString::asprintf(" %.2f ", Units::convert(2 * 0.254, kSelRainRate))))
+        << todayLine.toStdString();
+    EXPECT_TRUE(todayLine.contains(QStringLiteral("N/A"))) << todayLine.toStdString();
 }

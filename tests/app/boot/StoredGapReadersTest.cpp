@@ -2,9 +2,9 @@
 // Pr:0.0000) an hour and three hours back, read on a booted controller whose
 // station is the real WeatherLink Live driver polling the fake device on
 // loopback: once the sampling cycle has stored the present, the barometric
-// trend tag, the plug-ins' trend text, the daily data mail's pressure table
-// and the remote protocol's series show those minutes in their missing forms,
-// never as 0.
+// trend tag, the pressure tags of those hours, the plug-ins' trend text, the
+// daily data mail's pressure table and the remote protocol's series show
+// those minutes in their missing forms, never as 0.
 #include "TestPaths.h"
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "app/ControllerRemote.h"
 #include "app/boot/BootTestSupport.h"
 #include "mail/MailManager.h"
+#include "publishing/StatQuery.h"
 #include "plugins/AppPlugInManager.h"
 #include "remote/DataProcessor.h"
 #include "store/LocalTime.h"
@@ -118,6 +119,9 @@ TEST_F(StoredGapReaders, MinutesWithoutAPressureReadingAreMissingInTagsMailAndTh
     AppPlugInManager* plugIns = controller->getAppPlugInManager();
     ASSERT_TRUE(plugIns && plugIns->programServices());
     EXPECT_EQ(plugIns->programServices()->getBarometricTrendAsLocalisedString(), QStringLiteral("N/A"));
+    // Nor is there a pressure then, or a change since.
+    for (const char* tag : {"PRESSURE:DELTAHRS(1)", "PRESSURE:DELTAHRS(3)", "PRESSURE:HRSAGO(1)", "PRESSURE:HRSAGO(3)"})
+        EXPECT_EQ(controller->statQueries()->getQueryResult(QString::fromLatin1(tag)), QStringLiteral("N/A")) << tag;
 
     // The remote series of the pressure channel (metric) marks them as
     // minutes without a reading.
