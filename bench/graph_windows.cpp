@@ -93,10 +93,6 @@ struct Displays
         {
             return d.manager.getDailyStatsAtIndexConverted(index, stats);
         }
-        double precipitationDailyForIndex(int64_t index) const override
-        {
-            return d.manager.PrecipitationDailyForIndex(index);
-        }
         double precipitationDaily() const override { return store()->getDailyRainConverted(); }
         double precipitationDelta1() const override
         {

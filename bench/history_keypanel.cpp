@@ -76,10 +76,6 @@ struct Panel
         {
             return p.manager.getDailyStatsAtIndexConverted(index, stats);
         }
-        double precipitationDailyForIndex(int64_t index) const override
-        {
-            return p.manager.PrecipitationDailyForIndex(index);
-        }
         double precipitationDaily() const override { return p.store.getDailyRainConverted(); }
         double precipitationDelta1() const override
         {

@@ -82,6 +82,12 @@ double AppPlugInHostAdapter::hourChangeConverted(int selector)
     return m_store ? m_store->getHourDelta(selector) : AppPlugInHostContext::hourChangeConverted(selector);
 }
 
+std::optional<double> AppPlugInHostAdapter::windDirectionHourAgo()
+{
+    const double then = m_store ? m_store->getWindDirection1HourAgoConverted() : SkyloomDataManager::kNoValue;
+    return then == SkyloomDataManager::kNoValue ? std::nullopt : std::optional<double>(then);
+}
+
 double AppPlugInHostAdapter::sampleValueMinutesAgo(SampleField field, int member, qint64 minutes)
 {
     if (!m_store)

@@ -33,6 +33,7 @@ public:
     QString getUnitsString(int selector) override;
     std::optional<QString> directionAsCompass(double degrees, int units) override;
     double hourChangeConverted(int selector) override;
+    std::optional<double> windDirectionHourAgo() override;
     double sampleValueMinutesAgo(SampleField field, int member, qint64 minutes) override;
     double cloudBaseAtIndex(qint64 index) override;
     double heatIndexAtIndexInC(qint64 index) override;

@@ -23,11 +23,6 @@ bool KeyViewSourceAdapter::dailyStats(int64_t index, DailyStatsRecord* stats) co
     return c.statsService() && c.statsService()->getStatsManager().getDailyStatsAtIndexConverted(index, stats);
 }
 
-double KeyViewSourceAdapter::precipitationDailyForIndex(int64_t index) const
-{
-    return c.statsService() ? c.statsService()->getStatsManager().PrecipitationDailyForIndex(index) : 0.0;
-}
-
 double KeyViewSourceAdapter::precipitationDaily() const
 {
     return c.PrecipitationDaily();

@@ -20,7 +20,6 @@ public:
     SkyloomDataManager* store() const override;
     int64_t scrollIndex() const override;
     bool dailyStats(int64_t index, DailyStatsRecord* stats) const override;
-    double precipitationDailyForIndex(int64_t index) const override;
     double precipitationDaily() const override;
     double precipitationDelta1() const override;
     QString currentConditions(int location) const override;

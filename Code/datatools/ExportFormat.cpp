@@ -142,13 +142,23 @@ Stored storedAs(int s)
 
 }  // namespace
 
-std::optional<double> value(const MinuteSample& m, int s, const UnitsChoice& u)
+Cell cellOf(int s, bool pressureInHg)
 {
     const Stored where = storedAs(s);
-    const std::optional<double> v = SkyloomDataManager::storedReading(m, where.key);
+    return Cell{where.key, where.conversion, decimals(s, pressureInHg), localeSeparator(s)};
+}
+
+std::optional<double> value(const MinuteSample& m, const Cell& cell, const UnitsChoice& u)
+{
+    const std::optional<double> v = SkyloomDataManager::storedReading(m, cell.key);
     if (!v)
         return std::nullopt;
-    return where.conversion ? Units::convert(*v, where.conversion, u) : *v;
+    return cell.conversion ? Units::convert(*v, cell.conversion, u) : *v;
+}
+
+std::optional<double> value(const MinuteSample& m, int s, const UnitsChoice& u)
+{
+    return value(m, cellOf(s, false), u);
 }
 
 QList<Column> columns(const std::function<bool(int)>& exists, const std::function<QString(int)>& name)

@@ -32,6 +32,20 @@ int hourlyItem(int selector);
 // export writes as an empty cell.
 std::optional<double> value(const MinuteSample& sample, int selector, const UnitsChoice& units);
 
+// How a DataSelector's cells are written, looked up once per column: where
+// its value is stored, the DataSelector it is converted as (0: as stored),
+// its decimals and whether it may take the locale's decimal separator.
+struct Cell
+{
+    int key = -1;
+    int conversion = 0;
+    int decimals = 1;
+    bool localeSeparator = false;
+};
+Cell cellOf(int selector, bool pressureInHg);
+// value() through a cell found by cellOf.
+std::optional<double> value(const MinuteSample& sample, const Cell& cell, const UnitsChoice& units);
+
 // One column of an export: the channel's name and what it writes.
 struct Column
 {

@@ -65,6 +65,38 @@ void isoDate(std::string& out, const LocalTime::Parts& p, bool minutes)
     }
 }
 
+// The store's local minute of each index, asked once a month: within the
+// month it named, a minute's fields follow from its index one for one.
+struct MonthOfIndexes
+{
+    int64_t first = -1;  // the index of the month's first minute
+    int64_t last = 0;  // the index of its last minute
+    LocalTime::Parts month;
+
+    LocalTime::Parts partsOf(const LocalTime::MinuteIndex& minutes, int64_t k)
+    {
+        if (k >= 0 && k <= first && k >= last) {
+            const int64_t minute = first - k;
+            LocalTime::Parts p = month;
+            p.day = int(minute / 1440) + 1;
+            p.hour = int(minute % 1440 / 60);
+            p.minute = int(minute % 60);
+            return p;
+        }
+        const LocalTime::Parts p = minutes.partsOf(k);
+        const int64_t minute = (p.day - 1) * 1440 + p.hour * 60 + p.minute;
+        // The month's first minute may also answer the index after it, and
+        // indexes below 0 all answer the newest minute: neither is a step
+        // of one index a minute to count from.
+        if (k >= 0 && minute > 0) {
+            first = k + minute;
+            last = first - (int64_t(LocalTime::daysInMonth(p.month, p.year)) * 1440 - 1);
+            month = p;
+        }
+        return p;
+    }
+};
+
 std::string_view conditionsOf(const MinuteSample& s)
 {
     const size_t n = strnlen(s.conditions, sizeof s.conditions);
@@ -113,6 +145,8 @@ ExportWriter::ExportWriter(SkyloomDataManager& store, ExportSpec spec)
     // A step of 0 or less would never reach the end.
     if (m_spec.period < 1)
         m_spec.period = 10;
+    for (const ExportFormat::Column& c : m_spec.columns)
+        m_cells.push_back(ExportFormat::cellOf(c.selector, m_pressureInHg));
 }
 
 void ExportWriter::preamble(CsvRowWriter& w) const
@@ -231,9 +265,9 @@ void ExportWriter::rawRow(CsvRowWriter& w, const MinuteSample& s, const LocalTim
     w.text(conditionsOf(s));
     w.endField();
     // A quantity the minute holds no reading of is an empty cell.
-    for (const ExportFormat::Column& c : m_spec.columns) {
-        if (const std::optional<double> v = ExportFormat::value(s, c.selector, m_spec.units))
-            w.number(*v, ExportFormat::decimals(c.selector, m_pressureInHg), ExportFormat::localeSeparator(c.selector));
+    for (const ExportFormat::Cell& cell : m_cells) {
+        if (const std::optional<double> v = ExportFormat::value(s, cell, m_spec.units))
+            w.number(*v, cell.decimals, cell.localeSeparator);
         w.endField();
     }
     w.endRow();
@@ -246,14 +280,16 @@ void ExportWriter::hourlyRow(CsvRowWriter& w, const MinuteSample&, const LocalTi
     out += m_spec.comma ? ", " : "\t";
     const HourlyStatsLine* line = m_hours->find(m_store, p);
     const char* gap = m_spec.comma ? ", " : "\t";
-    for (const ExportFormat::Column& c : m_spec.columns) {
+    for (qsizetype n = 0; n < m_spec.columns.size(); ++n) {
+        const ExportFormat::Column& c = m_spec.columns[n];
+        const ExportFormat::Cell& cell = m_cells[size_t(n)];
         const int item = ExportFormat::hourlyItem(c.selector);
         const HourlyStatsItem* it = line && item >= 0 ? &line->items[item] : nullptr;
         const bool missing = !it || it->minute_of_max == -1;
         const int conversion = item >= 0 ? StatsItem::conversion(item) : 0;
         auto put = [&](float v) {
-            w.number(conversion ? Units::convert(v, conversion, m_spec.units) : double(v),
-                     ExportFormat::decimals(c.selector, m_pressureInHg), ExportFormat::localeSeparator(c.selector));
+            w.number(conversion ? Units::convert(v, conversion, m_spec.units) : double(v), cell.decimals,
+                     cell.localeSeparator);
         };
         if (c.selector == kSelRainTotal) {
             if (missing)
@@ -321,6 +357,7 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
             end += shift;
             // Every minute's local time is the store's conversion of its index.
             const LocalTime::MinuteIndex minutes = m_store.minuteIndex();
+            MonthOfIndexes span;
             const MinuteSample* month = nullptr;
             int ownMonth = 0;
             for (int64_t n = 0; k > end && n < kStepsPerHold; ++n) {
@@ -346,7 +383,7 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                 }
                 // A raw row stands at a minute the clock shows; an hourly row
                 // for any hour it shows a minute of.
-                const LocalTime::Parts when = minutes.partsOf(k);
+                const LocalTime::Parts when = span.partsOf(minutes, k);
                 if (!clockShows(when))
                     record = m_spec.raw ? nullptr : firstShownOfHour(k, when);
                 if (record && !skipped(record->validation, m_spec.raw)) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "store/LocalTime.h"
 
@@ -79,6 +80,7 @@ private:
     SkyloomDataManager& m_store;
     ExportSpec m_spec;
     bool m_pressureInHg = false;
+    std::vector<ExportFormat::Cell> m_cells;  // how each column's cells are written
     int64_t m_rows = 0;
     bool m_truncated = false;
     std::shared_ptr<HourLookup> m_hours;

@@ -43,8 +43,6 @@ public:
     // The statistics of the day holding an index in user units; false when
     // the day is not held by the statistics.
     virtual bool dailyStats(int64_t /*index*/, DailyStatsRecord* /*stats*/) const { return false; }
-    // The rain of the day holding an index, rain edits applied, user units.
-    virtual double precipitationDailyForIndex(int64_t /*index*/) const { return 0.0; }
     // Today's rain now, and its rise over the last hour (the store's change,
     // 10000000 when it has none).
     virtual double precipitationDaily() const { return 0.0; }

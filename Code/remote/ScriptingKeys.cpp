@@ -343,11 +343,6 @@ double ScriptingKeys::currentConverted(int channelType, int selector) const
     return Units::convert(current(channelType), selector);
 }
 
-double ScriptingKeys::storeValue(const char* operation) const
-{
-    return m_host.storeValue(QString::fromLatin1(operation));
-}
-
 QString ScriptingKeys::currentConditions() const
 {
     if (!ASCurrentConditionsString.isEmpty() &&

@@ -44,13 +44,6 @@ public:
         Q_UNUSED(channelType);
         return std::numeric_limits<double>::quiet_NaN();
     }
-    // A value of the store named by its operation ("getTemperature1HourAgo");
-    // NaN without a stored reading at that time.
-    virtual double storeValue(const QString& operation)
-    {
-        Q_UNUSED(operation);
-        return std::numeric_limits<double>::quiet_NaN();
-    }
     // The change of a channel type's quantity over a period ending now: `now`
     // (metric, the newest sample's) less the stored reading at the period's
     // start, in the units of DataSelector `selector` (0: metric); for the rain
@@ -161,8 +154,6 @@ public:
     // none.
     double current(int channelType) const;
     double currentConverted(int channelType, int selector) const;
-    // A past value of the store by its operation; NaN when there is none.
-    double storeValue(const char* operation) const;
 
     // The state kept for the keys.
     int AEWorkingChannel = 0;

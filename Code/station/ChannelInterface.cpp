@@ -37,6 +37,11 @@ double ChannelInterfaceContext::hourChangeConverted(int)
     return kNoChange;
 }
 
+std::optional<double> ChannelInterfaceContext::windDirectionHourAgo()
+{
+    return std::nullopt;
+}
+
 double ChannelInterfaceContext::sampleValueMinutesAgo(SampleField, int, qint64)
 {
     return 0.0;
@@ -332,6 +337,15 @@ QString ChannelInterface::getChannelConvertedValueAsLocalisedString(qint64 chann
 std::optional<double> ChannelInterface::getChannelDelta(qint64 channel) const
 {
     const ChannelType t = getChannelType(channel);
+    if (t == 7 || t == 8) {
+        // A direction's change subtracts the degrees as plain numbers,
+        // without wrapping at 360.
+        const std::optional<double> now = currentValue(channel);
+        const std::optional<double> then = m_context.windDirectionHourAgo();
+        if (!now || !then)
+            return std::nullopt;
+        return convertToUserUnits(t, *now) - *then;
+    }
     int sel = 0;
     switch (t) {
     case 1: sel = 1; break;

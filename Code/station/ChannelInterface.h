@@ -40,6 +40,9 @@ public:
     // stored reading an hour ago. Default: kNoChange (none).
     static constexpr double kNoChange = 10000000.0;
     virtual double hourChangeConverted(int selector);
+    // The store's wind direction (degrees) of the stored reading an hour ago;
+    // none without one. Default: none.
+    virtual std::optional<double> windDirectionHourAgo();
     // A field (and array member) of the stored minute `minutes` ago. Default: 0.
     virtual double sampleValueMinutesAgo(SampleField field, int member, qint64 minutes);
     // The store's cloud base (feet) and heat index (degC) at a sample index. Default: 0.

@@ -960,13 +960,26 @@ namespace SampleKey {
 
 int fileDecimals(int key)
 {
-    for (const FieldFormat& f : kMainFields)
-        if (f.key == key)
-            return f.decimals;
-    for (const OptionalGroup& g : kOptional)
-        if (key >= g.first && key < g.first + g.count)
-            return g.decimals;
-    return -1;
+    // Every reader of a stored value asks this: a table by key, made once
+    // from the line's field formats.
+    struct Table
+    {
+        int decimals[Count];
+        Table()
+        {
+            for (int& d : decimals)
+                d = -1;
+            for (const FieldFormat& f : kMainFields)
+                if (decimals[f.key] < 0)
+                    decimals[f.key] = f.decimals;
+            for (const OptionalGroup& g : kOptional)
+                for (int k = g.first; k < g.first + g.count; ++k)
+                    if (decimals[k] < 0)
+                        decimals[k] = g.decimals;
+        }
+    };
+    static const Table table;
+    return key >= 0 && key < Count ? table.decimals[key] : -1;
 }
 
 double widen(int key, float value) { return fileDigits(key, double(value)); }

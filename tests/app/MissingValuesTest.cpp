@@ -97,13 +97,11 @@ RuleTestValues ruleValues(const WeatherSample& s)
 // the newest, and a stored reading an hour and three hours ago.
 SampleScriptingHost scriptingHostOf(const WeatherSample& s)
 {
-    return SampleScriptingHost(
-        s, [](const QString&) { return 5.0; },
-        [](int, std::optional<double> now, ChangePeriod, int) -> std::optional<double> {
-            if (!now)
-                return std::nullopt;
-            return *now - 5.0;
-        });
+    return SampleScriptingHost(s, [](int, std::optional<double> now, ChangePeriod, int) -> std::optional<double> {
+        if (!now)
+            return std::nullopt;
+        return *now - 5.0;
+    });
 }
 
 // The web tags that read the sample, as the pages' host hands it on.

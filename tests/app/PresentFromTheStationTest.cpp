@@ -205,7 +205,7 @@ struct Outputs
     std::map<std::pair<int, int>, QString> panel;
     std::map<int, QString> gauges;  // the main pointer's label of a gauge on a channel of that type
 
-    Outputs(const WeatherSample& s, SkyloomDataManager& store) : scripting(s, [](const QString&) { return 5.0; })
+    Outputs(const WeatherSample& s, SkyloomDataManager& store) : scripting(s)
     {
         const double now = s.time > 0 ? s.time : 1765700400;
         WundergroundRequest::Options options;
@@ -552,8 +552,7 @@ TEST(PresentFromTheStation, ChangesWithoutAStoredReadingAtTheStartAreMissing)
             store.changeOverPeriod(SampleKey::Pressure, sample.pressure_mB, ChangePeriod::ThreeHours)
                 .value_or(std::numeric_limits<double>::quiet_NaN());
         SampleScriptingHost scripting(
-            sample, [](const QString&) { return std::numeric_limits<double>::quiet_NaN(); },
-            [&store](int type, std::optional<double> value, ChangePeriod period, int selector) {
+            sample, [&store](int type, std::optional<double> value, ChangePeriod period, int selector) {
                 return scriptingChange(&store, type, value, period, selector);
             });
         ScriptingKeys keys(scripting);
@@ -624,11 +623,10 @@ TEST(PresentFromTheStation, AFreshHomeHasNoChangeOverTheHour)
     ASSERT_TRUE(newest.sample.temperature_C && newest.sample.pressure_mB && newest.sample.rainTotal_mm);
     store.insertSample(newest.sample, SampleValidation::Real, true);
 
-    SampleScriptingHost scripting(
-        newest.sample, [](const QString&) { return std::numeric_limits<double>::quiet_NaN(); },
-        [&store](int type, std::optional<double> value, ChangePeriod period, int selector) {
-            return scriptingChange(&store, type, value, period, selector);
-        });
+    SampleScriptingHost scripting(newest.sample,
+                                  [&store](int type, std::optional<double> value, ChangePeriod period, int selector) {
+                                      return scriptingChange(&store, type, value, period, selector);
+                                  });
     ScriptingKeys keys(scripting);
     for (const char* key : {"ExternalTempDelta1", "PressureDelta1", "WindSpeedDelta1", "PrecipitationDelta1",
                             "PrecipitationDailyDelta1"}) {

@@ -112,10 +112,6 @@ private:
         {
             return t.manager.getDailyStatsAtIndexConverted(index, stats);
         }
-        double precipitationDailyForIndex(int64_t index) const override
-        {
-            return t.manager.PrecipitationDailyForIndex(index);
-        }
         double precipitationDaily() const override { return 1.2; }
         double precipitationDelta1() const override { return 0.4; }
         QString currentConditions(int) const override { return t.conditions; }

@@ -105,11 +105,9 @@ TEST_F(CurrentValueDigits, RemoteAndScriptingAnswersCarryTheMonthFilesDigits)
             remote, QStringLiteral("getChannelValue"), QStringLiteral("0"), std::nullopt, std::nullopt, error);
         EXPECT_EQ(reply.value_or(QString()).toStdString(), "<real>" + padded.toStdString() + "</real>");
 
-        SampleScriptingHost host(
-            sample, [](const QString&) { return std::numeric_limits<double>::quiet_NaN(); },
-            [&dm](int type, std::optional<double> now, ChangePeriod period, int selector) {
-                return scriptingChange(dm.get(), type, now, period, selector);
-            });
+        SampleScriptingHost host(sample, [&dm](int type, std::optional<double> now, ChangePeriod period, int selector) {
+            return scriptingChange(dm.get(), type, now, period, selector);
+        });
         ScriptingKeys keys(host);
         EXPECT_EQ(keys.read(QString::fromLatin1(c.scripting)), QVariant(number(nowText)));
         EXPECT_EQ(keys.read(QString::fromLatin1(c.change)), QVariant(number(nowText) - number(thenText)));

@@ -114,7 +114,7 @@ TEST_F(GustReaders, EachGustKeepsItsFieldFromTheStationToItsReaders)
                           error)
             .value_or(QString());
     };
-    SampleScriptingHost scripting(s, [](const QString&) { return 0.0; });
+    SampleScriptingHost scripting(s);
     ScriptingKeys keys(scripting);
 
     dm->insertSample(s, 4, true);

@@ -56,13 +56,6 @@ public:
         return s;
     }
     double currentMetric(int type) override { return type * 10.0; }
-    double storeValue(const QString& operation) override
-    {
-        // Less rain today than an hour ago (just after midnight).
-        if (operation.startsWith(QLatin1String("getDailyPrecipitation")))
-            return 500.0;
-        return 1.5;
-    }
     // The store's change: 1.5 less than now over an hour, 3 less over three hours.
     std::optional<double> change(int, std::optional<double> now, ChangePeriod period, int) override
     {
@@ -369,7 +362,7 @@ TEST(ScriptingKeyValues, ValuesNowCarryTheMonthFilesDigits)
     s.pressure_mB = 1024.0060148713999;
     s.rainTotal_mm = 1.3999999999999999;
     s.dailyRain_mm = 0.40000000000000036;
-    SampleScriptingHost host(s, [](const QString&) { return 0.0; });
+    SampleScriptingHost host(s);
     ScriptingKeys keys(host);
     const struct
     {

@@ -46,8 +46,8 @@ protected:
         int syntheticUnitsType(ChannelType type) override { return type == 503 ? 4 : 1; }
         ChannelInterfaceTest& t;
     } ctx{*this};
-    // Units labels that follow pressureUnits, every direction "E", and a gust
-    // of 5 an hour ago.
+    // Units labels that follow pressureUnits, every direction "E", a gust of
+    // 5 an hour ago and the wind from directionThen.
     struct Labels : ChannelInterfaceContext
     {
         explicit Labels(ChannelInterfaceTest& t) : t(t) {}
@@ -57,8 +57,10 @@ protected:
         }
         std::optional<QString> directionAsCompass(double, int) override { return QStringLiteral("E"); }
         double hourChangeConverted(int sel) override { return sel == 12 ? 15.0 : kNoChange; }
+        std::optional<double> windDirectionHourAgo() override { return t.directionThen; }
         ChannelInterfaceTest& t;
     } labels{*this};
+    std::optional<double> directionThen;
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> api;
 
@@ -125,7 +127,11 @@ TEST_F(ChannelInterfaceTest, ChannelsAsTextAndTheirChangeOverAnHour)
     directionUnits = 1;
     EXPECT_EQ(api->getChannelConvertedValueAsLocalisedString(2, true), QStringLiteral("E"));
     EXPECT_DOUBLE_EQ(api->getChannelDelta(3).value_or(-1), 15.0);  // 15-minute gust: the store's change
-    EXPECT_EQ(api->getChannelDelta(2), 0.0);  // a direction has no change over the hour: 0
+    // A direction's change: degrees less degrees, no wrap at 360; none
+    // without a reading an hour ago.
+    EXPECT_EQ(api->getChannelDelta(2), std::nullopt);
+    directionThen = 350;
+    EXPECT_EQ(api->getChannelDelta(2), -250.0);
     EXPECT_EQ(api->getChannelType(-1), -1);
 }
 

@@ -89,15 +89,13 @@ TEST(WebcamOverlayWeather, EachLineTakesTheChangeOfItsQuantityFromTheNewestSampl
         return s;
     }();
     // The change answers its type and selector as a number (three hours: negative), none for the solar radiation.
-    SampleScriptingHost host(
-        s, [](const QString&) { return -1.0; },
-        [&s](int type, std::optional<double> now, ChangePeriod period, int selector) {
-            EXPECT_EQ(now, sampleChannelValue(s, type)) << type;
-            if (type == 23)
-                return std::optional<double>();
-            const double code = type * 100 + selector;
-            return std::optional<double>(period == ChangePeriod::ThreeHours ? -code : code);
-        });
+    SampleScriptingHost host(s, [&s](int type, std::optional<double> now, ChangePeriod period, int selector) {
+        EXPECT_EQ(now, sampleChannelValue(s, type)) << type;
+        if (type == 23)
+            return std::optional<double>();
+        const double code = type * 100 + selector;
+        return std::optional<double>(period == ChangePeriod::ThreeHours ? -code : code);
+    });
     const OverlayWeather weather =
         SkyloomController::overlayWeatherFrom(host, [](int selector) { return selector == 21 ? 250.0 : 0.5 * selector; });
     const std::array<double, 10> values = {0.5, 1, 4.5, 2, 11, 6, 250, 3.5, 7, 8.5};
