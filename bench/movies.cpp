@@ -156,10 +156,9 @@ int main(int argc, char** argv)
         MovieCreator& creator = MovieCreator::sharedInstance();
         creator.setDiagnostics([](const QString&) {});
         QDir().mkpath(MovieCreator::todayFolder());
-        const MovieBuild built =
-            creator.writeDayMovie(MovieCreator::Period::Day, MovieCreator::framesFolder(),
-                                  MovieCreator::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"),
-                                  QDateTime(QDate::currentDate(), at));
+        const MovieBuild built = creator.writeDayMovie(
+            MovieCreator::Period::Day, MovieCreator::framesFolder(),
+            MovieCreator::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"), QDateTime(QDate::currentDate(), at));
         std::printf("day movie at %s: %s\n", argv[2], built == MovieBuild::Made ? "made" : "not made");
         return built == MovieBuild::Made ? 0 : 1;
     }
