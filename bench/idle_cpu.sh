@@ -31,6 +31,16 @@
 # through today so far) puts the measured seconds around the next full hour,
 # when the day's and the hour's movies are made: the program starts, settles,
 # and waits until SECONDS/2 before the hour (start it within the hour before).
+# That is the first turn after a start, which builds the day's movie whole.
+# HOUR_TURN=2 measures an ordinary turn instead, one that appends the hour's
+# frames to the movie the turn before made: 2,400 frames (00:00:00 to
+# 19:59:30 by their names) modified between midnight and the previous full
+# hour, the day's movie and its record built from them as at that hour
+# (bench_movies --day-movie-at, in the home's settings), then the hour's 120
+# frames (20:00:00 to 20:59:30) modified since; start it within the hour
+# before a turn other than midnight's and 01:00's. (The frames the program
+# itself saves meanwhile are named by the clock and sort before the made-up
+# ones, so the measured turn appends just those 120.)
 # WINDOW=N also prints the share of each N-second stretch of the measured
 # seconds (a burst that the whole figure averages away shows there).
 # THREADS=1 adds each thread's share; PROFILE=perf or PROFILE=strace records
@@ -108,19 +118,29 @@ run_one() {
       set_keys "$home" WebCamGlobalEnabled=YES webCamSource=1 "webcamLocalFilePath=$home/camera.jpg"
       if [ -n "${DAY_FRAMES:-}" ]; then
         convert -size 320x240 gradient:SkyBlue-white "$home/frame.jpg"
-        python3 - "$home/frame.jpg" "$home/.local/share/SkyloomMedia/Pictures" <<'PY'
+        # PART: all (HOUR_TURN=1), before (the frames up to the previous full
+        # hour) or hour (the hour's since) of HOUR_TURN=2.
+        day_frames() {
+          PART="$1" python3 - "$home/frame.jpg" "$home/.local/share/SkyloomMedia/Pictures" <<'PY'
 import os, shutil, sys, time
 frame, folder = sys.argv[1], sys.argv[2]
 os.makedirs(folder, exist_ok=True)
 now = time.time()
 t = time.mktime(time.localtime(now)[:3] + (0, 0, 0, 0, 0, -1))
-if os.environ.get("HOUR_TURN"):
-    # A day's frames until 21:00 by their names, modified through today so far.
+part = os.environ.get("PART", "")
+if part:
+    # A day's frames until 21:00 by their names, modified through today so
+    # far (all), or the first 2,400 modified until the previous full hour
+    # (before) and the last 120 modified since (hour).
     midnight = t
-    for i in range(2520):
+    hour = time.mktime(time.localtime(now)[:3] + (time.localtime(now).tm_hour, 0, 0, 0, 0, -1))
+    first, last, since, until = {"all": (0, 2520, midnight, now - 120),
+                                 "before": (0, 2400, midnight, hour - 60),
+                                 "hour": (2400, 2520, hour, now - 120)}[part]
+    for i in range(first, last):
         path = os.path.join(folder, "webcam_%02d_%02d_%02d.jpg" % (i // 120, i // 2 % 60, i % 2 * 30))
         shutil.copyfile(frame, path)
-        m = midnight + (now - 120 - midnight) * i / 2520
+        m = since + (until - since) * (i - first) / (last - first)
         os.utime(path, (m, m))
 else:
     while t < now - 60:
@@ -130,6 +150,17 @@ else:
         os.utime(path, (t, t))
         t += 30
 PY
+        }
+        case "${HOUR_TURN:-}" in
+          "") day_frames "" ;;
+          2)
+            day_frames before
+            HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+              XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=offscreen \
+              "$build/bench/bench_movies" --day-movie-at "$(date +%H):00:10" > /dev/null
+            day_frames hour ;;
+          *) day_frames all ;;
+        esac
       fi ;;
   esac
   xvfb-run -a -s "-screen 0 1600x1000x24" bash -s "$state" "$home" "$program" "$settle" "$seconds" "$ticks" \
@@ -224,7 +255,7 @@ echo "history: $days days; sampling every 60 s; first sample + ${settle} s, then
 print_line() {
   case "$1" in
     quit-*) printf '%-16s %6.2f s to exit after SIGTERM\n' $2 $3 ;;
-    *) printf '%-16s %6.2f %% of a core\n' $2 $3 ;;
+    *) printf '%-16s %6.2f %% of a core (%.2f s of CPU in %s s)\n' $2 $3 "$(echo "$3 * $seconds / 100" | bc -l)" "$seconds" ;;
   esac
 }
 # The idle states run side by side, each on its own display (the figure is

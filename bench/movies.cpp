@@ -11,6 +11,13 @@
 // "whole" (the day's movie encoded from all of the day's frames) and
 // "appended" (the hour's new frames encoded and joined on at the end of the
 // movie made an hour before).
+//
+// The day's movie as the program would have left it at a turn of the hour:
+//   bench_movies --day-movie-at HH:MM:SS
+// builds today's movie (and its record) from the frames in the program's
+// media folder of the home the environment names (HOME, XDG_*), in that
+// home's settings, as made at HH:MM:SS today, so that the program's next turn
+// only appends (bench/idle_cpu.sh HOUR_TURN=2).
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -25,6 +32,7 @@
 #include <cstring>
 
 #include "BenchSupport.h"
+#include "app/SettingsRegistry.h"
 #include "platform/Defaults.h"
 #include "webcam/MovieCreator.h"
 
@@ -136,6 +144,24 @@ int hourTurn(const QString& work, int hour)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--day-movie-at") == 0) {
+        QGuiApplication app(argc, argv);
+        const QTime at = QTime::fromString(QString::fromLatin1(argv[2]), QStringLiteral("HH:mm:ss"));
+        if (!at.isValid()) {
+            std::fprintf(stderr, "not a time: %s\n", argv[2]);
+            return 2;
+        }
+        // The program's factory settings beneath the home's own, as at its start.
+        SettingsRegistry::registerFactoryDefaults({});
+        MovieCreator& creator = MovieCreator::sharedInstance();
+        creator.setDiagnostics([](const QString&) {});
+        QDir().mkpath(MovieCreator::todayFolder());
+        const MovieBuild built = creator.writeDayMovie(
+            MovieCreator::Period::Day, MovieCreator::framesFolder(),
+            MovieCreator::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"), QDateTime(QDate::currentDate(), at));
+        std::printf("day movie at %s: %s\n", argv[2], built == MovieBuild::Made ? "made" : "not made");
+        return built == MovieBuild::Made ? 0 : 1;
+    }
     if (argc >= 3 && std::strcmp(argv[1], "--hour-turn") == 0) {
         bench::Home home;
         QGuiApplication app(argc, argv);

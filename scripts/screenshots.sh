@@ -14,10 +14,11 @@
 #    TrayIconOn*PanelMagnified).
 # 3. With openbox, trayer and ImageMagick's import installed, the program on a
 #    real X display (scripts/windows-x11.sh): the tray, and X11-*.png of the
-#    whole screen: Statistics, the journal and the preferences before a quit
-#    and after the next start, the floater on a desktop without compositing,
-#    the windows' title-bar icon at each of its sizes, and a first start's
-#    two questions: the first the moment it maps, then each answered in turn.
+#    whole screen: Statistics, the journal, the preferences and the webcam
+#    window before a quit and after the next start, the floater on a desktop
+#    without compositing, the windows' title-bar icon at each of its sizes,
+#    and a first start's two questions: the first the moment it maps, then
+#    each answered in turn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-build/screenshots}")"

@@ -14,9 +14,10 @@
 #                quit and started again: the window comes back where it was
 #   off-screen   the control panel's frame saved below the bottom edge: it
 #                comes back within the available area, clear of the tray
-#   frames       Statistics, the journal and the preferences moved, the
-#                program quit and started again: each comes back where it
-#                was (the journal reopened, having been open at quit)
+#   frames       Statistics, the journal, the preferences and the webcam
+#                window (a webcam reading a picture file) moved, the program
+#                quit and started again: each comes back where it was (the
+#                journal and the webcam reopened, having been open at quit)
 #   floater      the floater switched on, on this desktop without a
 #                compositing manager: only its picture and texts are seen
 #   icons        the title-bar icon the control panel hands the window
@@ -219,10 +220,12 @@ where() { windows | grep "^$1|" | head -n1 | cut -d'|' -f3; }
 
 if want frames; then
 echo "== frames"
-settings StatsWinOpen=YES JournalWinOpen=YES
+convert -size 640x480 gradient:SkyBlue-white "$home/camera.jpg"
+settings StatsWinOpen=YES JournalWinOpen=YES webcamWinOpen=YES WebCamGlobalEnabled=YES webCamSource=1 \
+  "webcamLocalFilePath=$home/camera.jpg"
 start
 open_prefs
-for spot in "Statistics 40 300" "Weather Journal 200 120" "Preferences 560 200"; do
+for spot in "Statistics 40 300" "Weather Journal 200 120" "Preferences 560 200" "Webcam 900 168"; do
   name="${spot% * *}" xy="${spot#"${spot% * *}" }"
   w="$(largest "^$name")"
   if [ -z "$w" ]; then echo "  $name: not open"; continue; fi
@@ -230,7 +233,7 @@ for spot in "Statistics 40 300" "Weather Journal 200 120" "Preferences 560 200";
 done
 sleep 2
 declare -A left
-for name in "Statistics" "Weather Journal" "Preferences"; do
+for name in "Statistics" "Weather Journal" "Preferences" "Webcam"; do
   left[$name]="$(where "$name")"
   echo "  $name before quit: ${left[$name]:-not open}"
 done
@@ -238,7 +241,7 @@ shot frames-before-quit
 stop
 start
 open_prefs
-for name in "Statistics" "Weather Journal" "Preferences"; do
+for name in "Statistics" "Weather Journal" "Preferences" "Webcam"; do
   now="$(where "$name")"
   if [ -z "$now" ]; then verdict="NOT OPEN"; elif [ "$now" = "${left[$name]}" ]; then verdict="same place"; else verdict="MOVED"; fi
   echo "  $name after start: ${now:-not open}  $verdict"

@@ -14,7 +14,7 @@ namespace {
 const SettingKey* const kFrames[] = {
     &Settings::SkyloomTodayWindow21, &Settings::LogWindowFrame,   &Settings::CurrentConditionsFrame,
     &Settings::NOAAWindowFrame,      &Settings::DataBrowserFrame, &Settings::StatsWindowFrame,
-    &Settings::JournalWindowFrame,   &Settings::PrefsWindowFrame,
+    &Settings::JournalWindowFrame,   &Settings::PrefsWindowFrame, &Settings::WebcamWindowFrame,
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // the start-up check, the picture requests of the web pages, the night flags
 // and the values the overlay draws.
 #include "app/ControllerAnswersAdapter.h"
+#include "app/FrameKeeper.h"
 #include "app/MinuteWorkAdapter.h"
 #include "app/PortTargetsAdapter.h"
 #include "app/ScriptingHostAdapter.h"
@@ -198,6 +199,7 @@ void SkyloomController::launchLiveVideo()
     m_webcamWindow = std::make_shared<WebcamWindow>(*liveVideoController);
     connect(m_webcamWindow.get(), &WebcamWindow::closing, this, &SkyloomController::videoClosing);
     m_webcamWindow->hide();
+    frameKeeper().keep(m_webcamWindow.get(), Settings::WebcamWindowFrame);
     if (!Settings::WebCamGlobalEnabled.get())
         setWebCamStatus(1);
 }

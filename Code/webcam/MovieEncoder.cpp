@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,6 +24,39 @@ QString avError(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
+}
+
+// Where a movie is written before it takes `path`'s name: beside it, hidden.
+QString partPathFor(const QString& path)
+{
+    const QFileInfo target(path);
+    return target.dir().filePath(
+        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+}
+
+struct AvFailure
+{
+    QString text;
+    int code = 0;
+};
+
+// Opens `path` for `format`'s container and writes its header: the index at
+// the front, so that a player starts before the whole file has come, and
+// track times in 1/600 s.
+std::optional<AvFailure> startMp4(AVFormatContext* format, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int rc = avio_open(&format->pb, name.constData(), AVIO_FLAG_WRITE);
+    if (rc < 0)
+        return AvFailure{QStringLiteral("Cannot write %1").arg(path), rc};
+    AVDictionary* muxOptions = nullptr;
+    av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    av_dict_set(&muxOptions, "video_track_timescale", "600", 0);
+    rc = avformat_write_header(format, &muxOptions);
+    av_dict_free(&muxOptions);
+    if (rc < 0)
+        return AvFailure{QStringLiteral("Cannot start the movie"), rc};
+    return std::nullopt;
 }
 
 } // namespace
@@ -69,9 +103,7 @@ bool MovieEncoder::open(const QString& path, int width, int height)
     if (!codec)
         return fail(QStringLiteral("The encoder %1 is not available").arg(m_options.encoder));
 
-    const QFileInfo target(path);
-    m_temporary = target.dir().filePath(QStringLiteral(".%1.%2.part")
-                                            .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    m_temporary = partPathFor(path);
     const QByteArray temporary = QFile::encodeName(m_temporary);
     int rc = avformat_alloc_output_context2(&m_format, nullptr, "mp4", temporary.constData());
     if (rc < 0 || !m_format)
@@ -102,16 +134,8 @@ bool MovieEncoder::open(const QString& path, int width, int height)
         return fail(QStringLiteral("Cannot set the stream parameters"), rc);
     m_stream->time_base = AVRational{1, kTimeScale};
 
-    rc = avio_open(&m_format->pb, temporary.constData(), AVIO_FLAG_WRITE);
-    if (rc < 0)
-        return fail(QStringLiteral("Cannot write %1").arg(m_temporary), rc);
-    AVDictionary* muxOptions = nullptr;
-    av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-    av_dict_set(&muxOptions, "video_track_timescale", "600", 0);
-    rc = avformat_write_header(m_format, &muxOptions);
-    av_dict_free(&muxOptions);
-    if (rc < 0)
-        return fail(QStringLiteral("Cannot start the movie"), rc);
+    if (const std::optional<AvFailure> failure = startMp4(m_format, m_temporary))
+        return fail(failure->text, failure->code);
 
     m_frame = av_frame_alloc();
     m_packet = av_packet_alloc();
@@ -384,9 +408,7 @@ bool MovieEncoder::appendMovie(const QString& movie, const QString& part, int64_
     if (!sameEncoding(inputs[0].stream->codecpar, inputs[1].stream->codecpar))
         return failed(QStringLiteral("The movies to join differ in their encoding"));
 
-    const QFileInfo target(movie);
-    const QString temporary = target.dir().filePath(
-        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    const QString temporary = partPathFor(movie);
     const QByteArray temporaryName = QFile::encodeName(temporary);
     AVFormatContext* out = nullptr;
     AVPacket* packet = av_packet_alloc();
@@ -400,15 +422,8 @@ bool MovieEncoder::appendMovie(const QString& movie, const QString& part, int64_
             return failed(QStringLiteral("Out of memory"));
         stream->codecpar->codec_tag = 0;
         stream->time_base = units;
-        if ((rc = avio_open(&out->pb, temporaryName.constData(), AVIO_FLAG_WRITE)) < 0)
-            return failed(QStringLiteral("Cannot write %1").arg(temporary), rc);
-        AVDictionary* muxOptions = nullptr;
-        av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-        av_dict_set(&muxOptions, "video_track_timescale", "600", 0);
-        rc = avformat_write_header(out, &muxOptions);
-        av_dict_free(&muxOptions);
-        if (rc < 0)
-            return failed(QStringLiteral("Cannot start the movie"), rc);
+        if (const std::optional<AvFailure> failure = startMp4(out, temporary))
+            return failed(failure->text, failure->code);
         int64_t lastDts = INT64_MIN;
         for (int i = 0; i < 2; ++i) {
             while ((rc = av_read_frame(inputs[i].format, packet)) >= 0) {

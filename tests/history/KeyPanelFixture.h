@@ -7,8 +7,8 @@
 #include "app/SettingsRegistry.h"
 #include "history/KeyView.h"
 #include "platform/Defaults.h"
+#include "station/SamplePipeline.h"
 #include "weather/Units.h"
-#include "weather/WeatherAlgorithms.h"
 
 class KeyPanelTest : public StatsTest
 {
@@ -82,21 +82,9 @@ private:
                 QMutexLocker lock(&store->lock());
                 m = store->getSampleByIndex(0);
             }
-            using namespace SampleKey;
-            WeatherSample s;
-            s.temperature_C = widen(Temperature, m.temperature_C);
-            s.dewpoint_C = widen(Dewpoint, m.dewpoint_C);
-            s.windchill_C = widen(Windchill, m.windchill_C);
-            s.rh = widen(RH, m.rh);
-            s.pressure_mB = widen(Pressure, m.pressure_mB);
-            s.averageWindspeed_kmh = widen(Windspeed, m.windspeed_kmh);
-            s.highestWind_kmh = widen(Windgust, m.windgust);
-            s.rainRate_mmh = widen(Precipitation, m.precipitation_mm);
-            s.insideTemperature_C = widen(IntTemperature, m.int_temp);
-            s.insideRh = widen(IntRH, m.int_rh);
-            s.solar_WM2 = widen(Solar, m.solar_radiation_WM2);
-            s.uvIndex = widen(UV, m.uv_index);
-            s.heatIndex_C = WeatherAlgorithms::calcHeatIndexInC(*s.temperature_C, *s.rh);
+            // The program's own reading of a stored minute as a sample.
+            WeatherSample s = SamplePipeline::fromMinute(m, true, true).value_or(WeatherSample{});
+            s.heatIndex_C = SkyloomDataManager::storedReading(m, SkyloomDataManager::HeatIndexKey);
             return s;
         }
     } m_newest;

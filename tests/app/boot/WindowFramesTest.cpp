@@ -1,8 +1,9 @@
-// The program's single windows (statistics, the journal) come back where the
-// user left them at the next start, the journal open again when it was open
-// at quit, and a saved window layout brings them back too, not only the graph
-// windows. (The preferences window is kept the same way; its smallest size is
-// larger than the test's screen, so scripts/windows-x11.sh shows it.)
+// The program's single windows (statistics, the journal, the webcam) come
+// back where the user left them at the next start, the journal open again
+// when it was open at quit, and a saved window layout brings them back too,
+// not only the graph windows. (The preferences window is kept the same way;
+// its smallest size is larger than the test's screen, so
+// scripts/windows-x11.sh shows it.)
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -14,8 +15,10 @@
 #include "app/MenuWindows.h"
 #include "app/boot/BootTestSupport.h"
 #include "history/SkyloomControlPanel.h"
+#include "platform/Settings.h"
 #include "publishing/JournalWindow.h"
 #include "stats/StatsWindow.h"
+#include "webcam/WebcamWindow.h"
 
 namespace {
 
@@ -31,6 +34,8 @@ const Framed kFramed[] = {
      [](SkyloomController& c) -> QWidget* { return c.statsWindow(); }},
     {"Journal", [](SkyloomController& c) { c.journal(); },
      [](SkyloomController& c) -> QWidget* { return c.journalWindow(); }},
+    {"Webcam", [](SkyloomController& c) { c.showLiveVideo(); },
+     [](SkyloomController& c) -> QWidget* { return c.webcamWindow(); }},
 };
 
 // Moves `window` (made smaller than the test's screen first) to a spot away
@@ -55,6 +60,9 @@ struct WindowFramesTest : BootFixture
         installDrivers();
         setStation(BootTest::kScripted, station(true));
         Defaults::sharedInstance().setBool(true, QStringLiteral("SkyloomImportComplete"));  // not a first launch
+        // A webcam reading a picture file, so that its window opens.
+        Settings::WebCamGlobalEnabled.setStored(1);
+        Settings::webCamSource.setStored(1);
         ASSERT_TRUE(controller->start({}));
         ASSERT_TRUE(controller->areWeBooted());
     }
