@@ -46,6 +46,7 @@
 #include "store/SampleSlot.h"
 #include "store/SkyloomDataManager.h"
 #include "support/FakeWeatherLinkLive.h"
+#include "support/StoredMinutes.h"
 #include "support/QuilletPlugin.h"
 #include "support/RecordingStationContext.h"
 #include "support/SampleScriptingHost.h"
@@ -488,27 +489,6 @@ TEST(PresentFromTheStation, EachOutputTakesItsMissingFormForWhatTheReplyLacks)
 
 namespace {
 
-// Data lines "t:DDHHMM <fields>V:4" for the minutes around `t`, in the month
-// files of their own months.
-void storeMinutesAround(double t, const char* fields)
-{
-    for (int d = -2; d <= 2; ++d) {
-        const LocalTime::Parts p = LocalTime::split(t + d * 60);
-        const QString path =
-            Paths::locationFolder() + QStringLiteral("/%1/%2_SkyloomData.slm").arg(p.year).arg(p.month);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        const bool fresh = !f.exists();
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        if (fresh) {
-            f.write(MonthFile::header().data(), qint64(MonthFile::header().size()));
-            f.write(MonthFile::versionLine().data(), qint64(MonthFile::versionLine().size()));
-        }
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "t:%02d%02d%02d ", p.day, p.hour, p.minute);
-        f.write(QByteArray(stamp) + fields + "V:4 \n");
-    }
-}
 
 }  // namespace
 

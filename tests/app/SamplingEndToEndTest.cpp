@@ -107,11 +107,7 @@ struct Program
 TEST(SamplingEndToEnd, AWeatherLinkLiveFillsTheMonthFileMinuteByMinute)
 {
     FakeWeatherLinkLive device;
-    if (!device.start()) {
-        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))
-            GTEST_SKIP() << device.problem().toStdString();
-        FAIL() << device.problem().toStdString();
-    }
+    START_FAKE_WEATHERLINK(device)
     HomeFolder home;
     ASSERT_TRUE(home.dir.isValid());
     Defaults& d = Defaults::sharedInstance();
@@ -169,11 +165,7 @@ TEST(SamplingEndToEnd, AWeatherLinkLiveFillsTheMonthFileMinuteByMinute)
 TEST(SamplingEndToEnd, OneCopyPerUserAndAQuitThatDoesNotWaitForAHangingDevice)
 {
     FakeWeatherLinkLive device;
-    if (!device.start()) {
-        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))
-            GTEST_SKIP() << device.problem().toStdString();
-        FAIL() << device.problem().toStdString();
-    }
+    START_FAKE_WEATHERLINK(device)
     HomeFolder home;
     ASSERT_TRUE(home.dir.isValid());
     Defaults& d = Defaults::sharedInstance();

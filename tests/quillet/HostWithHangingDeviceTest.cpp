@@ -44,11 +44,7 @@ bool waitUntil(const std::function<bool()>& done, int ms)
 TEST(QuilletUnderTheHost, TheMainThreadAnswersAndAQuitEndsThePollWhileTheDeviceHangs)
 {
     FakeWeatherLinkLive device;
-    if (!device.start()) {
-        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))
-            GTEST_SKIP() << device.problem().toStdString();
-        FAIL() << device.problem().toStdString();
-    }
+    START_FAKE_WEATHERLINK(device)
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/plugins");
     ASSERT_TRUE(installQuillet(folder));

@@ -12,11 +12,7 @@
 
 #define START_DEVICE(device)                                                   \
     FakeWeatherLinkLive device;                                                \
-    if (!device.start()) {                                                     \
-        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))         \
-            GTEST_SKIP() << device.problem().toStdString();                    \
-        FAIL() << device.problem().toStdString();                              \
-    }
+    START_FAKE_WEATHERLINK(device)
 
 TEST(QuilletNetwork, OnlyACompleteGoodAnswerCounts)
 {

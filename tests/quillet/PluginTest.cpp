@@ -109,11 +109,7 @@ TEST(QuilletPlugin, LoadsAndPollsTheDeviceThroughTheDriverInterface)
     EXPECT_EQ(host.logs.takeLast(), "WLIP driver - Get channel name hit default!");
 
     FakeWeatherLinkLive device;
-    if (!device.start()) {
-        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))
-            GTEST_SKIP() << device.problem().toStdString();
-        FAIL() << device.problem().toStdString();
-    }
+    START_FAKE_WEATHERLINK(device)
     EXPECT_TRUE(driver->testForStation(device.address()));
     ASSERT_EQ(driver->initialiseComms(device.address()), 0);
     driver->prepareToRun();

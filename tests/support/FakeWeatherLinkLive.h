@@ -31,3 +31,13 @@ private:
     QString m_address;
     QString m_problem;
 };
+
+// Starts the fake device `device` in a test: the test is skipped when the
+// machine cannot give the peer what it needs ("UNAVAILABLE ..."), and fails
+// for any other problem.
+#define START_FAKE_WEATHERLINK(device)                                                                                 \
+    if (!(device).start()) {                                                                                           \
+        if ((device).problem().startsWith(QLatin1String("UNAVAILABLE")))                                               \
+            GTEST_SKIP() << (device).problem().toStdString();                                                          \
+        FAIL() << (device).problem().toStdString();                                                                    \
+    }

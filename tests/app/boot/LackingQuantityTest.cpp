@@ -95,20 +95,13 @@ struct LackingQuantity : BootFixture
     }
 };
 
-#define START_DEVICE()                                                                                                 \
-    if (!device.start()) {                                                                                             \
-        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))                                                 \
-            GTEST_SKIP() << device.problem().toStdString();                                                            \
-        FAIL() << device.problem().toStdString();                                                                      \
-    }
-
 }  // namespace
 
 // Every rain field null: the minutes are stored one a sample period, from
 // the first, with the readings the reply holds and no rain.
 TEST_F(LackingQuantity, ARainGaugeThatSendsNothingHoldsNoSampleBack)
 {
-    START_DEVICE();
+    START_FAKE_WEATHERLINK(device);
     boot("rain_null.json");
     run(13 * 60);
     EXPECT_GE(realMinutes(14), 10);
@@ -139,7 +132,7 @@ TEST_F(LackingQuantity, ARainGaugeThatSendsNothingHoldsNoSampleBack)
 // with no value for what was never read.
 TEST_F(LackingQuantity, NothingStandsInForAMissingQuantityBeforeOrAfterARestart)
 {
-    START_DEVICE();
+    START_FAKE_WEATHERLINK(device);
     using R = MinMaxRecord;
     struct Case
     {
@@ -185,7 +178,7 @@ TEST_F(LackingQuantity, NothingStandsInForAMissingQuantityBeforeOrAfterARestart)
 // temperature standing in for them).
 TEST_F(LackingQuantity, APresentQuantityTheStationLacksShowsNoNumber)
 {
-    START_DEVICE();
+    START_FAKE_WEATHERLINK(device);
     Defaults& d = Defaults::sharedInstance();
     for (const char* key : {"dockShowWindchill", "dockShowPressure", "dockShowWindspeed", "dockShowWinddirection"})
         d.setBool(true, QString::fromLatin1(key));
@@ -215,7 +208,7 @@ TEST_F(LackingQuantity, APresentQuantityTheStationLacksShowsNoNumber)
 // from.
 TEST_F(LackingQuantity, TodaysStatisticsOfAStationWithoutTemperature)
 {
-    START_DEVICE();
+    START_FAKE_WEATHERLINK(device);
     boot("no_temperature.json");
     ScriptingHostAdapter scripting(*controller);
     ASSERT_EQ(realMinutes(1), 0);

@@ -31,6 +31,7 @@
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
 #include "support/FakeWeatherLinkLive.h"
+#include "support/StoredMinutes.h"
 #include "support/QuilletPlugin.h"
 #include "support/TestEnvironment.h"
 
@@ -109,27 +110,6 @@ struct StationPast : BootFixture
         }
     }
     SkyloomDataManager& store() { return *controller->get_SLdatamanager(); }
-    // Month lines "t:DDHHMM <fields>V:4" for the minutes around `t`, in the
-    // month files of their own months.
-    static void storeMinutesAround(double t, const char* fields)
-    {
-        for (int d = -2; d <= 2; ++d) {
-            const LocalTime::Parts p = LocalTime::split(t + d * 60);
-            const QString path =
-                Paths::locationFolder() + QStringLiteral("/%1/%2_SkyloomData.slm").arg(p.year).arg(p.month);
-            QDir().mkpath(QFileInfo(path).path());
-            QFile f(path);
-            const bool fresh = !f.exists();
-            ASSERT_TRUE(f.open(QIODevice::Append));
-            if (fresh) {
-                f.write(MonthFile::header().data(), qint64(MonthFile::header().size()));
-                f.write(MonthFile::versionLine().data(), qint64(MonthFile::versionLine().size()));
-            }
-            char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "t:%02d%02d%02d ", p.day, p.hour, p.minute);
-            f.write(QByteArray(stamp) + fields + "V:4 \n");
-        }
-    }
     // Today's rain in each output, in mm.
     void expectRainToday(double mm)
     {
@@ -147,20 +127,13 @@ struct StationPast : BootFixture
     }
 };
 
-#define START_DEVICE()                                                                                                 \
-    if (!device.start()) {                                                                                             \
-        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))                                                 \
-            GTEST_SKIP() << device.problem().toStdString();                                                            \
-        FAIL() << device.problem().toStdString();                                                                      \
-    }
-
 }  // namespace
 
 // The counter goes 0 -> 1.0 -> 0 -> 0.4 mm: 1.4 mm fell today, though the
 // station's own counter says 0.4.
 TEST_F(StationPast, EveryOutputCountsTheStoredMinutesAfterTheCounterFalls)
 {
-    START_DEVICE();
+    START_FAKE_WEATHERLINK(device);
     device.setReply(QStringLiteral("rain_today_0.json"));
     boot();
     counter("rain_today_0.json", 0.0, 2);
@@ -185,7 +158,7 @@ TEST_F(StationPast, EveryOutputCountsTheStoredMinutesAfterTheCounterFalls)
 // the tags or the control panel.
 TEST_F(StationPast, AFreshHomeHasNoChangeOverTheHour)
 {
-    START_DEVICE();
+    START_FAKE_WEATHERLINK(device);
     device.setReply(QStringLiteral("current_conditions.json"));
     boot();
     run(2);
@@ -222,7 +195,7 @@ TEST_F(StationPast, AFreshHomeHasNoChangeOverTheHour)
 // tells no pressure trend; with a real reading then, both see the rise.
 TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
 {
-    START_DEVICE();
+    START_FAKE_WEATHERLINK(device);
     const struct
     {
         const char* stored;

@@ -28,30 +28,11 @@
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
 #include "support/FakeWeatherLinkLive.h"
+#include "support/StoredMinutes.h"
 #include "support/QuilletPlugin.h"
 
 namespace {
 
-// Data lines "t:DDHHMM <fields>V:4" for the five minutes around `t`.
-void storeMinutesAround(double t, const char* fields)
-{
-    for (int d = -2; d <= 2; ++d) {
-        const LocalTime::Parts p = LocalTime::split(t + d * 60);
-        const QString path =
-            Paths::locationFolder() + QStringLiteral("/%1/%2_SkyloomData.slm").arg(p.year).arg(p.month);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        const bool fresh = !f.exists();
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        if (fresh) {
-            f.write(MonthFile::header().data(), qint64(MonthFile::header().size()));
-            f.write(MonthFile::versionLine().data(), qint64(MonthFile::versionLine().size()));
-        }
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "t:%02d%02d%02d ", p.day, p.hour, p.minute);
-        f.write(QByteArray(stamp) + fields + "V:4 \n");
-    }
-}
 
 struct StoredGapReaders : BootFixture
 {
@@ -82,11 +63,7 @@ struct StoredGapReaders : BootFixture
 TEST_F(StoredGapReaders, MinutesWithoutAPressureReadingAreMissingInTagsMailAndTheRemoteSeries)
 {
     FakeWeatherLinkLive device;
-    if (!device.start()) {
-        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))
-            GTEST_SKIP() << device.problem().toStdString();
-        FAIL() << device.problem().toStdString();
-    }
+    START_FAKE_WEATHERLINK(device)
     ASSERT_TRUE(installQuillet(Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins"))));
     const double now = std::floor(double(QDateTime::currentSecsSinceEpoch()) / 60.0) * 60.0 + 5.0;
     timers.setWallClock(now);
