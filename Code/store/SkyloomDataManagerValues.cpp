@@ -27,8 +27,11 @@ double reading(const MinuteSample& s, int key)
     return v ? *v : kNone;
 }
 // A humidity outside 0-100 % is no reading.
-double humidity(double rh) { return rh >= 0 && rh <= 100 ? rh : kNone; }
-} // namespace
+double humidity(double rh)
+{
+    return rh >= 0 && rh <= 100 ? rh : kNone;
+}
+}  // namespace
 
 // Each getter answers NaN for a minute that holds no reading of its quantity
 // (empty, void, NaN, or the month file's stand-in), and a derived quantity
@@ -57,7 +60,10 @@ double SkyloomDataManager::getGustAtIndexConverted(int64_t i)
 {
     return convert(reading(copyAt(i), SampleKey::Windgust), kSelWindspeed);
 }
-double SkyloomDataManager::getWinddirectionAtIndex(int64_t i) { return reading(copyAt(i), SampleKey::Winddirection); }
+double SkyloomDataManager::getWinddirectionAtIndex(int64_t i)
+{
+    return reading(copyAt(i), SampleKey::Winddirection);
+}
 double SkyloomDataManager::getPrecipitationAtIndexConverted(int64_t i)
 {
     return convert(reading(copyAt(i), SampleKey::Precipitation), kSelRainRate);
@@ -66,7 +72,10 @@ double SkyloomDataManager::getTotalRainInMMAtIndexConverted(int64_t i)
 {
     return convert(reading(copyAt(i), SampleKey::TotalRain), kSelRainRate);
 }
-double SkyloomDataManager::getRHAtIndexConverted(int64_t i) { return humidity(reading(copyAt(i), SampleKey::RH)); }
+double SkyloomDataManager::getRHAtIndexConverted(int64_t i)
+{
+    return humidity(reading(copyAt(i), SampleKey::RH));
+}
 double SkyloomDataManager::getIntRHAtIndexConverted(int64_t i)
 {
     return humidity(reading(copyAt(i), SampleKey::IntRH));
@@ -75,15 +84,27 @@ double SkyloomDataManager::getIntTemperatureAtIndexConverted(int64_t i)
 {
     return convert(reading(copyAt(i), SampleKey::IntTemperature), kSelTemperature);
 }
-double SkyloomDataManager::getSolarRadiationAtIndexConverted(int64_t i) { return reading(copyAt(i), SampleKey::Solar); }
-double SkyloomDataManager::getUVAtIndexConverted(int64_t i) { return reading(copyAt(i), SampleKey::UV); }
+double SkyloomDataManager::getSolarRadiationAtIndexConverted(int64_t i)
+{
+    return reading(copyAt(i), SampleKey::Solar);
+}
+double SkyloomDataManager::getUVAtIndexConverted(int64_t i)
+{
+    return reading(copyAt(i), SampleKey::UV);
+}
 
-double SkyloomDataManager::getHeatIndexAtIndexInC(int64_t i) { return reading(copyAt(i), HeatIndexKey); }
+double SkyloomDataManager::getHeatIndexAtIndexInC(int64_t i)
+{
+    return reading(copyAt(i), HeatIndexKey);
+}
 double SkyloomDataManager::getHeatIndexAtIndexConverted(int64_t i)
 {
     return convert(getHeatIndexAtIndexInC(i), kSelHeatIndex);
 }
-double SkyloomDataManager::getCloudBaseAtIndex(int64_t i) { return reading(copyAt(i), CloudBaseKey); }
+double SkyloomDataManager::getCloudBaseAtIndex(int64_t i)
+{
+    return reading(copyAt(i), CloudBaseKey);
+}
 double SkyloomDataManager::getCloudBaseAtIndexConverted(int64_t i)
 {
     const double feet = getCloudBaseAtIndex(i);

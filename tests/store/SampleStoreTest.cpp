@@ -353,9 +353,9 @@ TEST_F(SampleStore, AMinuteWithoutAReadingHasNoValueAtItsIndex)
         {"selector pressure", [](SkyloomDataManager& dm) { return dm.get_data_converted_at_index(kSelPressure, 1); }},
     };
     const std::map<std::string, std::string> full = {
-        {"T", "25.00"}, {"Ti", "21.00"}, {"D", "15.00"}, {"Pr", "1012.0000"}, {"W", "10.00"}, {"Wd", "90"},
-        {"Wc", "25.00"}, {"Wg", "20.00"}, {"Ph", "1.00"}, {"P", "5.00"}, {"H", "60"}, {"Hi", "40"},
-        {"S", "300"}, {"U", "2.0"}, {"Sy1", "5.00"}};
+        {"T", "25.00"}, {"Ti", "21.00"}, {"D", "15.00"},  {"Pr", "1012.0000"}, {"W", "10.00"},
+        {"Wd", "90"},   {"Wc", "25.00"}, {"Wg", "20.00"}, {"Ph", "1.00"},      {"P", "5.00"},
+        {"H", "60"},    {"Hi", "40"},    {"S", "300"},    {"U", "2.0"},        {"Sy1", "5.00"}};
     const struct
     {
         const char* tag;
@@ -370,8 +370,14 @@ TEST_F(SampleStore, AMinuteWithoutAReadingHasNoValueAtItsIndex)
         {"W", nullptr, {"W", "apparent (Aus)", "apparent (US)", "humidex"}},
         {"H", nullptr, {"H", "heat index", "apparent (Aus)", "apparent (US)", "humidex"}},
         {"H", "101", {"H"}},
-        {"Ti", nullptr, {"Ti"}}, {"Wd", nullptr, {"Wd"}}, {"Wc", nullptr, {"Wc"}}, {"Wg", nullptr, {"Wg"}},
-        {"Ph", nullptr, {"Ph"}}, {"P", nullptr, {"P"}}, {"Hi", nullptr, {"Hi"}}, {"S", nullptr, {"S"}},
+        {"Ti", nullptr, {"Ti"}},
+        {"Wd", nullptr, {"Wd"}},
+        {"Wc", nullptr, {"Wc"}},
+        {"Wg", nullptr, {"Wg"}},
+        {"Ph", nullptr, {"Ph"}},
+        {"P", nullptr, {"P"}},
+        {"Hi", nullptr, {"Hi"}},
+        {"S", nullptr, {"S"}},
         {"U", nullptr, {"U"}},
     };
     int month = 0;
