@@ -273,11 +273,13 @@ TEST_F(StationPast, AStandInAMinuteAgoIsNoChangeForSpeech)
         const char* stored;
         bool spoken;
     } cases[] = {{"Pr:0.0000 ", false}, {"T:-40.00 Pr:0.0000 ", true}};
+    // One daemon for every start: the speech output outlives a restart.
+    FakeSpeechDaemon daemon(0.05);
+    ASSERT_TRUE(daemon.ok());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         restart();
-        FakeSpeechDaemon daemon(0.05);
-        ASSERT_TRUE(daemon.ok());
+        const qsizetype heard = daemon.texts().size();
         clock = std::floor(clock / 60.0) * 60.0 + 5;
         storeMinutesAround(clock - 180, c.stored);
         Defaults& d = Defaults::sharedInstance();
@@ -300,7 +302,7 @@ TEST_F(StationPast, AStandInAMinuteAgoIsNoChangeForSpeech)
         // A marker after the first sample: the first text heard is the
         // weather only when it was spoken.
         SpeechManager::sharedInstance().Speak(QStringLiteral("marker"));
-        const QStringList texts = daemon.waitFor(1);
+        const QStringList texts = daemon.waitFor(int(heard) + 1).mid(heard);
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_EQ(texts.first() != QStringLiteral("marker"), c.spoken) << texts.join(QLatin1Char('|')).toStdString();
     }
