@@ -47,10 +47,10 @@ SpeechManager& SpeechManager::sharedInstance()
     return instance;
 }
 
-double SpeechHost::oneMinuteAgo(Quantity q)
+std::optional<double> SpeechHost::oneMinuteAgo(Quantity q)
 {
     Q_UNUSED(q);
-    return 0.0;
+    return std::nullopt;
 }
 
 QString SpeechHost::unitsSpeech(int selector) { return UnitsLabels::getUnitsStringSpeech(selector); }
@@ -104,9 +104,11 @@ void SpeechManager::speak_weather(int location)
     }
     const QString place = location == 0 ? Settings::stationName() : QString();
     if (ifChanged) {
+        // A quantity without a reading a minute ago has no known change.
         double sum = 0;
         for (Quantity q : {Temperature, Dewpoint, Windspeed, Pressure})
-            sum += value(q) - host().oneMinuteAgo(q);
+            if (const std::optional<double> before = host().oneMinuteAgo(q); before && std::isfinite(*before))
+                sum += value(q) - *before;
         if (sum == 0)
             return;
     }

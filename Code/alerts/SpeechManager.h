@@ -60,19 +60,20 @@ private:
 };
 
 // Where the spoken values come from and where the sentences go. Each
-// default but the current value's is the answer without a program: earlier
-// values 0 or the present one, no conditions, the program's spoken units,
-// the clock's time, nothing said.
+// default but the current value's is the answer without a program: no value
+// a minute ago, a steady hour, no conditions, the program's spoken units, the
+// clock's time, nothing said.
 class SpeechHost
 {
 public:
     using Quantity = SpeechManager::Quantity;
     virtual ~SpeechHost() = default;
     // The newest sample's value (none without a reading), the stored value
-    // one minute earlier (sample index 1), in user units, and the change over
-    // the last hour (none without a reading at both ends).
+    // one minute earlier (sample index 1, none when it holds no reading), in
+    // user units, and the change over the last hour (none without a reading
+    // at both ends).
     virtual std::optional<double> current(Quantity q) = 0;
-    virtual double oneMinuteAgo(Quantity q);
+    virtual std::optional<double> oneMinuteAgo(Quantity q);
     virtual std::optional<double> hourChange(Quantity q) { return current(q) ? std::optional<double>(0.0) : std::nullopt; }
     // The controller's current conditions text.
     virtual QString conditionsText() { return {}; }

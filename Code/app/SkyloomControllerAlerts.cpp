@@ -309,18 +309,14 @@ public:
         }
         return v ? std::optional<double>(store->convert(*v, int(q))) : std::nullopt;
     }
-    double oneMinuteAgo(Quantity q) override
+    // The stored minute before the newest one; none when that minute holds
+    // no reading of the quantity (the spoken quantities' DataSelectors are
+    // also their channel types).
+    std::optional<double> oneMinuteAgo(Quantity q) override
     {
         SkyloomDataManager* store = m_c.get_SLdatamanager(0);
-        if (!store)
-            return 0;
-        switch (q) {
-        case SpeechManager::Temperature: return store->getTemperatureAtIndexConverted(1);
-        case SpeechManager::Dewpoint: return store->getDewpointAtIndexConverted(1);
-        case SpeechManager::Pressure: return store->getPressureAtIndexConverted(1);
-        case SpeechManager::Windspeed: return store->getWindspeedAtIndexConverted(1);
-        }
-        return 0;
+        const std::optional<double> v = store ? store->getStoredChannelValue(int(q), 1) : std::nullopt;
+        return v ? std::optional<double>(store->convert(*v, int(q))) : std::nullopt;
     }
     std::optional<double> hourChange(Quantity q) override
     {

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 MinuteSample SkyloomDataManager::copyAt(int64_t index)
 {
@@ -17,52 +18,84 @@ MinuteSample SkyloomDataManager::copyAt(int64_t index)
 }
 
 namespace {
-double sane(double rh) { return (rh > 100 || rh < 0) ? 50 : rh; }
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+// A stored minute's reading of a key (metric, the month file's digits); NaN
+// when the minute holds none (SkyloomDataManager::storedReading).
+double reading(const MinuteSample& s, int key)
+{
+    const std::optional<double> v = SkyloomDataManager::storedReading(s, key);
+    return v ? *v : kNone;
 }
+// A humidity outside 0-100 % is no reading.
+double humidity(double rh)
+{
+    return rh >= 0 && rh <= 100 ? rh : kNone;
+}
+}  // namespace
 
+// Each getter answers NaN for a minute that holds no reading of its quantity
+// (empty, void, NaN, or the month file's stand-in), and a derived quantity
+// NaN without every reading it is formed from.
 double SkyloomDataManager::getTemperatureAtIndexConverted(int64_t i)
 {
-    return convert(copyAt(i).temperature_C, kSelTemperature);
+    return convert(reading(copyAt(i), SampleKey::Temperature), kSelTemperature);
 }
 double SkyloomDataManager::getDewpointAtIndexConverted(int64_t i)
 {
-    return convert(copyAt(i).dewpoint_C, kSelDewpoint);
+    return convert(reading(copyAt(i), SampleKey::Dewpoint), kSelDewpoint);
 }
 double SkyloomDataManager::getWindchillAtIndexConverted(int64_t i)
 {
-    return convert(copyAt(i).windchill_C, kSelWindchill);
+    return convert(reading(copyAt(i), SampleKey::Windchill), kSelWindchill);
 }
 double SkyloomDataManager::getPressureAtIndexConverted(int64_t i)
 {
-    return convert(copyAt(i).pressure_mB, kSelPressure);
+    return convert(reading(copyAt(i), SampleKey::Pressure), kSelPressure);
 }
 double SkyloomDataManager::getWindspeedAtIndexConverted(int64_t i)
 {
-    return convert(copyAt(i).windspeed_kmh, kSelWindspeed);
+    return convert(reading(copyAt(i), SampleKey::Windspeed), kSelWindspeed);
 }
-double SkyloomDataManager::getGustAtIndexConverted(int64_t i) { return convert(copyAt(i).windgust, kSelWindspeed); }
-double SkyloomDataManager::getWinddirectionAtIndex(int64_t i) { return copyAt(i).winddirection_degrees; }
+double SkyloomDataManager::getGustAtIndexConverted(int64_t i)
+{
+    return convert(reading(copyAt(i), SampleKey::Windgust), kSelWindspeed);
+}
+double SkyloomDataManager::getWinddirectionAtIndex(int64_t i)
+{
+    return reading(copyAt(i), SampleKey::Winddirection);
+}
 double SkyloomDataManager::getPrecipitationAtIndexConverted(int64_t i)
 {
-    return convert(copyAt(i).precipitation_mm, kSelRainRate);
+    return convert(reading(copyAt(i), SampleKey::Precipitation), kSelRainRate);
 }
 double SkyloomDataManager::getTotalRainInMMAtIndexConverted(int64_t i)
 {
-    return convert(copyAt(i).total_rain_in_mm, kSelRainRate);
+    return convert(reading(copyAt(i), SampleKey::TotalRain), kSelRainRate);
 }
-double SkyloomDataManager::getRHAtIndexConverted(int64_t i) { return sane(copyAt(i).rh); }
-double SkyloomDataManager::getIntRHAtIndexConverted(int64_t i) { return sane(copyAt(i).int_rh); }
+double SkyloomDataManager::getRHAtIndexConverted(int64_t i)
+{
+    return humidity(reading(copyAt(i), SampleKey::RH));
+}
+double SkyloomDataManager::getIntRHAtIndexConverted(int64_t i)
+{
+    return humidity(reading(copyAt(i), SampleKey::IntRH));
+}
 double SkyloomDataManager::getIntTemperatureAtIndexConverted(int64_t i)
 {
-    return convert(copyAt(i).int_temp, kSelTemperature);
+    return convert(reading(copyAt(i), SampleKey::IntTemperature), kSelTemperature);
 }
-double SkyloomDataManager::getSolarRadiationAtIndexConverted(int64_t i) { return copyAt(i).solar_radiation_WM2; }
-double SkyloomDataManager::getUVAtIndexConverted(int64_t i) { return copyAt(i).uv_index; }
+double SkyloomDataManager::getSolarRadiationAtIndexConverted(int64_t i)
+{
+    return reading(copyAt(i), SampleKey::Solar);
+}
+double SkyloomDataManager::getUVAtIndexConverted(int64_t i)
+{
+    return reading(copyAt(i), SampleKey::UV);
+}
 
 double SkyloomDataManager::getHeatIndexAtIndexInC(int64_t i)
 {
-    const MinuteSample s = copyAt(i);
-    return WeatherAlgorithms::calcHeatIndexInC(s.temperature_C, s.rh);
+    return reading(copyAt(i), HeatIndexKey);
 }
 double SkyloomDataManager::getHeatIndexAtIndexConverted(int64_t i)
 {
@@ -70,8 +103,7 @@ double SkyloomDataManager::getHeatIndexAtIndexConverted(int64_t i)
 }
 double SkyloomDataManager::getCloudBaseAtIndex(int64_t i)
 {
-    const MinuteSample s = copyAt(i);
-    return WeatherAlgorithms::calcCloudBaseFromC(s.temperature_C, s.dewpoint_C);
+    return reading(copyAt(i), CloudBaseKey);
 }
 double SkyloomDataManager::getCloudBaseAtIndexConverted(int64_t i)
 {
@@ -87,33 +119,30 @@ std::optional<double> SkyloomDataManager::get_current_cloud_base_converted()
 }
 double SkyloomDataManager::getATAusAtIndexConverted(int64_t i)
 {
-    const MinuteSample s = copyAt(i);
-    return convert(WeatherAlgorithms::calcApparentTemperatureAus(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
+    return convert(reading(copyAt(i), ApparentAusKey), kSelTemperature);
 }
 double SkyloomDataManager::getATUSAtIndexConverted(int64_t i)
 {
-    const MinuteSample s = copyAt(i);
-    return convert(WeatherAlgorithms::calcApparentTemperatureUS(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
+    return convert(reading(copyAt(i), ApparentUSKey), kSelTemperature);
 }
 double SkyloomDataManager::getHumidexAtIndexConverted(int64_t i)
 {
-    const MinuteSample s = copyAt(i);
-    return convert(WeatherAlgorithms::calcHumidex(s.temperature_C, s.windspeed_kmh, s.rh), kSelTemperature);
+    return convert(reading(copyAt(i), HumidexKey), kSelTemperature);
 }
 
 double SkyloomDataManager::getSynthChannelAtIndexConverted(int64_t i, int n)
 {
     if (n < 0 || n > 4)
-        return 0;
+        return kNone;
     const double validFrom = m_values->synthValidFrom(n);
     if (validFrom != 0) {
         const double since1970 = validFrom + 978307200.0;
         const int64_t minutes = int64_t((Clock::current().now() - since1970) / 60.0);
         if (i > minutes)
-            return 0;
+            return kNone;
     }
     const int units = m_values->synthUnitsType(n);
-    return convert(copyAt(i).synthetic[n], units);
+    return convert(reading(copyAt(i), SampleKey::Sy1 + n), units);
 }
 std::optional<double> SkyloomDataManager::get_current_synthetic_data_converted(int n)
 {

@@ -41,7 +41,7 @@ protected:
             const double v = t.values.value(q).current;
             return std::isnan(v) ? std::nullopt : std::optional<double>(v);
         }
-        double oneMinuteAgo(Quantity q) override { return t.values.value(q).minuteAgo; }
+        std::optional<double> oneMinuteAgo(Quantity q) override { return t.values.value(q).minuteAgo; }
         std::optional<double> hourChange(Quantity q) override
         {
             const Values v = t.values.value(q);

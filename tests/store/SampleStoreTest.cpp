@@ -6,7 +6,11 @@
 
 #include <QDirIterator>
 
+#include <cmath>
+#include <functional>
+#include <map>
 #include <set>
+#include <string>
 
 namespace {
 constexpr double k2001 = 978307200.0;
@@ -292,14 +296,15 @@ TEST_F(SampleStore, ValuesAtAnIndex)
     dm.setHost(nullptr, &values);
     dm.init(0);
 
-    EXPECT_EQ(dm.getRHAtIndexConverted(1), 50);
-    EXPECT_EQ(dm.getIntRHAtIndexConverted(1), 50);
+    // A humidity outside 0-100 % is no reading.
+    EXPECT_TRUE(std::isnan(dm.getRHAtIndexConverted(1)));
+    EXPECT_TRUE(std::isnan(dm.getIntRHAtIndexConverted(1)));
     EXPECT_EQ(dm.get_data_converted_at_index(kSelCO2_1, 1), 400);
     EXPECT_DOUBLE_EQ(dm.getCloudBaseAtIndex(1), 10 * 1.8 / 4.5 * 1000);
     EXPECT_DOUBLE_EQ(dm.getCloudBaseAtIndexConverted(1), 4000 * 0.3048); // metres unless set to feet
     EXPECT_EQ(dm.get_conditions_at_index(1), "N/A");
     EXPECT_EQ(dm.getSynthChannelAtIndexConverted(30, 0), 5);
-    EXPECT_EQ(dm.getSynthChannelAtIndexConverted(31, 0), 0);
+    EXPECT_TRUE(std::isnan(dm.getSynthChannelAtIndexConverted(31, 0)));  // before the channel existed
     EXPECT_EQ(dm.getDataAtIndexConverted(kSelLeafTemperature1 + 1, 1), 7.5);
     EXPECT_EQ(dm.get_data_converted_at_index(kSelLeafWetness1, 1), 3);
     EXPECT_EQ(dm.getDataAtIndexConverted(kSelLeafWetness1, 1), 3);
@@ -308,10 +313,94 @@ TEST_F(SampleStore, ValuesAtAnIndex)
     EXPECT_EQ(dm.getDataAtIndexConverted(kSelTemperature, 1), 0);
 
     const int64_t beyond = dm.getOldestIndex() + 500;
-    EXPECT_EQ(dm.getWinddirectionAtIndex(beyond), 180);
-    EXPECT_EQ(dm.getRHAtIndexConverted(beyond), 0);
+    EXPECT_TRUE(std::isnan(dm.getWinddirectionAtIndex(beyond)));
+    EXPECT_TRUE(std::isnan(dm.getRHAtIndexConverted(beyond)));
     EXPECT_EQ(dm.get_conditions_at_index(beyond), "N/A");
     EXPECT_EQ(dm.isEntryValid(beyond), 8);
+}
+
+// A minute that lacks a quantity, or holds the month file's stand-in for it
+// (Pr:0.0000), has no value of it at its index: each getter answers NaN, as
+// does every quantity derived from it; the same minute with the reading
+// answers a number.
+TEST_F(SampleStore, AMinuteWithoutAReadingHasNoValueAtItsIndex)
+{
+    using Getter = std::function<double(SkyloomDataManager&)>;
+    auto at1 = [](double (SkyloomDataManager::*f)(int64_t)) {
+        return Getter([f](SkyloomDataManager& dm) { return (dm.*f)(1); });
+    };
+    const std::map<std::string, Getter> getters = {
+        {"T", at1(&SkyloomDataManager::getTemperatureAtIndexConverted)},
+        {"Ti", at1(&SkyloomDataManager::getIntTemperatureAtIndexConverted)},
+        {"D", at1(&SkyloomDataManager::getDewpointAtIndexConverted)},
+        {"Pr", at1(&SkyloomDataManager::getPressureAtIndexConverted)},
+        {"W", at1(&SkyloomDataManager::getWindspeedAtIndexConverted)},
+        {"Wd", at1(&SkyloomDataManager::getWinddirectionAtIndex)},
+        {"Wc", at1(&SkyloomDataManager::getWindchillAtIndexConverted)},
+        {"Wg", at1(&SkyloomDataManager::getGustAtIndexConverted)},
+        {"Ph", at1(&SkyloomDataManager::getPrecipitationAtIndexConverted)},
+        {"P", at1(&SkyloomDataManager::getTotalRainInMMAtIndexConverted)},
+        {"H", at1(&SkyloomDataManager::getRHAtIndexConverted)},
+        {"Hi", at1(&SkyloomDataManager::getIntRHAtIndexConverted)},
+        {"S", at1(&SkyloomDataManager::getSolarRadiationAtIndexConverted)},
+        {"U", at1(&SkyloomDataManager::getUVAtIndexConverted)},
+        {"Sy1", [](SkyloomDataManager& dm) { return dm.getSynthChannelAtIndexConverted(1, 0); }},
+        {"heat index", at1(&SkyloomDataManager::getHeatIndexAtIndexConverted)},
+        {"cloud base", at1(&SkyloomDataManager::getCloudBaseAtIndexConverted)},
+        {"apparent (Aus)", at1(&SkyloomDataManager::getATAusAtIndexConverted)},
+        {"apparent (US)", at1(&SkyloomDataManager::getATUSAtIndexConverted)},
+        {"humidex", at1(&SkyloomDataManager::getHumidexAtIndexConverted)},
+        {"selector pressure", [](SkyloomDataManager& dm) { return dm.get_data_converted_at_index(kSelPressure, 1); }},
+    };
+    const std::map<std::string, std::string> full = {
+        {"T", "25.00"}, {"Ti", "21.00"}, {"D", "15.00"},  {"Pr", "1012.0000"}, {"W", "10.00"},
+        {"Wd", "90"},   {"Wc", "25.00"}, {"Wg", "20.00"}, {"Ph", "1.00"},      {"P", "5.00"},
+        {"H", "60"},    {"Hi", "40"},    {"S", "300"},    {"U", "2.0"},        {"Sy1", "5.00"}};
+    const struct
+    {
+        const char* tag;
+        const char* value;  // nullptr: the field left out
+        std::set<std::string> none;
+    } cases[] = {
+        {"", nullptr, {}},
+        {"T", nullptr, {"T", "heat index", "cloud base", "apparent (Aus)", "apparent (US)", "humidex"}},
+        {"D", nullptr, {"D", "cloud base"}},
+        {"Pr", nullptr, {"Pr", "selector pressure"}},
+        {"Pr", "0.0000", {"Pr", "selector pressure"}},
+        {"W", nullptr, {"W", "apparent (Aus)", "apparent (US)", "humidex"}},
+        {"H", nullptr, {"H", "heat index", "apparent (Aus)", "apparent (US)", "humidex"}},
+        {"H", "101", {"H"}},
+        {"Ti", nullptr, {"Ti"}},
+        {"Wd", nullptr, {"Wd"}},
+        {"Wc", nullptr, {"Wc"}},
+        {"Wg", nullptr, {"Wg"}},
+        {"Ph", nullptr, {"Ph"}},
+        {"P", nullptr, {"P"}},
+        {"Hi", nullptr, {"Hi"}},
+        {"S", nullptr, {"S"}},
+        {"U", nullptr, {"U"}},
+    };
+    int month = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + ":" + (c.value ? c.value : "left out"));
+        std::string fields;
+        for (const auto& [tag, value] : full)
+            if (tag != c.tag)
+                fields += tag + ":" + value + " ";
+            else if (c.value)
+                fields += tag + ":" + c.value + " ";
+        // Each case in a month of its own; the minute at index 1 is 10:58.
+        const int y = 2025 + month / 12, m = month % 12 + 1;
+        ++month;
+        writeMonth(y, m, line(3, 10, 58, fields) + line(3, 10, 59, "T:1.00 "));
+        clock.set(local(y, m, 3, 10, 59, 10));
+        SkyloomDataManager dm;
+        dm.init(0);
+        for (const auto& [name, get] : getters) {
+            const double v = get(dm);
+            EXPECT_EQ(std::isnan(v), c.none.count(name) == 1) << name << " = " << v;
+        }
+    }
 }
 
 TEST_F(SampleStore, FilesThatCannotBeReadAreNeverOverwritten)

@@ -2,7 +2,8 @@
 // on loopback, read by the real driver under the controller's own station
 // host, each sample stored by the sampling cycle): today's rain after the
 // station's counter falls, the change over the hour on a fresh home, and a
-// stored minute whose pressure is the month line's stand-in.
+// stored minute whose pressure is the month line's stand-in (an hour ago, and
+// a minute ago for speech "only if changed").
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -30,6 +31,7 @@
 #include "store/LocalTime.h"
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
+#include "support/FakeSpeechDaemon.h"
 #include "support/FakeWeatherLinkLive.h"
 #include "support/StoredMinutes.h"
 #include "support/QuilletPlugin.h"
@@ -229,5 +231,52 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
 
         const QString trends = SpeechManager::sharedInstance().deltasText(QString());
         EXPECT_EQ(trends.contains(QStringLiteral("rising")), c.rises) << trends.toStdString();
+    }
+}
+
+// Speech "only if changed" after the first sample compares it with the
+// stored minute before: a pressure stand-in (0) there is no pressure reading,
+// so no change of the whole pressure is heard; a temperature stored there is
+// compared, and its change is spoken.
+TEST_F(StationPast, AStandInAMinuteAgoIsNoChangeForSpeech)
+{
+    START_DEVICE();
+    const struct
+    {
+        const char* stored;
+        bool spoken;
+    } cases[] = {{"Pr:0.0000 ", false}, {"T:-40.00 Pr:0.0000 ", true}};
+    // One daemon for every start: the speech output outlives a restart.
+    FakeSpeechDaemon daemon(0.05);
+    ASSERT_TRUE(daemon.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        restart();
+        const qsizetype heard = daemon.texts().size();
+        clock = std::floor(clock / 60.0) * 60.0 + 5;
+        storeMinutesAround(clock - 180, c.stored);
+        Defaults& d = Defaults::sharedInstance();
+        d.setBool(true, QStringLiteral("Speech"));
+        d.setBool(false, QStringLiteral("SpeechDeltas"));
+        d.setBool(false, QStringLiteral("SpeechTime"));
+        d.setBool(true, QStringLiteral("SpeechIfChanged"));
+        d.setBool(false, QStringLiteral("SpeechOnTheHour"));
+        device.setReply(QStringLiteral("current_conditions.json"));
+        boot();
+        for (int step = 0; step < 5 && !controller->hasFirstSampleBeenTaken(); ++step) {
+            timers.advance(10);
+            clock += 10;
+        }
+        ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+        // The minute before the first sample is the stored line.
+        ASSERT_EQ(store().getStoredChannelValue(4, 1), std::nullopt);
+        ASSERT_EQ(store().getStoredChannelValue(1, 1).has_value(), c.spoken);
+
+        // A marker after the first sample: the first text heard is the
+        // weather only when it was spoken.
+        SpeechManager::sharedInstance().Speak(QStringLiteral("marker"));
+        const QStringList texts = daemon.waitFor(int(heard) + 1).mid(heard);
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.first() != QStringLiteral("marker"), c.spoken) << texts.join(QLatin1Char('|')).toStdString();
     }
 }
