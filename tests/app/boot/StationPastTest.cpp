@@ -240,7 +240,7 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
 // compared, and its change is spoken.
 TEST_F(StationPast, AStandInAMinuteAgoIsNoChangeForSpeech)
 {
-    START_DEVICE();
+    START_FAKE_WEATHERLINK(device);
     const struct
     {
         const char* stored;
