@@ -177,7 +177,7 @@ TEST_F(WritePath, AQuantityTheSampleLacksIsLeftOut)
         const MinuteSample cached = dm->getSampleByIndex(0);
         auto restarted = makeStore(local(2025, 6, 10, 10, 1, 50));
         const MinuteSample reread = restarted->getSampleByIndex(0);
-        const SampleSlot& line = slotAt(fileOf(2025, 6), local(2025, 6, 10, 10, 1));
+        const SampleSlot line = slotAt(fileOf(2025, 6), local(2025, 6, 10, 10, 1));
         ASSERT_EQ(line.validation, 4);
         for (int key = SampleKey::Temperature; key <= SampleKey::UV; ++key) {
             if (key == SampleKey::Visibility)
