@@ -39,7 +39,9 @@ TEST(LegacyFlood, AnotherAddressGetsItsRecordWhileOneFloodsItAndTheFloodHoldsFew
     EXPECT_EQ(records, 3) << "of 3 from 127.0.0.2";
     // The flooder's sockets never pass its share; they all go after it.
     EXPECT_LE(mostOpen, 32);
-    QDeadlineTimer settle(5000);
+    // Every socket is gone within the server's idle bound (10 s), even one
+    // whose hang-up a busy machine has not yet been told of.
+    QDeadlineTimer settle(12000);
     while (sharing.openSockets() > 0 && !settle.hasExpired())
         QThread::msleep(20);
     EXPECT_EQ(sharing.openSockets(), 0);
