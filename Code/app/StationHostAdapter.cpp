@@ -103,9 +103,7 @@ std::optional<double> StationHostAdapter::dailyRainWithCurrent(double totalRainM
 {
     // The counter now counts on from the newest stored minute; without a
     // stored rain reading today there is no start to count from.
-    if (!m_c.SLDataManager1 || !m_c.SLDataManager1->getDailyRainIfRead())
-        return std::nullopt;
-    return m_c.SLDataManager1->getDailyRainWithCurrent(totalRainMM);
+    return m_c.SLDataManager1 ? m_c.SLDataManager1->getDailyRainWithCurrentIfRead(totalRainMM) : std::nullopt;
 }
 
 std::optional<double> StationHostAdapter::dailyRainConverted()

@@ -409,15 +409,15 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
 
     // The day's snow from the snow list; before its earliest entry: none.
     double snow = 0;
-    double tested = dayHasData ? 0 : -10000;
+    bool snowShown = dayHasData;
     if (const SnowEditList* list = m_context.snow; list && index >= 0) {
         const QDateTime date = m_context.store ? m_context.store->getDateFromIndex(index) : QDateTime();
         snow = list->updateSnowWithEdits(0, date, date);
         const QDateTime earliest = list->getEarliestSnowDate();
         if (earliest.isValid() && date < earliest)
-            tested = -10000;
+            snowShown = false;
     }
-    if (tested < -100 || index < 0) {
+    if (!snowShown || index < 0) {
         row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         snow = Units::convert(snow, kSelRainRate);

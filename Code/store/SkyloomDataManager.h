@@ -256,6 +256,9 @@ public:
     double getDailyRainUnconverted();
     double getDailyRain1HourAgoConverted();
     double getDailyRainWithCurrent(double currentTotalRainMM);
+    // The same; none when no minute of today holds a reading of the rain
+    // counter (getDailyRainIfRead), so there is no start to count on from.
+    std::optional<double> getDailyRainWithCurrentIfRead(double currentTotalRainMM);
     // The rain (mm) of the local day of the minute at `index` up to that
     // minute, by the same rule as today's; none when the minute holds no
     // reading (empty, void, or filled from a neighbour).
@@ -530,6 +533,9 @@ private:
     // held for each month's stretch.
     // Whether a real minute of newest..oldest holds a reading of the rain counter.
     bool rainCounterRead(int64_t newest, int64_t oldest);
+    // Today's rain `today` (converted) with a current counter reading as one
+    // more minute after the newest stored one.
+    double dailyRainWithCurrent(double today, double currentTotalRainMM);
     using SampleVisitor = std::function<void(int64_t index, const MinuteSample& sample)>;
     void walkOldestFirst(int64_t oldest, int64_t newest, const SampleVisitor& visit);
     int64_t dayCounterAt(int64_t index);

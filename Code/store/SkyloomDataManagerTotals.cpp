@@ -142,7 +142,19 @@ double SkyloomDataManager::rainSince(int64_t oldest, double currentTotal)
 
 double SkyloomDataManager::getDailyRainWithCurrent(double currentTotalRainMM)
 {
-    const double today = getDailyRainConverted();
+    return dailyRainWithCurrent(getDailyRainConverted(), currentTotalRainMM);
+}
+
+std::optional<double> SkyloomDataManager::getDailyRainWithCurrentIfRead(double currentTotalRainMM)
+{
+    const std::optional<double> today = getDailyRainIfRead();
+    if (!today)
+        return std::nullopt;
+    return dailyRainWithCurrent(*today, currentTotalRainMM);
+}
+
+double SkyloomDataManager::dailyRainWithCurrent(double today, double currentTotalRainMM)
+{
     double newestTotal;
     {
         QMutexLocker locker(&m_lock);
