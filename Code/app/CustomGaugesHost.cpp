@@ -5,11 +5,13 @@
 
 #include <limits>
 
+#include "app/FrameKeeper.h"
 #include "app/SkyloomController.h"
 #include "gauges/CustomGaugeWindow.h"
 #include "gauges/CustomGaugesMenu.h"
 #include "gauges/floaterView.h"
 #include "platform/AlertBox.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
@@ -109,6 +111,9 @@ FloaterWindow* CustomGaugesHost::floater()
         m_floaterSource = std::make_unique<FloaterSourceAdapter>(m_controller);
         m_floater = std::make_unique<FloaterWindow>();
         m_floater->view()->setController(m_floaterSource.get());
+        // Back where the user left it; the first time at its own corner.
+        m_controller.frameKeeper().keep(m_floater.get(), Settings::FloaterWindowFrame,
+                                        FrameKeeper::FirstPlace::WindowsOwn);
     }
     return m_floater.get();
 }

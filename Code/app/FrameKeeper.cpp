@@ -15,16 +15,17 @@ const SettingKey* const kFrames[] = {
     &Settings::SkyloomTodayWindow21, &Settings::LogWindowFrame,   &Settings::CurrentConditionsFrame,
     &Settings::NOAAWindowFrame,      &Settings::DataBrowserFrame, &Settings::StatsWindowFrame,
     &Settings::JournalWindowFrame,   &Settings::PrefsWindowFrame, &Settings::WebcamWindowFrame,
+    &Settings::FloaterWindowFrame,
 };
 
 } // namespace
 
-void FrameKeeper::keep(QWidget* window, const SettingKey& frame)
+void FrameKeeper::keep(QWidget* window, const SettingKey& frame, FirstPlace first)
 {
     if (!window)
         return;
     const QString saved = frame.as<QString>();
-    if (saved.isEmpty() || !WindowFrame::setFrameFromString(*window, saved))
+    if ((saved.isEmpty() || !WindowFrame::setFrameFromString(*window, saved)) && first == FirstPlace::FreeSpot)
         WindowFrame::applyFrame(*window, WindowFrame::placedOnScreen(*window));
     watch(window, frame);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Keeps the frames of the program's single windows (the control panel, the
 // current-conditions panel, the log, the climate reports, statistics, the
-// journal, the preferences, the data browser, the webcam) in the settings:
-// each comes back where it was, wholly on a screen, and is saved when it
-// closes or hides and when the program quits. A window layout holds their
-// frames beside those of the graph windows.
+// journal, the preferences, the data browser, the webcam, the floater) in the
+// settings: each comes back where it was, wholly on a screen, and is saved
+// when it closes or hides and when the program quits. A window layout holds
+// their frames beside those of the graph windows.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,9 +21,12 @@ class FrameKeeper : public QObject
 public:
     using QObject::QObject;
 
-    // Puts `window` at its frame saved in `frame` (or, with none, where it
-    // is now, moved onto a screen) and saves it from then on.
-    void keep(QWidget* window, const SettingKey& frame);
+    // Where a window with no saved frame goes: a free spot of the screen, or
+    // the place the window chose for itself.
+    enum class FirstPlace { FreeSpot, WindowsOwn };
+    // Puts `window` at its frame saved in `frame` (or, with none, at its
+    // first place) and saves it from then on.
+    void keep(QWidget* window, const SettingKey& frame, FirstPlace first = FirstPlace::FreeSpot);
     // Only saves `window`'s frame in `frame` (the window restores its own).
     void watch(QWidget* window, const SettingKey& frame);
     // Saves every kept window that is still there (at quit).

@@ -26,7 +26,9 @@ const UploadWorker* uploadWorker(Worker* w)
 
 } // namespace
 
-// The health of the watched workers the design names no fields for, and the
+// What the health check keeps of a watched worker beyond the controller's own
+// fields (those of CWOP, Weather Underground and the custom alerts): the whole
+// health of every other worker, and the silent checks of all but CWOP; and the
 // states reported by services the preferences show no pane of, by role.
 struct SkyloomController::UploadBook
 {

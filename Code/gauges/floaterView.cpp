@@ -187,7 +187,8 @@ void floaterView::paintFloater(QPainter& painter) const
         painter.restore();
         return;
     }
-    // The design's positions count from the bottom left; Qt's y grows down.
+    // The text positions below count up from the picture's bottom left
+    // corner; Qt's y grows down, so each is turned over here.
     auto drawShadowed = [&](const QString& text, const QFont& font, double x, double y) -> QRectF {
         painter.setFont(font);
         const QFontMetricsF fm(font);

@@ -81,6 +81,10 @@ QWidget* MyPrefsController::makeLocationPane()
     nameLayout->setContentsMargins(0, 0, 0, 0);
     auto* name = new QLineEdit;
     name->setObjectName(QStringLiteral("locationText"));
+    // Return stores the name, as the Store button does; leaving the field
+    // stores nothing, so no message takes the focus from where the user
+    // clicked next.
+    connect(name, &QLineEdit::returnPressed, this, &MyPrefsController::handleLocationChange);
     nameLayout->addWidget(name, 1);
     lookUp1Indicator = new QProgressBar;
     lookUp1Indicator->setObjectName(QStringLiteral("lookUp1Indicator"));

@@ -212,6 +212,12 @@ void PrefsBinder::listen()
         return;
     m_listening = true;
     QSet<QWidget*> connected;
+    // A control any of whose rows the window writes itself is not listened to.
+    for (const PrefsRow& row : m_rows)
+        if (row.flags & PrefsRow::WrittenByWindow)
+            for (const QString& name : row.controls())
+                if (QWidget* w = control(name))
+                    connected.insert(w);
     for (const PrefsRow& row : m_rows) {
         const QString group = QString::fromLatin1(row.group);
         if (row.form == PrefsForm::Path)

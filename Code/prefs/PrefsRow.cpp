@@ -27,7 +27,7 @@ const std::vector<PrefsRow>& prefsTable()
         {"SampleTime", "SampleTime", F::Tag, "sampling", nullptr, PrefsRow::OnlyFromSender},
 
         // The station's name ...
-        {"Location1search", "locationText", F::Value, "location"},
+        {"Location1search", "locationText", F::Value, "location", nullptr, PrefsRow::WrittenByWindow},
         {"Location1InUse", nullptr, F::Literal, "location", "YES"},
         {"Location1", "locationText", F::Text, "location", nullptr, PrefsRow::NotShown},
         // ... and its position, written with the name or on its own.

@@ -36,6 +36,11 @@ struct PrefsRow
         OnlyFromSender = 1,
         // Written but not shown (another row of the same control shows it).
         NotShown = 2,
+        // Its control's edits are not listened to: the window writes the
+        // group itself when the user asks (the station's name: Return in the
+        // field, or the Store button), so that leaving the field writes
+        // nothing.
+        WrittenByWindow = 4,
     };
 
     const char* key;

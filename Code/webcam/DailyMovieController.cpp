@@ -188,7 +188,9 @@ void DailyMovieController::doFrameCapture()
                         .arg(frames + staging, frame, QString::fromLocal8Bit(strerror(errno))));
         }
     }
-    if (!copyToTempBinary(picture, staging))
+    // No picture yet (the webcam writes its first one a few frames after the
+    // first request) is no error: only a picture there that cannot be read is.
+    if (!copyToTempBinary(picture, staging) && QFileInfo::exists(picture))
         SL_DIAG(QStringLiteral("DailyMovieController: ***Error*** Couldn't read picture file. Path was: %1").arg(picture));
     if (m_movieEnabled.load())
         processMovie();

@@ -13,23 +13,12 @@
 #include "platform/Paths.h"
 #include "prefs/FTPKeychain.h"
 #include "prefs/MyPrefsController.h"
+#include "support/DiagnosticsLog.h"
 
 namespace {
 
 const QString kSimple = QString::fromLatin1(FTPKeychain::kAccount);
 const QString kCustom = QString::fromLatin1(FTPKeychain::kCustomWebAccount);
-
-QString logText()
-{
-    Diagnostics::flush();
-    QString all;
-    for (const QFileInfo& f : QDir(Diagnostics::logFolder()).entryInfoList(QDir::Files)) {
-        QFile file(f.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            all += QString::fromUtf8(file.readAll());
-    }
-    return all;
-}
 
 QMessageBox* alertOver(QWidget* parent)
 {
@@ -104,7 +93,7 @@ TEST_F(FTPPasswords, AMissingItemReadsAsNoneAndLogsItsStatus)
 {
     EXPECT_EQ(MyPrefsController::getFTPPasswordString(), std::nullopt);
     EXPECT_EQ(MyPrefsController::CustomWebGetFTPPasswordString(), std::nullopt);
-    const QString log = logText();
+    const QString log = DiagnosticsLog::text();
     EXPECT_TRUE(log.contains("getFTPPassword failed with code -25300")) << log.toStdString();
     EXPECT_TRUE(log.contains("CustomWebGetFTPPassword failed with code -25300"));
 }
@@ -153,7 +142,7 @@ TEST_F(FTPPasswords, NoPasswordReachesTheSettingsFileOrTheLog)
     const QByteArray content = settings.readAll();
     EXPECT_TRUE(content.contains("user1"));
     EXPECT_FALSE(content.contains("hush-"));
-    EXPECT_FALSE(logText().contains("hush-"));
+    EXPECT_FALSE(DiagnosticsLog::text().contains("hush-"));
     EXPECT_FALSE(QFileInfo::exists(Paths::secretsFile()));
 }
 
@@ -175,7 +164,7 @@ TEST_F(FTPPasswords, ALockedKeyringGivesAnAlertAndNoFallback)
     EXPECT_EQ(Keychain::sharedInstance().writePassword(kCustom, "while locked"), Keychain::Status::Locked);
     EXPECT_FALSE(QFileInfo::exists(Paths::secretsFile()));
     EXPECT_EQ(MyPrefsController::getFTPPasswordString(), std::nullopt);
-    EXPECT_TRUE(logText().contains("getFTPPassword failed with code -25308"));
+    EXPECT_TRUE(DiagnosticsLog::text().contains("getFTPPassword failed with code -25308"));
 
     ASSERT_TRUE(m_keyring->unlock());
     EXPECT_EQ(m_keyring->lookup(kSimple), "before the lock");

@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QSlider>
 
+#include <functional>
+
 namespace {
 
 struct Calls
@@ -169,6 +171,77 @@ TEST_F(LocationPane, StoringTheNameWritesNameAndPositionInOneSaveAndSaysSo)
     const quint64 after = d.saveCount();
     Q_EMIT name->editingFinished();
     EXPECT_EQ(d.saveCount(), after);
+}
+
+// The window as the user has it: shown, active, on the location tab, the name
+// typed into its field.
+class LocationPaneShown : public LocationPane
+{
+protected:
+    void SetUp() override
+    {
+        LocationPane::SetUp();
+        m_window->showLocationPane();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        m_name = child<QLineEdit>("locationText");
+        m_name->setFocus();
+        QTest::keyClicks(m_name, "Hilltop");
+        m_saves = Defaults::sharedInstance().saveCount();
+    }
+    int messages()
+    {
+        QApplication::processEvents();
+        return int(m_window->findChildren<QMessageBox*>().size());
+    }
+
+    QLineEdit* m_name = nullptr;
+    quint64 m_saves = 0;
+};
+
+// Clicking the latitude's degrees after typing the name and typing there: the
+// keys reach the degrees, and nothing is stored or said until asked.
+TEST_F(LocationPaneShown, LeavingTheNameStoresNothingAndKeepsTheFocusWhereTheUserClicked)
+{
+    auto* degrees = child<QSpinBox>("latDegrees");
+    QTest::mouseClick(degrees, Qt::LeftButton, {}, degrees->rect().center());
+    EXPECT_EQ(messages(), 0);
+    EXPECT_EQ(Defaults::sharedInstance().saveCount(), m_saves);
+    EXPECT_EQ(QApplication::focusWidget(), degrees);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "53");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(degrees->value(), 53);
+    EXPECT_EQ(Defaults::sharedInstance().integerForKey("locLatitude"), 53 * 6000);
+    EXPECT_EQ(messages(), 0);
+    EXPECT_TRUE(Defaults::sharedInstance().stringForKey("Location1").isEmpty());
+    EXPECT_EQ(m_name->text(), "Hilltop");  // still there to be stored
+}
+
+// Return in the field and the Store button each store once and say so once.
+TEST_F(LocationPaneShown, ReturnOrStoreStoresTheNameOnceWithOneMessage)
+{
+    const std::function<void()> asks[] = {
+        [this] { QTest::keyClick(m_name, Qt::Key_Return); },
+        [this] { QTest::mouseClick(child<QPushButton>("storeLocationButton"), Qt::LeftButton); },
+    };
+    const char* names[] = {"Hilltop", "Hilltop Farm"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        for (QMessageBox* box : m_window->findChildren<QMessageBox*>())
+            delete box;
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        m_name->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), m_name);
+        m_name->setText(QString::fromLatin1(names[i]));
+        m_name->setModified(true);  // as typed
+        const quint64 saves = Defaults::sharedInstance().saveCount();
+        asks[i]();
+        EXPECT_EQ(messages(), 1);
+        EXPECT_EQ(Defaults::sharedInstance().saveCount(), saves + 1);
+        EXPECT_EQ(Defaults::sharedInstance().stringForKey("Location1"), names[i]);
+    }
 }
 
 TEST_F(LocationPane, ErasingTheStationDataAsksFirstAndOnlyWhileTheDataSetIsInUse)

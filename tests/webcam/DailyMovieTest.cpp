@@ -10,6 +10,7 @@
 #include "app/threads/ThreadsTestSupport.h"
 #include "platform/Defaults.h"
 #include "platform/Timers.h"
+#include "support/DiagnosticsLog.h"
 #include "support/FreshSettingsTest.h"
 #include "webcam/DailyMovieController.h"
 #include "webcam/MovieTestSupport.h"
@@ -127,17 +128,35 @@ TEST_F(DailyMovieTest, FirstFrameAtSixtySecondsAndTheHourlyMovieAfterTheHour)
     EXPECT_TRUE(log.contains("Daily movie created with no errors."));
 }
 
-// The webcam just switched on, its first picture not saved yet: the turn of
-// the hour finds no frames, which is a normal state and says nothing.
+// The webcam just switched on, its first picture not saved yet: the frames
+// before it and the turn of the hour that finds no frames are a normal state
+// and say nothing, in the user log or the diagnostics.
 TEST_F(DailyMovieTest, TheFirstHourWithoutFramesLogsNothing)
 {
-    ASSERT_TRUE(QFile::remove(root + "/SLWeb/webcamForPicture.jpg"));
+    DiagnosticsLog::start();
+    const QString picture = root + "/SLWeb/webcamForPicture.jpg";
+    ASSERT_TRUE(QFile::remove(picture));
     startAt(at(6, 16, 13, 58, 0));
     timers.advanceTo(double(at(6, 16, 14, 0, 30)));  // ticks 13:59:00 ... 14:00:30
+    EXPECT_EQ(pictureRequests, 4);
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+    EXPECT_FALSE(DiagnosticsLog::text().contains(picture));
     EXPECT_TRUE(QDir(media("Movies/Today")).entryList({"*.mp4"}).isEmpty());
     EXPECT_TRUE(movieReady.isEmpty());
     EXPECT_TRUE(dailyMovieReady.isEmpty());
+}
+
+// A picture there that cannot be read is a fault, and said.
+TEST_F(DailyMovieTest, APictureThatCannotBeReadIsReported)
+{
+    DiagnosticsLog::start();
+    const QString picture = root + "/SLWeb/webcamForPicture.jpg";
+    ASSERT_TRUE(QFile::remove(picture));
+    ASSERT_TRUE(QDir().mkdir(picture));  // not a picture file
+    startAt(at(6, 16, 13, 58, 0));
+    timers.advance(60);
+    EXPECT_TRUE(DiagnosticsLog::text().contains("Couldn't read picture file. Path was: " + picture));
+    EXPECT_TRUE(QDir(media("Pictures")).entryList({"webcam_*"}).isEmpty());
 }
 
 // A setting changed while the worker runs acts from its next tick on.

@@ -1,8 +1,8 @@
-// The program's single windows (statistics, the journal, the webcam) come
-// back where the user left them at the next start, the journal open again
-// when it was open at quit, and a saved window layout brings them back too,
-// not only the graph windows. (The preferences window is kept the same way;
-// its smallest size is larger than the test's screen, so
+// The program's single windows (statistics, the journal, the webcam, the
+// floater) come back where the user left them at the next start, the journal
+// open again when it was open at quit, and a saved window layout brings them
+// back too, not only the graph windows. (The preferences window is kept the
+// same way; its smallest size is larger than the test's screen, so
 // scripts/windows-x11.sh shows it.)
 #include <gtest/gtest.h>
 
@@ -11,9 +11,11 @@
 
 #include <functional>
 
+#include "app/CustomGaugesHost.h"
 #include "app/FrameKeeper.h"
 #include "app/MenuWindows.h"
 #include "app/boot/BootTestSupport.h"
+#include "gauges/floaterView.h"
 #include "history/SkyloomControlPanel.h"
 #include "platform/Settings.h"
 #include "publishing/JournalWindow.h"
@@ -36,6 +38,8 @@ const Framed kFramed[] = {
      [](SkyloomController& c) -> QWidget* { return c.journalWindow(); }},
     {"Webcam", [](SkyloomController& c) { c.showLiveVideo(); },
      [](SkyloomController& c) -> QWidget* { return c.webcamWindow(); }},
+    {"Floater", [](SkyloomController& c) { c.customGauges()->showFloater(); },
+     [](SkyloomController& c) -> QWidget* { return c.customGauges()->floater(); }},
 };
 
 // Moves `window` (made smaller than the test's screen first) to a spot away
@@ -63,6 +67,7 @@ struct WindowFramesTest : BootFixture
         // A webcam reading a picture file, so that its window opens.
         Settings::WebCamGlobalEnabled.setStored(1);
         Settings::webCamSource.setStored(1);
+        Settings::floaterLocation.set(true);  // the floater switched on
         ASSERT_TRUE(controller->start({}));
         ASSERT_TRUE(controller->areWeBooted());
     }
