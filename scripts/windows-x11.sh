@@ -19,7 +19,17 @@
 #                quit and started again: each comes back where it was (the
 #                journal and the webcam reopened, having been open at quit)
 #   floater      the floater switched on, on this desktop without a
-#                compositing manager: only its picture and texts are seen
+#                compositing manager: only its picture and texts are seen;
+#                then dragged away, the program quit and started again: it
+#                comes back where it was left
+#   location     the first start's Location tab: the name typed, the
+#                latitude's degrees clicked and 53 typed there: no message,
+#                the degrees hold 53 and the name is not stored; then Store:
+#                the name stored, one "Details Stored" message
+#   webcam       the webcam switched on with no picture yet, the program left
+#                running past the first time-lapse frames: the diagnostics
+#                file holds no "Couldn't read picture file", and a frame is
+#                stored once the webcam has written its picture
 #   icons        the title-bar icon the control panel hands the window
 #                manager, at each size it holds
 #   questions    a first start's two questions, with a desktop whose opener
@@ -259,14 +269,38 @@ if command -v convert > /dev/null && command -v display > /dev/null; then
 fi
 start
 shot floater
-fw="$(xdotool search --all --pid "$pid" --onlyvisible --classname '.' 2>/dev/null | while read -r w; do
-  eval "$(xdotool getwindowgeometry --shell "$w")"; [ "$WIDTH" = 164 ] && [ "$HEIGHT" = 124 ] && echo "$X $Y"; done | head -n1)"
+floater_at() {
+  xdotool search --all --pid "$pid" --onlyvisible --classname '.' 2>/dev/null | while read -r w; do
+    eval "$(xdotool getwindowgeometry --shell "$w")"; [ "$WIDTH" = 164 ] && [ "$HEIGHT" = 124 ] && echo "$X $Y"; done | head -n1
+}
+fw="$(floater_at)"
 echo "  floater at: ${fw:-not found} (available area: $area)"
 if [ -n "$shots" ] && [ -n "$fw" ]; then
   import -window root -crop "260x200+$(( ${fw% *} - 48 ))+$(( ${fw#* } - 38 ))" "$shots/X11-floater-corner.png"
 fi
+if [ -n "$fw" ]; then
+  # Dragged by its picture to the middle of the screen, as the user would.
+  read -r fx fy <<< "$fw"
+  xdotool mousemove $((fx + 82)) $((fy + 40)) mousedown 1
+  sleep 0.3
+  for step in 1 2 3 4 5; do
+    xdotool mousemove $((fx + 82 + (700 - fx) * step / 5)) $((fy + 40 + (400 - fy) * step / 5))
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  sleep 1
+  left="$(floater_at)"
+  echo "  dragged to: $left"
+  stop
+  echo "  saved: $(setting FloaterWindowFrame)"
+  start
+  again="$(floater_at)"
+  [ "$again" = "$left" ] && verdict="same place" || verdict="MOVED"
+  echo "  after start: ${again:-not found}  $verdict"
+  shot floater-after-start
+fi
 stop
-settings floaterLocation=0
+settings floaterLocation=0 FloaterWindowFrame=DEL
 fi
 
 if want icons; then
@@ -361,6 +395,100 @@ sleep 3
 echo "  on screen after answering Setup: $(windows | cut -d'|' -f1 | tr '\n' ';')"
 shot questions-3-after-setup
 stop
+fi
+
+if want location; then
+echo "== location"
+settings docsVersion=0 locationSet=NO StatsWinOpen=NO JournalWinOpen=NO Location1=DEL Location1search=DEL \
+  locLatitude=DEL
+start
+# The program's shown message boxes (dialog windows).
+dialogs() {
+  local w
+  for w in $(xdotool search --all --pid "$pid" --onlyvisible --name '.' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2> /dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo "$w"
+  done
+}
+# The welcome answered No (Escape), the set-up question Yes (Return): the
+# preferences open on the Location tab.
+for key in Escape Return; do
+  w=""
+  for _ in $(seq 1 30); do
+    w="$(dialogs | head -n1)"
+    [ -n "$w" ] && break
+    sleep 1
+  done
+  [ -n "$w" ] || { echo "  no question on screen"; break; }
+  xdotool windowactivate --sync "$w" 2> /dev/null || true
+  sleep 0.5
+  xdotool key "$key"
+  sleep 2
+done
+p="$(largest '^Preferences')"
+if [ -z "$p" ]; then
+  echo "  the preferences did not open"
+else
+  xdotool windowactivate --sync "$p" 2> /dev/null || true
+  sleep 1
+  shot location-0-tab
+  # Places within the tab, from the picture at 100 % (NAME_AT and
+  # DEGREES_AT give others, "x y" from the window's content's top left).
+  read -r nx ny <<< "${NAME_AT:-200 86}"
+  read -r dx dy <<< "${DEGREES_AT:-118 156}"
+  xdotool mousemove --window "$p" "$nx" "$ny" click 1
+  sleep 0.5
+  xdotool key End shift+Home
+  xdotool type --delay 60 "Hilltop Farm"
+  xdotool mousemove --window "$p" "$dx" "$dy" click 1
+  sleep 1
+  xdotool key ctrl+a
+  xdotool type --delay 60 "53"
+  xdotool key Tab
+  sleep 1
+  echo "  after the degrees: $(dialogs | wc -l) message(s); locLatitude $(setting locLatitude);" \
+    "Location1 '$(setting Location1)'"
+  shot location-1-degrees-typed
+  # The Store button, at the name field's right end.
+  read -r sx sy <<< "${STORE_AT:-$(xdotool getwindowgeometry --shell "$p" | sed -n 's/WIDTH=//p' | awk '{print $1 - 50}') $ny}"
+  xdotool mousemove --window "$p" "$nx" "$ny" click 1
+  sleep 0.5
+  xdotool key End
+  xdotool type --delay 60 " East"
+  xdotool mousemove --window "$p" "$sx" "$sy" click 1
+  sleep 2
+  echo "  after Store: $(dialogs | wc -l) message(s); Location1 '$(setting Location1)'"
+  shot location-2-stored
+  # The message answered, then Return in the name field.
+  w="$(dialogs | head -n1)"
+  [ -n "$w" ] && xdotool windowactivate --sync "$w" 2> /dev/null && xdotool key Return
+  sleep 1
+  xdotool windowactivate --sync "$p" 2> /dev/null || true
+  xdotool mousemove --window "$p" "$nx" "$ny" click 1
+  sleep 0.5
+  xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace Return
+  sleep 2
+  echo "  after Return: $(dialogs | wc -l) message(s); Location1 '$(setting Location1)'"
+fi
+stop
+settings locationSet=YES
+fi
+
+if want webcam; then
+echo "== webcam"
+convert -size 640x480 gradient:SkyBlue-white "$home/camera.jpg"
+settings WebCamGlobalEnabled=YES webCamSource=1 "webcamLocalFilePath=$home/camera.jpg" MovieCaptureRateInSeconds=30
+rm -f "$home/.local/share/SLWeb/webcamForPicture.jpg"
+logs="$home/.local/share/Logs/Skyloom"
+before="$(cat "$logs"/* 2> /dev/null | grep -c "Couldn't read picture file" || true)"
+start
+# The movie thread's first frame comes a minute after it starts, the next
+# ones every 30 seconds.
+sleep 100
+after="$(cat "$logs"/* 2> /dev/null | grep -c "Couldn't read picture file" || true)"
+echo "  \"Couldn't read picture file\" lines written this run: $((after - before))"
+echo "  time-lapse frames stored: $(find "$home" -name 'webcam_*.jpg' | wc -l)"
+stop
+settings WebCamGlobalEnabled=NO
 fi
 
 kill "$tray" "$wm" 2> /dev/null
