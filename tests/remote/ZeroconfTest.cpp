@@ -12,6 +12,7 @@
 #include "remote/RemoteControlServer.h"
 #include "RemoteClient.h"
 #include "RemoteTestSupport.h"
+#include "support/DiagnosticsLog.h"
 
 TEST(Zeroconf, WithoutADaemonOneLineAndBothServersServe)
 {
@@ -34,12 +35,6 @@ TEST(Zeroconf, WithoutADaemonOneLineAndBothServersServe)
 
     if (Zeroconf().publish(QStringLiteral("Skyloom probe"), QStringLiteral("_skyloomprobe._tcp."), 9))
         GTEST_SKIP() << "an Avahi daemon answers here";
-    Diagnostics::flush();
-    QString log;
-    for (const QFileInfo& file : QDir(Diagnostics::logFolder()).entryInfoList(QDir::Files)) {
-        QFile f(file.filePath());
-        if (f.open(QIODevice::ReadOnly))
-            log += QString::fromUtf8(f.readAll());
-    }
+    const QString log = DiagnosticsLog::text();
     EXPECT_EQ(log.count(Zeroconf::noDaemonText()), 1) << log.toStdString();
 }
