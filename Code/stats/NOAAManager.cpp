@@ -531,9 +531,9 @@ void NOAAManager::doMonthString1(StatsReportText& text, const QDateTime& when)
     text.add(QStringLiteral("    %5.1f    %5.1f     %2d"), anyWind ? monthly_average_windpseed : kNone,
              topFound ? monthly_max_windspeed : kNone,
              topFound ? qlonglong(monthly_max_windspeed_day) : qlonglong(StatsValue::kMissing));
-    text.add(QStringLiteral("      %@\n\n"), anyWind ? SkyloomDataManager::getWindDirectionFromParam(
-                                                           monthly_average_wind_direction)
-                                                     : StatsReportText::emptyValueText());
+    text.add(QStringLiteral("      %@\n\n"),
+             anyWind ? SkyloomDataManager::getWindDirectionFromParam(monthly_average_wind_direction)
+                     : StatsReportText::emptyValueText());
 
     const double high = shownThreshold(m_highThreshold.load(), 1);
     const double low = shownThreshold(m_lowThreshold.load(), 1);
@@ -546,10 +546,10 @@ void NOAAManager::doMonthString1(StatsReportText& text, const QDateTime& when)
         text.add(QStringLiteral("Min <=   0.0:  %i\n"), qlonglong(days_min_less_than_0));
     }
     text.add(QStringLiteral("Min <= %5.1f:  %i\n"), low, qlonglong(days_min_less_than_F0));
-    const QString rainDate = anyRain && max_rain_day > 0
-                                 ? NumberFormat::strftimeC(QStringLiteral("%m/%d/%y"),
-                                                           localDate(p.year, p.month, max_rain_day, 1, 0, 0))
-                                 : StatsReportText::emptyValueText();
+    const QString rainDate =
+        anyRain && max_rain_day > 0
+            ? NumberFormat::strftimeC(QStringLiteral("%m/%d/%y"), localDate(p.year, p.month, max_rain_day, 1, 0, 0))
+            : StatsReportText::emptyValueText();
     text.add(QStringLiteral("Max Rain:  %5.2f ON %@\n"), cellR(max_rain), rainDate);
     if (inches())
         text.add(QStringLiteral("Days of Rain: %i (>.01 in) %i (>.1 in) %i (>1 in)\n"), countR(rain_limit_1),
@@ -920,7 +920,8 @@ QString NOAAManager::monthOfYearStats1rain(int64_t month, int64_t year, bool* va
             getHourlyHiLoAv(h, d, month, year, &ok, &hi, &lo, &av, StatsItem::kRain);
             if (!ok)
                 continue;
-            if (const std::optional<double> r = stats->precipitationDailyIfRead(indexOfLocal(year, month, d, 12, 0, 0))) {
+            if (const std::optional<double> r =
+                    stats->precipitationDailyIfRead(indexOfLocal(year, month, d, 12, 0, 0))) {
                 rain = *r;
                 total += rain;
                 anyRain = true;

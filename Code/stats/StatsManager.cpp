@@ -230,9 +230,7 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
     switch (code) {
     case 7: *value = readTotal(cache->getTotalPrecipitationOverPeriod(hours, newer, false), Total::Rain); return;
     case 13: *value = readTotal(cache->getWindRunOverPeriodConverted(hours, newer, false), Total::WindRun); return;
-    case 50:
-        *value = readTotal(cache->getTotalSunShineHoursOverPeriod(hours, newer, false), Total::Sunshine);
-        return;
+    case 50: *value = readTotal(cache->getTotalSunShineHoursOverPeriod(hours, newer, false), Total::Sunshine); return;
     case 100: *value = cache->getTotalSnowOverPeriod(hours, newer, false); return;
     case 70: {
         double threshold = StatsSettings::number(Settings::rainDayValue);

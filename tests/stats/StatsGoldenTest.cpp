@@ -327,10 +327,10 @@ TEST_F(StatsTest, AFigureOverADayWithoutDataIsMissing)
         int64_t type, selector;
         double missing;
     } cases[] = {
-        {4, 7, StatsValue::kMissing},    {4, 13, StatsValue::kMissing},    {4, 50, StatsValue::kMissing},
-        {4, 17, StatsValue::kMissing},   {4, 70, StatsValue::kNotFound},   {4, 71, StatsValue::kNotFound},
-        {4, 400, StatsValue::kNotFound}, {4, 401, StatsValue::kNotFound},  {3, 8, StatsValue::kMissing},
-        {3, 13, StatsValue::kMissing},   {1, 8, StatsValue::kNotFound},    {1, 50, StatsValue::kNotFound},
+        {4, 7, StatsValue::kMissing},    {4, 13, StatsValue::kMissing},   {4, 50, StatsValue::kMissing},
+        {4, 17, StatsValue::kMissing},   {4, 70, StatsValue::kNotFound},  {4, 71, StatsValue::kNotFound},
+        {4, 400, StatsValue::kNotFound}, {4, 401, StatsValue::kNotFound}, {3, 8, StatsValue::kMissing},
+        {3, 13, StatsValue::kMissing},   {1, 8, StatsValue::kNotFound},   {1, 50, StatsValue::kNotFound},
     };
     for (const auto& c : cases) {
         StatsQuery q;

@@ -312,12 +312,11 @@ TEST_F(SampleStore, ValuesAtAnIndex)
         EXPECT_EQ(dm.get_data_converted_at_index(sel, 1), 0) << sel;
     EXPECT_EQ(dm.getDataAtIndexConverted(kSelTemperature, 1), 0);
     // An extra sensor, total or synthetic channel the line leaves out has no
-    // value, where it used to read 0.
+    // value (NaN), never 0.
     EXPECT_EQ(dm.getDataAtIndexConverted(kSelExtraTemperature1 + 2, 1), 4.5);
     for (int sel : std::initializer_list<int>{kSelExtraTemperature1, kSelExtraHumidity1, kSelLeafWetness1 + 1,
-                                              kSelSoilMoisture1, kSelSoilTemperature1, kSelCO2_1 + 1,
-                                              kSelMonthlyRain, kSelYearlyRain, kSelDailyET, kSelMonthlyET,
-                                              kSelYearlyET}) {
+                                              kSelSoilMoisture1, kSelSoilTemperature1, kSelCO2_1 + 1, kSelMonthlyRain,
+                                              kSelYearlyRain, kSelDailyET, kSelMonthlyET, kSelYearlyET}) {
         EXPECT_TRUE(std::isnan(dm.getDataAtIndexConverted(sel, 1))) << sel;
         EXPECT_TRUE(std::isnan(dm.get_data_converted_at_index(sel, 1))) << sel;
     }

@@ -297,7 +297,7 @@ TEST_F(LackingQuantity, AFigureOverAPeriodWithoutAReadingIsMissing)
     {
         const char* reply;
         std::vector<Tags> missing;  // N/A over every period
-        std::vector<Tags> read;     // numbers over the periods with stored minutes
+        std::vector<Tags> read;  // numbers over the periods with stored minutes
     };
     const Case cases[] = {
         {"no_barometer_wind_rain_solar.json", {noFigure, lacked}, {kept}},
@@ -365,8 +365,8 @@ TEST_F(LackingQuantity, ReportsOfAHomeWithoutRainHaveNoRainFigures)
     // Today's line: mean, highest and its time, lowest and its time, the
     // degree days, then rain, average and highest wind and the direction.
     const QStringList today =
-        QString::fromStdString(lineStarting(report, QStringLiteral("%1 ").arg(LocalTime::split(newest).day, 2, 10,
-                                                                                 QLatin1Char('0'))))
+        QString::fromStdString(
+            lineStarting(report, QStringLiteral("%1 ").arg(LocalTime::split(newest).day, 2, 10, QLatin1Char('0'))))
             .split(u' ');
     ASSERT_EQ(today.size(), 12) << today.join(u' ').toStdString();
     EXPECT_NE(today[1], QStringLiteral("-"));
