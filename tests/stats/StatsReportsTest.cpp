@@ -485,7 +485,7 @@ void saveReportPictures(std::initializer_list<Report> reports)
     }
 }
 
-} // namespace
+}  // namespace
 
 using ScreenshotsStatsReports = StatsReportsTest;
 

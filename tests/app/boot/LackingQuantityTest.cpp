@@ -383,6 +383,18 @@ TEST_F(LackingQuantity, ReportsOfAHomeWithoutRainHaveNoRainFigures)
     EXPECT_EQ(lineStarting(report, QStringLiteral("Max Rain:")), "Max Rain: - ON -");
     EXPECT_EQ(lineStarting(report, QStringLiteral("Days of Rain:")), "Days of Rain: - (>.2 mm) - (>2 mm) - (>20 mm)");
 
+    // The year's report: this month's row of the rain table is empty cells.
+    StatsReportText annual = StatsReportText::plain();
+    controller->getNOAAManager()->getStatsString(annual, 2, QDateTime::fromSecsSinceEpoch(qint64(newest)));
+    const QStringList year = lines(annual);
+    const LocalTime::Parts now = LocalTime::split(newest);
+    const QStringList rainTable = year.mid(year.indexOf(QRegularExpression(QStringLiteral("RAIN \\(.*"))));
+    const QStringList monthRow =
+        QString::fromStdString(lineStarting(rainTable, QString::asprintf("%2d %2d ", now.year % 1000, now.month)))
+            .split(u' ');
+    ASSERT_EQ(monthRow.size(), 9) << monthRow.join(u' ').toStdString();
+    EXPECT_EQ(monthRow.mid(2), QStringList(7, QStringLiteral("-"))) << monthRow.join(u' ').toStdString();
+
     StatsManager& stats = controller->statsService()->getStatsManager();
     StatsReportText records = StatsReportText::plain();
     stats.showRecords(0, records);
