@@ -46,6 +46,18 @@ double shownDeparture(double v, int decimals)
     return std::fabs(v) < 0.5 / std::pow(10.0, decimals) ? 0.0 : v;
 }
 
+// A day's rain counted into the reports' three days of rain: over 0.2, 2 and
+// 20 mm (0.01, 0.1 and 1 inch).
+void countRainDay(double rain, bool inches, int64_t& over1, int64_t& over10, int64_t& over100)
+{
+    if (rain > (inches ? 0.01 : 0.2))
+        ++over1;
+    if (rain > (inches ? 0.1 : 2.0))
+        ++over10;
+    if (rain > (inches ? 1.0 : 20.0))
+        ++over100;
+}
+
 // Halves away from zero.
 int64_t roundedWhole(double v) { return int64_t(std::llround(v)); }
 
@@ -432,13 +444,7 @@ void NOAAManager::appendRainAndWind(QString& line, int64_t day, int64_t month, i
             max_rain = rain;
             max_rain_day = day;
         }
-        const bool in = inches();
-        if (rain > (in ? 0.01 : 0.2))
-            ++rain_limit_1;
-        if (rain > (in ? 0.1 : 2.0))
-            ++rain_limit_10;
-        if (rain > (in ? 1.0 : 20.0))
-            ++rain_limit_100;
+        countRainDay(rain, inches(), rain_limit_1, rain_limit_10, rain_limit_100);
     }
 
     StatsQuery w;
@@ -936,12 +942,7 @@ QString NOAAManager::monthOfYearStats1rain(int64_t month, int64_t year, bool* va
                 annual_rain_max_month = month;
             }
         }
-        if (rain > (in ? 0.01 : 0.2))
-            ++c1;
-        if (rain > (in ? 0.1 : 2.0))
-            ++c10;
-        if (rain > (in ? 1.0 : 20.0))
-            ++c100;
+        countRainDay(rain, in, c1, c10, c100);
     }
     // A month without a rain figure has no rain cells and no departure.
     *valid = anyRain;
