@@ -177,7 +177,9 @@ PlugInWeatherContext::StatsAnswer StatsService::answerPlugInQuery(const StatsMan
     PlugInWeatherContext::StatsAnswer a;
     a.value = r.value;
     a.time = r.time;
-    a.valid = r.valid && r.value != StatsValue::kNotFound;
+    // A figure over no reading (-1000000 for searches and counts, -10000 for
+    // averages and totals) is no value.
+    a.valid = r.valid && r.value != StatsValue::kNotFound && r.value != StatsValue::kMissing;
     return a;
 }
 

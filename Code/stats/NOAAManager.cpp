@@ -46,6 +46,18 @@ double shownDeparture(double v, int decimals)
     return std::fabs(v) < 0.5 / std::pow(10.0, decimals) ? 0.0 : v;
 }
 
+// A day's rain counted into the reports' three days of rain: over 0.2, 2 and
+// 20 mm (0.01, 0.1 and 1 inch).
+void countRainDay(double rain, bool inches, int64_t& over1, int64_t& over10, int64_t& over100)
+{
+    if (rain > (inches ? 0.01 : 0.2))
+        ++over1;
+    if (rain > (inches ? 0.1 : 2.0))
+        ++over10;
+    if (rain > (inches ? 1.0 : 20.0))
+        ++over100;
+}
+
 // Halves away from zero.
 int64_t roundedWhole(double v) { return int64_t(std::llround(v)); }
 
@@ -265,6 +277,8 @@ void NOAAManager::initMonthlyStats()
     days_greater_than_90 = days_less_than_0 = days_min_less_than_0 = days_min_less_than_F0 = 0;
     max_rain = 0;
     max_rain_day = 0;
+    monthly_rain_days = 0;
+    monthly_wind_days = 0;
     rain_limit_1 = rain_limit_10 = rain_limit_100 = 0;
 
     annual_monthly_average_high = annual_monthly_average_low = annual_monthly_average_average = 0;
@@ -419,20 +433,19 @@ void NOAAManager::appendRainAndWind(QString& line, int64_t day, int64_t month, i
     StatsManager* stats = m_context.stats;
     SkyloomDataManager* store = m_context.store;
     const int64_t noon = indexOfLocal(year, month, day, 12, 0, 0);
-    const double rain = stats->PrecipitationDailyForIndex(noon);
-    line += fmt(QStringLiteral("    %5.2f"), {rain});
-    monthly_rain_total += rain;
-    if (rain >= max_rain) {
-        max_rain = rain;
-        max_rain_day = day;
+    // A day without a reading of the rain counter has no rain figure.
+    const std::optional<double> dayRain = stats->precipitationDailyIfRead(noon);
+    line += fmt(QStringLiteral("    %5.2f"), {dayRain.value_or(kNone)});
+    if (dayRain) {
+        const double rain = *dayRain;
+        ++monthly_rain_days;
+        monthly_rain_total += rain;
+        if (rain >= max_rain) {
+            max_rain = rain;
+            max_rain_day = day;
+        }
+        countRainDay(rain, inches(), rain_limit_1, rain_limit_10, rain_limit_100);
     }
-    const bool in = inches();
-    if (rain > (in ? 0.01 : 0.2))
-        ++rain_limit_1;
-    if (rain > (in ? 0.1 : 2.0))
-        ++rain_limit_10;
-    if (rain > (in ? 1.0 : 20.0))
-        ++rain_limit_100;
 
     StatsQuery w;
     w.query_type = 3;
@@ -444,20 +457,31 @@ void NOAAManager::appendRainAndWind(QString& line, int64_t day, int64_t month, i
     const double average = stats->handleQuery(w).value;
     w.older_index = indexOfLocal(year, month, day, 0, 5, 1) + 1;
     line += fmt(QStringLiteral("    %5.1f"), {average});
-    if (!StatsReportText::isAbsent(average))
+    // A day without a wind reading has no wind figures.
+    const bool windRead = !StatsReportText::isAbsent(average);
+    if (windRead) {
         monthly_average_windpseed += average;
+        ++monthly_wind_days;
+    }
     w.query_type = 1;
     const StatsQueryReply highest = stats->handleQuery(w);
-    const double top = highest.value < -999 ? 0.0 : highest.value;
+    const bool topFound = windRead && !StatsReportText::isAbsent(highest.value);
+    const double top = topFound ? highest.value : kNone;
     line += fmt(QStringLiteral("    %5.1f    "), {top});
-    if (top > monthly_max_windspeed) {
+    if (topFound && (monthly_max_windspeed_day == 0 || top > monthly_max_windspeed)) {
         monthly_max_windspeed = top;
         monthly_max_windspeed_day = day;
     }
-    line += top == 0 || highest.time <= 0 ? QStringLiteral("     ") : twenty_four_formatter.format(highest.time);
-    const int direction = store->getDomWindDirectionDegreesHrs(w.older_index, w.newer_index);
-    line += QStringLiteral("    ") + SkyloomDataManager::getWindDirectionFromParam(direction);
-    monthly_average_wind_direction += direction;
+    line += !topFound || top == 0 || highest.time <= 0 ? QStringLiteral("     ")
+                                                       : twenty_four_formatter.format(highest.time);
+    line += QStringLiteral("    ");
+    if (windRead) {
+        const int direction = store->getDomWindDirectionDegreesHrs(w.older_index, w.newer_index);
+        line += SkyloomDataManager::getWindDirectionFromParam(direction);
+        monthly_average_wind_direction += direction;
+    } else {
+        line += StatsReportText::emptyValueText();
+    }
     line += QStringLiteral("\n");
 }
 
@@ -487,30 +511,35 @@ void NOAAManager::doMonthString1(StatsReportText& text, const QDateTime& when)
     const bool any = monthly_days_count > 0;
     if (any) {
         monthly_averageT /= double(std::max<int64_t>(monthly_temperature_days, 1));
-        monthly_average_windpseed /= double(monthly_days_count);
+        monthly_average_windpseed /= double(std::max<int64_t>(monthly_wind_days, 1));
         monthly_average_wind_direction /= double(monthly_days_count);
     }
     monthly_average_wind_direction =
         m_context.store ? m_context.store->getDomWindDirectionDegreesHrs(start, end) : 0;
 
     text.appendLiteral(QString(109, QLatin1Char('-')) + QStringLiteral("\n"));
-    // Without a valid day the month has no figures: every cell is empty.
-    auto cell = [any](double v) { return any ? v : kNone; };
-    auto dayCell = [any](int64_t d) { return any ? qlonglong(d) : qlonglong(StatsValue::kMissing); };
     // Without a day of temperature the month has no temperature figures.
     const bool anyT = monthly_temperature_days > 0;
     auto cellT = [anyT](double v) { return anyT ? v : kNone; };
     auto dayCellT = [anyT](int64_t d) { return anyT ? qlonglong(d) : qlonglong(StatsValue::kMissing); };
+    // Without a day of rain figures the month has no rain figures.
+    const bool anyRain = monthly_rain_days > 0;
+    auto cellR = [anyRain](double v) { return anyRain ? v : kNone; };
+    auto countR = [anyRain](int64_t n) { return anyRain ? qlonglong(n) : qlonglong(StatsValue::kMissing); };
     text.add(QStringLiteral("      %5.1f   %5.1f    %2d"), cellT(monthly_averageT), cellT(monthly_maxT),
              dayCellT(monthly_maxT_day));
     text.add(QStringLiteral("      %5.1f    %2d "), cellT(monthly_minT), dayCellT(monthly_minT_day));
     text.add(QStringLiteral("      %5.1f    %5.1f   %6.2f"), cellT(monthly_heat_deg_days_total),
-             cellT(monthly_cool_deg_days_total), cell(monthly_rain_total));
-    text.add(QStringLiteral("    %5.1f    %5.1f     %2d"), cell(monthly_average_windpseed),
-             cell(monthly_max_windspeed), dayCell(monthly_max_windspeed_day));
-    text.add(QStringLiteral("      %@\n\n"), any ? SkyloomDataManager::getWindDirectionFromParam(
-                                                       monthly_average_wind_direction)
-                                                 : StatsReportText::emptyValueText());
+             cellT(monthly_cool_deg_days_total), cellR(monthly_rain_total));
+    // Without a day of wind readings the month has no wind figures.
+    const bool anyWind = monthly_wind_days > 0;
+    const bool topFound = monthly_max_windspeed_day > 0;
+    text.add(QStringLiteral("    %5.1f    %5.1f     %2d"), anyWind ? monthly_average_windpseed : kNone,
+             topFound ? monthly_max_windspeed : kNone,
+             topFound ? qlonglong(monthly_max_windspeed_day) : qlonglong(StatsValue::kMissing));
+    text.add(QStringLiteral("      %@\n\n"),
+             anyWind ? SkyloomDataManager::getWindDirectionFromParam(monthly_average_wind_direction)
+                     : StatsReportText::emptyValueText());
 
     const double high = shownThreshold(m_highThreshold.load(), 1);
     const double low = shownThreshold(m_lowThreshold.load(), 1);
@@ -523,17 +552,17 @@ void NOAAManager::doMonthString1(StatsReportText& text, const QDateTime& when)
         text.add(QStringLiteral("Min <=   0.0:  %i\n"), qlonglong(days_min_less_than_0));
     }
     text.add(QStringLiteral("Min <= %5.1f:  %i\n"), low, qlonglong(days_min_less_than_F0));
-    const QString rainDate = any && max_rain_day > 0
-                                 ? NumberFormat::strftimeC(QStringLiteral("%m/%d/%y"),
-                                                           localDate(p.year, p.month, max_rain_day, 1, 0, 0))
-                                 : StatsReportText::emptyValueText();
-    text.add(QStringLiteral("Max Rain:  %5.2f ON %@\n"), cell(max_rain), rainDate);
+    const QString rainDate =
+        anyRain && max_rain_day > 0
+            ? NumberFormat::strftimeC(QStringLiteral("%m/%d/%y"), localDate(p.year, p.month, max_rain_day, 1, 0, 0))
+            : StatsReportText::emptyValueText();
+    text.add(QStringLiteral("Max Rain:  %5.2f ON %@\n"), cellR(max_rain), rainDate);
     if (inches())
-        text.add(QStringLiteral("Days of Rain: %i (>.01 in) %i (>.1 in) %i (>1 in)\n"), qlonglong(rain_limit_1),
-                 qlonglong(rain_limit_10), qlonglong(rain_limit_100));
+        text.add(QStringLiteral("Days of Rain: %i (>.01 in) %i (>.1 in) %i (>1 in)\n"), countR(rain_limit_1),
+                 countR(rain_limit_10), countR(rain_limit_100));
     else
-        text.add(QStringLiteral("Days of Rain: %i (>.2 mm) %i (>2 mm) %i (>20 mm)\n"), qlonglong(rain_limit_1),
-                 qlonglong(rain_limit_10), qlonglong(rain_limit_100));
+        text.add(QStringLiteral("Days of Rain: %i (>.2 mm) %i (>2 mm) %i (>20 mm)\n"), countR(rain_limit_1),
+                 countR(rain_limit_10), countR(rain_limit_100));
     text.add(QStringLiteral("Heat Base:  %5.1f  Cool Base:  %5.1f  Method: Integration\n"),
              Units::convert(Settings::HdegreeDaysRefTemperature.get(), kSelTemperature),
              Units::convert(Settings::CdegreeDaysRefTemperature.get(), kSelTemperature));
@@ -888,6 +917,7 @@ QString NOAAManager::monthOfYearStats1rain(int64_t month, int64_t year, bool* va
     const bool in = inches();
     double total = 0, largest = 0;
     int64_t largestDay = 0, c1 = 0, c10 = 0, c100 = 0;
+    bool anyRain = false;  // a day of the month has a rain figure
     for (int64_t d = 1; d <= s.days; ++d) {
         double rain = 0;
         for (int64_t h = 0; h < 24; ++h) {
@@ -896,8 +926,12 @@ QString NOAAManager::monthOfYearStats1rain(int64_t month, int64_t year, bool* va
             getHourlyHiLoAv(h, d, month, year, &ok, &hi, &lo, &av, StatsItem::kRain);
             if (!ok)
                 continue;
-            rain = stats->PrecipitationDailyForIndex(indexOfLocal(year, month, d, 12, 0, 0));
-            total += rain;
+            if (const std::optional<double> r =
+                    stats->precipitationDailyIfRead(indexOfLocal(year, month, d, 12, 0, 0))) {
+                rain = *r;
+                total += rain;
+                anyRain = true;
+            }
             break;
         }
         if (rain > largest) {
@@ -908,30 +942,27 @@ QString NOAAManager::monthOfYearStats1rain(int64_t month, int64_t year, bool* va
                 annual_rain_max_month = month;
             }
         }
-        if (rain > (in ? 0.01 : 0.2))
-            ++c1;
-        if (rain > (in ? 0.1 : 2.0))
-            ++c10;
-        if (rain > (in ? 1.0 : 20.0))
-            ++c100;
+        countRainDay(rain, in, c1, c10, c100);
     }
-    annual_rain_total += total;
+    // A month without a rain figure has no rain cells and no departure.
+    *valid = anyRain;
     double normal = stats->getMonthlyAvRain(int(month - 1));
     if (normal < -1000)
         normal = total;
-    annual_rain_departure += total - normal;
-    annual_days_greater_than_01 += c1;
-    annual_days_greater_than_1 += c10;
-    annual_days_greater_than_10 += c100;
-    const QVariant dayCell = largestDay > 0 ? qlonglong(largestDay) : qlonglong(StatsValue::kMissing);
-    if (in) {
-        row += fmt(QStringLiteral(" %6.2f"), {total});
-        row += fmt(QStringLiteral(" %6.2f  %5.2f   %2d"), {shownDeparture(total - normal, 2), largest, dayCell});
-    } else {
-        row += fmt(QStringLiteral(" %6.2f"), {total});
-        row += fmt(QStringLiteral("  %6.2f %6.2f  %2d"), {shownDeparture(total - normal, 2), largest, dayCell});
+    if (anyRain) {
+        annual_rain_total += total;
+        annual_rain_departure += total - normal;
+        annual_days_greater_than_01 += c1;
+        annual_days_greater_than_1 += c10;
+        annual_days_greater_than_10 += c100;
     }
-    row += fmt(QStringLiteral("   %2d  %2d  %2d"), {qlonglong(c1), qlonglong(c10), qlonglong(c100)});
+    auto cell = [anyRain](double v) { return anyRain ? v : kNone; };
+    auto count = [anyRain](int64_t n) { return anyRain ? qlonglong(n) : qlonglong(StatsValue::kMissing); };
+    const QVariant dayCell = largestDay > 0 ? qlonglong(largestDay) : qlonglong(StatsValue::kMissing);
+    const QVariantList cells{cell(shownDeparture(total - normal, 2)), cell(largest), dayCell};
+    row += fmt(QStringLiteral(" %6.2f"), {cell(total)});
+    row += fmt(in ? QStringLiteral(" %6.2f  %5.2f   %2d") : QStringLiteral("  %6.2f %6.2f  %2d"), cells);
+    row += fmt(QStringLiteral("   %2d  %2d  %2d"), {count(c1), count(c10), count(c100)});
     return row + QStringLiteral("\n");
 }
 

@@ -168,6 +168,8 @@ public:
     int64_t days_greater_than_90 = 0, days_less_than_0 = 0, days_min_less_than_0 = 0, days_min_less_than_F0 = 0;
     double max_rain = 0;
     int64_t max_rain_day = 0;
+    int64_t monthly_rain_days = 0;  // days with a rain figure
+    int64_t monthly_wind_days = 0;  // days with a wind speed average
     int64_t rain_limit_1 = 0, rain_limit_10 = 0, rain_limit_100 = 0;
 
     double annual_monthly_average_high = 0, annual_monthly_average_low = 0, annual_monthly_average_average = 0;

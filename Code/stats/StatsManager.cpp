@@ -117,7 +117,7 @@ double StatsManager::findAverageRaw(int64_t newer, int64_t older, int selector) 
 {
     SkyloomDataManager* store = m_context.store;
     if (!store)
-        return 0;
+        return StatsValue::kMissing;
     newer = clampIndex(newer);
     older = std::min({clampIndex(older), store->getOldestIndex(), store->sampleCache().start_index});
     double sum = 0;
@@ -135,21 +135,24 @@ double StatsManager::findAverageRaw(int64_t newer, int64_t older, int selector) 
         sum += v;
         ++count;
     }
-    return count ? sum / double(count) : 0.0;
+    return count ? sum / double(count) : StatsValue::kMissing;
 }
 
 void StatsManager::findAverageInDateRange(double* value, int, int64_t selector, int64_t newer, int64_t older) const
 {
     const auto cache = host().cache();
     if (selector == kSelRainTotal) {
+        // The mean over the days that have a rain figure.
         double sum = 0;
         int64_t count = 0;
         if (cache)
             forEachDay(*cache, newer, older, [&](int64_t d) {
-                sum += cache->DailyPrecipitationForIndexConverted(d);
-                ++count;
+                if (const std::optional<double> rain = cache->dayTotalIfRead(StatsManagerThread::Total::Rain, d)) {
+                    sum += *rain;
+                    ++count;
+                }
             });
-        *value = count ? sum / double(count) : 0.0;
+        *value = count ? sum / double(count) : StatsValue::kMissing;
         return;
     }
     if (selector == kSelApparentTempAus || selector == kSelApparentTempUS || selector == kSelHumidex) {
@@ -188,7 +191,7 @@ void StatsManager::findAverageInDateRange(double* value, int, int64_t selector, 
         return;
     }
     if (!cache) {
-        *value = 0;
+        *value = StatsValue::kMissing;
         return;
     }
     newer = clampIndex(newer);
@@ -209,28 +212,34 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
         SL_DIAG(QStringLiteral("Error in StatsManager:findTotalInDateRange - hit default"));
         return;
     }
+    // Totals and counts of days are over the readings of their quantity: a
+    // period without any has none (the totals -10000, the counts -1000000).
+    const bool dayCount = code == 70 || code == 71 || code == 101 || code == 400 || code == 401;
     if (!cache) {
-        *value = code >= 1000 ? StatsValue::kNotFound : code == 7 ? StatsValue::kMissing : 0.0;
+        *value = code >= 1000 || dayCount ? StatsValue::kNotFound : StatsValue::kMissing;
         return;
     }
+    using Total = StatsManagerThread::Total;
+    // A total of 0 over a period without any reading of what it is made of
+    // (for rain: unless the rain edits give it some).
+    auto readTotal = [&](double total, Total which) {
+        return total == 0 && !cache->readOverPeriod(which, hours, newer) ? StatsValue::kMissing : total;
+    };
     double count = 0;
+    bool anyDay = false;
     switch (code) {
-    case 7:
-        *value = cache->getTotalPrecipitationOverPeriod(hours, newer, false);
-        // A period without any reading of the rain counter has no total,
-        // unless the rain edits give it one.
-        if (*value == 0 && !cache->rainReadOverPeriod(hours, newer))
-            *value = StatsValue::kMissing;
-        return;
-    case 13: *value = cache->getWindRunOverPeriodConverted(hours, newer, false); return;
-    case 50: *value = cache->getTotalSunShineHoursOverPeriod(hours, newer, false); return;
+    case 7: *value = readTotal(cache->getTotalPrecipitationOverPeriod(hours, newer, false), Total::Rain); return;
+    case 13: *value = readTotal(cache->getWindRunOverPeriodConverted(hours, newer, false), Total::WindRun); return;
+    case 50: *value = readTotal(cache->getTotalSunShineHoursOverPeriod(hours, newer, false), Total::Sunshine); return;
     case 100: *value = cache->getTotalSnowOverPeriod(hours, newer, false); return;
     case 70: {
         double threshold = StatsSettings::number(Settings::rainDayValue);
         if (Units::get_units(kSelRainRate) == UnitsCode::kInches)
             threshold /= 25.4;
         forEachDay(*cache, newer, older, [&](int64_t d) {
-            if (cache->DailyPrecipitationForIndexConverted(d) > threshold)
+            const std::optional<double> rain = cache->dayTotalIfRead(Total::Rain, d);
+            anyDay = anyDay || rain;
+            if (rain && *rain > threshold)
                 ++count;
         });
         break;
@@ -238,6 +247,9 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
     case 71: {
         const double frost = Units::get_units(kSelTemperature) == UnitsCode::kFahrenheit ? 32.0 : 0.0;
         forEachDay(*cache, newer, older, [&](int64_t d) {
+            if (!cache->dayHoldsReading(d, StatsItem::kTemperature))
+                return;
+            anyDay = true;
             if (cache->MinimumDailyTemperatureForIndexConverted(d) <= frost)
                 ++count;
         });
@@ -251,11 +263,15 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
             if (cache->getTotalSnowOverPeriod(0, d, false) > 0)
                 ++count;
         });
+        anyDay = true;
         break;
     }
     case 400:
     case 401:
         forEachDay(*cache, newer, older, [&](int64_t d) {
+            if (!cache->dayHoldsReading(d, StatsItem::kTemperature))
+                return;
+            anyDay = true;
             const double v = code == 400 ? cache->getHeatingDegreeDaysForDay(d) : cache->getCoolingDegreeDaysForDay(d);
             if (v > 0)
                 count += v;
@@ -265,7 +281,7 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
         *value = double(dayTypeCount(*cache, int(code - 1000), newer, older));
         return;
     }
-    *value = count;
+    *value = anyDay ? count : StatsValue::kNotFound;
 }
 
 int64_t StatsManager::dayTypeCount(const StatsManagerThread& cache, int n, int64_t newer, int64_t older) const
@@ -320,6 +336,12 @@ double StatsManager::PrecipitationDailyForIndex(int64_t index) const
 {
     const auto cache = host().cache();
     return cache ? cache->DailyPrecipitationForIndexConverted(index) : 0.0;
+}
+
+std::optional<double> StatsManager::precipitationDailyIfRead(int64_t index) const
+{
+    const auto cache = host().cache();
+    return cache ? cache->dayTotalIfRead(StatsManagerThread::Total::Rain, index) : std::nullopt;
 }
 
 double StatsManager::SunshineHoursDailyForIndex(int64_t index) const
@@ -413,16 +435,23 @@ void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index,
     newer = clampIndex(newer);
     older = clampIndex(older);
     if (selector == kSelRainTotal || selector == kSelSunshineHours) {
+        // Over the days that have a figure: none, no value; all of them 0, a
+        // highest of 0 on no day in particular.
+        const auto which =
+            selector == kSelRainTotal ? StatsManagerThread::Total::Rain : StatsManagerThread::Total::Sunshine;
         double best = 0;
+        bool anyDay = false;
         forEachDay(*cache, newer, older, [&](int64_t d) {
-            const double v = selector == kSelRainTotal ? cache->DailyPrecipitationForIndexConverted(d)
-                                                       : cache->DailySunshineHoursForIndex(d);
-            if (v > best) {
-                best = v;
+            const std::optional<double> v = cache->dayTotalIfRead(which, d);
+            if (!v)
+                return;
+            anyDay = true;
+            if (*v > best) {
+                best = *v;
                 *index = d;
             }
         });
-        *value = *index >= 0 ? best : 0.0;
+        *value = anyDay ? best : StatsValue::kNotFound;
         return;
     }
     const StatsManagerThread::HiLo r = cache->findHighestOrLowestOverRange(newer, older, selector, highest);
@@ -542,10 +571,13 @@ StatsQueryReply StatsManager::handleQuery(const StatsQuery& query) const
         break;
     }
     case 3:
+        // A quantity the service has no average or total of has no value.
+        reply.value = StatsValue::kMissing;
         findAverageInDateRange(&reply.value, int(query.location), query.data_selector, newer, older);
         reply.valid = true;
         break;
     case 4:
+        reply.value = StatsValue::kMissing;
         findTotalInDateRange(&reply.value, int(query.location), query.data_selector, newer, older);
         reply.valid = true;
         break;

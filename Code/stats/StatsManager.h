@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DayTypeList;
 class QPdfWriter;
@@ -102,6 +103,9 @@ public:
     void findTotalInDateRange(double* value, int location, int64_t code, int64_t newer, int64_t older) const;
     double MinimumDailyTemperatureForIndex(int64_t index) const;
     double PrecipitationDailyForIndex(int64_t index) const;
+    // The same; none when the day holds no reading of the rain counter and
+    // the rain edits give it no rain, or is not cached.
+    std::optional<double> precipitationDailyIfRead(int64_t index) const;
     double SunshineHoursDailyForIndex(int64_t index) const;
     bool getHourlyStatsAtIndexConverted(int64_t index, DailyStatsRecord* stats) const;
     bool getDailyStatsAtIndexConverted(int64_t index, DailyStatsRecord* stats) const;

@@ -597,7 +597,7 @@ bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool 
     return true;
 }
 
-bool StatsManagerThread::dayTotal(int64_t index, int which, double* total) const
+bool StatsManagerThread::dayTotal(int64_t index, Total which, double* total, bool* read) const
 {
     Held held;
     if (!hold(index, &held))
@@ -606,15 +606,29 @@ bool StatsManagerThread::dayTotal(int64_t index, int which, double* total) const
     const Pos* p = &held.pos;
     // Summed in float like the day record, so both give the same figure.
     float sum = 0;
+    *read = false;
     if (b) {
         const int day = int(p->minute / 1440);
-        const int item = which == 0 ? StatsItem::kRain : StatsItem::kSunshine;
-        for (int h = day * 24; h <= day * 24 + 23; ++h)
-            if (HourlyStatsFile::holdsReading(b->hours[h]))
-                sum += b->hours[h][item].max;
+        const int item = StatsItem::kRain + int(which);
+        const int source = sourceItem(which);
+        for (int h = day * 24; h <= day * 24 + 23; ++h) {
+            const HourlyStatsItem* it = b->hours[h];
+            if (!HourlyStatsFile::holdsReading(it))
+                continue;
+            sum += it[item].max;
+            *read = *read || it[source].minute_of_max != -1;
+        }
     }
     *total = sum;
     return true;
+}
+
+bool StatsManagerThread::dayHoldsReading(int64_t index, int item) const
+{
+    Held held;
+    if (item < 0 || item >= 52 || !hold(index, &held) || !held.block)
+        return false;
+    return held.block->dayExtremes[held.pos.minute / 1440][item].hiAt >= 0;
 }
 
 bool StatsManagerThread::getDailyStatsAtIndex(int64_t index, DailyStatsRecord* stats) const

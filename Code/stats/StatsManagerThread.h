@@ -113,16 +113,26 @@ public:
     int64_t oldestCachedIndex() const;
 
     // --- period statistics (user units unless said otherwise)
+    // The totals of the hours (items 52-54) and the quantity each is made of:
+    // the rain of the rain counter, the wind run of the wind speed, the
+    // sunshine hours of the solar radiation.
+    enum class Total { Rain = 0, WindRun = 1, Sunshine = 2 };
     double MinimumDailyTemperatureForIndexConverted(int64_t index) const;
     double DailyPrecipitationForIndexConverted(int64_t index) const;
     double DailySunshineHoursForIndex(int64_t index) const;
+    // The day's rain (edits applied, user units) or sunshine hours; none when
+    // the day is not cached or no hour of it holds a reading of the quantity
+    // the total is made of (the rain edits can still give such a day rain).
+    std::optional<double> dayTotalIfRead(Total which, int64_t index) const;
     double getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
-    // Whether any hour of the period holds a reading of the rain counter (a
-    // station without a rain gauge has none).
-    bool rainReadOverPeriod(double hours, int64_t startIndex) const;
+    // Whether any hour of the period holds a reading of the quantity the
+    // total is made of (a station without a rain gauge reads no rain counter).
+    bool readOverPeriod(Total which, double hours, int64_t startIndex) const;
     double getTotalSnowOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid) const;
     double getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
+    // Whether an hour of the index's day holds a reading of item `item` (0-51).
+    bool dayHoldsReading(int64_t index, int item) const;
     double getHeatingDegreeDaysForDay(int64_t index) const;
     double getCoolingDegreeDaysForDay(int64_t index) const;
     // The local day (00:01) of the newest day with more than 0.5 mm of rain
@@ -209,8 +219,9 @@ private:
     // the visitor answers false to stop.
     template <typename F>
     void walkHours(const Table& t, const Now& now, const Pos& from, const Pos& to, F&& visit) const;
-    // `counterRead`, when given, tells whether an hour summed holds a reading of the rain counter.
-    double totalOverPeriod(int64_t newer, int64_t older, int which, bool* counterRead = nullptr) const;
+    // `read`, when given, tells whether an hour summed holds a reading of the
+    // quantity the total is made of.
+    double totalOverPeriod(int64_t newer, int64_t older, Total which, bool* read = nullptr) const;
     // The month block of a sample index, with the table that keeps it alive;
     // `block` is null for a cached month without data.
     struct Held
@@ -223,10 +234,12 @@ private:
     // False when the index lies outside the cached months.
     bool hold(int64_t index, Held* held) const;
     bool dayRecord(int64_t index, DailyStatsRecord* stats, bool upToIndex) const;
-    // One of the day's totals (0 rain, 2 sunshine hours) summed from its
-    // hours, without building the whole day record; false when the day is not
-    // held.
-    bool dayTotal(int64_t index, int which, double* total) const;
+    // One of the day's totals summed from its hours, without building the
+    // whole day record; false when the day is not held. `read` tells whether
+    // an hour of it holds a reading of the quantity the total is made of.
+    bool dayTotal(int64_t index, Total which, double* total, bool* read) const;
+    // The hour item of the quantity a total is made of.
+    static int sourceItem(Total which);
     AveragesRecord averageOverPeriod(int64_t hours, int64_t startIndex, int only) const;
     double degreeDays(int64_t index, bool heating) const;
     double convertItem(double value, int item) const;

@@ -73,18 +73,36 @@ double StatsManagerThread::MinimumDailyTemperatureForIndexConverted(int64_t inde
 
 double StatsManagerThread::DailyPrecipitationForIndexConverted(int64_t index) const
 {
-    double rain = 0;
-    if (!dayTotal(index, 0, &rain))
-        return 0;
-    return Units::convert(updateWithEditsDailyRain(rain, index), kSelRainRate);
+    return dayTotalIfRead(Total::Rain, index).value_or(0.0);
 }
 
 double StatsManagerThread::DailySunshineHoursForIndex(int64_t index) const
 {
-    double hours = 0;
-    if (!dayTotal(index, 2, &hours))
-        return 0;
-    return hours;
+    return dayTotalIfRead(Total::Sunshine, index).value_or(0.0);
+}
+
+std::optional<double> StatsManagerThread::dayTotalIfRead(Total which, int64_t index) const
+{
+    double total = 0;
+    bool read = false;
+    if (!dayTotal(index, which, &total, &read))
+        return std::nullopt;
+    if (which != Total::Rain)
+        return read ? std::optional<double>(total) : std::nullopt;
+    total = updateWithEditsDailyRain(total, index);
+    if (!read && total == 0)
+        return std::nullopt;
+    return Units::convert(total, kSelRainRate);
+}
+
+int StatsManagerThread::sourceItem(Total which)
+{
+    switch (which) {
+    case Total::Rain: return StatsItem::kRainCounter;
+    case Total::WindRun: return StatsItem::kWindspeed;
+    case Total::Sunshine: return StatsItem::kSolar;
+    }
+    return StatsItem::kRainCounter;
 }
 
 // ------------------------------------------------------------------ edits
@@ -107,18 +125,19 @@ double StatsManagerThread::updateSnowWithEdits(double base, int64_t newer, int64
 
 // ------------------------------------------------------------------ totals
 
-// The sum of item 52 (which 0), 53 (1) or 54 (2, only hours above 0) over the
-// hours of newer..older, whole days from the block's day totals.
-double StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, int which, bool* counterRead) const
+// The sum of item 52 (rain), 53 (wind run) or 54 (sunshine, only hours above
+// 0) over the hours of newer..older, whole days from the block's day totals.
+double StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, Total which, bool* read) const
 {
-    if (counterRead)
-        *counterRead = false;
+    if (read)
+        *read = false;
     const auto t = table();
     const Now n = now();
     Pos from, to;
     if (!span(*t, n, newer, older, &from, &to))
         return 0;
-    const int item = StatsItem::kRain + which;
+    const int item = StatsItem::kRain + int(which);
+    const int source = sourceItem(which);
     double sum = 0;
     for (int back = from.back; back <= to.back; ++back) {
         bool present = false;
@@ -133,17 +152,17 @@ double StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, int whi
         while (h >= bottom) {
             const int d = h / 24;
             if (h == d * 24 + 23 && d * 24 >= bottom) {
-                sum += b->dayTotals[d][which];
-                if (counterRead && b->dayExtremes[d][StatsItem::kRainCounter].hiAt >= 0)
-                    *counterRead = true;
+                sum += b->dayTotals[d][int(which)];
+                if (read && b->dayExtremes[d][source].hiAt >= 0)
+                    *read = true;
                 h -= 24;
                 continue;
             }
             const HourlyStatsItem* it = b->hours[h];
-            if (HourlyStatsFile::holdsReading(it) && (which != 2 || it[item].max > 0))
+            if (HourlyStatsFile::holdsReading(it) && (which != Total::Sunshine || it[item].max > 0))
                 sum += it[item].max;
-            if (counterRead && it[StatsItem::kRainCounter].minute_of_max != -1)
-                *counterRead = true;
+            if (read && it[source].minute_of_max != -1)
+                *read = true;
             --h;
         }
     }
@@ -156,17 +175,17 @@ double StatsManagerThread::getTotalPrecipitationOverPeriod(double hours, int64_t
     const int64_t older = olderEnd(newer, hours);
     if (older < 0)
         return 0;
-    const double mm = totalOverPeriod(newer, older, 0, nullptr);
+    const double mm = totalOverPeriod(newer, older, Total::Rain);
     return Units::convert(updateWithEditsDailyRainRange(mm, newer, older), kSelRainRate);
 }
 
-bool StatsManagerThread::rainReadOverPeriod(double hours, int64_t startIndex) const
+bool StatsManagerThread::readOverPeriod(Total which, double hours, int64_t startIndex) const
 {
     const int64_t newer = PeriodBounds::startIndex(startIndex);
     const int64_t older = olderEnd(newer, hours);
     bool read = false;
     if (older >= 0)
-        totalOverPeriod(newer, older, 0, &read);
+        totalOverPeriod(newer, older, which, &read);
     return read;
 }
 
@@ -185,7 +204,7 @@ double StatsManagerThread::getWindRunOverPeriodConverted(double hours, int64_t s
     const int64_t older = olderEnd(newer, hours);
     if (older < 0)
         return 0;
-    return Units::convert(totalOverPeriod(newer, older, 1, nullptr), kSelWindRun);
+    return Units::convert(totalOverPeriod(newer, older, Total::WindRun), kSelWindRun);
 }
 
 double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool) const
@@ -194,7 +213,7 @@ double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t
     const int64_t older = olderEnd(newer, hours);
     if (older < 0)
         return 0;
-    return totalOverPeriod(newer, older, 2, nullptr);
+    return totalOverPeriod(newer, older, Total::Sunshine);
 }
 
 // ------------------------------------------------------------------ degree days
@@ -581,27 +600,22 @@ double StatsManagerThread::findHighestOrLowestRaw(int64_t newer, int64_t older, 
     newer = std::max<int64_t>(newer, 0);
     // Never beyond the minutes the store holds.
     older = std::min({older, store->getOldestIndex(), store->sampleCache().start_index});
+    // The quantity as the store derives it from a minute: none without every
+    // reading it is formed from.
+    const int key = selector == kSelApparentTempAus  ? SkyloomDataManager::ApparentAusKey
+                    : selector == kSelApparentTempUS ? SkyloomDataManager::ApparentUSKey
+                                                     : SkyloomDataManager::HumidexKey;
     for (int64_t k = newer; k <= older; ++k) {
-        double v;
+        std::optional<double> v;
         {
             QMutexLocker locker(&store->lock());
             const MinuteSample& s = store->getSampleByIndex(k);
             if (&s == &store->voidSample() || s.validation == 0)
                 continue;
-            switch (selector) {
-            case kSelApparentTempAus:
-                v = WeatherAlgorithms::calcApparentTemperatureAus(s.temperature_C, s.windspeed_kmh, s.rh);
-                break;
-            case kSelApparentTempUS:
-                v = WeatherAlgorithms::calcApparentTemperatureUS(s.temperature_C, s.windspeed_kmh, s.rh);
-                break;
-            default:
-                v = WeatherAlgorithms::calcHumidex(s.temperature_C, s.windspeed_kmh, s.rh);
-                break;
-            }
+            v = SkyloomDataManager::storedReading(s, key);
         }
-        if (highest ? v > best : v < best) {
-            best = v;
+        if (v && (highest ? *v > best : *v < best)) {
+            best = *v;
             *index = k;
         }
     }

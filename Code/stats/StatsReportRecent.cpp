@@ -115,11 +115,15 @@ void StatsManager::doStatsString(int64_t, StatsReportText& target)
     section(QStringLiteral("\nWind Speed - 10 Minute Gust (%@)\n"), wind_units_string, gust);
     section(QStringLiteral("\nWind Speed - 10 Minute Average (%@)\n"), wind_units_string, speed);
 
-    Four windRun{0, 0, 0, 0};
+    // A period without a reading of the wind speed (or of the rain counter)
+    // has no total.
+    Four windRun{kNone, kNone, kNone, kNone};
     if (store) {
         for (int k = 0; k < 3; ++k)
-            windRun[k] = store->getWindRunOverPeriodConverted(periods[k], 0, false);
-        windRun[3] = store->getDailyWindRun();
+            windRun[k] = store->getWindRunOverPeriodIfRead(periods[k], 0).value_or(kNone);
+        const int64_t todayStart = store->getStartIndexOfToday();
+        if (todayStart >= 0)
+            windRun[3] = store->getWindRunOverPeriodIfRead(double(todayStart + 1) / 60.0, 0).value_or(kNone);
     }
     target.add(QStringLiteral("\nWind Run (%@)\n"), windrun_units_string);
     target.appendFormat(QStringLiteral("\t Total:  28 days: %-9.1f  7 days: %-9.1f  24hrs: %-9.1f  Today: %-9.1f\n"),
@@ -148,10 +152,10 @@ void StatsManager::doStatsString(int64_t, StatsReportText& target)
     target.appendFormat(QStringLiteral("\tAverage: 28 days: %-9.2f  7 days: %-9.2f  24hrs: %-9.2f  Today: %-9.2f\n"),
                         args(means(pressure)));
 
-    Four rain{0, 0, 0, 0};
+    Four rain{kNone, kNone, kNone, kNone};
     if (store)
         for (int k = 0; k < 3; ++k)
-            rain[k] = store->getTotalPrecipitationOverPeriod(periods[k], 0, false);
+            rain[k] = store->getTotalPrecipitationOverPeriodIfRead(periods[k], 0).value_or(kNone);
     // Today's rain is the station's own figure for the day; without one the
     // cell stays empty.
     const std::optional<double> rainToday = host().stationDailyRainMm();

@@ -192,7 +192,9 @@ QString StatsManager::hourOfDayStats3(int64_t hour, int64_t day, int64_t month, 
     pair(StatsItem::kHumidity, -100, "\t%.0f\t%.0f");
     pair(StatsItem::kPressure, -200, inHg ? "\t%.2f\t%.2f" : "\t%.1f\t%.1f");
     pair(StatsItem::kRainRate, -100, inches ? "\t%.2f\t%.2f" : "\t%.1f\t%.1f");
-    if (it[StatsItem::kRain].max < -100) {
+    // The hour's rain and wind run are figures only where the hour read the
+    // rain counter and the wind speed.
+    if (it[StatsItem::kRain].max < -100 || it[StatsItem::kRainCounter].minute_of_max == -1) {
         row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         daily_rain += it[StatsItem::kRain].max;
@@ -209,7 +211,7 @@ QString StatsManager::hourOfDayStats3(int64_t hour, int64_t day, int64_t month, 
         ++m_directionsShown;
         row += cellText(n, QStringLiteral("\t%.0f"), {direction});
     }
-    if (it[StatsItem::kWindRun].max < -100) {
+    if (it[StatsItem::kWindRun].max < -100 || it[StatsItem::kWindspeed].minute_of_max == -1) {
         row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         daily_windrun += it[StatsItem::kWindRun].max;
@@ -397,9 +399,10 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
     };
     const bool dayHasData = r.hasData();
 
-    // The day's rain (edits applied), asked for on every row.
-    const double rain = PrecipitationDailyForIndex(index < 0 ? 0 : index);
-    if (!dayHasData || index < 0) {
+    // The day's rain (edits applied); none without a reading of the rain
+    // counter.
+    const double rain = index < 0 ? kNone : precipitationDailyIfRead(index).value_or(kNone);
+    if (!dayHasData || std::isnan(rain)) {
         row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         monthly_rain += rain;
@@ -452,7 +455,7 @@ QString StatsManager::rainAndWindCells(const DailyStatsRecord& r, int64_t index,
         ++m_directionsShown;
         row += cellText(n, QStringLiteral("\t%.0f"), {direction});
     }
-    if (!dayHasData || index < 0) {
+    if (!dayHasData || index < 0 || it[StatsItem::kWindspeed].minute_of_max == -1) {
         row += cellText(n, QStringLiteral("\t-"), {});
     } else {
         const DailyStatsItem& run = it[StatsItem::kWindRun];

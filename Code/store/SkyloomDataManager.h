@@ -249,6 +249,11 @@ public:
     double getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid);
     double getTotalPrecipitationOverPeriodUnconverted(double hours, int64_t startIndex, bool use_invalid);
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid);
+    // The rain of real minutes (edits applied) and the wind run as the two
+    // above count them; none when no minute they count holds a reading of
+    // the rain counter or of the wind speed.
+    std::optional<double> getTotalPrecipitationOverPeriodIfRead(double hours, int64_t startIndex);
+    std::optional<double> getWindRunOverPeriodIfRead(double hours, int64_t startIndex);
     double getDailyRainConverted();
     // Today's rain as getDailyRainConverted; none when no minute of today
     // holds a reading of the rain counter.
@@ -546,6 +551,9 @@ private:
     double currentExtreme(int selector, bool highest);
     void publishAnnual(const MinMaxRecord& raw);
     double rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid);
+    // The wind run (km) of getWindRunOverPeriodConverted; `read` tells
+    // whether a minute counted holds a reading of the wind speed.
+    double windRunOverPeriod(double hours, int64_t startIndex, bool use_invalid, bool* read);
     // The rain (mm) from the minute at index `oldest` to the station's
     // counter `currentTotal` now, by the store's rule.
     double rainSince(int64_t oldest, double currentTotal);

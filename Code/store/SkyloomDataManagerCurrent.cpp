@@ -313,14 +313,15 @@ std::optional<double> SkyloomDataManager::storedReading(const MinuteSample& s, i
             return std::nullopt;
         if (key == HeatIndexKey)
             return WeatherAlgorithms::calcHeatIndexInC(*t, *rh);
+        // The humidex takes no wind.
+        if (key == HumidexKey)
+            return WeatherAlgorithms::calcHumidex(*t, 0, *rh);
         const std::optional<double> w = storedReading(s, Windspeed);
         if (!w)
             return std::nullopt;
         if (key == ApparentAusKey)
             return WeatherAlgorithms::calcApparentTemperatureAus(*t, *w, *rh);
-        if (key == ApparentUSKey)
-            return WeatherAlgorithms::calcApparentTemperatureUS(*t, *w, *rh);
-        return WeatherAlgorithms::calcHumidex(*t, *w, *rh);
+        return WeatherAlgorithms::calcApparentTemperatureUS(*t, *w, *rh);
     }
     if (key < 0 || key >= Count || !usable(s))
         return std::nullopt;

@@ -373,8 +373,12 @@ void SkyloomDataManager::rebuildGap(const Gap& gap, const GapArchive& archive)
     for (int key : kSynthKeys)
         prepare(key);
 
-    double monthlyRain = before.monthly_rain, yearlyRain = before.yearly_rain;
-    double dailyET = before.daily_et, monthlyET = before.monthly_et, yearlyET = before.yearly_et;
+    // The station's running totals go on from those of the minute before the
+    // gap, from 0 where it holds none.
+    auto runningFrom = [](float v) { return std::isfinite(v) ? double(v) : 0.0; };
+    double monthlyRain = runningFrom(before.monthly_rain), yearlyRain = runningFrom(before.yearly_rain);
+    double dailyET = runningFrom(before.daily_et), monthlyET = runningFrom(before.monthly_et),
+           yearlyET = runningFrom(before.yearly_et);
     double lastTotal = before.total_rain_in_mm, dailyCounterTotal = before.total_rain_in_mm;
 
     auto found = archive.minutes.begin();

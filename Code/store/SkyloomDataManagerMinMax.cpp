@@ -283,16 +283,22 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
 
 void MinMaxWalk::shift(int64_t delta)
 {
+    // Only the extremes found so far: a quantity that no minute held keeps
+    // the index of a reset record, as a walk over the whole period gives it.
+    auto move = [delta](int64_t& index, bool found) {
+        if (found)
+            index += delta;
+    };
     for (int q = 0; q < kValues; ++q) {
-        loIndex[q] += delta;
-        hiIndex[q] += delta;
+        move(loIndex[q], lo[q] < float(kMinSentinel));
+        move(hiIndex[q], hi[q] > float(kMaxSentinel));
     }
     for (int d = 0; d < DerivedCount; ++d) {
-        derivedLoIndex[d] += delta;
-        derivedHiIndex[d] += delta;
+        move(derivedLoIndex[d], derivedLo[d] < (d == CloudBase ? kCloudBaseMinSentinel : kMinSentinel));
+        move(derivedHiIndex[d], derivedHi[d] > kMaxSentinel);
     }
-    minDayRainIndex += delta;
-    maxDayRainIndex += delta;
+    move(minDayRainIndex, minDayRain < kMinSentinel);
+    move(maxDayRainIndex, maxDayRain > kMaxSentinel);
 }
 
 void MinMaxWalk::finish(MinMaxRecord& out) const

@@ -76,16 +76,40 @@ double SkyloomDataManager::getTotalPrecipitationOverPeriod(double hours, int64_t
     return convert(rain, kSelRainRate);
 }
 
-double SkyloomDataManager::getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid)
+std::optional<double> SkyloomDataManager::getTotalPrecipitationOverPeriodIfRead(double hours, int64_t startIndex)
+{
+    const int64_t start = PeriodBounds::startIndex(startIndex);
+    if (!rainCounterRead(start, start + PeriodBounds::minutes(hours)))
+        return std::nullopt;
+    return getTotalPrecipitationOverPeriod(hours, startIndex, false);
+}
+
+double SkyloomDataManager::windRunOverPeriod(double hours, int64_t startIndex, bool use_invalid, bool* read)
 {
     const int64_t start = PeriodBounds::startIndex(startIndex);
     double km = 0;
+    *read = false;
     walkOldestFirst(start + PeriodBounds::minutes(hours) - 1, start, [&](int64_t, const MinuteSample& s) {
         if ((use_invalid || s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled)
-            && !std::isnan(s.windspeed_kmh))
+            && !std::isnan(s.windspeed_kmh)) {
             km += s.windspeed_kmh / 60.0;
+            *read = true;
+        }
     });
-    return convert(km, kSelWindRun);
+    return km;
+}
+
+double SkyloomDataManager::getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid)
+{
+    bool read = false;
+    return convert(windRunOverPeriod(hours, startIndex, use_invalid, &read), kSelWindRun);
+}
+
+std::optional<double> SkyloomDataManager::getWindRunOverPeriodIfRead(double hours, int64_t startIndex)
+{
+    bool read = false;
+    const double km = windRunOverPeriod(hours, startIndex, false, &read);
+    return read ? std::optional<double>(convert(km, kSelWindRun)) : std::nullopt;
 }
 
 // Today's rain is the rain from the minute before local midnight (the
@@ -184,9 +208,7 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 
 std::optional<double> SkyloomDataManager::get24HrRain()
 {
-    if (!rainCounterRead(0, PeriodBounds::minutes(24)))
-        return std::nullopt;
-    return getTotalPrecipitationOverPeriod(24, 0, false);
+    return getTotalPrecipitationOverPeriodIfRead(24, 0);
 }
 
 double SkyloomDataManager::getLastKnownRawRainInMM()

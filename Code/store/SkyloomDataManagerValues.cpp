@@ -154,22 +154,41 @@ std::optional<double> SkyloomDataManager::get_current_synthetic_data_converted(i
 double SkyloomDataManager::getSyntheticData1HourAgoConverted(int n) { return getSynthChannelAtIndexConverted(60, n); }
 
 namespace {
-// The extra-sensor codes that both keyed getters answer alike; false for any
-// other code.
+// The stored key and the conversion of the extra-sensor codes that both keyed
+// getters answer alike; false for any other code.
+bool extraSensorKey(int sel, int* key, int* conversion)
+{
+    struct Range
+    {
+        int first, last, key, conversion;
+    };
+    static constexpr Range kRanges[] = {
+        {kSelLeafWetness1, kSelLeafWetness4, SampleKey::Lw1, 0},
+        {kSelSoilMoisture1, kSelSoilMoisture4, SampleKey::Sm1, 0},
+        {kSelMonthlyRain, kSelYearlyET, SampleKey::MonthlyRain, kSelRainRate},
+        {kSelExtraHumidity1, kSelExtraHumidity8, SampleKey::H1, 0},
+        {kSelExtraTemperature1, kSelExtraTemperature8, SampleKey::T1, kSelTemperature},
+        {kSelSoilTemperature1, kSelSoilTemperature4, SampleKey::St1, kSelTemperature},
+        {kSelCO2_1, kSelCO2_4, SampleKey::CO21, kSelCO2Type},
+    };
+    for (const Range& r : kRanges)
+        if (sel >= r.first && sel <= r.last) {
+            *key = r.key + (sel - r.first);
+            *conversion = r.conversion;
+            return true;
+        }
+    return false;
+}
+// An extra sensor's reading at a minute in the user's units; NaN when the
+// minute holds none. False for a code that is no extra sensor.
 bool extraSensor(SkyloomDataManager& dm, const MinuteSample& s, int sel, double* out)
 {
-    if (sel >= 33 && sel <= 36) { *out = s.leaf_wetness[sel - 33]; return true; }
-    if (sel >= 40 && sel <= 43) { *out = s.soil_moisture[sel - 40]; return true; }
-    if (sel >= 62 && sel <= 66) {
-        const float v[5] = {s.monthly_rain, s.yearly_rain, s.daily_et, s.monthly_et, s.yearly_et};
-        *out = dm.convert(v[sel - 62], kSelRainRate);
-        return true;
-    }
-    if (sel >= 70 && sel <= 77) { *out = s.aux_rh[sel - 70]; return true; }
-    if (sel >= 80 && sel <= 87) { *out = dm.convert(s.aux_temperature_C[sel - 80], kSelTemperature); return true; }
-    if (sel >= 90 && sel <= 93) { *out = dm.convert(s.soil_temperature[sel - 90], kSelTemperature); return true; }
-    if (sel >= 98 && sel <= 101) { *out = dm.convert(s.CO2[sel - 98], kSelCO2Type); return true; }
-    return false;
+    int key = 0, conversion = 0;
+    if (!extraSensorKey(sel, &key, &conversion))
+        return false;
+    const double v = reading(s, key);
+    *out = conversion ? dm.convert(v, conversion) : v;
+    return true;
 }
 }
 
@@ -199,8 +218,8 @@ double SkyloomDataManager::get_data_converted_at_index(int sel, int64_t i)
 double SkyloomDataManager::getDataAtIndexConverted(int sel, int64_t i)
 {
     const MinuteSample s = copyAt(i);
-    if (sel >= 94 && sel <= 97)
-        return convert(s.leaf_temperature[sel - 94], kSelTemperature);
+    if (sel >= kSelLeafTemperature1 && sel <= kSelLeafTemperature4)
+        return convert(reading(s, SampleKey::Lt1 + (sel - kSelLeafTemperature1)), kSelTemperature);
     double v = 0;
     return extraSensor(*this, s, sel, &v) ? v : 0;
 }

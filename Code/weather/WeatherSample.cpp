@@ -26,6 +26,8 @@ void deriveValues(WeatherSample& s, WindChillWind wind)
     if (s.temperature_C && s.rh && s.averageWindspeed_kmh) {
         s.apparentTemperatureAus_C = WA::calcApparentTemperatureAus(*s.temperature_C, *s.averageWindspeed_kmh, *s.rh);
         s.apparentTemperatureUS_C = WA::calcApparentTemperatureUS(*s.temperature_C, *s.averageWindspeed_kmh, *s.rh);
-        s.humidex_C = WA::calcHumidex(*s.temperature_C, *s.averageWindspeed_kmh, *s.rh);
     }
+    // The humidex takes no wind.
+    if (s.temperature_C && s.rh)
+        s.humidex_C = WA::calcHumidex(*s.temperature_C, 0, *s.rh);
 }

@@ -183,6 +183,8 @@ struct Quantity
 };
 
 const std::vector<const char*> kDerivedTags = {"AT_Aus$", "AT_US$", "HUMIDEX$"};
+// The humidex takes no wind.
+const std::vector<const char*> kDerivedOfWindTags = {"AT_Aus$", "AT_US$"};
 
 using S = WeatherSample;
 using R = RuleTestValues;
@@ -205,7 +207,7 @@ const Quantity kQuantities[] = {
       "&windgustdir_10m="},
      Aprs::Withheld, nullptr, {21}, {26, 27}, &R::currentWindspeed, 4, {5, 6, 17},
      {"WindSpeed", "AverageWindSpeed", "WindGust", "WindSpeedDelta1", "AverageWindSpeedDelta1", "WindGustDelta1",
-      "WindSpeedDelta1Unconverted", "WindGustDelta1Unconverted"}, kDerivedTags, false},
+      "WindSpeedDelta1Unconverted", "WindGustDelta1Unconverted"}, kDerivedOfWindTags, false},
     {"wind direction",
      {&S::winddirection_degrees, &S::averageWinddirection_degrees, &S::gustDirection1m_degrees,
       &S::gustDirection10m_degrees},

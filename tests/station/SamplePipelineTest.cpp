@@ -92,7 +92,7 @@ TEST(SamplePipeline, DerivedValuesExistExactlyWhenTheirSourcesDo)
         EXPECT_EQ(bool(s.cloudBase_ft), c.cloudBase);
         EXPECT_EQ(bool(s.apparentTemperatureAus_C), c.apparent);
         EXPECT_EQ(bool(s.apparentTemperatureUS_C), c.apparent);
-        EXPECT_EQ(bool(s.humidex_C), c.apparent);
+        EXPECT_EQ(bool(s.humidex_C), c.heatIndex);  // the humidex takes no wind
         if (s.heatIndex_C) {
             EXPECT_DOUBLE_EQ(*s.heatIndex_C, WA::calcHeatIndexInC(31, *s.rh));
         }

@@ -317,6 +317,31 @@ TEST_F(StatsTest, DegreeDaysAndDayCountsOverAMonth)
     EXPECT_EQ(v, StatsValue::kNotFound);
 }
 
+// Over the day without data every figure is missing: the totals and averages
+// -10000, the counts of days and the day searches -1000000; so are the total
+// and average of a quantity the service has no such figure of.
+TEST_F(StatsTest, AFigureOverADayWithoutDataIsMissing)
+{
+    const struct
+    {
+        int64_t type, selector;
+        double missing;
+    } cases[] = {
+        {4, 7, StatsValue::kMissing},    {4, 13, StatsValue::kMissing},   {4, 50, StatsValue::kMissing},
+        {4, 17, StatsValue::kMissing},   {4, 70, StatsValue::kNotFound},  {4, 71, StatsValue::kNotFound},
+        {4, 400, StatsValue::kNotFound}, {4, 401, StatsValue::kNotFound}, {3, 8, StatsValue::kMissing},
+        {3, 13, StatsValue::kMissing},   {1, 8, StatsValue::kNotFound},   {1, 50, StatsValue::kNotFound},
+    };
+    for (const auto& c : cases) {
+        StatsQuery q;
+        q.query_type = c.type;
+        q.data_selector = c.selector;
+        q.older_index = indexOf(at(2025, 11, 10, 0, 5));
+        q.newer_index = indexOf(at(2025, 11, 10, 23, 55));
+        EXPECT_EQ(manager.handleQuery(q).value, c.missing) << c.type << " " << c.selector;
+    }
+}
+
 TEST_F(StatsTest, HighestAndLowestWithTheirTimes)
 {
     double v = 0;
@@ -472,6 +497,21 @@ TEST_F(StatsTest, ARainTotalComesFromReadingsOfTheRainCounterOnly)
     };
     EXPECT_EQ(total(at(2025, 12, 6, 0, 0), at(2025, 12, 20, 23, 59)), StatsValue::kMissing);
     EXPECT_NEAR(total(at(2025, 12, 1, 0, 0), at(2025, 12, 31, 23, 59)), 2.2 + 0.4 + 0.6, 1e-3);
+    // The daily rain's highest, mean and rain days are over the days with a
+    // reading: none over the days without, the mean of the 16 others.
+    auto figure = [&](int64_t type, int64_t selector, int fromDay, int toDay) {
+        StatsQuery q;
+        q.query_type = type;
+        q.data_selector = selector;
+        q.older_index = indexOf(at(2025, 12, fromDay, 0, 0));
+        q.newer_index = indexOf(at(2025, 12, toDay, 23, 59));
+        return manager.handleQuery(q).value;
+    };
+    EXPECT_EQ(figure(1, 8, 6, 20), StatsValue::kNotFound);
+    EXPECT_EQ(figure(3, 8, 6, 20), StatsValue::kMissing);
+    EXPECT_EQ(figure(4, 70, 6, 20), StatsValue::kNotFound);
+    EXPECT_NEAR(figure(3, 8, 1, 31), (2.2 + 0.4 + 0.6) / 16, 1e-3);
+    EXPECT_EQ(figure(4, 70, 1, 31), 1);  // 5 December, above the 1 mm of a rain day
     // The minute without a reading does not restart the counter from 0.
     EXPECT_EQ(cache->DailyPrecipitationForIndexConverted(indexOf(at(2025, 12, 3))), 0.0);
 }

@@ -461,16 +461,13 @@ TEST_F(StatsReportsSparseTest, OneSampleGivesItsValuesAndEmptyCellsElsewhere)
     EXPECT_NEAR(cell(texts.at(4), QStringLiteral("Monthly High"), 1), 3.2, 1e-9);
 }
 
-using ScreenshotsStatsReports = StatsReportsTest;
+namespace {
 
-TEST_F(ScreenshotsStatsReports, DailyAndFullMonthReports)
+using Report = std::pair<const char*, std::function<void(StatsReportText&)>>;
+
+// Each report as the statistics window shows it, saved as a picture.
+void saveReportPictures(std::initializer_list<Report> reports)
 {
-    SKIP_UNLESS_SCREENSHOTS_WANTED();
-    const std::pair<const char*, std::function<void(StatsReportText&)>> reports[] = {
-        {"StatsDailyReport", [&](StatsReportText& t) { manager.doDayString3(t); }},
-        {"StatsMonthPart1Report", [&](StatsReportText& t) { manager.doMonthString1(t, at(2025, 12, 31)); }},
-        {"StatsRecentReport", [&](StatsReportText& t) { manager.doStatsString(0, t); }},
-    };
     for (const auto& [name, build] : reports) {
         QTextDocument doc;
         {
@@ -486,4 +483,32 @@ TEST_F(ScreenshotsStatsReports, DailyAndFullMonthReports)
         painter.end();
         EXPECT_FALSE(Screenshots::saveImage(image, QString::fromLatin1(name)).isEmpty());
     }
+}
+
+}  // namespace
+
+using ScreenshotsStatsReports = StatsReportsTest;
+
+TEST_F(ScreenshotsStatsReports, DailyAndFullMonthReports)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    saveReportPictures({
+        {"StatsDailyReport", [&](StatsReportText& t) { manager.doDayString3(t); }},
+        {"StatsMonthPart1Report", [&](StatsReportText& t) { manager.doMonthString1(t, at(2025, 12, 31)); }},
+        {"StatsRecentReport", [&](StatsReportText& t) { manager.doStatsString(0, t); }},
+    });
+}
+
+using ScreenshotsStatsReportsSparse = StatsReportsSparseTest;
+
+// A new home without any stored minute: no figure stands in for a total.
+TEST_F(ScreenshotsStatsReportsSparse, RecentAndRecordsOfAnEmptyStore)
+{
+    SKIP_UNLESS_SCREENSHOTS_WANTED();
+    snow.initRulesArray();
+    open();
+    saveReportPictures({
+        {"StatsRecentReportEmpty", [&](StatsReportText& t) { manager.doStatsString(0, t); }},
+        {"StatsRecordsReportEmpty", [&](StatsReportText& t) { manager.showRecords(0, t); }},
+    });
 }

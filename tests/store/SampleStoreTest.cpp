@@ -311,6 +311,17 @@ TEST_F(SampleStore, ValuesAtAnIndex)
     for (int sel : {13, 15, 16, 94})
         EXPECT_EQ(dm.get_data_converted_at_index(sel, 1), 0) << sel;
     EXPECT_EQ(dm.getDataAtIndexConverted(kSelTemperature, 1), 0);
+    // An extra sensor, total or synthetic channel the line leaves out has no
+    // value (NaN), never 0.
+    EXPECT_EQ(dm.getDataAtIndexConverted(kSelExtraTemperature1 + 2, 1), 4.5);
+    for (int sel : std::initializer_list<int>{kSelExtraTemperature1, kSelExtraHumidity1, kSelLeafWetness1 + 1,
+                                              kSelSoilMoisture1, kSelSoilTemperature1, kSelCO2_1 + 1, kSelMonthlyRain,
+                                              kSelYearlyRain, kSelDailyET, kSelMonthlyET, kSelYearlyET}) {
+        EXPECT_TRUE(std::isnan(dm.getDataAtIndexConverted(sel, 1))) << sel;
+        EXPECT_TRUE(std::isnan(dm.get_data_converted_at_index(sel, 1))) << sel;
+    }
+    EXPECT_TRUE(std::isnan(dm.getDataAtIndexConverted(kSelLeafTemperature1, 1)));
+    EXPECT_TRUE(std::isnan(dm.getSynthChannelAtIndexConverted(1, 1)));
 
     const int64_t beyond = dm.getOldestIndex() + 500;
     EXPECT_TRUE(std::isnan(dm.getWinddirectionAtIndex(beyond)));
@@ -367,7 +378,7 @@ TEST_F(SampleStore, AMinuteWithoutAReadingHasNoValueAtItsIndex)
         {"D", nullptr, {"D", "cloud base"}},
         {"Pr", nullptr, {"Pr", "selector pressure"}},
         {"Pr", "0.0000", {"Pr", "selector pressure"}},
-        {"W", nullptr, {"W", "apparent (Aus)", "apparent (US)", "humidex"}},
+        {"W", nullptr, {"W", "apparent (Aus)", "apparent (US)"}},  // the humidex takes no wind
         {"H", nullptr, {"H", "heat index", "apparent (Aus)", "apparent (US)", "humidex"}},
         {"H", "101", {"H"}},
         {"Ti", nullptr, {"Ti"}},

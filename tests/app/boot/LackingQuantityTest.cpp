@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "remote/ScriptingKeys.h"
 #include "station/StationPlugInManager.h"
 #include "stats/NOAAManager.h"
+#include "stats/StatsManager.h"
 #include "stats/StatsManagerThread.h"
 #include "stats/StatsReportText.h"
 #include "store/LocalTime.h"
@@ -263,4 +265,146 @@ TEST_F(LackingQuantity, TodaysStatisticsOfAStationWithoutTemperature)
     EXPECT_TRUE(todayLine.contains(QString::asprintf(" %.2f ", Units::convert(2 * 0.254, kSelRainRate))))
         << todayLine.toStdString();
     EXPECT_TRUE(todayLine.contains(QStringLiteral("N/A"))) << todayLine.toStdString();
+}
+
+// The statistics tags over the periods of a fresh home: a total, average,
+// highest, count of days or day search of a quantity is N/A over a period
+// without a reading of it (a quantity the station lacks, or a period without
+// any stored minute), and never for a quantity the service has no figure of;
+// over a period with readings it is a number. The humidex needs no wind: its
+// present value, highest and average of today agree.
+TEST_F(LackingQuantity, AFigureOverAPeriodWithoutAReadingIsMissing)
+{
+    // Without a station, and before the first stored minute, today has no
+    // highest daily rain.
+    ASSERT_TRUE(controller->start({}));
+    EXPECT_EQ(controller->statQueries()->getQueryResult(QStringLiteral("DAILYRAIN:MAX:TODAY")).toStdString(), "N/A");
+
+    restart();
+    START_FAKE_WEATHERLINK(device);
+    using Tags = std::vector<const char*>;
+    const Tags noFigure = {"SOLAR:TOTAL",       "UV:TOTAL",        "WINDSPEED:TOTAL",
+                           "TEMPERATURE:TOTAL", "WINDCHILL:TOTAL", "WINDRUN:AVERAGE"};
+    // Of rain, wind, solar radiation and the barometer.
+    const Tags lacked = {"DAILYRAIN:MAX", "DAILYRAIN:AVERAGE", "RAINDAYS:TOTAL",  "RAIN:TOTAL",
+                         "DAILYSUN:MAX",  "DAILYSUN:TOTAL",    "WINDRUN:TOTAL",   "WINDSPEED:AVERAGE",
+                         "AT_US:AVERAGE", "AT_AUS:MAX",        "PRESSURE:AVERAGE"};
+    // Of the temperature and the humidity.
+    const Tags kept = {"FROSTDAYS:TOTAL", "HUMIDEX:AVERAGE", "HUMIDEX:MAX", "TEMPERATURE:AVERAGE"};
+    const Tags withMinutes = {"TODAY", "THISMONTH", "HRS(24)"};
+    const Tags withoutMinutes = {"YESTERDAY", "LASTMONTH", "LASTYEAR"};
+    struct Case
+    {
+        const char* reply;
+        std::vector<Tags> missing;  // N/A over every period
+        std::vector<Tags> read;  // numbers over the periods with stored minutes
+    };
+    const Case cases[] = {
+        {"no_barometer_wind_rain_solar.json", {noFigure, lacked}, {kept}},
+        {"current_conditions.json", {noFigure}, {lacked, kept}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        restart();
+        boot(c.reply);
+        const auto queries = controller->statQueries();
+        auto answer = [&](const char* figure, const char* period) {
+            return queries->getQueryResult(QStringLiteral("%1:%2").arg(QLatin1String(figure), QLatin1String(period)))
+                .toStdString();
+        };
+        ASSERT_EQ(realMinutes(1), 0);
+        EXPECT_EQ(answer("DAILYRAIN:MAX", "TODAY"), "N/A");
+        run(5 * 60);
+        ASSERT_GE(realMinutes(6), 4);
+
+        for (const Tags& tags : c.missing)
+            for (const char* tag : tags)
+                for (const Tags& periods : {withMinutes, withoutMinutes})
+                    for (const char* period : periods)
+                        EXPECT_EQ(answer(tag, period), "N/A") << tag << ':' << period;
+        for (const Tags& tags : c.read)
+            for (const char* tag : tags) {
+                for (const char* period : withMinutes) {
+                    bool number = false;
+                    const std::string text = answer(tag, period);
+                    QString::fromStdString(text).toDouble(&number);
+                    EXPECT_TRUE(number) << tag << ':' << period << " gives " << text;
+                }
+                for (const char* period : withoutMinutes)
+                    EXPECT_EQ(answer(tag, period), "N/A") << tag << ':' << period;
+            }
+        const std::string humidex = queries->getQueryResult(QStringLiteral("HUMIDEX:CURRENT")).toStdString();
+        EXPECT_NE(humidex, "N/A");
+        EXPECT_EQ(answer("HUMIDEX:MAX", "TODAY"), humidex);
+        EXPECT_EQ(answer("HUMIDEX:AVERAGE", "TODAY"), humidex);
+    }
+}
+
+// A home whose history holds no rain, wind or sun, with a station that sends
+// none: the climate report of the month, the records and the recent figures
+// have no rain, wind or sunshine figures (the temperature's are there).
+TEST_F(LackingQuantity, ReportsOfAHomeWithoutRainHaveNoRainFigures)
+{
+    START_FAKE_WEATHERLINK(device);
+    Defaults::sharedInstance().setInteger(0, QStringLiteral("precipitationUnitsMenu"));
+    boot("no_barometer_wind_rain_solar.json");
+    run(5 * 60);
+    ASSERT_GE(realMinutes(6), 4);
+    auto lines = [](const StatsReportText& report) { return report.plainText().split(u'\n'); };
+    auto lineStarting = [](const QStringList& all, const QString& start) {
+        for (const QString& line : all)
+            if (line.trimmed().startsWith(start))
+                return line.simplified().toStdString();
+        return std::string("(none)");
+    };
+
+    StatsReportText noaa = StatsReportText::plain();
+    const double newest = store().getTIofLastSample();
+    controller->getNOAAManager()->getStatsString(noaa, 1, QDateTime::fromSecsSinceEpoch(qint64(newest)));
+    const QStringList report = lines(noaa);
+    // Today's line: mean, highest and its time, lowest and its time, the
+    // degree days, then rain, average and highest wind and the direction.
+    const QStringList today =
+        QString::fromStdString(
+            lineStarting(report, QStringLiteral("%1 ").arg(LocalTime::split(newest).day, 2, 10, QLatin1Char('0'))))
+            .split(u' ');
+    ASSERT_EQ(today.size(), 12) << today.join(u' ').toStdString();
+    EXPECT_NE(today[1], QStringLiteral("-"));
+    for (int cell : {8, 9, 10, 11})
+        EXPECT_EQ(today[cell], QStringLiteral("-")) << today.join(u' ').toStdString();
+    // The month's line under the dashes: its rain, wind and direction cells.
+    const qsizetype dashes = report.lastIndexOf(QRegularExpression(QStringLiteral("^-{20,}$")));
+    ASSERT_GE(dashes, 0);
+    const QStringList month = report.value(dashes + 1).simplified().split(u' ');
+    ASSERT_EQ(month.size(), 12) << month.join(u' ').toStdString();
+    EXPECT_NE(month[0], QStringLiteral("-"));
+    for (int cell : {7, 8, 9, 10, 11})
+        EXPECT_EQ(month[cell], QStringLiteral("-")) << month.join(u' ').toStdString();
+    EXPECT_EQ(lineStarting(report, QStringLiteral("Max Rain:")), "Max Rain: - ON -");
+    EXPECT_EQ(lineStarting(report, QStringLiteral("Days of Rain:")), "Days of Rain: - (>.2 mm) - (>2 mm) - (>20 mm)");
+
+    // The year's report: this month's row of the rain table is empty cells.
+    StatsReportText annual = StatsReportText::plain();
+    controller->getNOAAManager()->getStatsString(annual, 2, QDateTime::fromSecsSinceEpoch(qint64(newest)));
+    const QStringList year = lines(annual);
+    const LocalTime::Parts now = LocalTime::split(newest);
+    const QStringList rainTable = year.mid(year.indexOf(QRegularExpression(QStringLiteral("RAIN \\(.*"))));
+    const QStringList monthRow =
+        QString::fromStdString(lineStarting(rainTable, QString::asprintf("%2d %2d ", now.year % 1000, now.month)))
+            .split(u' ');
+    ASSERT_EQ(monthRow.size(), 9) << monthRow.join(u' ').toStdString();
+    EXPECT_EQ(monthRow.mid(2), QStringList(7, QStringLiteral("-"))) << monthRow.join(u' ').toStdString();
+
+    StatsManager& stats = controller->statsService()->getStatsManager();
+    StatsReportText records = StatsReportText::plain();
+    stats.showRecords(0, records);
+    EXPECT_EQ(lineStarting(lines(records), QStringLiteral("Wettest day on record:")),
+              "Wettest day on record: - with - mm of rain.");
+
+    StatsReportText recent = StatsReportText::plain();
+    stats.doStatsString(0, recent);
+    EXPECT_EQ(lineStarting(lines(recent), QStringLiteral("Totals:")), "Totals: 28 days: - 7 days: - 24hrs: - today: -");
+    EXPECT_EQ(lineStarting(lines(recent), QStringLiteral("Total:")), "Total: 28 days: - 7 days: - 24hrs: - Today: -");
+    const std::string temperature = lineStarting(lines(recent), QStringLiteral("Maximum:"));
+    EXPECT_EQ(temperature.find(" - "), std::string::npos) << temperature;
 }
