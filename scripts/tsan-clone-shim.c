@@ -13,21 +13,21 @@
 #include <stddef.h>
 #include <sys/types.h>
 
-typedef int (*clone_function)(int (*)(void *), void *, int, void *, ...);
+typedef int (*clone_function)(int (*)(void*), void*, int, void*, ...);
 
-int clone(int (*fn)(void *), void *stack, int flags, void *arg, ...)
+int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
 {
     static clone_function libc, next;
     va_list more;
     va_start(more, arg);
-    pid_t *parentTid = va_arg(more, pid_t *);
-    void *tls = va_arg(more, void *);
-    pid_t *childTid = va_arg(more, pid_t *);
+    pid_t* parentTid = va_arg(more, pid_t*);
+    void* tls = va_arg(more, void*);
+    pid_t* childTid = va_arg(more, pid_t*);
     va_end(more);
     const int shared = CLONE_VM | CLONE_VFORK;
     if ((flags & shared) == shared) {
         if (!libc) {
-            void *c = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+            void* c = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
             libc = c ? (clone_function)dlsym(c, "clone") : NULL;
         }
         if (libc)

@@ -222,18 +222,17 @@ TEST_F(ServerTurns, ARequestStillInHandWhenItsTimeRunsOutIsAnswered)
     {
         const char* name;
         RemoteController* controller;
-        Gate* busy;                    // holds the threads the requests wait for; none: nothing does
+        Gate* busy;  // holds the threads the requests wait for; none: nothing does
         QByteArray (*holding)(int n);  // a request that takes one of those threads
         QByteArray request;
         const char* status;
         const char* detail;
     } cases[] = {
-        {"before the controller", nullptr, nullptr, nullptr, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n",
-         "HTTP/1.1 200 ", "<span id=\"ERROR\">-2</span>"},
+        {"before the controller", nullptr, nullptr, nullptr, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 ",
+         "<span id=\"ERROR\">-2</span>"},
         {"a picture behind others", &graphs, &graphs, pictureRequest, pictureRequest(5), "HTTP/1.1 503 ",
          "Retry-After: 1\r\n"},
-        {"a tag behind a busy store", &graphs, &tags, tagRequest, tagRequest(5), "HTTP/1.1 503 ",
-         "Retry-After: 1\r\n"},
+        {"a tag behind a busy store", &graphs, &tags, tagRequest, tagRequest(5), "HTTP/1.1 503 ", "Retry-After: 1\r\n"},
     };
     processors.webtag = &tags;
     for (const auto& c : cases) {

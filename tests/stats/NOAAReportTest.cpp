@@ -377,6 +377,7 @@ TEST_F(NOAATest, TheMonthsMeanTemperatureIsOverTheDaysThatHaveOne)
     store->init(0);
     makeCache();
     wire();
+    useUSUnits(false);
     const QString text = report(1, at(2025, 11, 30));
     const QStringList lines = text.split(QLatin1Char('\n'));
     // 3 November is a day of the report: its line has its rain and wind.
