@@ -1,6 +1,8 @@
 #pragma once
 #include <QDateTime>
 
+#include <atomic>
+
 // The program's source of the current time, in seconds since 1970-01-01 UTC.
 //
 // Everything that reads the time goes through Clock::current(), so tests can
@@ -25,15 +27,16 @@ public:
     double now() const override;
 };
 
-// A clock that only moves when told to; for tests.
+// A clock that only moves when told to; for tests. Worker threads read it
+// while a test moves it.
 class FakeClock : public Clock
 {
 public:
     explicit FakeClock(double start = 0.0) : m_now(start) {}
-    double now() const override { return m_now; }
-    void set(double t) { m_now = t; }
-    void advance(double seconds) { m_now += seconds; }
+    double now() const override { return m_now.load(); }
+    void set(double t) { m_now.store(t); }
+    void advance(double seconds) { m_now.fetch_add(seconds); }
 
 private:
-    double m_now;
+    std::atomic<double> m_now;
 };

@@ -413,7 +413,8 @@ struct Station
         if (!host.startThread(kDriver))
             return false;
         const bool made = StationTest::waitFor([&] {
-            return !context.samples.empty() && context.samples.back().time > 0 && device.requestLines().size() > asked;
+            const std::optional<WeatherSample> last = context.lastSample();
+            return last && last->time > 0 && device.requestLines().size() > asked;
         });
         return host.stopUpdateThread(true) && made;
     }
@@ -477,8 +478,9 @@ TEST(PresentFromTheStation, EachOutputTakesItsMissingFormForWhatTheReplyLacks)
         EXPECT_EQ(sample.time > 0, polls);
         if (polls) {
             // The one sample: what the host handed on is what every reader takes.
-            EXPECT_EQ(sample.temperature_C, station.context.samples.back().temperature_C);
-            EXPECT_EQ(sample.rainRate_mmh, station.context.samples.back().rainRate_mmh);
+            const WeatherSample handed = station.context.lastSample().value_or(WeatherSample{});
+            EXPECT_EQ(sample.temperature_C, handed.temperature_C);
+            EXPECT_EQ(sample.rainRate_mmh, handed.rainRate_mmh);
         }
         Outputs outputs(sample, store);
         for (const Quantity* q : kQuantities)

@@ -10,6 +10,7 @@
 //   highestRainRate    what getAndResetHighestRainRate answers once per update
 //   historical         {"ext_temperature_in_C": 10, ...}: the archive record
 //   historicalAnswer   what the archive reads answer (default true)
+//   loggerMinutes      the archive interval it reports (default: the interface's)
 // It counts its calls and the most it ever saw at once (properties).
 #include <QDateTime>
 #include <QFile>
@@ -155,6 +156,12 @@ public:
         Call c(this);
         fillHistorical(record);
         return m_fixture.value(QStringLiteral("historicalAnswer")).toBool(true);
+    }
+    qint64 getLoggerTimeInMinutes() override
+    {
+        Call c(this);
+        const QJsonValue minutes = m_fixture.value(QStringLiteral("loggerMinutes"));
+        return minutes.isUndefined() ? StationDriver::getLoggerTimeInMinutes() : minutes.toInteger();
     }
     void showPrefs() override { Call c(this); }
     void sleep() override { Call c(this); }

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QStringList>
 
+#include <atomic>
+
 #include "remote/RemoteController.h"
 #include "remote/RemoteQueryProcessor.h"
 
@@ -86,7 +88,7 @@ public:
     QList<RemoteChannelReading> readings;
     QList<int> existingTypes;
     std::vector<double> storedSeries;  // by sample index
-    int seriesAsked = 0;
+    std::atomic<int> seriesAsked{0};  // bumped on the server's query threads
     int askedSelector = -1;
     qint64 askedUid = -1;
     QSize askedSize;
@@ -97,7 +99,7 @@ public:
     QString askedTag, askedQuery;
     std::optional<QString> tagValue;
 
-    int requests = 0;
+    std::atomic<int> requests{0};  // bumped on the server's query threads
     int askedType = -12345;
     int extrasAsked = 0;
     std::optional<QList<RemoteChannel>> channels = QList<RemoteChannel>{};

@@ -39,25 +39,18 @@ bool hasPage(const QByteArray& d)
     return d.contains("</html>");
 }
 
-// A controller whose graphs wait until the test lets them go, and that
-// notes the order in which they were begun (by the graph's number).
-class HeldGraphs : public FakeRemoteController
+// Work that waits until the test lets it go, noting the order in which it
+// was begun (by a number of the request's own).
+class Gate
 {
 public:
-    std::optional<QByteArray> basicGraph(int selector) override
+    void enter(int n)
     {
         {
             QMutexLocker locker(&m_lock);
-            m_begun.push_back(selector);
+            m_begun.push_back(n);
         }
         held.wait_for(std::chrono::seconds(20));
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return png;
     }
     std::vector<int> begun()
     {
@@ -72,6 +65,42 @@ private:
     std::vector<int> m_begun;
 };
 
+// A controller whose graphs (numbered by the graph) wait for the test.
+class HeldGraphs : public FakeRemoteController, public Gate
+{
+public:
+    std::optional<QByteArray> basicGraph(int selector) override
+    {
+        enter(selector);
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    }
+};
+
+// Web tags whose answers wait while the store is busy (until the test lets
+// them go); the tag "T<n>$" is numbered n.
+class BusyStoreTags : public RemoteQueryProcessor, public Gate
+{
+public:
+    OptionalText processQuery(RemoteController&, const QString& command, const OptionalText&, const OptionalText&,
+                              const OptionalText&, int& error) override
+    {
+        enter(command.mid(1).chopped(1).toInt());
+        error = 0;
+        return QStringLiteral("12.5");
+    }
+};
+
+QByteArray tagRequest(int n)
+{
+    return QStringLiteral("GET /webtag/T%1$ HTTP/1.1\r\nHost: x\r\n\r\n").arg(n).toLatin1();
+}
+
 struct Source : RemoteControllerSource
 {
     std::atomic<RemoteController*> controller{nullptr};
@@ -83,7 +112,6 @@ class ServerTurns : public ::testing::Test
 protected:
     void start(RemoteController* answering, const GuardedTcpServer::Limits& limits = {})
     {
-        processors.webtag = &webtag;
         processors.image = &ImageProcessor::sharedInstance();
         source.controller = answering;
         server =
@@ -111,7 +139,7 @@ protected:
 
     Source source;
     RecordingProcessor webtag;
-    RemoteProcessors processors;
+    RemoteProcessors processors{.webtag = &webtag};  // a test may answer the tags itself
     std::unique_ptr<RemoteControlServer> server;
     quint16 port = 0;
 };
@@ -181,34 +209,41 @@ TEST_F(ServerTurns, APictureWhoseClientHasGoneIsNotDrawn)
 }
 
 // A connection's time runs out (1 s here) with its request still in hand:
-// waiting for the controller, or for a picture behind others. Each is
-// answered, on every address, and the connection then ends.
+// waiting for the controller, for a picture behind others, or for a tag
+// behind a busy store. Each is answered, on every address, and the
+// connection then ends.
 TEST_F(ServerTurns, ARequestStillInHandWhenItsTimeRunsOutIsAnswered)
 {
     GuardedTcpServer::Limits limits;
     limits.requestMs = 1000;
     HeldGraphs graphs;
+    BusyStoreTags tags;
     const struct
     {
         const char* name;
         RemoteController* controller;
+        Gate* busy;  // holds the threads the requests wait for; none: nothing does
+        QByteArray (*holding)(int n);  // a request that takes one of those threads
         QByteArray request;
         const char* status;
         const char* detail;
     } cases[] = {
-        {"before the controller", nullptr, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 ",
+        {"before the controller", nullptr, nullptr, nullptr, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 ",
          "<span id=\"ERROR\">-2</span>"},
-        {"a picture behind others", &graphs, pictureRequest(5), "HTTP/1.1 503 ", "Retry-After: 1\r\n"},
+        {"a picture behind others", &graphs, &graphs, pictureRequest, pictureRequest(5), "HTTP/1.1 503 ",
+         "Retry-After: 1\r\n"},
+        {"a tag behind a busy store", &graphs, &tags, tagRequest, tagRequest(5), "HTTP/1.1 503 ", "Retry-After: 1\r\n"},
     };
+    processors.webtag = &tags;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start(c.controller, limits);
         std::vector<std::unique_ptr<QTcpSocket>> held;
-        if (c.controller) {
-            // Both picture threads are taken, so the pictures asked next wait.
-            held.push_back(ask(9, pictureRequest(2)));
-            held.push_back(ask(10, pictureRequest(3)));
-            waitFor([&] { return graphs.begun().size() == 2; });
+        if (c.busy) {
+            // Both threads are taken, so the requests asked next wait.
+            held.push_back(ask(9, c.holding(2)));
+            held.push_back(ask(10, c.holding(3)));
+            waitFor([&] { return c.busy->begun().size() == 2; });
         }
         std::vector<std::unique_ptr<QTcpSocket>> clients;
         for (int a = 2; a <= 5; ++a)
@@ -224,9 +259,9 @@ TEST_F(ServerTurns, ARequestStillInHandWhenItsTimeRunsOutIsAnswered)
             answered += answer.startsWith(c.status);
         }
         EXPECT_EQ(answered, 4) << "of 4 addresses";
-        if (c.controller) {
-            graphs.release.set_value();
-            EXPECT_EQ(graphs.begun().size(), 2u);  // the ones answered busy are not drawn
+        if (c.busy) {
+            c.busy->release.set_value();
+            EXPECT_EQ(c.busy->begun().size(), 2u);  // the ones answered busy are not made
         } else {
             source.controller = &graphs;  // the controller comes: answered as usual
             const QByteArray page = exchange(port, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", 1, loopback(6));

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "StationTestSupport.h"
+#include "station/StationPlugInArchive.h"
 #include "station/StationPlugInManager.h"
 
 using namespace StationTest;
@@ -119,6 +120,33 @@ TEST(StationHostConnection, ConnectsByNameAndReportsTheResult)
     EXPECT_EQ(h.host->getForecastString(), QStringLiteral("Forecast not supported by hardware"));
     EXPECT_EQ(h.host->getLoggerTimeInMinutes(), 10);
     EXPECT_EQ(h.host->getWDHardwareCode(), 0);
+}
+
+// A logger that keeps a record every minute or more keeps an archive for the
+// store's gap filling; one that answers 0 or less keeps none, and its
+// interval is taken as 10 minutes.
+TEST(StationHostConnection, TheStoreIsToldWhetherTheStationKeepsAnArchive)
+{
+    Host h;
+    const QString folder = h.dir.path() + QStringLiteral("/plugins");
+    ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
+    h.make({folder});
+    StationPlugInArchive archive(*h.host);
+    const struct
+    {
+        int reported;
+        bool keeps;
+        qint64 interval;
+    } cases[] = {{0, false, 10}, {1, true, 1}, {-1, false, 10}, {10, true, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reported);
+        QJsonObject fx = fixture({1});
+        fx["loggerMinutes"] = c.reported;
+        writeJson(h.fixturePath, fx);
+        ASSERT_TRUE(h.host->connectToStation(QStringLiteral("Scripted Station"), h.fixturePath, QString()));
+        EXPECT_EQ(archive.keepsArchive(), c.keeps);
+        EXPECT_EQ(archive.getLoggerTimeInMinutes(), c.interval);
+    }
 }
 
 TEST(StationHostPolling, RefusesADriverWithTooManyChannels)

@@ -277,10 +277,10 @@ TEST_F(StationRecord, TheSampleHandedOnIsTheKeptOneWithItsDerivedValues)
 {
     // temperature, humidity, dew point, wind speed, average wind
     start({1, 12, 2, 5, 6}, {30, 60, 21, 20, 15});
-    ctx.samples.clear();
+    ctx.forgetSamples();
     pass();
-    ASSERT_FALSE(ctx.samples.empty());
-    const WeatherSample& handed = ctx.samples.back();
+    ASSERT_TRUE(ctx.lastSample());
+    const WeatherSample handed = *ctx.lastSample();
     const WeatherSample kept = host->immediateSample();
     ASSERT_TRUE(kept.temperature_C && kept.rh && kept.dewpoint_C);
     EXPECT_EQ(handed.time, kept.time);

@@ -1,8 +1,11 @@
 // The monthly and annual climate reports on the statistics fixture: every
 // day line worked out here from the fixture's minutes, the whole texts
-// against their golden copies, the thresholds as shown and counted, and the
-// empty cells of months without data.
+// against their golden copies, the thresholds as shown and counted, the
+// empty cells of months without data, and a month's mean temperature over its
+// days that have one.
 #include "NOAATestSupport.h"
+
+#include <QRegularExpression>
 
 #include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
@@ -343,6 +346,46 @@ TEST_F(NOAATest, PeriodsWithoutDataPrintEmptyCells)
     const QString totals = lines.value(rule + 1);
     EXPECT_EQ(totals.simplified(), QStringLiteral("- - - - - - - - - - - -")) << september.toStdString();
     EXPECT_TRUE(september.contains(QStringLiteral("Max Rain:      - ON -\n")));
+}
+
+// A small month of its own: 1 and 2 November at 8.0 and 9.8 C, and 3 November
+// with wind and rain but no temperature. The month's mean temperature is
+// that of the two days that have one.
+TEST_F(NOAATest, TheMonthsMeanTemperatureIsOverTheDaysThatHaveOne)
+{
+    {
+        MonthData november;
+        november.month_start_date = LocalTime::join(2025, 11, 1);
+        november.number_of_samples = SkyloomDataManager::getNumberOfSamplesInMonth(11, 2025);
+        november.sampleArray.resize(size_t(november.number_of_samples));
+        for (int day = 1; day <= 3; ++day)
+            for (int minute = 0; minute < 1440; ++minute) {
+                SampleSlot& s = november.sampleArray[size_t((day - 1) * 1440 + minute)];
+                s.validation = 4;
+                if (day < 3)
+                    s.set(SampleKey::Temperature, day == 1 ? 8.0f : 9.8f);
+                s.set(SampleKey::Windspeed, 5);
+                s.set(SampleKey::TotalRain, 100 + float(minute / 360) * 0.5f);
+                s.setTime(LocalTime::join(2025, 11, day, minute / 60, minute % 60));
+            }
+        SkyloomDataManager writer;
+        writer.initialiseMonth(at(2025, 11, 1, 0, 1), false);
+        *writer.monthData1Dict() = november;
+        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2025, 11, true));
+    }
+    store = std::make_unique<SkyloomDataManager>();
+    store->init(0);
+    makeCache();
+    wire();
+    useUSUnits(false);
+    const QString text = report(1, at(2025, 11, 30));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    // 3 November is a day of the report: its line has its rain and wind.
+    ASSERT_EQ(lines.filter(QRegularExpression(QStringLiteral("^03 .*\\d"))).size(), 1) << text.toStdString();
+    const qsizetype rule = lines.lastIndexOf(QString(109, QLatin1Char('-')));
+    ASSERT_GT(rule, 0);
+    EXPECT_EQ(lines.value(rule + 1).simplified().section(QLatin1Char(' '), 0, 0), QStringLiteral("8.9"))
+        << text.toStdString();
 }
 
 #include "NOAAGoldenTexts.h"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -302,4 +303,42 @@ TEST_F(HourlyStats, AMinuteWithoutPressureLeavesThePressureOut)
     EXPECT_FLOAT_EQ(p.max, 1025);
     // An hour whose only pressure is the stand-in has none.
     EXPECT_EQ(lines[1].items[HourlyStatsFile::Pressure].minute_of_max, -1);
+}
+
+// The heat index is the temperature below 80 F (26.7 C) and needs a humidity
+// above it: an hour of 30-31 C without a humidity reading has none.
+TEST_F(HourlyStats, AHotHourWithoutHumidityHasNoHeatIndex)
+{
+    const struct
+    {
+        const char* name;
+        float from, to;  // C over the hour
+        std::optional<float> rh;
+        bool heatIndex;
+    } hours[] = {
+        {"30-31 C without humidity", 30, 31, std::nullopt, false},
+        {"25-26 C without humidity", 25, 26, std::nullopt, true},
+        {"30-31 C at 60 %", 30, 31, 60.0f, true},
+    };
+    MonthData m;
+    m.number_of_samples = 3000;  // one sample a minute
+    m.sampleArray.resize(size_t(m.number_of_samples));
+    for (int h = 0; h < int(std::size(hours)); ++h)
+        for (int mi = 0; mi < 60; ++mi) {
+            SampleSlot& s = m.sampleArray[size_t(h * 60 + mi)];
+            s.validation = 4;
+            s.set(SampleKey::Temperature, hours[h].from + (hours[h].to - hours[h].from) * float(mi) / 59);
+            if (hours[h].rh)
+                s.set(SampleKey::RH, *hours[h].rh);
+        }
+    std::vector<HourlyStatsLine> lines;
+    ASSERT_TRUE(HourlyStatsFile::parse(HourlyStatsFile::compose(m), lines));
+    for (int h = 0; h < int(std::size(hours)); ++h) {
+        SCOPED_TRACE(hours[h].name);
+        const HourlyStatsItem& hi = lines.at(size_t(h)).items[HourlyStatsFile::HeatIndex];
+        EXPECT_EQ(hi.minute_of_max != -1, hours[h].heatIndex);
+        if (hours[h].heatIndex) {
+            EXPECT_GE(hi.max, hours[h].to - 1e-3f);
+        }
+    }
 }

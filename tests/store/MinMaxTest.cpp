@@ -245,3 +245,33 @@ TEST_F(MinMax, AMinuteWithoutPressureSetsNoExtreme)
     EXPECT_EQ(r.min_temp, -3.0);
     EXPECT_EQ(r.max_temp, -1.1);
 }
+
+// The daily rain's extremes take only days with a reading of the rain
+// counter: a period whose newest day has none keeps the older day's figure,
+// and a period without any reading has none (the sentinels), never 0.
+TEST_F(MinMax, ADayWithoutARainReadingHasNoDailyRain)
+{
+    // Index 0 is 12 June 12:00: 0..720 are today, 721..2160 the 11th.
+    const double newest = local(2025, 6, 12, 12, 0);
+    const struct
+    {
+        const char* name;
+        bool rainedTheDayBefore;  // 2 mm on the 11th, its counter read all day
+        double lowest, highest;
+    } cases[] = {
+        {"no rain reading", false, 10000, -10000},
+        {"2 mm the day before, no reading today", true, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeMinutes(newest, 2161, [&](int k) {
+            if (!c.rainedTheDayBefore || k <= 720)
+                return std::string("T:10.00 ");
+            return std::string(k > 1440 ? "T:10.00 P:100.00 " : "T:10.00 P:102.00 ");
+        });
+        auto dm = makeStore(newest + 10);
+        const MinMaxRecord r = dm->initMinMaxOverPeriodInHours(36, 0, false, false, false);
+        EXPECT_EQ(r.min_cum_precipitation, c.lowest);
+        EXPECT_EQ(r.max_cum_precipitation, c.highest);
+    }
+}

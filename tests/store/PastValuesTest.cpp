@@ -417,7 +417,8 @@ TEST_F(RecentPast, TheRealMinutesOfADay)
 // The one change over a period: now less the stored minute at the period's
 // start, missing unless both ends hold a reading. Now is 10 June 12:00; three
 // hours ago the minute holds the file's stand-in for a missing pressure, and
-// the rain counter falls to 0 at 11:30 and rises again.
+// the rain counter falls to 0 at 11:30 and rises again; a fall between the
+// newest minute and now adds nothing, never less.
 TEST_F(ValuesTest, AChangeOverAPeriodNeedsAReadingAtBothEnds)
 {
     writeMonth(2025, 6,
@@ -448,6 +449,7 @@ TEST_F(ValuesTest, AChangeOverAPeriodNeedsAReadingAtBothEnds)
         {"converted at both ends", Temperature, 10.0, P::OneHour, kSelTemperature, 3.6},
         {"rain over a counter fall", TotalRain, 0.4, P::OneHour, 0, 0.4},
         {"rain, the counter now one more minute", TotalRain, 0.5, P::OneHour, 0, 0.5},
+        {"rain, the counter fell since the newest minute", TotalRain, 0.1, P::OneHour, 0, 0.4},
         {"rain since midnight", TotalRain, 0.4, P::SinceMidnight, 0, 2.4},
         {"rain in inches", TotalRain, 0.4, P::SinceMidnight, kSelRainRate, 2.4 / 25.4},
         {"no rain counter now", TotalRain, none, P::OneHour, 0, none},

@@ -404,6 +404,7 @@ TEST(WebcamFiles, AJpegIsWholeOnlyWhenItsDecoderSawEveryRow)
     ASSERT_TRUE(baseline.endsWith("\xff\xd9"));
     ASSERT_GE(restarts.count("\xff\xd0"), 2);  // RST0 comes round more than once
     ASSERT_NE(restarts.indexOf("\xff\xdd"), -1);  // DRI
+    ASSERT_EQ(progressive.count("\xff\xda"), 10);  // scans
     const QByteArray end("\xff\xd9");
     const qsizetype afterFirstSegment = 4 + (quint8(baseline[4]) << 8 | quint8(baseline[5]));
     // A whole picture inside an application segment brings an end marker of
@@ -437,6 +438,8 @@ TEST(WebcamFiles, AJpegIsWholeOnlyWhenItsDecoderSawEveryRow)
         {"restart markers, cut in the scan, an end marker after the cut", restarts.left(restartsCut) + end, false},
         {"progressive, cut after its first scans", progressive.left(progressive.size() * 3 / 5), false},
         {"progressive, an end marker after its second scan", progressive.left(scanEnd(progressive, 2)) + end, false},
+        // Every coefficient has some bits by then, not yet its last.
+        {"progressive, an end marker after its sixth scan", progressive.left(scanEnd(progressive, 6)) + end, false},
         {"a whole picture in a segment, cut in the scan", embedded.left(embedded.size() - 200), false},
         {"not a JPEG", QByteArray("GIF89a\xff\xd9"), false},
     };

@@ -194,7 +194,8 @@ TEST_F(StationPast, AFreshHomeHasNoChangeOverTheHour)
 
 // A minute an hour ago whose pressure is the month line's stand-in (0) holds
 // no pressure reading: a rule "pressure rises by 1" stays quiet and speech
-// tells no pressure trend; with a real reading then, both see the rise.
+// tells no pressure trend; with a real reading then, both see the rise. The
+// other spoken quantities have no reading an hour ago: none is "steady".
 TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
 {
     START_FAKE_WEATHERLINK(device);
@@ -231,6 +232,7 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
 
         const QString trends = SpeechManager::sharedInstance().deltasText(QString());
         EXPECT_EQ(trends.contains(QStringLiteral("rising")), c.rises) << trends.toStdString();
+        EXPECT_FALSE(trends.contains(QStringLiteral("steady"))) << trends.toStdString();
     }
 }
 

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds everything in build-tsan/ with ThreadSanitizer and runs, offscreen,
+# the test programs of the rooms that run threads of their own (or the
+# programs named). Slow, and not part of CI: run it before landing a change to
+# threads. Qt is not built with the sanitizer, so what Qt hands from one
+# thread to another through its own locks is unseen; scripts/tsan-suppressions.txt
+# names those hand-overs (each entry says why). A race reported in our own
+# code fails the test that made it.
+#
+# QProcess starts its children with clone(CLONE_VM | CLONE_VFORK), after which
+# the sanitizer ignores the starting thread's locks and drops its reports; the
+# shim scripts/tsan-clone-shim.c, built here and preloaded, passes those calls
+# straight to the C library.
+#   scripts/test-tsan.sh [test_<room>...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="${JOBS:-3}"
+programs=("$@")
+if [ ${#programs[@]} -eq 0 ]; then
+  programs=(test_platform test_store test_station test_quillet test_mail test_upkeep test_plugins test_history
+    test_stats test_publishing test_remote test_alerts test_imagery test_datatools test_webcam test_app)
+fi
+
+bash scripts/bootstrap.sh
+flags="-fsanitize=thread -fno-omit-frame-pointer"
+launcher=()
+if command -v ccache > /dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+# Each test has ten times its usual time: the sanitizer slows a program by
+# five to fifteen times.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYLOOM_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DSKYLOOM_TEST_TIMEOUT=1200 "${launcher[@]}" \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags -fuse-ld=lld" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$flags -fuse-ld=lld" -DCMAKE_MODULE_LINKER_FLAGS="$flags -fuse-ld=lld"
+cmake --build build-tsan --parallel "$jobs"
+cc -shared -fPIC -O2 -Wall -Wextra -o build-tsan/libtsan-clone-shim.so scripts/tsan-clone-shim.c -ldl
+
+# A test that forks a child which starts threads (QProcess's children exec at
+# once) is not a fault of ours: die_after_fork=0.
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt:second_deadlock_stack=1:die_after_fork=0"
+export LD_PRELOAD="$PWD/build-tsan/libtsan-clone-shim.so"
+cd build-tsan
+# The tests of the chosen programs, by their numbers in ctest's list.
+numbers=$(QT_QPA_PLATFORM=offscreen ctest --show-only=json-v1 | python3 -c '
+import json, os, sys
+wanted = set(sys.argv[1:])
+tests = json.load(sys.stdin)["tests"]
+print(",".join(str(i) for i, t in enumerate(tests, 1)
+               if t.get("command") and os.path.basename(t["command"][0]) in wanted))' "${programs[@]}")
+if [ -z "$numbers" ]; then
+  echo "no test found in: ${programs[*]}" >&2
+  exit 1
+fi
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" -I "0,0,0,$numbers"
