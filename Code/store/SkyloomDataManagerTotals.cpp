@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -80,12 +81,16 @@ double SkyloomDataManager::getWindRunOverPeriodConverted(double hours, int64_t s
 {
     const int64_t start = PeriodBounds::startIndex(startIndex);
     double km = 0;
+    bool read = false;
     walkOldestFirst(start + PeriodBounds::minutes(hours) - 1, start, [&](int64_t, const MinuteSample& s) {
         if ((use_invalid || s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled)
-            && !std::isnan(s.windspeed_kmh))
+            && !std::isnan(s.windspeed_kmh)) {
             km += s.windspeed_kmh / 60.0;
+            read = true;
+        }
     });
-    return convert(km, kSelWindRun);
+    // Without a wind reading the period has no wind run, not a calm one.
+    return read ? convert(km, kSelWindRun) : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Today's rain is the rain from the minute before local midnight (the
@@ -177,7 +182,7 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
     }
     const auto p = LocalTime::split(double(getDateFromIndex(index).toMSecsSinceEpoch()) / 1000.0);
     const int64_t midnight = getIndexFromDate(fromSeconds(LocalTime::join(p.year, p.month, p.day)));
-    if (midnight < index)
+    if (midnight < index || !rainCounterRead(index, midnight))
         return std::nullopt;
     return m_values->rainWithEdits(rainOverPeriod(index, midnight + 1, false), midnight, index);
 }
@@ -231,8 +236,8 @@ double SkyloomDataManager::getDailyWindRun()
         if (daily_windrun_valid_flag && m_dailyWindrunUnits == units && m_dailyWindrunStart == start)
             return daily_windrun;
     }
-    const double run =
-        start < 0 ? convert(0, kSelWindRun) : getWindRunOverPeriodConverted(double(start + 1) / 60.0, 0, false);
+    const double run = start < 0 ? std::numeric_limits<double>::quiet_NaN()
+                                 : getWindRunOverPeriodConverted(double(start + 1) / 60.0, 0, false);
     QMutexLocker locker(&m_lock);
     if (m_timeOfLatestUpdate != updated)
         return run;  // a sample came in meanwhile: the next ask walks again
