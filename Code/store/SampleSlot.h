@@ -33,9 +33,8 @@ const char* dictionaryKey(int key);
 // The key of the value in a month data file line ("T", "Ti" ...); nullptr for
 // the one value that the file never holds (visibility).
 const char* fileKey(int key);
-// The value a cached record takes when the minute lacks the key: NaN for the
-// station's own quantities (temperature to UV, MinuteSample's first fields),
-// 0 for the extra sensors, synthetic channels and the station's totals.
+// The value a cached record takes when the minute lacks the key: NaN, but 0
+// for visibility, which no month file holds.
 float cacheDefault(int key);
 // The key whose dictionary key is `name`, or -1.
 int fromDictionaryKey(std::string_view name);
