@@ -24,6 +24,7 @@
 #include "alerts/customAlert.h"
 #include "app/boot/BootTestSupport.h"
 #include "history/KeyView.h"
+#include "plugins/AppPlugInManager.h"
 #include "publishing/StatQuery.h"
 #include "remote/DataProcessor.h"
 #include "remote/ScriptingKeys.h"
@@ -193,8 +194,9 @@ TEST_F(StationPast, AFreshHomeHasNoChangeOverTheHour)
 }
 
 // A minute an hour ago whose pressure is the month line's stand-in (0) holds
-// no pressure reading: a rule "pressure rises by 1" stays quiet and speech
-// tells no pressure trend; with a real reading then, both see the rise.
+// no pressure reading: a rule "pressure rises by 1" stays quiet, speech tells
+// no pressure trend and a tool reading the pressure channel then gets none;
+// with a real reading then, all of them see it.
 TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
 {
     START_FAKE_WEATHERLINK(device);
@@ -207,7 +209,8 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
         SCOPED_TRACE(c.stored);
         restart();
         clock = std::floor(clock / 60.0) * 60.0 + 5;
-        storeMinutesAround(clock - 3600, c.stored);
+        const double stored = clock - 3600;
+        storeMinutesAround(stored, c.stored);
         device.setReply(QStringLiteral("current_conditions.json"));
         boot();
         run(2);
@@ -231,6 +234,15 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
 
         const QString trends = SpeechManager::sharedInstance().deltasText(QString());
         EXPECT_EQ(trends.contains(QStringLiteral("rising")), c.rises) << trends.toStdString();
+
+        AppPlugInManagerAPI* tool = controller->getAppPlugInManager()->programServices();
+        const double then = tool->getUnconvertedChannelDataXMinutesAgo(host->findChannelOfType(4),
+                                                                       std::lround((clock - stored) / 60.0));
+        if (c.rises) {
+            EXPECT_NEAR(then, 1000.0, 1e-9);
+        } else {
+            EXPECT_TRUE(std::isnan(then)) << then;
+        }
     }
 }
 
