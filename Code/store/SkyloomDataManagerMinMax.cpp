@@ -283,16 +283,24 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
 
 void MinMaxWalk::shift(int64_t delta)
 {
+    // Only an extreme a minute set has an index to move: a quantity no minute
+    // held keeps the index a walk starts with (its highest below its lowest).
     for (int q = 0; q < kValues; ++q) {
+        if (hi[q] < lo[q])
+            continue;
         loIndex[q] += delta;
         hiIndex[q] += delta;
     }
     for (int d = 0; d < DerivedCount; ++d) {
+        if (derivedHi[d] < derivedLo[d])
+            continue;
         derivedLoIndex[d] += delta;
         derivedHiIndex[d] += delta;
     }
-    minDayRainIndex += delta;
-    maxDayRainIndex += delta;
+    if (maxDayRain >= minDayRain) {
+        minDayRainIndex += delta;
+        maxDayRainIndex += delta;
+    }
 }
 
 void MinMaxWalk::finish(MinMaxRecord& out) const
