@@ -228,8 +228,7 @@ std::optional<double> DataViewerModel::value(int row, int id) const
         if (!kept) {
             kept = std::numeric_limits<double>::quiet_NaN();
             if (id == kDayRain && m_host.hardwareCode() == 31) {
-                if (const std::optional<double> total = SkyloomDataManager::storedReading(s, SampleKey::TotalRain))
-                    kept = Units::convert(*total, kSelRainRate);
+                kept = Units::convert(s.total_rain_in_mm, kSelRainRate);
             } else if (id == kDayRain && dm) {
                 if (const std::optional<double> mm = dm->getDailyRainAtIndex(m_list->indexes[row]))
                     kept = Units::convert(*mm, kSelRainRate);
@@ -244,10 +243,10 @@ std::optional<double> DataViewerModel::value(int row, int id) const
         return std::nullopt;
     // A minute without a reading of the column's quantity (NaN, or the month
     // file's stand-in for one) has an empty cell.
-    const std::optional<double> stored = SkyloomDataManager::storedReading(s, key);
-    if (!stored)
+    const double stored = fieldOf(s, key);
+    if (SampleKey::standsInForMissing(key, stored))
         return std::nullopt;
-    return c->display ? Units::convert(*stored, c->display) : *stored;
+    return c->display ? Units::convert(stored, c->display) : stored;
 }
 
 int DataViewerModel::rowCount(const QModelIndex& parent) const
