@@ -44,9 +44,10 @@ public:
     // none without one. Default: none.
     virtual std::optional<double> windDirectionHourAgo();
     // A field (and array member) of the stored minute `minutes` ago; NaN when
-    // that minute holds no reading of it. Default: 0.
+    // that minute holds no reading of it. Default: NaN.
     virtual double sampleValueMinutesAgo(SampleField field, int member, qint64 minutes);
-    // The store's cloud base (feet) and heat index (degC) at a sample index. Default: 0.
+    // The store's cloud base (feet) and heat index (degC) at a sample index;
+    // NaN without the readings they are made from. Default: NaN.
     virtual double cloudBaseAtIndex(qint64 index);
     virtual double heatIndexAtIndexInC(qint64 index);
 };
