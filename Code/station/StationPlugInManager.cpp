@@ -1313,7 +1313,7 @@ double StationPlugInManager::getChannelData(ChannelType type, qint64 k)
     // the one asked for. Wind run is not stored as such: no minute holds a
     // reading of it.
     SkyloomDataManager* store = get_SLdatamanager();
-    if (!store || type == kChannelWindRun)
+    if (!store)
         return -10000.0;
     const std::optional<double> v =
         type == kChannelDailyRain ? store->getDailyRainAtIndex(k) : store->getStoredChannelValue(type, k);

@@ -207,22 +207,3 @@ TEST(StationHostPolling, CallsIntoTheDriverNeverOverlap)
     EXPECT_EQ(h.host->stopCount(), 0);
 }
 
-// Wind run is not stored minute by minute: a driver's wind run channel has no
-// value at a past index, only the mark of a minute without a reading.
-TEST(StationHostPolling, AWindRunChannelHasNoPastValue)
-{
-    struct Context final : RecordingStationContext
-    {
-        qint64 oldestIndex() override { return 1440; }
-    } ctx;
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/plugins");
-    ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
-    StationPlugInManager host(&ctx, {folder});
-    const QString path = dir.path() + QStringLiteral("/fixture.json");
-    writeJson(path, fixture({1, kChannelWindRun}, {20.0, 12.0}));
-    ASSERT_TRUE(host.connectToStation(QStringLiteral("Scripted Station"), path, QString()));
-    ASSERT_TRUE(host.startThread(QStringLiteral("Scripted Station")));
-    ASSERT_TRUE(waitFor([&] { return host.channelExists(kChannelWindRun); }));
-    EXPECT_EQ(host.getChannelData(kChannelWindRun, 5), -10000.0);
-}

@@ -538,3 +538,20 @@ TEST_F(SamplingFixture, TheHoursRainAndTheBarometersStartFollowTheUnits)
         EXPECT_EQ(dial.dialTexts(currentConditionsView::BarometerDial), c.dial);
     }
 }
+
+// The driver host's stored value of a channel type at a sample index (the
+// remote protocol's series): a quantity the minute holds has its reading;
+// wind run, which no minute holds, has the mark of a minute without a
+// reading, never 0.
+TEST_F(SamplingFixture, AWindRunChannelHasNoStoredValue)
+{
+    channelTypes = {1, kChannelWindRun};
+    channelReadings = {20.0, 12.0};
+    boot();
+    run(10);
+    ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+    StationPlugInManager* host = controller->getStationPlugInManager();
+    ASSERT_TRUE(StationTest::waitFor([host] { return host->channelExists(kChannelWindRun); }));
+    EXPECT_NEAR(host->getChannelData(1, 0), 20.0, 1e-9);
+    EXPECT_EQ(host->getChannelData(kChannelWindRun, 0), -10000.0);
+}
