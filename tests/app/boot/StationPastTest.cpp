@@ -194,9 +194,9 @@ TEST_F(StationPast, AFreshHomeHasNoChangeOverTheHour)
 }
 
 // A minute an hour ago whose pressure is the month line's stand-in (0) holds
-// no pressure reading: a rule "pressure rises by 1" stays quiet, speech tells
-// no pressure trend and a tool reading the pressure channel then gets none;
-// with a real reading then, all of them see it.
+// no pressure reading: a rule "pressure rises by 1" stays quiet and speech
+// tells no pressure trend; with a real reading then, both see the rise. A
+// tool reading the pressure channel of a minute with the stand-in gets none.
 TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
 {
     START_FAKE_WEATHERLINK(device);
@@ -209,8 +209,10 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
         SCOPED_TRACE(c.stored);
         restart();
         clock = std::floor(clock / 60.0) * 60.0 + 5;
-        const double stored = clock - 3600;
-        storeMinutesAround(stored, c.stored);
+        storeMinutesAround(clock - 3600, c.stored);
+        // Five weeks back, in a month file the start-up leaves as it is.
+        const double earlier = clock - 35 * 86400;
+        storeMinutesAround(earlier, c.stored);
         device.setReply(QStringLiteral("current_conditions.json"));
         boot();
         run(2);
@@ -236,8 +238,8 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
         EXPECT_EQ(trends.contains(QStringLiteral("rising")), c.rises) << trends.toStdString();
 
         AppPlugInManagerAPI* tool = controller->getAppPlugInManager()->programServices();
-        const double then = tool->getUnconvertedChannelDataXMinutesAgo(host->findChannelOfType(4),
-                                                                       std::lround((clock - stored) / 60.0));
+        const double then = tool->getUnconvertedChannelDataXMinutesAgo(
+            host->findChannelOfType(4), std::lround((Clock::current().now() - earlier) / 60.0));
         if (c.rises) {
             EXPECT_NEAR(then, 1000.0, 1e-9);
         } else {
