@@ -113,6 +113,8 @@ public:
     // The change over the last hour in the user's units; 0 (no change) when
     // the channel has no valid reading now.
     virtual double getChannelDelta(qint64 channel) = 0;
+    // The stored metric value of the channel's quantity that many minutes
+    // ago; NaN when that minute holds no reading of it.
     virtual double getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes) = 0;
 
     // --- weather data -----------------------------------------------------

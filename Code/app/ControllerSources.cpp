@@ -20,6 +20,8 @@
 
 #include <QPointer>
 
+#include <limits>
+
 int controllerAlert(SkyloomController& controller, const QString& title, const QString& message,
                     const QStringList& buttons)
 {
@@ -142,7 +144,7 @@ double CustomGaugeSourcesAdapter::dailyRainConverted() const
 double CustomGaugeSourcesAdapter::dailyWindRun() const
 {
     SkyloomDataManager* d = store();
-    return d ? d->getDailyWindRun() : 0.0;
+    return d ? d->getDailyWindRun() : std::numeric_limits<double>::quiet_NaN();
 }
 
 bool CustomGaugeSourcesAdapter::todayStatistic(int item, int which, double* value) const

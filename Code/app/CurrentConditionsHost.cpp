@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QSignalBlocker>
 
+#include <limits>
+
 #include "app/SkyloomController.h"
 #include "gauges/CurrentConditionsWindow.h"
 #include "gauges/currentConditionsView.h"
@@ -42,7 +44,7 @@ void CurrentConditionsSourceAdapter::todaysWindRunData(WindRunData& data) const
 double CurrentConditionsSourceAdapter::dailyWindRun() const
 {
     auto* store = c.get_SLdatamanager();
-    return store ? store->getDailyWindRun() : 0.0;
+    return store ? store->getDailyWindRun() : std::numeric_limits<double>::quiet_NaN();
 }
 
 MinMaxRecord CurrentConditionsSourceAdapter::minMaxTodayConverted() const

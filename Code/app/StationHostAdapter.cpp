@@ -125,11 +125,6 @@ QDateTime StationHostAdapter::lastKnownGoodDataDate()
 
 qint64 StationHostAdapter::oldestIndex() { return m_c.getOldestindex(); }
 
-double StationHostAdapter::dataConvertedAtIndex(int selector, qint64 index)
-{
-    return m_c.SLDataManager1 ? m_c.SLDataManager1->get_data_converted_at_index(selector, index) : 0.0;
-}
-
 bool StationHostAdapter::sampleAtDate(const QDateTime& date, MinuteSample* sample)
 {
     if (!m_c.SLDataManager1 || !sample)

@@ -43,7 +43,6 @@ public:
     double lastKnownRawRainInMM() override;
     QDateTime lastKnownGoodDataDate() override;
     qint64 oldestIndex() override;
-    double dataConvertedAtIndex(int selector, qint64 index) override;
     bool sampleAtDate(const QDateTime& date, MinuteSample* sample) override;
     SkyloomDataManager* dataManager() override;
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -220,26 +221,31 @@ std::optional<double> DataViewerModel::value(int row, int id) const
     SkyloomDataManager* dm = store();
     if (id == kTime)
         return s.time_of_sample;
-    if (id == kDayRain) {
-        if (!m_dayRain[size_t(row)]) {
-            if (m_host.hardwareCode() == 31)
-                m_dayRain[size_t(row)] = Units::convert(s.total_rain_in_mm, kSelRainRate);
-            else if (dm)
-                m_dayRain[size_t(row)] =
-                    dm->getTotalPrecipitationOverPeriod(m_list->hour_of_day[row], m_list->indexes[row], true);
+    // The day's rain and wind run are worked out once per row and kept, NaN
+    // for none: a day without a rain (wind) reading up to the row has none.
+    if (id == kDayRain || id == kDayWindRun) {
+        std::optional<double>& kept = (id == kDayRain ? m_dayRain : m_dayWindRun)[size_t(row)];
+        if (!kept) {
+            kept = std::numeric_limits<double>::quiet_NaN();
+            if (id == kDayRain && m_host.hardwareCode() == 31) {
+                kept = Units::convert(s.total_rain_in_mm, kSelRainRate);
+            } else if (id == kDayRain && dm) {
+                if (const std::optional<double> mm = dm->getDailyRainAtIndex(m_list->indexes[row]))
+                    kept = Units::convert(*mm, kSelRainRate);
+            } else if (dm) {
+                kept = dm->getWindRunOverPeriodConverted(m_list->hour_of_day[row], m_list->indexes[row], false);
+            }
         }
-        return m_dayRain[size_t(row)];
-    }
-    if (id == kDayWindRun) {
-        if (!m_dayWindRun[size_t(row)] && dm)
-            m_dayWindRun[size_t(row)] =
-                dm->getWindRunOverPeriodConverted(m_list->hour_of_day[row], m_list->indexes[row], false);
-        return m_dayWindRun[size_t(row)];
+        return std::isnan(*kept) ? std::nullopt : kept;
     }
     const int key = keyOf(id);
     if (key < 0)
         return std::nullopt;
+    // A minute without a reading of the column's quantity (NaN, or the month
+    // file's stand-in for one) has an empty cell.
     const double stored = fieldOf(s, key);
+    if (SampleKey::standsInForMissing(key, stored))
+        return std::nullopt;
     return c->display ? Units::convert(stored, c->display) : stored;
 }
 

@@ -60,7 +60,8 @@ void CustomGaugeView::reset()
         src.sensibleMinMax(max, min, where, selector);
         return where[1];
     };
-    const double todaysWindRun = src.dailyWindRun();
+    // Without a wind reading today the scale is that of no wind run.
+    const double todaysWindRun = std::isfinite(src.dailyWindRun()) ? src.dailyWindRun() : 0.0;
 
     // 2. The main range.
     double min = 0;

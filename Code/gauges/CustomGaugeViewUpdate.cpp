@@ -151,7 +151,7 @@ void CustomGaugeView::doUpdate()
         for (int n = 1; n <= 3; ++n) {
             // The day's high and low are not pulled to a missing value's 0.
             const double aux = auxValue(channel_num[n], m_missing[0] ? read : main);
-            m_missing[size_t(n)] = channel_num[n] >= 0 && std::isnan(aux);
+            m_missing[size_t(n)] = std::isnan(aux);
             values[n] = sanitised(aux);
         }
         force_update = true;  // a label may change with the same values
@@ -251,7 +251,7 @@ void CustomGaugeView::update_value(double val1, double val2, double val3, double
             key = two ? QStringLiteral("Hi %.2f") : QStringLiteral("Hi %.1f");
         else if (code == kDailyLow)
             key = two ? QStringLiteral("Lo %.2f") : QStringLiteral("Lo %.1f");
-        m_labels[n] = m_missing[size_t(n)] ? missing : label(key, shown);
+        m_labels[n] = m_missing[size_t(n)] || std::isnan(shown) ? missing : label(key, shown);
     }
     touch(LabelLayer);
 

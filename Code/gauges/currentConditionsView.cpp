@@ -1048,8 +1048,13 @@ void currentConditionsView::DrawDialWindRun(QPainter& painter, QPointF box, int 
     const double cx = box.x() + r, cy = box.y() + r;
     dialFrame(painter, box, d, text("Wind Run"));
     compassLetters(painter, box, r);
-    const QStringList texts{QString::asprintf("%.1f", Units::convert(windrun_data.windrun_max, kSelWindRun)),
-                            reading("%.1f", dailyRun)};
+    // Without a wind reading today (stored, or the live wind taken) the dial
+    // has no figure, as the barometer without a pressure.
+    const bool read = std::isfinite(dailyRun) || windrun_data.live_windrun > 0.0;
+    const QString none = QStringLiteral("-.-");
+    const QStringList texts{
+        read ? QString::asprintf("%.1f", Units::convert(windrun_data.windrun_max, kSelWindRun)) : none,
+        std::isfinite(dailyRun) ? QString::asprintf("%.1f", dailyRun) : none};
     centredText(painter, cx, cy - 45, texts.at(0));
     centredText(painter, cx, cy - 35, texts.at(1));
     noteDialText(WindRunDial, texts);

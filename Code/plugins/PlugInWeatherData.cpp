@@ -1,6 +1,7 @@
 #include "plugins/PlugInWeatherData.h"
 
 #include <cmath>
+#include <limits>
 
 #include "plugins/AppPlugInManager.h"
 
@@ -75,39 +76,53 @@ const QString kRawRainKey = QStringLiteral("raw_rain");
 
 } // namespace
 
+namespace {
+
+// The stored key of a field and array member; -1 for a member the field has not.
+int keyOfField(SampleField field, int m)
+{
+    const auto member = [m](int first, int count) { return m >= 0 && m < count ? first + m : -1; };
+    switch (field) {
+    case SampleField::temperature_C: return SampleKey::Temperature;
+    case SampleField::dewpoint_C: return SampleKey::Dewpoint;
+    case SampleField::windchill_C: return SampleKey::Windchill;
+    case SampleField::pressure_mB: return SampleKey::Pressure;
+    case SampleField::windgust: return SampleKey::Windgust;
+    case SampleField::windspeed_kmh: return SampleKey::Windspeed;
+    case SampleField::winddirection_degrees: return SampleKey::Winddirection;
+    case SampleField::precipitation_mm: return SampleKey::Precipitation;
+    case SampleField::total_rain_in_mm: return SampleKey::TotalRain;
+    case SampleField::rh: return SampleKey::RH;
+    case SampleField::int_rh: return SampleKey::IntRH;
+    case SampleField::int_temp: return SampleKey::IntTemperature;
+    case SampleField::solar_radiation_WM2: return SampleKey::Solar;
+    case SampleField::uv_index: return SampleKey::UV;
+    case SampleField::aux_temperature_C: return member(SampleKey::T1, 8);
+    case SampleField::aux_rh: return member(SampleKey::H1, 8);
+    case SampleField::leaf_wetness: return member(SampleKey::Lw1, 4);
+    case SampleField::soil_moisture: return member(SampleKey::Sm1, 4);
+    case SampleField::leaf_temperature: return member(SampleKey::Lt1, 4);
+    case SampleField::soil_temperature: return member(SampleKey::St1, 4);
+    case SampleField::monthly_rain: return SampleKey::MonthlyRain;
+    case SampleField::yearly_rain: return SampleKey::YearlyRain;
+    case SampleField::daily_et: return SampleKey::DailyET;
+    case SampleField::monthly_et: return SampleKey::MonthlyET;
+    case SampleField::yearly_et: return SampleKey::YearlyET;
+    case SampleField::CO2: return member(SampleKey::CO21, 4);
+    case SampleField::synthetic: return member(SampleKey::Sy1, 5);
+    }
+    return -1;
+}
+
+} // namespace
+
 double sampleFieldValue(const MinuteSample& s, SampleField field, int m)
 {
-    const auto at = [m](const float* array, int size) { return m >= 0 && m < size ? double(array[m]) : 0.0; };
-    switch (field) {
-    case SampleField::temperature_C: return s.temperature_C;
-    case SampleField::dewpoint_C: return s.dewpoint_C;
-    case SampleField::windchill_C: return s.windchill_C;
-    case SampleField::pressure_mB: return s.pressure_mB;
-    case SampleField::windgust: return s.windgust;
-    case SampleField::windspeed_kmh: return s.windspeed_kmh;
-    case SampleField::winddirection_degrees: return s.winddirection_degrees;
-    case SampleField::precipitation_mm: return s.precipitation_mm;
-    case SampleField::total_rain_in_mm: return s.total_rain_in_mm;
-    case SampleField::rh: return s.rh;
-    case SampleField::int_rh: return s.int_rh;
-    case SampleField::int_temp: return s.int_temp;
-    case SampleField::solar_radiation_WM2: return s.solar_radiation_WM2;
-    case SampleField::uv_index: return s.uv_index;
-    case SampleField::aux_temperature_C: return at(s.aux_temperature_C, 8);
-    case SampleField::aux_rh: return at(s.aux_rh, 8);
-    case SampleField::leaf_wetness: return at(s.leaf_wetness, 4);
-    case SampleField::soil_moisture: return at(s.soil_moisture, 4);
-    case SampleField::leaf_temperature: return at(s.leaf_temperature, 4);
-    case SampleField::soil_temperature: return at(s.soil_temperature, 4);
-    case SampleField::monthly_rain: return s.monthly_rain;
-    case SampleField::yearly_rain: return s.yearly_rain;
-    case SampleField::daily_et: return s.daily_et;
-    case SampleField::monthly_et: return s.monthly_et;
-    case SampleField::yearly_et: return s.yearly_et;
-    case SampleField::CO2: return at(s.CO2, 4);
-    case SampleField::synthetic: return at(s.synthetic, 5);
-    }
-    return 0.0;
+    // The store's reading of the minute: none for a minute not stored, a
+    // quantity it lacks or the month file's stand-in for one.
+    const int key = keyOfField(field, m);
+    const std::optional<double> v = key < 0 ? std::nullopt : SkyloomDataManager::storedReading(s, key);
+    return v ? *v : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::optional<PlugInWeatherContext::StatsAnswer> PlugInWeatherContext::handleQuery(int, qint64, qint64, qint64)

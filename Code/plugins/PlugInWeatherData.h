@@ -49,7 +49,8 @@ public:
     virtual bool hasFirstSampleBeenTaken();
 };
 
-// The stored value of a MinuteSample field (and array member) as a double.
+// The stored reading of a MinuteSample field (and array member), metric; NaN
+// when the minute holds none (SkyloomDataManager::storedReading).
 double sampleFieldValue(const MinuteSample& sample, SampleField field, int member = 0);
 
 class PlugInWeatherData

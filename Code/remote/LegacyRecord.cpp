@@ -88,10 +88,11 @@ std::string build(const WeatherSample& r, const StationComms& comms, const MinMa
     auto extreme = [](double v) { return v == 10000 || v == -10000 || v == 1000000 ? kNoChange : v; };
     for (const auto& pair : pairs)
         fmt::format_to(to, "{:f},{:f},", extreme(pair[0]), extreme(pair[1]));
-    // A change needs a reading at both ends; the record has no flag for it, so
-    // a missing change is written as the program's number for no value.
-    const double change = extras.pressureChange3Hours;
-    fmt::format_to(to, "{:f},{:f},", std::isfinite(change) ? change : kNoChange, extras.dailyWindRunKm);
+    // A change needs a reading at both ends, and a wind run a wind reading;
+    // the record has no flag for them, so a missing one is written as the
+    // program's number for no value.
+    auto orNone = [](double v) { return std::isfinite(v) ? v : kNoChange; };
+    fmt::format_to(to, "{:f},{:f},", orNone(extras.pressureChange3Hours), orNone(extras.dailyWindRunKm));
     const std::string conditions = conditionsField(extras.conditions);
     out.append(conditions.data(), conditions.data() + conditions.size());
     out.push_back('\0');

@@ -68,7 +68,8 @@ struct LegacyExtras
     // The pressure's change over three hours, millibars; NaN without a
     // reading at both ends
     double pressureChange3Hours = std::numeric_limits<double>::quiet_NaN();
-    double dailyWindRunKm = 0;    // today's wind run, metric
+    // Today's wind run, metric; NaN without a wind reading today
+    double dailyWindRunKm = std::numeric_limits<double>::quiet_NaN();
     QString conditions;           // the current conditions text ("" when none)
 };
 

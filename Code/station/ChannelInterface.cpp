@@ -1,6 +1,7 @@
 #include "station/ChannelInterface.h"
 
 #include <cmath>
+#include <limits>
 
 #include <QLocale>
 
@@ -44,17 +45,17 @@ std::optional<double> ChannelInterfaceContext::windDirectionHourAgo()
 
 double ChannelInterfaceContext::sampleValueMinutesAgo(SampleField, int, qint64)
 {
-    return 0.0;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 double ChannelInterfaceContext::cloudBaseAtIndex(qint64)
 {
-    return 0.0;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 double ChannelInterfaceContext::heatIndexAtIndexInC(qint64)
 {
-    return 0.0;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 namespace {

@@ -43,9 +43,11 @@ public:
     // The store's wind direction (degrees) of the stored reading an hour ago;
     // none without one. Default: none.
     virtual std::optional<double> windDirectionHourAgo();
-    // A field (and array member) of the stored minute `minutes` ago. Default: 0.
+    // A field (and array member) of the stored minute `minutes` ago; NaN when
+    // that minute holds no reading of it. Default: NaN.
     virtual double sampleValueMinutesAgo(SampleField field, int member, qint64 minutes);
-    // The store's cloud base (feet) and heat index (degC) at a sample index. Default: 0.
+    // The store's cloud base (feet) and heat index (degC) at a sample index;
+    // NaN without the readings they are made from. Default: NaN.
     virtual double cloudBaseAtIndex(qint64 index);
     virtual double heatIndexAtIndexInC(qint64 index);
 };
@@ -79,6 +81,7 @@ public:
     // None when the channel has no valid reading now; 0 for a type without
     // an hourly change.
     std::optional<double> getChannelDelta(qint64 channel) const;
+    // Metric; NaN when that minute holds no reading of the channel's quantity.
     double getUnconvertedChannelDataXMinutesAgo(qint64 channel, qint64 minutes) const;
 
     // The number of fraction digits of a type's number pattern.

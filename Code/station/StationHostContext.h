@@ -100,8 +100,6 @@ public:
     virtual QDateTime lastKnownGoodDataDate() { return {}; }
     // The oldest stored sample index (getOldestindex). Default: -1.
     virtual qint64 oldestIndex() { return -1; }
-    // get_data_converted_at_index:index: (DataSelector, sample index). Default: 0.
-    virtual double dataConvertedAtIndex(int /*selector*/, qint64 /*index*/) { return 0; }
     // The store's stored minute of a date (getSample:), copied out. Default: false.
     virtual bool sampleAtDate(const QDateTime& /*date*/, MinuteSample* /*sample*/) { return false; }
     // Default: nullptr.

@@ -1310,19 +1310,14 @@ double StationPlugInManager::getChannelData(ChannelType type, qint64 k)
     // Stored quantities come metric from the minute itself, with the month
     // file's digits; a minute without a reading is marked like one before the
     // first stored sample. Daily rain is counted from the day's minutes up to
-    // the one asked for; wind run is not stored as such.
-    if (type != kChannelWindRun) {
-        SkyloomDataManager* store = get_SLdatamanager();
-        if (store) {
-            const std::optional<double> v =
-                type == kChannelDailyRain ? store->getDailyRainAtIndex(k) : store->getStoredChannelValue(type, k);
-            return v ? *v : -10000.0;
-        }
-    }
-    const int sel = ChannelInterface::convertFromChannelTypeToDataSel(type);
-    const double user = m_context->dataConvertedAtIndex(sel, k);
-    const int units = convertChannelTypeToSel(type);
-    return m_context->reverseConvertSingleUnit(user, units);
+    // the one asked for. Wind run is not stored as such: no minute holds a
+    // reading of it.
+    SkyloomDataManager* store = get_SLdatamanager();
+    if (!store)
+        return -10000.0;
+    const std::optional<double> v =
+        type == kChannelDailyRain ? store->getDailyRainAtIndex(k) : store->getStoredChannelValue(type, k);
+    return v ? *v : -10000.0;
 }
 
 // ---------------------------------------------------------------------------

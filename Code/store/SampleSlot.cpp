@@ -17,8 +17,10 @@ struct KeyInfo
     float cacheDefault;
 };
 
-// Every quantity reads NaN in a cached record whose minute lacks it: no
-// number stands in for a reading that was not made.
+// A cached record whose minute lacks a quantity reads NaN for it, the
+// station's own, the extra sensors', the synthetic channels' and the
+// station's totals alike: no number stands in for a reading that was not
+// made. Visibility, which no file holds, reads 0.
 constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
 
 const KeyInfo kKeys[SampleKey::Count] = {

@@ -33,8 +33,8 @@ const char* dictionaryKey(int key);
 // The key of the value in a month data file line ("T", "Ti" ...); nullptr for
 // the one value that the file never holds (visibility).
 const char* fileKey(int key);
-// The value a cached record takes when the minute lacks the key: NaN, but
-// for the visibility (0), which no file holds.
+// The value a cached record takes when the minute lacks the key: NaN, but 0
+// for visibility, which no month file holds.
 float cacheDefault(int key);
 // The key whose dictionary key is `name`, or -1.
 int fromDictionaryKey(std::string_view name);

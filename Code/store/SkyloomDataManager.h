@@ -248,6 +248,8 @@ public:
 
     double getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid);
     double getTotalPrecipitationOverPeriodUnconverted(double hours, int64_t startIndex, bool use_invalid);
+    // The wind run of the period's minutes in the user's units; NaN when no
+    // minute of it holds a wind reading.
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid);
     // The rain of real minutes (edits applied) and the wind run as the two
     // above count them; none when no minute they count holds a reading of
@@ -266,7 +268,8 @@ public:
     std::optional<double> getDailyRainWithCurrentIfRead(double currentTotalRainMM);
     // The rain (mm) of the local day of the minute at `index` up to that
     // minute, by the same rule as today's; none when the minute holds no
-    // reading (empty, void, or filled from a neighbour).
+    // reading (empty, void, or filled from a neighbour), or when no minute
+    // of its day up to it holds a reading of the rain counter.
     std::optional<double> getDailyRainAtIndex(int64_t index);
     // The rain of the last 24 hours; none when no minute of them holds a
     // reading of the rain counter.
@@ -274,7 +277,8 @@ public:
     double getLastKnownRawRainInMM();
     // Today's wind run in the user's units: the wind run of today's stored
     // minutes (real and filled, as getWindRunOverPeriodConverted counts
-    // them), from today's midnight to index 0.
+    // them), from today's midnight to index 0; NaN while none of them holds
+    // a wind reading.
     double getDailyWindRun();
     double getDailyMaxWindSpeedConverted();
     // Drops the cached answers that depend on the units (the day's wind run

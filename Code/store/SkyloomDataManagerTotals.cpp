@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -102,7 +103,9 @@ double SkyloomDataManager::windRunOverPeriod(double hours, int64_t startIndex, b
 double SkyloomDataManager::getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid)
 {
     bool read = false;
-    return convert(windRunOverPeriod(hours, startIndex, use_invalid, &read), kSelWindRun);
+    const double km = windRunOverPeriod(hours, startIndex, use_invalid, &read);
+    // Without a wind reading the period has no wind run, not a calm one.
+    return read ? convert(km, kSelWindRun) : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::optional<double> SkyloomDataManager::getWindRunOverPeriodIfRead(double hours, int64_t startIndex)
@@ -201,7 +204,7 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
     }
     const auto p = LocalTime::split(double(getDateFromIndex(index).toMSecsSinceEpoch()) / 1000.0);
     const int64_t midnight = getIndexFromDate(fromSeconds(LocalTime::join(p.year, p.month, p.day)));
-    if (midnight < index)
+    if (midnight < index || !rainCounterRead(index, midnight))
         return std::nullopt;
     return m_values->rainWithEdits(rainOverPeriod(index, midnight + 1, false), midnight, index);
 }
@@ -253,8 +256,8 @@ double SkyloomDataManager::getDailyWindRun()
         if (daily_windrun_valid_flag && m_dailyWindrunUnits == units && m_dailyWindrunStart == start)
             return daily_windrun;
     }
-    const double run =
-        start < 0 ? convert(0, kSelWindRun) : getWindRunOverPeriodConverted(double(start + 1) / 60.0, 0, false);
+    const double run = start < 0 ? std::numeric_limits<double>::quiet_NaN()
+                                 : getWindRunOverPeriodConverted(double(start + 1) / 60.0, 0, false);
     QMutexLocker locker(&m_lock);
     if (m_timeOfLatestUpdate != updated)
         return run;  // a sample came in meanwhile: the next ask walks again

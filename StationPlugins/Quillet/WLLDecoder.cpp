@@ -170,6 +170,7 @@ void WLLDecoder::decode_data(const QJsonObject& data, WLLHost& host,
 {
     forecast_byte = 0;
     icon_byte = 0;
+    carried = Carried{};
 
     const QJsonArray records = data.value(QLatin1String("conditions")).toArray();
     for (const QJsonValue& rv : records) {
@@ -186,6 +187,7 @@ void WLLDecoder::decode_data(const QJsonObject& data, WLLHost& host,
         case 3: {
             double inHg = 0.0;
             const bool read = getFloat(rec, "bar_sea_level", &inHg);
+            carried.rel_pressure = read;
             const double mbar = inHg * kInHgToMbar;
             if (read && mbar >= 880.0 && mbar <= 1080.0) {
                 davis_weather.rel_pressure_in_MB = mbar;
@@ -199,6 +201,7 @@ void WLLDecoder::decode_data(const QJsonObject& data, WLLHost& host,
         case 4: {
             double f = 0.0;
             const bool tRead = getFloat(rec, "temp_in", &f);
+            carried.int_temperature = tRead;
             const double t = fToC(f);
             if (tRead && t >= 0.0 && t <= 60.0) {
                 davis_weather.int_temperature_in_C = t;
@@ -209,6 +212,7 @@ void WLLDecoder::decode_data(const QJsonObject& data, WLLHost& host,
             }
             double h = 0.0;
             const bool hRead = getFloat(rec, "hum_in", &h);
+            carried.int_hum = hRead;
             const int hi = toIntSaturated(h);
             if (hRead && hi >= 0 && hi <= 100) {
                 davis_weather.int_humidity = hi;
@@ -290,6 +294,9 @@ void WLLDecoder::decodeMain(const QJsonObject& rec, WLLHost& host)
 
     double h = 0.0;
     const bool hRead = getFloat(rec, "hum", &h);
+    carried.ext_temperature = tRead;
+    carried.ext_hum = hRead;
+    carried.dewpoint = tRead && hRead;
     const int hi = toIntSaturated(h);
     if (hRead && hi >= 0 && hi <= 100) {
         d.ext_humidity = hi;
@@ -319,8 +326,8 @@ void WLLDecoder::decodeMain(const QJsonObject& rec, WLLHost& host)
         current_rain_storm_start_time = double(stormStart) - kSecondsFrom1970To2001;
 
     int counts = 0;
-    rain_rate_given = getInt(rec, "rain_rate_last", &counts);
-    if (rain_rate_given && stormFlag && counts >= 0 && counts < 4000) {
+    carried.rain_rate = getInt(rec, "rain_rate_last", &counts);
+    if (carried.rain_rate && stormFlag && counts >= 0 && counts < 4000) {
         d.precipitation_in_mm_per_hour = counts * factor / 100.0;
         d.got_precipitation_per_hour = true;
     } else {
@@ -341,6 +348,7 @@ void WLLDecoder::decodeMain(const QJsonObject& rec, WLLHost& host)
 
     double mph = 0.0;
     const bool sRead = getFloat(rec, "wind_speed_last", &mph);
+    carried.windspeed = sRead;
     const double kmh = mph * kMphToKmh;
     if (sRead && kmh >= 0.0 && kmh <= 282.0) {
         d.windspeed_in_KMH = kmh;
@@ -362,6 +370,7 @@ void WLLDecoder::decodeMain(const QJsonObject& rec, WLLHost& host)
 
     double dir = 0.0;
     const bool dRead = getFloat(rec, "wind_dir_last", &dir);
+    carried.winddirection = dRead;
     if (!dRead || dir < 0.0 || dir > 360.0) {
         d.winddirection_in_degrees = 0.0;
         d.got_winddirection = false;
@@ -372,8 +381,11 @@ void WLLDecoder::decodeMain(const QJsonObject& rec, WLLHost& host)
         d.got_winddirection = true;
     }
 
+    // The wind chill is carried with the temperature it is made from.
     double chill = 0.0;
-    if (d.got_ext_temperature && getFloat(rec, "wind_chill", &chill)) {
+    const bool cRead = getFloat(rec, "wind_chill", &chill);
+    carried.windchill = tRead && cRead;
+    if (d.got_ext_temperature && cRead) {
         d.windchill_in_C = fToC(chill);
         d.got_windchill = true;
     } else {

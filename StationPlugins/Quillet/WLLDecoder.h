@@ -44,9 +44,18 @@ public:
     float console_battery_voltage = 0.0f;
     float current_rain_storm_mm = 0.0f;
     double current_rain_storm_start_time = 0.0;  // seconds since 2001-01-01 UTC
-    // Whether the last main record gave a rain rate at all ("rain_rate_last"
-    // not null): a rate refused for want of a storm is then 0, not missing.
-    bool rain_rate_given = false;
+    // The readings the last answer carried at all: a member that is null, or
+    // a record the answer lacks, carries none, and a station without that
+    // sensor is no sensor error. A reading carried but outside the device's
+    // range is carried and not valid. A rain rate carried but refused for
+    // want of a storm is 0, not missing.
+    struct Carried
+    {
+        bool ext_temperature = false, ext_hum = false, dewpoint = false, windchill = false;
+        bool int_temperature = false, int_hum = false, rel_pressure = false;
+        bool windspeed = false, winddirection = false, rain_rate = false;
+    };
+    Carried carried;
     quint8 forecast_byte = 0;
     quint8 icon_byte = 0;
 

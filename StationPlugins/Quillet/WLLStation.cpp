@@ -177,49 +177,57 @@ void WLLStation::sendSuccessMail()
 void WLLStation::acceptReadings(QStringList* logLines)
 {
     const WLLRecord& d = m_decoder.davis_weather;
+    const WLLDecoder::Carried& carried = m_decoder.carried;
     WLLRecord& hw = hw_weather;
 
-    auto refuse = [&](bool& flag, qint32* failCount) {
+    // A reading the answer did not carry (the station has no such sensor, or
+    // sent it null) is no reading and no refusal: only its flag is cleared.
+    auto refuse = [&](bool wasCarried, bool& flag, qint32* failCount) {
         flag = false;
+        if (!wasCarried)
+            return false;
         ++hw.implausible_data;
         if (failCount)
             ++*failCount;
+        return true;
     };
 
     // Inside temperature.
-    if (d.int_temperature_in_C > -50.0 && d.int_temperature_in_C < 100.0 && d.got_int_temperature) {
+    if (d.int_temperature_in_C > -50.0 && d.int_temperature_in_C < 100.0 && d.got_int_temperature
+        && carried.int_temperature) {
         hw.int_temperature_in_C = d.int_temperature_in_C;
         hw.got_int_temperature = true;
     } else {
-        refuse(hw.got_int_temperature, nullptr);
+        refuse(carried.int_temperature, hw.got_int_temperature, nullptr);
     }
 
     // Outside temperature.
-    if (d.ext_temperature_in_C > -150.0 && d.ext_temperature_in_C < 100.0 && d.got_ext_temperature) {
+    if (d.ext_temperature_in_C > -150.0 && d.ext_temperature_in_C < 100.0 && d.got_ext_temperature
+        && carried.ext_temperature) {
         hw.ext_temperature_in_C = d.ext_temperature_in_C;
         hw.got_ext_temperature = true;
     } else {
-        refuse(hw.got_ext_temperature, &m_fails.ext_temp_sensor_fails);
+        refuse(carried.ext_temperature, hw.got_ext_temperature, &m_fails.ext_temp_sensor_fails);
     }
 
     // Wind speed, with the 10-minute average.
-    if (d.windspeed_in_KMH > -1.0 && d.windspeed_in_KMH < 180.0 && d.got_windspeed) {
+    if (d.windspeed_in_KMH > -1.0 && d.windspeed_in_KMH < 180.0 && d.got_windspeed && carried.windspeed) {
         hw.windspeed_in_KMH = d.windspeed_in_KMH;
         hw.got_windspeed = true;
         hw.average_windspeed_in_KMH = d.average_windspeed_in_KMH;
         hw.got_average_windspeed = true;
     } else {
-        refuse(hw.got_windspeed, &m_fails.windspeed_sensor_fails);
+        refuse(carried.windspeed, hw.got_windspeed, &m_fails.windspeed_sensor_fails);
         hw.got_average_windspeed = false;
     }
 
     // Wind direction, with the smoothed average.
-    if (d.winddirection_in_degrees > -1.0 && d.winddirection_in_degrees < 361.0 && d.got_winddirection) {
+    if (d.winddirection_in_degrees > -1.0 && d.winddirection_in_degrees < 361.0 && d.got_winddirection
+        && carried.winddirection) {
         hw.winddirection_in_degrees = d.winddirection_in_degrees;
         hw.average_winddirection = d.average_winddirection;
         hw.got_winddirection = true;
-    } else {
-        refuse(hw.got_winddirection, &m_fails.winddirection_sensor_fails);
+    } else if (refuse(carried.winddirection, hw.got_winddirection, &m_fails.winddirection_sensor_fails)) {
         if (!m_host.boolSetting(QLatin1String(kSettingDontSendWind))) {
             if (wind_error_count == 0)
                 logLines->append(localized(QLatin1String(kWindDirectionMessage)));
@@ -229,16 +237,15 @@ void WLLStation::acceptReadings(QStringList* logLines)
     }
 
     // Pressure.
-    if (d.rel_pressure_in_MB > 0.0 && d.rel_pressure_in_MB < 1500.0 && d.got_rel_pressure) {
+    if (d.rel_pressure_in_MB > 0.0 && d.rel_pressure_in_MB < 1500.0 && d.got_rel_pressure && carried.rel_pressure) {
         hw.rel_pressure_in_MB = d.rel_pressure_in_MB;
         hw.got_rel_pressure = true;
     } else {
-        refuse(hw.got_rel_pressure, &m_fails.pressure_sensor_fails);
+        refuse(carried.rel_pressure, hw.got_rel_pressure, &m_fails.pressure_sensor_fails);
     }
 
-    // Rain rate: the decoder gives 0 for a rate it could not use; a reply
-    // without any (null) has none, which is not a sensor failure.
-    if (!m_decoder.rain_rate_given) {
+    // Rain rate: the decoder gives 0 for a rate it could not use.
+    if (!carried.rain_rate) {
         hw.got_precipitation_per_hour = false;
     } else if (d.precipitation_in_mm_per_hour > -1.0 && d.precipitation_in_mm_per_hour < 2000.0) {
         hw.precipitation_in_mm_per_hour = d.precipitation_in_mm_per_hour;
@@ -246,37 +253,37 @@ void WLLStation::acceptReadings(QStringList* logLines)
         if (float(d.precipitation_in_mm_per_hour) > highest_rain_rate)
             highest_rain_rate = float(d.precipitation_in_mm_per_hour);
     } else {
-        refuse(hw.got_precipitation_per_hour, &m_fails.rain_h_fails);
+        refuse(true, hw.got_precipitation_per_hour, &m_fails.rain_h_fails);
     }
 
     // Dew point.
-    if (d.dewpoint_in_C > -200.0 && d.dewpoint_in_C < 200.0 && d.got_dewpoint) {
+    if (d.dewpoint_in_C > -200.0 && d.dewpoint_in_C < 200.0 && d.got_dewpoint && carried.dewpoint) {
         hw.dewpoint_in_C = d.dewpoint_in_C;
         hw.got_dewpoint = true;
     } else {
-        refuse(hw.got_dewpoint, nullptr);
+        refuse(carried.dewpoint, hw.got_dewpoint, nullptr);
     }
 
     // Wind chill.
-    if (d.windchill_in_C > -500.0 && d.windchill_in_C < 150.0 && d.got_windchill) {
+    if (d.windchill_in_C > -500.0 && d.windchill_in_C < 150.0 && d.got_windchill && carried.windchill) {
         hw.windchill_in_C = d.windchill_in_C;
         hw.got_windchill = true;
     } else {
-        refuse(hw.got_windchill, nullptr);
+        refuse(carried.windchill, hw.got_windchill, nullptr);
     }
 
     // Inside and outside humidity.
-    if (d.int_humidity >= 0 && d.int_humidity <= 100 && d.got_int_hum) {
+    if (d.int_humidity >= 0 && d.int_humidity <= 100 && d.got_int_hum && carried.int_hum) {
         hw.int_humidity = d.int_humidity;
         hw.got_int_hum = true;
     } else {
-        refuse(hw.got_int_hum, nullptr);
+        refuse(carried.int_hum, hw.got_int_hum, nullptr);
     }
-    if (d.ext_humidity >= 0 && d.ext_humidity <= 100 && d.got_ext_hum) {
+    if (d.ext_humidity >= 0 && d.ext_humidity <= 100 && d.got_ext_hum && carried.ext_hum) {
         hw.ext_humidity = d.ext_humidity;
         hw.got_ext_hum = true;
     } else {
-        refuse(hw.got_ext_hum, &m_fails.ext_hum_fails);
+        refuse(carried.ext_hum, hw.got_ext_hum, &m_fails.ext_hum_fails);
     }
 
     // Solar radiation: below 0 means no sensor, which is not an error.
@@ -284,7 +291,7 @@ void WLLStation::acceptReadings(QStringList* logLines)
         hw.solar_radiation_WM2 = d.solar_radiation_WM2;
         hw.got_solar_radiation = true;
     } else if (d.solar_radiation_WM2 > 1800.0) {
-        refuse(hw.got_solar_radiation, &m_fails.solar_fails);
+        refuse(true, hw.got_solar_radiation, &m_fails.solar_fails);
     } else {
         hw.got_solar_radiation = false;
     }
@@ -294,7 +301,7 @@ void WLLStation::acceptReadings(QStringList* logLines)
         hw.uv_index = d.uv_index;
         hw.got_uv_index = true;
     } else if (d.uv_index > 16.0) {
-        refuse(hw.got_uv_index, &m_fails.uv_fails);
+        refuse(true, hw.got_uv_index, &m_fails.uv_fails);
     } else {
         hw.uv_index = 0.0;
         hw.got_uv_index = false;

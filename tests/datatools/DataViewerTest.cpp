@@ -34,7 +34,8 @@ private:
 using Edit = DataViewerModel::EditResult;
 
 // 14 June 2024 in the browser: real minutes from 10:00 to 10:09, one
-// synthetic minute at 10:10 and one filled minute at 10:11.
+// synthetic minute at 10:10 and one filled minute at 10:11. On 13 June one
+// minute holds a temperature and the stand-in for a missing pressure alone.
 class Browser : public DataToolsTest
 {
 protected:
@@ -42,7 +43,7 @@ protected:
     {
         DataToolsTest::SetUp();
         Timers::setFactory([this] { return std::make_unique<HandTimer>(&fire); });
-        std::string lines;
+        std::string lines = line(13, 10, 0, "T:9.0 Pr:0.0000 ");
         for (int m = 0; m < 10; ++m)
             lines += line(14, 10, m, standardFields(local(2024, 6, 14, 10, m)));
         lines += line(14, 10, 10, "T:30 ", 1);
@@ -211,6 +212,28 @@ TEST_F(Browser, AHiddenBrowserReadsItsDayWhenItShowsNotAtEachSample)
     viewer.show();
     EXPECT_TRUE(told);
     EXPECT_EQ(m->rowCount(), 10);
+}
+
+// A cell of a quantity its minute holds no reading of is empty, never "nan"
+// or 0: a key the month line lacks, the line's stand-in for a missing
+// pressure, and the day's rain and wind run of a day without such a reading.
+TEST_F(Browser, ACellOfAQuantityTheMinuteLacksIsEmpty)
+{
+    const auto& columns = DataViewerModel::allColumns();
+    model->setDayStartIndex(date(local(2024, 6, 13, 12, 0)));
+    ASSERT_EQ(model->rowCount(), 1);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const QString text = model->data(model->index(0, int(c)), Qt::DisplayRole).toString();
+        EXPECT_EQ(text.isEmpty(), columns[c].id != 1 && columns[c].id != 2)
+            << columns[c].title << ": " << text.toStdString();
+    }
+    // The standard minute has no extra temperature, humidity or leaf wetness,
+    // and has a monthly rain, a rain counter and a wind speed.
+    model->setDayStartIndex(date(local(2024, 6, 14, 12, 0)));
+    for (int id : {20, 30, 70})
+        EXPECT_FALSE(model->value(0, id)) << id;
+    for (int id : {80, 8, 12})
+        EXPECT_TRUE(model->value(0, id)) << id;
 }
 
 TEST_F(Browser, EachColumnTitleCarriesTheUnitsOfTheMoment)

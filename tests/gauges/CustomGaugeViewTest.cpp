@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <limits>
+
 namespace {
 
 // A temperature gauge (channel 0, type 1) whose display range is 0-40.
@@ -365,6 +367,11 @@ TEST_F(CustomGaugeViewTest, WindRose)
     view.doForcedUpdate();
     finishAnimations(view);
     EXPECT_FALSE(redNear(view.getCurrentFrame(), QPointF(150 + 95, 150), 3));
+
+    // A day without a wind reading has no wind run to show.
+    owner.dailyWindRunValue = std::numeric_limits<double>::quiet_NaN();
+    view.doForcedUpdate();
+    EXPECT_EQ(view.labelText(4), "N/A");
 }
 
 // Pictures of every base style and glass at 600x600 for scripts/screenshots.sh.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "QuilletTestSupport.h"
 #include "WLLChannelTable.h"
@@ -222,6 +223,47 @@ TEST(QuilletStation, ReadingsOutsideTheLimitsAreRefused)
     }
 }
 
+// A reading the answer does not carry (a member null, a record missing) is
+// no reading and no sensor error, whatever the answer before it held; one it
+// carries outside the device's range is refused and counted.
+TEST(QuilletStation, OnlyAReadingTheAnswerCarriesIsRefused)
+{
+    const QJsonValue null = QJsonValue::Null;
+    const QJsonObject inside{{"data_structure_type", 4}, {"temp_in", 70.0}, {"hum_in", 40.0}};
+    const QJsonObject barometer{{"data_structure_type", 3}, {"bar_sea_level", 30.0}};
+    const struct
+    {
+        const char* what;
+        QJsonObject data;
+        std::vector<int> invalid;  // channels
+        quint64 refused;
+    } cases[] = {
+        {"no barometer", dataWith({mainRecord(), inside}), {5}, 0},
+        {"no inside sensor", dataWith({mainRecord(), barometer}), {2, 3}, 0},
+        {"wind null",
+         dataWith({mainRecord({{"wind_speed_last", null}, {"wind_dir_last", null}, {"wind_chill", null}}), inside,
+                   barometer}),
+         {9, 10, 12, 13}, 0},
+        {"temperature and humidity null",
+         dataWith({mainRecord({{"temp", null}, {"hum", null}, {"wind_chill", null}}), inside, barometer}),
+         {0, 1, 4, 12}, 0},
+        {"no main record", dataWith({inside, barometer}), {0, 1, 4, 6, 9, 10, 12}, 0},
+        {"pressure beyond the device's range",
+         dataWith({mainRecord(), inside, QJsonObject{{"data_structure_type", 3}, {"bar_sea_level", 40.0}}}), {5}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.poll(fullData());
+        const quint64 before = r.implausible();
+        r.poll(c.data);
+        for (int channel : c.invalid)
+            EXPECT_FALSE(r.ch(channel).valid) << channel;
+        EXPECT_EQ(r.implausible() - before, c.refused);
+        EXPECT_EQ(r.host.logs.count(kWindMessage), 0);
+    }
+}
+
 TEST(QuilletStation, FastWindIsRefusedButRaisesTheGusts)
 {
     Rig r;
@@ -282,7 +324,7 @@ TEST(QuilletStation, RefusedDirectionsAreReportedOncePerThreeHundred)
         Rig r;
         r.host.bools[QStringLiteral("CWOPDontSendWind")] = dontSendWind;
         for (int i = 0; i < 301; ++i)
-            r.poll(fullData({{"wind_dir_last", QJsonValue::Null}}));
+            r.poll(fullData({{"wind_dir_last", 400}}));
         EXPECT_EQ(r.host.logs.count(kWindMessage), dontSendWind ? 0 : 2);
         EXPECT_EQ(r.station.sensorFails().winddirection_sensor_fails, 301);
         EXPECT_FALSE(r.ch(10).valid);

@@ -3,6 +3,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "UploadTestSupport.h"
 #include "WundergroundRecord.h"
 #include "platform/Clock.h"
@@ -60,7 +62,8 @@ protected:
         explicit Host(CustomCGIUploadTest& test) : m_test(test) {}
         WeatherSample getImmediateSample() override
         {
-            WeatherSample r = fixtureRecord();
+            // Fresh, with every quantity or (a reply of nulls) none.
+            WeatherSample r = m_test.m_noReading ? WeatherSample{} : fixtureRecord();
             r.time = Clock::current().now();
             return r;
         }
@@ -93,6 +96,7 @@ protected:
     FakeClock m_clock;
     ScaledTimers m_timers{0.1};
     std::atomic<int> m_generation{20};
+    std::atomic<bool> m_noReading{false};
     int64_t m_todayStart = 605;  // 10:05
     Host m_host{*this};
     WorkerHarness m_harness;
@@ -234,6 +238,34 @@ TEST_F(CustomCGIUploadTest, DailySetIsNeverMixed)
         EXPECT_TRUE(t.contains(QStringLiteral("&hihum=%1&").arg(m.captured(1)))) << t.toStdString();
         EXPECT_TRUE(t.contains(QStringLiteral("&hiuv=%1.0&").arg(m.captured(1)))) << t.toStdString();
     }
+}
+
+// While the station's sample holds no reading nothing is sent, the state
+// says why and the user log says so once; a reading back goes out, and the
+// next stretch without one is told again.
+TEST_F(CustomCGIUploadTest, NoReadingIsNoUploadAndIsToldOnce)
+{
+    LogCapture log;
+    auto told = [&log] { return log.lines().filter(QStringLiteral("No reading of the station to send")).size(); };
+    auto passesWithout = [this] {
+        const std::vector<UploadRunState> states = m_harness.states();
+        return std::count(states.begin(), states.end(), UploadState::DataError);
+    };
+    m_noReading = true;
+    CustomCGIThread* w = startRunning();
+    ASSERT_TRUE(waitFor([&] { return passesWithout() >= 3; }));
+    EXPECT_TRUE(peer->targets().isEmpty());
+    EXPECT_EQ(told(), 1);
+
+    m_noReading = false;
+    EXPECT_TRUE(waitFor([&] { return w->badPackets() == 1; }));
+    EXPECT_FALSE(peer->targets().isEmpty());
+    m_noReading = true;
+    m_harness.clear();
+    ASSERT_TRUE(waitFor([&] { return passesWithout() >= 2; }));
+    EXPECT_EQ(told(), 2);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("No reading")).value(0).toStdString(),
+              "Custom HTTP upload: No reading of the station to send; nothing is uploaded until there is one.");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QSslCertificate>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <atomic>
 
 #include "UploadTestSupport.h"
@@ -92,7 +93,8 @@ protected:
         {
             if (QThread::currentThread() == qApp->thread())
                 m_test.m_offMainThread = false;
-            WeatherSample r = fixtureRecord();
+            // Fresh, with every quantity or (a reply of nulls) none.
+            WeatherSample r = m_test.m_noReading ? WeatherSample{} : fixtureRecord();
             r.time = Clock::current().now();
             return r;
         }
@@ -197,6 +199,7 @@ protected:
     std::unique_ptr<WorkerThread> m_thread;
     std::atomic<bool> m_hello{false};
     std::atomic<bool> m_offMainThread{true};
+    std::atomic<bool> m_noReading{false};
     QMutex m_reportsMutex;
     std::vector<UploadReport> m_reports;
     Host m_host{*this};
@@ -228,6 +231,21 @@ TEST_F(WundergroundUploadTest, SendsTheKnownQueryOverHttps)
     EXPECT_EQ(peer->targets().at(0), QStringLiteral("/rt/updateweatherstation.php?") +
                                          QString::fromLatin1(kFixtureQuery) +
                                          QStringLiteral("&realtime=1&rtfreq=2.5"));
+}
+
+// A sample without a reading is no upload: the state says the data is not
+// ready and the user log says so once.
+TEST_F(WundergroundUploadTest, NoReadingIsNoUploadAndIsToldOnce)
+{
+    m_noReading = true;
+    Defaults::sharedInstance().setObject(QStringLiteral("1"), QStringLiteral("wundergroundRapdFire"));  // passes 2.5 s apart
+    startRunningWorker(endpoints());
+    ASSERT_TRUE(waitFor([this] {
+        const std::vector<UploadRunState> s = states();
+        return std::count(s.begin(), s.end(), UploadState::DataError) >= 3;
+    }));
+    EXPECT_TRUE(peer->targets().isEmpty());
+    EXPECT_EQ(m_log->lines().filter(QStringLiteral("No reading of the station to send")).size(), 1);
 }
 
 TEST_F(WundergroundUploadTest, RepliesGiveStates)

@@ -234,3 +234,4 @@ TEST(StationHostPolling, CallsIntoTheDriverNeverOverlap)
     EXPECT_EQ(h.property("maxConcurrentCalls"), 1);
     EXPECT_EQ(h.host->stopCount(), 0);
 }
+

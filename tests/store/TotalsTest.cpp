@@ -182,18 +182,19 @@ TEST_F(Totals, TodaysRainOverACounterFallARestartAndNewYear)
 }
 
 // The remote series of daily rain: each minute's day up to it by today's
-// rule (a counter fall adds nothing), and a minute without a reading marked
-// as missing rather than 0.
+// rule (a counter fall adds nothing), and a minute without a reading, or of
+// a day without a rain reading up to it, marked as missing rather than 0.
 TEST_F(Totals, DailyRainAtAnIndex)
 {
-    writeMonth(2025, 6, line(9, 23, 59, "P:1.00 ") + line(10, 8, 0, "P:2.00 ") + line(10, 9, 0, "P:0.00 ")
-                            + line(10, 10, 0, "P:0.40 "));
+    writeMonth(2025, 6, line(8, 12, 0, "T:10.00 ") + line(9, 23, 59, "P:1.00 ") + line(10, 8, 0, "P:2.00 ")
+                            + line(10, 9, 0, "P:0.00 ") + line(10, 10, 0, "P:0.40 "));
     auto dm = makeStore(local(2025, 6, 10, 10, 30, 10));
     const struct
     {
         int64_t index;
         std::optional<double> rain;
-    } cases[] = {{30, 1.4}, {90, 1.0}, {150, 1.0}, {60, std::nullopt}, {0, std::nullopt}, {631, 0.0}};
+    } cases[] = {{30, 1.4}, {90, 1.0}, {150, 1.0}, {60, std::nullopt}, {0, std::nullopt}, {631, 0.0},
+                 {2790, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
         const std::optional<double> rain = dm->getDailyRainAtIndex(c.index);
@@ -213,8 +214,9 @@ TEST_F(Totals, WindRunCountsRealAndFilledMinutes)
     auto dm = makeStore(local(2025, 6, 10, 12, 0, 10));
     // 11:00 real and the 59 filled minutes before it: 12 km/h for an hour.
     EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 60, false), 12, 1e-5);
-    // An hour of synthetic repeats counts only when asked to.
-    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 0, false), 0, 1e-9);
+    // An hour of synthetic repeats counts only when asked to: without, it
+    // holds no wind reading.
+    EXPECT_TRUE(std::isnan(dm->getWindRunOverPeriodConverted(1, 0, false)));
     EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 0, true), 12, 1e-5);
 }
 
@@ -255,7 +257,7 @@ TEST_F(Totals, TheDaysHighestWindSpeedComesFromTheStatisticsOncePerSample)
 // Today's wind run, its wind run by bearing and its wind rose are those of
 // today's stored minutes, from its midnight to index 0, whenever they are
 // asked: right after a sample, minutes later, and after the next midnight
-// before that day's first sample (none then).
+// before that day's first sample (no wind run then, and none by bearing).
 TEST_F(Totals, TodaysWindRunIsThatOfTodaysStoredMinutes)
 {
     // 9 June 23:50-23:59 at 30 km/h from the south; 10 June 00:00-00:09 at
@@ -268,7 +270,11 @@ TEST_F(Totals, TodaysWindRunIsThatOfTodaysStoredMinutes)
     writeMonth(2025, 6, lines);
     auto dm = makeStore(local(2025, 6, 10, 0, 9, 10));
     auto check = [&](double km) {
-        EXPECT_NEAR(dm->getDailyWindRun(), dm->convert(km, kSelWindRun), 1e-4);
+        if (km > 0) {
+            EXPECT_NEAR(dm->getDailyWindRun(), dm->convert(km, kSelWindRun), 1e-4);
+        } else {
+            EXPECT_TRUE(std::isnan(dm->getDailyWindRun()));
+        }
         WindRunData data;
         dm->getWindRunData(data, dm->getStartIndexOfToday(), 0, false);
         EXPECT_NEAR(std::accumulate(std::begin(data.windrun_buckets), std::end(data.windrun_buckets), 0.0), km, 1e-4);
@@ -322,7 +328,11 @@ TEST_F(Totals, OutsizedPeriodsStopAtTheOldestStoredMinute)
         const bool none = std::isnan(hours); // no period at all
         const double expected = none ? dm->getTotalPrecipitationOverPeriodUnconverted(0, 0, false) : whole;
         EXPECT_NEAR(dm->getTotalPrecipitationOverPeriodUnconverted(hours, 0, false), expected, 1e-5);
-        EXPECT_NEAR(dm->getWindRunOverPeriodConverted(hours, 0, true), none ? 0 : 1.5, 1e-6);
+        const double run = dm->getWindRunOverPeriodConverted(hours, 0, true);
+        EXPECT_EQ(std::isnan(run), none);
+        if (!none) {
+            EXPECT_NEAR(run, 1.5, 1e-6);
+        }
     }
     EXPECT_EQ(dm->getTotalPrecipitationOverPeriodUnconverted(1e12, std::numeric_limits<int64_t>::max(), true), 0);
     EXPECT_EQ(dm->getTotalPrecipitationOverPeriodUnconverted(-5, 0, true), 0);

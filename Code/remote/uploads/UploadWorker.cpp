@@ -9,6 +9,8 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
 #include "platform/Settings.h"
+#include "platform/Strings.h"
+#include "platform/UserLog.h"
 
 UploadWorker::UploadWorker(const UploadService& service, UploadHost& host)
     : m_service(service),
@@ -204,6 +206,21 @@ bool UploadWorker::sampleIsFresh(const WeatherSample& sample) const
         return false;
     const double age = std::trunc(Clock::current().now() - sample.time);
     return age < m_config.freshSeconds;
+}
+
+bool UploadWorker::readingToSend(bool carriesReading, const QString& service)
+{
+    if (carriesReading) {
+        m_saidNoReading = false;
+        return true;
+    }
+    setState(UploadState::DataError);
+    if (!m_saidNoReading)
+        UserLog::post(Strings::format(
+            QStringLiteral("%@: %@"), service,
+            Strings::get(QStringLiteral("No reading of the station to send; nothing is uploaded until there is one."))));
+    m_saidNoReading = true;
+    return false;
 }
 
 bool UploadWorker::blocksUploads(UploadRunState state)

@@ -91,6 +91,11 @@ protected:
     // Fresh: the sample holds the driver's current data, younger than
     // freshSeconds.
     bool sampleIsFresh(const WeatherSample& sample) const;
+    // Whether an upload has a reading to send (`carriesReading`, the
+    // service's own test of the sample). Without one nothing is sent, the
+    // state is DataError and the user log says so, headed by `service`, once
+    // until a reading comes back. The worker's thread.
+    bool readingToSend(bool carriesReading, const QString& service);
     // A state that stops uploads until the user starts the service again.
     static bool blocksUploads(UploadRunState state);
     void sendHelloMessage();
@@ -122,6 +127,7 @@ protected:
     uint64_t data_sent_length = 0;
     double thread_wait = 1.0;
     bool m_parked = false;  // the worker's thread only
+    bool m_saidNoReading = false;  // the worker's thread only
     std::atomic<bool> thread_stop{true};
     std::atomic<double> SentTime{0};
     double CumulativeFlightTime = 0;

@@ -3,6 +3,8 @@
 // host): the sampling cycle stores every other quantity each sample period,
 // without a warning or an admin mail; the month line holds no stand-in for
 // what is missing; after a restart today's extremes are those of the readings.
+// What the station does not send is no sensor error, has no wind run and no
+// cell in the Data Browser, and is no upload.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -12,13 +14,25 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/ControllerRemote.h"
+#include "app/CurrentConditionsHost.h"
 #include "app/ScriptingHostAdapter.h"
 #include "app/StatsService.h"
 #include "app/UploadHostAdapter.h"
 #include "app/boot/BootTestSupport.h"
+#include "datatools/DataViewer.h"
+#include "datatools/DataViewerModel.h"
+#include "gauges/currentConditionsView.h"
 #include "history/Aux_UI.h"
+#include "platform/ThreadMessageId.h"
 #include "platform/Strings.h"
 #include "publishing/StatQuery.h"
+#include "remote/DataProcessor.h"
+#include "remote/LegacyRecord.h"
+#include "remote/UploadTestSupport.h"
+#include "remote/uploads/customcgi/CustomCGIThread.h"
+#include "remote/uploads/cwop/CWOPPacket.h"
+#include "remote/uploads/wunderground/WundergroundRequest.h"
 #include "remote/ScriptingKeys.h"
 #include "station/StationPlugInManager.h"
 #include "stats/NOAAManager.h"
@@ -407,4 +421,115 @@ TEST_F(LackingQuantity, ReportsOfAHomeWithoutRainHaveNoRainFigures)
     EXPECT_EQ(lineStarting(lines(recent), QStringLiteral("Total:")), "Total: 28 days: - 7 days: - 24hrs: - Today: -");
     const std::string temperature = lineStarting(lines(recent), QStringLiteral("Maximum:"));
     EXPECT_EQ(temperature.find(" - "), std::string::npos) << temperature;
+}
+
+// A reply without a barometer and with the wind null: nothing the station
+// sent was implausible, so no output counts a sensor error or lowers the
+// link's quality (the scripting key, the remote channel, the legacy record,
+// Current Conditions), and without a wind reading today there is no wind run
+// (the legacy record's number for none, no figure on the dial).
+TEST_F(LackingQuantity, WhatTheReplyLacksIsNoSensorErrorAndHasNoWindRun)
+{
+    START_FAKE_WEATHERLINK(device);
+    boot("no_barometer_wind_null.json");
+    run(5 * 60);
+    ASSERT_GE(realMinutes(6), 4);
+
+    ScriptingHostAdapter scripting(*controller);
+    EXPECT_EQ(ScriptingKeys(scripting).read(QStringLiteral("SensorErrors")).toDouble(), 0.0);
+    ControllerRemote remote(*controller);
+    int error = 0;
+    // Channel 62 of the driver is "Sensor Errors".
+    const std::optional<QString> channel = DataProcessor::sharedInstance().processQuery(
+        remote, QStringLiteral("getChannelValue"), QStringLiteral("62"), std::nullopt, std::nullopt, error);
+    EXPECT_EQ(channel.value_or(QString()).toStdString(), "<real>0.0000</real>");
+
+    const StationComms comms = remote.stationComms();
+    const std::optional<LegacyExtras> extras = remote.legacyExtras();
+    ASSERT_TRUE(extras);
+    const std::string record =
+        LegacyRecord::build(remote.newestSample(), comms, controller->getMinMaxTodayNotConverted(), *extras);
+    ASSERT_FALSE(record.empty());
+    // "5,good,bad,implausible,..." and, last before the conditions text, today's wind run.
+    const QStringList fields = QString::fromStdString(record).split(u',');
+    EXPECT_EQ(fields.value(3).toStdString(), "0");
+    EXPECT_EQ(fields.value(fields.size() - 2).toDouble(), LegacyRecord::kNoChange);
+
+    const CurrentConditionsSourceAdapter panel(*controller);
+    currentConditionsView view;
+    view.register_controller(&panel, true);
+    view.setOpen(true);
+    view.takeSample(controller->getStationPlugInManager()->immediateSample(),
+                    controller->getStationPlugInManager()->linkCounters());
+    view.force_redraw();
+    const QString line = view.commsLine();
+    EXPECT_TRUE(line.contains(QStringLiteral("Sensor Error: 0 "))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("Quality: 100.00%"))) << line.toStdString();
+    EXPECT_EQ(view.dialTexts(currentConditionsView::WindRunDial), QStringList({"-.-", "-.-"}));
+}
+
+// A station without a rain gauge, a solar or UV sensor or extra sensors: in
+// the Data Browser a cell of a quantity its minute lacks is empty (never
+// "nan" or 0), beside the readings it has.
+TEST_F(LackingQuantity, TheDataBrowserShowsNoNumberForWhatAMinuteLacks)
+{
+    START_FAKE_WEATHERLINK(device);
+    boot("no_rain_solar.json");
+    run(5 * 60);
+    ASSERT_GE(realMinutes(6), 4);
+
+    controller->menuWindows().showDataViewer();
+    auto* viewer = qobject_cast<DataViewer*>(controller->dataViewerWindow());
+    ASSERT_TRUE(viewer);
+    viewer->setDayStartIndex(QDateTime::fromSecsSinceEpoch(qint64(store().getTIofLastSample())));
+    const DataViewerModel& model = *viewer->model();
+    const auto& columns = DataViewerModel::allColumns();
+    // Rain rate, rain today, the rain counter, solar radiation, UV, the extra
+    // sensors, the station's monthly and yearly rain and evapotranspiration.
+    auto lacking = [](int id) { return (id >= 16 && id <= 18) || id == 7 || id == 8 || id >= 20; };
+    ASSERT_GE(model.rowCount(), 4);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const QString text = model.data(model.index(row, int(c)), Qt::DisplayRole).toString();
+            EXPECT_EQ(text.isEmpty(), lacking(columns[c].id))
+                << columns[c].title << " in row " << row << ": " << text.toStdString();
+        }
+    }
+}
+
+// After the first sample every field of the reply turns null: the station
+// answers with no reading. The custom HTTP upload, fed by the running
+// program, sends nothing and reports that the data is not there; Weather
+// Underground and CWOP have no reading to send either.
+TEST_F(LackingQuantity, AReplyWithoutAReadingIsNoUpload)
+{
+    START_FAKE_WEATHERLINK(device);
+    boot("rain_null.json");
+    run(2 * 60);
+    ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+    device.setReply(QStringLiteral("all_null.json"));
+    StationPlugInManager* host = controller->getStationPlugInManager();
+    ASSERT_TRUE(StationTest::waitFor([host] { return !host->immediateSample().temperature_C; }));
+    UploadHostAdapter program(*controller);
+    const WeatherSample sample = program.getImmediateSample();
+    ASSERT_GT(sample.time, 0);
+    WundergroundRequest::Options indoor;
+    indoor.uploadIndoor = true;
+    EXPECT_FALSE(WundergroundRequest::carriesReading(sample, indoor));
+    EXPECT_TRUE(CWOPPacket::build(CWOPPacket::Input{}, sample).missing);
+
+    uploadtest::UploadPeer peer;
+    ASSERT_TRUE(peer.start(false));
+    Defaults::sharedInstance().setObjects({{"CustomCGIEnabled", "1"},
+                                           {"CustomCGIURL", QStringLiteral("http://127.0.0.1:%1/cgi").arg(peer.port())},
+                                           {"CustomCGIUpdateRate", "5"}});
+    uploadtest::ScaledTimers fast(0.01);
+    uploadtest::WorkerHarness worker;
+    worker.startRunning(std::make_unique<CustomCGIThread>(program), kCustomCGIThreadHello);
+    ASSERT_TRUE(uploadtest::waitFor(
+        [this] { return controller->uploadState(UploadServiceId::CustomCGI) == UploadState::DataError; }));
+    // A few more passes (0.05 s apart) go by.
+    uploadtest::waitFor([] { return false; }, 300);
+    worker.stop();
+    EXPECT_TRUE(peer.targets().isEmpty()) << peer.targets().join(u' ').toStdString();
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <cmath>
 #include <numeric>
 
 #include "app/ControllerRemote.h"
@@ -394,9 +395,9 @@ TEST_F(SamplingFixture, ATickDuringACycleAndATickWithoutAStationDoNothing)
 // Today's wind run as the current-conditions panel, the custom gauges and
 // the legacy record read it (the number and the wind run by bearing) is that
 // of today's minutes in the month file, whenever it is read: after midnight
-// before the day's first sample, right after a sample, and minutes later
-// while nothing is sampled. The wind differs from minute to minute, and the
-// day before blew from the south.
+// before the day's first sample (none then), right after a sample, and
+// minutes later while nothing is sampled. The wind differs from minute to
+// minute, and the day before blew from the south.
 TEST_F(SamplingFixture, TodaysWindRunIsThatOfTodaysStoredMinutes)
 {
     Defaults::sharedInstance().setInteger(60, QStringLiteral("SampleTime"));
@@ -453,14 +454,20 @@ TEST_F(SamplingFixture, TodaysWindRunIsThatOfTodaysStoredMinutes)
         panel.todaysWindRunData(data);
         EXPECT_NEAR(sum(data), km, 1e-3);
         EXPECT_EQ(data.windrun_buckets[180], 0);
-        EXPECT_NEAR(panel.dailyWindRun(), Units::convert(km, kSelWindRun), 1e-3);
         gauges.todayWindRun(data);
         EXPECT_NEAR(sum(data), km, 1e-3);
-        EXPECT_NEAR(gauges.dailyWindRun(), Units::convert(km, kSelWindRun), 1e-3);
         const std::optional<LegacyExtras> legacy = remote.legacyExtras();
         ASSERT_TRUE(legacy);
         EXPECT_NEAR(sum(legacy->windrun), km, 1e-3);
-        EXPECT_NEAR(legacy->dailyWindRunKm, km, 1e-3);
+        if (km > 0) {
+            EXPECT_NEAR(panel.dailyWindRun(), Units::convert(km, kSelWindRun), 1e-3);
+            EXPECT_NEAR(gauges.dailyWindRun(), Units::convert(km, kSelWindRun), 1e-3);
+            EXPECT_NEAR(legacy->dailyWindRunKm, km, 1e-3);
+        } else {
+            EXPECT_TRUE(std::isnan(panel.dailyWindRun()));
+            EXPECT_TRUE(std::isnan(gauges.dailyWindRun()));
+            EXPECT_TRUE(std::isnan(legacy->dailyWindRunKm));
+        }
     }
 }
 
@@ -530,4 +537,21 @@ TEST_F(SamplingFixture, TheHoursRainAndTheBarometersStartFollowTheUnits)
         dial.integrationTick();
         EXPECT_EQ(dial.dialTexts(currentConditionsView::BarometerDial), c.dial);
     }
+}
+
+// The driver host's stored value of a channel type at a sample index (the
+// remote protocol's series): a quantity the minute holds has its reading;
+// wind run, which no minute holds, has the mark of a minute without a
+// reading, never 0.
+TEST_F(SamplingFixture, AWindRunChannelHasNoStoredValue)
+{
+    channelTypes = {1, kChannelWindRun};
+    channelReadings = {20.0, 12.0};
+    boot();
+    run(10);
+    ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+    StationPlugInManager* host = controller->getStationPlugInManager();
+    ASSERT_TRUE(StationTest::waitFor([host] { return host->channelExists(kChannelWindRun); }));
+    EXPECT_NEAR(host->getChannelData(1, 0), 20.0, 1e-9);
+    EXPECT_EQ(host->getChannelData(kChannelWindRun, 0), -10000.0);
 }

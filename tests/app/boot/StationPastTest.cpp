@@ -24,6 +24,7 @@
 #include "alerts/customAlert.h"
 #include "app/boot/BootTestSupport.h"
 #include "history/KeyView.h"
+#include "plugins/AppPlugInManager.h"
 #include "publishing/StatQuery.h"
 #include "remote/DataProcessor.h"
 #include "remote/ScriptingKeys.h"
@@ -195,7 +196,8 @@ TEST_F(StationPast, AFreshHomeHasNoChangeOverTheHour)
 // A minute an hour ago whose pressure is the month line's stand-in (0) holds
 // no pressure reading: a rule "pressure rises by 1" stays quiet and speech
 // tells no pressure trend; with a real reading then, both see the rise. The
-// other spoken quantities have no reading an hour ago: none is "steady".
+// other spoken quantities have no reading an hour ago: none is "steady". A
+// tool reading the pressure channel of a minute with the stand-in gets none.
 TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
 {
     START_FAKE_WEATHERLINK(device);
@@ -209,6 +211,9 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
         restart();
         clock = std::floor(clock / 60.0) * 60.0 + 5;
         storeMinutesAround(clock - 3600, c.stored);
+        // Five weeks back, in a month file the start-up leaves as it is.
+        const double earlier = clock - 35 * 86400;
+        storeMinutesAround(earlier, c.stored);
         device.setReply(QStringLiteral("current_conditions.json"));
         boot();
         run(2);
@@ -233,6 +238,15 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
         const QString trends = SpeechManager::sharedInstance().deltasText(QString());
         EXPECT_EQ(trends.contains(QStringLiteral("rising")), c.rises) << trends.toStdString();
         EXPECT_FALSE(trends.contains(QStringLiteral("steady"))) << trends.toStdString();
+
+        AppPlugInManagerAPI* tool = controller->getAppPlugInManager()->programServices();
+        const double then = tool->getUnconvertedChannelDataXMinutesAgo(
+            host->findChannelOfType(4), std::lround((Clock::current().now() - earlier) / 60.0));
+        if (c.rises) {
+            EXPECT_NEAR(then, 1000.0, 1e-9);
+        } else {
+            EXPECT_TRUE(std::isnan(then)) << then;
+        }
     }
 }
 

@@ -71,13 +71,12 @@ bool isUsableAddress(const QUrl& url)
            !url.host().isEmpty();
 }
 
-QByteArray buildPieces(const WeatherSample& r, double now, bool localTime, double pressureDelta3mb,
-                       const QByteArray& dailyPieces)
+namespace {
+
+// The sample's fields: one it lacks is left out (gusts and their directions
+// are missing without the anemometer or the vane).
+void appendFields(fmt::memory_buffer& out, const WeatherSample& r, double pressureDelta3mb)
 {
-    fmt::memory_buffer out;
-    appendDate(out, now, localTime);
-    // A quantity the sample lacks is left out (gusts and their directions
-    // are missing without the anemometer or the vane).
     if (r.winddirection_degrees)
         appendWhole(out, "winddir", *r.winddirection_degrees);
     if (r.windspeed_kmh)
@@ -114,6 +113,23 @@ QByteArray buildPieces(const WeatherSample& r, double now, bool localTime, doubl
         appendFixed(out, "UV", *r.uvIndex, 1);
     if (r.pressure_mB && std::isfinite(pressureDelta3mb))
         appendFixed(out, "baro3hrinch", pressureDelta3mb / kMbPerInHg, 3);
+}
+
+} // namespace
+
+bool carriesReading(const WeatherSample& sample)
+{
+    fmt::memory_buffer fields;
+    appendFields(fields, sample, std::numeric_limits<double>::quiet_NaN());
+    return fields.size() > 0;
+}
+
+QByteArray buildPieces(const WeatherSample& r, double now, bool localTime, double pressureDelta3mb,
+                       const QByteArray& dailyPieces)
+{
+    fmt::memory_buffer out;
+    appendDate(out, now, localTime);
+    appendFields(out, r, pressureDelta3mb);
     out.append(std::string_view(dailyPieces.constData(), size_t(dailyPieces.size())));
     out.append(std::string_view("&action=update"));
     return QByteArray(out.data(), qsizetype(out.size()));

@@ -17,6 +17,10 @@ namespace CustomCGIRequest {
 // Anything else (another scheme, no host, not an address) is not used.
 bool isUsableAddress(const QUrl& url);
 
+// Whether the sample holds any quantity the upload sends: without one a
+// request would carry the date alone.
+bool carriesReading(const WeatherSample& sample);
+
 // The query pieces that follow the user's address: the date ("&date=" local
 // time when `localTime`, else "&dateutc=" UTC), the sample's fields (one it
 // lacks is left out), the day's highs and lows (`dailyPieces`, may be empty)

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Settings.h"
+#include "platform/Strings.h"
 #include "platform/ThreadMessageId.h"
 
 namespace {
@@ -103,8 +104,12 @@ bool CustomCGIThread::runPass()
         return false;
     }
     m_sample = m_host.getImmediateSample();
-    if (sampleIsFresh(m_sample))
+    if (!sampleIsFresh(m_sample))
+        return false;
+    if (readingToSend(CustomCGIRequest::carriesReading(m_sample), Strings::get(QStringLiteral("Custom HTTP upload"))))
         doUpload();
+    else
+        report(SentTime.load(), 0);
     return false;
 }
 

@@ -61,22 +61,10 @@ void appendEncoded(fmt::memory_buffer& out, const char* prefix, const QString& t
     out.append(std::string_view(encoded.constData(), size_t(encoded.size())));
 }
 
-} // namespace
-
-QByteArray buildQuery(const Identity& identity, const WeatherSample& r, double dateUtc, const Options& options)
+// The sample's fields: one it lacks is left out (gusts and their directions
+// are missing without the anemometer or the vane).
+void appendFields(fmt::memory_buffer& out, const WeatherSample& r, const Options& options)
 {
-    fmt::memory_buffer out;
-    appendEncoded(out, "ID=", identity.stationID);
-    appendEncoded(out, "&PASSWORD=", identity.password);
-
-    const std::time_t seconds = std::isfinite(dateUtc) ? std::time_t(std::floor(dateUtc)) : 0;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    fmt::format_to(std::back_inserter(out), "&dateutc={:04}-{:02}-{:02}+{:02}%3A{:02}%3A{:02}", utc.tm_year + 1900,
-                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-
-    // A quantity the sample lacks is left out (gusts and their directions
-    // are missing without the anemometer or the vane).
     if (r.winddirection_degrees)
         appendWhole(out, "winddir", *r.winddirection_degrees);
     if (r.windspeed_kmh)
@@ -124,6 +112,29 @@ QByteArray buildQuery(const Identity& identity, const WeatherSample& r, double d
         appendWhole(out, "leafwetness", *r.leafWetness[0]);
     if (r.leafWetness[1])
         appendWhole(out, "leafwetness2", *r.leafWetness[1]);
+}
+
+} // namespace
+
+bool carriesReading(const WeatherSample& sample, const Options& options)
+{
+    fmt::memory_buffer fields;
+    appendFields(fields, sample, options);
+    return fields.size() > 0;
+}
+
+QByteArray buildQuery(const Identity& identity, const WeatherSample& r, double dateUtc, const Options& options)
+{
+    fmt::memory_buffer out;
+    appendEncoded(out, "ID=", identity.stationID);
+    appendEncoded(out, "&PASSWORD=", identity.password);
+
+    const std::time_t seconds = std::isfinite(dateUtc) ? std::time_t(std::floor(dateUtc)) : 0;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    fmt::format_to(std::back_inserter(out), "&dateutc={:04}-{:02}-{:02}+{:02}%3A{:02}%3A{:02}", utc.tm_year + 1900,
+                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    appendFields(out, r, options);
 
     fmt::format_to(std::back_inserter(out), "&softwaretype=SkyloomV{:.2f}B{}&action=updateraw", 3.3, 255);
     if (options.realTime)

@@ -23,6 +23,10 @@ struct Options
     bool uploadIndoor = false;
 };
 
+// Whether the sample holds any quantity the upload sends (the inside ones
+// only with `uploadIndoor`): without one a request would carry no reading.
+bool carriesReading(const WeatherSample& sample, const Options& options);
+
 // The query (everything after the "?"): the ID and password percent-encoded
 // as UTF-8, the date in UTC, the sample's fields, the software name and the
 // action. A field whose value the sample does not hold is left out.

@@ -259,6 +259,10 @@ void WundergroundUpdateThread::doUpload(bool realTime, const WeatherSample& samp
     options.realTime = realTime;
     options.realTimeInterval = boundedInterval(Settings::wundergroundUpdateRFRate.get());
     options.uploadIndoor = Settings::wundergroundUploadIndoor.get();
+    if (!readingToSend(WundergroundRequest::carriesReading(sample, options), QStringLiteral("Wunderground"))) {
+        report(0, AverageTime.load());
+        return;
+    }
     const WundergroundRequest::Identity identity{Settings::wundergroundStationID.get(),
                                                  readPassword()};
     const QByteArray query = WundergroundRequest::buildQuery(identity, sample, date, options);
