@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the frames of the program's single windows (the control panel, the
 // current-conditions panel, the log, the climate reports, statistics, the
-// journal, the preferences, the data browser, the webcam) in the settings:
+// journal, the preferences, the data browser, the export, the webcam) in the settings:
 // each comes back where it was, wholly on a screen, and is saved when it
 // closes or hides and when the program quits. A window layout holds their
 // frames beside those of the graph windows.

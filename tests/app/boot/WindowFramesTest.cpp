@@ -1,7 +1,7 @@
-// The program's single windows (statistics, the journal, the webcam) come
-// back where the user left them at the next start, the journal open again
-// when it was open at quit, and a saved window layout brings them back too,
-// not only the graph windows. (The preferences window is kept the same way;
+// The program's single windows (statistics, the journal, the webcam, the
+// export) come back where the user left them at the next start, the journal
+// open again when it was open at quit, and a saved window layout brings them
+// back too, not only the graph windows. (The preferences window is kept the same way;
 // its smallest size is larger than the test's screen, so
 // scripts/windows-x11.sh shows it.)
 #include <gtest/gtest.h>
@@ -36,6 +36,8 @@ const Framed kFramed[] = {
      [](SkyloomController& c) -> QWidget* { return c.journalWindow(); }},
     {"Webcam", [](SkyloomController& c) { c.showLiveVideo(); },
      [](SkyloomController& c) -> QWidget* { return c.webcamWindow(); }},
+    {"Export", [](SkyloomController& c) { c.menuWindows().showDataExport(); },
+     [](SkyloomController& c) -> QWidget* { return c.dataExportWindow(); }},
 };
 
 // Moves `window` (made smaller than the test's screen first) to a spot away
