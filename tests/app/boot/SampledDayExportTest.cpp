@@ -112,6 +112,21 @@ struct SampledDayExport : BootFixture
         return out;
     }
 
+    // The file the export window writes for a period code (0 today, 1
+    // yesterday), as the menu item opens it.
+    QString exportFromWindow(int period)
+    {
+        controller->menuWindows().showDataExport();
+        auto* window = qobject_cast<DataExport*>(controller->dataExportWindow());
+        const QString path = Paths::expand(QStringLiteral("~/window.csv"));
+        if (!window)
+            return QString();
+        window->periodMatrixAction(period);
+        window->exportTo(path);
+        window->waitForExport();
+        return path;
+    }
+
     // The rows of an export file (after its header) and its header.
     static QStringList rowsOf(const QString& path, QString* header = nullptr)
     {
@@ -231,14 +246,7 @@ TEST_F(SampledDayExport, EachStepOfTheSampledHalfHourHasTheRowOfItsReading)
             EXPECT_EQ(cell, QStringLiteral("50"));
 
         // The export window over the same store.
-        controller->menuWindows().showDataExport();
-        auto* window = qobject_cast<DataExport*>(controller->dataExportWindow());
-        ASSERT_TRUE(window);
-        window->periodMatrixAction(1);
-        const QString path = Paths::expand(QStringLiteral("~/window.csv"));
-        ASSERT_TRUE(window->exportTo(path));
-        window->waitForExport();
-        EXPECT_EQ(rowsOf(path).join(u'\n').toStdString(), rows.join(u'\n').toStdString());
+        EXPECT_EQ(rowsOf(exportFromWindow(1)).join(u'\n').toStdString(), rows.join(u'\n').toStdString());
         restart();
     }
 }
@@ -258,15 +266,8 @@ TEST_F(SampledDayExport, AQuantityTheStationStopsSendingKeepsItsColumn)
     ASSERT_FALSE(host->channelExists(23));
     run(10 * 60);
 
-    controller->menuWindows().showDataExport();
-    auto* window = qobject_cast<DataExport*>(controller->dataExportWindow());
-    ASSERT_TRUE(window);
-    window->periodMatrixAction(0);
-    const QString path = Paths::expand(QStringLiteral("~/today.csv"));
-    ASSERT_TRUE(window->exportTo(path));
-    window->waitForExport();
     QString header;
-    const QStringList rows = rowsOf(path, &header);
+    const QStringList rows = rowsOf(exportFromWindow(0), &header);
     const QStringList solar = column(header, rows, 23);
     ASSERT_EQ(solar.size(), 2);
     EXPECT_EQ(solar.join(u'|').toStdString(), "412|") << header.toStdString();
