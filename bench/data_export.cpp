@@ -38,12 +38,14 @@
 
 namespace {
 
-// The columns of a station with the usual channels and one extra sensor.
+// The channels of a station with the usual ones and one extra sensor.
+const QList<int> kChannels = {1, 2, 3, 4, 6, 8, 9, 11, 12, 13, 14, 17, 23, 24, 25, 33};
+
+// The columns of that station.
 ExportSpec allTimeSpec(SkyloomDataManager& store)
 {
     ExportSpec s;
-    const int channels[] = {1, 2, 3, 4, 6, 8, 9, 11, 12, 13, 14, 17, 23, 24, 25, 33};
-    for (int ct : channels)
+    for (int ct : kChannels)
         s.columns.append({ct, ExportFormat::exportableChannelSelector(ct), QStringLiteral("Channel %1").arg(ct)});
     s.period = 1;
     s.fromIndex = store.getOldestIndex();
@@ -215,6 +217,10 @@ int exportAll(int argc, char** argv, const QString& dir, const QString& out)
     SkyloomDataManager store;
     store.init(0);
     ExportSpec spec = allTimeSpec(store);
+    // As the program asks: every channel type an export may have, of which
+    // the period's hourly statistics decide those written.
+    spec.columns = ExportFormat::columns([](int ct) { return kChannels.contains(ct); },
+                                         [](int ct) { return QStringLiteral("Channel %1").arg(ct); });
     spec.createdAt = clock.now();
     // The program and its libraries before the export, for the figure below.
     long pages = 0, resident = 0;

@@ -15,7 +15,7 @@ const SettingKey* const kFrames[] = {
     &Settings::SkyloomTodayWindow21, &Settings::LogWindowFrame,   &Settings::CurrentConditionsFrame,
     &Settings::NOAAWindowFrame,      &Settings::DataBrowserFrame, &Settings::StatsWindowFrame,
     &Settings::JournalWindowFrame,   &Settings::PrefsWindowFrame, &Settings::WebcamWindowFrame,
-    &Settings::FloaterWindowFrame,
+    &Settings::FloaterWindowFrame,   &Settings::DataExportFrame,
 };
 
 } // namespace

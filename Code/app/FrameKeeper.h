@@ -1,10 +1,10 @@
 #pragma once
 // Keeps the frames of the program's single windows (the control panel, the
 // current-conditions panel, the log, the climate reports, statistics, the
-// journal, the preferences, the data browser, the webcam, the floater) in the
-// settings: each comes back where it was, wholly on a screen, and is saved
-// when it closes or hides and when the program quits. A window layout holds
-// their frames beside those of the graph windows.
+// journal, the preferences, the data browser, the export, the webcam, the
+// floater) in the settings: each comes back where it was, wholly on a screen,
+// and is saved when it closes or hides and when the program quits. A window
+// layout holds their frames beside those of the graph windows.
 #include <QObject>
 #include <QPointer>
 #include <QString>

@@ -29,7 +29,7 @@ public:
         StationPlugInManager* s = m_c.getStationPlugInManager();
         if (!s)
             return QList<ExportFormat::Column>();
-        return ExportFormat::columns([s](int ct) { return s->channelExists(ChannelType(ct)); },
+        return ExportFormat::columns([s](int ct) { return s->findChannelOfType(ChannelType(ct)) >= 0; },
                                      [s](int ct) { return s->getChannelName(s->findChannelOfType(ChannelType(ct))); });
     }
     void showDataExport() override { m_c.menuWindows().showDataExport(); }
@@ -87,8 +87,10 @@ void MenuWindowsAdapter::showDataExport()
 {
     DataToolsState* state = m_c.m_dataTools.get();
     // The window runs the daily export's check when it loads.
-    if (!state->exportWindow)
+    if (!state->exportWindow) {
         state->exportWindow = std::make_unique<DataExport>(state->host);
+        m_c.frameKeeper().keep(state->exportWindow.get(), Settings::DataExportFrame);
+    }
     state->exportWindow->show();
     state->exportWindow->raise();
     state->exportWindow->activateWindow();

@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -187,6 +188,21 @@ void DataExport::awakeFromNib()
     m_host.manageScheduledExport();
 }
 
+void DataExport::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // A period of keywords is computed again; dates the user chose stay.
+    if (saved_period == kUser) {
+        const QDateTime now = clockNow();
+        m_start->setMaximumDateTime(now);
+        m_end->setMaximumDateTime(now);
+    } else {
+        periodMatrixAction(saved_period);
+    }
+}
+
 void DataExport::myExportTypeAction(int row)
 {
     export_raw_data = row == 0;
@@ -284,6 +300,7 @@ ExportSpec DataExport::makeSpec() const
     ExportSpec spec;
     spec.raw = export_raw_data;
     spec.period = m_period;
+    spec.samplePeriod = samplePeriodMinutes();
     spec.comma = !Settings::exportUseTabs.get();
     spec.forFile = doing_export;
     spec.locale = QLocale();

@@ -71,6 +71,10 @@ public:
     QString previewText() const;
     QString previewNote() const;
 
+protected:
+    // Each time the window opens, its period runs to now.
+    void showEvent(QShowEvent* event) override;
+
 private:
     ExportSpec makeSpec() const;
     void setRunning(bool running);

@@ -15,8 +15,8 @@ public:
     virtual ~DataToolsHost() = default;
     // The sample store of location 1 (null: none yet).
     virtual SkyloomDataManager* store() { return nullptr; }
-    // The export's columns: the station's channels whose current reading is
-    // valid, with their names, taken once per export.
+    // The columns an export may have (ExportFormat::columns): the station's
+    // channels named as the station names them, whatever they read now.
     virtual QList<ExportFormat::Column> columns() { return {}; }
     // Opens the export window (the browser's Export button).
     virtual void showDataExport() {}

@@ -1,5 +1,6 @@
 #include "datatools/ExportFormat.h"
 
+#include "platform/Strings.h"
 #include "store/HourlyStatsFile.h"
 #include "store/SampleSlot.h"
 #include "store/SkyloomDataManager.h"
@@ -161,14 +162,63 @@ std::optional<double> value(const MinuteSample& m, int s, const UnitsChoice& u)
     return value(m, cellOf(s, false), u);
 }
 
-QList<Column> columns(const std::function<bool(int)>& exists, const std::function<QString(int)>& name)
+int heldItem(int s)
+{
+    // The leaf temperatures' hourly items are the soil temperatures'.
+    return within(s, 94, 97) ? -1 : hourlyItem(s);
+}
+
+QString standardName(int ct)
+{
+    // One name, or a numbered one for a range of types.
+    static const struct
+    {
+        int first, last;
+        const char* name;
+    } kNames[] = {{1, 1, "Temperature"},
+                  {2, 2, "Dew Point"},
+                  {3, 3, "Wind Chill"},
+                  {4, 4, "Pressure"},
+                  {6, 6, "Wind Speed"},
+                  {8, 8, "Wind Direction"},
+                  {9, 9, "Rain Rate"},
+                  {11, 11, "Rain Total"},
+                  {12, 12, "Humidity"},
+                  {13, 13, "Inside Humidity"},
+                  {14, 14, "Inside Temperature"},
+                  {17, 17, "Wind Gust"},
+                  {23, 23, "Solar Radiation"},
+                  {24, 24, "UV Index"},
+                  {25, 32, "Extra Temperature %ld"},
+                  {33, 40, "Extra Humidity %ld"},
+                  {41, 44, "Leaf Wetness %ld"},
+                  {45, 48, "Soil Moisture %ld"},
+                  {49, 52, "Leaf Temperature %ld"},
+                  {53, 56, "Soil Temperature %ld"},
+                  {57, 57, "Monthly Rain"},
+                  {58, 58, "Yearly Rain"},
+                  {59, 59, "Daily ET"},
+                  {60, 60, "Monthly ET"},
+                  {61, 61, "Yearly ET"},
+                  {62, 65, "CO2 %ld"}};
+    for (const auto& n : kNames) {
+        if (ct < n.first || ct > n.last)
+            continue;
+        const QString name = QString::fromLatin1(n.name);
+        return n.first == n.last ? Strings::get(name) : Strings::format(name, qlonglong(ct - n.first + 1));
+    }
+    return QString();
+}
+
+QList<Column> columns(const std::function<bool(int)>& has, const std::function<QString(int)>& name)
 {
     QList<Column> out;
     for (int ct = 1; ct <= 65; ++ct) {
         const int s = exportableChannelSelector(ct);
-        if (s == 0 || !exists || !exists(ct))
+        if (s == 0)
             continue;
-        out.append(Column{ct, s, name ? name(ct) : QString()});
+        const bool stationHas = has && has(ct);
+        out.append(Column{ct, s, stationHas && name ? name(ct) : standardName(ct), stationHas});
     }
     return out;
 }

@@ -46,18 +46,30 @@ Cell cellOf(int selector, bool pressureInHg);
 // value() through a cell found by cellOf.
 std::optional<double> value(const MinuteSample& sample, const Cell& cell, const UnitsChoice& units);
 
-// One column of an export: the channel's name and what it writes.
+// One column of an export: the channel's name and what it writes, and
+// whether the station has a channel of its type (whatever its reading now).
 struct Column
 {
     int channelType = 0;
     int selector = 0;
     QString name;
+    bool stationHas = true;
 };
 
-// The columns of the channel types 1-65 that `exists` reports (the station
-// has such a channel and its current reading is valid) and that are exported,
-// in channel type order, named by `name`.
-QList<Column> columns(const std::function<bool(int channelType)>& exists,
+// The columns an export may have: every exported channel type 1-65, in
+// channel type order, marked by `has` (the station has a channel of that
+// type) and named by `name` where it has one, else by standardName. Which of
+// them an export writes is decided by the data of its period (ExportWriter).
+QList<Column> columns(const std::function<bool(int channelType)>& has,
                       const std::function<QString(int channelType)>& name);
+
+// The name of an exported channel type's column where the station has no
+// channel of that type ("Solar Radiation", "Extra Temperature 2").
+QString standardName(int channelType);
+
+// The item of the hourly statistics that says whether an hour holds readings
+// of a DataSelector's own quantity; -1 for the quantities without one of
+// their own (leaf temperatures, monthly and yearly totals).
+int heldItem(int selector);
 
 } // namespace ExportFormat

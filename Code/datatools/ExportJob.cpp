@@ -2,6 +2,7 @@
 
 #include "datatools/CsvRowWriter.h"
 #include "platform/Diagnostics.h"
+#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 #include "store/HourlyStatsFile.h"
@@ -30,13 +31,11 @@ constexpr int64_t kStepsPerHold = SkyloomDataManager::kMonthRecords;
 // The piece size handed to the sink.
 constexpr size_t kDrainBytes = size_t(1) << 20;
 
-// A minute without a stored sample has no row; a filled one (a copy of a
-// neighbouring reading, made in memory) is no reading of its own, so it has
-// no raw row either. An hourly row comes from the hour's statistics.
-bool skipped(int32_t validation, bool raw)
+// An hour whose minute at the step was never stored has no hourly row; the
+// row itself comes from the hour's statistics.
+bool noHourlyRow(int32_t validation)
 {
-    return validation == SampleValidation::Empty || validation == SampleValidation::Void
-        || (raw && validation == SampleValidation::Filled);
+    return validation == SampleValidation::Empty || validation == SampleValidation::Void;
 }
 
 void two(std::string& out, int v)
@@ -145,6 +144,67 @@ ExportWriter::ExportWriter(SkyloomDataManager& store, ExportSpec spec)
     // A step of 0 or less would never reach the end.
     if (m_spec.period < 1)
         m_spec.period = 10;
+    for (const ExportFormat::Column& c : m_spec.columns)
+        m_cells.push_back(ExportFormat::cellOf(c.selector, m_pressureInHg));
+}
+
+int samplePeriodMinutes()
+{
+    const qint64 seconds = Settings::SampleTime.get();
+    return int(std::clamp<qint64>((seconds + 59) / 60, 1, 24 * 60));
+}
+
+// A column is written when the period's data hold readings of its quantity:
+// an hour of the period's hourly statistics holds one, whatever the station
+// sends now. A quantity without hourly statistics of its own keeps its column
+// when the station has such a channel, and so does every other one when a
+// month of the period has statistics that cannot be read.
+void ExportWriter::keepHeldColumns(int64_t oldest, int64_t newest)
+{
+    const QList<ExportFormat::Column>& all = m_spec.columns;
+    std::vector<int> items;
+    std::vector<char> held(size_t(all.size()), 0);
+    int open = 0;
+    for (const ExportFormat::Column& c : all) {
+        items.push_back(ExportFormat::heldItem(c.selector));
+        open += items.back() >= 0 ? 1 : 0;
+    }
+    bool unread = false;
+    const LocalTime::Parts from = m_store.partsOfIndex(oldest);
+    const LocalTime::Parts to = m_store.partsOfIndex(std::max<int64_t>(newest, 0));
+    auto hourKey = [](int year, int month, int day, int hour) {
+        return ((int64_t(year) * 100 + month) * 100 + day) * 100 + hour;
+    };
+    const int64_t first = hourKey(from.year, from.month, from.day, from.hour);
+    const int64_t last = hourKey(to.year, to.month, to.day, to.hour);
+    std::vector<HourlyStatsLine> lines;
+    for (int y = from.year, mo = from.month; open > 0 && y * 12 + mo <= to.year * 12 + to.month;) {
+        const QString path = m_store.getNewPathForYear(y, mo, false);
+        lines.clear();
+        if (!path.isEmpty() && QFileInfo::exists(path) && !HourlyStatsFile::read(path + QStringLiteral(".hrs"), lines))
+            unread = true;
+        for (const HourlyStatsLine& line : lines) {
+            const int64_t key = hourKey(y, mo, line.day, line.hour);
+            if (key < first || key > last)
+                continue;
+            for (size_t n = 0; n < held.size(); ++n) {
+                if (!held[n] && items[n] >= 0 && line.items[items[n]].minute_of_max != -1) {
+                    held[n] = 1;
+                    --open;
+                }
+            }
+        }
+        if (++mo > 12) {
+            mo = 1;
+            ++y;
+        }
+    }
+    QList<ExportFormat::Column> kept;
+    for (qsizetype n = 0; n < all.size(); ++n)
+        if (held[size_t(n)] || ((items[size_t(n)] < 0 || unread) && all[n].stationHas))
+            kept.append(all[n]);
+    m_spec.columns = kept;
+    m_cells.clear();
     for (const ExportFormat::Column& c : m_spec.columns)
         m_cells.push_back(ExportFormat::cellOf(c.selector, m_pressureInHg));
 }
@@ -330,7 +390,6 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
     };
 
     if (m_spec.locationInUse) {
-        header(w);
         const int64_t step = m_spec.raw ? m_spec.period : 60;
         int64_t k = m_spec.fromIndex;
         int64_t end = m_spec.toIndex;
@@ -342,9 +401,12 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
         if (k > lastOldest)
             k = std::min(k, std::max(lastOldest, m_store.firstStoredIndex()));
         lock.unlock();
+        keepHeldColumns(k, end);
+        header(w);
         const int64_t total = k > end ? (k - end) / step : 0;
         int64_t done = 0;
         SL_DIAG(QStringLiteral("Export - index:%1, index end: %2").arg(k).arg(end));
+        int64_t lastReading = -1;  // the index of the reading of the last raw row
         while (k > end && !m_truncated) {
             if (cancel && cancel->load())
                 return Result::Cancelled;
@@ -355,6 +417,8 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
             lastOldest += shift;
             k += shift;
             end += shift;
+            if (lastReading >= 0)
+                lastReading += shift;
             // Every minute's local time is the store's conversion of its index.
             const LocalTime::MinuteIndex minutes = m_store.minuteIndex();
             MonthOfIndexes span;
@@ -381,17 +445,34 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                     month = base;
                     ownMonth = own;
                 }
-                // A raw row stands at a minute the clock shows; an hourly row
-                // for any hour it shows a minute of.
+                // A raw row stands for the reading of a step the clock shows,
+                // under the minute of that reading; an hourly row for any hour
+                // the clock shows a minute of.
                 const LocalTime::Parts when = span.partsOf(minutes, k);
-                if (!clockShows(when))
-                    record = m_spec.raw ? nullptr : firstShownOfHour(k, when);
-                if (record && !skipped(record->validation, m_spec.raw)) {
+                const MinuteSample* row = nullptr;
+                LocalTime::Parts rowWhen = when;
+                if (m_spec.raw) {
+                    const SkyloomDataManager::StepReading reading =
+                        clockShows(when) ? m_store.readingAtStep(k, m_spec.samplePeriod, *m_ownMonth)
+                                         : SkyloomDataManager::StepReading{};
+                    if (reading.index >= 0 && reading.index != lastReading) {
+                        row = reading.record;
+                        if (reading.index != k)
+                            rowWhen = span.partsOf(minutes, reading.index);
+                        lastReading = reading.index;
+                    }
+                } else {
+                    if (!clockShows(when))
+                        record = firstShownOfHour(k, when);
+                    if (record && !noHourlyRow(record->validation))
+                        row = record;
+                }
+                if (row) {
                     if (m_spec.rowLimit >= 0 && m_rows >= m_spec.rowLimit) {
                         m_truncated = true;
                         break;
                     }
-                    m_spec.raw ? rawRow(w, *record, when) : hourlyRow(w, *record, when);
+                    m_spec.raw ? rawRow(w, *row, rowWhen) : hourlyRow(w, *row, when);
                     ++m_rows;
                 }
                 k -= step;

@@ -25,14 +25,15 @@ struct MinuteSample;
 // that the worker reads nothing but the store.
 struct ExportSpec
 {
-    bool raw = true;           // one row per stored minute; false: one per hour
+    bool raw = true;           // a row per reading every `period` minutes; false: per hour
     int period = 10;           // the raw step in minutes
+    int samplePeriod = 2;      // the program's sampling period in minutes
     bool comma = true;         // fields separated by commas; false: tabs
     bool forFile = true;       // false: the preview, whose fields are all separated by ","
     QLocale locale;            // its decimal separator is used in tab mode only
     bool locationInUse = true; // false: the preamble alone
     QString locationName;
-    QList<ExportFormat::Column> columns;  // taken once for the whole export
+    QList<ExportFormat::Column> columns;  // those it may have: run() keeps those the data hold
     int64_t fromIndex = 0;     // the start (oldest) sample index
     int64_t toIndex = 0;       // the end index; it gets no row
     double createdAt = 0;      // seconds since 1970, for the preamble
@@ -40,7 +41,14 @@ struct ExportSpec
     int64_t rowLimit = -1;     // the preview stops after this many rows; -1: all
 };
 
-// Builds the text of an export from the store and hands it on in pieces. It
+// The program's sampling period (SampleTime) in whole minutes, at least 1.
+int samplePeriodMinutes();
+
+// Builds the text of an export from the store and hands it on in pieces. A
+// raw row is a reading: each step stands for the newest reading taken at or
+// before it, within a sampling period (SkyloomDataManager::readingAtStep),
+// dated by that reading's minute, and a reading is written once. The columns
+// are those the period's data hold (keepHeldColumns). It
 // holds the store's lock for at most one month of the walk at a time (and at
 // most a megabyte of text), and between holds looks at the cancel flag,
 // reports progress and writes out what it built.
@@ -68,6 +76,7 @@ public:
 
 private:
     struct HourLookup;
+    void keepHeldColumns(int64_t oldest, int64_t newest);
     void preamble(CsvRowWriter& w) const;
     void header(CsvRowWriter& w) const;
     QString heading(const ExportFormat::Column& c) const;

@@ -183,6 +183,23 @@ public:
     // Whether `index` is the extra index at the start of an older month,
     // which reads that month's first minute a second time.
     bool repeatsFirstMinute(int64_t index);
+    // The reading a step of a walk over the past stands for (a raw export's
+    // row): the newest minute at or before `index` that holds a reading taken
+    // there (real, or a repeat of one; a filled copy of a neighbour is none),
+    // taken no longer than one sampling period before it: `periodMinutes`,
+    // or, where readings were taken further apart, as long as that reading
+    // was apart from the one before it; never more than kReadingReach
+    // minutes. Index -1 for none: nothing was sampled then. Months the cache
+    // does not hold are read into `own` (sampleRunPassingBy); use under
+    // lock(): the record stays in place until the hold ends and `own` is
+    // next used.
+    static constexpr int kReadingReach = 15;
+    struct StepReading
+    {
+        int64_t index = -1;
+        const MinuteSample* record = nullptr;
+    };
+    StepReading readingAtStep(int64_t index, int periodMinutes, OwnMonth& own);
     int isEntryValid(int64_t index);
     int isCurrentEntryValid() const { return m_currentValidity; }
     void setCurrentEntryValidity(int validity) { m_currentValidity = validity; }

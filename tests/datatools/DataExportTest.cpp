@@ -136,6 +136,23 @@ TEST_F(ExportWindow, AllTimeBeginsAtTheFirstStoredMinuteAndSavesInTheExportsFold
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
+// Opened again after a new sample, the period runs to that sample's minute,
+// not to the minute of the first opening.
+TEST_F(ExportWindow, OpenedAgainThePeriodRunsToTheNewestMinute)
+{
+    DataExport w(host);
+    w.show();
+    EXPECT_EQ(w.toDate(), QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+    w.hide();
+    clock.set(local(2024, 6, 15, 10, 4, 30));
+    WeatherSample sample;
+    sample.temperature_C = 12;
+    dm.insertSample(sample, SampleValidation::Real, false);
+    w.show();
+    EXPECT_EQ(w.toDate(), QDateTime(QDate(2024, 6, 15), QTime(10, 4)));
+    EXPECT_TRUE(w.buttonsEnabled());
+}
+
 using ScreenshotsDataExport = ExportWindow;
 
 TEST_F(ScreenshotsDataExport, WindowAndPreview)

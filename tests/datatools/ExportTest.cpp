@@ -234,16 +234,33 @@ TEST_F(Export, TheStationNameLineIsOneCsvField)
     }
 }
 
-TEST(ExportColumns, OnlyValidExportedChannelsGetColumnsInChannelTypeOrder)
+// The columns are the quantities yesterday's minutes hold, in channel type
+// order: a channel the station has but whose quantity those minutes lack
+// (wind chill, extra temperature 1) has none, one it lacks whose quantity
+// they hold has its column under its standard name, and one without hourly
+// statistics of its own (leaf temperature 1) has its column while the
+// station has the channel.
+TEST_F(Export, TheColumnsAreThoseThePeriodsMinutesHold)
 {
-    // 12 (humidity) has a channel but an invalid reading; 5 and 7 are never exported.
-    const QList<int> present = {1, 4, 5, 7, 12, 25, 62};
-    const auto columns = ExportFormat::columns([&](int ct) { return present.contains(ct) && ct != 12; },
-                                               [](int ct) { return QStringLiteral("ch%1").arg(ct); });
-    QStringList got;
-    for (const auto& c : columns)
-        got << QStringLiteral("%1:%2").arg(c.name).arg(c.selector);
-    EXPECT_EQ(got, QStringList({"ch1:1", "ch4:4", "ch25:80", "ch62:98"}));
+    const QList<int> station = {1, 3, 25, 49};
+    ExportSpec s = yesterday(true);
+    s.columns = ExportFormat::columns([&](int ct) { return station.contains(ct); },
+                                      [](int ct) { return QStringLiteral("ch%1").arg(ct); });
+    for (bool raw : {true, false}) {
+        s.raw = raw;
+        QString header;
+        rowsOf(run(dm, s), &header);
+        QStringList names;
+        for (const QString& field : header.split(QLatin1Char(',')).mid(raw ? 2 : 1)) {
+            const QString name = field.trimmed().section(QStringLiteral(" ("), 0, 0);
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+        EXPECT_EQ(names.join(u'|').toStdString(),
+                  "ch1|Dew Point|Pressure|Wind Speed|Wind Direction|Rain Rate|Rain Total|Humidity|Inside Humidity|"
+                  "Inside Temperature|Wind Gust|Solar Radiation|UV Index|ch49|CO2 1")
+            << (raw ? "raw" : "hourly");
+    }
 }
 
 // Periods at other moments of the calendar.
@@ -348,6 +365,61 @@ TEST_F(ExportPeriodsTest, MinutesFilledAcrossAGapHaveNoRows)
     for (const QString& r : rowsOf(run(*dm, s)))
         times << r.section(u'T', 1, 1).left(5);
     EXPECT_EQ(times, (QStringList{"19:01", "19:11", "19:21", "19:31", "19:41", "20:21"}));
+}
+
+// The month file as the program leaves it: an archive read every 5 minutes
+// (08:00-08:55), then its own samples every 2 minutes on even minutes
+// (10:00-10:58), a stop, and samples again from 11:30. The minutes between
+// are filled copies when the month is read. Each step's row is the newest
+// reading at or before it within a sampling period (2 minutes, or the 5 the
+// archive's readings lie apart), under that reading's minute and with its
+// values; a step after the stop has none, and no reading comes twice.
+TEST_F(ExportPeriodsTest, EachStepHasTheRowOfTheReadingItStandsFor)
+{
+    std::string text;
+    auto add = [&](int hour, int from, int to, int every) {
+        for (int m = from; m <= to; m += every) {
+            const double t = local(2024, 6, 15, hour, m);
+            text += lineAt(t, standardFields(t));
+        }
+    };
+    add(8, 0, 55, 5);
+    add(10, 0, 58, 2);
+    add(11, 30, 58, 2);
+    add(12, 0, 0, 1);
+    writeMonth(2024, 6, text);
+    clock.set(local(2024, 6, 15, 12, 0, 30));
+    dm = std::make_unique<SkyloomDataManager>();
+    dm->init(0);
+    const struct
+    {
+        int step;
+        int fromHour, fromMinute, toHour, toMinute;
+        const char* rows;  // the readings' minutes, as HH:mm
+    } cases[] = {
+        {10, 10, 1, 12, 0, "10:00 10:10 10:20 10:30 10:40 10:50 11:30 11:40 11:50"},
+        {5, 10, 31, 11, 45, "10:30 10:36 10:40 10:46 10:50 10:56 11:30 11:36 11:40"},
+        {5, 10, 53, 11, 5, "10:52 10:58"},
+        {1, 10, 53, 11, 3, "10:52 10:54 10:56 10:58"},
+        {10, 8, 8, 9, 0, "08:05 08:15 08:25 08:35 08:45 08:55"},
+        {10, 8, 59, 9, 30, "08:55"},
+    };
+    for (const auto& c : cases) {
+        ExportSpec s =
+            spec({{1, "Temperature"}}, dm->getIndexFromDate(date(local(2024, 6, 15, c.fromHour, c.fromMinute))),
+                 dm->getIndexFromDate(date(local(2024, 6, 15, c.toHour, c.toMinute))));
+        s.period = c.step;
+        QStringList times;
+        for (const QString& r : rowsOf(run(*dm, s))) {
+            const QDateTime at = QDateTime::fromString(r.section(',', 0, 0), Qt::ISODate);
+            times << at.toString("HH:mm");
+            // The temperature the reading of that minute holds.
+            const QString fields = QString::fromStdString(standardFields(double(at.toSecsSinceEpoch())));
+            EXPECT_EQ(r.section(',', -2, -2), fields.section(' ', 0, 0).mid(2)) << r.toStdString();
+        }
+        EXPECT_EQ(times.join(' ').toStdString(), c.rows)
+            << "step " << c.step << " from " << c.fromHour << ":" << c.fromMinute;
+    }
 }
 
 TEST_F(ExportPeriodsTest, KeywordsOfTheCurrentMonth)

@@ -1,8 +1,8 @@
 // The program's single windows (statistics, the journal, the webcam, the
-// floater) come back where the user left them at the next start, the journal
-// open again when it was open at quit, and a saved window layout brings them
-// back too, not only the graph windows. (The preferences window is kept the
-// same way; its smallest size is larger than the test's screen, so
+// floater, the export) come back where the user left them at the next start,
+// the journal open again when it was open at quit, and a saved window layout
+// brings them back too, not only the graph windows. (The preferences window is
+// kept the same way; its smallest size is larger than the test's screen, so
 // scripts/windows-x11.sh shows it.)
 #include <gtest/gtest.h>
 
@@ -40,6 +40,8 @@ const Framed kFramed[] = {
      [](SkyloomController& c) -> QWidget* { return c.webcamWindow(); }},
     {"Floater", [](SkyloomController& c) { c.customGauges()->showFloater(); },
      [](SkyloomController& c) -> QWidget* { return c.customGauges()->floater(); }},
+    {"Export", [](SkyloomController& c) { c.menuWindows().showDataExport(); },
+     [](SkyloomController& c) -> QWidget* { return c.dataExportWindow(); }},
 };
 
 // Moves `window` (made smaller than the test's screen first) to a spot away
