@@ -139,6 +139,18 @@ struct StationPast : BootFixture
         }
     }
     QString query(const char* inside) { return controller->statQueries()->getQueryResult(QString::fromLatin1(inside)); }
+    // A fresh start on a store holding the month line's `fields` an hour
+    // ago, run on to the first sample and a minute more.
+    void startWithAnHourAgo(const char* fields)
+    {
+        restart();
+        clock = std::floor(clock / 60.0) * 60.0 + 5;
+        storeMinutesAround(clock - 3600, fields);
+        device.setReply(QStringLiteral("current_conditions.json"));
+        boot();
+        run(2);
+        ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+    }
     void todayBeforeItsFirstSample(const NewDay& day);
     SkyloomDataManager& store() { return *controller->get_SLdatamanager(); }
     // Today's rain in each output, in mm.
@@ -234,13 +246,7 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
     } cases[] = {{"Pr:0.0000 ", false}, {"Pr:1000.0000 ", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        restart();
-        clock = std::floor(clock / 60.0) * 60.0 + 5;
-        storeMinutesAround(clock - 3600, c.stored);
-        device.setReply(QStringLiteral("current_conditions.json"));
-        boot();
-        run(2);
-        ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+        ASSERT_NO_FATAL_FAILURE(startWithAnHourAgo(c.stored));
 
         SkyloomRulesController* rules = controller->getRulesController();
         customAlert* engine = controller->getCustomAlerts(0);
@@ -398,13 +404,7 @@ TEST_F(StationPast, TheWindDirectionChangedOverTheHour)
     } cases[] = {{"W:5.00 Wd:254.0 ", -29.0}, {"W:5.00 Wd:225.0 ", 0.0}, {"W:5.00 ", std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        restart();
-        clock = std::floor(clock / 60.0) * 60.0 + 5;
-        storeMinutesAround(clock - 3600, c.stored);
-        device.setReply(QStringLiteral("current_conditions.json"));
-        boot();
-        run(2);
-        ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+        ASSERT_NO_FATAL_FAILURE(startWithAnHourAgo(c.stored));
         ScriptingHostAdapter scripting(*controller);
         const QVariant key = ScriptingKeys(scripting).read(QStringLiteral("WindDirectionDelta1"));
         AppPlugInManager* plugIns = controller->getAppPlugInManager();
