@@ -20,7 +20,12 @@ int64_t KeyViewSourceAdapter::scrollIndex() const
 
 bool KeyViewSourceAdapter::dailyStats(int64_t index, DailyStatsRecord* stats) const
 {
-    return c.statsService() && c.statsService()->getStatsManager().getDailyStatsAtIndexConverted(index, stats);
+    // The day as it stood at the index's minute: its hours up to that minute.
+    StatsService* service = c.statsService();
+    if (!service)
+        return false;
+    const StatsManager& manager = service->getStatsManager();
+    return manager.getDailyStatsAtIndexConverted(index, stats) && manager.getDailyStatsUpToIndexConverted(index, stats);
 }
 
 double KeyViewSourceAdapter::precipitationDaily() const

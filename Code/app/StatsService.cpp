@@ -225,8 +225,10 @@ bool StatsService::todayStatistic(int item, int source, double* value) const
 {
     if (item < 0 || item >= StatsItem::kCount)
         return false;
+    // Index 0 lies on an earlier day until today's first minute is stored.
+    SkyloomDataManager* store = m_controller.get_SLdatamanager(0);
     DailyStatsRecord r;
-    if (!m_manager->getDailyStatsAtIndexConverted(0, &r))
+    if (!store || store->getStartIndexOfToday() < 0 || !m_manager->getDailyStatsAtIndexConverted(0, &r))
         return false;
     const DailyStatsItem& it = r.items[item];
     switch (source) {

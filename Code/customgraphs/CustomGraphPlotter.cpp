@@ -481,38 +481,42 @@ CustomGraphPlotter::AnchoredPeriod CustomGraphPlotter::anchoredPeriod(int64_t ro
 {
     AnchoredPeriod a;
     const QDate date = localNow.date();
-    const QTime time = localNow.time();
-    const int64_t minuteOfDay = time.hour() * 60 + time.minute();
+    QDate first;
     switch (row) {
     case 0:
         a.length = 1440;
-        a.start = minuteOfDay;
         a.divisions = 24;
+        first = date;
         break;
     case 1:
         a.length = 10080;
-        a.start = int64_t(date.dayOfWeek() % 7) * 1440 + minuteOfDay; // Sunday = 0
         a.divisions = 7;
+        first = date.addDays(-(date.dayOfWeek() % 7));  // Sunday
         break;
     case 2:
         a.divisions = date.daysInMonth();
         a.length = a.divisions * 1440;
-        a.start = int64_t(date.day() - 1) * 1440 + minuteOfDay;
+        first = QDate(date.year(), date.month(), 1);
         break;
     case 3:
         a.length = int64_t(date.daysInYear()) * 1440;
-        a.start = int64_t(date.dayOfYear() - 1) * 1440 + minuteOfDay;
         a.divisions = 12;
+        first = QDate(date.year(), 1, 1);
         break;
     default: break;
     }
+    if (first.isValid())
+        a.first = first.startOfDay();
     return a;
 }
 
 CustomGraphPlotter::AnchoredPeriod CustomGraphPlotter::anchoredPeriod(int64_t row) const
 {
     CustomGraphSource* s = source();
-    return anchoredPeriod(row, s ? s->now() : QDateTime::currentDateTime());
+    AnchoredPeriod a = anchoredPeriod(row, s ? s->now() : QDateTime::currentDateTime());
+    if (s && a.first.isValid())
+        a.start = s->indexOfDate(a.first);
+    return a;
 }
 
 QStringList CustomGraphPlotter::anchoredPeriodTitles(const QString& yearTitle)

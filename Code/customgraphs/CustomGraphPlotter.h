@@ -138,15 +138,19 @@ public:
     void drawRollingTimeLabels(QPainter& p, int64_t row);
 
     // Anchored periods (types 4-10): the current local day, week (from Sunday
-    // 00:00), month or year. start is the minutes since the period began,
-    // the sample index of its first minute.
+    // 00:00), month or year.
     struct AnchoredPeriod
     {
         int64_t length = 0;    // minutes
-        int64_t start = 0;     // sample index of the first minute
+        QDateTime first;  // its first minute, local
+        // The sample index of the first minute, through the store's
+        // conversion; below 0 while the period holds no stored minute.
+        int64_t start = -1;
         int64_t divisions = 0; // 24, 7, days of the month, 12
     };
+    // The period of a row around a local moment (start left at -1).
     static AnchoredPeriod anchoredPeriod(int64_t row, const QDateTime& localNow);
+    // The period of a row now, with the index of its first minute.
     AnchoredPeriod anchoredPeriod(int64_t row) const;
     // "Current Day", "Current Week", "Current Month" and the fourth title
     // ("Year" for type 4, "Current Year" for the statistics types).

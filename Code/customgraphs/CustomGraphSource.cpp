@@ -8,10 +8,19 @@
 #include "weather/DataSelector.h"
 #include "weather/UnitsLabels.h"
 
+#include <cmath>
 
 QDateTime CustomGraphSource::now() const
 {
     return Clock::current().nowAsDate().toLocalTime();
+}
+
+int64_t CustomGraphSource::indexOfDate(const QDateTime& date)
+{
+    const QDateTime newest = dateOfLastSample();
+    if (!newest.isValid() || !date.isValid())
+        return -1;
+    return int64_t(std::floor(double(date.secsTo(newest)) / 60.0));
 }
 
 QString CustomGraphSource::getUnitsString(int selector)
@@ -142,6 +151,14 @@ QDateTime CustomGraphStoreSource::dateOfIndex(int64_t index)
 {
     SkyloomDataManager* s = store();
     return s && s->get_date_of_last_sample().isValid() ? s->getDateFromIndex(index) : QDateTime();
+}
+
+int64_t CustomGraphStoreSource::indexOfDate(const QDateTime& date)
+{
+    SkyloomDataManager* s = store();
+    if (!s || !s->get_date_of_last_sample().isValid())
+        return -1;
+    return s->minuteIndex().indexOf(LocalTime::split(double(date.toMSecsSinceEpoch()) / 1000.0));
 }
 
 QDateTime CustomGraphStoreSource::dateOfLastSample()

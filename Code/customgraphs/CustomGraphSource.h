@@ -46,6 +46,10 @@ public:
     // The moment of the minute a sample index addresses (the store's
     // getDateFromIndex:); invalid when nothing is stored.
     virtual QDateTime dateOfIndex(int64_t index) = 0;
+    // The sample index of the minute of a moment (the store's conversion);
+    // below 0 for a minute after the newest stored one, or when nothing is
+    // stored. By default the whole minutes back from dateOfLastSample().
+    virtual int64_t indexOfDate(const QDateTime& date);
     // The current local date and time (Clock).
     virtual QDateTime now() const;
 
@@ -129,6 +133,7 @@ public:
     int minuteOfDay(int64_t index) override;
     QDateTime dateOfLastSample() override;
     QDateTime dateOfIndex(int64_t index) override;
+    int64_t indexOfDate(const QDateTime& date) override;
     void initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool useInvalid,
                                      bool adjustForGraphs) override;
     double get_min_item_converted_for_hw(int selector) override;

@@ -237,7 +237,8 @@ std::vector<KeyView::Row> KeyView::rows() const
         index = store->getLastKnownGoodSampleIndex();
     const bool scrolled = index != 0;
 
-    // 2. The day's statistics; a day the statistics do not hold shows N/A.
+    // 2. The day's statistics as they stood at the index's minute; a day the
+    //    statistics do not hold shows N/A.
     DailyStatsRecord day;
     day.resetForDay();
     const bool haveDay = src.dailyStats(index, &day);

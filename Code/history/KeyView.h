@@ -40,8 +40,9 @@ public:
     virtual SkyloomDataManager* store() const { return nullptr; }
     // The history cursor (the controller's getGraphScollIndex).
     virtual int64_t scrollIndex() const { return 0; }
-    // The statistics of the day holding an index in user units; false when
-    // the day is not held by the statistics.
+    // The statistics of the day holding an index as they stood at its
+    // minute, in user units; false when the day is not held by the
+    // statistics.
     virtual bool dailyStats(int64_t /*index*/, DailyStatsRecord* /*stats*/) const { return false; }
     // Today's rain now, and its rise over the last hour (the store's change,
     // 10000000 when it has none).

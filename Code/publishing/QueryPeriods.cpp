@@ -88,7 +88,7 @@ public:
     QueryPeriod resolve(const QString& p)
     {
         if (p == u"TODAY")
-            return range(at(m_today, 0, 0), m_now, true, true);
+            return range(at(m_today, 0, 0), m_now, true);
         if (p.startsWith(u"HRS("))
             return hours(p);
         if (p.startsWith(u"DAYSAGO("))
@@ -143,15 +143,15 @@ private:
         return std::max<int64_t>(m_store.indexFromDate(moment), 0);
     }
 
-    QueryPeriod range(const QDateTime& older, const QDateTime& newer, bool timeOnly, bool clamp = false) const
+    // A period that begins after the newest stored minute holds no stored
+    // minute: its older index is -1.
+    QueryPeriod range(const QDateTime& older, const QDateTime& newer, bool timeOnly) const
     {
         QueryPeriod q;
         q.older = older;
         q.newer = newer;
-        q.older_index = index(older);
+        q.older_index = m_store.indexFromDate(older) < 0 ? -1 : index(older);
         q.newer_index = index(newer);
-        if (clamp)
-            q.older_index = std::max<int64_t>(q.older_index, 0);
         q.timeOnly = timeOnly;
         return q;
     }
@@ -209,7 +209,7 @@ private:
                 QStringLiteral("Error in custom web page when parsing DAYSAGO(x) - x must be at least 1 and less than "
                                "99999"));
         const QDate day = m_today.addDays(-x);
-        return range(at(day, 0, 3), at(day, 23, 57), true, true);
+        return range(at(day, 0, 3), at(day, 23, 57), true);
     }
 
     QueryPeriod hoursAgo(const QString& p) const
@@ -237,7 +237,8 @@ private:
     {
         const QDate day = m_now.time().hour() < 9 ? m_today.addDays(-1) : m_today;
         QueryPeriod q = range(at(day, 9, 5), m_now, true);
-        q.older_index = std::max<int64_t>(q.older_index - 1, 0);
+        if (q.older_index > 0)
+            --q.older_index;
         return q;
     }
 

@@ -6,7 +6,9 @@
 //
 // Calendar periods are bounded by real local dates and times of the system
 // zone, so a day with a change of daylight saving time is as long as it
-// really was. The resolver keeps no state: everything it finds is in the
+// really was. A calendar period that begins after the newest stored minute
+// (today before its first sample) holds none: its older index is -1, below
+// the newer one. The resolver keeps no state: everything it finds is in the
 // QueryPeriod it returns, so any thread may call it at the same time.
 #include <QDateTime>
 #include <QString>
@@ -20,7 +22,9 @@ class PeriodStore
 {
 public:
     virtual ~PeriodStore() = default;
-    virtual int64_t indexFromDate(const QDateTime& moment) const  // getIndexFromDate
+    // The sample index of a moment's minute; below 0 for a minute after the
+    // newest stored one.
+    virtual int64_t indexFromDate(const QDateTime& moment) const
     {
         Q_UNUSED(moment);
         return 0;

@@ -16,9 +16,14 @@ auto ask(SkyloomDataManager* store, F&& question) -> std::optional<decltype(ques
 using Store = SkyloomDataManager;
 
 // The period look-ups both hosts share.
+// Unclamped: a minute after the newest stored one lies below 0.
 int64_t indexFromDate(Store* s, const QDateTime& moment)
 {
-    return ask(s, [&](Store& st) { return st.getIndexFromDate(moment); }).value_or(0);
+    return ask(s,
+               [&](Store& st) {
+                   return st.minuteIndex().indexOf(LocalTime::split(double(moment.toMSecsSinceEpoch()) / 1000.0));
+               })
+        .value_or(0);
 }
 int64_t oldestIndex(Store* s) { return ask(s, [](Store& st) { return st.getOldestIndex(); }).value_or(0); }
 QDateTime dateOfLastRainRate(Store* s)

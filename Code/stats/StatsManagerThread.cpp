@@ -550,11 +550,15 @@ bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool 
     if (!upToIndex)
         for (int c = 0; c < 5; ++c)
             validFrom[c] = host().synthValidFrom(c);
+    // The day so far takes the index's own hour up to the index, from the
+    // store's minutes: the file's hour holds the minutes after it too.
+    HourlyStatsItem soFar[HourlyStatsFile::kItems];
+    const bool haveSoFar = upToIndex && m_env.store && m_env.store->hourSoFar(index, soFar);
     // Each quantity's average is the mean over the hours that hold readings of it.
     double sums[52] = {};
     int counted[52] = {};
     for (int h = day * 24; h <= last; ++h) {
-        const HourlyStatsItem* it = b->hours[h];
+        const HourlyStatsItem* it = haveSoFar && h == last ? soFar : b->hours[h];
         if (!HourlyStatsFile::holdsReading(it))
             continue;
         double hourStart2001 = 0;

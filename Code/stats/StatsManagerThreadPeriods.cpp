@@ -18,13 +18,15 @@
 
 namespace {
 
-// The older end of a period of `hours` back from `newer`, in whole hour steps.
+// The older end of a period of `hours` back from `newer`: the hour holding it
+// is the period's oldest hour, whatever minute of its hour `newer` lies at (a
+// total from 1 January 00:01 takes New Year's first hour at every minute).
 int64_t olderEnd(int64_t newer, double hours)
 {
     const int64_t minutes = PeriodBounds::minutes(hours);
     if (minutes < 0)
         return -1;
-    return newer + (minutes / 60) * 60;
+    return newer + minutes;
 }
 
 } // namespace

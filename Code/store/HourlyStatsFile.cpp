@@ -62,44 +62,8 @@ void appendInt(std::string& out, int v)
     out += '\t';
 }
 
-// The hour's wind direction: the minutes' directions as unit vectors, each
-// weighted by its wind speed. Calm minutes (speed 0 or missing) carry no
-// direction; an hour without any wind keeps the running average of the slot.
-struct HourWind
+void emitHour(std::string& out, int day, int hour, const HourlyStatsItem* items)
 {
-    double east = 0, north = 0;
-    bool windy = false;
-
-    void add(const SampleSlot& s)
-    {
-        const float speed = finiteValue(s, SampleKey::Windspeed);
-        const float degrees = s.value(SampleKey::Winddirection, 0);
-        if (!(speed > 0) || !s.has(SampleKey::Winddirection) || !std::isfinite(degrees))
-            return;
-        const double r = double(degrees) * (M_PI / 180.0);
-        east += double(speed) * std::sin(r);
-        north += double(speed) * std::cos(r);
-        windy = true;
-    }
-    // 0 up to (not including) 360, never a NaN; opposite winds of equal
-    // strength give whatever bearing the rounding leaves.
-    float direction(float calmValue) const
-    {
-        if (!windy)
-            return calmValue;
-        double d = std::atan2(east, north) * (180.0 / M_PI);
-        if (d < 0)
-            d += 360.0;
-        // Written with four decimals: what would read 360.0000 is north.
-        return d >= 359.99995 ? 0.0f : float(d);
-    }
-};
-
-void emitHour(std::string& out, int day, int hour, HourlyStatsItem* items, const HourWind& wind)
-{
-    HourlyStatsItem& direction = items[HourlyStatsFile::Winddirection];
-    if (direction.minute_of_max != -1)
-        direction.average = wind.direction(direction.average);
     appendInt(out, day + 1);
     appendInt(out, hour);
     for (int i = 0; i < HourlyStatsFile::kItems; ++i) {
@@ -115,6 +79,121 @@ void emitHour(std::string& out, int day, int hour, HourlyStatsItem* items, const
 
 } // namespace
 
+void HourlyStatsFile::HourBuilder::add(const SampleSlot& s, int minuteOfHour)
+{
+    const bool valid = SampleValidation::isValid(s.validation);
+
+    // The heat index needs a temperature, and above 80 F (where it is no
+    // longer the temperature itself) a humidity too.
+    float heatIndex = 0;
+    bool heatIndexRead = false;
+    if (valid && s.holds(SampleKey::Temperature)) {
+        const double t = double(s.values[SampleKey::Temperature]);
+        const bool rh = s.holds(SampleKey::RH);
+        if (rh || t * 9.0 / 5.0 + 32.0 < 80.0) {
+            heatIndex = float(WeatherAlgorithms::calcHeatIndexInC(t, rh ? double(s.values[SampleKey::RH]) : 0.0));
+            heatIndexRead = true;
+        }
+    }
+    if (!valid)
+        ++m_gap;
+
+    if (minuteOfHour == 0) {
+        m_east = m_north = 0;
+        m_windy = false;
+    }
+    // The hour's wind direction: the minutes' directions as unit vectors,
+    // each weighted by its wind speed. Calm minutes (speed 0 or missing)
+    // carry no direction.
+    if (valid) {
+        const float speed = finiteValue(s, SampleKey::Windspeed);
+        const float degrees = s.value(SampleKey::Winddirection, 0);
+        if (speed > 0 && s.has(SampleKey::Winddirection) && std::isfinite(degrees)) {
+            const double r = double(degrees) * (M_PI / 180.0);
+            m_east += double(speed) * std::sin(r);
+            m_north += double(speed) * std::cos(r);
+            m_windy = true;
+        }
+    }
+
+    const auto m = int16_t(minuteOfHour);
+    for (int item = 0; item < RainOfHour; ++item) {
+        const int key = sourceKey(item);
+        const float value = key < 0 ? heatIndex : (valid && s.holds(key) ? s.values[key] : 0);
+        // A value that is not a finite number counts as missing, and so does
+        // the file's stand-in for a missing reading.
+        const bool present = (key < 0 ? heatIndexRead : valid && s.holds(key)) && std::isfinite(value);
+        HourlyStatsItem& it = m_items[item];
+        if (minuteOfHour == 0) {
+            if (present)
+                it = {value, value, value, 0, 0};
+            else
+                it = {0, 0, 0, -1, -1};
+        } else if (present) {
+            if (it.minute_of_max == -1) {
+                it = {value, value, value, m, m};
+            } else {
+                if (value > it.max) {
+                    it.max = value;
+                    it.minute_of_max = m;
+                }
+                if (value < it.min) {
+                    it.min = value;
+                    it.minute_of_min = m;
+                }
+                it.average = (it.average + value) / 2;
+            }
+        }
+    }
+    if (minuteOfHour == 0)
+        for (int item = RainOfHour; item < kItems; ++item)
+            m_items[item] = {0, 0, 0, 0, 0};
+
+    // A minute without a reading of the rain counter neither adds rain nor
+    // moves the counter's starting point.
+    if (valid && s.holds(SampleKey::TotalRain) && std::isfinite(s.values[SampleKey::TotalRain])) {
+        const float rain = s.values[SampleKey::TotalRain];
+        if (!m_firstRain && rain >= m_lastRain) {
+            const float d = rain - m_lastRain;
+            if (d < 30)
+                m_items[RainOfHour].max += d;
+        }
+        m_lastRain = rain;
+        m_firstRain = false;
+    }
+    if (valid) {
+        // A minute stands in for the missed minutes before it only across a
+        // short gap (a station that samples every few minutes); after a long
+        // one (a station that was off, the first minute ever stored) it
+        // counts for itself alone.
+        const int weight = m_gap <= kLongestFilledGap ? m_gap : 1;
+        const float wind = finiteValue(s, SampleKey::Windspeed) * float(weight);
+        if (wind > 0)
+            m_items[WindRunOfHour].max += wind / 60;
+
+        if (WeatherAlgorithms::isBrightSunshine(double(finiteValue(s, SampleKey::Solar)),
+                                                double(finiteValue(s, SampleKey::RH))))
+            m_items[SunshineOfHour].max += float(weight) / 60;
+        m_gap = 1;
+    }
+}
+
+void HourlyStatsFile::HourBuilder::items(HourlyStatsItem (&out)[kItems]) const
+{
+    std::copy(std::begin(m_items), std::end(m_items), std::begin(out));
+    // 0 up to (not including) 360, never a NaN; opposite winds of equal
+    // strength give whatever bearing the rounding leaves. An hour without
+    // any wind keeps the running average of the slot.
+    HourlyStatsItem& direction = out[Winddirection];
+    if (direction.minute_of_max == -1 || !m_windy)
+        return;
+    double d = std::atan2(m_east, m_north) * (180.0 / M_PI);
+    if (d < 0)
+        d += 360.0;
+    // Written with four decimals: what would read 360.0000 is north.
+    direction.average = d >= 359.99995 ? 0.0f : float(d);
+}
+
 std::string HourlyStatsFile::compose(const MonthData& month)
 {
     std::string out;
@@ -123,119 +202,34 @@ std::string HourlyStatsFile::compose(const MonthData& month)
 
     const int64_t n = std::min<int64_t>(month.number_of_samples, int64_t(month.sampleArray.size()));
     const int per = n < 3000 ? 15 : 1;
-    constexpr int kLongestFilledGap = 10;  // minutes
 
+    HourBuilder builder;
     HourlyStatsItem items[kItems];
     int day = 0, hour = 0, minuteOfDay = 0, minuteOfHour = 0;
-    float lastRain = 0;
-    bool firstRain = true;
-    int gap = 1;
-    HourWind hourWind;
-
     for (int64_t i = 0; i < n; ++i) {
         const SampleSlot& s = month.sampleArray[size_t(i)];
-        const bool valid = SampleValidation::isValid(s.validation);
         for (int rep = 0; rep < per; ++rep) {
-            if (minuteOfDay == 1440) {
-                emitHour(out, day, hour, items, hourWind);
-                minuteOfDay = 0;
-                ++day;
-                hour = 0;
-                minuteOfHour = 0;
-                gap = 1;
-            } else if (minuteOfHour == 60) {
-                emitHour(out, day, hour, items, hourWind);
+            if (minuteOfDay == 1440 || minuteOfHour == 60) {
+                builder.items(items);
+                emitHour(out, day, hour, items);
                 minuteOfHour = 0;
                 ++hour;
-            }
-
-            // The heat index needs a temperature, and above 80 F (where it is
-            // no longer the temperature itself) a humidity too.
-            float heatIndex = 0;
-            bool heatIndexRead = false;
-            if (valid && s.holds(SampleKey::Temperature)) {
-                const double t = double(s.values[SampleKey::Temperature]);
-                const bool rh = s.holds(SampleKey::RH);
-                if (rh || t * 9.0 / 5.0 + 32.0 < 80.0) {
-                    heatIndex =
-                        float(WeatherAlgorithms::calcHeatIndexInC(t, rh ? double(s.values[SampleKey::RH]) : 0.0));
-                    heatIndexRead = true;
+                if (minuteOfDay == 1440) {
+                    minuteOfDay = 0;
+                    ++day;
+                    hour = 0;
+                    builder.startDay();
                 }
             }
-            if (!valid)
-                ++gap;
-
-            if (minuteOfHour == 0)
-                hourWind = {};
-            if (valid)
-                hourWind.add(s);
-
-            const auto m = int16_t(minuteOfHour);
-            for (int item = 0; item < RainOfHour; ++item) {
-                const int key = sourceKey(item);
-                const float value = key < 0 ? heatIndex : (valid && s.holds(key) ? s.values[key] : 0);
-                // A value that is not a finite number counts as missing, and so
-                // does the file's stand-in for a missing reading.
-                const bool present = (key < 0 ? heatIndexRead : valid && s.holds(key)) && std::isfinite(value);
-                HourlyStatsItem& it = items[item];
-                if (minuteOfHour == 0) {
-                    if (present)
-                        it = {value, value, value, 0, 0};
-                    else
-                        it = {0, 0, 0, -1, -1};
-                } else if (present) {
-                    if (it.minute_of_max == -1) {
-                        it = {value, value, value, m, m};
-                    } else {
-                        if (value > it.max) {
-                            it.max = value;
-                            it.minute_of_max = m;
-                        }
-                        if (value < it.min) {
-                            it.min = value;
-                            it.minute_of_min = m;
-                        }
-                        it.average = (it.average + value) / 2;
-                    }
-                }
-            }
-            if (minuteOfHour == 0)
-                for (int item = RainOfHour; item < kItems; ++item)
-                    items[item] = {0, 0, 0, 0, 0};
-
-            // A minute without a reading of the rain counter neither adds
-            // rain nor moves the counter's starting point.
-            if (valid && s.holds(SampleKey::TotalRain) && std::isfinite(s.values[SampleKey::TotalRain])) {
-                const float rain = s.values[SampleKey::TotalRain];
-                if (!firstRain && rain >= lastRain) {
-                    const float d = rain - lastRain;
-                    if (d < 30)
-                        items[RainOfHour].max += d;
-                }
-                lastRain = rain;
-                firstRain = false;
-            }
-            if (valid) {
-                // A minute stands in for the missed minutes before it only
-                // across a short gap (a station that samples every few
-                // minutes); after a long one (a station that was off, the
-                // first minute ever stored) it counts for itself alone.
-                const int weight = gap <= kLongestFilledGap ? gap : 1;
-                const float wind = finiteValue(s, SampleKey::Windspeed) * float(weight);
-                if (wind > 0)
-                    items[WindRunOfHour].max += wind / 60;
-
-                if (WeatherAlgorithms::isBrightSunshine(double(finiteValue(s, SampleKey::Solar)),
-                                                    double(finiteValue(s, SampleKey::RH))))
-                    items[SunshineOfHour].max += float(weight) / 60;
-                gap = 1;
-            }
+            builder.add(s, minuteOfHour);
             ++minuteOfDay;
             ++minuteOfHour;
         }
     }
-    if (minuteOfHour == 60)
-        emitHour(out, day, hour, items, hourWind);
+    if (minuteOfHour == 60) {
+        builder.items(items);
+        emitHour(out, day, hour, items);
+    }
     return out;
 }
 

@@ -35,6 +35,9 @@ public:
     static constexpr int kVersion = 5;
     static constexpr int kItems = 55;
     static constexpr int64_t kCheckLimit = 20000000;   // bytes read by the version check
+    // The longest run of minutes without a reading that the next reading
+    // stands in for in the hour's wind run and sunshine.
+    static constexpr int kLongestFilledGap = 10;
 
     enum Item : int {
         Temperature = 0, Dewpoint, Windchill, HeatIndex, Pressure, Windspeed, Windgust, Winddirection,
@@ -53,6 +56,28 @@ public:
                 return true;
         return false;
     }
+
+    // The items of an hour from its minutes, fed oldest first: compose()
+    // runs one over a whole month, and an hour so far is one fed up to its
+    // newest minute.
+    class HourBuilder
+    {
+    public:
+        // Adds the minute `minuteOfHour` of the hour (0 starts a new hour).
+        void add(const SampleSlot& minute, int minuteOfHour);
+        // A new day: its first minute stands in for no missed minute.
+        void startDay() { m_gap = 1; }
+        // The hour's items so far, its wind direction's average finished.
+        void items(HourlyStatsItem (&out)[kItems]) const;
+
+    private:
+        HourlyStatsItem m_items[kItems];
+        double m_east = 0, m_north = 0;  // the hour's wind, as a vector
+        bool m_windy = false;
+        float m_lastRain = 0;
+        bool m_firstRain = true;
+        int m_gap = 1;  // minutes since the last valid one
+    };
 
     // The text of the file computed from a whole month.
     static std::string compose(const MonthData& month);

@@ -1018,10 +1018,13 @@ void SkyloomDataManager::sampleCacheWrite(const SampleSlot& d, int64_t a)
     // Back-fill: the new sample also covers the empty minutes before it, up to
     // 62 of them, back to the nearest real or filled minute. Each copy keeps
     // the time of the reading it copies: it is no reading taken at its own
-    // minute (a change over a period must not take it for one).
+    // minute (a change over a period must not take it for one). The sample's
+    // own minute gives way unless it holds a reading already (a second sample
+    // in one minute keeps the first, as the file does): a copy standing in
+    // for it (the second pass of the hour the clocks repeat) is no reading.
     for (int64_t k = a; k >= 0 && k > a - 63; --k) {
         MinuteSample& r = current.samples[k];
-        if (r.validation == SampleValidation::Real || r.validation == SampleValidation::Filled)
+        if (r.validation == SampleValidation::Real || (r.validation == SampleValidation::Filled && k != a))
             break;
         // A quantity the minute lacks reads as missing, as it does when
         // the month is read back from its file.

@@ -1,5 +1,6 @@
 #pragma once
 #include "store/ChangePeriod.h"
+#include "store/HourlyStatsFile.h"
 #include "store/MinMaxRecord.h"
 #include "store/MinMaxWalk.h"
 #include "store/LocalTime.h"
@@ -139,6 +140,10 @@ public:
     // file (the month in memory stays loaded). False when that file is
     // missing or cannot be read.
     bool rebuildHourlyStats(int year, int month);
+    // The hourly statistics' items of the hour holding `index` as they stood
+    // at that minute: its stored minutes up to `index`, by the file's rules.
+    // False when the cache does not hold the index.
+    bool hourSoFar(int64_t index, HourlyStatsItem (&items)[HourlyStatsFile::kItems]);
     static QDateTime firstSecondOfMonth(const QDateTime& date);
 
     // --- the month cache
@@ -282,6 +287,8 @@ public:
     double getDailyRainWithCurrent(double currentTotalRainMM);
     // The same; none when no minute of today holds a reading of the rain
     // counter (getDailyRainIfRead), so there is no start to count on from.
+    // Before today's first stored minute: the counter's rise since yesterday's
+    // last minute when that is the newest stored one, else 0.
     std::optional<double> getDailyRainWithCurrentIfRead(double currentTotalRainMM);
     // The rain (mm) of the local day of the minute at `index` up to that
     // minute, by the same rule as today's; none when the minute holds no
@@ -297,6 +304,8 @@ public:
     // them), from today's midnight to index 0; NaN while none of them holds
     // a wind reading.
     double getDailyWindRun();
+    // Today's highest wind speed of the statistics; NaN before today's first
+    // stored minute.
     double getDailyMaxWindSpeedConverted();
     // Drops the cached answers that depend on the units (the day's wind run
     // and highest wind speed).
@@ -465,6 +474,7 @@ public:
     // stand-in for a missing reading (storedReading). The rain total
     // (TotalRain) changes by the rain the store counts from the start to now,
     // `now` being the station's rain counter: a counter that fell adds nothing.
+    // A wind direction's change subtracts the degrees as plain numbers.
     std::optional<double> changeOverPeriod(int key, std::optional<double> now, ChangePeriod period, int selector = 0);
     // The stored reading a change over `period` starts from, the reading x
     // hours ago (metric, the file's digits); none when that minute holds none.
@@ -476,7 +486,7 @@ public:
     double readingAgoConverted(int selector, ChangePeriod period);
     // The change of a DataSelector's quantity over `period` from the newest
     // sample (StoreValueSource::newestSample), in its user units; kNoValue
-    // for none.
+    // for none, and for the wind direction.
     double changeOfSelector(int selector, ChangePeriod period);
     // A stored minute's reading of a key with the month file's digits; none
     // when the minute holds no reading (empty or void) or when the value is
@@ -504,7 +514,8 @@ public:
     // minute yet (the newest is of the day before), so that a range from it
     // to index 0 is empty.
     int64_t getStartIndexOfToday() const;
-    // Index 0 (the present) and the indexes of today's stored minutes.
+    // Whether the index is one of today's stored minutes (none before
+    // today's first: index 0 is then a minute of an earlier day).
     bool isIndexToday(int64_t index) const;
     // Today's stored minutes as a period of hours back from index 0, for the
     // queries that take hours: negative (an empty period) while there are none.

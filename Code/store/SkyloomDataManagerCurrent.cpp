@@ -378,7 +378,7 @@ double SkyloomDataManager::convertAs(double value, int selector)
 std::optional<double> SkyloomDataManager::changeOverPeriod(int key, std::optional<double> nowValue, ChangePeriod period,
                                                            int selector)
 {
-    if (!nowValue || !std::isfinite(*nowValue) || key == SampleKey::Winddirection)
+    if (!nowValue || !std::isfinite(*nowValue))
         return std::nullopt;
     const std::optional<double> before = readingAtPeriodStart(key, period);
     if (!before)
@@ -400,8 +400,10 @@ double SkyloomDataManager::readingAgoConverted(int sel, ChangePeriod period)
 
 double SkyloomDataManager::changeOfSelector(int sel, ChangePeriod period)
 {
+    // The key panel's, the tags' and the plug-ins' change of a direction is
+    // none: a bearing's change is no quantity they show.
     const int key = keyOfSelector(sel);
-    if (key < 0)
+    if (key < 0 || key == SampleKey::Winddirection)
         return kNoValue;
     return changeOverPeriod(key, sampleValueOfKey(m_values->newestSample(), key), period, sel).value_or(kNoValue);
 }
@@ -440,7 +442,7 @@ int64_t SkyloomDataManager::getStartIndexOfToday() const
 
 bool SkyloomDataManager::isIndexToday(int64_t index) const
 {
-    return index == 0 || (index > 0 && index <= getStartIndexOfToday());
+    return index >= 0 && index <= getStartIndexOfToday();
 }
 
 double SkyloomDataManager::hoursOfToday() const

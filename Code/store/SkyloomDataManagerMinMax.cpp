@@ -169,12 +169,14 @@ int quantityOfSelector(int sel)
 // The year so far in hours back from index 0, to the index of this year's
 // 1 January 00:00 (the period's oldest index, which seeds the rain), found
 // through the store's conversion: each month boundary adds an index, so the
-// clock's minutes since New Year fall short of it.
+// clock's minutes since New Year fall short of it. Negative (an empty
+// period) until the year's first minute is stored.
 double hoursOfYearSoFar(const SkyloomDataManager& dm)
 {
     LocalTime::Parts newYear = dm.today();
     newYear.month = newYear.day = 1;
-    return double(dm.indexOfParts(newYear)) / 60.0;
+    const int64_t start = dm.minuteIndex().indexOf(newYear);
+    return start < 0 ? -1.0 : double(start) / 60.0;
 }
 
 
@@ -485,10 +487,12 @@ void SkyloomDataManager::initAnnualMinMax()
     run.oldestIndex = m_oldestIndex;
     run.dayCounter = counter;
     run.newestSolid = false;
-    walkOldestFirst(0, 0, [&](int64_t k, const MinuteSample& s) {
-        run.newestSolid = s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled;
-        step(k, s);
-    });
+    // Until this year's first minute is stored the newest is last year's.
+    if (end >= 0)
+        walkOldestFirst(0, 0, [&](int64_t k, const MinuteSample& s) {
+            run.newestSolid = s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled;
+            step(k, s);
+        });
 
     const MinMaxRecord raw = m_annualRaw = finishMinMax(walk, hours, 0);
     locker.unlock();

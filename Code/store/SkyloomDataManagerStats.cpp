@@ -3,6 +3,9 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+#include <cstring>
+
 bool SkyloomDataManager::rebuildHourlyStats(int year, int month)
 {
     QMutexLocker locker(&m_lock);
@@ -28,4 +31,33 @@ bool SkyloomDataManager::rebuildHourlyStats(int year, int month)
     if (hadMonth)
         ensureMonthLoaded(keptYear, keptMonth);
     return ok;
+}
+
+bool SkyloomDataManager::hourSoFar(int64_t index, HourlyStatsItem (&items)[HourlyStatsFile::kItems])
+{
+    const LocalTime::Parts p = partsOfIndex(index);
+    const int64_t hourStart = index + p.minute;
+    // The minutes just before the hour tell the builder how long the gap
+    // before its first reading is and where the rain counter stood.
+    const int64_t from = hourStart + HourlyStatsFile::kLongestFilledGap;
+    QMutexLocker locker(&m_lock);
+    if (index < 0 || index >= m_cache.start_index)
+        return false;
+    HourlyStatsFile::HourBuilder builder;
+    for (int64_t k = from; k >= index; --k) {
+        if (k == hourStart && p.hour == 0)
+            builder.startDay();
+        const MinuteSample& m = getSampleByIndex(k);
+        float values[SampleKey::Count];
+        std::memcpy(values, &m, sizeof values);
+        SampleSlot slot;
+        slot.validation = m.validation;
+        for (int key = 0; key < SampleKey::Count; ++key)
+            if (std::isfinite(values[key]) && key != SampleKey::Visibility)
+                slot.set(key, values[key]);
+        // Only the minutes of the hour count towards its items.
+        builder.add(slot, k > hourStart ? 0 : int(hourStart - k));
+    }
+    builder.items(items);
+    return true;
 }

@@ -118,11 +118,13 @@ std::optional<double> SkyloomDataManager::getWindRunOverPeriodIfRead(double hour
 // Today's rain is the rain from the minute before local midnight (the
 // counter's starting point) to the newest stored minute, in the first hour of
 // the day as in any other: the month's and the year's totals count the same
-// minutes.
+// minutes. Before today's first stored minute no rain of today is stored.
 double SkyloomDataManager::getDailyRainConverted()
 {
-    const int64_t index = getIndexFromDate(fromSeconds(todaysMidnight()));
-    return getTotalPrecipitationOverPeriod(double(index) / 60.0, 0, false);
+    const int64_t start = getStartIndexOfToday();
+    if (start < 0)
+        return convert(0, kSelRainRate);
+    return getTotalPrecipitationOverPeriod(double(start) / 60.0, 0, false);
 }
 
 bool SkyloomDataManager::rainCounterRead(int64_t newest, int64_t oldest)
@@ -136,15 +138,17 @@ bool SkyloomDataManager::rainCounterRead(int64_t newest, int64_t oldest)
 
 std::optional<double> SkyloomDataManager::getDailyRainIfRead()
 {
-    if (!rainCounterRead(0, getIndexFromDate(fromSeconds(todaysMidnight()))))
+    if (!rainCounterRead(0, getStartIndexOfToday()))
         return std::nullopt;
     return getDailyRainConverted();
 }
 
 double SkyloomDataManager::getDailyRainUnconverted()
 {
-    const int64_t index = getIndexFromDate(fromSeconds(todaysMidnight()));
-    return std::max(getTotalPrecipitationOverPeriodUnconverted(double(index) / 60.0, 0, false), 0.0);
+    const int64_t start = getStartIndexOfToday();
+    if (start < 0)
+        return 0;
+    return std::max(getTotalPrecipitationOverPeriodUnconverted(double(start) / 60.0, 0, false), 0.0);
 }
 
 double SkyloomDataManager::getDailyRain1HourAgoConverted()
@@ -174,6 +178,12 @@ double SkyloomDataManager::getDailyRainWithCurrent(double currentTotalRainMM)
 
 std::optional<double> SkyloomDataManager::getDailyRainWithCurrentIfRead(double currentTotalRainMM)
 {
+    // Before today's first stored minute the counter now is today's first
+    // reading. It counts on from yesterday's last minute, where the day's
+    // count starts once its first minute is stored, and from no older one.
+    if (getStartIndexOfToday() < 0)
+        return minuteIndex().indexOf(today()) == -1 ? dailyRainWithCurrent(convert(0, kSelRainRate), currentTotalRainMM)
+                                                    : convert(0, kSelRainRate);
     const std::optional<double> today = getDailyRainIfRead();
     if (!today)
         return std::nullopt;
@@ -270,6 +280,10 @@ double SkyloomDataManager::getDailyWindRun()
 
 double SkyloomDataManager::getDailyMaxWindSpeedConverted()
 {
+    // The statistics' day of index 0 is an earlier day until today's first
+    // minute is stored.
+    if (getStartIndexOfToday() < 0)
+        return std::numeric_limits<double>::quiet_NaN();
     return dailyStatsItem(kStatsItemGust, daily_max_windspeed, daily_max_windspeed_valid_flag,
                           m_dailyMaxWindspeedUnits);
 }

@@ -3,6 +3,7 @@
 #include "store/SkyloomDataManager.h"
 
 #include "store/LocalTime.h"
+#include "store/MonthFileTail.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Strings.h"
@@ -149,6 +150,7 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
     if (s.conditions)
         conditionsString = s.conditions->empty() ? QString(QLatin1String("")) : QString::fromStdString(*s.conditions);
     int64_t index = 0;
+    bool heldLine = false;  // the minute held a line of the month file before
     bool keepFirstPass = false;
     {
         QMutexLocker locker(&m_lock);
@@ -186,9 +188,11 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
 
         // In the hour the clocks repeat, a minute keeps its first pass: a
         // sample of the second pass goes only into a minute that holds none
-        // (whatever restarts happened, the file and the cache then agree).
+        // (whatever restarts happened, the file and the cache then agree). A
+        // filled copy of a neighbouring reading is none.
         const SampleSlot& held = m_month->sampleArray[size_t(index)];
-        keepFirstPass = SampleValidation::isValid(held.validation) && LocalTime::repeatsEarlierMinute(t);
+        heldLine = SampleValidation::isValid(held.validation);
+        keepFirstPass = heldLine && LocalTime::repeatsEarlierMinute(t);
         const SampleSlot entry =
             keepFirstPass ? held : buildEntry(t, conditionsString, validation, s, rain, extraSensors);
         if (!keepFirstPass) {
@@ -204,7 +208,14 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
     const bool rewritten = validation == SampleValidation::Real && interpolateSamples();
     if (save_data && !rewritten && !keepFirstPass) {
         QMutexLocker locker(&m_lock);
-        updateDataSet(first_interp_dict_index, index);
+        // A new line for a minute before the file's newest one (the second
+        // pass of the hour the clocks repeat, a clock set back) cannot be
+        // appended in time order: the month is written whole.
+        const QString path = m_month ? writableMonthPath() : QString();
+        if (!heldLine && !path.isEmpty() && index <= MonthFileTail::newestMinuteInFile(path))
+            saveDataSet();
+        else
+            updateDataSet(first_interp_dict_index, index);
     }
     m_host->resumePolling();
     initAnnualMinMax();

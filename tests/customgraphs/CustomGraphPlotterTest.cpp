@@ -199,21 +199,23 @@ TEST_F(CustomGraphPlotterTest, AnchoredPeriodsStartAtTheLocalCalendar)
     struct Case
     {
         QDateTime now;
-        int64_t row, length, start, divisions;
+        int64_t row, length;
+        QDate first;
+        int64_t divisions;
     };
     const Case cases[] = {
-        {QDateTime(QDate(2026, 6, 10), QTime(0, 0)), 0, 1440, 0, 24},
-        {QDateTime(QDate(2026, 12, 13), QTime(0, 30)), 1, 10080, 30, 7},      // a Sunday
-        {QDateTime(QDate(2026, 12, 19), QTime(1, 0)), 1, 10080, 6 * 1440 + 60, 7},
-        {QDateTime(QDate(2028, 2, 3), QTime(0, 1)), 2, 29 * 1440, 2 * 1440 + 1, 29},
-        {QDateTime(QDate(2028, 1, 1), QTime(0, 0)), 3, 366 * 1440, 0, 12},
-        {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), 7, 0, 0, 0},
+        {QDateTime(QDate(2026, 6, 10), QTime(0, 0)), 0, 1440, QDate(2026, 6, 10), 24},
+        {QDateTime(QDate(2026, 12, 13), QTime(0, 30)), 1, 10080, QDate(2026, 12, 13), 7},  // a Sunday
+        {QDateTime(QDate(2026, 12, 19), QTime(1, 0)), 1, 10080, QDate(2026, 12, 13), 7},
+        {QDateTime(QDate(2028, 2, 3), QTime(0, 1)), 2, 29 * 1440, QDate(2028, 2, 1), 29},
+        {QDateTime(QDate(2028, 1, 1), QTime(0, 0)), 3, 366 * 1440, QDate(2028, 1, 1), 12},
+        {QDateTime(QDate(2026, 1, 1), QTime(0, 0)), 7, 0, QDate(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now.toString().toStdString());
         const auto a = CustomGraphPlotter::anchoredPeriod(c.row, c.now);
         EXPECT_EQ(a.length, c.length);
-        EXPECT_EQ(a.start, c.start);
+        EXPECT_EQ(a.first, c.first.isValid() ? c.first.startOfDay() : QDateTime());
         EXPECT_EQ(a.divisions, c.divisions);
     }
 }

@@ -1,3 +1,4 @@
+#include "customgraphs/CustomGraphPlotterRealTimeAnchored.h"
 #include "customgraphs/CustomGraphPlotterRealTimeAnchoredStats.h"
 #include "customgraphs/CustomGraphPlotterType1to3.h"
 #include "customgraphs/CustomGraphManager.h"
@@ -392,4 +393,35 @@ TEST_F(StoreSourceTest, ClockAndLocationSettingsReachAKeptSource)
         EXPECT_EQ(source.twentyFourHour(), c.timeUnits == 1) << c.timeUnits;
         EXPECT_EQ(source.get_max_item_converted_for_hw(kSelTemperature), c.inUse ? stored : nothing) << c.inUse;
     }
+}
+
+// The anchored periods begin at the index of their first minute as the store
+// counts it, not at the clock's minutes since then: with the clock past the
+// newest sample, "Current Day" begins at today's midnight (index 920, 15:20
+// being index 0), the week at Sunday's, the month on the 1st and the year on
+// 1 January, each month boundary before this month's one index more.
+TEST_F(StatsGraphTest, AnchoredPeriodsBeginAtTheStoresIndexOfTheirFirstMinute)
+{
+    clock.set(StatsGraphFixture::nowSeconds() + 130);  // 15:22:40
+    FixtureSource source(store.get(), &manager);
+    FakeGraphOwner owner(&source);
+    CustomGraphView view(QSizeF(840, 480));
+    view.setWindowController(&owner);
+    view.setType(4);
+    CustomGraphPlotterRealTimeAnchored plotter(view);
+    EXPECT_EQ(plotter.anchoredPeriod(0).start, 920);
+    const struct
+    {
+        int row;
+        int month, day;
+    } cases[] = {{0, 11, 1}, {1, 10, 26}, {2, 11, 1}, {3, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const LocalTime::Parts first = store->partsOfIndex(plotter.anchoredPeriod(c.row).start);
+        EXPECT_EQ(QDate(first.year, first.month, first.day), QDate(2025, c.month, c.day));
+        EXPECT_EQ(first.hour * 60 + first.minute, 0);
+    }
+    // The next day holds no stored minute yet.
+    clock.set(LocalTime::join(2025, 11, 2, 0, 0, 10));
+    EXPECT_LT(plotter.anchoredPeriod(0).start, 0);
 }

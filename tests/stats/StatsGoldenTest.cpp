@@ -515,3 +515,30 @@ TEST_F(StatsTest, ARainTotalComesFromReadingsOfTheRainCounterOnly)
     // The minute without a reading does not restart the counter from 0.
     EXPECT_EQ(cache->DailyPrecipitationForIndexConverted(indexOf(at(2025, 12, 3))), 0.0);
 }
+
+// The year so far runs from 1 January 00:01 to the newest stored minute, and
+// takes New Year's first hour whatever minute of the hour the newest one is:
+// asked after each of an hour of new samples, its wind run and its rain never
+// fall.
+TEST_F(StatsTest, TheYearsTotalsNeverFallAsSamplesComeIn)
+{
+    double rainBefore = -1, windRunBefore = -1;
+    for (int minute = 1; minute <= 61; ++minute) {
+        SCOPED_TRACE(minute);
+        clock.set(LocalTime::join(2026, 1, 1, 10, 0, 20) + 60.0 * minute);
+        WeatherSample s;
+        s.temperature_C = 5;
+        s.averageWindspeed_kmh = 12;
+        s.rainTotal_mm = 100;  // the counter as the morning left it: no rain
+        store->insertSample(s, SampleValidation::Real, true);
+        cache->update();
+        const int64_t older = indexOf(at(2026, 1, 1, 0, 1));
+        double rainNow = 0, windRunNow = 0;
+        manager.findTotalInDateRange(&rainNow, 0, 7, 0, older);
+        manager.findTotalInDateRange(&windRunNow, 0, 13, 0, older);
+        EXPECT_GE(rainNow, rainBefore);
+        EXPECT_GE(windRunNow, windRunBefore);
+        rainBefore = rainNow;
+        windRunBefore = windRunNow;
+    }
+}

@@ -297,7 +297,8 @@ TEST_F(PastValues, TodayStartsAtTheIndexOfMidnight)
         SCOPED_TRACE(c.when);
         clock.set(c.t);
         EXPECT_EQ(dm.getStartIndexOfToday(), c.start);
-        EXPECT_TRUE(dm.isIndexToday(0));
+        // The next day, index 0 is the day before's last stored minute.
+        EXPECT_EQ(dm.isIndexToday(0), c.start >= 0);
         EXPECT_EQ(dm.isIndexToday(30), c.start >= 0);
         EXPECT_FALSE(dm.isIndexToday(31));
         EXPECT_NEAR(dm.hoursOfToday(), c.start >= 0 ? 0.5 : -1, 1e-12);

@@ -412,6 +412,63 @@ TEST_F(WritePath, AMissingQuantityLeavesItsKeyOutOfTheMinute)
     }
 }
 
+// A start just before the clocks go back at Lord Howe (02:00 +11 becomes 01:30
+// +10:30) leaves the first pass with one or two readings and copies of them
+// around: the second pass's readings of the other minutes are all kept, in
+// the month file, in the running store and in the store read back; the
+// minutes the first pass sampled keep its readings.
+TEST_F(WritePath, ASecondPassKeepsEveryReadingTheFirstPassDidNotTake)
+{
+    TestEnvironment::setTimeZone("Australia/Lord_Howe");
+    LocalTime::Parts p;
+    p.year = 2026, p.month = 4, p.day = 5, p.hour = 1, p.minute = 58;
+    const double firstPass = LocalTime::momentNear(p, local(2026, 4, 5));  // 01:58 +11
+    const double secondPass = firstPass + 1800;  // 01:58 +10:30
+    ASSERT_TRUE(LocalTime::repeatsEarlierMinute(secondPass));
+    const struct
+    {
+        const char* name;
+        int period, phase;  // seconds between samples; the first one's minute after 01:58 +11
+    } cases[] = {{"every minute", 60, 0}, {"even minutes", 120, 0}, {"odd minutes", 120, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Paths::locationFolder()).removeRecursively();
+        // The last reading before the start, close enough for no gap to be
+        // rebuilt: the minutes between hold copies of the first sample.
+        writeMonth(2026, 4, line(5, 1, 25, "T:-5.00 "));
+        const double begin = firstPass + 60.0 * c.phase + 29;
+        auto dm = makeStore(firstPass + 10);
+        std::vector<double> sampled;
+        for (double t = begin; t < secondPass + 600; t += c.period) {
+            store(*dm, t, at(std::floor((t - firstPass) / 60.0)));
+            sampled.push_back(t);
+        }
+        const MonthData file = fileOf(2026, 4);
+        auto fresh = makeStore(secondPass + 700);
+        QStringList wrong;
+        for (double t : sampled) {
+            // A minute sampled in the first pass keeps that reading.
+            const double first = t - 1800 >= firstPass && LocalTime::repeatsEarlierMinute(t)
+                                         && std::find(sampled.begin(), sampled.end(), t - 1800) != sampled.end()
+                                     ? t - 1800
+                                     : t;
+            const float want = float(std::floor((first - firstPass) / 60.0));
+            const float inFile = slotAt(file, t).value(SampleKey::Temperature, -1);
+            const float running = dm->getSampleByIndex(dm->getIndexFromDate(date(t))).temperature_C;
+            const float readBack = fresh->getSampleByIndex(fresh->getIndexFromDate(date(t))).temperature_C;
+            if (std::fabs(inFile - want) > 1e-4f || std::fabs(running - want) > 1e-4f
+                || std::fabs(readBack - want) > 1e-4f)
+                wrong << QStringLiteral("%1 file %2 running %3 read back %4 reading %5")
+                             .arg(QDateTime::fromSecsSinceEpoch(qint64(t)).toString("HH:mm t"))
+                             .arg(inFile)
+                             .arg(running)
+                             .arg(readBack)
+                             .arg(want);
+        }
+        EXPECT_EQ(wrong.mid(0, 4).join(" | ").toStdString(), "") << wrong.size() << " minutes";
+    }
+}
+
 // When the clocks go back, the repeated hour (two at Troll, half an hour at
 // Lord Howe) keeps every minute's first pass, in the month file and in the
 // store, whatever restarts happen: the first sample after the change and the

@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "app/ControllerRemote.h"
 #include "app/ScriptingHostAdapter.h"
@@ -22,7 +24,9 @@
 #include "alerts/SkyloomRulesController.h"
 #include "alerts/SpeechManager.h"
 #include "alerts/customAlert.h"
+#include "AppPlugIn.h"
 #include "app/boot/BootTestSupport.h"
+#include "history/GraphControl.h"
 #include "history/KeyView.h"
 #include "plugins/AppPlugInManager.h"
 #include "publishing/StatQuery.h"
@@ -32,19 +36,32 @@
 #include "store/LocalTime.h"
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
+#include "store/StatsRecords.h"
 #include "support/FakeSpeechDaemon.h"
 #include "support/FakeWeatherLinkLive.h"
 #include "support/StoredMinutes.h"
 #include "support/QuilletPlugin.h"
 #include "support/TestEnvironment.h"
+#include "weather/DataSelector.h"
+#include "weather/UnitsLabels.h"
 
 namespace {
+
+// A new local day in a zone.
+struct NewDay
+{
+    const char* zone;
+    int year, month, day;
+    bool midnightSkipped;
+};
 
 struct StationPast : BootFixture
 {
     FakeWeatherLinkLive device;
     QByteArray zone = TestEnvironment::timeZone();
     double clock = 0;  // the program's clock
+    // A zone for the next SetUp (restart) of a test that chooses its own.
+    const char* chosenZone = nullptr;
 
     void SetUp() override
     {
@@ -57,7 +74,7 @@ struct StationPast : BootFixture
             east += 24;
         // "Etc/GMT-3" is three hours east of UTC.
         const QByteArray name = "Etc/GMT" + QByteArray(east > 0 ? "-" : "+") + QByteArray::number(std::abs(east));
-        TestEnvironment::setTimeZone(name.constData());
+        TestEnvironment::setTimeZone(chosenZone ? chosenZone : name.constData());
         clock = start;
         BootFixture::SetUp();
     }
@@ -82,6 +99,7 @@ struct StationPast : BootFixture
         d.setInteger(60, QStringLiteral("SampleTime"));
         d.setInteger(0, QStringLiteral("precipitationUnitsMenu"));
         d.setInteger(0, QStringLiteral("pressureUnitsMenu"));
+        d.setInteger(0, QStringLiteral("temperatureUnitsMenu"));
         setStation(QStringLiteral("Davis WeatherLinkLive"), QString(), device.address());
         ASSERT_TRUE(controller->start({}));
         ASSERT_TRUE(controller->get_have_hw_wx());
@@ -112,6 +130,32 @@ struct StationPast : BootFixture
             clock += 10;
         }
     }
+    // The program's clock on to `t` in steps of 5 s.
+    void runTo(double t)
+    {
+        while (clock < t) {
+            timers.advance(5);
+            clock += 5;
+        }
+    }
+    QString query(const char* inside) { return controller->statQueries()->getQueryResult(QString::fromLatin1(inside)); }
+    // A fresh start on a store holding the month line's `fields` an hour
+    // ago, run on to the first sample and a minute more.
+    // Starts on a store holding `fields` an hour ago and, when `earlier` is
+    // given, also at that many seconds before the start.
+    void startWithAnHourAgo(const char* fields, double earlier = 0)
+    {
+        restart();
+        clock = std::floor(clock / 60.0) * 60.0 + 5;
+        storeMinutesAround(clock - 3600, fields);
+        if (earlier > 0)
+            storeMinutesAround(clock - earlier, fields);
+        device.setReply(QStringLiteral("current_conditions.json"));
+        boot();
+        run(2);
+        ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+    }
+    void todayBeforeItsFirstSample(const NewDay& day);
     SkyloomDataManager& store() { return *controller->get_SLdatamanager(); }
     // Today's rain in each output, in mm.
     void expectRainToday(double mm)
@@ -208,16 +252,9 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
     } cases[] = {{"Pr:0.0000 ", false}, {"Pr:1000.0000 ", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        restart();
-        clock = std::floor(clock / 60.0) * 60.0 + 5;
-        storeMinutesAround(clock - 3600, c.stored);
-        // Five weeks back, in a month file the start-up leaves as it is.
-        const double earlier = clock - 35 * 86400;
-        storeMinutesAround(earlier, c.stored);
-        device.setReply(QStringLiteral("current_conditions.json"));
-        boot();
-        run(2);
-        ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+        // Five weeks back too, in a month file the start-up leaves as it is.
+        const double weeks = 35 * 86400;
+        ASSERT_NO_FATAL_FAILURE(startWithAnHourAgo(c.stored, weeks));
 
         SkyloomRulesController* rules = controller->getRulesController();
         customAlert* engine = controller->getCustomAlerts(0);
@@ -241,7 +278,7 @@ TEST_F(StationPast, AStandInAnHourAgoIsNoPressureReading)
 
         AppPlugInManagerAPI* tool = controller->getAppPlugInManager()->programServices();
         const double then = tool->getUnconvertedChannelDataXMinutesAgo(
-            host->findChannelOfType(4), std::lround((Clock::current().now() - earlier) / 60.0));
+            host->findChannelOfType(4), std::lround(weeks / 60.0));
         if (c.rises) {
             EXPECT_NEAR(then, 1000.0, 1e-9);
         } else {
@@ -295,4 +332,199 @@ TEST_F(StationPast, AStandInAMinuteAgoIsNoChangeForSpeech)
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_EQ(texts.first() != QStringLiteral("marker"), c.spoken) << texts.join(QLatin1Char('|')).toStdString();
     }
+}
+
+namespace {
+
+// New days and their zones: offsets that are not whole hours, and days whose
+// midnight the clocks skip (they start at 01:00).
+const NewDay kNewDays[] = {
+    {"Asia/Kathmandu", 2026, 6, 20, false},  {"Pacific/Kiritimati", 2026, 1, 1, false},
+    {"America/Caracas", 2026, 7, 14, false}, {"Australia/Lord_Howe", 2026, 10, 4, false},
+    {"America/Santiago", 2026, 9, 6, true},  {"America/Havana", 2026, 3, 8, true},
+};
+
+}  // namespace
+
+// Between the start of a day and its first sample the newest stored minute is
+// yesterday's last: today holds no minute yet. Today's extremes are missing,
+// and today's rain is what the counter rose since yesterday's last minute,
+// not yesterday's last rise; on New Year's morning the year so far holds
+// nothing either.
+void StationPast::todayBeforeItsFirstSample(const NewDay& c)
+{
+    SCOPED_TRACE(c.zone);
+    chosenZone = c.zone;
+    restart();
+    const double dayStart = double(QDate(c.year, c.month, c.day).startOfDay().toSecsSinceEpoch());
+    // Samples at 23:57:15, 23:58:30 and 23:59:30; 1 mm falls in the last minute.
+    clock = dayStart - 175;
+    device.setReply(QStringLiteral("rain_today_0.json"));
+    boot();
+    runTo(dayStart - 50);
+    counter("rain_today_1_0.json", 1.0, 0);
+    runTo(dayStart + 5);
+    SkyloomDataManager& s = store();
+    ASSERT_GT(s.getTIofLastSample(), dayStart - 60);
+    ASSERT_LT(s.getTIofLastSample(), dayStart);
+
+    EXPECT_FALSE(s.isIndexToday(0));
+    std::vector<const char*> none = {"TEMPERATURE:MAX:TODAY", "TEMPERATURE:MIN:TODAY", "TEMPERATURE:MAX:TODAY:TIME",
+                                     "WINDSPEED:MAX:TODAY"};
+    if (c.month == 1 && c.day == 1)
+        none.insert(none.end(), {"TEMPERATURE:MAX:THISYEAR", "TEMPERATURE:MIN:THISYEAR", "RAIN:TOTAL:THISYEAR"});
+    for (const char* tag : none)
+        EXPECT_EQ(query(tag).toStdString(), "N/A") << tag;
+    expectRainToday(0);
+    // The current-conditions panel's highest wind today, the synthetic
+    // channels' statistics of today.
+    EXPECT_TRUE(std::isnan(s.getDailyMaxWindSpeedConverted()));
+    double v = 0;
+    EXPECT_FALSE(controller->answers().todayStatistic(StatsItem::kTemperature, 1, &v));
+
+    // Today's first sample.
+    runTo(dayStart + 40);
+    ASSERT_GE(s.getTIofLastSample(), dayStart);
+    EXPECT_TRUE(s.isIndexToday(0));
+    EXPECT_NEAR(query("TEMPERATURE:MAX:TODAY").toDouble(), 20.0, 0.05);  // 68 F
+    EXPECT_TRUE(controller->answers().todayStatistic(StatsItem::kTemperature, 1, &v));
+    EXPECT_NEAR(v, 20.0, 0.05);
+    expectRainToday(0);
+}
+
+TEST_F(StationPast, TodayHoldsNothingBeforeItsFirstSample)
+{
+    START_FAKE_WEATHERLINK(device);
+    for (const NewDay& c : kNewDays)
+        if (!c.midnightSkipped)
+            todayBeforeItsFirstSample(c);
+}
+
+TEST_F(StationPast, ADayWithoutMidnightHoldsNothingBeforeItsFirstSample)
+{
+    START_FAKE_WEATHERLINK(device);
+    for (const NewDay& c : kNewDays)
+        if (c.midnightSkipped)
+            todayBeforeItsFirstSample(c);
+}
+
+// The scripting key WindDirectionDelta1 is the direction now less the stored
+// direction an hour ago, in plain degrees, as the plug-ins' channel change
+// of the direction channel; missing when the minute an hour ago holds no
+// direction.
+TEST_F(StationPast, TheWindDirectionChangedOverTheHour)
+{
+    START_FAKE_WEATHERLINK(device);
+    const struct
+    {
+        const char* stored;
+        std::optional<double> change;  // the device's direction now is 225
+    } cases[] = {{"W:5.00 Wd:254.0 ", -29.0}, {"W:5.00 Wd:225.0 ", 0.0}, {"W:5.00 ", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_NO_FATAL_FAILURE(startWithAnHourAgo(c.stored));
+        ScriptingHostAdapter scripting(*controller);
+        const QVariant key = ScriptingKeys(scripting).read(QStringLiteral("WindDirectionDelta1"));
+        AppPlugInManager* plugIns = controller->getAppPlugInManager();
+        ASSERT_TRUE(plugIns && plugIns->programServices());
+        const qint64 channel = controller->getStationPlugInManager()->findChannelOfType(kChannelWindDirection);
+        ASSERT_GE(channel, 0);
+        const double channelChange = plugIns->programServices()->getChannelDelta(channel);
+        if (c.change) {
+            EXPECT_NEAR(key.toDouble(), *c.change, 1e-3);
+            EXPECT_NEAR(channelChange, *c.change, 1e-3);
+        } else {
+            EXPECT_EQ(key, QVariant(ScriptingKeys::kNoValue));
+        }
+    }
+}
+
+// The control panel stepped back to a past minute of today shows the day's
+// high, low and wind run as they stood at that minute, not the figures the
+// day reached later.
+TEST_F(StationPast, APastMinuteShowsItsDayAsItStoodThen)
+{
+    START_FAKE_WEATHERLINK(device);
+    clock = std::floor(clock / 60.0) * 60.0 + 5;
+    // Five minutes of 10 degrees in a light wind, and three hours later five
+    // of 30 degrees in a gale.
+    const double calm = clock - 4 * 3600, gale = clock - 3600;
+    storeMinutesAround(calm, "T:10.00 W:6.00 Wd:180.0 ");
+    storeMinutesAround(gale, "T:30.00 W:60.00 Wd:180.0 ");
+    device.setReply(QStringLiteral("current_conditions.json"));
+    boot();
+    run(2);
+    ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+
+    struct Shown
+    {
+        QString temperature[2];  // high, low
+        QString windRun;
+    };
+    auto shownAt = [&](double t) {
+        controller->getGraphControl()->setScrollIndex(
+            store().getIndexFromDate(QDateTime::fromSecsSinceEpoch(qint64(t))));
+        Shown shown;
+        KeyView key;
+        for (const KeyView::Row& r : key.rows()) {
+            if (r.label == QStringLiteral("Temperature"))
+                shown.temperature[0] = r.high, shown.temperature[1] = r.low;
+            if (r.label == QStringLiteral("Daily Wind Run"))
+                shown.windRun = r.value;
+        }
+        return shown;
+    };
+    // The last calm minute: its five minutes of 6 km/h.
+    const Shown early = shownAt(calm + 120);
+    EXPECT_EQ(early.temperature[0].toStdString(), "10.0");
+    EXPECT_EQ(early.temperature[1].toStdString(), "10.0");
+    const QString windRunUnits = UnitsLabels::getUnitsString(kSelWindRun);
+    EXPECT_EQ(
+        early.windRun.toStdString(),
+        QStringLiteral("%1 %2").arg(store().convert(0.5, kSelWindRun), 0, 'f', 1).arg(windRunUnits).toStdString());
+    // The third minute of the gale: the high it reached by then.
+    const Shown late = shownAt(gale);
+    EXPECT_EQ(late.temperature[0].toStdString(), "30.0");
+    EXPECT_EQ(late.temperature[1].toStdString(), "10.0");
+    EXPECT_EQ(late.windRun.toStdString(), QStringLiteral("%1 %2")
+                                              .arg(store().convert(0.5 + 3.0, kSelWindRun), 0, 'f', 1)
+                                              .arg(windRunUnits)
+                                              .toStdString());
+}
+
+// Lord Howe, the night the clocks go back (02:00 +11 becomes 01:30 +10:30):
+// the program started at 01:58 +11, sampling every minute. Every minute of
+// the second pass holds a reading, in the month file and in the store: the
+// ones the first pass did not sample hold the second pass's, never a copy
+// of the first pass's readings standing in for them.
+TEST_F(StationPast, EveryReadingOfTheRepeatedHalfHourIsKept)
+{
+    START_FAKE_WEATHERLINK(device);
+    chosenZone = "Australia/Lord_Howe";
+    restart();
+    LocalTime::Parts p;
+    p.year = 2026, p.month = 4, p.day = 5, p.hour = 1, p.minute = 58;
+    const double firstPass = LocalTime::momentNear(p, LocalTime::join(2026, 4, 5));  // 01:58 +11
+    const double secondPass = firstPass + 1800;  // 01:58 +10:30
+    clock = firstPass + 5;
+    device.setReply(QStringLiteral("current_conditions.json"));
+    boot();
+    runTo(secondPass + 600);
+
+    MonthData month;
+    ASSERT_EQ(MonthFile::read(Paths::locationFolder() + QStringLiteral("/2026/4_SkyloomData.slm"), 4, 2026, month),
+              MonthFile::Status::Ok);
+    QStringList missing;
+    for (double t = secondPass - 28 * 60; t <= secondPass + 540; t += 60) {
+        const LocalTime::Parts m = LocalTime::split(t);
+        const SampleSlot& line = month.sampleArray[size_t((m.day - 1) * 1440 + m.hour * 60 + m.minute)];
+        const MinuteSample& stored =
+            store().getSampleByIndex(store().getIndexFromDate(QDateTime::fromSecsSinceEpoch(qint64(t))));
+        // The two minutes the first pass sampled keep its readings, taken 30 minutes earlier.
+        const double taken = t >= secondPass && t < secondPass + 120 ? t - 1800 : t;
+        if (line.validation != SampleValidation::Real || stored.validation != SampleValidation::Real
+            || std::floor(stored.time_of_sample / 60) != std::floor(taken / 60))
+            missing << QStringLiteral("%1:%2").arg(m.hour).arg(m.minute, 2, 10, QLatin1Char('0'));
+    }
+    EXPECT_EQ(missing.join(QLatin1Char(' ')).toStdString(), "");
 }
