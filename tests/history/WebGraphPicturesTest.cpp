@@ -71,6 +71,13 @@ TEST_F(WebGraphPicturesTest, PicturesAskedForFromTwoThreadsArriveWholeAndOfTheir
     const QByteArray temperature = pictures->webGraphViewDraw(kSelTemperature, 0);
     const QByteArray pressure = pictures->webGraphViewDraw(kSelPressure, 0);
     ASSERT_NE(temperature, pressure);
+    // The picture a graph view of the web size draws.
+    BasicGraph view;
+    view.setSource(minutes);
+    view.setDataType(kSelTemperature);
+    view.setWebGraph(0);
+    view.resize(WebGraphPictures::kWidth, WebGraphPictures::kHeight);
+    EXPECT_EQ(temperature, view.getAsJPEG());
 
     std::atomic<int> finished{0};
     QByteArray fromThreads[2];

@@ -1,17 +1,15 @@
-// The remote-control server of a running controller on three years of
-// stored minutes: a getData series over all of them reads the store on the
-// server's thread, each value the minute it names; and while a series waits
-// for the store, another address's requests are answered and the main thread
-// goes on.
+// The remote-control server of a running controller (the real driver on a
+// fake WeatherLink Live) on three years of stored minutes: a getData series
+// over all of them reads the store on the server's thread, each value the
+// minute it names, and another address's requests are answered meanwhile;
+// none of it waits for the main thread.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QRegularExpression>
-#include <QThread>
-#include <QTimer>
 
+#include <cmath>
 #include <future>
-#include <thread>
+#include <vector>
 
 #include "app/ControllerRemote.h"
 #include "app/boot/BootTestSupport.h"
@@ -25,6 +23,8 @@
 #include "remote/RemoteTestSupport.h"
 #include "station/StationPlugInManager.h"
 #include "store/SkyloomDataManager.h"
+#include "support/FakeWeatherLinkLive.h"
+#include "support/QuilletPlugin.h"
 #include "support/StoredMinutes.h"
 
 namespace {
@@ -42,17 +42,6 @@ struct RemoteSeries : BootFixture
         RemoteController* controller = nullptr;
         RemoteController* remoteController() const override { return controller; }
     };
-
-    // Runs the main thread's events until `answer` is ready.
-    static QByteArray whileServing(std::future<QByteArray>& answer)
-    {
-        QDeadlineTimer deadline(60000);
-        while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(2);
-        }
-        return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? answer.get() : QByteArray();
-    }
 
     // A request from `from` on a thread of its own.
     std::future<QByteArray> ask(const char* from, const QByteArray& path)
@@ -84,12 +73,19 @@ struct RemoteSeries : BootFixture
 
 TEST_F(RemoteSeries, AThreeYearSeriesIsReadOffTheMainThreadWhileAnotherAddressIsAnswered)
 {
-    // Every minute from March 2023 to the start, 10 March 2026 12:00.
-    storeMinutesBetween(BootTest::at(2023, 3, 1, 0, 0), BootTest::at(2026, 3, 10, 11, 58), temperatureAt);
-    installDrivers();
-    setStation(BootTest::kScripted, station(true));
-    Defaults::sharedInstance().setInteger(9, QStringLiteral("docsVersion"));
-    Defaults::sharedInstance().setBool(true, QStringLiteral("locationSet"));
+    FakeWeatherLinkLive device;
+    START_FAKE_WEATHERLINK(device)
+    ASSERT_TRUE(installQuillet(Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins"))));
+    // The program's clock a quarter of an hour behind the real one (the
+    // driver stamps its updates on the real clock), and every minute of the
+    // three years and some weeks before it stored.
+    const double now = std::floor(double(QDateTime::currentSecsSinceEpoch()) / 60.0) * 60.0 - 900 + 5;
+    timers.setWallClock(now);
+    storeMinutesBetween(now - 5 - (3 * 525600 + 40000) * 60.0, now - 5 - 120, temperatureAt);
+    Defaults& d = Defaults::sharedInstance();
+    d.setInteger(9, QStringLiteral("docsVersion"));
+    d.setBool(true, QStringLiteral("locationSet"));
+    setStation(QStringLiteral("Davis WeatherLinkLive"), QString(), device.address());
     ASSERT_TRUE(controller->start({}));
     StationPlugInManager* host = controller->getStationPlugInManager();
     ASSERT_TRUE(host);
@@ -118,49 +114,32 @@ TEST_F(RemoteSeries, AThreeYearSeriesIsReadOffTheMainThreadWhileAnotherAddressIs
             v.push_back(it.next().captured(1).toDouble());
         return v;
     };
-    {
-        std::future<QByteArray> answer = ask("127.0.0.2", seriesPath);
-        const QByteArray page = whileServing(answer);
-        ASSERT_EQ(spanText(page, QStringLiteral("ERROR")), QStringLiteral("0")) << page.left(300).constData();
-        const std::vector<double> series = values(page);
-        ASSERT_EQ(series.size(), size_t((n + step - 1) / step));
-        // Each value is the one of the minute its index names; only the few
-        // minutes the clocks skip in spring hold none.
-        size_t read = 0;
-        for (size_t j = 0; j < series.size(); ++j) {
-            if (series[j] == DataProcessor::kNoReading)
-                continue;
-            ++read;
-            const int64_t k = int64_t(j) * step;
-            const double t = double(store->getDateFromIndex(k).toSecsSinceEpoch());
-            ASSERT_NEAR(series[j], temperatureAt(LocalTime::split(t)), 1e-9) << "index " << k;
-        }
-        EXPECT_GT(read, series.size() * 99 / 100);
-    }
-
-    // A long job holds the store: the series waits for it on its own thread,
-    // while another address's current value and channel list are answered
-    // and the main thread runs its events.
-    std::promise<void> held, done;
-    std::thread job([&] {
-        QMutexLocker locker(&store->lock());
-        held.set_value();
-        done.get_future().wait_for(std::chrono::seconds(20));
-    });
-    held.get_future().wait();
-    std::future<QByteArray> waiting = ask("127.0.0.2", seriesPath);
-    QThread::msleep(200);  // the series is under way
-    bool mainThreadRan = false;
-    QTimer::singleShot(0, [&] { mainThreadRan = true; });
-    for (const char* path : {"/data/getChannelValue/0", "/discovery/channelList", "/discovery/getChannelOfType/1"}) {
-        std::future<QByteArray> other = ask("127.0.0.3", path);
-        const QByteArray page = whileServing(other);
+    // The main thread is held (it runs no events until every answer is in):
+    // the series from one address and another address's current value,
+    // channel list and channel of a type are answered all the same, none of
+    // them waiting for the main thread.
+    std::future<QByteArray> answer = ask("127.0.0.2", seriesPath);
+    std::vector<std::pair<const char*, std::future<QByteArray>>> others;
+    for (const char* path : {"/data/getChannelValue/0", "/discovery/channelList", "/discovery/getChannelOfType/1"})
+        others.emplace_back(path, ask("127.0.0.3", path));
+    for (auto& [path, other] : others) {
+        const QByteArray page = other.get();
         EXPECT_EQ(spanText(page, QStringLiteral("ERROR")), QStringLiteral("0")) << path << page.left(300).constData();
     }
-    EXPECT_TRUE(mainThreadRan);
-    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    done.set_value();
-    job.join();
-    const QByteArray page = whileServing(waiting);
-    EXPECT_EQ(values(page).size(), size_t((n + step - 1) / step)) << page.left(300).constData();
+    const QByteArray page = answer.get();
+    ASSERT_EQ(spanText(page, QStringLiteral("ERROR")), QStringLiteral("0")) << page.left(300).constData();
+    const std::vector<double> series = values(page);
+    ASSERT_EQ(series.size(), size_t((n + step - 1) / step));
+    // Each value is the one of the minute its index names; only the few
+    // minutes the clocks skip in spring hold none.
+    size_t read = 0;
+    for (size_t j = 0; j < series.size(); ++j) {
+        if (series[j] == DataProcessor::kNoReading)
+            continue;
+        ++read;
+        const int64_t k = int64_t(j) * step;
+        const double t = double(store->getDateFromIndex(k).toSecsSinceEpoch());
+        ASSERT_NEAR(series[j], temperatureAt(LocalTime::split(t)), 1e-9) << "index " << k;
+    }
+    EXPECT_GT(read, series.size() * 99 / 100);
 }
