@@ -1333,8 +1333,12 @@ std::vector<double> StationPlugInManager::getChannelSeries(ChannelType type, con
     values.reserve(k.size());
     SkyloomDataManager* store = get_SLdatamanager();
     if (!store || type == kChannelDailyRain || type == kChannelWindRun) {
-        for (qint64 index : k)
-            values.push_back(getChannelData(type, index));
+        for (qint64 index : k) {
+            const double v = getChannelData(type, index);
+            if (v < -90000.0)
+                break;  // the channel has gone meanwhile
+            values.push_back(v);
+        }
         return values;
     }
     // Minutes before the oldest stored one are asked of no one.

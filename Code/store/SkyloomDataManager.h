@@ -108,7 +108,12 @@ public:
     void saveDataSet();
     void updateDataSet(int64_t first, int64_t last);
     void loadCurrentMonthData();
-    int64_t getOldestIndex() const { return m_oldestIndex; }
+    // Any thread (the remote series ask it beside the main thread's writes).
+    int64_t getOldestIndex() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_oldestIndex;
+    }
     // The index of the oldest minute that holds a reading (real or a
     // repeat), searching from getOldestIndex() towards now; 0 when none.
     int64_t firstHeldIndex();
