@@ -316,8 +316,9 @@ public:
     // reading (empty, or filled in memory from a neighbour), or for a type
     // the minute does not hold as such (daily rain, wind run).
     std::optional<double> getStoredChannelValue(int channelType, int64_t index);
-    // getStoredChannelValue of each index, read together as one moment of
-    // the store (for long series): the minutes that the cache or the month
+    // getStoredChannelValue of each index up to getOldestIndex() (none
+    // beyond), read together as one moment of the store (for long series):
+    // the minutes that the cache or the month
     // in memory holds are read in one short hold of the lock; those of other
     // months are read afterwards from their files, outside the lock, each
     // file once and only the lines of the minutes asked for, and the cache

@@ -25,6 +25,9 @@ std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(in
         QHash<int, size_t> fileOf;  // year slot x 12 + month slot -> files
         for (size_t i = 0; i < indexes.size(); ++i) {
             const int64_t k = indexes[i];
+            // Nothing is stored beyond the oldest minute.
+            if (k > m_oldestIndex)
+                continue;
             int ys, ms;
             if (!findMonthSlot(k, &ys, &ms)) {
                 if (k >= kDirectReadIndex)
