@@ -117,12 +117,7 @@ struct Displays
             view->setDataType(selector);
             view->setHistoryPosition(&d.position);
         }
-        void configure(BasicGraph* view, int selector, int location) override
-        {
-            view->setSource(d.source);
-            view->setDataType(selector);
-            view->setWebGraph(location);
-        }
+        std::shared_ptr<HistoryGraphSource> webSource(int) override { return d.source; }
         Displays& d;
     } wiring{*this};
     std::shared_ptr<StoreHistoryGraphSource> source;

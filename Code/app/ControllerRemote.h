@@ -1,8 +1,10 @@
 #pragma once
 // The controller's answers to the remote servers (RemoteController). They are
-// asked on the servers' threads: values that belong to the main thread are
-// fetched there, and a main thread that does not answer within a second
-// counts as a missing source.
+// asked on the servers' threads and answered there: the channel questions
+// and the stored series from the station host and the store (each under its
+// own lock), the pictures drawn there too. Only what belongs to the main
+// thread is fetched there, in a short hand-over; a main thread that does not
+// answer within a second counts as a missing source.
 #include <QMutex>
 
 #include <memory>
@@ -43,8 +45,6 @@ public:
     std::optional<QString> statQueryResult(const QString& query) override;
 
     static constexpr int kMainThreadWaitMs = 1000;
-    // Pictures and data series are made on the main thread within this time.
-    static constexpr int kRenderWaitMs = 10000;
 
 private:
     SkyloomController& m_controller;

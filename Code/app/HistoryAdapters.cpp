@@ -115,9 +115,9 @@ void GraphViewsAdapter::drainRunLoop()
     SkyloomController::drainRunLoop();
 }
 
-void GraphViewsAdapter::configure(BasicGraph* view, int selector, int location)
+std::shared_ptr<HistoryGraphSource> GraphViewsAdapter::webSource(int location)
 {
-    initHistoryGraph(*view, &c, selector, location);
+    return BasicGraph::storeSource(c.get_SLdatamanager(std::clamp(location, 0, 2)), c.getStationPlugInManager());
 }
 
 void ControlPanelActionsAdapter::scrollAction(int tag, bool control)

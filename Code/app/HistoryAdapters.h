@@ -60,7 +60,7 @@ public:
 
     void configureView(BasicGraph* view, int selector) override;
     void drainRunLoop() override;
-    void configure(BasicGraph* view, int selector, int location) override;
+    std::shared_ptr<HistoryGraphSource> webSource(int location) override;
 
 private:
     SkyloomController& c;

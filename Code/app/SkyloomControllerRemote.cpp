@@ -71,47 +71,36 @@ void ControllerRemote::logRCPRequest()
     m_controller.logRCPRequest();
 }
 
+// The station host's channel table is written before the servers start and
+// its readers answer on any thread: the channel questions are answered on the
+// server's thread, never waiting for the main thread.
 std::optional<QList<RemoteChannel>> ControllerRemote::channelList()
 {
-    SkyloomController& c = m_controller;
-    return fromMainThread<std::optional<QList<RemoteChannel>>>(
-               &c,
-               [&c]() -> std::optional<QList<RemoteChannel>> {
-                   StationPlugInManager* host = c.getStationPlugInManager();
-                   if (!host)
-                       return std::nullopt;
-                   QList<RemoteChannel> channels;
-                   const qint64 n = host->getNumberOfChannels();
-                   for (qint64 i = 0; i < n; ++i) {
-                       RemoteChannel channel;
-                       channel.name = host->getChannelName(i);
-                       channel.type = int(host->getChannelType(i));
-                       channel.valid = host->getCurrentChannelStatus(i);
-                       channel.selector = StationPlugInManager::convertChannelTypeToSel(ChannelType(channel.type));
-                       if (channel.type >= 503 && channel.type <= 507 && c.getSyntheticChannelsManager())
-                           channel.selector =
-                               c.getSyntheticChannelsManager()->getChannelUnitsType(ChannelType(channel.type));
-                       channels.append(channel);
-                   }
-                   return channels;
-               },
-               kMainThreadWaitMs)
-        .value_or(std::nullopt);
+    StationPlugInManager* host = m_controller.getStationPlugInManager();
+    if (!host)
+        return std::nullopt;
+    SyntheticChannelManager* synthetic = m_controller.getSyntheticChannelsManager();
+    QList<RemoteChannel> channels;
+    const qint64 n = host->getNumberOfChannels();
+    for (qint64 i = 0; i < n; ++i) {
+        RemoteChannel channel;
+        channel.name = host->getChannelName(i);
+        channel.type = int(host->getChannelType(i));
+        channel.valid = host->getCurrentChannelStatus(i);
+        channel.selector = StationPlugInManager::convertChannelTypeToSel(ChannelType(channel.type));
+        if (channel.type >= 503 && channel.type <= 507 && synthetic)
+            channel.selector = synthetic->getChannelUnitsType(ChannelType(channel.type));
+        channels.append(channel);
+    }
+    return channels;
 }
 
 std::optional<qint64> ControllerRemote::findChannelOfType(int channelType)
 {
-    SkyloomController& c = m_controller;
-    return fromMainThread<std::optional<qint64>>(
-               &c,
-               [&c, channelType]() -> std::optional<qint64> {
-                   StationPlugInManager* host = c.getStationPlugInManager();
-                   if (!host)
-                       return std::nullopt;
-                   return host->findChannelOfType(ChannelType(channelType));
-               },
-               kMainThreadWaitMs)
-        .value_or(std::nullopt);
+    StationPlugInManager* host = m_controller.getStationPlugInManager();
+    if (!host)
+        return std::nullopt;
+    return host->findChannelOfType(ChannelType(channelType));
 }
 
 std::optional<QList<RemoteNamedItem>> ControllerRemote::customGraphList()
@@ -194,24 +183,17 @@ std::optional<LegacyExtras> ControllerRemote::legacyExtras()
 
 std::optional<RemoteChannelReading> ControllerRemote::channelReading(qint64 index)
 {
-    SkyloomController& c = m_controller;
-    return fromMainThread<std::optional<RemoteChannelReading>>(
-               &c,
-               [&c, index]() -> std::optional<RemoteChannelReading> {
-                   StationPlugInManager* host = c.getStationPlugInManager();
-                   if (!host)
-                       return std::nullopt;
-                   RemoteChannelReading reading;
-                   if (index < 0 || index >= host->getNumberOfChannels())
-                       return reading;
-                   reading.type = int(host->getChannelType(index));
-                   // Only a type the sample has no place for is read from the channel.
-                   if (!sampleHoldsChannel(reading.type) && host->getCurrentChannelStatus(index))
-                       reading.value = host->getCurrentChannelData(index);
-                   return reading;
-               },
-               kMainThreadWaitMs)
-        .value_or(std::nullopt);
+    StationPlugInManager* host = m_controller.getStationPlugInManager();
+    if (!host)
+        return std::nullopt;
+    RemoteChannelReading reading;
+    if (index < 0 || index >= host->getNumberOfChannels())
+        return reading;
+    reading.type = int(host->getChannelType(index));
+    // Only a type the sample has no place for is read from the channel.
+    if (!sampleHoldsChannel(reading.type) && host->getCurrentChannelStatus(index))
+        reading.value = host->getCurrentChannelData(index);
+    return reading;
 }
 
 WeatherSample ControllerRemote::newestSample()
@@ -224,67 +206,48 @@ WeatherSample ControllerRemote::newestSample()
 
 std::optional<bool> ControllerRemote::channelExists(int channelType)
 {
-    SkyloomController& c = m_controller;
-    return fromMainThread<std::optional<bool>>(
-               &c,
-               [&c, channelType]() -> std::optional<bool> {
-                   StationPlugInManager* host = c.getStationPlugInManager();
-                   if (!host)
-                       return std::nullopt;
-                   return host->channelExists(ChannelType(channelType));
-               },
-               kMainThreadWaitMs)
-        .value_or(std::nullopt);
+    StationPlugInManager* host = m_controller.getStationPlugInManager();
+    if (!host)
+        return std::nullopt;
+    return host->channelExists(ChannelType(channelType));
 }
 
+// Read on the server's thread: the store keeps its own lock, held only
+// briefly by a series, so a long series delays only its own client.
 std::optional<std::vector<double>> ControllerRemote::channelSeries(int channelType, const std::vector<qint64>& indexes)
 {
-    SkyloomController& c = m_controller;
-    return fromMainThread<std::optional<std::vector<double>>>(
-               &c,
-               [&c, channelType, indexes]() -> std::optional<std::vector<double>> {
-                   StationPlugInManager* host = c.getStationPlugInManager();
-                   if (!host)
-                       return std::nullopt;
-                   std::vector<double> values;
-                   values.reserve(indexes.size());
-                   for (qint64 k : indexes) {
-                       const double v = host->getChannelData(ChannelType(channelType), k);
-                       if (v < -90000.0)
-                           break;
-                       values.push_back(v);
-                   }
-                   return values;
-               },
-               kRenderWaitMs)
-        .value_or(std::nullopt);
+    StationPlugInManager* host = m_controller.getStationPlugInManager();
+    if (!host)
+        return std::nullopt;
+    return host->getChannelSeries(ChannelType(channelType), indexes);
 }
 
 std::optional<QByteArray> ControllerRemote::basicGraph(int selector)
 {
-    // The graph pictures make their own hop to the main thread, within the limit.
-    const QByteArray jpeg = m_controller.webGraphViewDraw(selector, 0, kRenderWaitMs);
+    // Drawn on this thread; the main thread only hands the store over.
+    const QByteArray jpeg = m_controller.webGraphViewDraw(selector, 0, kMainThreadWaitMs);
     return jpeg.isEmpty() ? std::nullopt : std::optional<QByteArray>(jpeg);
 }
 
 std::optional<QByteArray> ControllerRemote::customGraphPicture(qint64 uid, int width, int height)
 {
+    // The manager is made on the main thread after the servers start: it is
+    // fetched there; its pictures are drawn on any thread, here.
     SkyloomController& c = m_controller;
-    const std::optional<QByteArray> picture = fromMainThread<QByteArray>(
-        &c,
-        [&c, uid, width, height] {
-            CustomGraphManager* manager = c.getCustomGraphManager();
-            if (!manager)
-                return QByteArray();
-            return width == 0 && height == 0 ? manager->getAsData(uid) : manager->getAsData(uid, width, height);
-        },
-        kRenderWaitMs);
-    return picture && !picture->isEmpty() ? picture : std::nullopt;
+    CustomGraphManager* manager = fromMainThread<CustomGraphManager*>(
+                                      &c, [&c] { return c.getCustomGraphManager(); }, kMainThreadWaitMs)
+                                      .value_or(nullptr);
+    if (!manager)
+        return std::nullopt;
+    const QByteArray picture =
+        width == 0 && height == 0 ? manager->getAsData(uid) : manager->getAsData(uid, width, height);
+    return picture.isEmpty() ? std::nullopt : std::optional<QByteArray>(picture);
 }
 
 std::optional<QByteArray> ControllerRemote::customTextWindowPicture(qint64 uid, int width, int height)
 {
-    // The manager draws on the main thread itself, with its own time limit.
+    // The manager draws the window on the main thread, within its own time
+    // limit, and encodes the picture here.
     CustomTextWindowsHost* host = m_controller.customTextWindows();
     CustomTextWindowManager* manager = host ? host->manager() : nullptr;
     if (!manager)

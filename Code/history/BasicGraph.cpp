@@ -29,9 +29,7 @@ ChannelType optionalChannel(int selector)
 
 BasicGraph::BasicGraph(QWidget* parent) : QWidget(parent)
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setPointSizeF(9);
-    set_font(f);
+    set_font(graphFont());
     text_colour = Qt::white;
     set_display_length();
 }
@@ -44,6 +42,11 @@ void BasicGraph::initWithStore(const std::function<SkyloomDataManager*(int locat
     data_type = dataType;
     setWebGraph(location);
     SkyloomDataManager* store = storeFor ? storeFor(int(std::max<int64_t>(webGraph, 0))) : nullptr;
+    current_SLDataManager = storeSource(store, host);
+}
+
+std::shared_ptr<HistoryGraphSource> BasicGraph::storeSource(SkyloomDataManager* store, StationPlugInManager* host)
+{
     // A station without one of the optional sensors has no line for it; while
     // no station is connected every quantity keeps its stored history.
     auto hasQuantity = [host](int selector) {
@@ -52,7 +55,36 @@ void BasicGraph::initWithStore(const std::function<SkyloomDataManager*(int locat
             return true;
         return host->channelExists(type);
     };
-    current_SLDataManager = std::make_shared<StoreHistoryGraphSource>(store, hasQuantity);
+    return std::make_shared<StoreHistoryGraphSource>(store, hasQuantity);
+}
+
+QFont BasicGraph::graphFont()
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setPointSizeF(9);
+    return f;
+}
+
+QByteArray BasicGraph::webPicture(HistoryGraphSource& source, int64_t dataType, int64_t location, const QSize& size,
+                                  const QFont& font)
+{
+    HistoryGraphRequest request;
+    request.dataType = int(dataType);
+    request.webGraph = location < 0 ? -1 : std::min<int64_t>(location, 2);
+    request.displayLength = HistoryPosition::spanMinutesForDays(Settings::Scale.get());
+    request.scrollIndex = 0;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        HistoryGraphDrawing drawing(source, HistoryGraphSettings::fromDefaults(), font);
+        drawing.draw(painter, QRectF(QPointF(0, 0), QSizeF(size)), request);
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90);
+    return data;
 }
 
 void BasicGraph::setSource(std::shared_ptr<HistoryGraphSource> source)

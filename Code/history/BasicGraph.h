@@ -38,6 +38,16 @@ public:
                        StationPlugInManager* host, int64_t dataType, int64_t webGraph);
     // The same wiring without a controller (the store, or generated minutes).
     void setSource(std::shared_ptr<HistoryGraphSource> source);
+    // The source initWithStore makes of a store and the station host.
+    static std::shared_ptr<HistoryGraphSource> storeSource(SkyloomDataManager* store, StationPlugInManager* host);
+    // The view's font: the 9-point system font.
+    static QFont graphFont();
+    // The web picture of a location (0-2) that a view wired to `source`
+    // makes: the quantity over the span the Scale setting gives, ending at
+    // the newest minute, `size` points, as JPEG (quality 90). Drawn without a
+    // view, so any thread may make one.
+    static QByteArray webPicture(HistoryGraphSource& source, int64_t dataType, int64_t location, const QSize& size,
+                                 const QFont& font);
     void setDataType(int64_t dataType) { data_type = dataType; }
     void setWebGraph(int64_t location) { webGraph = location < 0 ? -1 : std::min<int64_t>(location, 2); }
     // The history position a window or print graph follows (not owned; the

@@ -2,43 +2,23 @@
 
 #include "history/BasicGraph.h"
 #include "history/GraphWindowTable.h"
+#include "history/HistoryGraphSource.h"
 
 #include <QThread>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <chrono>
 
 struct WebGraphPictures::Request
 {
-    int selector = 1;
     int location = 0;
     bool done = false;       // guarded by the owner's mutex
     bool abandoned = false;  // the caller stopped waiting
-    QByteArray picture;
+    std::shared_ptr<HistoryGraphSource> source;
 };
 
 WebGraphPictures::WebGraphPictures(Host& host, QObject* parent)
-    : QObject(parent), m_host(host)
+    : QObject(parent), m_host(host), m_font(BasicGraph::graphFont().toString())
 {
-}
-
-BasicGraph* WebGraphPictures::webGraphView()
-{
-    // Made on first use, on the owner's thread: the owner may exist before
-    // any window can.
-    if (!m_view) {
-        m_window = std::make_unique<QWidget>();
-        m_window->setObjectName(QStringLiteral("webGraphWin"));
-        auto* layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new BasicGraph(m_window.get());
-        m_view->setObjectName(QStringLiteral("webGraphView"));
-        layout->addWidget(m_view);
-        m_window->resize(kWidth, kHeight);
-        m_view->resize(kWidth, kHeight);
-    }
-    return m_view;
 }
 
 WebGraphPictures::~WebGraphPictures()
@@ -59,16 +39,6 @@ bool WebGraphPictures::isShutDown() const
     return m_shutDown;
 }
 
-QByteArray WebGraphPictures::draw(int selector, int location)
-{
-    BasicGraph* view = webGraphView();
-    m_host.configure(view, selector, location);
-    view->setScrollIndex(0, false);  // always up to the newest sample
-    view->set_display_length();
-    view->forceRedraw();
-    return view->getAsJPEG();
-}
-
 bool WebGraphPictures::isBuiltInGraph(int selector)
 {
     for (const GraphWindowRow& row : kGraphWindowRows)
@@ -83,26 +53,35 @@ QByteArray WebGraphPictures::webGraphViewDraw(int selector, int location, int li
     // would draw an empty frame.
     if (!isBuiltInGraph(selector))
         return {};
-    if (QThread::currentThread() == thread())
-        return isShutDown() ? QByteArray() : draw(selector, location);
-
-    auto request = std::make_shared<Request>();
-    request->selector = selector;
-    request->location = location;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_shutDown)
-        return {};
-    lock.unlock();
-    QMetaObject::invokeMethod(this, [this, request] { serve(request); }, Qt::QueuedConnection);
-    lock.lock();
-    const bool served = m_wake.wait_for(lock, std::chrono::milliseconds(std::max(limitMs, 0)),
-                                        [&] { return request->done || m_shutDown; });
-    if (!served || !request->done) {
-        // Too late or quitting: the main thread skips it if it gets there.
-        request->abandoned = true;
-        return {};
+    std::shared_ptr<HistoryGraphSource> source;
+    if (QThread::currentThread() == thread()) {
+        if (isShutDown())
+            return {};
+        source = m_host.webSource(location);
+    } else {
+        auto request = std::make_shared<Request>();
+        request->location = location;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_shutDown)
+            return {};
+        lock.unlock();
+        QMetaObject::invokeMethod(
+            this, [this, request] { serve(request); }, Qt::QueuedConnection);
+        lock.lock();
+        const bool served = m_wake.wait_for(lock, std::chrono::milliseconds(std::max(limitMs, 0)),
+                                            [&] { return request->done || m_shutDown; });
+        if (!served || !request->done) {
+            // Too late or quitting: the main thread skips it if it gets there.
+            request->abandoned = true;
+            return {};
+        }
+        source = std::move(request->source);
     }
-    return request->picture;
+    if (!source)
+        return {};
+    QFont font;
+    font.fromString(m_font);
+    return BasicGraph::webPicture(*source, selector, location, QSize(kWidth, kHeight), font);
 }
 
 void WebGraphPictures::serve(const std::shared_ptr<Request>& request)
@@ -112,9 +91,9 @@ void WebGraphPictures::serve(const std::shared_ptr<Request>& request)
         if (request->abandoned || m_shutDown)
             return;
     }
-    QByteArray picture = draw(request->selector, request->location);
+    std::shared_ptr<HistoryGraphSource> source = m_host.webSource(request->location);
     std::lock_guard<std::mutex> lock(m_mutex);
-    request->picture = std::move(picture);
+    request->source = std::move(source);
     request->done = true;
     m_wake.notify_all();
 }

@@ -1,20 +1,20 @@
 #pragma once
-// JPEG pictures of the built-in graphs for web pages and remote requests,
-// drawn by one hidden view that belongs to the thread that made this object
-// (the main thread), one picture at a time. A caller on another thread hands
-// its request over and waits, at most a time limit; a request that cannot be
-// served in time, or arrives once the program is quitting, gets no picture.
+// JPEG pictures of the built-in graphs for web pages and remote requests.
+// Each picture is drawn on the thread that asks for it, without a view; only
+// the store source of its location comes from the thread that made this
+// object (the main thread), handed over within a time limit. A request whose
+// source cannot be had in time, or that arrives once the program is
+// quitting, gets no picture.
 #include <QByteArray>
+#include <QString>
 #include <QObject>
 
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 
-class BasicGraph;
-class QWidget;
+class HistoryGraphSource;
 
 class WebGraphPictures : public QObject
 {
@@ -31,10 +31,10 @@ public:
     {
     public:
         virtual ~Host() = default;
-        // Wires the hidden view to a quantity and location before each
-        // picture (the controller, the DataSelector, the location 0-2).
-        // Main thread.
-        virtual void configure(BasicGraph* view, int selector, int location) = 0;
+        // What the graphs of a location (0-2) read: its store, with the
+        // quantities the station measures. The source is then read on the
+        // thread that draws. Main thread.
+        virtual std::shared_ptr<HistoryGraphSource> webSource(int location) = 0;
     };
 
     // `host` stays the caller's and outlives the pictures.
@@ -43,7 +43,8 @@ public:
 
     // The JPEG of one graph ending at the newest sample; empty when none (a
     // selector that is not one of the built-in graphs' has none).
-    // Any thread: from another thread it waits at most `limitMs`.
+    // Any thread: from another thread it waits at most `limitMs` for the
+    // main thread to hand the source over.
     QByteArray webGraphViewDraw(int selector, int location, int limitMs = kDefaultLimitMs);
     // The DataSelector is the quantity of one of the fifteen built-in graphs.
     static bool isBuiltInGraph(int selector);
@@ -52,17 +53,14 @@ public:
     void shutDown();
     bool isShutDown() const;
 
-    // The hidden view (owner's thread only).
-    BasicGraph* webGraphView();
-
 private:
     struct Request;
-    QByteArray draw(int selector, int location);
     void serve(const std::shared_ptr<Request>& request);
 
     Host& m_host;
-    std::unique_ptr<QWidget> m_window;  // webGraphWin, never shown
-    BasicGraph* m_view = nullptr;
+    // The graphs' font, described on the main thread; each drawing makes its
+    // own font of it (a font is not shared between threads that draw).
+    const QString m_font;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -23,6 +23,8 @@ namespace {
 
 // Records sent in one turn of the server's thread before it accepts again.
 constexpr int kRecordsPerTurn = 32;
+// What a client may send, and have read and dropped, before it is closed.
+constexpr qint64 kMaxDroppedBytes = 1 << 20;
 
 double monotonicSeconds()
 {
@@ -31,8 +33,9 @@ double monotonicSeconds()
 }
 
 // The remote-control server's bounds on its sockets, for clients that take
-// one record: a client that does not take its record in 10 seconds is
-// dropped; what a client sends is not read, and its buffer is small.
+// one record: a client that does not take its record and close in 10
+// seconds is dropped; what a client sends is only dropped, and its buffer is
+// small.
 GuardedTcpServer::Limits legacyLimits()
 {
     GuardedTcpServer::Limits limits;
@@ -113,12 +116,42 @@ private:
         }
         if (sent < size)
             socket.write(record.data() + sent, size - sent);
-        // What the client sent is dropped, so that closing ends the stream
-        // after the record rather than resetting it away.
-        char dropped[4096];
-        for (int i = 0; i < 16 && ::recv(fd, dropped, sizeof dropped, MSG_DONTWAIT) > 0; ++i) {
-        }
-        socket.disconnectFromHost();
+        closeAfterRecord(socket);
+    }
+
+    // An orderly close after the record. A socket closed while bytes the
+    // client sent lie unread is reset, and a reset can throw away the
+    // record before the client has read it. So the sending side is shut once
+    // the record has gone (the client sees the end of the stream), and what
+    // the client sent, then or later, is read and dropped until it closes
+    // its side; the socket then closes with nothing unread. A client that
+    // keeps it open is closed when its time runs out, one that sends more
+    // than kMaxDroppedBytes at once.
+    static void closeAfterRecord(QTcpSocket& socket)
+    {
+        QPointer<QTcpSocket> s(&socket);
+        auto dropped = std::make_shared<qint64>(0);
+        auto drop = [s, dropped] {
+            char bytes[4096];
+            while (s && s->bytesAvailable() > 0) {
+                const qint64 n = s->read(bytes, sizeof bytes);
+                if (n <= 0)
+                    break;
+                *dropped += n;
+                if (*dropped > kMaxDroppedBytes) {
+                    s->abort();
+                    return;
+                }
+            }
+        };
+        auto shutWhenSent = [s] {
+            if (s && s->bytesToWrite() == 0 && s->state() == QAbstractSocket::ConnectedState)
+                ::shutdown(int(s->socketDescriptor()), SHUT_WR);
+        };
+        QObject::connect(&socket, &QIODevice::readyRead, &socket, drop);
+        QObject::connect(&socket, &QIODevice::bytesWritten, &socket, shutWhenSent);
+        drop();
+        shutWhenSent();
     }
 
     BonjourSharingController& m_owner;

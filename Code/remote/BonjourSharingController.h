@@ -1,7 +1,7 @@
 #pragma once
 // The legacy data-sharing server: on a TCP port from 49250 to 49254 it writes
 // one record (LegacyRecord) to every client that connects, then closes the
-// connection; it reads nothing from the client. It runs on a thread of its
+// connection; what the client sends is read only to be dropped. It runs on a thread of its
 // own, with the bounds of the remote-control server on its sockets (per
 // address, in all, time) and the clients' addresses taking turns. It builds
 // the record from its copies of the station record and of today's minima and

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kCloudBaseType = 500;
+// A parameter missing, or a number that does not fit its field.
+constexpr int kBadArgument = -4;
 constexpr double kFeetToMetres = 0.3048;
 
 void log(const char* text) { RemoteLog::shared().write(QString::fromUtf8(text)); }
@@ -61,11 +63,16 @@ OptionalText DataProcessor::processQuery(RemoteController& controller, const QSt
     error = 0;
     if (command == u"getChannelValue") {
         log("RCP: Processing getChannelValue");
-        const int index = scanInteger(p1);
+        const std::optional<int> index = scanInteger(p1);
+        if (!index) {
+            error = kBadArgument;
+            return QString();
+        }
         // An index outside the host's channels is no channel; the host is
         // not asked about it.
         const std::optional<RemoteChannelReading> reading =
-            index < 0 ? std::optional<RemoteChannelReading>(RemoteChannelReading{}) : controller.channelReading(index);
+            *index < 0 ? std::optional<RemoteChannelReading>(RemoteChannelReading{})
+                       : controller.channelReading(*index);
         if (!reading) {
             error = -2;
             return std::nullopt;
@@ -86,12 +93,17 @@ OptionalText DataProcessor::processQuery(RemoteController& controller, const QSt
     if (command == u"getData") {
         log("RCP: Processing getData");
         if (!p1 || !p2 || !p3) {
-            error = -4;
+            error = kBadArgument;
             return QString();
         }
-        const int type = scanInteger(p1);
-        const qint64 n = scanInteger(p2);
-        const qint64 step = scanInteger(p3);
+        const std::optional<int> typeRead = scanInteger(p1), nRead = scanInteger(p2), stepRead = scanInteger(p3);
+        if (!typeRead || !nRead || !stepRead) {
+            error = kBadArgument;
+            return QString();
+        }
+        const int type = *typeRead;
+        const qint64 n = *nRead;
+        const qint64 step = *stepRead;
         if (n <= 0) {
             error = -6;
             return QString();

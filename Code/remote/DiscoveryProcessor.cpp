@@ -121,7 +121,9 @@ OptionalText DiscoveryProcessor::processQuery(RemoteController& controller, cons
     }
     if (command == u"getChannelOfType") {
         log("RCP: Processing getChannelOfType request");
-        const auto index = controller.findChannelOfType(scanInteger(p1));
+        // A type that does not fit in 32 bits is no channel's.
+        const std::optional<int> type = scanInteger(p1);
+        const auto index = type ? controller.findChannelOfType(*type) : std::optional<qint64>(-1);
         if (!index) {
             error = -2;
             return std::nullopt;

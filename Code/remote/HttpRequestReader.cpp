@@ -26,10 +26,52 @@ bool isControlOrSpace(unsigned char c)
     return c <= 0x20 || c == 0x7f;
 }
 
+// Where the bytes of one request stand, for spotting a header line that
+// begins with a space or a tab: the library joins such a line to the one
+// above (obsolete line folding), so "X: y" and " Content-Length: 44" would
+// carry no length here while a reader between the client and this server
+// might take one. Such a request is refused instead.
+class FoldWatch
+{
+public:
+    // Takes the next bytes of the request; false at a folded header line.
+    bool take(const char* data, size_t size)
+    {
+        for (size_t i = 0; i < size && m_state != State::Body; ++i) {
+            const char c = data[i];
+            switch (m_state) {
+            case State::Start:  // the library passes over empty lines before a request
+                if (c != '\r' && c != '\n')
+                    m_state = State::InLine;
+                break;
+            case State::InLine:
+                if (c == '\n')
+                    m_state = State::LineStart;
+                break;
+            case State::LineStart:
+                if (c == ' ' || c == '\t')
+                    return false;
+                m_state = c == '\r' ? State::AfterCR : c == '\n' ? State::Body : State::InLine;
+                break;
+            case State::AfterCR: m_state = c == '\n' ? State::Body : State::InLine; break;
+            case State::Body: break;
+            }
+        }
+        return true;
+    }
+    // The next request begins.
+    void reset() { m_state = State::Start; }
+
+private:
+    enum class State { Start, InLine, LineStart, AfterCR, Body };
+    State m_state = State::Start;
+};
+
 }  // namespace
 
 struct HttpRequestReader::Parser
 {
+    FoldWatch folds;
     http_parser parser{};
     http_parser_settings settings{};
     HttpRequestReader* reader = nullptr;
@@ -131,8 +173,15 @@ HttpRequestReader::Step HttpRequestReader::read(const char* data, qsizetype size
         return {Outcome::More, 0};
     const size_t used = http_parser_execute(&p.parser, &p.settings, data, size_t(size));
     const http_errno error = HTTP_PARSER_ERRNO(&p.parser);
-    if (p.complete && (error == HPE_OK || error == HPE_PAUSED))
+    if (!p.folds.take(data, used)) {
+        p.failed = true;
+        m_status = 400;
+        return {Outcome::Refused, qsizetype(used)};
+    }
+    if (p.complete && (error == HPE_OK || error == HPE_PAUSED)) {
+        p.folds.reset();
         return {Outcome::Request, qsizetype(used)};
+    }
     if (error == HPE_OK)
         return {Outcome::More, qsizetype(used)};
     p.failed = true;

@@ -4,7 +4,8 @@
 // headers of at most 16 KiB (431 beyond), a body of at most 64 KiB (413
 // beyond; the server's requests carry none), HTTP 1.0 and 1.1 only (505 for
 // any other version), exactly one Content-Length (400 for conflicting
-// ones), and 400 for a header name that is no token ("Content Length") or a
+// ones), and 400 for a header name that is no token ("Content Length"), a
+// header line that begins with a space or a tab (obsolete line folding) or a
 // target with a control byte. The parsing itself is the http-parser
 // library's.
 #include <QByteArray>

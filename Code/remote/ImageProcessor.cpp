@@ -43,8 +43,13 @@ SizeRequest readSize(const OptionalText& width, const OptionalText& height)
         s.ok = false;
         return s;
     }
-    s.width = scanInteger(width);
-    s.height = scanInteger(height);
+    const std::optional<int> w = scanInteger(width), h = scanInteger(height);
+    if (!w || !h) {
+        s.ok = false;
+        return s;
+    }
+    s.width = *w;
+    s.height = *h;
     s.requested = s.width != 0 || s.height != 0;
     if (s.requested && (s.width < 1 || s.height < 1 || s.width > ImageProcessor::kMaxSide ||
                         s.height > ImageProcessor::kMaxSide))
@@ -115,7 +120,10 @@ OptionalText ImageProcessor::processQuery(RemoteController& controller, const QS
         const SizeRequest size = readSize(p2, p3);
         if (!size.ok)
             return fail(-4);
-        const std::optional<QByteArray> graph = controller.basicGraph(scanInteger(p1));
+        const std::optional<int> selector = scanInteger(p1);
+        if (!selector)
+            return fail(-4);
+        const std::optional<QByteArray> graph = controller.basicGraph(*selector);
         if (!graph || graph->isEmpty())
             return fail(-8);
         if (!size.requested)

@@ -124,8 +124,9 @@ public:
         return std::nullopt;
     }
 
-    // Pictures, rendered on the main thread; nullopt when there is no such
-    // picture (or it did not come within the time limit).
+    // Pictures, drawn on the server's thread (what belongs to the main thread
+    // handed over within a time limit); nullopt when there is no such
+    // picture (or its source did not come within the limit).
     // The built-in history graph of that DataSelector at the web size, JPEG.
     virtual std::optional<QByteArray> basicGraph(int selector)
     {

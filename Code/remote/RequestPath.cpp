@@ -1,6 +1,8 @@
 #include "remote/RequestPath.h"
 #include "platform/HexDigit.h"
 
+#include <limits>
+
 namespace {
 
 // Every "%" and two hexadecimal digits becomes its byte, once; a "%" not
@@ -51,7 +53,7 @@ std::optional<QString> RequestPath::component(int i) const
     return components.at(i);
 }
 
-int scanInteger(const std::optional<QString>& text)
+std::optional<int> scanInteger(const std::optional<QString>& text)
 {
     if (!text)
         return 0;
@@ -65,11 +67,17 @@ int scanInteger(const std::optional<QString>& text)
         negative = s[i] == u'-';
         ++i;
     }
-    // Unsigned arithmetic wraps, which keeps exactly the low bits we want.
-    quint64 value = 0;
-    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i)
-        value = value * 10 + quint64(s[i].unicode() - u'0');
+    // The magnitude is kept only as long as it can still fit.
+    constexpr qint64 kLimit = qint64(std::numeric_limits<int>::max()) + 1;
+    qint64 value = 0;
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
+        value = value * 10 + qint64(s[i].unicode() - u'0');
+        if (value > kLimit)
+            return std::nullopt;
+    }
     if (negative)
-        value = ~value + 1;
-    return int(quint32(value & 0xffffffffu));
+        value = -value;
+    if (value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
 }

@@ -28,5 +28,6 @@ struct RequestPath
 
 // Reads a parameter as a text scanner reads a decimal integer: white space
 // skipped, an optional sign, the digits up to the first other character;
-// absent or not a number gives 0. The result is the low 32 bits of the value.
-int scanInteger(const std::optional<QString>& text);
+// absent or not a number gives 0. None when the number does not fit in 32
+// bits: such a request is refused, never answered for a number cut short.
+std::optional<int> scanInteger(const std::optional<QString>& text);

@@ -1320,6 +1320,35 @@ double StationPlugInManager::getChannelData(ChannelType type, qint64 k)
     return v ? *v : -10000.0;
 }
 
+std::vector<double> StationPlugInManager::getChannelSeries(ChannelType type, const std::vector<qint64>& k)
+{
+    std::vector<double> values;
+    if (!channelExists(type))
+        return values;
+    values.reserve(k.size());
+    SkyloomDataManager* store = get_SLdatamanager();
+    if (!store || type == kChannelDailyRain || type == kChannelWindRun) {
+        for (qint64 index : k) {
+            const double v = getChannelData(type, index);
+            if (v < -90000.0)
+                break;  // the channel has gone meanwhile
+            values.push_back(v);
+        }
+        return values;
+    }
+    // Minutes before the oldest stored one are asked of no one.
+    const qint64 oldest = m_context->oldestIndex();
+    std::vector<int64_t> held;
+    for (qint64 index : k)
+        if (index <= oldest)
+            held.push_back(index);
+    const std::vector<std::optional<double>> stored = store->getStoredChannelSeries(type, held);
+    size_t next = 0;
+    for (qint64 index : k)
+        values.push_back(index <= oldest ? stored[next++].value_or(-10000.0) : -10000.0);
+    return values;
+}
+
 // ---------------------------------------------------------------------------
 // Host services
 

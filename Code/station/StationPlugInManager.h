@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "StationDriver.h"
 #include "station/CalibrationData.h"
@@ -168,6 +169,11 @@ public:
     qint64 findChannelOfType(ChannelType type) const;
     static int convertChannelTypeToSel(ChannelType type);
     double getChannelData(ChannelType type, qint64 sampleIndex);
+    // getChannelData of each index, read as one series (any thread): the
+    // quantities the store holds come from its series read, which reads each
+    // month once and holds its lock only briefly. Empty without a valid
+    // channel of the type.
+    std::vector<double> getChannelSeries(ChannelType type, const std::vector<qint64>& sampleIndexes);
 
     // --- archive-download window (main thread) ------------------------------
     bool isHistoricalDLInProgress() const;

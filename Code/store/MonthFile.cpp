@@ -442,47 +442,22 @@ QString MonthFile::ParseReport::describe() const
     return text;
 }
 
-MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, MonthData& out,
-                                   const QString& pathForLog, int* versionOut, ParseReport* report)
+namespace {
+
+// Moments of minute 0 of the local hours of a month, worked out when an hour
+// is first met. An hour that the clocks enter or leave part way (a change of
+// 30 minutes, or one at midnight) is marked kUneven and each of its minutes
+// is converted on its own.
+class HourMoments
 {
-    out = MonthData();
-    out.data_version = 3;
-    out.month_start_date = LocalTime::join(year, month, 1);
-    const int days = LocalTime::daysInMonth(month, year);
-    out.number_of_samples = int64_t(days) * 1440;
-    if (report)
-        *report = ParseReport();
+public:
+    HourMoments(int month, int year) : m_month(month), m_year(year), m_hours(size_t(31 * 24), kUnknown) {}
 
-    if (text.empty())
-        return Status::Unreadable;
-
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    int version = 0;
-    const char* dataStart = nullptr;
-    const Status versionStatus = findDataStart(text, &version, &dataStart);
-    if (versionStatus != Status::Ok)
-        return versionStatus;
-    if (dataStart == begin)
-        SL_DIAG(QStringLiteral("Month file without version line, read as version 3: %1").arg(pathForLog));
-    if (versionOut)
-        *versionOut = version;
-    if (version > kHighestReadableVersion)
-        return Status::LaterVersion;
-
-    out.sampleArray.resize(size_t(out.number_of_samples));
-    const int64_t slotCount = out.number_of_samples;
-
-    // Moments of minute 0 of the local hours of the month, worked out when an
-    // hour is first met. An hour that the clocks enter or leave part way (a
-    // change of 30 minutes, or one at midnight) is marked kUneven and each of
-    // its minutes is converted on its own.
-    constexpr int64_t kUnknown = INT64_MIN, kUneven = INT64_MAX;
-    std::vector<int64_t> hourMoments(size_t(31 * 24), kUnknown);
-    auto momentOf = [&](int day, int hour, int minute) -> double {
-        int64_t& h = hourMoments[size_t((day - 1) * 24 + hour)];
+    double momentOf(int day, int hour, int minute)
+    {
+        int64_t& h = m_hours[size_t((day - 1) * 24 + hour)];
         if (h == kUnknown) {
-            const auto start = int64_t(LocalTime::join(year, month, day, hour, 0, 0));
+            const auto start = int64_t(LocalTime::join(m_year, m_month, day, hour, 0, 0));
             const LocalTime::Parts a = LocalTime::split(double(start));
             const LocalTime::Parts b = LocalTime::split(double(start + 3599));
             const bool even = a.day == day && a.hour == hour && a.minute == 0 && a.second == 0 && b.day == day
@@ -491,90 +466,51 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
         }
         if (h != kUneven)
             return double(h + minute * 60);
-        return LocalTime::join(year, month, day, hour, minute, 0);
-    };
+        return LocalTime::join(m_year, m_month, day, hour, minute, 0);
+    }
 
-    int64_t largestSlot = -1;
-    int64_t recordNumber = 0;
-    std::optional<double> lastTime;
-    ParseReport scratchReport;
-    ParseReport& damage = report ? *report : scratchReport;
-    SampleSlot scratch;
+private:
+    static constexpr int64_t kUnknown = INT64_MIN, kUneven = INT64_MAX;
+    int m_month, m_year;
+    std::vector<int64_t> m_hours;
+};
 
-    // The record being read: the fields after one "t:" up to the next "t:"
-    // or the end of the line. A line cut short by a crash and continued by
-    // the next append thus never lends its neighbour's fields to itself.
-    struct Record
+// The slot of the month a "t:" value names (day, hour and minute, two digits
+// each); -1 for a value that names no minute.
+int64_t slotOfStamp(const char* v, const char* e)
+{
+    int64_t stamp = 0;
+    if (!parseUnsigned(v, e, &stamp))
+        return -1;
+    const int day = int(stamp / 10000);
+    const int hour = int((stamp % 10000) / 100);
+    const int minute = int(stamp % 100);
+    if (day < 1 || day > 31 || hour > 23 || minute > 59)
+        return -1;
+    return int64_t(day - 1) * 1440 + hour * 60 + minute;
+}
+
+// Reads the records of data lines: the fields after one "t:" up to the next
+// "t:" or the end of the line. A line cut short by a crash and continued by
+// the next append thus never lends its neighbour's fields to itself. Each
+// record goes into the slot that `slotOf` gives for its minute (nullptr: the
+// record is passed over). The first record of a minute is read straight into
+// its slot; a later one replaces it once it is read whole with a validation
+// code; one without a validation code leaves the slot as it was, or empty
+// when it was the first.
+template <typename SlotOf>
+class RecordReader
+{
+public:
+    RecordReader(int64_t slotCount, HourMoments& moments, MonthFile::ParseReport& damage, const QString& pathForLog,
+                 SlotOf slotOf)
+        : m_slotCount(slotCount), m_moments(moments), m_damage(damage), m_pathForLog(pathForLog), m_slotOf(slotOf)
+    {}
+
+    // The line [p, le), number `lineNumber` of its file.
+    void readLine(const char* p, const char* le, int64_t lineNumber)
     {
-        bool open = false;
-        bool placed = false;     // has a slot of the month
-        bool direct = false;     // read straight into its slot (which was empty)
-        bool haveValidation = false;
-        int64_t slot = 0;
-        double time = 0;
-        SampleSlot* target = nullptr;
-    } rec;
-    int64_t lineNumber = 1 + std::count(begin, dataStart, '\n');
-
-    auto finishRecord = [&] {
-        if (!rec.open)
-            return;
-        rec.open = false;
-        if (!rec.placed)
-            return;
-        if (!rec.haveValidation) {
-            damage.note(lineNumber, Damage::NoValidation);
-            if (rec.direct)
-                clearSlot(*rec.target);
-            return;
-        }
-        if (!rec.direct)
-            out.sampleArray[size_t(rec.slot)] = std::move(scratch);
-        largestSlot = std::max(largestSlot, rec.slot);
-        lastTime = rec.time;
-    };
-
-    auto startRecord = [&](const char* v, const char* e) {
-        finishRecord();
-        rec = Record();
-        rec.open = true;
-        ++recordNumber;
-        int64_t stamp = 0;
-        if (!parseUnsigned(v, e, &stamp)) {
-            damage.note(lineNumber, Damage::BadTime);
-            return;
-        }
-        const int day = int(stamp / 10000);
-        const int hour = int((stamp % 10000) / 100);
-        const int minute = int(stamp % 100);
-        if (day < 1 || day > 31 || hour > 23 || minute > 59) {
-            damage.note(lineNumber, Damage::BadTime);
-            return;
-        }
-        const int64_t slotIndex = int64_t(day - 1) * 1440 + hour * 60 + minute;
-        if (slotIndex >= slotCount) {
-            SL_DIAG(QStringLiteral("Out of bounds index in %1 at index %2").arg(pathForLog).arg(recordNumber));
-            damage.note(lineNumber, Damage::OutsideMonth);
-            return;
-        }
-        rec.placed = true;
-        rec.slot = slotIndex;
-        rec.time = momentOf(day, hour, minute);
-        SampleSlot& inPlace = out.sampleArray[size_t(slotIndex)];
-        rec.direct = !inPlace.hasTime;
-        if (rec.direct) {
-            rec.target = &inPlace;
-        } else {
-            clearSlot(scratch);
-            rec.target = &scratch;
-        }
-        rec.target->setTime(rec.time);
-    };
-
-    const char* p = dataStart;
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* const le = nl ? nl : end;
+        m_lineNumber = lineNumber;
         bool lineHasText = false;
         bool lineHasRecord = false;
         const char* q = p;
@@ -598,29 +534,29 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
                 // left out and the fields after it are still read.
                 const char* close = static_cast<const char*>(std::memchr(value + 1, '"', size_t(le - value - 1)));
                 const char* const textEnd = close ? close : le;
-                if (rec.open && rec.placed) {
+                if (m_rec.open && m_rec.placed) {
                     const std::string_view t(value + 1, size_t(textEnd - value - 1));
                     if (!close || t.size() >= 1024 || !(isAscii(t) || isValidUtf8(t)))
-                        damage.note(lineNumber, Damage::BadConditions);
-                    else if (!rec.target->hasConditions)
-                        rec.target->setConditionsUtf8(t);
+                        m_damage.note(m_lineNumber, MonthFile::Damage::BadConditions);
+                    else if (!m_rec.target->hasConditions)
+                        m_rec.target->setConditionsUtf8(t);
                 }
                 q = close ? close + 1 : le;
                 continue;
             }
             const int key = keyLength == 1 && *keyBegin == 't' ? kKeyNone : fileKeyOf(keyBegin, keyLength);
-            if (key >= 0 && key < kKeyValidation && rec.open && rec.placed) {
+            if (key >= 0 && key < kKeyValidation && m_rec.open && m_rec.placed) {
                 // The common case, a plain number, is read in the same pass
                 // that finds its end.
                 float v = 0;
                 bool ok = false;
                 q = readNumberToken(value, le, &v, &ok);
-                if (rec.target->has(key))
+                if (m_rec.target->has(key))
                     continue; // the first occurrence of a key wins
                 if (ok)
-                    rec.target->set(key, v);
+                    m_rec.target->set(key, v);
                 else
-                    damage.note(lineNumber, Damage::BadValue);
+                    m_damage.note(m_lineNumber, MonthFile::Damage::BadValue);
                 continue;
             }
             const char* const valueEnd = tokenEnd(value, le);
@@ -630,28 +566,165 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
                 startRecord(value, valueEnd);
                 continue;
             }
-            if (!rec.open || !rec.placed)
+            if (!m_rec.open || !m_rec.placed)
                 continue;
             if (key == kKeyValidation) {
                 int64_t v = 0;
                 if (!parseUnsigned(value, valueEnd, &v) || v > INT32_MAX)
-                    damage.note(lineNumber, Damage::NoValidation);
-                else if (!rec.haveValidation) {
-                    rec.target->validation = int32_t(v);
-                    rec.haveValidation = true;
+                    m_damage.note(m_lineNumber, MonthFile::Damage::NoValidation);
+                else if (!m_rec.haveValidation) {
+                    m_rec.target->validation = int32_t(v);
+                    m_rec.haveValidation = true;
                 }
             }
         }
         finishRecord();
         if (lineHasText && !lineHasRecord)
-            damage.note(lineNumber, Damage::NoTime);
+            m_damage.note(m_lineNumber, MonthFile::Damage::NoTime);
+    }
+
+    int64_t largestSlot() const { return m_largestSlot; }
+    const std::optional<double>& lastTime() const { return m_lastTime; }
+
+private:
+    struct Record
+    {
+        bool open = false;
+        bool placed = false;  // has a slot of the month
+        bool direct = false;  // read straight into its slot (which was empty)
+        bool haveValidation = false;
+        int64_t slot = 0;
+        double time = 0;
+        SampleSlot* inPlace = nullptr;
+        SampleSlot* target = nullptr;
+    };
+
+    void finishRecord()
+    {
+        if (!m_rec.open)
+            return;
+        m_rec.open = false;
+        if (!m_rec.placed)
+            return;
+        if (!m_rec.haveValidation) {
+            m_damage.note(m_lineNumber, MonthFile::Damage::NoValidation);
+            if (m_rec.direct)
+                clearSlot(*m_rec.target);
+            return;
+        }
+        if (!m_rec.direct)
+            *m_rec.inPlace = std::move(m_scratch);
+        m_largestSlot = std::max(m_largestSlot, m_rec.slot);
+        m_lastTime = m_rec.time;
+    }
+
+    void startRecord(const char* v, const char* e)
+    {
+        finishRecord();
+        m_rec = Record();
+        m_rec.open = true;
+        ++m_recordNumber;
+        const int64_t slotIndex = slotOfStamp(v, e);
+        if (slotIndex < 0) {
+            m_damage.note(m_lineNumber, MonthFile::Damage::BadTime);
+            return;
+        }
+        if (slotIndex >= m_slotCount) {
+            SL_DIAG(QStringLiteral("Out of bounds index in %1 at index %2").arg(m_pathForLog).arg(m_recordNumber));
+            m_damage.note(m_lineNumber, MonthFile::Damage::OutsideMonth);
+            return;
+        }
+        SampleSlot* const inPlace = m_slotOf(slotIndex);
+        if (!inPlace)
+            return;
+        const int64_t minuteOfDay = slotIndex % 1440;
+        m_rec.placed = true;
+        m_rec.slot = slotIndex;
+        m_rec.time = m_moments.momentOf(int(slotIndex / 1440) + 1, int(minuteOfDay / 60), int(minuteOfDay % 60));
+        m_rec.inPlace = inPlace;
+        m_rec.direct = !inPlace->hasTime;
+        if (m_rec.direct) {
+            m_rec.target = inPlace;
+        } else {
+            clearSlot(m_scratch);
+            m_rec.target = &m_scratch;
+        }
+        m_rec.target->setTime(m_rec.time);
+    }
+
+    const int64_t m_slotCount;
+    HourMoments& m_moments;
+    MonthFile::ParseReport& m_damage;
+    const QString& m_pathForLog;
+    SlotOf m_slotOf;
+    Record m_rec;
+    SampleSlot m_scratch;
+    int64_t m_lineNumber = 0;
+    int64_t m_recordNumber = 0;
+    int64_t m_largestSlot = -1;
+    std::optional<double> m_lastTime;
+};
+
+// The version and where the data lines begin, for a text with `month`'s
+// minutes; anything but Ok stops the reading.
+MonthFile::Status dataOf(std::string_view text, const QString& pathForLog, int* versionOut, const char** dataStart)
+{
+    if (text.empty())
+        return MonthFile::Status::Unreadable;
+    int version = 0;
+    const MonthFile::Status versionStatus = findDataStart(text, &version, dataStart);
+    if (versionStatus != MonthFile::Status::Ok)
+        return versionStatus;
+    if (*dataStart == text.data())
+        SL_DIAG(QStringLiteral("Month file without version line, read as version 3: %1").arg(pathForLog));
+    if (versionOut)
+        *versionOut = version;
+    if (version > MonthFile::kHighestReadableVersion)
+        return MonthFile::Status::LaterVersion;
+    return MonthFile::Status::Ok;
+}
+
+}  // namespace
+
+MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, MonthData& out,
+                                   const QString& pathForLog, int* versionOut, ParseReport* report)
+{
+    out = MonthData();
+    out.data_version = 3;
+    out.month_start_date = LocalTime::join(year, month, 1);
+    const int days = LocalTime::daysInMonth(month, year);
+    out.number_of_samples = int64_t(days) * 1440;
+    if (report)
+        *report = ParseReport();
+
+    const char* dataStart = nullptr;
+    const Status status = dataOf(text, pathForLog, versionOut, &dataStart);
+    if (status != Status::Ok)
+        return status;
+
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    out.sampleArray.resize(size_t(out.number_of_samples));
+    const int64_t slotCount = out.number_of_samples;
+    HourMoments moments(month, year);
+    ParseReport scratchReport;
+    ParseReport& damage = report ? *report : scratchReport;
+    SampleSlot* const records = out.sampleArray.data();
+    RecordReader reader(slotCount, moments, damage, pathForLog, [records](int64_t i) { return records + i; });
+
+    int64_t lineNumber = 1 + std::count(begin, dataStart, '\n');
+    const char* p = dataStart;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* const le = nl ? nl : end;
+        reader.readLine(p, le, lineNumber);
         p = nl ? nl + 1 : end;
         ++lineNumber;
     }
 
     // Minutes between the first real or synthetic minute and the newest line
     // carry a copy of the minute before them, marked filled.
-    const int64_t fillEnd = std::min(largestSlot, slotCount);
+    const int64_t fillEnd = std::min(reader.largestSlot(), slotCount);
     bool haveCopy = false;
     SampleSlot filled;
     for (int64_t i = 0; i < fillEnd; ++i) {
@@ -664,11 +737,85 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
             s = filled;
         }
     }
-    if (lastTime)
-        out.date_of_last_sample = lastTime;
+    if (reader.lastTime())
+        out.date_of_last_sample = reader.lastTime();
     if (damage.damagedCount > 0)
         SL_DIAG(QStringLiteral("Month file %1: lines not read in full: %2").arg(pathForLog, damage.describe()));
     return Status::Ok;
+}
+
+MonthFile::Status MonthFile::parseMinutes(std::string_view text, int month, int year,
+                                          const std::vector<int64_t>& minutes, std::vector<SampleSlot>& out)
+{
+    out.assign(minutes.size(), SampleSlot());
+    const char* dataStart = nullptr;
+    const Status status = dataOf(text, QString(), nullptr, &dataStart);
+    if (status != Status::Ok)
+        return status;
+    const int64_t slotCount = int64_t(LocalTime::daysInMonth(month, year)) * 1440;
+    // The slot of each wanted minute in `out`; -1 for the others.
+    std::vector<int32_t> wanted(size_t(slotCount), -1);
+    for (size_t i = 0; i < minutes.size(); ++i)
+        if (minutes[i] >= 0 && minutes[i] < slotCount)
+            wanted[size_t(minutes[i])] = int32_t(i);
+    HourMoments moments(month, year);
+    ParseReport damage;
+    const QString noPath;
+    SampleSlot* const records = out.data();
+    RecordReader reader(slotCount, moments, damage, noPath, [&](int64_t i) -> SampleSlot* {
+        const int32_t at = wanted[size_t(i)];
+        return at < 0 ? nullptr : records + at;
+    });
+
+    // Every record begins with a "t:", so a line without one that names a
+    // wanted minute has nothing for this reader. Each such "t:" is found
+    // without reading the lines in between (a "t:" inside a conditions text
+    // only costs its line being read); its line is then read whole, as the
+    // full parse reads it.
+    const char* const end = text.data() + text.size();
+    const char* p = dataStart;
+    while (p < end) {
+        const char* t = static_cast<const char*>(std::memchr(p, 't', size_t(end - p)));
+        if (!t)
+            break;
+        p = t + 1;
+        if (p >= end || *p != ':')
+            continue;
+        const int64_t slot = slotOfStamp(t + 2, tokenEnd(t + 2, end));
+        if (slot < 0 || slot >= slotCount || wanted[size_t(slot)] < 0)
+            continue;
+        const char* lineStart = t;
+        while (lineStart > dataStart && lineStart[-1] != '\n')
+            --lineStart;
+        const char* nl = static_cast<const char*>(std::memchr(t, '\n', size_t(end - t)));
+        const char* const le = nl ? nl : end;
+        reader.readLine(lineStart, le, 0);
+        p = nl ? nl + 1 : end;
+    }
+    return Status::Ok;
+}
+
+MonthFile::Status MonthFile::readMinutes(const QString& path, int month, int year, const std::vector<int64_t>& minutes,
+                                         std::vector<SampleSlot>& out, std::vector<char>& buffer)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.assign(minutes.size(), SampleSlot());
+        return Status::Missing;
+    }
+    // The buffer keeps its size from month to month: no fresh pages to touch
+    // for every file.
+    const qint64 size = std::min<qint64>(file.size(), kReadLimit);
+    if (qint64(buffer.size()) < size)
+        buffer.resize(size_t(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(buffer.data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return parseMinutes(std::string_view(buffer.data(), size_t(got)), month, year, minutes, out);
 }
 
 MonthFile::Status MonthFile::read(const QString& path, int month, int year, MonthData& out, int* version,

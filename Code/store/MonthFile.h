@@ -61,6 +61,18 @@ public:
     // Reads the file (at most kReadLimit bytes) and parses it.
     static Status read(const QString& path, int month, int year, MonthData& out, int* version = nullptr,
                        ParseReport* report = nullptr);
+    // A few minutes of the month (slots from 0, day x 1440 + hour x 60 +
+    // minute), each into the same place of `out`, as parse() reads them, but
+    // without reading the lines of other minutes: for a handful of minutes
+    // scattered over many months. A minute without a record of its own is
+    // empty here (parse() fills such a minute from the one before it, marked
+    // filled). Damaged lines are not reported.
+    static Status parseMinutes(std::string_view text, int month, int year, const std::vector<int64_t>& minutes,
+                               std::vector<SampleSlot>& out);
+    // Reads the file (at most kReadLimit bytes, into `buffer`, which keeps its
+    // size for the next file) and parses those minutes.
+    static Status readMinutes(const QString& path, int month, int year, const std::vector<int64_t>& minutes,
+                              std::vector<SampleSlot>& out, std::vector<char>& buffer);
 
     // The number of data lines of a text, -1 for a file that cannot be opened.
     static int64_t countEntries(std::string_view text);

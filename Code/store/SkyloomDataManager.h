@@ -109,7 +109,12 @@ public:
     void saveDataSet();
     void updateDataSet(int64_t first, int64_t last);
     void loadCurrentMonthData();
-    int64_t getOldestIndex() const { return m_oldestIndex; }
+    // Any thread (the remote series ask it beside the main thread's writes).
+    int64_t getOldestIndex() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_oldestIndex;
+    }
     // The index of the oldest minute that holds a reading (real or a
     // repeat), searching from getOldestIndex() towards now; 0 when none.
     int64_t firstHeldIndex();
@@ -346,6 +351,16 @@ public:
     // reading (empty, or filled in memory from a neighbour), or for a type
     // the minute does not hold as such (daily rain, wind run).
     std::optional<double> getStoredChannelValue(int channelType, int64_t index);
+    // getStoredChannelValue of each index up to getOldestIndex() (none
+    // beyond), read together as one moment of the store (for long series):
+    // the minutes that the cache or the month
+    // in memory holds are read in one short hold of the lock; those of other
+    // months are read afterwards from their files, outside the lock, each
+    // file once and only the lines of the minutes asked for, and the cache
+    // is left as it was.
+    std::vector<std::optional<double>> getStoredChannelSeries(int channelType, const std::vector<int64_t>& indexes);
+    // The value getStoredChannelValue answers for a stored minute.
+    static std::optional<double> storedChannelValue(const MinuteSample& minute, int channelType);
     double getDataAtIndexConverted(int selector, int64_t index);
     QString get_conditions_at_index(int64_t index);
     QString getDateAtIndexAsString(int64_t index);

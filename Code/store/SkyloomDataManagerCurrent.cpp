@@ -526,8 +526,12 @@ int SkyloomDataManager::storedKeyOfChannel(int t) { return SampleKey::ofChannelT
 
 std::optional<double> SkyloomDataManager::getStoredChannelValue(int channelType, int64_t index)
 {
+    return storedChannelValue(copyAt(index), channelType);
+}
+
+std::optional<double> SkyloomDataManager::storedChannelValue(const MinuteSample& s, int channelType)
+{
     // A minute filled in memory from its neighbour holds no reading of its own.
-    const MinuteSample s = copyAt(index);
     if (!SampleValidation::isValid(s.validation))
         return std::nullopt;
     using namespace SampleKey;

@@ -8,6 +8,7 @@
 #include "platform/Strings.h"
 #include "platform/Timers.h"
 #include "textwindows/CustomTextWindowDefinition.h"
+#include "textwindows/CustomTextWindowView.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -375,14 +376,22 @@ qint64 CustomTextWindowManager::getCTWID(int position)
     return id;
 }
 
-QByteArray CustomTextWindowManager::getAsData(qint64 id)
+// The window's widgets are drawn on the main thread; the picture is scaled
+// and encoded on the caller's, so that a large picture holds up no window.
+QImage CustomTextWindowManager::pictureOf(qint64 id)
 {
-    QByteArray data;
+    QImage picture;
     onMainThread([&] {
         if (CustomTextWindowManagedWindow* w = window(id))
-            data = w->getAsJpeg();
+            picture = w->picture();
     });
-    return data;
+    return picture;
+}
+
+QByteArray CustomTextWindowManager::getAsData(qint64 id)
+{
+    const QImage picture = pictureOf(id);
+    return picture.isNull() ? QByteArray() : CustomTextWindowView::jpegOf(picture);
 }
 
 QByteArray CustomTextWindowManager::getAsDataWidthHeight(qint64 id, int width, int height)
@@ -390,12 +399,8 @@ QByteArray CustomTextWindowManager::getAsDataWidthHeight(qint64 id, int width, i
     // A size from a request is bounded before anything is drawn.
     if (width < kMinPictureSide || width > kMaxPictureSide || height < kMinPictureSide || height > kMaxPictureSide)
         return {};
-    QByteArray data;
-    onMainThread([&] {
-        if (CustomTextWindowManagedWindow* w = window(id))
-            data = w->getAsJpegScaled(width, height);
-    });
-    return data;
+    const QImage picture = pictureOf(id);
+    return picture.isNull() ? QByteArray() : CustomTextWindowView::scaledPngOf(picture, width, height);
 }
 
 // ---------------------------------------------------------------------------

@@ -44,10 +44,9 @@ public:
     virtual void saveWindowData() = 0;
     // Closes the window for good (it is being removed).
     virtual void kill() = 0;
-    // The canvas as JPEG at its own size; as PNG scaled to width by height
-    // (both already checked). Main thread.
-    virtual QByteArray getAsJpeg() = 0;
-    virtual QByteArray getAsJpegScaled(int width, int height) = 0;
+    // The canvas drawn at its own size (CustomTextWindowView::picture).
+    // Main thread; the picture is encoded on the thread that asked for it.
+    virtual QImage picture() = 0;
 };
 
 class CustomTextWindowManager;
@@ -155,6 +154,8 @@ Q_SIGNALS:
     void listChanged();
 
 private:
+    // The window's picture, drawn on the main thread; none without one.
+    QImage pictureOf(qint64 id);
     void initCTWArray();
     void setupCustomGaugesMenu() { Q_EMIT listChanged(); }
     void createCTWWindow(const QVariantMap& definition, bool isNew);

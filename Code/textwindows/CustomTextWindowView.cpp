@@ -449,24 +449,26 @@ void CustomTextWindowView::dropEvent(QDropEvent* event)
 // ---------------------------------------------------------------------------
 // Pictures
 
-QByteArray CustomTextWindowView::getAsJpeg()
-{
-    QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    render(&image);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return jpeg;
-}
-
-QByteArray CustomTextWindowView::getAsJpegScaled(int width, int height)
+QImage CustomTextWindowView::picture()
 {
     QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     render(&image);
-    const QImage scaled = scaleImage(image, QSize(width, height));
+    return image;
+}
+
+QByteArray CustomTextWindowView::jpegOf(const QImage& picture)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", 90);
+    return jpeg;
+}
+
+QByteArray CustomTextWindowView::scaledPngOf(const QImage& picture, int width, int height)
+{
+    const QImage scaled = scaleImage(picture, QSize(width, height));
     if (scaled.isNull())
         return {};
     QByteArray png;

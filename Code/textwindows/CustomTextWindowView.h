@@ -73,10 +73,14 @@ public:
     CTWTextField* getObjectBeingEdited() const { return objectBeingEdited; }
     void clearBackgroundImage();
     QImage backgroundImage() const { return nsImageObj; }
-    // Pictures for the remote-control service (main thread).
-    QByteArray getAsJpeg();
-    // PNG scaled to width by height; nothing when that gives no picture.
-    QByteArray getAsJpegScaled(int width, int height);
+    // Pictures for the remote-control service: the canvas drawn at its own
+    // size on white (main thread), then encoded on any thread, as JPEG, or
+    // as PNG scaled to width by height (nothing when that gives no picture).
+    QImage picture();
+    static QByteArray jpegOf(const QImage& picture);
+    static QByteArray scaledPngOf(const QImage& picture, int width, int height);
+    QByteArray getAsJpeg() { return jpegOf(picture()); }
+    QByteArray getAsJpegScaled(int width, int height) { return scaledPngOf(picture(), width, height); }
     static QImage scaleImage(const QImage& source, const QSize& size);
 
     // Query texts: every "STAT$...$" tag replaced by its answer, left to

@@ -380,12 +380,7 @@ void CustomTextWindowWindow::kill()
     close();
 }
 
-QByteArray CustomTextWindowWindow::getAsJpeg()
+QImage CustomTextWindowWindow::picture()
 {
-    return bannerImageView->getAsJpeg();
-}
-
-QByteArray CustomTextWindowWindow::getAsJpegScaled(int width, int height)
-{
-    return bannerImageView->getAsJpegScaled(width, height);
+    return bannerImageView->picture();
 }

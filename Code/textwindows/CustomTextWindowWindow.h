@@ -91,8 +91,7 @@ public:
     void update() override;
     void saveWindowData() override;
     void kill() override;
-    QByteArray getAsJpeg() override;
-    QByteArray getAsJpegScaled(int width, int height) override;
+    QImage picture() override;
 
 protected:
     void moveEvent(QMoveEvent* event) override;

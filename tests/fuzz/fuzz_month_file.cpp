@@ -1,5 +1,6 @@
 // The month file reader, then the hourly statistics writer on the month it
-// built; and the writer's scan of a file's last lines. The first byte picks
+// built; the reader of a few minutes against the whole month's; and the
+// writer's scan of a file's last lines. The first byte picks
 // the month and whether the standard header and version line go in front of
 // the rest.
 #include "store/HourlyStatsFile.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -32,10 +34,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (newest < -1 || newest >= 31 * 1440)
         std::abort();
     MonthData m;
-    if (MonthFile::parse(text, month, 2024, m) == MonthFile::Status::Ok) {
+    const MonthFile::Status status = MonthFile::parse(text, month, 2024, m);
+    if (status == MonthFile::Status::Ok) {
         const std::string hourly = HourlyStatsFile::compose(m);
         std::vector<HourlyStatsLine> lines;
         HourlyStatsFile::parse(hourly, lines);
+    }
+    // The reader of a few minutes agrees with the whole month's reader on
+    // every minute that holds something (a filled minute excepted, which is
+    // empty there), and on one picked by the input.
+    std::vector<int64_t> minutes{int64_t(data[0]) * 173 % (31 * 1440)};
+    for (size_t i = 0; i < m.sampleArray.size() && minutes.size() < 64; ++i)
+        if (m.sampleArray[i].hasTime || m.sampleArray[i].validation != 0)
+            minutes.push_back(int64_t(i));
+    std::vector<SampleSlot> few;
+    if (MonthFile::parseMinutes(text, month, 2024, minutes, few) != status || few.size() != minutes.size())
+        std::abort();
+    for (size_t j = 0; status == MonthFile::Status::Ok && j < minutes.size(); ++j) {
+        if (minutes[j] >= int64_t(m.sampleArray.size())) {
+            if (few[j].hasTime || few[j].validation != 0)
+                std::abort();
+            continue;
+        }
+        const SampleSlot& whole = m.sampleArray[size_t(minutes[j])];
+        const SampleSlot& one = few[j];
+        if (whole.validation == SampleValidation::Filled) {
+            if (one.validation != 0)
+                std::abort();
+            continue;
+        }
+        if (one.validation != whole.validation || one.hasTime != whole.hasTime || one.present != whole.present
+            || one.hasConditions != whole.hasConditions || one.conditions != whole.conditions
+            || (one.hasTime && one.time_of_sample != whole.time_of_sample))
+            std::abort();
+        for (int k = 0; k < SampleKey::Count; ++k)
+            if (whole.has(k) && std::memcmp(&one.values[k], &whole.values[k], sizeof(float)) != 0)
+                std::abort();
     }
     return 0;
 }

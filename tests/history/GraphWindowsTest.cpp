@@ -323,12 +323,7 @@ TEST(Screenshots, GraphWindows)
             view->setDataType(selector);
             view->setHistoryPosition(&position);
         }
-        void configure(BasicGraph* view, int selector, int location) override
-        {
-            view->setSource(minutes);
-            view->setDataType(selector);
-            view->setWebGraph(location);
-        }
+        std::shared_ptr<HistoryGraphSource> webSource(int) override { return minutes; }
         std::shared_ptr<GeneratedMinutes> minutes;
         FixedHistoryPosition& position;
     } wiring(minutes, position);

@@ -1,7 +1,8 @@
-// JPEG pictures of the built-in graphs asked for from other threads: they
-// are drawn on the main thread one at a time and arrive whole, and a request
-// that the main thread cannot serve (quitting, or busy past the limit) gets
-// no picture instead of waiting for ever.
+// JPEG pictures of the built-in graphs asked for from other threads: each
+// is drawn on the thread that asks, the main thread only handing over the
+// store source, and arrives whole; a request whose source the main thread
+// cannot hand over (quitting, or busy past the limit) gets no picture instead
+// of waiting for ever.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <future>
 #include <cmath>
 #include <thread>
 
@@ -39,13 +41,12 @@ struct WebGraphPicturesTest : FreshSettingsTest, WebGraphPictures::Host
         minutes->set(kSelPressure, [](int64_t k) { return 1010 + 0.01 * double(k); });
         pictures = std::make_unique<WebGraphPictures>(*this);
     }
-    void configure(BasicGraph* view, int selector, int location) override
+    std::shared_ptr<HistoryGraphSource> webSource(int) override
     {
         ++drawn;
-        view->setSource(minutes);
-        view->setDataType(selector);
-        view->setWebGraph(location);
+        return source ? source : minutes;
     }
+    std::shared_ptr<HistoryGraphSource> source;  // instead of `minutes`
     void TearDown() override
     {
         pictures.reset();
@@ -70,6 +71,13 @@ TEST_F(WebGraphPicturesTest, PicturesAskedForFromTwoThreadsArriveWholeAndOfTheir
     const QByteArray temperature = pictures->webGraphViewDraw(kSelTemperature, 0);
     const QByteArray pressure = pictures->webGraphViewDraw(kSelPressure, 0);
     ASSERT_NE(temperature, pressure);
+    // The picture a graph view of the web size draws.
+    BasicGraph view;
+    view.setSource(minutes);
+    view.setDataType(kSelTemperature);
+    view.setWebGraph(0);
+    view.resize(WebGraphPictures::kWidth, WebGraphPictures::kHeight);
+    EXPECT_EQ(temperature, view.getAsJPEG());
 
     std::atomic<int> finished{0};
     QByteArray fromThreads[2];
@@ -86,6 +94,42 @@ TEST_F(WebGraphPicturesTest, PicturesAskedForFromTwoThreadsArriveWholeAndOfTheir
     EXPECT_EQ(fromThreads[1], pressure);
     const QImage decoded = QImage::fromData(fromThreads[1], "JPEG");
     EXPECT_EQ(decoded.size(), QSize(WebGraphPictures::kWidth, WebGraphPictures::kHeight));
+}
+
+// Minutes whose reading holds the drawing until the test lets it go.
+struct HeldMinutes : GeneratedMinutes
+{
+    using GeneratedMinutes::GeneratedMinutes;
+    void beginReading() override
+    {
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        reading.set_value();
+        go.wait_for(std::chrono::seconds(5));
+    }
+    std::atomic<bool> onMainThread{true};
+    std::promise<void> reading, release;
+    std::shared_future<void> go = release.get_future().share();
+};
+
+TEST_F(WebGraphPicturesTest, APictureIsDrawnOnTheThreadThatAsksWhileTheMainThreadGoesOn)
+{
+    auto held = std::make_shared<HeldMinutes>(3000, QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    held->set(kSelTemperature, [](int64_t k) { return 10 + 8 * std::cos(double(k) / 229.0); });
+    source = held;
+    std::future<void> reading = held->reading.get_future();
+    QByteArray picture;
+    std::thread caller([&] { picture = pictures->webGraphViewDraw(kSelTemperature, 0); });
+    // The main thread hands the source over, then is free while the caller
+    // reads the minutes and draws.
+    QDeadlineTimer deadline(10000);
+    while (reading.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired())
+        QTest::qWait(5);
+    ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    EXPECT_FALSE(held->onMainThread);
+    held->release.set_value();
+    caller.join();
+    source.reset();
+    EXPECT_EQ(picture, pictures->webGraphViewDraw(kSelTemperature, 0));
 }
 
 TEST_F(WebGraphPicturesTest, ARequestTheMainThreadCannotServeInTimeGetsNoPicture)

@@ -5,9 +5,11 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -317,5 +319,56 @@ TEST(LegacyServer, QueuesAFloodOfConnectsWhileItIsBusy)
     controller.release.set_value();
     for (const pollfd& p : flood)
         ::close(p.fd);
+    sharing.stop();
+}
+
+// A client that sends far more than the server's buffer before it reads
+// still gets the whole record and then the end of the stream, not a reset
+// (which could throw the record away before the client reads it).
+TEST(LegacyServer, AClientThatSentMuchBeforeReadingGetsItsRecordThenAnOrderlyClose)
+{
+    FakeRemoteController controller;
+    Sample s;
+    controller.extras = s.x;
+    BonjourSharingController sharing;
+    sharing.setController(&controller);
+    sharing.updateCurrentWeather(s.r, s.c);
+    sharing.updateCurrentMinMax(s.m);
+    sharing.setListenAddress(QHostAddress::LocalHost, 0, false);
+    sharing.Init();
+    ASSERT_NE(sharing.port(), 0);
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(sharing.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string junk(512 * 1024, 'x');
+    size_t sent = 0;
+    while (sent < junk.size()) {
+        const ssize_t n = ::send(fd, junk.data() + sent, junk.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += size_t(n);
+    }
+    EXPECT_EQ(sent, junk.size());
+    QByteArray received;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        received.append(buffer, qsizetype(n));
+    const int error = n < 0 ? errno : 0;
+    EXPECT_EQ(n, 0) << std::strerror(error);  // the end of the stream
+    EXPECT_EQ(received, golden());
+    ::close(fd);
+    QDeadlineTimer settle(5000);
+    while (sharing.openSockets() > 0 && !settle.hasExpired())
+        QThread::msleep(10);
+    EXPECT_EQ(sharing.openSockets(), 0);
     sharing.stop();
 }

@@ -58,8 +58,18 @@ TEST(DataQueries, GetDataRefusals)
         OptionalText p1, p2, p3;
         int code;
     } cases[] = {
-        {t("1"), t("60"), none, -4}, {t("1"), t("-5"), t("1"), -6}, {t("1"), t("60"), t("-1"), -7},
-        {t("1"), t("0"), t("0"), -6}, {t("7"), t("60"), t("1"), -3}, {t("7"), t("600000"), t("1"), -3},
+        {t("1"), t("60"), none, -4},
+        {t("1"), t("-5"), t("1"), -6},
+        {t("1"), t("60"), t("-1"), -7},
+        {t("1"), t("0"), t("0"), -6},
+        {t("7"), t("60"), t("1"), -3},
+        {t("7"), t("600000"), t("1"), -3},
+        // Numbers that do not fit in 32 bits are refused, not cut to their
+        // low bits (5, 1, and type 1).
+        {t("1"), t("4294967301"), t("1"), -4},
+        {t("1"), t("60"), t("4294967297"), -4},
+        {t("4294967297"), t("60"), t("1"), -4},
+        {t("1"), t("-4294967295"), t("1"), -4},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.code);
@@ -99,6 +109,7 @@ TEST(DataQueries, GetChannelValue)
         {"4", "<real>-10000.0000</real>", 0},
         {"5", "<real>0</real>", -3},
         {"-1", "<real>0</real>", -3},
+        {"4294967296", "", -4},  // not channel 0
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.index);
@@ -200,13 +211,15 @@ TEST(ImageQueries, SizesAreBounded)
         OptionalText p1, p2, p3;
         int code;
     } cases[] = {
-        {"getBasicGraph", t("4"), t("100"), none, -4},    // a width alone
+        {"getBasicGraph", t("4"), t("100"), none, -4},  // a width alone
         {"getBasicGraph", t("4"), t("5000"), t("100"), -4},
         {"getBasicGraph", t("4"), t("100"), t("-3"), -4},
         {"getBasicGraph", t("4"), t("0"), t("100"), -4},
         {"getBasicGraph", none, none, none, -8},
         {"getCustomGraph", t("1700000000"), t("2049"), t("10"), -4},
         {"getBasicGraph", t("4"), t("10"), t("2049"), -4},
+        {"getBasicGraph", t("4"), t("4294967396"), t("100"), -4},  // not 100 wide
+        {"getBasicGraph", t("4294967300"), none, none, -4},  // not graph 4
         {"getCustomGraph", none, none, none, -4},
         {"getWebCam", t("640"), none, none, -4},
         {"getWebCam", t("5000"), t("480"), none, -4},

@@ -260,15 +260,24 @@ TEST(TemplatePage, KeepsUnknownPlaceholdersAndFillsInOnePass)
 
 TEST(RequestPath, ScansIntegersLikeATextScanner)
 {
-    const std::pair<std::optional<QString>, int> cases[] = {
-        {std::nullopt, 0},      {QStringLiteral(""), 0},        {QStringLiteral("abc"), 0},
-        {QStringLiteral("  12x"), 12}, {QStringLiteral("-5"), -5}, {QStringLiteral("+7"), 7},
-        {QStringLiteral("4294967297"), 1}, {QStringLiteral("2147483648"), -2147483647 - 1},
+    const std::pair<std::optional<QString>, std::optional<int>> cases[] = {
+        {std::nullopt, 0},
+        {QStringLiteral(""), 0},
+        {QStringLiteral("abc"), 0},
+        {QStringLiteral("  12x"), 12},
+        {QStringLiteral("-5"), -5},
+        {QStringLiteral("+7"), 7},
+        {QStringLiteral("2147483647"), 2147483647},
+        {QStringLiteral("-2147483648"), -2147483647 - 1},
+        // Beyond 32 bits: no number, never its low bits.
+        {QStringLiteral("2147483648"), std::nullopt},
+        {QStringLiteral("4294967297"), std::nullopt},
+        {QStringLiteral("-2147483649"), std::nullopt},
+        {QStringLiteral("00000000000000000000042"), 42},
+        {QString(5000, u'9'), std::nullopt},
     };
     for (const auto& [text, value] : cases)
-        EXPECT_EQ(scanInteger(text), value) << text.value_or(QStringLiteral("(absent)")).toStdString();
-    // Far more digits than fit: still the low bits of the wrapped value, no fault.
-    (void)scanInteger(QString(5000, u'9'));
+        EXPECT_EQ(scanInteger(text), value) << text.value_or(QStringLiteral("(absent)")).left(40).toStdString();
 }
 
 TEST(RequestPath, SplitsIntoAtMostSixComponents)

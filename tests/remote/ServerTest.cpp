@@ -517,6 +517,12 @@ TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay
          "HTTP/1.1 400 "},
         {"space before the colon", "GET /help HTTP/1.1\r\nContent-Length : 31\r\n\r\n" + kHidden, "HTTP/1.1 400 "},
         {"tab in the target", "GET /help\t/x HTTP/1.1\r\nHost: x\r\n\r\n" + kHidden, "HTTP/1.1 400 "},
+        // Folded header lines: a length on a continuation line, and a
+        // length's value folded onto the next line.
+        {"header folded with a space", "GET /help HTTP/1.1\r\nX: y\r\n Content-Length: 31\r\n\r\n" + kHidden,
+         "HTTP/1.1 400 "},
+        {"header folded with a tab", "GET /help HTTP/1.1\r\nContent-Length:\r\n\t31\r\n\r\n" + kHidden,
+         "HTTP/1.1 400 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -60,6 +60,18 @@ TEST_F(MonthFileReader, PlacesLinesByTheirMinute)
         if (c.validation == 4) {
             EXPECT_FLOAT_EQ(s.value(SampleKey::Temperature, -1), c.temperature);
         }
+        // The reader of a few minutes, which passes over the lines of other
+        // minutes, finds the same minute.
+        std::vector<SampleSlot> few;
+        ASSERT_EQ(MonthFile::parseMinutes(versioned(c.lines), 4, 2025, {slotOf(30, 23, 0), c.slot}, few),
+                  MonthFile::Status::Ok);
+        ASSERT_EQ(few.size(), 2u);
+        EXPECT_EQ(few[1].validation, c.validation);
+        EXPECT_EQ(few[1].present, c.validation == 4 ? s.present : 0u);
+        if (c.validation == 4) {
+            EXPECT_FLOAT_EQ(few[1].value(SampleKey::Temperature, -1), c.temperature);
+            EXPECT_EQ(few[1].time_of_sample, s.time_of_sample);
+        }
     }
 }
 

@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "platform/Paths.h"
 #include "store/LocalTime.h"
@@ -34,5 +37,33 @@ inline void storeMinutesAround(double t, const char* fields)
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "t:%02d%02d%02d ", p.day, p.hour, p.minute);
         f.write(QByteArray(stamp) + fields + "V:4 \n");
+    }
+}
+
+// Every minute from `first` to `last` (seconds) as one line "t:DDHHMM
+// T:<value> V:4" in the month file of its own local month, the months
+// written whole (a header and version line first, any earlier file
+// replaced): years of history for a test's store. The temperature is
+// `temperatureAt` of the minute's local parts, with two decimals.
+inline void storeMinutesBetween(double first, double last,
+                                const std::function<double(const LocalTime::Parts&)>& temperatureAt)
+{
+    std::map<std::pair<int, int>, std::string> months;
+    for (double t = first; t <= last; t += 60) {
+        const LocalTime::Parts p = LocalTime::split(t);
+        std::string& text = months[{p.year, p.month}];
+        if (text.empty())
+            text.append(MonthFile::header()).append(MonthFile::versionLine());
+        char line[64];
+        std::snprintf(line, sizeof line, "t:%02d%02d%02d T:%.2f V:4 \n", p.day, p.hour, p.minute, temperatureAt(p));
+        text += line;
+    }
+    for (const auto& [month, text] : months) {
+        const QString path =
+            Paths::locationFolder() + QStringLiteral("/%1/%2_SkyloomData.slm").arg(month.first).arg(month.second);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.data(), qint64(text.size()));
     }
 }

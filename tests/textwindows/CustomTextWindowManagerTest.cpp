@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,17 +30,13 @@ public:
     void update() override { ++updates; }
     void saveWindowData() override { ++saves; }
     void kill() override { killed = true; }
-    QByteArray getAsJpeg() override
+    QImage picture() override
     {
         renderThread = QThread::currentThread();
         ++renders;
-        return "jpeg";
-    }
-    QByteArray getAsJpegScaled(int w, int h) override
-    {
-        renderThread = QThread::currentThread();
-        ++renders;
-        return QByteArray("png ") + QByteArray::number(w) + "x" + QByteArray::number(h);
+        QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        return image;
     }
 
     qint64 m_id;
@@ -207,6 +204,8 @@ TEST_F(ManagerTest, WithoutAStationNothingIsLoadedOrMade)
     EXPECT_FALSE(QFileInfo::exists(CustomTextWindowManager::filePath()));
 }
 
+// The window's widgets are drawn on the main thread; the picture is encoded
+// on the worker's.
 TEST_F(ManagerTest, PicturesForAWorkerAreDrawnOnTheMainThreadAndSizesAreBounded)
 {
     auto m = make();
@@ -225,8 +224,8 @@ TEST_F(ManagerTest, PicturesForAWorkerAreDrawnOnTheMainThreadAndSizesAreBounded)
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
-    EXPECT_EQ(jpeg, "jpeg");
-    EXPECT_EQ(png, "png 320x240");
+    EXPECT_EQ(QImage::fromData(jpeg, "JPG").size(), QSize(200, 100));
+    EXPECT_EQ(QImage::fromData(png, "PNG").size(), QSize(320, 240));
     EXPECT_TRUE(none0.isEmpty());
     EXPECT_TRUE(noneHuge.isEmpty());
     ASSERT_EQ(windows.size(), 1);

@@ -1,0 +1,86 @@
+// Long series of stored values, read without taking the month cache over.
+#include "store/SkyloomDataManager.h"
+
+#include <QHash>
+
+std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(int channelType,
+                                                                              const std::vector<int64_t>& indexes)
+{
+    std::vector<std::optional<double>> values(indexes.size());
+    // The minutes of one month that only its file holds, with their places
+    // in `values`.
+    struct FileMonth
+    {
+        int year = 0;
+        int month = 0;
+        QString path;
+        std::vector<int64_t> minutes;
+        std::vector<size_t> places;
+    };
+    std::vector<FileMonth> files;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_cache.initted)
+            sampleCacheInit();
+        QHash<int, size_t> fileOf;  // year slot x 12 + month slot -> files
+        for (size_t i = 0; i < indexes.size(); ++i) {
+            const int64_t k = indexes[i];
+            // Nothing is stored beyond the oldest minute.
+            if (k > m_oldestIndex)
+                continue;
+            int ys, ms;
+            if (!findMonthSlot(k, &ys, &ms)) {
+                if (k >= kDirectReadIndex)
+                    values[i] = storedChannelValue(getSampleByIndex(k), channelType);
+                continue;
+            }
+            MonthCacheSlot& m = m_cache.years[ys].months[ms];
+            const bool current = m.end_index == 0;
+            // As sampleCacheReadByIndex: the minute's place in its month.
+            const int64_t b = std::max<int64_t>(current ? m.start_index - k : m.start_index - 1 - k, 0);
+            if (b >= kMonthRecords)
+                continue;
+            const int year = m_cacheYear - ys;
+            const int month = ms + 1;
+            if (m.samples || current) {
+                initCacheData(ys, ms);
+                if (m.samples)
+                    values[i] = storedChannelValue(m.samples[b], channelType);
+                continue;
+            }
+            if (m_month && m_loadedYear == year && m_loadedMonth == month) {
+                // The month in memory is newer than its file.
+                const int64_t held = std::min<int64_t>(
+                    {m_month->number_of_samples, kMonthRecords, int64_t(m_month->sampleArray.size())});
+                if (b < held) {
+                    MinuteSample s;
+                    m_month->sampleArray[size_t(b)].toMinuteSample(s);
+                    values[i] = storedChannelValue(s, channelType);
+                }
+                continue;
+            }
+            const int key = ys * 12 + ms;
+            if (!fileOf.contains(key)) {
+                fileOf.insert(key, files.size());
+                files.push_back({year, month, getNewPathForYear(year, month, false), {}, {}});
+            }
+            FileMonth& file = files[fileOf.value(key)];
+            file.minutes.push_back(b);
+            file.places.push_back(i);
+        }
+    }
+    std::vector<char> buffer;
+    std::vector<SampleSlot> read;
+    for (const FileMonth& f : files) {
+        // A file that cannot be read holds no minutes, as when a walk passes it.
+        if (f.path.isEmpty()
+            || MonthFile::readMinutes(f.path, f.month, f.year, f.minutes, read, buffer) != MonthFile::Status::Ok)
+            continue;
+        for (size_t j = 0; j < read.size(); ++j) {
+            MinuteSample s;
+            read[j].toMinuteSample(s);
+            values[f.places[j]] = storedChannelValue(s, channelType);
+        }
+    }
+    return values;
+}

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The whole program's remote-control server on ten years of data, polling
+# the fake WeatherLink Live of the tests on a loopback address, on a D-Bus
+# session of its own.
+#
+#   bash bench/remote_ten_years.sh [BUILD_DIR] [SECONDS]
+#
+# 1. The fake device starts; bench_startup --generate writes ten years of
+#    minutes and the station's settings into a fresh home folder; skyloom
+#    starts (offscreen) and the script waits for its first sample.
+# 2. Idle: 127.0.0.2 asks getChannelValue 15 times and D-Bus Get ExternalTemp
+#    10 times, for comparison.
+# 3. One client (127.0.0.1) asks ten-year getData series of 10,000 values
+#    (/data/getData/1/5256000/526) back to back for SECONDS (default 60);
+#    meanwhile 127.0.0.2 asks getChannelValue 15 times and D-Bus Get
+#    ExternalTemp 10 times. Printed: the series' times; for the others the
+#    median and slowest times and how many were answered in time (code 0
+#    within 1 s, D-Bus within 0.5 s).
+# 4. The same with eight clients on 127.0.0.3 to 127.0.0.10, each asking one
+#    series at a time, and 127.0.0.2 asking the tag CT$ as well.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$(realpath "${1:-build}")"
+seconds="${2:-60}"
+for exe in "$build/skyloom" "$build/bench/bench_startup"; do
+  [ -x "$exe" ] || { echo "build $exe first"; exit 2; }
+done
+work="$(mktemp -d)"
+device_pid=""
+cleanup() {
+  if [ -n "$device_pid" ]; then kill "$device_pid" 2> /dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export TZ="${TZ:-Europe/London}" QT_QPA_PLATFORM=offscreen
+
+mkdir -p "$work/state"
+python3 tests/peers/fake_weatherlink_live.py --fixtures tests/fixtures/quillet --state "$work/state" \
+  > "$work/device.out" 2> "$work/device.err" &
+device_pid=$!
+for _ in $(seq 300); do grep -q '^READY' "$work/device.out" 2> /dev/null && break; sleep 0.2; done
+address="$(sed -n 's/^READY //p' "$work/device.out")"
+[ -n "$address" ] || { echo "the fake device did not start: $(cat "$work/device.out" "$work/device.err")"; exit 2; }
+
+"$build/bench/bench_startup" --generate "$work/home" "$address"
+
+dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
+import os, re, signal, socket, statistics, subprocess, sys, threading, time
+
+exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
+           XDG_CACHE_HOME=home + "/.cache")
+now = time.localtime()
+month = f"{home}/.local/share/SkyloomData/Location1/{now.tm_year}/{now.tm_mon}_SkyloomData.slm"
+PORT = 49255
+SERIES = "/data/getData/1/5256000/526"
+
+def ask(path, source="127.0.0.1", timeout=30):
+    """(seconds, ERROR code or None) of one request."""
+    start = time.monotonic()
+    try:
+        with socket.socket() as s:
+            s.settimeout(timeout)
+            s.bind((source, 0))
+            s.connect(("127.0.0.1", PORT))
+            s.sendall(f"GET {path} HTTP/1.0\r\nHost: x\r\n\r\n".encode())
+            data = b""
+            while chunk := s.recv(65536):
+                data += chunk
+    except OSError:
+        return time.monotonic() - start, None
+    m = re.search(rb'id="ERROR">(-?\d+)<', data)
+    return time.monotonic() - start, int(m.group(1)) if m else None
+
+def dbus_get():
+    start = time.monotonic()
+    r = subprocess.run(["gdbus", "call", "--session", "--dest", "com.ostrel.skyloom", "--object-path", "/Skyloom",
+                        "--method", "org.freedesktop.DBus.Properties.Get", "com.ostrel.skyloom.Scripting",
+                        "ExternalTemp", "--timeout", "10"], capture_output=True)
+    return time.monotonic() - start, r.returncode == 0
+
+def report(what, runs, limit, ok):
+    t = sorted(s * 1000 for s, _ in runs)
+    good = sum(1 for s, r in runs if ok(r) and s < limit)
+    print(f"   {what}: median {statistics.median(t):.0f} ms, slowest {t[-1]:.0f} ms, "
+          f"{good} of {len(runs)} within {limit:g} s")
+
+def others(count, interval, tag=False):
+    """127.0.0.2's questions and D-Bus reads, spread over count x interval s."""
+    value, tags, bus = [], [], []
+    for i in range(count):
+        value.append(ask("/data/getChannelValue/0", "127.0.0.2"))
+        if tag:
+            tags.append(ask("/webtag/CT$", "127.0.0.2"))
+        if i % 3 != 2:
+            bus.append(dbus_get())
+        time.sleep(interval)
+    report("getChannelValue from 127.0.0.2", value, 1.0, lambda r: r == 0)
+    if tag:
+        report("tag CT$ from 127.0.0.2", tags, 1.0, lambda r: r == 0)
+    report("D-Bus Get ExternalTemp", bus, 0.5, lambda r: r)
+
+with socket.socket() as s:
+    s.settimeout(0.5)
+    if s.connect_ex(("127.0.0.1", PORT)) == 0:
+        sys.exit(f"port {PORT} is taken by another program")
+size0 = os.path.getsize(month) if os.path.exists(month) else 0
+proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+try:
+    start = time.monotonic()
+    while time.monotonic() - start < 300:
+        if os.path.exists(month) and os.path.getsize(month) > size0 and ask("/help", timeout=2)[1] == 0:
+            break
+        time.sleep(0.5)
+    else:
+        sys.exit("no first sample, or no remote server, within 300 s")
+    print(f"first sample and remote server after {time.monotonic() - start:.0f} s")
+    time.sleep(5)
+    print("== idle")
+    others(15, 0.3)
+
+    for clients in ((1, "127.0.0.1"), (8, None)):
+        n = clients[0]
+        sources = [clients[1]] if clients[1] else [f"127.0.0.{3 + i}" for i in range(n)]
+        print(f"== {n} client(s) asking ten-year series back to back for {seconds:.0f} s")
+        stop = threading.Event()
+        series = []
+        def client(source):
+            while not stop.is_set():
+                series.append(ask(SERIES, source, 60))
+        threads = [threading.Thread(target=client, args=(s,)) for s in sources]
+        for t in threads:
+            t.start()
+        time.sleep(2)
+        others(15, max(0.0, (seconds - 4) / 15 - 0.2), tag=n > 1)
+        stop.set()
+        for t in threads:
+            t.join()
+        report(f"{len(series)} series", series, 0.5, lambda r: r == 0)
+finally:
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+PY
