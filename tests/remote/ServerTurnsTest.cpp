@@ -26,12 +26,12 @@ QHostAddress loopback(int n)
     return QHostAddress(QStringLiteral("127.0.0.%1").arg(n));
 }
 
+// A small picture: the order in which pictures are begun is what is looked
+// at, and seventeen of the largest take longer to scale and encode than a
+// client waits on a loaded machine.
 QByteArray pictureRequest(int selector)
 {
-    return QStringLiteral("GET /image/getBasicGraph/%1/%2/%2 HTTP/1.1\r\nHost: x\r\n\r\n")
-        .arg(selector)
-        .arg(ImageProcessor::kMaxSide)
-        .toLatin1();
+    return QStringLiteral("GET /image/getBasicGraph/%1/200/150 HTTP/1.1\r\nHost: x\r\n\r\n").arg(selector).toLatin1();
 }
 
 bool hasPage(const QByteArray& d)
@@ -150,7 +150,7 @@ TEST_F(ServerTurns, AnotherAddressIsDrawnBeforeTheFloodersLinesDrain)
 {
     HeldGraphs graphs;
     start(&graphs);
-    // 127.0.0.2 and 127.0.0.3 ask for eight of the largest pictures each, at
+    // 127.0.0.2 and 127.0.0.3 ask for eight pictures each, at
     // once (graphs 2 and 3); then 127.0.0.4 asks for one (graph 4).
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     const auto asked = [&] { return server->picturesWaiting() + int(graphs.begun().size()); };
