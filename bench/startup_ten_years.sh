@@ -24,27 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build}")"
 seconds="${2:-600}"
-for exe in "$build/skyloom" "$build/bench/bench_startup"; do
-  [ -x "$exe" ] || { echo "build $exe first"; exit 2; }
-done
-work="$(mktemp -d)"
-device_pid=""
-cleanup() {
-  if [ -n "$device_pid" ]; then kill "$device_pid" 2> /dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export TZ="${TZ:-Europe/London}" QT_QPA_PLATFORM=offscreen
-
-mkdir -p "$work/state"
-python3 tests/peers/fake_weatherlink_live.py --fixtures tests/fixtures/quillet --state "$work/state" \
-  > "$work/device.out" 2> "$work/device.err" &
-device_pid=$!
-for _ in $(seq 300); do grep -q '^READY' "$work/device.out" 2> /dev/null && break; sleep 0.2; done
-address="$(sed -n 's/^READY //p' "$work/device.out")"
-[ -n "$address" ] || { echo "the fake device did not start: $(cat "$work/device.out" "$work/device.err")"; exit 2; }
-
-"$build/bench/bench_startup" --generate "$work/home" "$address"
+source bench/ten_years_home.sh
 
 python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
 import glob, os, signal, socket, subprocess, sys, threading, time

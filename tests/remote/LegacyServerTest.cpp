@@ -216,19 +216,34 @@ TEST(LegacyRecord, ARecordThatWouldPassEightThousandBytesIsNotSent)
     EXPECT_TRUE(LegacyRecord::build(s.r, s.c, s.m, s.x).empty());
 }
 
+namespace {
+
+// A legacy server (not yet listening) that holds the sample's record.
+struct SharedSample
+{
+    FakeRemoteController controller;
+    Sample s;
+    BonjourSharingController sharing;
+    SharedSample()
+    {
+        controller.extras = s.x;
+        sharing.setController(&controller);
+        sharing.updateCurrentWeather(s.r, s.c);
+        sharing.updateCurrentMinMax(s.m);
+    }
+};
+
+} // namespace
+
 // The program's ports are 49250-49254; a copy of the program started by
 // another test may hold them, so this test walks the same five ports from a
 // base of its own, below the ports the system hands out (TestPorts).
 TEST(LegacyServer, ListensOnTheFirstFreePortAndServesEachClientOneRecord)
 {
     static_assert(BonjourSharingController::kFirstPort == 49250, "the program's first port");
-    FakeRemoteController controller;
-    Sample s;
-    controller.extras = s.x;
-    BonjourSharingController sharing;
-    sharing.setController(&controller);
-    sharing.updateCurrentWeather(s.r, s.c);
-    sharing.updateCurrentMinMax(s.m);
+    SharedSample shared;
+    FakeRemoteController& controller = shared.controller;
+    BonjourSharingController& sharing = shared.sharing;
     // Five ports of which others hold the first two; should another process
     // name one of the rest meanwhile, the next five.
     quint16 base = 0;
@@ -327,13 +342,8 @@ TEST(LegacyServer, QueuesAFloodOfConnectsWhileItIsBusy)
 // (which could throw the record away before the client reads it).
 TEST(LegacyServer, AClientThatSentMuchBeforeReadingGetsItsRecordThenAnOrderlyClose)
 {
-    FakeRemoteController controller;
-    Sample s;
-    controller.extras = s.x;
-    BonjourSharingController sharing;
-    sharing.setController(&controller);
-    sharing.updateCurrentWeather(s.r, s.c);
-    sharing.updateCurrentMinMax(s.m);
+    SharedSample shared;
+    BonjourSharingController& sharing = shared.sharing;
     sharing.setListenAddress(QHostAddress::LocalHost, 0, false);
     sharing.Init();
     ASSERT_NE(sharing.port(), 0);

@@ -1,6 +1,8 @@
 #pragma once
 // Fakes shared by the remote-control tests: a controller with fixed answers
 // and a processor that records what it was asked.
+#include <QBuffer>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSize>
 #include <QStringList>
@@ -9,6 +11,18 @@
 
 #include "remote/RemoteController.h"
 #include "remote/RemoteQueryProcessor.h"
+
+// A small picture (40 x 30, PNG), as a graph's answer.
+inline QByteArray smallPngPicture()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
 
 class FakeRemoteController : public RemoteController
 {

@@ -52,23 +52,13 @@ qint64 residentBytes()
 class HeldController : public FakeRemoteController
 {
 public:
-    HeldController() { graphPicture = pngPicture(); }
+    HeldController() { graphPicture = smallPngPicture(); }
     void logRCPRequest() override { ++counted; }
     std::optional<QByteArray> basicGraph(int) override
     {
         ++picturesAsked;
         held.wait_for(std::chrono::seconds(20));
         return graphPicture;
-    }
-    static QByteArray pngPicture()
-    {
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return png;
     }
     std::promise<void> release;
     std::shared_future<void> held = release.get_future().share();

@@ -72,13 +72,7 @@ public:
     std::optional<QByteArray> basicGraph(int selector) override
     {
         enter(selector);
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return png;
+        return smallPngPicture();
     }
 };
 

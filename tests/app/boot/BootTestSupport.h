@@ -14,7 +14,9 @@
 #include "app/SkyloomController.h"
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
+#include "station/StationPlugInManager.h"
 #include "station/StationTestSupport.h"
+#include "support/QuilletPlugin.h"
 #include "support/FreshSettingsTest.h"
 #include "app/threads/ThreadsTestSupport.h"
 
@@ -156,6 +158,31 @@ struct BootFixture : FreshSettingsTest, ControllerFixture
         d.setObject(driver, QStringLiteral("stationDriverName1"));
         d.setObject(port, QStringLiteral("stationCommsPort1"));
         d.setObject(address, QStringLiteral("stationIPAddress1"));
+    }
+
+    // A home past its first start (no first-start questions) that samples
+    // every `sampleSeconds`, adaptive sampling off.
+    static void pastFirstStart(int sampleSeconds)
+    {
+        Defaults& d = Defaults::sharedInstance();
+        d.setInteger(9, QStringLiteral("docsVersion"));
+        d.setBool(true, QStringLiteral("locationSet"));
+        d.setBool(false, QStringLiteral("AdaptiveSampleTimeCB"));
+        d.setInteger(sampleSeconds, QStringLiteral("SampleTime"));
+    }
+
+    // The program started with the WeatherLink Live driver (installed here)
+    // polling the device at `address`, once the host holds the station's
+    // first reading.
+    void startOnWeatherLink(const QString& address)
+    {
+        ASSERT_TRUE(installQuillet(Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins"))));
+        setStation(QStringLiteral("Davis WeatherLinkLive"), QString(), address);
+        ASSERT_TRUE(controller->start({}));
+        ASSERT_TRUE(controller->get_have_hw_wx());
+        StationPlugInManager* host = controller->getStationPlugInManager();
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(StationTest::waitFor([host] { return host->immediateSample().time > 0; }));
     }
 
     // The notice (a message box the start-up does not wait for) with that

@@ -63,21 +63,12 @@ struct LackingQuantity : BootFixture
     void boot(const char* reply)
     {
         device.setReply(QString::fromLatin1(reply));
-        ASSERT_TRUE(installQuillet(Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins"))));
         timers.setWallClock(std::floor(double(QDateTime::currentSecsSinceEpoch()) / 60.0) * 60.0 - 900 + 5);
+        pastFirstStart(60);
         Defaults& d = Defaults::sharedInstance();
-        d.setInteger(9, QStringLiteral("docsVersion"));
-        d.setBool(true, QStringLiteral("locationSet"));
-        d.setBool(false, QStringLiteral("AdaptiveSampleTimeCB"));
-        d.setInteger(60, QStringLiteral("SampleTime"));
         d.setBool(true, QStringLiteral("sendAdminEmail"));
         d.setObject(QStringLiteral("owner@example.test"), QStringLiteral("Email1"));
-        setStation(QStringLiteral("Davis WeatherLinkLive"), QString(), device.address());
-        ASSERT_TRUE(controller->start({}));
-        ASSERT_TRUE(controller->get_have_hw_wx());
-        StationPlugInManager* host = controller->getStationPlugInManager();
-        ASSERT_TRUE(host);
-        ASSERT_TRUE(StationTest::waitFor([host] { return host->immediateSample().time > 0; }));
+        startOnWeatherLink(device.address());
     }
     // The program's clock moved on by `seconds` in steps of 10 s.
     void run(double seconds)

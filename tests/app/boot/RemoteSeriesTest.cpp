@@ -75,7 +75,6 @@ TEST_F(RemoteSeries, AThreeYearSeriesIsReadOffTheMainThreadWhileAnotherAddressIs
 {
     FakeWeatherLinkLive device;
     START_FAKE_WEATHERLINK(device)
-    ASSERT_TRUE(installQuillet(Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins"))));
     // The program's clock a quarter of an hour behind the real one (the
     // driver stamps its updates on the real clock), and every minute of the
     // three years and some weeks before it stored.
@@ -85,11 +84,7 @@ TEST_F(RemoteSeries, AThreeYearSeriesIsReadOffTheMainThreadWhileAnotherAddressIs
     Defaults& d = Defaults::sharedInstance();
     d.setInteger(9, QStringLiteral("docsVersion"));
     d.setBool(true, QStringLiteral("locationSet"));
-    setStation(QStringLiteral("Davis WeatherLinkLive"), QString(), device.address());
-    ASSERT_TRUE(controller->start({}));
-    StationPlugInManager* host = controller->getStationPlugInManager();
-    ASSERT_TRUE(host);
-    ASSERT_TRUE(StationTest::waitFor([host] { return host->immediateSample().time > 0; }));
+    startOnWeatherLink(device.address());
     SkyloomDataManager* store = controller->get_SLdatamanager();
     ASSERT_TRUE(store);
 

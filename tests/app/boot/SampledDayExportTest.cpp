@@ -59,24 +59,15 @@ struct SampledDayExport : BootFixture
     // 2 minutes, the daily raw export on with `step`.
     void boot(double start, int step)
     {
-        ASSERT_TRUE(installQuillet(Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins"))));
         timers.setWallClock(start);
         exports = Paths::expand(QStringLiteral("~/exports"));
+        pastFirstStart(120);
         Defaults& d = Defaults::sharedInstance();
-        d.setInteger(9, QStringLiteral("docsVersion"));
-        d.setBool(true, QStringLiteral("locationSet"));
-        d.setBool(false, QStringLiteral("AdaptiveSampleTimeCB"));
         d.setBool(false, QStringLiteral("sendAdminEmail"));
-        d.setInteger(120, QStringLiteral("SampleTime"));
         d.setBool(true, QStringLiteral("exportDailyRDCB"));
         d.setInteger(step, QStringLiteral("exportRawDataPeriod"));
         d.setObject(exports, QStringLiteral("SkyloomExportsPath"));
-        setStation(QStringLiteral("Davis WeatherLinkLive"), QString(), device.address());
-        ASSERT_TRUE(controller->start({}));
-        ASSERT_TRUE(controller->get_have_hw_wx());
-        StationPlugInManager* host = controller->getStationPlugInManager();
-        ASSERT_TRUE(host);
-        ASSERT_TRUE(StationTest::waitFor([host] { return host->immediateSample().time > 0; }));
+        startOnWeatherLink(device.address());
     }
 
     // The program's clock on by `seconds` in steps of 10 s.

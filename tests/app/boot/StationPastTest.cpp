@@ -90,22 +90,13 @@ struct StationPast : BootFixture
     // poll stays newer than the program's now.
     void boot()
     {
-        ASSERT_TRUE(installQuillet(Paths::expand(QStringLiteral("~/Library/SkyloomPlugIns/StationPlugins"))));
         timers.setWallClock(clock);
+        pastFirstStart(60);
         Defaults& d = Defaults::sharedInstance();
-        d.setInteger(9, QStringLiteral("docsVersion"));
-        d.setBool(true, QStringLiteral("locationSet"));
-        d.setBool(false, QStringLiteral("AdaptiveSampleTimeCB"));
-        d.setInteger(60, QStringLiteral("SampleTime"));
         d.setInteger(0, QStringLiteral("precipitationUnitsMenu"));
         d.setInteger(0, QStringLiteral("pressureUnitsMenu"));
         d.setInteger(0, QStringLiteral("temperatureUnitsMenu"));
-        setStation(QStringLiteral("Davis WeatherLinkLive"), QString(), device.address());
-        ASSERT_TRUE(controller->start({}));
-        ASSERT_TRUE(controller->get_have_hw_wx());
-        StationPlugInManager* host = controller->getStationPlugInManager();
-        ASSERT_TRUE(host);
-        ASSERT_TRUE(StationTest::waitFor([host] { return host->immediateSample().time > 0; }));
+        startOnWeatherLink(device.address());
     }
     // The device's counter at `mm` in the host's newest sample, then the
     // program's clock on by `minutes` in steps of 10 s.
