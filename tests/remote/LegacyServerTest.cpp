@@ -233,7 +233,7 @@ struct SharedSample
     }
 };
 
-} // namespace
+}  // namespace
 
 // The program's ports are 49250-49254; a copy of the program started by
 // another test may hold them, so this test walks the same five ports from a
