@@ -13,10 +13,6 @@ namespace {
 
 // A request waiting for the controller is asked again this often.
 constexpr int kRetryMs = 50;
-// Threads making pictures at once, and answering the other questions to the
-// controller.
-constexpr int kPictureThreads = 2;
-constexpr int kQueryThreads = 2;
 
 const QByteArray kHtml = QByteArrayLiteral("text/html; charset=utf-8");
 const QByteArray kText = QByteArrayLiteral("text/plain; charset=utf-8");

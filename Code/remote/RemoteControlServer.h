@@ -63,6 +63,12 @@ public:
     // Bytes held for the connections (GuardedTcpServer::bufferedBytes); asks
     // the server's thread and waits for it.
     qint64 bufferedBytes();
+    // Threads making pictures at once, and answering the other questions to
+    // the controller. A long data series takes a query thread for a quarter
+    // of a second or so: with eight addresses asking series, four threads
+    // still give another address its turn well within a second.
+    static constexpr int kPictureThreads = 2;
+    static constexpr int kQueryThreads = 4;
     // Pictures asked for and not yet begun.
     int picturesWaiting() const { return m_pictures.queued(); }
     // Other questions to the controller not yet begun.

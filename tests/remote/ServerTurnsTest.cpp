@@ -221,12 +221,14 @@ TEST_F(ServerTurns, ARequestStillInHandWhenItsTimeRunsOutIsAnswered)
         QByteArray request;
         const char* status;
         const char* detail;
+        int threads;  // how many threads `busy` holds
     } cases[] = {
         {"before the controller", nullptr, nullptr, nullptr, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 ",
-         "<span id=\"ERROR\">-2</span>"},
+         "<span id=\"ERROR\">-2</span>", 0},
         {"a picture behind others", &graphs, &graphs, pictureRequest, pictureRequest(5), "HTTP/1.1 503 ",
-         "Retry-After: 1\r\n"},
-        {"a tag behind a busy store", &graphs, &tags, tagRequest, tagRequest(5), "HTTP/1.1 503 ", "Retry-After: 1\r\n"},
+         "Retry-After: 1\r\n", RemoteControlServer::kPictureThreads},
+        {"a tag behind a busy store", &graphs, &tags, tagRequest, tagRequest(5), "HTTP/1.1 503 ", "Retry-After: 1\r\n",
+         RemoteControlServer::kQueryThreads},
     };
     processors.webtag = &tags;
     for (const auto& c : cases) {
@@ -234,10 +236,11 @@ TEST_F(ServerTurns, ARequestStillInHandWhenItsTimeRunsOutIsAnswered)
         start(c.controller, limits);
         std::vector<std::unique_ptr<QTcpSocket>> held;
         if (c.busy) {
-            // Both threads are taken, so the requests asked next wait.
-            held.push_back(ask(9, c.holding(2)));
-            held.push_back(ask(10, c.holding(3)));
-            waitFor([&] { return c.busy->begun().size() == 2; });
+            // Every thread is taken, each by an address of its own, so the
+            // requests asked next wait.
+            for (int t = 0; t < c.threads; ++t)
+                held.push_back(ask(9 + t, c.holding(t + 6)));
+            waitFor([&] { return int(c.busy->begun().size()) == c.threads; });
         }
         std::vector<std::unique_ptr<QTcpSocket>> clients;
         for (int a = 2; a <= 5; ++a)
@@ -255,7 +258,7 @@ TEST_F(ServerTurns, ARequestStillInHandWhenItsTimeRunsOutIsAnswered)
         EXPECT_EQ(answered, 4) << "of 4 addresses";
         if (c.busy) {
             c.busy->release.set_value();
-            EXPECT_EQ(c.busy->begun().size(), 2u);  // the ones answered busy are not made
+            EXPECT_EQ(int(c.busy->begun().size()), c.threads);  // the ones answered busy are not made
         } else {
             source.controller = &graphs;  // the controller comes: answered as usual
             const QByteArray page = exchange(port, "GET /help HTTP/1.1\r\nHost: x\r\n\r\n", 1, loopback(6));
