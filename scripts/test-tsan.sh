@@ -9,7 +9,7 @@
 #
 # QProcess starts its children with clone(CLONE_VM | CLONE_VFORK), after which
 # the sanitizer ignores the starting thread's locks and drops its reports; the
-# shim scripts/tsan-clone-shim.c, built here and preloaded, passes those calls
+# shim scripts/tsan-shim.c, built here and preloaded, passes those calls
 # straight to the C library.
 #   scripts/test-tsan.sh [test_<room>...]
 set -euo pipefail
@@ -32,12 +32,12 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYLOOM_BU
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags -fuse-ld=lld" \
   -DCMAKE_SHARED_LINKER_FLAGS="$flags -fuse-ld=lld" -DCMAKE_MODULE_LINKER_FLAGS="$flags -fuse-ld=lld"
 cmake --build build-tsan --parallel "$jobs"
-cc -shared -fPIC -O2 -Wall -Wextra -o build-tsan/libtsan-clone-shim.so scripts/tsan-clone-shim.c -ldl
+cc -shared -fPIC -O2 -Wall -Wextra -o build-tsan/libtsan-shim.so scripts/tsan-shim.c -ldl
 
 # A test that forks a child which starts threads (QProcess's children exec at
 # once) is not a fault of ours: die_after_fork=0.
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt:second_deadlock_stack=1:die_after_fork=0"
-export LD_PRELOAD="$PWD/build-tsan/libtsan-clone-shim.so"
+export LD_PRELOAD="$PWD/build-tsan/libtsan-shim.so"
 cd build-tsan
 # The tests of the chosen programs, by their numbers in ctest's list.
 numbers=$(QT_QPA_PLATFORM=offscreen ctest --show-only=json-v1 | python3 -c '

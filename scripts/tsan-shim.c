@@ -1,0 +1,287 @@
+/* Preloaded by scripts/test-tsan.sh into the test programs built with
+ * ThreadSanitizer. Qt is not built with the sanitizer, so the sanitizer sees
+ * only what passes through the calls below on their way into Qt.
+ *
+ * clone: QProcess starts a child with clone(CLONE_VM | CLONE_VFORK): the
+ * child runs on the parent's memory until it calls exec. The sanitizer's own
+ * clone interceptor treats that child like a forked one and undoes, in the
+ * shared memory, the parent thread's state it set up before the call; the
+ * parent thread then ignores its locks and drops its reports from there on.
+ * Such calls go straight to the C library here (the child only calls exec or
+ * _exit); every other clone goes on to the sanitizer.
+ *
+ * QRecursiveMutex and QReadWriteLock: Qt's headers tell the sanitizer about
+ * QMutex, whose lock and unlock are inline, but these two lock inside
+ * libQt6Core, where the sanitizer sees nothing; what one thread writes under
+ * such a lock and another reads under it would be reported as a race. Their
+ * entry points are wrapped here with the sanitizer's mutex annotations, as
+ * Qt's headers do for QMutex. Calls inside libQt6Core do not pass through
+ * here, and need not: Qt's own locking is not what is checked. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <sched.h>
+#include <stdarg.h>
+#include <stdbool.h>
+#include <stddef.h>
+#include <sys/types.h>
+
+/* Weak: a child started by a test may be a program without the sanitizer. */
+void __tsan_mutex_pre_lock(void* addr, unsigned flags) __attribute__((weak));
+void __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion) __attribute__((weak));
+int __tsan_mutex_pre_unlock(void* addr, unsigned flags) __attribute__((weak));
+void __tsan_mutex_post_unlock(void* addr, unsigned flags) __attribute__((weak));
+void __tsan_mutex_destroy(void* addr, unsigned flags) __attribute__((weak));
+
+/* The sanitizer's flags (sanitizer/tsan_interface.h). */
+enum { writeReentrant = 1 << 1, readLock = 1 << 3, tryLock = 1 << 4, tryLockFailed = 1 << 5 };
+
+static void* next(void** slot, const char* name)
+{
+    void* f = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    if (!f) {
+        f = dlsym(RTLD_NEXT, name);
+        __atomic_store_n(slot, f, __ATOMIC_RELEASE);
+    }
+    return f;
+}
+#define NEXT(type, name)                                                                                               \
+    static void* name##_slot;                                                                                          \
+    type real = (type)next(&name##_slot, #name)
+
+static bool annotating(void)
+{
+    return __tsan_mutex_pre_lock != NULL;
+}
+
+typedef int (*clone_function)(int (*)(void*), void*, int, void*, ...);
+
+int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
+{
+    static void* libc;
+    va_list more;
+    va_start(more, arg);
+    pid_t* parentTid = va_arg(more, pid_t*);
+    void* tls = va_arg(more, void*);
+    pid_t* childTid = va_arg(more, pid_t*);
+    va_end(more);
+    const int shared = CLONE_VM | CLONE_VFORK;
+    if ((flags & shared) == shared) {
+        clone_function c = (clone_function)__atomic_load_n(&libc, __ATOMIC_ACQUIRE);
+        if (!c) {
+            void* lib = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+            c = lib ? (clone_function)dlsym(lib, "clone") : NULL;
+            __atomic_store_n(&libc, (void*)c, __ATOMIC_RELEASE);
+        }
+        if (c)
+            return c(fn, stack, flags, arg, parentTid, tls, childTid);
+    }
+    NEXT(clone_function, clone);
+    return real(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+
+/* A lock of either kind that failed or timed out holds nothing. */
+static void preLock(void* m, unsigned flags, int timeout)
+{
+    if (annotating())
+        __tsan_mutex_pre_lock(m, timeout < 0 ? flags : flags | tryLock);
+}
+static bool postLock(void* m, unsigned flags, int timeout, bool locked)
+{
+    if (annotating())
+        __tsan_mutex_post_lock(m, (timeout < 0 ? flags : flags | tryLock) | (locked ? 0 : tryLockFailed), 0);
+    return locked;
+}
+
+/* QRecursiveMutex: lock() is inline and calls tryLock(-1). */
+typedef bool (*try_lock_function)(void*, int);
+typedef void (*unlock_function)(void*);
+
+bool _ZN15QRecursiveMutex7tryLockEi(void* m, int timeout)
+{
+    NEXT(try_lock_function, _ZN15QRecursiveMutex7tryLockEi);
+    preLock(m, writeReentrant, timeout);
+    return postLock(m, writeReentrant, timeout, real(m, timeout));
+}
+
+void _ZN15QRecursiveMutex6unlockEv(void* m)
+{
+    NEXT(unlock_function, _ZN15QRecursiveMutex6unlockEv);
+    if (annotating())
+        __tsan_mutex_pre_unlock(m, 0);
+    real(m);
+    if (annotating())
+        __tsan_mutex_post_unlock(m, 0);
+}
+
+/* A lock that ends forgets what was handed over through it: another lock
+ * made later at the same place (on the stack, say) starts afresh. */
+typedef void (*destructor)(void*);
+static void destroyed(void* m)
+{
+    if (annotating())
+        __tsan_mutex_destroy(m, 0);
+}
+
+void _ZN15QRecursiveMutexD1Ev(void* m)
+{
+    NEXT(destructor, _ZN15QRecursiveMutexD1Ev);
+    destroyed(m);
+    real(m);
+}
+void _ZN15QRecursiveMutexD2Ev(void* m)
+{
+    NEXT(destructor, _ZN15QRecursiveMutexD2Ev);
+    destroyed(m);
+    real(m);
+}
+
+/* QReadWriteLock: unlock() does not say whether it ends a read or a write,
+ * so each thread keeps what it holds (Qt never lets a thread hold the lock
+ * both ways: asking for one while holding the other waits for ever). In
+ * Qt's recursive mode a thread may lock again the way it holds it. A hold
+ * that finds no room here goes unannotated at both ends. */
+typedef struct
+{
+    void* lock;
+    int reads, writes;
+} Hold;
+static __thread Hold held[16];
+
+static Hold* holdOf(void* lock)
+{
+    Hold* room = NULL;
+    for (size_t i = 0; i < sizeof held / sizeof held[0]; ++i) {
+        if (held[i].lock == lock)
+            return &held[i];
+        if (!room && !held[i].lock)
+            room = &held[i];
+    }
+    if (room)
+        room->lock = lock;
+    return room;
+}
+
+typedef bool (*rw_call)(void* lock, int timeout);
+
+static bool lockRW(void* l, bool write, int timeout, rw_call call)
+{
+    Hold* h = holdOf(l);
+    const unsigned flags = write ? writeReentrant : readLock;
+    if (h)
+        preLock(l, flags, timeout);
+    const bool locked = call(l, timeout);
+    if (h) {
+        postLock(l, flags, timeout, locked);
+        if (locked)
+            ++*(write ? &h->writes : &h->reads);
+        if (!h->writes && !h->reads)
+            h->lock = NULL;
+    }
+    return locked;
+}
+
+typedef void (*lock_function)(void*);
+typedef bool (*try_now_function)(void*);
+
+static bool lockForRead(void* l, int timeout)
+{
+    (void)timeout;
+    NEXT(lock_function, _ZN14QReadWriteLock11lockForReadEv);
+    real(l);
+    return true;
+}
+static bool tryLockForReadNow(void* l, int timeout)
+{
+    (void)timeout;
+    NEXT(try_now_function, _ZN14QReadWriteLock14tryLockForReadEv);
+    return real(l);
+}
+static bool tryLockForRead(void* l, int timeout)
+{
+    NEXT(try_lock_function, _ZN14QReadWriteLock14tryLockForReadEi);
+    return real(l, timeout);
+}
+static bool lockForWrite(void* l, int timeout)
+{
+    (void)timeout;
+    NEXT(lock_function, _ZN14QReadWriteLock12lockForWriteEv);
+    real(l);
+    return true;
+}
+static bool tryLockForWriteNow(void* l, int timeout)
+{
+    (void)timeout;
+    NEXT(try_now_function, _ZN14QReadWriteLock15tryLockForWriteEv);
+    return real(l);
+}
+static bool tryLockForWrite(void* l, int timeout)
+{
+    NEXT(try_lock_function, _ZN14QReadWriteLock15tryLockForWriteEi);
+    return real(l, timeout);
+}
+
+void _ZN14QReadWriteLock11lockForReadEv(void* l)
+{
+    lockRW(l, false, -1, lockForRead);
+}
+bool _ZN14QReadWriteLock14tryLockForReadEv(void* l)
+{
+    return lockRW(l, false, 0, tryLockForReadNow);
+}
+bool _ZN14QReadWriteLock14tryLockForReadEi(void* l, int t)
+{
+    return lockRW(l, false, t, tryLockForRead);
+}
+void _ZN14QReadWriteLock12lockForWriteEv(void* l)
+{
+    lockRW(l, true, -1, lockForWrite);
+}
+bool _ZN14QReadWriteLock15tryLockForWriteEv(void* l)
+{
+    return lockRW(l, true, 0, tryLockForWriteNow);
+}
+bool _ZN14QReadWriteLock15tryLockForWriteEi(void* l, int t)
+{
+    return lockRW(l, true, t, tryLockForWrite);
+}
+
+void _ZN14QReadWriteLock6unlockEv(void* l)
+{
+    NEXT(unlock_function, _ZN14QReadWriteLock6unlockEv);
+    Hold* h = NULL;
+    for (size_t i = 0; !h && i < sizeof held / sizeof held[0]; ++i)
+        if (held[i].lock == l)
+            h = &held[i];
+    const unsigned flags = h && h->writes > 0 ? 0 : readLock;
+    if (h && annotating())
+        __tsan_mutex_pre_unlock(l, flags);
+    real(l);
+    if (h) {
+        if (annotating())
+            __tsan_mutex_post_unlock(l, flags);
+        --*(flags ? &h->reads : &h->writes);
+        if (!h->writes && !h->reads)
+            h->lock = NULL;
+    }
+}
+
+static void forget(void* l)
+{
+    for (size_t i = 0; i < sizeof held / sizeof held[0]; ++i)
+        if (held[i].lock == l)
+            held[i] = (Hold){NULL, 0, 0};
+    destroyed(l);
+}
+
+void _ZN14QReadWriteLockD1Ev(void* l)
+{
+    NEXT(destructor, _ZN14QReadWriteLockD1Ev);
+    forget(l);
+    real(l);
+}
+void _ZN14QReadWriteLockD2Ev(void* l)
+{
+    NEXT(destructor, _ZN14QReadWriteLockD2Ev);
+    forget(l);
+    real(l);
+}
