@@ -16,7 +16,16 @@
  * such a lock and another reads under it would be reported as a race. Their
  * entry points are wrapped here with the sanitizer's mutex annotations, as
  * Qt's headers do for QMutex. Calls inside libQt6Core do not pass through
- * here, and need not: Qt's own locking is not what is checked. */
+ * here, and need not: Qt's own locking is not what is checked.
+ *
+ * Posted events: an event posted to an object waits in the list of the
+ * object's thread, under a lock inside libQt6Core, until that thread takes it
+ * out and delivers it; what the poster wrote before posting is seen by the
+ * handler. QCoreApplication::postEvent releases on the event, and the
+ * handler acquires it when Qt delivers it. QMetaObject::invokeMethod with a
+ * function posts a call event made inside Qt: it releases on the receiving
+ * thread's list, which the thread acquires when it delivers a call event
+ * (what taking the list's lock gives it). Queued signals are not modelled. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sched.h>
@@ -31,6 +40,8 @@ void __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion) __attribu
 int __tsan_mutex_pre_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_mutex_post_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_mutex_destroy(void* addr, unsigned flags) __attribute__((weak));
+void __tsan_acquire(void* addr) __attribute__((weak));
+void __tsan_release(void* addr) __attribute__((weak));
 
 /* The sanitizer's flags (sanitizer/tsan_interface.h). */
 enum { writeReentrant = 1 << 1, readLock = 1 << 3, tryLock = 1 << 4, tryLockFailed = 1 << 5 };
@@ -284,4 +295,60 @@ void _ZN14QReadWriteLockD2Ev(void* l)
     NEXT(destructor, _ZN14QReadWriteLockD2Ev);
     forget(l);
     real(l);
+}
+
+/* Posted events (see the top). */
+enum { metaCallEvent = 43, directConnection = 1 };
+typedef void* (*thread_of_function)(const void* object);
+
+static void* threadOf(const void* object)
+{
+    NEXT(thread_of_function, _ZNK7QObject6threadEv);
+    return real && object ? real(object) : NULL;
+}
+
+/* Called by Qt before it delivers any event: { receiver, event, &result }. */
+static bool delivering(void** data)
+{
+    const unsigned short type = *(const unsigned short*)((const char*)data[1] + sizeof(void*));
+    void* from = type == metaCallEvent ? threadOf(data[0]) : data[1];
+    if (from)
+        __tsan_acquire(from);
+    return false;
+}
+
+typedef bool (*register_function)(int which, bool (*callback)(void**));
+
+__attribute__((constructor)) static void watchDeliveries(void)
+{
+    if (!__tsan_acquire)
+        return;
+    register_function reg = (register_function)dlsym(RTLD_DEFAULT, "_ZN9QInternal16registerCallbackENS_8CallbackEPFbPPvE");
+    if (reg)
+        reg(0 /* QInternal::EventNotifyCallback */, delivering);
+}
+
+typedef void (*post_function)(void* receiver, void* event, int priority);
+
+void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* event, int priority)
+{
+    NEXT(post_function, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi);
+    if (__tsan_release && event)
+        __tsan_release(event);
+    real(receiver, event, priority);
+}
+
+typedef bool (*invoke_function)(void* object, void* slot, int type, void* ret);
+
+bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(void* object,
+                                                                                                       void* slot,
+                                                                                                       int type,
+                                                                                                       void* ret)
+{
+    NEXT(invoke_function,
+         _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv);
+    void* thread = type == directConnection ? NULL : threadOf(object);
+    if (__tsan_release && thread)
+        __tsan_release(thread);
+    return real(object, slot, type, ret);
 }
