@@ -25,7 +25,10 @@
  * handler acquires it when Qt delivers it. QMetaObject::invokeMethod with a
  * function posts a call event made inside Qt: it releases on the receiving
  * thread's list, which the thread acquires when it delivers a call event
- * (what taking the list's lock gives it). Queued signals are not modelled. */
+ * (what taking the list's lock gives it). A signal releases on its sender,
+ * before it is emitted and again when Qt, having queued the call with its
+ * copies of the arguments, wakes the receiving thread's glib loop; the call
+ * event names the sender, and its delivery acquires it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sched.h>
@@ -307,11 +310,20 @@ static void* threadOf(const void* object)
     return real && object ? real(object) : NULL;
 }
 
-/* Called by Qt before it delivers any event: { receiver, event, &result }. */
+/* Called by Qt before it delivers any event: { receiver, event, &result }.
+ * Qt 6.4's call event (QAbstractMetaCallEvent) holds, after the QEvent, the
+ * signal's index and then its sender, which is null for a call queued by
+ * QMetaObject::invokeMethod. */
 static bool delivering(void** data)
 {
-    const unsigned short type = *(const unsigned short*)((const char*)data[1] + sizeof(void*));
-    void* from = type == metaCallEvent ? threadOf(data[0]) : data[1];
+    const char* event = (const char*)data[1];
+    const unsigned short type = *(const unsigned short*)(event + sizeof(void*));
+    void* from = data[1];
+    if (type == metaCallEvent) {
+        from = *(void* const*)(event + 2 * sizeof(void*) + sizeof(void*));
+        if (!from)
+            from = threadOf(data[0]);
+    }
     if (from)
         __tsan_acquire(from);
     return false;
@@ -351,4 +363,45 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
     if (__tsan_release && thread)
         __tsan_release(thread);
     return real(object, slot, type, ret);
+}
+
+/* The signal being emitted on this thread, while Qt queues its calls. */
+static __thread void* emitting;
+
+typedef void (*wakeup_function)(void* context);
+
+void g_main_context_wakeup(void* context)
+{
+    NEXT(wakeup_function, g_main_context_wakeup);
+    if (__tsan_release && emitting)
+        __tsan_release(emitting);
+    real(context);
+}
+
+#define EMIT(call)                                                                                                     \
+    void* outer = emitting;                                                                                            \
+    emitting = sender;                                                                                                 \
+    if (__tsan_release)                                                                                                \
+        __tsan_release(sender);                                                                                        \
+    call;                                                                                                              \
+    emitting = outer
+
+typedef void (*activate_function)(void* sender, const void* meta, int index, void** argv);
+typedef void (*activate_index_function)(void* sender, int index, void** argv);
+typedef void (*activate_offset_function)(void* sender, int offset, int index, void** argv);
+
+void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(void* sender, const void* meta, int index, void** argv)
+{
+    NEXT(activate_function, _ZN11QMetaObject8activateEP7QObjectPKS_iPPv);
+    EMIT(real(sender, meta, index, argv));
+}
+void _ZN11QMetaObject8activateEP7QObjectiPPv(void* sender, int index, void** argv)
+{
+    NEXT(activate_index_function, _ZN11QMetaObject8activateEP7QObjectiPPv);
+    EMIT(real(sender, index, argv));
+}
+void _ZN11QMetaObject8activateEP7QObjectiiPPv(void* sender, int offset, int index, void** argv)
+{
+    NEXT(activate_offset_function, _ZN11QMetaObject8activateEP7QObjectiiPPv);
+    EMIT(real(sender, offset, index, argv));
 }
