@@ -28,7 +28,12 @@
  * (what taking the list's lock gives it). A signal releases on its sender,
  * before it is emitted and again when Qt, having queued the call with its
  * copies of the arguments, wakes the receiving thread's glib loop; the call
- * event names the sender, and its delivery acquires it. */
+ * event names the sender, and its delivery acquires it.
+ *
+ * A thread's end: a QThread runs detached and QThread::wait waits for it under
+ * Qt's locks. The thread releases as Qt takes down its event dispatcher (the
+ * last step before it counts as finished), and a wait that saw it finish, or
+ * isFinished() saying so, acquires. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sched.h>
@@ -404,4 +409,49 @@ void _ZN11QMetaObject8activateEP7QObjectiiPPv(void* sender, int offset, int inde
 {
     NEXT(activate_offset_function, _ZN11QMetaObject8activateEP7QObjectiiPPv);
     EMIT(real(sender, offset, index, argv));
+}
+
+/* A thread's end (see the top): keyed one byte into its QThread, apart from
+ * the calls queued to the thread, which are keyed on the QThread itself. */
+typedef void* (*current_thread_function)(void);
+typedef void (*context_function)(void* context);
+typedef struct {
+    long long t1, t2;
+} Deadline; /* QDeadlineTimer, passed by value in two registers */
+typedef bool (*wait_function)(void* thread, Deadline deadline);
+typedef bool (*finished_function)(const void* thread);
+
+static void* endOf(const void* thread)
+{
+    return thread ? (char*)thread + 1 : NULL;
+}
+
+void g_main_context_pop_thread_default(void* context)
+{
+    NEXT(context_function, g_main_context_pop_thread_default);
+    if (__tsan_release) {
+        NEXT(current_thread_function, _ZN7QThread13currentThreadEv);
+        void* thread = real ? real() : NULL;
+        if (thread)
+            __tsan_release(endOf(thread));
+    }
+    real(context);
+}
+
+bool _ZN7QThread4waitE14QDeadlineTimer(void* thread, Deadline deadline)
+{
+    NEXT(wait_function, _ZN7QThread4waitE14QDeadlineTimer);
+    const bool ended = real(thread, deadline);
+    if (ended && __tsan_acquire)
+        __tsan_acquire(endOf(thread));
+    return ended;
+}
+
+bool _ZNK7QThread10isFinishedEv(const void* thread)
+{
+    NEXT(finished_function, _ZNK7QThread10isFinishedEv);
+    const bool ended = real(thread);
+    if (ended && __tsan_acquire)
+        __tsan_acquire(endOf(thread));
+    return ended;
 }
