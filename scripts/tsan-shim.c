@@ -25,7 +25,10 @@
  * handler acquires it when Qt delivers it. QMetaObject::invokeMethod with a
  * function posts a call event made inside Qt: it releases on the receiving
  * thread's list, which the thread acquires when it delivers a call event
- * (what taking the list's lock gives it). A signal releases on its sender,
+ * (what taking the list's lock gives it). Qt drops its reference to the
+ * function on whichever thread is last, inside libQt6Core: so when the call
+ * goes to another thread, what the calling thread does inside invokeMethod
+ * (only ever destroying the function and what it holds) is not counted. A signal releases on its sender,
  * before it is emitted and again when Qt, having queued the call with its
  * copies of the arguments, wakes the receiving thread's glib loop; the call
  * event names the sender, and its delivery acquires it.
@@ -50,6 +53,8 @@ void __tsan_mutex_post_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_mutex_destroy(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_acquire(void* addr) __attribute__((weak));
 void __tsan_release(void* addr) __attribute__((weak));
+void __tsan_ignore_thread_begin(void) __attribute__((weak));
+void __tsan_ignore_thread_end(void) __attribute__((weak));
 
 /* The sanitizer's flags (sanitizer/tsan_interface.h). */
 enum { writeReentrant = 1 << 1, readLock = 1 << 3, tryLock = 1 << 4, tryLockFailed = 1 << 5 };
@@ -355,6 +360,14 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* ev
     real(receiver, event, priority);
 }
 
+typedef void* (*current_thread_function)(void);
+
+static void* currentThread(void)
+{
+    NEXT(current_thread_function, _ZN7QThread13currentThreadEv);
+    return real ? real() : NULL;
+}
+
 typedef bool (*invoke_function)(void* object, void* slot, int type, void* ret);
 
 bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(void* object,
@@ -365,9 +378,16 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
     NEXT(invoke_function,
          _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv);
     void* thread = type == directConnection ? NULL : threadOf(object);
-    if (__tsan_release && thread)
-        __tsan_release(thread);
-    return real(object, slot, type, ret);
+    if (!thread || !__tsan_release)
+        return real(object, slot, type, ret);
+    __tsan_release(thread);
+    const bool away = thread != currentThread();
+    if (away)
+        __tsan_ignore_thread_begin();
+    const bool invoked = real(object, slot, type, ret);
+    if (away)
+        __tsan_ignore_thread_end();
+    return invoked;
 }
 
 /* The signal being emitted on this thread, while Qt queues its calls. */
@@ -413,7 +433,6 @@ void _ZN11QMetaObject8activateEP7QObjectiiPPv(void* sender, int offset, int inde
 
 /* A thread's end (see the top): keyed one byte into its QThread, apart from
  * the calls queued to the thread, which are keyed on the QThread itself. */
-typedef void* (*current_thread_function)(void);
 typedef void (*context_function)(void* context);
 typedef struct {
     long long t1, t2;
@@ -429,12 +448,9 @@ static void* endOf(const void* thread)
 void g_main_context_pop_thread_default(void* context)
 {
     NEXT(context_function, g_main_context_pop_thread_default);
-    if (__tsan_release) {
-        NEXT(current_thread_function, _ZN7QThread13currentThreadEv);
-        void* thread = real ? real() : NULL;
-        if (thread)
-            __tsan_release(endOf(thread));
-    }
+    void* thread = __tsan_release ? currentThread() : NULL;
+    if (thread)
+        __tsan_release(endOf(thread));
     real(context);
 }
 
