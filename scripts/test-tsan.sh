@@ -12,7 +12,7 @@
 # shim scripts/tsan-shim.c, built here and preloaded, passes those calls
 # straight to the C library. It also tells the sanitizer of Qt's hand-overs it
 # can see from outside (locks that lock inside libQt6Core, posted events,
-# queued calls and signals, a thread's end); scripts/tsan-shim-check.cpp
+# queued calls and signals, a thread's end, a future's start and end); scripts/tsan-shim-check.cpp
 # checks first that each of them hides no race around it.
 #   scripts/test-tsan.sh [test_<room>...]
 set -euo pipefail
@@ -37,8 +37,8 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYLOOM_BU
 cmake --build build-tsan --parallel "$jobs"
 cc -shared -fPIC -O2 -Wall -Wextra -o build-tsan/libtsan-shim.so scripts/tsan-shim.c -ldl
 "$(qtpaths6 --query QT_HOST_LIBEXECS)/moc" scripts/tsan-shim-check.cpp -o build-tsan/tsan-shim-check.moc
-c++ -std=c++20 -O1 -g $flags -fPIC $(pkg-config --cflags Qt6Core) -Ibuild-tsan -o build-tsan/tsan-shim-check \
-  scripts/tsan-shim-check.cpp $(pkg-config --libs Qt6Core)
+c++ -std=c++20 -O1 -g $flags -fPIC $(pkg-config --cflags Qt6Concurrent) -Ibuild-tsan -o build-tsan/tsan-shim-check \
+  scripts/tsan-shim-check.cpp $(pkg-config --libs Qt6Concurrent)
 
 # A test that forks a child which starts threads (QProcess's children exec at
 # once) is not a fault of ours: die_after_fork=0.
@@ -54,7 +54,7 @@ reported() {
   return 1
 }
 for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race \
-  queued-signal-race thread-end-race; do
+  queued-signal-race thread-end-race concurrent-run-race; do
   if ! reported "$case"; then
     echo "tsan-shim-check: $case was not reported: the shim hides races" >&2
     exit 1

@@ -8,6 +8,7 @@
 #include <QReadWriteLock>
 #include <QRecursiveMutex>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -208,6 +209,22 @@ void threadEnd(bool race)
     }
 }
 
+void concurrentRun(bool race)
+{
+    shared = 1;  // before the start: handed over
+    QFuture<void> task = QtConcurrent::run([race] {
+        if (race)
+            QThread::msleep(200);
+        [[maybe_unused]] volatile int x = shared;
+        if (!race)
+            shared = 3;
+    });
+    if (race)
+        shared = 2;  // while the task runs
+    task.waitForFinished();
+    shared = 4;  // after the task: handed over
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -230,6 +247,8 @@ int main(int argc, char** argv)
         queuedSignal(race);
     else if (name == "thread-end")
         threadEnd(race);
+    else if (name == "concurrent-run")
+        concurrentRun(race);
     else
         return 2;
     return 0;

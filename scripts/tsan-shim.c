@@ -36,7 +36,13 @@
  * A thread's end: a QThread runs detached and QThread::wait waits for it under
  * Qt's locks. The thread releases as Qt takes down its event dispatcher (the
  * last step before it counts as finished), and a wait that saw it finish, or
- * isFinished() saying so, acquires. */
+ * isFinished() saying so, acquires.
+ *
+ * Futures: a task handed to Qt's thread pool (QtConcurrent::run, the
+ * QtConcurrent kernels) is started through its future's reportStarted() and
+ * first asks, on the pool's thread, whether it was cancelled; it ends with
+ * reportFinished(), which a wait for it or isFinished() saying so follows.
+ * The key is the future's shared state. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sched.h>
@@ -50,7 +56,6 @@ void __tsan_mutex_pre_lock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion) __attribute__((weak));
 int __tsan_mutex_pre_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_mutex_post_unlock(void* addr, unsigned flags) __attribute__((weak));
-void __tsan_mutex_destroy(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_acquire(void* addr) __attribute__((weak));
 void __tsan_release(void* addr) __attribute__((weak));
 void __tsan_ignore_thread_begin(void) __attribute__((weak));
@@ -135,28 +140,6 @@ void _ZN15QRecursiveMutex6unlockEv(void* m)
     real(m);
     if (annotating())
         __tsan_mutex_post_unlock(m, 0);
-}
-
-/* A lock that ends forgets what was handed over through it: another lock
- * made later at the same place (on the stack, say) starts afresh. */
-typedef void (*destructor)(void*);
-static void destroyed(void* m)
-{
-    if (annotating())
-        __tsan_mutex_destroy(m, 0);
-}
-
-void _ZN15QRecursiveMutexD1Ev(void* m)
-{
-    NEXT(destructor, _ZN15QRecursiveMutexD1Ev);
-    destroyed(m);
-    real(m);
-}
-void _ZN15QRecursiveMutexD2Ev(void* m)
-{
-    NEXT(destructor, _ZN15QRecursiveMutexD2Ev);
-    destroyed(m);
-    real(m);
 }
 
 /* QReadWriteLock: unlock() does not say whether it ends a read or a write,
@@ -287,27 +270,6 @@ void _ZN14QReadWriteLock6unlockEv(void* l)
         if (!h->writes && !h->reads)
             h->lock = NULL;
     }
-}
-
-static void forget(void* l)
-{
-    for (size_t i = 0; i < sizeof held / sizeof held[0]; ++i)
-        if (held[i].lock == l)
-            held[i] = (Hold){NULL, 0, 0};
-    destroyed(l);
-}
-
-void _ZN14QReadWriteLockD1Ev(void* l)
-{
-    NEXT(destructor, _ZN14QReadWriteLockD1Ev);
-    forget(l);
-    real(l);
-}
-void _ZN14QReadWriteLockD2Ev(void* l)
-{
-    NEXT(destructor, _ZN14QReadWriteLockD2Ev);
-    forget(l);
-    real(l);
 }
 
 /* Posted events (see the top). */
@@ -470,4 +432,60 @@ bool _ZNK7QThread10isFinishedEv(const void* thread)
     if (ended && __tsan_acquire)
         __tsan_acquire(endOf(thread));
     return ended;
+}
+
+/* Futures (see the top): the QFutureInterfaceBase's shared state, the
+ * pointer after its virtual table. */
+static void* stateOf(const void* future)
+{
+    return *(void* const*)((const char*)future + sizeof(void*));
+}
+
+typedef void (*future_function)(void* future);
+typedef bool (*future_query_function)(const void* future);
+
+static void releaseFuture(const void* future)
+{
+    void* key = __tsan_release ? stateOf(future) : NULL;
+    if (key)
+        __tsan_release(key);
+}
+static void acquireFuture(const void* future)
+{
+    void* key = __tsan_acquire ? stateOf(future) : NULL;
+    if (key)
+        __tsan_acquire(key);
+}
+
+void _ZN20QFutureInterfaceBase13reportStartedEv(void* future)
+{
+    NEXT(future_function, _ZN20QFutureInterfaceBase13reportStartedEv);
+    releaseFuture(future);
+    real(future);
+}
+bool _ZNK20QFutureInterfaceBase10isCanceledEv(const void* future)
+{
+    NEXT(future_query_function, _ZNK20QFutureInterfaceBase10isCanceledEv);
+    acquireFuture(future);
+    return real(future);
+}
+void _ZN20QFutureInterfaceBase14reportFinishedEv(void* future)
+{
+    NEXT(future_function, _ZN20QFutureInterfaceBase14reportFinishedEv);
+    releaseFuture(future);
+    real(future);
+}
+void _ZN20QFutureInterfaceBase15waitForFinishedEv(void* future)
+{
+    NEXT(future_function, _ZN20QFutureInterfaceBase15waitForFinishedEv);
+    real(future);
+    acquireFuture(future);
+}
+bool _ZNK20QFutureInterfaceBase10isFinishedEv(const void* future)
+{
+    NEXT(future_query_function, _ZNK20QFutureInterfaceBase10isFinishedEv);
+    const bool finished = real(future);
+    if (finished)
+        acquireFuture(future);
+    return finished;
 }
