@@ -48,8 +48,10 @@ cd build-tsan
 # The shim must hide no race: each of these races is reported (in one of
 # three runs: the sanitizer may miss a race that a timing hides).
 reported() {
+  local out
   for _ in 1 2 3; do
-    ./tsan-shim-check "$1" 2>&1 | grep -q "WARNING: ThreadSanitizer" && return 0
+    out=$(./tsan-shim-check "$1" 2>&1 || true)
+    grep -q "WARNING: ThreadSanitizer" <<< "$out" && return 0
   done
   return 1
 }
