@@ -171,6 +171,23 @@ void invokedCall(bool race)
     });
 }
 
+void blockingCall(bool race)
+{
+    toARunningLoop([race](QObject& target) {
+        QMetaObject::invokeMethod(
+            &target, [] { shared = 1; }, Qt::BlockingQueuedConnection);
+        [[maybe_unused]] volatile int x = shared;  // after the call: handed back
+        QMetaObject::invokeMethod(&target, [race] {
+            if (race)
+                QThread::msleep(200);
+            shared = 2;
+            QThread::currentThread()->quit();
+        });
+        if (race)
+            shared = 3;  // while the call runs
+    });
+}
+
 void queuedSignal(bool race)
 {
     Sender sender;
@@ -243,6 +260,8 @@ int main(int argc, char** argv)
         postedEvent(race);
     else if (name == "invoked-call")
         invokedCall(race);
+    else if (name == "blocking-call")
+        blockingCall(race);
     else if (name == "queued-signal")
         queuedSignal(race);
     else if (name == "thread-end")

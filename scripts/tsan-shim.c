@@ -23,12 +23,11 @@
  * out and delivers it; what the poster wrote before posting is seen by the
  * handler. QCoreApplication::postEvent releases on the event, and the
  * handler acquires it when Qt delivers it. QMetaObject::invokeMethod with a
- * function posts a call event made inside Qt: it releases on the receiving
- * thread's list, which the thread acquires when it delivers a call event
- * (what taking the list's lock gives it). Qt drops its reference to the
- * function on whichever thread is last, inside libQt6Core: so when the call
- * goes to another thread, what the calling thread does inside invokeMethod
- * (only ever destroying the function and what it holds) is not counted. A signal releases on its sender,
+ * function hands Qt an object holding the function, which Qt calls on the
+ * receiving thread and destroys on whichever thread lets go of it last, both
+ * inside libQt6Core: the object's function pointer is routed here, so that
+ * the call acquires what the caller released before handing it over and
+ * releases when it returns, and the destruction acquires. A signal releases on its sender,
  * before it is emitted and again when Qt, having queued the call with its
  * copies of the arguments, wakes the receiving thread's glib loop; the call
  * event names the sender, and its delivery acquires it.
@@ -58,8 +57,6 @@ int __tsan_mutex_pre_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_mutex_post_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_acquire(void* addr) __attribute__((weak));
 void __tsan_release(void* addr) __attribute__((weak));
-void __tsan_ignore_thread_begin(void) __attribute__((weak));
-void __tsan_ignore_thread_end(void) __attribute__((weak));
 
 /* The sanitizer's flags (sanitizer/tsan_interface.h). */
 enum { writeReentrant = 1 << 1, readLock = 1 << 3, tryLock = 1 << 4, tryLockFailed = 1 << 5 };
@@ -273,29 +270,19 @@ void _ZN14QReadWriteLock6unlockEv(void* l)
 }
 
 /* Posted events (see the top). */
-enum { metaCallEvent = 43, directConnection = 1 };
-typedef void* (*thread_of_function)(const void* object);
-
-static void* threadOf(const void* object)
-{
-    NEXT(thread_of_function, _ZNK7QObject6threadEv);
-    return real && object ? real(object) : NULL;
-}
+enum { metaCallEvent = 43 };
 
 /* Called by Qt before it delivers any event: { receiver, event, &result }.
  * Qt 6.4's call event (QAbstractMetaCallEvent) holds, after the QEvent, the
  * signal's index and then its sender, which is null for a call queued by
- * QMetaObject::invokeMethod. */
+ * QMetaObject::invokeMethod (its function acquires for itself). */
 static bool delivering(void** data)
 {
     const char* event = (const char*)data[1];
     const unsigned short type = *(const unsigned short*)(event + sizeof(void*));
     void* from = data[1];
-    if (type == metaCallEvent) {
+    if (type == metaCallEvent)
         from = *(void* const*)(event + 2 * sizeof(void*) + sizeof(void*));
-        if (!from)
-            from = threadOf(data[0]);
-    }
     if (from)
         __tsan_acquire(from);
     return false;
@@ -322,12 +309,69 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* ev
     real(receiver, event, priority);
 }
 
-typedef void* (*current_thread_function)(void);
-
-static void* currentThread(void)
+/* The functions of the objects handed to invokeMethod, by object, while
+ * they live (see the top). An object that finds no room keeps its own. */
+typedef void (*slot_function)(int which, void* slot, void* receiver, void** args, bool* ret);
+enum { destroySlot = 0, slotRoom = 4096 };
+static struct
 {
-    NEXT(current_thread_function, _ZN7QThread13currentThreadEv);
-    return real ? real() : NULL;
+    void* slot;
+    slot_function impl;
+} slots[slotRoom];
+static int slotsBusy;
+
+static void lockSlots(void)
+{
+    while (__atomic_exchange_n(&slotsBusy, 1, __ATOMIC_ACQUIRE))
+        sched_yield();
+}
+static void unlockSlots(void)
+{
+    __atomic_store_n(&slotsBusy, 0, __ATOMIC_RELEASE);
+}
+
+static size_t slotHash(const void* slot)
+{
+    return ((size_t)slot >> 4) % slotRoom;
+}
+
+static slot_function implOf(void* slot, bool forget)
+{
+    slot_function impl = NULL;
+    lockSlots();
+    for (size_t i = slotHash(slot), n = 0; n < slotRoom && slots[i].slot; i = (i + 1) % slotRoom, ++n)
+        if (slots[i].slot == slot) {
+            impl = slots[i].impl;
+            if (forget) /* mark the entry free but keep the probe chain */
+                slots[i].impl = NULL, slots[i].slot = (void*)1;
+            break;
+        }
+    unlockSlots();
+    return impl;
+}
+
+static void slotCalled(int which, void* slot, void* receiver, void** args, bool* ret)
+{
+    slot_function impl = implOf(slot, which == destroySlot);
+    __tsan_acquire(slot);
+    impl(which, slot, receiver, args, ret);
+    if (which != destroySlot)
+        __tsan_release(slot);
+}
+
+/* QSlotObjectBase: a reference count, then the function. */
+static void routeSlot(void* slot)
+{
+    slot_function* impl = (slot_function*)((char*)slot + sizeof(void*));
+    lockSlots();
+    for (size_t i = slotHash(slot), n = 0; n < slotRoom; i = (i + 1) % slotRoom, ++n)
+        if (!slots[i].slot || slots[i].slot == (void*)1) {
+            slots[i].slot = slot;
+            slots[i].impl = *impl;
+            *impl = slotCalled;
+            break;
+        }
+    unlockSlots();
 }
 
 typedef bool (*invoke_function)(void* object, void* slot, int type, void* ret);
@@ -339,17 +383,11 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
 {
     NEXT(invoke_function,
          _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv);
-    void* thread = type == directConnection ? NULL : threadOf(object);
-    if (!thread || !__tsan_release)
-        return real(object, slot, type, ret);
-    __tsan_release(thread);
-    const bool away = thread != currentThread();
-    if (away)
-        __tsan_ignore_thread_begin();
-    const bool invoked = real(object, slot, type, ret);
-    if (away)
-        __tsan_ignore_thread_end();
-    return invoked;
+    if (__tsan_release && slot) {
+        routeSlot(slot);
+        __tsan_release(slot);
+    }
+    return real(object, slot, type, ret);
 }
 
 /* The signal being emitted on this thread, while Qt queues its calls. */
@@ -395,7 +433,14 @@ void _ZN11QMetaObject8activateEP7QObjectiiPPv(void* sender, int offset, int inde
 
 /* A thread's end (see the top): keyed one byte into its QThread, apart from
  * the calls queued to the thread, which are keyed on the QThread itself. */
+typedef void* (*current_thread_function)(void);
 typedef void (*context_function)(void* context);
+
+static void* currentThread(void)
+{
+    NEXT(current_thread_function, _ZN7QThread13currentThreadEv);
+    return real ? real() : NULL;
+}
 typedef struct {
     long long t1, t2;
 } Deadline; /* QDeadlineTimer, passed by value in two registers */
