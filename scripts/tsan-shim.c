@@ -27,10 +27,10 @@
  * receiving thread and destroys on whichever thread lets go of it last, both
  * inside libQt6Core: the object's function pointer is routed here, so that
  * the call acquires what the caller released before handing it over and
- * releases when it returns, and the destruction acquires. A signal releases on its sender,
- * before it is emitted and again when Qt, having queued the call with its
- * copies of the arguments, wakes the receiving thread's glib loop; the call
- * event names the sender, and its delivery acquires it.
+ * releases when it returns, and the destruction acquires. A signal releases
+ * on its sender, before it is emitted and again when Qt, having queued the
+ * call with its copies of the arguments, wakes the receiving thread's glib
+ * loop; the call event names the sender, and its delivery acquires it.
  *
  * A thread's end: a QThread runs detached and QThread::wait waits for it under
  * Qt's locks. The thread releases as Qt takes down its event dispatcher (the
