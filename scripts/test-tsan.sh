@@ -9,8 +9,11 @@
 #
 # QProcess starts its children with clone(CLONE_VM | CLONE_VFORK), after which
 # the sanitizer ignores the starting thread's locks and drops its reports; the
-# shim scripts/tsan-clone-shim.c, built here and preloaded, passes those calls
-# straight to the C library.
+# shim scripts/tsan-shim.c, built here and preloaded, passes those calls
+# straight to the C library. It also tells the sanitizer of Qt's hand-overs it
+# can see from outside (locks that lock inside libQt6Core, posted events,
+# queued calls and signals, a thread's end, a future's start and end); scripts/tsan-shim-check.cpp
+# checks first that each of them hides no race around it.
 #   scripts/test-tsan.sh [test_<room>...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,13 +35,33 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYLOOM_BU
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags -fuse-ld=lld" \
   -DCMAKE_SHARED_LINKER_FLAGS="$flags -fuse-ld=lld" -DCMAKE_MODULE_LINKER_FLAGS="$flags -fuse-ld=lld"
 cmake --build build-tsan --parallel "$jobs"
-cc -shared -fPIC -O2 -Wall -Wextra -o build-tsan/libtsan-clone-shim.so scripts/tsan-clone-shim.c -ldl
+cc -shared -fPIC -O2 -Wall -Wextra -o build-tsan/libtsan-shim.so scripts/tsan-shim.c -ldl
+"$(qtpaths6 --query QT_HOST_LIBEXECS)/moc" scripts/tsan-shim-check.cpp -o build-tsan/tsan-shim-check.moc
+c++ -std=c++20 -O1 -g $flags -fPIC $(pkg-config --cflags Qt6Concurrent) -Ibuild-tsan -o build-tsan/tsan-shim-check \
+  scripts/tsan-shim-check.cpp $(pkg-config --libs Qt6Concurrent)
 
 # A test that forks a child which starts threads (QProcess's children exec at
 # once) is not a fault of ours: die_after_fork=0.
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt:second_deadlock_stack=1:die_after_fork=0"
-export LD_PRELOAD="$PWD/build-tsan/libtsan-clone-shim.so"
+export LD_PRELOAD="$PWD/build-tsan/libtsan-shim.so"
 cd build-tsan
+# The shim must hide no race: each of these races is reported (in one of
+# three runs: the sanitizer may miss a race that a timing hides).
+reported() {
+  local out
+  for _ in 1 2 3; do
+    out=$(./tsan-shim-check "$1" 2>&1 || true)
+    grep -q "WARNING: ThreadSanitizer" <<< "$out" && return 0
+  done
+  return 1
+}
+for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race blocking-call-race \
+  queued-signal-race thread-end-race concurrent-run-race; do
+  if ! reported "$case"; then
+    echo "tsan-shim-check: $case was not reported: the shim hides races" >&2
+    exit 1
+  fi
+done
 # The tests of the chosen programs, by their numbers in ctest's list.
 numbers=$(QT_QPA_PLATFORM=offscreen ctest --show-only=json-v1 | python3 -c '
 import json, os, sys

@@ -1184,7 +1184,7 @@ int64_t SkyloomDataManager::firstHeldFrom(bool wholeOldestMonth)
     // passed within the cache's budget.
     constexpr int64_t kMinutesPerHold = 1440;
     QMutexLocker locker(&m_lock);
-    int64_t k = m_oldestIndex == kOldestIndexUnset ? 0 : m_oldestIndex;
+    int64_t k = m_oldestIndex == kOldestIndexUnset ? 0 : m_oldestIndex.load();
     // The oldest usable index keeps a margin inside the oldest month; its
     // first minutes lie up to the cache's start.
     if (wholeOldestMonth && k > 0)

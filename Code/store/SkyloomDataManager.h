@@ -109,12 +109,9 @@ public:
     void saveDataSet();
     void updateDataSet(int64_t first, int64_t last);
     void loadCurrentMonthData();
-    // Any thread (the remote series ask it beside the main thread's writes).
-    int64_t getOldestIndex() const
-    {
-        QMutexLocker locker(&m_lock);
-        return m_oldestIndex;
-    }
+    // Any thread (the statistics threads and the remote series ask it beside
+    // the main thread's writes).
+    int64_t getOldestIndex() const { return m_oldestIndex.load(std::memory_order_relaxed); }
     // The index of the oldest minute that holds a reading (real or a
     // repeat), searching from getOldestIndex() towards now; 0 when none.
     int64_t firstHeldIndex();
@@ -706,7 +703,8 @@ private:
     int m_monthArrayBudget = kMonthArrayBudget;
     int64_t m_monthUses = 0;      // counts the reads of month arrays
     int m_cacheYear = 0;          // calendar year of year slot 0
-    int64_t m_oldestIndex = kOldestIndexUnset;
+    // Written under the lock; read without it by the statistics threads.
+    std::atomic<int64_t> m_oldestIndex{kOldestIndexUnset};
     MinuteSample m_void{};
     MinuteSample m_scratch{};
     // Read without the lock by the conversions between indexes and dates.

@@ -1,0 +1,276 @@
+// Checks scripts/tsan-shim.c under ThreadSanitizer: each hand-over the shim
+// tells the sanitizer about hides no race around it. `tsan-shim-check <case>`
+// runs one case: scripts/test-tsan.sh requires a report from each case whose
+// name ends in "-race"; the same case without it, run by hand, shows the
+// hand-over is seen (no report).
+#include <QCoreApplication>
+#include <QProcess>
+#include <QReadWriteLock>
+#include <QRecursiveMutex>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+int shared = 0;  // not static: the stores must stay
+
+class Sender : public QObject
+{
+    Q_OBJECT
+signals:
+    void ping(std::shared_ptr<int> value);
+};
+
+namespace {
+
+void spinUntil(const std::atomic<bool>& go)
+{
+    while (!go.load(std::memory_order_relaxed)) {
+    }
+}
+
+// Two threads, one after the other by a relaxed flag (no hand-over), each
+// touching `shared` inside `first` and `second`.
+template <typename First, typename Second>
+void oneAfterTheOther(First first, Second second)
+{
+    std::atomic<bool> go{false};
+    std::thread a([&] {
+        first();
+        go = true;
+    });
+    std::thread b([&] {
+        spinUntil(go);
+        second();
+    });
+    a.join();
+    b.join();
+}
+
+void readWriteLock(bool race)
+{
+    QReadWriteLock lock;
+    oneAfterTheOther(
+        [&] {
+            if (race) {
+                QReadLocker read(&lock);
+                shared = 1;  // a write under a read lock
+            } else {
+                QWriteLocker write(&lock);
+                shared = 1;
+            }
+        },
+        [&] {
+            QReadLocker read(&lock);
+            if (race)
+                shared = 2;
+            else [[maybe_unused]]
+                volatile int x = shared;
+        });
+}
+
+void recursiveMutex(bool race)
+{
+    QRecursiveMutex mutex;
+    oneAfterTheOther(
+        [&] {
+            {
+                QMutexLocker outer(&mutex);
+                QMutexLocker inner(&mutex);
+                if (!race)
+                    shared = 1;
+            }
+            if (race)
+                shared = 1;  // after the unlock
+        },
+        [&] {
+            QMutexLocker locker(&mutex);
+            shared = 2;
+        });
+}
+
+void afterAProcess()
+{
+    QProcess child;
+    child.start(QStringLiteral("/bin/true"));
+    child.waitForFinished();
+    std::atomic<bool> go{false};
+    std::thread a([&] {
+        shared = 1;
+        go = true;
+    });
+    spinUntil(go);
+    shared = 2;
+    a.join();
+}
+
+// Runs `post` with a thread whose event loop runs; `post` hands it work that
+// ends with quit().
+template <typename Post>
+void toARunningLoop(Post post)
+{
+    QThread thread;
+    thread.start();
+    QObject target;
+    target.moveToThread(&thread);
+    QMetaObject::invokeMethod(
+        &target, [] {}, Qt::BlockingQueuedConnection);
+    post(target);
+    thread.wait();
+    target.moveToThread(QThread::currentThread());
+}
+
+class Catcher : public QObject
+{
+public:
+    bool race = false;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        if (race)
+            shared = 1;
+        else [[maybe_unused]]
+            volatile int x = shared;
+        QThread::currentThread()->quit();
+        return true;
+    }
+};
+
+void postedEvent(bool race)
+{
+    QThread thread;
+    thread.start();
+    Catcher target;
+    target.race = race;
+    target.moveToThread(&thread);
+    QMetaObject::invokeMethod(
+        &target, [] {}, Qt::BlockingQueuedConnection);
+    shared = 5;
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    if (race)
+        shared = 6;
+    thread.wait();
+    target.moveToThread(QThread::currentThread());
+}
+
+void invokedCall(bool race)
+{
+    toARunningLoop([race](QObject& target) {
+        auto value = std::make_shared<int>(5);
+        QMetaObject::invokeMethod(&target, [value, race] {
+            [[maybe_unused]] volatile int x = *value;
+            if (race)
+                shared = 1;
+            QThread::currentThread()->quit();
+        });
+        if (race)
+            shared = 2;
+    });
+}
+
+void blockingCall(bool race)
+{
+    toARunningLoop([race](QObject& target) {
+        QMetaObject::invokeMethod(
+            &target, [] { shared = 1; }, Qt::BlockingQueuedConnection);
+        [[maybe_unused]] volatile int x = shared;  // after the call: handed back
+        QMetaObject::invokeMethod(&target, [race] {
+            if (race)
+                QThread::msleep(200);
+            shared = 2;
+            QThread::currentThread()->quit();
+        });
+        if (race)
+            shared = 3;  // while the call runs
+    });
+}
+
+void queuedSignal(bool race)
+{
+    Sender sender;
+    toARunningLoop([&](QObject& target) {
+        QObject::connect(
+            &sender, &Sender::ping, &target,
+            [race](std::shared_ptr<int> value) {
+                [[maybe_unused]] volatile int x = *value;
+                if (race)
+                    shared = 1;
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
+        emit sender.ping(std::make_shared<int>(3));
+        if (race)
+            shared = 2;
+    });
+}
+
+class Ending : public QThread
+{
+    void run() override { shared = 1; }
+};
+
+void threadEnd(bool race)
+{
+    Ending thread;
+    thread.start();
+    if (race) {
+        QThread::msleep(200);
+        shared = 2;  // before the wait
+        thread.wait();
+    } else {
+        thread.wait();
+        shared = 2;
+    }
+}
+
+void concurrentRun(bool race)
+{
+    shared = 1;  // before the start: handed over
+    QFuture<void> task = QtConcurrent::run([race] {
+        if (race)
+            QThread::msleep(200);
+        [[maybe_unused]] volatile int x = shared;
+        if (!race)
+            shared = 3;
+    });
+    if (race)
+        shared = 2;  // while the task runs
+    task.waitForFinished();
+    shared = 4;  // after the task: handed over
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray which = argc > 1 ? argv[1] : "";
+    const bool race = which.endsWith("-race");
+    const QByteArray name = race ? which.chopped(5) : which;
+    if (name == "read-write-lock")
+        readWriteLock(race);
+    else if (name == "recursive-mutex")
+        recursiveMutex(race);
+    else if (name == "process" && race)
+        afterAProcess();
+    else if (name == "posted-event")
+        postedEvent(race);
+    else if (name == "invoked-call")
+        invokedCall(race);
+    else if (name == "blocking-call")
+        blockingCall(race);
+    else if (name == "queued-signal")
+        queuedSignal(race);
+    else if (name == "thread-end")
+        threadEnd(race);
+    else if (name == "concurrent-run")
+        concurrentRun(race);
+    else
+        return 2;
+    return 0;
+}
+
+#include "tsan-shim-check.moc"

@@ -1,0 +1,536 @@
+/* Preloaded by scripts/test-tsan.sh into the test programs built with
+ * ThreadSanitizer. Qt is not built with the sanitizer, so the sanitizer sees
+ * only what passes through the calls below on their way into Qt.
+ *
+ * clone: QProcess starts a child with clone(CLONE_VM | CLONE_VFORK): the
+ * child runs on the parent's memory until it calls exec. The sanitizer's own
+ * clone interceptor treats that child like a forked one and undoes, in the
+ * shared memory, the parent thread's state it set up before the call; the
+ * parent thread then ignores its locks and drops its reports from there on.
+ * Such calls go straight to the C library here (the child only calls exec or
+ * _exit); every other clone goes on to the sanitizer.
+ *
+ * QRecursiveMutex and QReadWriteLock: Qt's headers tell the sanitizer about
+ * QMutex, whose lock and unlock are inline, but these two lock inside
+ * libQt6Core, where the sanitizer sees nothing; what one thread writes under
+ * such a lock and another reads under it would be reported as a race. Their
+ * entry points are wrapped here with the sanitizer's mutex annotations, as
+ * Qt's headers do for QMutex. Calls inside libQt6Core do not pass through
+ * here, and need not: Qt's own locking is not what is checked.
+ *
+ * Posted events: an event posted to an object waits in the list of the
+ * object's thread, under a lock inside libQt6Core, until that thread takes it
+ * out and delivers it; what the poster wrote before posting is seen by the
+ * handler. QCoreApplication::postEvent releases on the event, and the
+ * handler acquires it when Qt delivers it. QMetaObject::invokeMethod with a
+ * function hands Qt an object holding the function, which Qt calls on the
+ * receiving thread and destroys on whichever thread lets go of it last, both
+ * inside libQt6Core: the object's function pointer is routed here, so that
+ * the call acquires what the caller released before handing it over and
+ * releases when it returns, and the destruction acquires. A signal releases
+ * on its sender, before it is emitted and again when Qt, having queued the
+ * call with its copies of the arguments, wakes the receiving thread's glib
+ * loop; the call event names the sender, and its delivery acquires it.
+ *
+ * A thread's end: a QThread runs detached and QThread::wait waits for it under
+ * Qt's locks. The thread releases as Qt takes down its event dispatcher (the
+ * last step before it counts as finished), and a wait that saw it finish, or
+ * isFinished() saying so, acquires.
+ *
+ * Futures: a task handed to Qt's thread pool (QtConcurrent::run, the
+ * QtConcurrent kernels) is started through its future's reportStarted() and
+ * first asks, on the pool's thread, whether it was cancelled; it ends with
+ * reportFinished(), which a wait for it or isFinished() saying so follows.
+ * The key is the future's shared state. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <sched.h>
+#include <stdarg.h>
+#include <stdbool.h>
+#include <stddef.h>
+#include <sys/types.h>
+
+/* Weak: a child started by a test may be a program without the sanitizer. */
+void __tsan_mutex_pre_lock(void* addr, unsigned flags) __attribute__((weak));
+void __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion) __attribute__((weak));
+int __tsan_mutex_pre_unlock(void* addr, unsigned flags) __attribute__((weak));
+void __tsan_mutex_post_unlock(void* addr, unsigned flags) __attribute__((weak));
+void __tsan_acquire(void* addr) __attribute__((weak));
+void __tsan_release(void* addr) __attribute__((weak));
+
+/* The sanitizer's flags (sanitizer/tsan_interface.h). */
+enum { writeReentrant = 1 << 1, readLock = 1 << 3, tryLock = 1 << 4, tryLockFailed = 1 << 5 };
+
+static void* next(void** slot, const char* name)
+{
+    void* f = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    if (!f) {
+        f = dlsym(RTLD_NEXT, name);
+        __atomic_store_n(slot, f, __ATOMIC_RELEASE);
+    }
+    return f;
+}
+#define NEXT(type, name)                                                                                               \
+    static void* name##_slot;                                                                                          \
+    type real = (type)next(&name##_slot, #name)
+
+static bool annotating(void)
+{
+    return __tsan_mutex_pre_lock != NULL;
+}
+
+typedef int (*clone_function)(int (*)(void*), void*, int, void*, ...);
+
+int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
+{
+    static void* libc;
+    va_list more;
+    va_start(more, arg);
+    pid_t* parentTid = va_arg(more, pid_t*);
+    void* tls = va_arg(more, void*);
+    pid_t* childTid = va_arg(more, pid_t*);
+    va_end(more);
+    const int shared = CLONE_VM | CLONE_VFORK;
+    if ((flags & shared) == shared) {
+        clone_function c = (clone_function)__atomic_load_n(&libc, __ATOMIC_ACQUIRE);
+        if (!c) {
+            void* lib = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+            c = lib ? (clone_function)dlsym(lib, "clone") : NULL;
+            __atomic_store_n(&libc, (void*)c, __ATOMIC_RELEASE);
+        }
+        if (c)
+            return c(fn, stack, flags, arg, parentTid, tls, childTid);
+    }
+    NEXT(clone_function, clone);
+    return real(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+
+/* A lock of either kind that failed or timed out holds nothing. */
+static void preLock(void* m, unsigned flags, int timeout)
+{
+    if (annotating())
+        __tsan_mutex_pre_lock(m, timeout < 0 ? flags : flags | tryLock);
+}
+static bool postLock(void* m, unsigned flags, int timeout, bool locked)
+{
+    if (annotating())
+        __tsan_mutex_post_lock(m, (timeout < 0 ? flags : flags | tryLock) | (locked ? 0 : tryLockFailed), 0);
+    return locked;
+}
+
+/* QRecursiveMutex: lock() is inline and calls tryLock(-1). */
+typedef bool (*try_lock_function)(void*, int);
+typedef void (*unlock_function)(void*);
+
+bool _ZN15QRecursiveMutex7tryLockEi(void* m, int timeout)
+{
+    NEXT(try_lock_function, _ZN15QRecursiveMutex7tryLockEi);
+    preLock(m, writeReentrant, timeout);
+    return postLock(m, writeReentrant, timeout, real(m, timeout));
+}
+
+void _ZN15QRecursiveMutex6unlockEv(void* m)
+{
+    NEXT(unlock_function, _ZN15QRecursiveMutex6unlockEv);
+    if (annotating())
+        __tsan_mutex_pre_unlock(m, 0);
+    real(m);
+    if (annotating())
+        __tsan_mutex_post_unlock(m, 0);
+}
+
+/* QReadWriteLock: unlock() does not say whether it ends a read or a write,
+ * so each thread keeps what it holds (Qt never lets a thread hold the lock
+ * both ways: asking for one while holding the other waits for ever). In
+ * Qt's recursive mode a thread may lock again the way it holds it. A hold
+ * that finds no room here goes unannotated at both ends. */
+typedef struct
+{
+    void* lock;
+    int reads, writes;
+} Hold;
+static __thread Hold held[16];
+
+static Hold* holdOf(void* lock)
+{
+    Hold* room = NULL;
+    for (size_t i = 0; i < sizeof held / sizeof held[0]; ++i) {
+        if (held[i].lock == lock)
+            return &held[i];
+        if (!room && !held[i].lock)
+            room = &held[i];
+    }
+    if (room)
+        room->lock = lock;
+    return room;
+}
+
+typedef bool (*rw_call)(void* lock, int timeout);
+
+static bool lockRW(void* l, bool write, int timeout, rw_call call)
+{
+    Hold* h = holdOf(l);
+    const unsigned flags = write ? writeReentrant : readLock;
+    if (h)
+        preLock(l, flags, timeout);
+    const bool locked = call(l, timeout);
+    if (h) {
+        postLock(l, flags, timeout, locked);
+        if (locked)
+            ++*(write ? &h->writes : &h->reads);
+        if (!h->writes && !h->reads)
+            h->lock = NULL;
+    }
+    return locked;
+}
+
+typedef void (*lock_function)(void*);
+typedef bool (*try_now_function)(void*);
+
+static bool lockForRead(void* l, int timeout)
+{
+    (void)timeout;
+    NEXT(lock_function, _ZN14QReadWriteLock11lockForReadEv);
+    real(l);
+    return true;
+}
+static bool tryLockForReadNow(void* l, int timeout)
+{
+    (void)timeout;
+    NEXT(try_now_function, _ZN14QReadWriteLock14tryLockForReadEv);
+    return real(l);
+}
+static bool tryLockForRead(void* l, int timeout)
+{
+    NEXT(try_lock_function, _ZN14QReadWriteLock14tryLockForReadEi);
+    return real(l, timeout);
+}
+static bool lockForWrite(void* l, int timeout)
+{
+    (void)timeout;
+    NEXT(lock_function, _ZN14QReadWriteLock12lockForWriteEv);
+    real(l);
+    return true;
+}
+static bool tryLockForWriteNow(void* l, int timeout)
+{
+    (void)timeout;
+    NEXT(try_now_function, _ZN14QReadWriteLock15tryLockForWriteEv);
+    return real(l);
+}
+static bool tryLockForWrite(void* l, int timeout)
+{
+    NEXT(try_lock_function, _ZN14QReadWriteLock15tryLockForWriteEi);
+    return real(l, timeout);
+}
+
+void _ZN14QReadWriteLock11lockForReadEv(void* l)
+{
+    lockRW(l, false, -1, lockForRead);
+}
+bool _ZN14QReadWriteLock14tryLockForReadEv(void* l)
+{
+    return lockRW(l, false, 0, tryLockForReadNow);
+}
+bool _ZN14QReadWriteLock14tryLockForReadEi(void* l, int t)
+{
+    return lockRW(l, false, t, tryLockForRead);
+}
+void _ZN14QReadWriteLock12lockForWriteEv(void* l)
+{
+    lockRW(l, true, -1, lockForWrite);
+}
+bool _ZN14QReadWriteLock15tryLockForWriteEv(void* l)
+{
+    return lockRW(l, true, 0, tryLockForWriteNow);
+}
+bool _ZN14QReadWriteLock15tryLockForWriteEi(void* l, int t)
+{
+    return lockRW(l, true, t, tryLockForWrite);
+}
+
+void _ZN14QReadWriteLock6unlockEv(void* l)
+{
+    NEXT(unlock_function, _ZN14QReadWriteLock6unlockEv);
+    Hold* h = NULL;
+    for (size_t i = 0; !h && i < sizeof held / sizeof held[0]; ++i)
+        if (held[i].lock == l)
+            h = &held[i];
+    const unsigned flags = h && h->writes > 0 ? 0 : readLock;
+    if (h && annotating())
+        __tsan_mutex_pre_unlock(l, flags);
+    real(l);
+    if (h) {
+        if (annotating())
+            __tsan_mutex_post_unlock(l, flags);
+        --*(flags ? &h->reads : &h->writes);
+        if (!h->writes && !h->reads)
+            h->lock = NULL;
+    }
+}
+
+/* Posted events (see the top). */
+enum { metaCallEvent = 43 };
+
+/* Called by Qt before it delivers any event: { receiver, event, &result }.
+ * Qt 6.4's call event (QAbstractMetaCallEvent) holds, after the QEvent, the
+ * signal's index and then its sender, which is null for a call queued by
+ * QMetaObject::invokeMethod (its function acquires for itself). */
+static bool delivering(void** data)
+{
+    const char* event = (const char*)data[1];
+    const unsigned short type = *(const unsigned short*)(event + sizeof(void*));
+    void* from = data[1];
+    if (type == metaCallEvent)
+        from = *(void* const*)(event + 2 * sizeof(void*) + sizeof(void*));
+    if (from)
+        __tsan_acquire(from);
+    return false;
+}
+
+typedef bool (*register_function)(int which, bool (*callback)(void**));
+
+__attribute__((constructor)) static void watchDeliveries(void)
+{
+    if (!__tsan_acquire)
+        return;
+    register_function reg = (register_function)dlsym(RTLD_DEFAULT, "_ZN9QInternal16registerCallbackENS_8CallbackEPFbPPvE");
+    if (reg)
+        reg(0 /* QInternal::EventNotifyCallback */, delivering);
+}
+
+typedef void (*post_function)(void* receiver, void* event, int priority);
+
+void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* event, int priority)
+{
+    NEXT(post_function, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi);
+    if (__tsan_release && event)
+        __tsan_release(event);
+    real(receiver, event, priority);
+}
+
+/* The functions of the objects handed to invokeMethod, by object, while
+ * they live (see the top). An object that finds no room keeps its own. */
+typedef void (*slot_function)(int which, void* slot, void* receiver, void** args, bool* ret);
+enum { destroySlot = 0, slotRoom = 4096 };
+static struct
+{
+    void* slot;
+    slot_function impl;
+} slots[slotRoom];
+static int slotsBusy;
+
+static void lockSlots(void)
+{
+    while (__atomic_exchange_n(&slotsBusy, 1, __ATOMIC_ACQUIRE))
+        sched_yield();
+}
+static void unlockSlots(void)
+{
+    __atomic_store_n(&slotsBusy, 0, __ATOMIC_RELEASE);
+}
+
+static size_t slotHash(const void* slot)
+{
+    return ((size_t)slot >> 4) % slotRoom;
+}
+
+static slot_function implOf(void* slot, bool forget)
+{
+    slot_function impl = NULL;
+    lockSlots();
+    for (size_t i = slotHash(slot), n = 0; n < slotRoom && slots[i].slot; i = (i + 1) % slotRoom, ++n)
+        if (slots[i].slot == slot) {
+            impl = slots[i].impl;
+            if (forget) /* mark the entry free but keep the probe chain */
+                slots[i].impl = NULL, slots[i].slot = (void*)1;
+            break;
+        }
+    unlockSlots();
+    return impl;
+}
+
+static void slotCalled(int which, void* slot, void* receiver, void** args, bool* ret)
+{
+    slot_function impl = implOf(slot, which == destroySlot);
+    __tsan_acquire(slot);
+    impl(which, slot, receiver, args, ret);
+    if (which != destroySlot)
+        __tsan_release(slot);
+}
+
+/* QSlotObjectBase: a reference count, then the function. */
+static void routeSlot(void* slot)
+{
+    slot_function* impl = (slot_function*)((char*)slot + sizeof(void*));
+    lockSlots();
+    for (size_t i = slotHash(slot), n = 0; n < slotRoom; i = (i + 1) % slotRoom, ++n)
+        if (!slots[i].slot || slots[i].slot == (void*)1) {
+            slots[i].slot = slot;
+            slots[i].impl = *impl;
+            *impl = slotCalled;
+            break;
+        }
+    unlockSlots();
+}
+
+typedef bool (*invoke_function)(void* object, void* slot, int type, void* ret);
+
+bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(void* object,
+                                                                                                       void* slot,
+                                                                                                       int type,
+                                                                                                       void* ret)
+{
+    NEXT(invoke_function,
+         _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv);
+    if (__tsan_release && slot) {
+        routeSlot(slot);
+        __tsan_release(slot);
+    }
+    return real(object, slot, type, ret);
+}
+
+/* The signal being emitted on this thread, while Qt queues its calls. */
+static __thread void* emitting;
+
+typedef void (*wakeup_function)(void* context);
+
+void g_main_context_wakeup(void* context)
+{
+    NEXT(wakeup_function, g_main_context_wakeup);
+    if (__tsan_release && emitting)
+        __tsan_release(emitting);
+    real(context);
+}
+
+#define EMIT(call)                                                                                                     \
+    void* outer = emitting;                                                                                            \
+    emitting = sender;                                                                                                 \
+    if (__tsan_release)                                                                                                \
+        __tsan_release(sender);                                                                                        \
+    call;                                                                                                              \
+    emitting = outer
+
+typedef void (*activate_function)(void* sender, const void* meta, int index, void** argv);
+typedef void (*activate_index_function)(void* sender, int index, void** argv);
+typedef void (*activate_offset_function)(void* sender, int offset, int index, void** argv);
+
+void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(void* sender, const void* meta, int index, void** argv)
+{
+    NEXT(activate_function, _ZN11QMetaObject8activateEP7QObjectPKS_iPPv);
+    EMIT(real(sender, meta, index, argv));
+}
+void _ZN11QMetaObject8activateEP7QObjectiPPv(void* sender, int index, void** argv)
+{
+    NEXT(activate_index_function, _ZN11QMetaObject8activateEP7QObjectiPPv);
+    EMIT(real(sender, index, argv));
+}
+void _ZN11QMetaObject8activateEP7QObjectiiPPv(void* sender, int offset, int index, void** argv)
+{
+    NEXT(activate_offset_function, _ZN11QMetaObject8activateEP7QObjectiiPPv);
+    EMIT(real(sender, offset, index, argv));
+}
+
+/* A thread's end (see the top): keyed one byte into its QThread, apart from
+ * the calls queued to the thread, which are keyed on the QThread itself. */
+typedef void* (*current_thread_function)(void);
+typedef void (*context_function)(void* context);
+
+static void* currentThread(void)
+{
+    NEXT(current_thread_function, _ZN7QThread13currentThreadEv);
+    return real ? real() : NULL;
+}
+typedef struct {
+    long long t1, t2;
+} Deadline; /* QDeadlineTimer, passed by value in two registers */
+typedef bool (*wait_function)(void* thread, Deadline deadline);
+typedef bool (*finished_function)(const void* thread);
+
+static void* endOf(const void* thread)
+{
+    return thread ? (char*)thread + 1 : NULL;
+}
+
+void g_main_context_pop_thread_default(void* context)
+{
+    NEXT(context_function, g_main_context_pop_thread_default);
+    void* thread = __tsan_release ? currentThread() : NULL;
+    if (thread)
+        __tsan_release(endOf(thread));
+    real(context);
+}
+
+bool _ZN7QThread4waitE14QDeadlineTimer(void* thread, Deadline deadline)
+{
+    NEXT(wait_function, _ZN7QThread4waitE14QDeadlineTimer);
+    const bool ended = real(thread, deadline);
+    if (ended && __tsan_acquire)
+        __tsan_acquire(endOf(thread));
+    return ended;
+}
+
+bool _ZNK7QThread10isFinishedEv(const void* thread)
+{
+    NEXT(finished_function, _ZNK7QThread10isFinishedEv);
+    const bool ended = real(thread);
+    if (ended && __tsan_acquire)
+        __tsan_acquire(endOf(thread));
+    return ended;
+}
+
+/* Futures (see the top): the QFutureInterfaceBase's shared state, the
+ * pointer after its virtual table. */
+static void* stateOf(const void* future)
+{
+    return *(void* const*)((const char*)future + sizeof(void*));
+}
+
+typedef void (*future_function)(void* future);
+typedef bool (*future_query_function)(const void* future);
+
+static void releaseFuture(const void* future)
+{
+    void* key = __tsan_release ? stateOf(future) : NULL;
+    if (key)
+        __tsan_release(key);
+}
+static void acquireFuture(const void* future)
+{
+    void* key = __tsan_acquire ? stateOf(future) : NULL;
+    if (key)
+        __tsan_acquire(key);
+}
+
+void _ZN20QFutureInterfaceBase13reportStartedEv(void* future)
+{
+    NEXT(future_function, _ZN20QFutureInterfaceBase13reportStartedEv);
+    releaseFuture(future);
+    real(future);
+}
+bool _ZNK20QFutureInterfaceBase10isCanceledEv(const void* future)
+{
+    NEXT(future_query_function, _ZNK20QFutureInterfaceBase10isCanceledEv);
+    acquireFuture(future);
+    return real(future);
+}
+void _ZN20QFutureInterfaceBase14reportFinishedEv(void* future)
+{
+    NEXT(future_function, _ZN20QFutureInterfaceBase14reportFinishedEv);
+    releaseFuture(future);
+    real(future);
+}
+void _ZN20QFutureInterfaceBase15waitForFinishedEv(void* future)
+{
+    NEXT(future_function, _ZN20QFutureInterfaceBase15waitForFinishedEv);
+    real(future);
+    acquireFuture(future);
+}
+bool _ZNK20QFutureInterfaceBase10isFinishedEv(const void* future)
+{
+    NEXT(future_query_function, _ZNK20QFutureInterfaceBase10isFinishedEv);
+    const bool finished = real(future);
+    if (finished)
+        acquireFuture(future);
+    return finished;
+}
