@@ -10,6 +10,14 @@
  * Such calls go straight to the C library here (the child only calls exec or
  * _exit); every other clone goes on to the sanitizer.
  *
+ * __getdelim from libspeechd: spd_close cancels the library's reader thread,
+ * which is blocked reading a line from the daemon. Cancelled inside the
+ * sanitizer's interceptor, the thread unwinds past the interceptor's
+ * bookkeeping and, as it ends, the sanitizer frees one of its blocks through
+ * the wrong allocator and hangs on its own failed check. The library's reads
+ * go straight to the C library here, so the cancellation finds no
+ * sanitizer frame on the way; what the library reads is its own buffer.
+ *
  * QRecursiveMutex and QReadWriteLock: Qt's headers tell the sanitizer about
  * QMutex, whose lock and unlock are inline, but these two lock inside
  * libQt6Core, where the sanitizer sees nothing; what one thread writes under
@@ -48,6 +56,8 @@
 #include <stdarg.h>
 #include <stdbool.h>
 #include <stddef.h>
+#include <stdio.h>
+#include <string.h>
 #include <sys/types.h>
 
 /* Weak: a child started by a test may be a program without the sanitizer. */
@@ -79,6 +89,17 @@ static bool annotating(void)
     return __tsan_mutex_pre_lock != NULL;
 }
 
+static void* libcFunction(void** slot, const char* name)
+{
+    void* f = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    if (!f) {
+        void* lib = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+        f = lib ? dlsym(lib, name) : NULL;
+        __atomic_store_n(slot, f, __ATOMIC_RELEASE);
+    }
+    return f;
+}
+
 typedef int (*clone_function)(int (*)(void*), void*, int, void*, ...);
 
 int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
@@ -92,17 +113,32 @@ int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
     va_end(more);
     const int shared = CLONE_VM | CLONE_VFORK;
     if ((flags & shared) == shared) {
-        clone_function c = (clone_function)__atomic_load_n(&libc, __ATOMIC_ACQUIRE);
-        if (!c) {
-            void* lib = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-            c = lib ? (clone_function)dlsym(lib, "clone") : NULL;
-            __atomic_store_n(&libc, (void*)c, __ATOMIC_RELEASE);
-        }
+        clone_function c = (clone_function)libcFunction(&libc, "clone");
         if (c)
             return c(fn, stack, flags, arg, parentTid, tls, childTid);
     }
     NEXT(clone_function, clone);
     return real(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+
+typedef ssize_t (*getdelim_function)(char**, size_t*, int, FILE*);
+
+static bool fromLibrary(const void* caller, const char* library)
+{
+    Dl_info info;
+    return dladdr(caller, &info) && info.dli_fname && strstr(info.dli_fname, library);
+}
+
+ssize_t __getdelim(char** line, size_t* size, int delimiter, FILE* stream)
+{
+    static void* libc;
+    if (fromLibrary(__builtin_return_address(0), "/libspeechd.so")) {
+        getdelim_function c = (getdelim_function)libcFunction(&libc, "__getdelim");
+        if (c)
+            return c(line, size, delimiter, stream);
+    }
+    NEXT(getdelim_function, __getdelim);
+    return real(line, size, delimiter, stream);
 }
 
 /* A lock of either kind that failed or timed out holds nothing. */
