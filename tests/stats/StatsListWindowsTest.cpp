@@ -49,16 +49,23 @@ protected:
         return
             [this](const QDateTime& d) { return cache->dayTotalIfRead(StatsManagerThread::Total::Rain, indexOf(d)); };
     }
+    // The rain edit window, shown, its recorded rain from the statistics.
+    std::unique_ptr<RainEditController> shownRainWindow()
+    {
+        rainHost.rain = dayRain();
+        auto window = std::make_unique<RainEditController>(rain, rainHost);
+        window->show();
+        return window;
+    }
+    ListsHost rainHost;
 };
 
 } // namespace
 
 TEST_F(StatsWindowsTest, RainEditSheetRefusesDuplicatesAndTodayAndKeepsDateOrder)
 {
-    ListsHost host;
-    host.rain = dayRain();
-    RainEditController window(rain, host);
-    window.show();
+    const auto shown = shownRainWindow();
+    RainEditController& window = *shown;
     RainEditDetails* sheet = window.details();
 
     // A new edit of 15 October shows the recorded rain of that day.
@@ -109,10 +116,8 @@ TEST_F(StatsWindowsTest, RainEditSheetRefusesDuplicatesAndTodayAndKeepsDateOrder
 // the edited rain.
 TEST_F(StatsWindowsTest, ADayWithoutARainReadingShowsNoRecordedRain)
 {
-    ListsHost host;
-    host.rain = dayRain();
-    RainEditController window(rain, host);
-    window.show();
+    const auto shown = shownRainWindow();
+    RainEditController& window = *shown;
     RainEditDetails* sheet = window.details();
     window.handleNew();
     ASSERT_FALSE(sheet->actualRainField->text().isEmpty());  // today's rain
