@@ -6,7 +6,6 @@
 #include <QDateTime>
 
 #include <optional>
-
 #include <vector>
 
 // Corrections of daily rain totals: date (seconds since 2001, only its local
