@@ -612,7 +612,7 @@ double StatsManagerThread::findHighestOrLowestRaw(int64_t newer, int64_t older, 
         {
             QMutexLocker locker(&store->lock());
             const MinuteSample& s = store->getSampleByIndex(k);
-            if (&s == &store->voidSample() || s.validation == 0)
+            if (!SkyloomDataManager::holdsSample(s))
                 continue;
             v = SkyloomDataManager::storedReading(s, key);
         }
