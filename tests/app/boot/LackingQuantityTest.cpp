@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -36,6 +37,7 @@
 #include "remote/ScriptingKeys.h"
 #include "station/StationPlugInManager.h"
 #include "stats/NOAAManager.h"
+#include "stats/StatsListWindows.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsManagerThread.h"
 #include "stats/StatsReportText.h"
@@ -412,6 +414,21 @@ TEST_F(LackingQuantity, ReportsOfAHomeWithoutRainHaveNoRainFigures)
     EXPECT_EQ(lineStarting(lines(recent), QStringLiteral("Total:")), "Total: 28 days: - 7 days: - 24hrs: - Today: -");
     const std::string temperature = lineStarting(lines(recent), QStringLiteral("Maximum:"));
     EXPECT_EQ(temperature.find(" - "), std::string::npos) << temperature;
+}
+
+// The rain editor of a home whose station sends no rain: a new edit of today
+// shows no recorded rain, the statistics holding no rain reading of the day.
+TEST_F(LackingQuantity, TheRainEditorShowsNoRecordedRainForADayWithoutARainReading)
+{
+    START_FAKE_WEATHERLINK(device);
+    boot("no_barometer_wind_rain_solar.json");
+    run(5 * 60);
+    ASSERT_GE(realMinutes(6), 4);
+    ASSERT_TRUE(controller->statsService()->getStatsManagerThread());
+    RainEditController* editor = controller->statsService()->rainEditController();
+    editor->handleNew();
+    EXPECT_EQ(editor->details()->actualRainField->text(), QString());
+    EXPECT_EQ(editor->details()->editedRainField->text(), QString());
 }
 
 // A reply without a barometer and with the wind null: nothing the station
