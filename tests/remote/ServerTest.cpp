@@ -32,7 +32,7 @@ namespace {
 
 // The sanitizers keep freed memory in quarantine: there the memory a test
 // sees is the server's own count of buffered bytes, not the process's.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
@@ -182,7 +182,7 @@ TEST_F(RcpServer, HandsOverTheTargetAsSentWhereTheServerKeepsIt)
 {
     start();
     exchange(port, "GET /webtag/TEMP%24 HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(webtag.asked.command, QStringLiteral("TEMP$"));
+    EXPECT_EQ(webtag.asked().command, QStringLiteral("TEMP$"));
     const QByteArray page = exchange(port, "GET /<script>x HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_FALSE(page.contains("<script>")) << page.constData();
     EXPECT_TRUE(page.contains("Invalid domain - ")) << page.constData();
