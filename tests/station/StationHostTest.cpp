@@ -196,6 +196,23 @@ TEST(StationHostPolling, AStopDoesNotWaitOutThePeriodAndPausesAreCounted)
     h.host.reset();
 }
 
+// A pass asked for comes at once, not at the end of the driver's period.
+TEST(StationHostPolling, APassAskedForDoesNotWaitOutThePeriod)
+{
+    Host h;
+    const QString folder = h.dir.path() + QStringLiteral("/plugins");
+    ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
+    h.make({folder});
+    QJsonObject fx = fixture({1, 12});
+    fx["updateRate"] = 3600.0;
+    writeJson(h.fixturePath, fx);
+    ASSERT_TRUE(h.host->connectToStation(QStringLiteral("Scripted Station"), h.fixturePath, QString()));
+    ASSERT_TRUE(h.host->startThread(QStringLiteral("Scripted Station")));
+    ASSERT_TRUE(waitFor([&] { return h.property("updateCount") >= 1; }));
+    h.host->pollSoon();
+    EXPECT_TRUE(waitFor([&] { return h.property("updateCount") >= 2; }));
+}
+
 TEST(StationHostPolling, CallsIntoTheDriverNeverOverlap)
 {
     Host h;

@@ -224,6 +224,7 @@ TEST_F(LackingQuantity, TodaysStatisticsOfAStationWithoutTemperature)
     // Rain falls (two tips), a gust rises and the pressure falls.
     device.setReply(QStringLiteral("no_temperature_later.json"));
     StationPlugInManager* host = controller->getStationPlugInManager();
+    host->pollSoon();
     ASSERT_TRUE(StationTest::waitFor([host] {
         const std::optional<double> p = host->immediateSample().pressure_mB;
         return p && *p < 1010;
@@ -500,6 +501,7 @@ TEST_F(LackingQuantity, AReplyWithoutAReadingIsNoUpload)
     ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
     device.setReply(QStringLiteral("all_null.json"));
     StationPlugInManager* host = controller->getStationPlugInManager();
+    host->pollSoon();
     ASSERT_TRUE(StationTest::waitFor([host] { return !host->immediateSample().temperature_C; }));
     UploadHostAdapter program(*controller);
     const WeatherSample sample = program.getImmediateSample();
