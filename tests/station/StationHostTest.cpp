@@ -191,26 +191,12 @@ TEST(StationHostPolling, AStopDoesNotWaitOutThePeriodAndPausesAreCounted)
     h.host->startUpdateThread();   // a start without a stop leaves the count at 0
     EXPECT_EQ(h.host->stopCount(), 0);
     // Resumed: the next pass waits for the rest of the hour, so only the
-    // count tells; destroying the host must not wait that hour either.
+    // count tells; a pass asked for comes at once, and destroying the host
+    // must not wait the hour either.
     EXPECT_EQ(h.property("updateCount"), passes);
-    h.host.reset();
-}
-
-// A pass asked for comes at once, not at the end of the driver's period.
-TEST(StationHostPolling, APassAskedForDoesNotWaitOutThePeriod)
-{
-    Host h;
-    const QString folder = h.dir.path() + QStringLiteral("/plugins");
-    ASSERT_TRUE(installDrivers(folder, {"ScriptedDriver"}));
-    h.make({folder});
-    QJsonObject fx = fixture({1, 12});
-    fx["updateRate"] = 3600.0;
-    writeJson(h.fixturePath, fx);
-    ASSERT_TRUE(h.host->connectToStation(QStringLiteral("Scripted Station"), h.fixturePath, QString()));
-    ASSERT_TRUE(h.host->startThread(QStringLiteral("Scripted Station")));
-    ASSERT_TRUE(waitFor([&] { return h.property("updateCount") >= 1; }));
     h.host->pollSoon();
-    EXPECT_TRUE(waitFor([&] { return h.property("updateCount") >= 2; }));
+    EXPECT_TRUE(waitFor([&] { return h.property("updateCount") > passes; }));
+    h.host.reset();
 }
 
 TEST(StationHostPolling, CallsIntoTheDriverNeverOverlap)
