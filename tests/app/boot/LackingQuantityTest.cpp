@@ -226,6 +226,7 @@ TEST_F(LackingQuantity, TodaysStatisticsOfAStationWithoutTemperature)
     // Rain falls (two tips), a gust rises and the pressure falls.
     device.setReply(QStringLiteral("no_temperature_later.json"));
     StationPlugInManager* host = controller->getStationPlugInManager();
+    host->pollSoon();
     ASSERT_TRUE(StationTest::waitFor([host] {
         const std::optional<double> p = host->immediateSample().pressure_mB;
         return p && *p < 1010;
@@ -517,6 +518,7 @@ TEST_F(LackingQuantity, AReplyWithoutAReadingIsNoUpload)
     ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
     device.setReply(QStringLiteral("all_null.json"));
     StationPlugInManager* host = controller->getStationPlugInManager();
+    host->pollSoon();
     ASSERT_TRUE(StationTest::waitFor([host] { return !host->immediateSample().temperature_C; }));
     UploadHostAdapter program(*controller);
     const WeatherSample sample = program.getImmediateSample();
