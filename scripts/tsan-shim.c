@@ -10,13 +10,12 @@
  * Such calls go straight to the C library here (the child only calls exec or
  * _exit); every other clone goes on to the sanitizer.
  *
- * __getdelim from libspeechd: spd_close cancels the library's reader thread,
- * which is blocked reading a line from the daemon. Cancelled inside the
- * sanitizer's interceptor, the thread unwinds past the interceptor's
- * bookkeeping and, as it ends, the sanitizer frees one of its blocks through
- * the wrong allocator and hangs on its own failed check. The library's reads
- * go straight to the C library here, so the cancellation finds no
- * sanitizer frame on the way; what the library reads is its own buffer.
+ * spd_close: libspeechd ends a connection by cancelling its reader thread,
+ * and a thread cancelled under the sanitizer unwinds past the sanitizer's
+ * bookkeeping; as it ends, the sanitizer frees one of its blocks through the
+ * wrong allocator and hangs on its own failed check. Here a connection is
+ * left open instead: its reader ends with the test program (the daemon the
+ * tests start goes with the test).
  *
  * QRecursiveMutex and QReadWriteLock: Qt's headers tell the sanitizer about
  * QMutex, whose lock and unlock are inline, but these two lock inside
@@ -56,8 +55,6 @@
 #include <stdarg.h>
 #include <stdbool.h>
 #include <stddef.h>
-#include <stdio.h>
-#include <string.h>
 #include <sys/types.h>
 
 /* Weak: a child started by a test may be a program without the sanitizer. */
@@ -121,24 +118,9 @@ int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
     return real(fn, stack, flags, arg, parentTid, tls, childTid);
 }
 
-typedef ssize_t (*getdelim_function)(char**, size_t*, int, FILE*);
-
-static bool fromLibrary(const void* caller, const char* library)
+void spd_close(void* connection)
 {
-    Dl_info info;
-    return dladdr(caller, &info) && info.dli_fname && strstr(info.dli_fname, library);
-}
-
-ssize_t __getdelim(char** line, size_t* size, int delimiter, FILE* stream)
-{
-    static void* libc;
-    if (fromLibrary(__builtin_return_address(0), "/libspeechd.so")) {
-        getdelim_function c = (getdelim_function)libcFunction(&libc, "__getdelim");
-        if (c)
-            return c(line, size, delimiter, stream);
-    }
-    NEXT(getdelim_function, __getdelim);
-    return real(line, size, delimiter, stream);
+    (void)connection;
 }
 
 /* A lock of either kind that failed or timed out holds nothing. */

@@ -37,6 +37,13 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
+// The thread sanitizer also keeps shadow memory for what every thread
+// touches, so the process grows by more than the server holds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kShadowed = true;
+#else
+constexpr bool kShadowed = false;
+#endif
 
 qint64 residentBytes()
 {
@@ -265,7 +272,9 @@ TEST_F(RcpServer, AHugeHeaderOrBodyDoesNotGrowTheProcess)
             QThread::msleep(20);
         }
         sender.join();
-        EXPECT_LT(peak - before, 5 * 1024 * 1024) << "sent " << sent;
+        if (!kShadowed) {
+            EXPECT_LT(peak - before, 5 * 1024 * 1024) << "sent " << sent;
+        }
         EXPECT_LT(sent, 200 << 20);  // the server stopped taking it
     }
     QDeadlineTimer settle(5000);
@@ -380,6 +389,7 @@ TEST_F(RcpServer, ATagIsAnsweredWhileFourClientsAskForTheLargestPicture)
         const QByteArray page = readUntil(*client, [](const QByteArray& d) { return d.contains("</html>"); }, 30000);
         EXPECT_EQ(spanText(page, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK"));
     }
+    server.reset();  // its threads are done with the controller before the controller goes
 }
 
 TEST_F(RcpServer, ClientsThatPipelineAndNeverReadHoldBoundedMemoryThatReturns)
@@ -483,6 +493,7 @@ TEST_F(RcpServer, AnswersLargerThanTheNetworkTakesAtOnceArriveWholeAndInOrder)
         at = end + 4 + length;
     }
     EXPECT_EQ(at, received.size());
+    server.reset();  // its threads are done with the controller before the controller goes
 }
 
 TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay)
