@@ -58,7 +58,7 @@ reported() {
   return 1
 }
 for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race blocking-call-race \
-  queued-signal-race thread-end-race concurrent-run-race; do
+  queued-signal-race connection-race thread-end-race concurrent-run-race; do
   if ! reported "$case"; then
     echo "tsan-shim-check: $case was not reported: the shim hides races" >&2
     exit 1

@@ -39,6 +39,9 @@
  * call with its copies of the arguments, wakes the receiving thread's glib
  * loop; the call event names the sender, and its delivery acquires it.
  *
+ * A connection made on another thread than the emitting one: the
+ * connecting thread releases on its sender and an emission acquires it.
+ *
  * A thread's end: a QThread runs detached and QThread::wait waits for it under
  * Qt's locks. The thread releases as Qt takes down its event dispatcher (the
  * last step before it counts as finished), and a wait that saw it finish, or
@@ -421,11 +424,35 @@ void g_main_context_wakeup(void* context)
     real(context);
 }
 
+/* A connection made on one thread and called by an emission on another:
+ * Qt adds it to the sender's list, and the emission finds it there, under a
+ * lock inside libQt6Core. The connecting thread releases, keyed three bytes
+ * into the sender (apart from the emissions' own key and a thread's end), and
+ * every emission acquires what the connections released. */
+#define CONNECTED(sender) ((char*)(sender) + 3)
+
+typedef void* (*connect_function)(void* result, const void* sender, void** signal, const void* receiver,
+                                  void** slotPointer, void* slot, int type, const int* types, const void* meta);
+
+/* QObject::connectImpl; its QMetaObject::Connection comes back through the
+ * hidden first argument. */
+void* _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
+    void* result, const void* sender, void** signal, const void* receiver, void** slotPointer, void* slot, int type,
+    const int* types, const void* meta)
+{
+    NEXT(connect_function, _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject);
+    if (__tsan_release && sender)
+        __tsan_release(CONNECTED(sender));
+    return real(result, sender, signal, receiver, slotPointer, slot, type, types, meta);
+}
+
 #define EMIT(call)                                                                                                     \
     void* outer = emitting;                                                                                            \
     emitting = sender;                                                                                                 \
     if (__tsan_release)                                                                                                \
         __tsan_release(sender);                                                                                        \
+    if (__tsan_acquire)                                                                                                \
+        __tsan_acquire(CONNECTED(sender));                                                                             \
     call;                                                                                                              \
     emitting = outer
 
