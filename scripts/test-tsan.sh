@@ -12,8 +12,10 @@
 # shim scripts/tsan-shim.c, built here and preloaded, passes those calls
 # straight to the C library. It also tells the sanitizer of Qt's hand-overs it
 # can see from outside (locks that lock inside libQt6Core, posted events,
-# queued calls and signals, a thread's end, a future's start and end); scripts/tsan-shim-check.cpp
-# checks first that each of them hides no race around it.
+# queued calls and signals, a thread's end, a future's start and end), and it
+# keeps libspeechd from cancelling its reader thread, which the sanitizer does
+# not survive; scripts/tsan-shim-check.cpp checks first that none of those
+# hand-overs hides a race around it.
 #   scripts/test-tsan.sh [test_<room>...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,7 +58,7 @@ reported() {
   return 1
 }
 for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race blocking-call-race \
-  queued-signal-race thread-end-race concurrent-run-race; do
+  queued-signal-race connection-race thread-end-race concurrent-run-race; do
   if ! reported "$case"; then
     echo "tsan-shim-check: $case was not reported: the shim hides races" >&2
     exit 1

@@ -207,6 +207,26 @@ void queuedSignal(bool race)
     });
 }
 
+// A direct connection made on another thread, then called by an emission
+// on this one: what the connecting thread wrote before connecting is seen.
+void connection(bool race)
+{
+    Sender sender;
+    std::atomic<bool> connected{false};
+    std::thread other([&] {
+        shared = 1;  // before the connect: handed over
+        QObject::connect(
+            &sender, &Sender::ping, &sender,
+            [](std::shared_ptr<int>) { [[maybe_unused]] volatile int x = shared; }, Qt::DirectConnection);
+        if (race)
+            shared = 2;  // after it: not
+        connected = true;
+    });
+    spinUntil(connected);
+    emit sender.ping(nullptr);
+    other.join();
+}
+
 class Ending : public QThread
 {
     void run() override { shared = 1; }
@@ -264,6 +284,8 @@ int main(int argc, char** argv)
         blockingCall(race);
     else if (name == "queued-signal")
         queuedSignal(race);
+    else if (name == "connection")
+        connection(race);
     else if (name == "thread-end")
         threadEnd(race);
     else if (name == "concurrent-run")

@@ -10,6 +10,13 @@
  * Such calls go straight to the C library here (the child only calls exec or
  * _exit); every other clone goes on to the sanitizer.
  *
+ * spd_close: libspeechd ends a connection by cancelling its reader thread,
+ * and a thread cancelled under the sanitizer unwinds past the sanitizer's
+ * bookkeeping; as it ends, the sanitizer frees one of its blocks through the
+ * wrong allocator and hangs on its own failed check. Here a connection is
+ * left open instead: its reader ends with the test program (the daemon the
+ * tests start goes with the test).
+ *
  * QRecursiveMutex and QReadWriteLock: Qt's headers tell the sanitizer about
  * QMutex, whose lock and unlock are inline, but these two lock inside
  * libQt6Core, where the sanitizer sees nothing; what one thread writes under
@@ -31,6 +38,9 @@
  * on its sender, before it is emitted and again when Qt, having queued the
  * call with its copies of the arguments, wakes the receiving thread's glib
  * loop; the call event names the sender, and its delivery acquires it.
+ *
+ * A connection made on another thread than the emitting one: the
+ * connecting thread releases on its sender and an emission acquires it.
  *
  * A thread's end: a QThread runs detached and QThread::wait waits for it under
  * Qt's locks. The thread releases as Qt takes down its event dispatcher (the
@@ -79,6 +89,17 @@ static bool annotating(void)
     return __tsan_mutex_pre_lock != NULL;
 }
 
+static void* libcFunction(void** slot, const char* name)
+{
+    void* f = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    if (!f) {
+        void* lib = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+        f = lib ? dlsym(lib, name) : NULL;
+        __atomic_store_n(slot, f, __ATOMIC_RELEASE);
+    }
+    return f;
+}
+
 typedef int (*clone_function)(int (*)(void*), void*, int, void*, ...);
 
 int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
@@ -92,17 +113,17 @@ int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
     va_end(more);
     const int shared = CLONE_VM | CLONE_VFORK;
     if ((flags & shared) == shared) {
-        clone_function c = (clone_function)__atomic_load_n(&libc, __ATOMIC_ACQUIRE);
-        if (!c) {
-            void* lib = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-            c = lib ? (clone_function)dlsym(lib, "clone") : NULL;
-            __atomic_store_n(&libc, (void*)c, __ATOMIC_RELEASE);
-        }
+        clone_function c = (clone_function)libcFunction(&libc, "clone");
         if (c)
             return c(fn, stack, flags, arg, parentTid, tls, childTid);
     }
     NEXT(clone_function, clone);
     return real(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+
+void spd_close(void* connection)
+{
+    (void)connection;
 }
 
 /* A lock of either kind that failed or timed out holds nothing. */
@@ -403,11 +424,35 @@ void g_main_context_wakeup(void* context)
     real(context);
 }
 
+/* A connection made on one thread and called by an emission on another:
+ * Qt adds it to the sender's list, and the emission finds it there, under a
+ * lock inside libQt6Core. The connecting thread releases, keyed three bytes
+ * into the sender (apart from the emissions' own key and a thread's end), and
+ * every emission acquires what the connections released. */
+#define CONNECTED(sender) ((char*)(sender) + 3)
+
+typedef void* (*connect_function)(void* result, const void* sender, void** signal, const void* receiver,
+                                  void** slotPointer, void* slot, int type, const int* types, const void* meta);
+
+/* QObject::connectImpl; its QMetaObject::Connection comes back through the
+ * hidden first argument. */
+void* _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
+    void* result, const void* sender, void** signal, const void* receiver, void** slotPointer, void* slot, int type,
+    const int* types, const void* meta)
+{
+    NEXT(connect_function, _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject);
+    if (__tsan_release && sender)
+        __tsan_release(CONNECTED(sender));
+    return real(result, sender, signal, receiver, slotPointer, slot, type, types, meta);
+}
+
 #define EMIT(call)                                                                                                     \
     void* outer = emitting;                                                                                            \
     emitting = sender;                                                                                                 \
     if (__tsan_release)                                                                                                \
         __tsan_release(sender);                                                                                        \
+    if (__tsan_acquire)                                                                                                \
+        __tsan_acquire(CONNECTED(sender));                                                                             \
     call;                                                                                                              \
     emitting = outer
 

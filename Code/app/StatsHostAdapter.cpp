@@ -83,10 +83,10 @@ int StatsListsHostAdapter::channelType(qint64 channel) const
     return plugIns->channels().getChannelType(channel);
 }
 
-double StatsListsHostAdapter::dayRain(const QDateTime& day) const
+std::optional<double> StatsListsHostAdapter::dayRain(const QDateTime& day) const
 {
     const auto cache = m_service.getStatsManagerThread();
-    return cache ? cache->DailyPrecipitationForIndexConverted(cache->indexOfDate(day)) : 0.0;
+    return cache ? cache->dayTotalIfRead(StatsManagerThread::Total::Rain, cache->indexOfDate(day)) : std::nullopt;
 }
 
 QDateTime StatsListsHostAdapter::oldestDate() const

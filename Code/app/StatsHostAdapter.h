@@ -48,7 +48,7 @@ public:
     void userLog(const QString& text) override;
     void listsChanged() override;
     int channelType(qint64 channel) const override;
-    double dayRain(const QDateTime& day) const override;
+    std::optional<double> dayRain(const QDateTime& day) const override;
     QDateTime oldestDate() const override;
     const ChannelInterface* channels() const override;
 

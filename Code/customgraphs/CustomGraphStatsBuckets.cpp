@@ -154,10 +154,12 @@ Figures Reader::figures(int selector, int64_t newer, int64_t older) const
     return f;
 }
 
-double Reader::dayTotal(int selector, int64_t index) const
+std::optional<double> Reader::dayTotal(int selector, int64_t index) const
 {
-    return selector == kSelRainTotal ? m_manager.PrecipitationDailyForIndex(index)
-                                     : m_manager.SunshineHoursDailyForIndex(index);
+    if (!m_cache)
+        return std::nullopt;
+    return m_cache->dayTotalIfRead(
+        selector == kSelRainTotal ? StatsManagerThread::Total::Rain : StatsManagerThread::Total::Sunshine, index);
 }
 
 bool Reader::hasData(int64_t newer, int64_t older) const
@@ -172,8 +174,11 @@ Figures Reader::hourFigures(int selector, int64_t index) const
     Figures f;
     if (!m_cache || !hasData(index, index))
         return f;
+    const std::optional<double> total = dayTotal(selector, index);
+    if (!total)
+        return f;
     f.present = true;
-    f.lowest = f.highest = f.average = dayTotal(selector, index);
+    f.lowest = f.highest = f.average = *total;
     return f;
 }
 
@@ -194,9 +199,11 @@ Figures Reader::figuresOf(int selector, const Bucket& bucket) const
         const int64_t first = indexOf(d, 0);
         if (!hasData(indexOf(d, 1439), first))
             continue;
-        const double total = dayTotal(selector, first);
-        best = days == 0 ? total : std::max(best, total);
-        sum += total;
+        const std::optional<double> total = dayTotal(selector, first);
+        if (!total)
+            continue;
+        best = days == 0 ? *total : std::max(best, *total);
+        sum += *total;
         ++days;
     }
     if (days == 0)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class StatsManager;
@@ -79,11 +80,12 @@ public:
     // The figures of a bucket. Rain total and sunshine hours come from day
     // totals: an hour takes its day's total, a longer bucket the mean (average)
     // and the largest (highest and lowest) of its days' totals. Days and hours
-    // without data count for nothing.
+    // without data, or without a reading of the rain counter or solar
+    // radiation, count for nothing.
     Figures figuresOf(int selector, const Bucket& bucket) const;
 
 private:
-    double dayTotal(int selector, int64_t index) const;
+    std::optional<double> dayTotal(int selector, int64_t index) const;
     bool hasData(int64_t newer, int64_t older) const;
 
     const StatsManager& m_manager;

@@ -31,13 +31,6 @@ constexpr int64_t kStepsPerHold = SkyloomDataManager::kMonthRecords;
 // The piece size handed to the sink.
 constexpr size_t kDrainBytes = size_t(1) << 20;
 
-// An hour whose minute at the step was never stored has no hourly row; the
-// row itself comes from the hour's statistics.
-bool noHourlyRow(int32_t validation)
-{
-    return validation == SampleValidation::Empty || validation == SampleValidation::Void;
-}
-
 void two(std::string& out, int v)
 {
     out.push_back(char('0' + v / 10 % 10));
@@ -285,20 +278,16 @@ void ExportWriter::header(CsvRowWriter& w) const
 }
 
 // An hour the clocks enter or leave part way (Lord Howe's 02:30 when summer
-// time begins) has its hourly row all the same: the record of its first
-// minute the clock shows stands for it; none when the clock skips it whole.
-// The walk's minute `when` is at index k; use under the store's lock.
-const MinuteSample* ExportWriter::firstShownOfHour(int64_t k, const LocalTime::Parts& when)
+// time begins) has its hourly row all the same: its first minute the clock
+// shows stands for it; -1 when the clock skips it whole. The walk's minute
+// `when` is at index k.
+int64_t ExportWriter::firstShownOfHour(int64_t k, const LocalTime::Parts& when)
 {
     LocalTime::Parts p = when;
-    for (p.minute = 0; p.minute < 60; ++p.minute) {
-        if (!clockShows(p))
-            continue;
-        const int64_t i = k + when.minute - p.minute;
-        const MinuteSample* first = nullptr;
-        return m_store.sampleRunPassingBy(i, &first, *m_ownMonth) > 0 ? first : &m_store.getSampleByIndex(i);
-    }
-    return nullptr;
+    for (p.minute = 0; p.minute < 60; ++p.minute)
+        if (clockShows(p))
+            return k + when.minute - p.minute;
+    return -1;
 }
 
 // Whether the local clock shows the minute: on a day the clocks change, the
@@ -333,7 +322,7 @@ void ExportWriter::rawRow(CsvRowWriter& w, const MinuteSample& s, const LocalTim
     w.endRow();
 }
 
-void ExportWriter::hourlyRow(CsvRowWriter& w, const MinuteSample&, const LocalTime::Parts& p)
+void ExportWriter::hourlyRow(CsvRowWriter& w, const LocalTime::Parts& p)
 {
     std::string& out = w.buffer();
     isoDate(out, p, false);
@@ -436,7 +425,6 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                     --k;
                     continue;
                 }
-                const MinuteSample* record = run > 0 ? first : &m_store.getSampleByIndex(k);
                 const MinuteSample* base = run > 0 ? first - (run - 1) : nullptr;
                 if (base) {
                     const int own = base == m_ownMonth->records.get() ? m_ownMonth->year * 12 + m_ownMonth->month : 0;
@@ -450,6 +438,7 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                 // the clock shows a minute of.
                 const LocalTime::Parts when = span.partsOf(minutes, k);
                 const MinuteSample* row = nullptr;
+                bool hourRow = false;
                 LocalTime::Parts rowWhen = when;
                 if (m_spec.raw) {
                     const SkyloomDataManager::StepReading reading =
@@ -462,17 +451,17 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                         lastReading = reading.index;
                     }
                 } else {
-                    if (!clockShows(when))
-                        record = firstShownOfHour(k, when);
-                    if (record && !noHourlyRow(record->validation))
-                        row = record;
+                    // An hour whose minute at the step was never stored has
+                    // no row; the row itself comes from the hour's statistics.
+                    const int64_t minute = clockShows(when) ? k : firstShownOfHour(k, when);
+                    hourRow = minute >= 0 && m_store.holdsMinute(minute, *m_ownMonth);
                 }
-                if (row) {
+                if (row || hourRow) {
                     if (m_spec.rowLimit >= 0 && m_rows >= m_spec.rowLimit) {
                         m_truncated = true;
                         break;
                     }
-                    m_spec.raw ? rawRow(w, *row, rowWhen) : hourlyRow(w, *row, when);
+                    row ? rawRow(w, *row, rowWhen) : hourlyRow(w, when);
                     ++m_rows;
                 }
                 k -= step;

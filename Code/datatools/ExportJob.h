@@ -80,11 +80,11 @@ private:
     void preamble(CsvRowWriter& w) const;
     void header(CsvRowWriter& w) const;
     QString heading(const ExportFormat::Column& c) const;
-    void hourlyRow(CsvRowWriter& w, const MinuteSample& s, const LocalTime::Parts& when);
+    void hourlyRow(CsvRowWriter& w, const LocalTime::Parts& when);
     // Whether the local clock shows a minute (not one of those that summer
     // time leaves out).
     bool clockShows(const LocalTime::Parts& minute);
-    const MinuteSample* firstShownOfHour(int64_t index, const LocalTime::Parts& when);
+    int64_t firstShownOfHour(int64_t index, const LocalTime::Parts& when);
 
     SkyloomDataManager& m_store;
     ExportSpec m_spec;

@@ -43,6 +43,10 @@ void PictureQueue::finish()
         m_waiting.clear();
     }
     m_pool.waitForDone();
+    // Each job's last step was under m_lock: taking it once more orders what
+    // the jobs did before whatever follows, in a way a race checker that
+    // cannot see inside the pool sees too.
+    QMutexLocker locker(&m_lock);
 }
 
 int PictureQueue::queued() const

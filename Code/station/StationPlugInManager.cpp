@@ -447,6 +447,12 @@ bool StationPlugInManager::stopUpdateThread(bool wait)
     return true;
 }
 
+void StationPlugInManager::pollSoon()
+{
+    if (m_thread)
+        m_thread->passNow();
+}
+
 void StationPlugInManager::startUpdateThread()
 {
     QMutexLocker locker(&m_stopLock);

@@ -78,6 +78,9 @@ public:
     // One pass as the polling thread makes it (driver update, then the record
     // rebuild); for tools and tests, only while polling is paused.
     void pollOnce() { pollingPass(); }
+    // The polling thread's next pass at once rather than at the end of the
+    // driver's update period (a pass in progress is followed by another).
+    void pollSoon();
     void doSleep();
     void doAwake();
     // At quit: ends polling (a pass in progress gives up its waits), then

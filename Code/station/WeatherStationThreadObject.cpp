@@ -65,6 +65,8 @@ void WeatherStationThreadObject::startFetch()
             if (m_quit)
                 return;
             doPass = m_canUpdate;
+            if (doPass)
+                m_passNow = false;
         }
         if (doPass && m_pass) {
             m_pass();
@@ -83,9 +85,9 @@ void WeatherStationThreadObject::startFetch()
                 continue;
             }
             m_isRunning = true;
-            if (deadline - Clock::now() <= minimumSleep)
+            if (m_passNow || deadline - Clock::now() <= minimumSleep)
                 break;
-            m_cv.wait_until(lk, deadline, [this] { return m_quit || !m_canUpdate; });
+            m_cv.wait_until(lk, deadline, [this] { return m_quit || !m_canUpdate || m_passNow; });
         }
     }
 }
@@ -101,6 +103,13 @@ void WeatherStationThreadObject::startUpdating()
 {
     std::lock_guard lk(m_mutex);
     m_canUpdate = true;
+    m_cv.notify_all();
+}
+
+void WeatherStationThreadObject::passNow()
+{
+    std::lock_guard lk(m_mutex);
+    m_passNow = true;
     m_cv.notify_all();
 }
 

@@ -28,6 +28,10 @@ public:
 
     void stopUpdating();
     void startUpdating();
+    // Makes the next pass at once rather than at the end of the period; one
+    // asked for during a pass follows it, one asked for while stopped follows
+    // the start.
+    void passNow();
     // True while passes are being made; false once a pass has ended with
     // polling stopped.
     bool isRunning() const;
@@ -57,6 +61,7 @@ private:
     bool m_canUpdate = true;
     bool m_isRunning = false;
     bool m_quit = false;
+    bool m_passNow = false;
     std::atomic<quint64> m_passes{0};
     QThread* m_thread = nullptr;
 };

@@ -26,8 +26,9 @@ public:
     virtual void listsChanged() {}
     // The channel type of a channel index (-1 for none).
     virtual int channelType(qint64) const { return -1; }
-    // The recorded rain of a local day in the user's rain units.
-    virtual double dayRain(const QDateTime&) const { return 0.0; }
+    // The recorded rain of a local day in the user's rain units; none when
+    // the day holds no reading of the rain counter.
+    virtual std::optional<double> dayRain(const QDateTime&) const { return std::nullopt; }
     // The date of the store's oldest sample.
     virtual QDateTime oldestDate() const { return QDateTime(); }
     // The application's channel interface (none before it exists).

@@ -34,14 +34,27 @@ bool inches() { return Units::get_units(kSelRainRate) == UnitsCode::kInches; }
 double toShown(double mm) { return inches() ? mm / 25.4 : mm; }
 double toStored(double shown) { return inches() ? shown * 25.4 : shown; }
 
-double value(const QVariantMap& m, const char* key)
+// A value an entry holds (an edit of a day without a rain reading holds no
+// recorded value).
+std::optional<double> valueIf(const QVariantMap& m, const char* key)
 {
     bool ok = false;
     const double v = m.value(QString::fromLatin1(key)).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+double value(const QVariantMap& m, const char* key)
+{
+    return valueIf(m, key).value_or(0.0);
 }
 
 QDateTime dateOf(const QVariantMap& m) { return ReferenceDate::toDate(value(m, "date")); }
+
+// A stored rain value (mm) in the user's rain units; empty for none.
+QString fieldText(std::optional<double> mm)
+{
+    return mm ? QLocale().toString(toShown(*mm), 'f', 2) : QString();
+}
 
 QString dayText(const QDateTime& d) { return DateFormat::format(d, QStringLiteral("d MMM yyyy")); }
 
@@ -183,15 +196,21 @@ QString RainEditController::rowText(int row) const
 {
     const QVariantMap m = m_list.rule(row);
     const QString units = UnitsLabels::getUnitsString(kSelRainRate);
+    const auto shown = [&](const char* key) {
+        const std::optional<double> mm = valueIf(m, key);
+        return mm ? QString::number(toShown(*mm), 'f', 2) + u' ' + units : Strings::get(QStringLiteral("N/A"));
+    };
     return dayText(dateOf(m))
-           + Strings::format(QStringLiteral(" : Recorded value = %.2f %@. Edited value = %.2f %@."),
-                             toShown(value(m, "actualValue")), units, toShown(value(m, "editedValue")), units);
+           + Strings::format(QStringLiteral(" : Recorded value = %@. Edited value = %@."), shown("actualValue"),
+                             shown("editedValue"));
 }
 
 void RainEditController::newFile()
 {
     const QDateTime at = now();
-    const double rainToday = toStored(recordedRain(at));
+    std::optional<double> rainToday = recordedRain(at);
+    if (rainToday)
+        rainToday = toStored(*rainToday);
     m_list.rule_being_edited = -1;
     m_details->showDetails(RainEditList::makeEdit(at, rainToday, rainToday), false);
 }
@@ -237,8 +256,8 @@ void RainEditDetails::showDetails(const QVariantMap& rule, bool edit)
     datePicker->setMaximumDate(today());
     datePicker->setDate(dateOf(rule).toLocalTime().date());
     datePicker->setEnabled(!edit);
-    actualRainField->setText(QLocale().toString(toShown(value(rule, "actualValue")), 'f', 2));
-    editedRainField->setText(QLocale().toString(toShown(value(rule, "editedValue")), 'f', 2));
+    actualRainField->setText(fieldText(valueIf(rule, "actualValue")));
+    editedRainField->setText(fieldText(valueIf(rule, "editedValue")));
     actualUnits->setText(UnitsLabels::getUnitsString(kSelRainRate));
     editedUnits->setText(UnitsLabels::getUnitsString(kSelRainRate));
     warningText->setText(QString());
@@ -251,9 +270,15 @@ void RainEditDetails::handleDateClick()
     if (editting || !isVisible())
         return;
     const QDateTime day(datePicker->date(), QTime(12, 0));
-    const QString shown = QLocale().toString(myController.recordedRain(day), 'f', 2);
-    actualRainField->setText(shown);
-    editedRainField->setText(shown);
+    const std::optional<double> shown = myController.recordedRain(day);
+    actualRainField->setText(shown ? QLocale().toString(*shown, 'f', 2) : QString());
+    editedRainField->setText(actualRainField->text());
+    // A day without a rain reading keeps none of the values of the day the
+    // sheet opened on (saving takes only the fields that hold one).
+    if (!shown) {
+        myDetails.remove(QStringLiteral("actualValue"));
+        myDetails.remove(QStringLiteral("editedValue"));
+    }
 }
 
 bool RainEditDetails::checkIfDupe() const

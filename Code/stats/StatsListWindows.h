@@ -116,12 +116,12 @@ class RainEditController : public StatsListWindow
 {
     Q_OBJECT
 public:
-    // `dayRain` answers the recorded rain of a local day in the user's rain units.
     // `host` answers the recorded rain of a local day; not owned, it outlives the window.
     RainEditController(RainEditList& list, const StatsListsHost& host);
     RainEditList& rules() const;
     RainEditDetails* details() const { return m_details; }
-    double recordedRain(const QDateTime& day) const { return m_host.dayRain(day); }
+    // In the user's rain units; none for a day without a rain reading.
+    std::optional<double> recordedRain(const QDateTime& day) const { return m_host.dayRain(day); }
 
 protected:
     QString rowText(int row) const override;

@@ -54,11 +54,15 @@ RainEditList::RainEditList()
 {
 }
 
-QVariantMap RainEditList::makeEdit(const QDateTime& date, double actualMM, double editedMM)
+QVariantMap RainEditList::makeEdit(const QDateTime& date, std::optional<double> actualMM,
+                                   std::optional<double> editedMM)
 {
-    return {{QStringLiteral("date"), ReferenceDate::fromDate(date)},
-            {QStringLiteral("actualValue"), actualMM},
-            {QStringLiteral("editedValue"), editedMM}};
+    QVariantMap m{{QStringLiteral("date"), ReferenceDate::fromDate(date)}};
+    if (actualMM)
+        m.insert(QStringLiteral("actualValue"), *actualMM);
+    if (editedMM)
+        m.insert(QStringLiteral("editedValue"), *editedMM);
+    return m;
 }
 
 bool RainEditList::readable(const QVariantMap& m) const

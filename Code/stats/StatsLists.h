@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <optional>
 #include <vector>
 
 // Corrections of daily rain totals: date (seconds since 2001, only its local
@@ -16,7 +17,9 @@ public:
     // The total (mm) of a span corrected by every edit dated from the local day
     // of `start` (00:00:01) to the local day of `end` (23:59:59).
     double updateRainWithEdits(double total, const QDateTime& start, const QDateTime& end) const;
-    static QVariantMap makeEdit(const QDateTime& date, double actualMM, double editedMM);
+    // A value that is none is left out of the entry (no rain reading that
+    // day); an entry without one counts it as 0 when correcting a total.
+    static QVariantMap makeEdit(const QDateTime& date, std::optional<double> actualMM, std::optional<double> editedMM);
     // Whether an edit exists for the local day of `date`.
     bool hasEditForDay(const QDateTime& date) const;
 

@@ -332,22 +332,10 @@ double StatsManager::MinimumDailyTemperatureForIndex(int64_t index) const
     return cache ? cache->MinimumDailyTemperatureForIndexConverted(index) : Units::convert(10000, kSelTemperature);
 }
 
-double StatsManager::PrecipitationDailyForIndex(int64_t index) const
-{
-    const auto cache = host().cache();
-    return cache ? cache->DailyPrecipitationForIndexConverted(index) : 0.0;
-}
-
 std::optional<double> StatsManager::precipitationDailyIfRead(int64_t index) const
 {
     const auto cache = host().cache();
     return cache ? cache->dayTotalIfRead(StatsManagerThread::Total::Rain, index) : std::nullopt;
-}
-
-double StatsManager::SunshineHoursDailyForIndex(int64_t index) const
-{
-    const auto cache = host().cache();
-    return cache ? cache->DailySunshineHoursForIndex(index) : 0.0;
 }
 
 namespace {

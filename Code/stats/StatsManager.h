@@ -102,11 +102,10 @@ public:
     double findAverageRaw(int64_t newer, int64_t older, int selector) const;
     void findTotalInDateRange(double* value, int location, int64_t code, int64_t newer, int64_t older) const;
     double MinimumDailyTemperatureForIndex(int64_t index) const;
-    double PrecipitationDailyForIndex(int64_t index) const;
-    // The same; none when the day holds no reading of the rain counter and
-    // the rain edits give it no rain, or is not cached.
+    // The rain of the day that holds an index (with the rain edits, user
+    // units); none when the day holds no reading of the rain counter and the
+    // rain edits give it no rain, or is not cached.
     std::optional<double> precipitationDailyIfRead(int64_t index) const;
-    double SunshineHoursDailyForIndex(int64_t index) const;
     bool getHourlyStatsAtIndexConverted(int64_t index, DailyStatsRecord* stats) const;
     bool getDailyStatsAtIndexConverted(int64_t index, DailyStatsRecord* stats) const;
     bool getDailyStatsUpToIndexConverted(int64_t index, DailyStatsRecord* stats) const;

@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/ParallelEach.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/Strings.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -305,7 +305,8 @@ void StatsManagerThread::load()
         }
         // Months the cache holds that are gone, or no longer older months.
         cacheStale = cacheStale || used != months.size();
-        QtConcurrent::blockingMap(toParse, [&](int k) {
+        parallelEach(toParse.size(), [&](size_t i) {
+            const int k = toParse[i];
             blocks[size_t(k)] = parseFile(paths[size_t(k)] + QStringLiteral(".hrs"));
         });
     }

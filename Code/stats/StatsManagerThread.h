@@ -118,8 +118,6 @@ public:
     // sunshine hours of the solar radiation.
     enum class Total { Rain = 0, WindRun = 1, Sunshine = 2 };
     double MinimumDailyTemperatureForIndexConverted(int64_t index) const;
-    double DailyPrecipitationForIndexConverted(int64_t index) const;
-    double DailySunshineHoursForIndex(int64_t index) const;
     // The day's rain (edits applied, user units) or sunshine hours; none when
     // the day is not cached or no hour of it holds a reading of the quantity
     // the total is made of (the rain edits can still give such a day rain).

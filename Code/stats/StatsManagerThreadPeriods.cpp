@@ -73,16 +73,6 @@ double StatsManagerThread::MinimumDailyTemperatureForIndexConverted(int64_t inde
     return Units::convert(r.items[StatsItem::kTemperature].min, kSelTemperature);
 }
 
-double StatsManagerThread::DailyPrecipitationForIndexConverted(int64_t index) const
-{
-    return dayTotalIfRead(Total::Rain, index).value_or(0.0);
-}
-
-double StatsManagerThread::DailySunshineHoursForIndex(int64_t index) const
-{
-    return dayTotalIfRead(Total::Sunshine, index).value_or(0.0);
-}
-
 std::optional<double> StatsManagerThread::dayTotalIfRead(Total which, int64_t index) const
 {
     double total = 0;
@@ -612,7 +602,7 @@ double StatsManagerThread::findHighestOrLowestRaw(int64_t newer, int64_t older, 
         {
             QMutexLocker locker(&store->lock());
             const MinuteSample& s = store->getSampleByIndex(k);
-            if (&s == &store->voidSample() || s.validation == 0)
+            if (!SkyloomDataManager::holdsSample(s))
                 continue;
             v = SkyloomDataManager::storedReading(s, key);
         }

@@ -207,6 +207,15 @@ public:
         const MinuteSample* record = nullptr;
     };
     StepReading readingAtStep(int64_t index, int periodMinutes, OwnMonth& own);
+    // Whether a record the store answered is a minute it holds: a stored
+    // sample (real or a repeat) or a filled copy of a neighbour's; not a
+    // minute never stored (Empty) nor a void one (a minute out of the store's
+    // reach, or a line stored as void).
+    static bool holdsSample(const MinuteSample& s);
+    // The same for the minute at `index` (an hourly export's row), read like
+    // sampleRunPassingBy: months the cache does not hold are read into `own`.
+    // Use under lock().
+    bool holdsMinute(int64_t index, OwnMonth& own);
     int isEntryValid(int64_t index);
     int isCurrentEntryValid() const { return m_currentValidity; }
     void setCurrentEntryValidity(int validity) { m_currentValidity = validity; }

@@ -66,3 +66,15 @@ SkyloomDataManager::StepReading SkyloomDataManager::readingAtStep(int64_t index,
     // The look further back may have read another month into `own`.
     return {at.index, recordAt(*this, at.index, own)};
 }
+
+bool SkyloomDataManager::holdsSample(const MinuteSample& s)
+{
+    return s.validation != SampleValidation::Empty && s.validation != SampleValidation::Void;
+}
+
+bool SkyloomDataManager::holdsMinute(int64_t index, OwnMonth& own)
+{
+    QMutexLocker locker(&m_lock);
+    const MinuteSample* first = nullptr;
+    return holdsSample(sampleRunPassingBy(index, &first, own) > 0 ? *first : getSampleByIndex(index));
+}

@@ -183,11 +183,13 @@ TEST_F(StatsGraphTest, DayAndMonthBucketsReadTheirOwnDaysAndMonths)
                 expectFigures(reader.figuresOf(selector, b), StatsGraphFixture::expected(q, first, 0, last, 1439),
                               selector);
             }
-            // Rain total: the largest day total and the mean of the days with data.
+            // Rain total: the largest day total and the mean of the days with
+            // a reading of the rain counter (29 October has none: no 0 either).
             double best = 0, sum = 0;
             int days = 0;
             for (QDate d = first; d <= last; d = d.addDays(1)) {
-                if (!StatsGraphFixture::expected(StatsGraphFixture::temperature, d, 0, d, 1439).present)
+                if (!StatsGraphFixture::expected(StatsGraphFixture::temperature, d, 0, d, 1439).present
+                    || !StatsGraphFixture::rainRead(d.month(), d.day()))
                     continue;
                 best = std::max(best, StatsGraphFixture::rainOfDay(d));
                 sum += StatsGraphFixture::rainOfDay(d);

@@ -250,6 +250,33 @@ TEST_F(StatsPlotterTest, BarsArePaintedWhereTheyArePlaced)
     EXPECT_FALSE(columnHas(image, evening, trace.frame.y0 + 2, trace.frame.y0 + 300, colour));
 }
 
+// A bar graph of the week's daily rain: a bar for every day with a reading
+// of the rain counter, none for 29 October, which has readings of everything
+// else but not of the rain counter.
+TEST_F(StatsPlotterTest, ADayWithoutARainReadingHasNoRainBar)
+{
+    CustomGraphView view(QSizeF(900, 400));
+    view.setWindowController(owner.get());
+    view.setType(8);
+    view.setPeriod(1);
+    view.setSeries1(4);  // rain total
+    view.setSeries2(0);
+    image = view.renderImage();
+    const SeriesTrace& trace = traceOf(view).at(0);
+    ASSERT_EQ(trace.selector, kSelRainTotal);
+    const Frame& f = trace.frame;
+    const QDate sunday(2025, 10, 26);
+    std::set<QDate> drawn;
+    for (const Placed& placed : trace.placed)
+        for (const QRectF& bar : placed.bars)
+            drawn.insert(sunday.addDays(int((bar.center().x() - f.x0) / (f.width / 7))));
+    std::set<QDate> want;
+    for (QDate d = sunday; d <= QDate(2025, 11, 1); d = d.addDays(1))
+        if (StatsGraphFixture::rainRead(d.month(), d.day()))
+            want.insert(d);
+    EXPECT_EQ(drawn, want);
+}
+
 // Pictures of 10x10 and 4096x4096 points of every type and style: no hang, no
 // crash, and bars never narrower than a point nor outside the plot.
 TEST_F(StatsPlotterTest, TinyAndHugePicturesOfEveryType)

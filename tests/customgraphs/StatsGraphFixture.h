@@ -4,6 +4,7 @@
 // The current week begins on Sunday 26 October, the day daylight-saving time
 // ends (01:00-01:59 comes twice, so it is a 25-hour day), and runs over the
 // end of October. No data: 1-19 September, 14 October, 30 October 10:00-13:59.
+// No rain counter (the rest is read): 29 October.
 // The test figures are worked out from these minutes alone.
 #include <gtest/gtest.h>
 
@@ -38,6 +39,11 @@ struct RainEvent
 // minute of October and this morning.
 inline const RainEvent kRain[] = {{9, 25, 600, 1.6f}, {10, 26, 90, 2.0f}, {10, 28, 720, 3.2f},
                                   {10, 31, 1439, 1.4f}, {11, 1, 550, 0.6f}};
+
+inline bool rainRead(int month, int day)
+{
+    return !(month == 10 && day == 29);
+}
 
 inline bool stored(int month, int day, int minuteOfDay)
 {
@@ -91,7 +97,8 @@ inline MonthData makeMonth(int year, int month)
         s.set(SampleKey::Windgust, gust(month, day, minuteOfDay));
         s.set(SampleKey::Winddirection, 180);
         s.set(SampleKey::Precipitation, 0);
-        s.set(SampleKey::TotalRain, counter);
+        if (rainRead(month, day))
+            s.set(SampleKey::TotalRain, counter);
         s.set(SampleKey::IntTemperature, 20);
         s.set(SampleKey::IntRH, 45);
         s.set(SampleKey::Solar, 0);

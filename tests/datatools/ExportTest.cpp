@@ -367,6 +367,30 @@ TEST_F(ExportPeriodsTest, MinutesFilledAcrossAGapHaveNoRows)
     EXPECT_EQ(times, (QStringList{"19:01", "19:11", "19:21", "19:31", "19:41", "20:21"}));
 }
 
+// The store holds 30 April from 22:30, nothing of May (no file), and 1 June
+// from 00:00 to 01:30, whose minutes after that are filled copies up to now.
+// An hour whose minute at the step was never stored has no hourly row; an
+// hour the store holds has one, also where it holds filled copies.
+TEST_F(ExportPeriodsTest, AnHourWhoseMinuteWasNeverStoredHasNoHourlyRow)
+{
+    writeMinutes(local(2024, 4, 30, 22, 30), local(2024, 4, 30, 23, 59));
+    std::string june;
+    for (double t = local(2024, 6, 1); t <= local(2024, 6, 1, 1, 30); t += 60)
+        june += lineAt(t, standardFields(t));
+    june += lineAt(local(2024, 6, 15, 10, 0), standardFields(local(2024, 6, 15, 10, 0)));
+    writeMonth(2024, 6, june);
+    clock.set(local(2024, 6, 15, 10, 0, 30));
+    dm = std::make_unique<SkyloomDataManager>();
+    dm->init(0);
+    ExportSpec s = spec({{1, "Temperature"}}, dm->getIndexFromDate(date(local(2024, 4, 30, 20, 0))),
+                        dm->getIndexFromDate(date(local(2024, 6, 1, 3, 0))));
+    s.raw = false;
+    QStringList hours;
+    for (const QString& r : rowsOf(run(*dm, s)))
+        hours << r.section(',', 0, 0);
+    EXPECT_EQ(hours.join(' ').toStdString(), "2024-04-30T23 2024-06-01T00 2024-06-01T01 2024-06-01T02");
+}
+
 // The month file as the program leaves it: an archive read every 5 minutes
 // (08:00-08:55), then its own samples every 2 minutes on even minutes
 // (10:00-10:58), a stop, and samples again from 11:30. The minutes between

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QSignalSpy>
 
 #include <mutex>
 
@@ -44,6 +43,26 @@ private:
     bool m_noSpeech = true;
 };
 
+// The engines `speech` chose, as the test's thread receives them: the speech
+// thread emits engineChosen, so the recording is queued to this thread.
+class ChosenEngines : public QObject
+{
+public:
+    explicit ChosenEngines(SpeechOutput& speech)
+    {
+        connect(&speech, &SpeechOutput::engineChosen, this, [this](const QString& name) { names << name; });
+    }
+    // True once `count` choices have arrived, false after `ms` without them.
+    bool waitFor(qsizetype count, int ms = 10000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (names.size() < count && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return names.size() >= count;
+    }
+    QStringList names;
+};
+
 void spin(int ms)
 {
     QDeadlineTimer deadline(ms);
@@ -58,12 +77,12 @@ TEST(SpeechOutput, TheDaemonReceivesTheExactText)
     FakeSpeechDaemon daemon(0.05);
     ASSERT_TRUE(daemon.ok());
     SpeechOutput speech({QStringLiteral("speechd")});
-    QSignalSpy chosen(&speech, &SpeechOutput::engineChosen);
+    ChosenEngines chosen(speech);
     const QString text = QStringLiteral("12:05 PM. Weather at Fen End: light rain, 3.5 degrees.\n.dot line");
     speech.say(text);
     EXPECT_EQ(daemon.waitFor(1), QStringList{text});
-    ASSERT_EQ(chosen.size(), 1);
-    EXPECT_EQ(chosen[0][0].toString(), QStringLiteral("speechd"));
+    ASSERT_TRUE(chosen.waitFor(1));
+    EXPECT_EQ(chosen.names, QStringList{QStringLiteral("speechd")});
 }
 
 TEST(SpeechOutput, TextsWaitForTheOneSpokenInsteadOfCuttingItOff)
@@ -101,21 +120,21 @@ TEST(SpeechOutput, WithNoEngineOneLogLineUntilProbedAgain)
     qputenv("SPEECHD_CMD", "/bin/false");
     {
         SpeechOutput speech({QStringLiteral("speechd"), QStringLiteral("no-such-engine")});
-        QSignalSpy chosen(&speech, &SpeechOutput::engineChosen);
+        ChosenEngines chosen(speech);
         speech.say(QStringLiteral("one"));
-        ASSERT_TRUE(chosen.wait(10000));
-        EXPECT_EQ(chosen[0][0].toString(), QString());
+        ASSERT_TRUE(chosen.waitFor(1));
+        EXPECT_EQ(chosen.names, QStringList{QString()});
         EXPECT_FALSE(speech.available());
         for (int i = 0; i < 5; ++i)
             speech.say(QStringLiteral("sample"));
         spin(200);
-        EXPECT_EQ(chosen.size(), 1) << "no engine is tried again per sample";
+        EXPECT_EQ(chosen.names.size(), 1) << "no engine is tried again per sample";
         EXPECT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(log.allNoSpeech());
 
         speech.probeAgain();
         speech.say(QStringLiteral("after a settings change"));
-        ASSERT_TRUE(chosen.wait(10000));
+        ASSERT_TRUE(chosen.waitFor(2));
         EXPECT_EQ(log.lines().size(), 2);
     }
     qunsetenv("SPEECHD_ADDRESS");

@@ -155,14 +155,17 @@ TEST_F(CWOPUploadTest, TurnedOffItSleepsUntilStarted)
 
 TEST_F(CWOPUploadTest, BlackHoledServerDoesNotHoldTheWorker)
 {
-    ScaledTimers timers(1.0, 0.005, 100);
+    // The 10 s connection limit runs in full, the pauses of the exchange
+    // with the second server (4.5 s) at a tenth.
+    ScaledTimers timers(0.1, 0.004, 100);
+    timers.inFull(CWOPUpdateThread::kStepLimit);
     setServer(1, peer->blackHolePort());
     startRunning();
     EXPECT_EQ(m_harness.waitForState({251, 801}, 30000), 251);
-    // From the report's hand-over (210) to the server's acceptance.
+    // From the report's hand-over (210) to the second server's end.
     const qint64 took = m_harness.firstReportOf(251) - m_harness.firstReportOf(210);
     EXPECT_GE(took, 10000);
-    EXPECT_LT(took, 15000);
+    EXPECT_LT(took, 11000);
     const std::vector<qint64> alive = m_harness.arrivals(kCWOPThreadAlive);
     ASSERT_GE(alive.size(), 15u);
     for (size_t i = 1; i < alive.size(); ++i)

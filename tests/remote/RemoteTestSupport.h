@@ -2,6 +2,7 @@
 // Fakes shared by the remote-control tests: a controller with fixed answers
 // and a processor that records what it was asked.
 #include <QBuffer>
+#include <QMutex>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSize>
@@ -115,7 +116,7 @@ public:
 
     std::atomic<int> requests{0};  // bumped on the server's query threads
     int askedType = -12345;
-    int extrasAsked = 0;
+    std::atomic<int> extrasAsked{0};  // asked on the legacy server's thread
     std::optional<QList<RemoteChannel>> channels = QList<RemoteChannel>{};
     std::optional<QList<RemoteNamedItem>> graphs = QList<RemoteNamedItem>{};
     std::optional<QList<RemoteAlertRule>> rules;
@@ -130,7 +131,10 @@ public:
                               const OptionalText& p3, int& error) override
     {
         ++calls;
-        asked = {command, p1, p2, p3};
+        {
+            QMutexLocker locker(&m_lock);
+            m_asked = {command, p1, p2, p3};
+        }
         error = code;
         return reply;
     }
@@ -138,10 +142,20 @@ public:
     {
         QString command;
         OptionalText p1, p2, p3;
-    } asked;
-    int calls = 0;
+    };
+    // What it was asked last (on a server's query thread, perhaps).
+    Asked asked() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_asked;
+    }
+    std::atomic<int> calls{0};
     OptionalText reply = QStringLiteral("fine");
     int code = 0;
+
+private:
+    mutable QMutex m_lock;
+    Asked m_asked;
 };
 
 // The text of the element <span id="key"> as a browser shows it.

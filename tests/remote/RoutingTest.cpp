@@ -141,17 +141,17 @@ TEST_F(Routing, DecodesTheTargetOnceAndLeavesEmptyImageParametersOut)
     };
     for (const auto& [target, command] : commands) {
         get(QString::fromUtf8(target));
-        EXPECT_EQ(webtag.asked.command, QString::fromUtf8(command)) << target;
+        EXPECT_EQ(webtag.asked().command, QString::fromUtf8(command)) << target;
     }
 
     get(QStringLiteral("/image/x/1//"));
-    EXPECT_EQ(image.asked.command, QStringLiteral("x"));
-    EXPECT_EQ(image.asked.p1, QStringLiteral("1"));
-    EXPECT_FALSE(image.asked.p2.has_value());
-    EXPECT_FALSE(image.asked.p3.has_value());
+    EXPECT_EQ(image.asked().command, QStringLiteral("x"));
+    EXPECT_EQ(image.asked().p1, QStringLiteral("1"));
+    EXPECT_FALSE(image.asked().p2.has_value());
+    EXPECT_FALSE(image.asked().p3.has_value());
 
     get(QStringLiteral("/image/x/a/b/c/d/e"));
-    EXPECT_EQ(image.asked.p3, QStringLiteral("c"));  // later components are ignored
+    EXPECT_EQ(image.asked().p3, QStringLiteral("c"));  // later components are ignored
 
     get(QStringLiteral("/discovery/getChannelOfType/abc"));
     EXPECT_EQ(controller.askedType, 0);

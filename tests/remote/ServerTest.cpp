@@ -32,10 +32,17 @@ namespace {
 
 // The sanitizers keep freed memory in quarantine: there the memory a test
 // sees is the server's own count of buffered bytes, not the process's.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
+#endif
+// The thread sanitizer also keeps shadow memory for what every thread
+// touches, so the process grows by more than the server holds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kShadowed = true;
+#else
+constexpr bool kShadowed = false;
 #endif
 
 qint64 residentBytes()
@@ -182,7 +189,7 @@ TEST_F(RcpServer, HandsOverTheTargetAsSentWhereTheServerKeepsIt)
 {
     start();
     exchange(port, "GET /webtag/TEMP%24 HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(webtag.asked.command, QStringLiteral("TEMP$"));
+    EXPECT_EQ(webtag.asked().command, QStringLiteral("TEMP$"));
     const QByteArray page = exchange(port, "GET /<script>x HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_FALSE(page.contains("<script>")) << page.constData();
     EXPECT_TRUE(page.contains("Invalid domain - ")) << page.constData();
@@ -265,7 +272,9 @@ TEST_F(RcpServer, AHugeHeaderOrBodyDoesNotGrowTheProcess)
             QThread::msleep(20);
         }
         sender.join();
-        EXPECT_LT(peak - before, 5 * 1024 * 1024) << "sent " << sent;
+        if (!kShadowed) {
+            EXPECT_LT(peak - before, 5 * 1024 * 1024) << "sent " << sent;
+        }
         EXPECT_LT(sent, 200 << 20);  // the server stopped taking it
     }
     QDeadlineTimer settle(5000);
@@ -380,6 +389,7 @@ TEST_F(RcpServer, ATagIsAnsweredWhileFourClientsAskForTheLargestPicture)
         const QByteArray page = readUntil(*client, [](const QByteArray& d) { return d.contains("</html>"); }, 30000);
         EXPECT_EQ(spanText(page, QStringLiteral("ERRORDESCRIPTION")), QStringLiteral("OK"));
     }
+    server.reset();  // its threads are done with the controller before the controller goes
 }
 
 TEST_F(RcpServer, ClientsThatPipelineAndNeverReadHoldBoundedMemoryThatReturns)
@@ -483,6 +493,7 @@ TEST_F(RcpServer, AnswersLargerThanTheNetworkTakesAtOnceArriveWholeAndInOrder)
         at = end + 4 + length;
     }
     EXPECT_EQ(at, received.size());
+    server.reset();  // its threads are done with the controller before the controller goes
 }
 
 TEST_F(RcpServer, ClosesAfterTheAnswerWhenAskedToAndRefusesBadRequestsTheSameWay)

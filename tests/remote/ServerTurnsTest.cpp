@@ -172,6 +172,7 @@ TEST_F(ServerTurns, AnotherAddressIsDrawnBeforeTheFloodersLinesDrain)
     // begun while at least 12 of the other two's 16 still wait.
     EXPECT_NE(order.at(0), order.at(1));
     EXPECT_LE(std::find(order.begin(), order.end(), 4) - order.begin(), 4);
+    server.reset();  // its threads are done with the graphs before the graphs go
 }
 
 TEST_F(ServerTurns, APictureWhoseClientHasGoneIsNotDrawn)
@@ -200,6 +201,7 @@ TEST_F(ServerTurns, APictureWhoseClientHasGoneIsNotDrawn)
     std::vector<int> drawn = graphs.begun();
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, (std::vector<int>{2, 3, 8})) << "of 20 that hung up, drawn: " << int(drawn.size()) - 3;
+    server.reset();  // its threads are done with the graphs before the graphs go
 }
 
 // A connection's time runs out (1 s here) with its request still in hand:

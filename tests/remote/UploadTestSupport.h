@@ -18,6 +18,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -162,6 +163,13 @@ public:
     }
     ~ScaledTimers() { Timers::setFactory(nullptr); }
 
+    // Intervals of exactly `seconds` run in full (a limit the test measures).
+    void inFull(double seconds)
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->inFull.push_back(seconds);
+    }
+
     std::vector<Arm> arms() const
     {
         QMutexLocker lock(&m_state->mutex);
@@ -199,6 +207,7 @@ private:
         double longFrom = 1e300;
         int made = 0;
         std::vector<Arm> arms;
+        std::vector<double> inFull;
     };
     class Timer : public TimeBaseTimer
     {
@@ -208,9 +217,12 @@ private:
         void start(double seconds, bool repeats, std::function<void()> fire) override
         {
             release();
+            double scale = seconds >= m_state->longFrom ? m_state->longScale : m_state->scale;
             {
                 QMutexLocker lock(&m_state->mutex);
                 m_state->arms.push_back({m_id, seconds, repeats});
+                if (std::find(m_state->inFull.begin(), m_state->inFull.end(), seconds) != m_state->inFull.end())
+                    scale = 1.0;
             }
             m_interval = seconds;
             m_repeats = repeats;
@@ -218,7 +230,6 @@ private:
             m_timer->setTimerType(Qt::PreciseTimer);
             m_timer->setSingleShot(!repeats);
             QObject::connect(m_timer, &QTimer::timeout, m_timer, [fire = std::move(fire)] { fire(); });
-            const double scale = seconds >= m_state->longFrom ? m_state->longScale : m_state->scale;
             m_timer->start(int(seconds * scale * 1000.0));
         }
         void stop() override { release(); }

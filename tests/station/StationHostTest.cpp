@@ -191,8 +191,11 @@ TEST(StationHostPolling, AStopDoesNotWaitOutThePeriodAndPausesAreCounted)
     h.host->startUpdateThread();   // a start without a stop leaves the count at 0
     EXPECT_EQ(h.host->stopCount(), 0);
     // Resumed: the next pass waits for the rest of the hour, so only the
-    // count tells; destroying the host must not wait that hour either.
+    // count tells; a pass asked for comes at once, and destroying the host
+    // must not wait the hour either.
     EXPECT_EQ(h.property("updateCount"), passes);
+    h.host->pollSoon();
+    EXPECT_TRUE(waitFor([&] { return h.property("updateCount") > passes; }));
     h.host.reset();
 }
 

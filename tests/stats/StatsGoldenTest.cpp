@@ -11,6 +11,7 @@
 namespace {
 
 using namespace StatsFixture;
+using Total = StatsManagerThread::Total;
 
 bool valid(const SampleSlot& s) { return s.validation == 4 || s.validation == 16 || s.validation == 1; }
 float val(const SampleSlot& s, int key) { return s.value(key, 0); }
@@ -118,9 +119,16 @@ TEST_F(StatsTest, DayFiguresMatchTheMinutes)
             EXPECT_EQ(r.items[0].minute_of_min, f.minMinute);
             EXPECT_NEAR(r.items[0].average, f.average, 2e-3);
         }
-        EXPECT_NEAR(cache->DailyPrecipitationForIndexConverted(index), f.rain, 1e-3);
+        // A day without data has no rain and no sunshine, not 0 of either.
+        const std::optional<double> rain = cache->dayTotalIfRead(Total::Rain, index);
+        const std::optional<double> sunshine = cache->dayTotalIfRead(Total::Sunshine, index);
+        ASSERT_EQ(rain.has_value(), f.data);
+        ASSERT_EQ(sunshine.has_value(), f.data);
+        if (f.data) {
+            EXPECT_NEAR(*rain, f.rain, 1e-3);
+            EXPECT_NEAR(*sunshine, f.sunshine, 5e-3);
+        }
         EXPECT_NEAR(r.items[StatsItem::kWindRun].max, f.windRun, 0.03);
-        EXPECT_NEAR(cache->DailySunshineHoursForIndex(index), f.sunshine, 5e-3);
         EXPECT_NEAR(cache->getHeatingDegreeDaysForDay(index), f.hdd, 1e-3);
         EXPECT_NEAR(cache->getCoolingDegreeDaysForDay(index), f.cdd, 1e-3);
         // The same day asked at its first and last minute.
@@ -196,7 +204,7 @@ TEST_F(StatsTest, RainEditsApplyOnceOnEveryPath)
         SCOPED_TRACE(c.day.d);
         const DayFigures f = figuresOf(c.day.y, c.day.mo, c.day.d);
         const int64_t noon = indexOf(at(c.day.y, c.day.mo, c.day.d, 12));
-        EXPECT_NEAR(cache->DailyPrecipitationForIndexConverted(noon), f.rain + c.correction, 1e-3);
+        EXPECT_NEAR(cache->dayTotalIfRead(Total::Rain, noon).value_or(NAN), f.rain + c.correction, 1e-3);
         // The day as a span of hours, by the cache and by the store.
         const int64_t newer = indexOf(at(c.day.y, c.day.mo, c.day.d, 23, 59));
         const int64_t older = indexOf(at(c.day.y, c.day.mo, c.day.d, 0, 0));
@@ -412,7 +420,7 @@ TEST_F(StatsTest, ACorruptHourlyFileIsKeptAsideAndRebuilt)
     EXPECT_FALSE(log.isEmpty());
     EXPECT_EQ(cache->cachedMonths(), 4);
     const DayFigures f = figuresOf(2025, 11, 12);
-    EXPECT_NEAR(cache->DailyPrecipitationForIndexConverted(indexOf(at(2025, 11, 12))), f.rain, 1e-3);
+    EXPECT_NEAR(cache->dayTotalIfRead(Total::Rain, indexOf(at(2025, 11, 12))).value_or(NAN), f.rain, 1e-3);
     // A month whose data file cannot be read is left out; older months load.
     QFile::remove(hrs);
     QFile::remove(store->getNewPathForYear(2025, 11, false));
@@ -420,8 +428,8 @@ TEST_F(StatsTest, ACorruptHourlyFileIsKeptAsideAndRebuilt)
     DailyStatsRecord r;
     EXPECT_TRUE(cache->getDailyStatsAtIndex(indexOf(at(2025, 11, 12)), &r));
     EXPECT_FALSE(r.hasData());
-    EXPECT_NEAR(cache->DailyPrecipitationForIndexConverted(indexOf(at(2025, 10, 15))), figuresOf(2025, 10, 15).rain,
-                1e-3);
+    EXPECT_NEAR(cache->dayTotalIfRead(Total::Rain, indexOf(at(2025, 10, 15))).value_or(NAN),
+                figuresOf(2025, 10, 15).rain, 1e-3);
 }
 
 TEST_F(StatsTest, QueriesOutsideTheCacheAreBoundedAndAnswered)
@@ -513,7 +521,9 @@ TEST_F(StatsTest, ARainTotalComesFromReadingsOfTheRainCounterOnly)
     EXPECT_NEAR(figure(3, 8, 1, 31), (2.2 + 0.4 + 0.6) / 16, 1e-3);
     EXPECT_EQ(figure(4, 70, 1, 31), 1);  // 5 December, above the 1 mm of a rain day
     // The minute without a reading does not restart the counter from 0.
-    EXPECT_EQ(cache->DailyPrecipitationForIndexConverted(indexOf(at(2025, 12, 3))), 0.0);
+    EXPECT_EQ(cache->dayTotalIfRead(Total::Rain, indexOf(at(2025, 12, 3))), std::optional<double>(0.0));
+    // A day of readings without the rain counter has no rain, not 0.
+    EXPECT_EQ(cache->dayTotalIfRead(Total::Rain, indexOf(at(2025, 12, 10))), std::nullopt);
 }
 
 // The year so far runs from 1 January 00:01 to the newest stored minute, and

@@ -27,11 +27,11 @@ struct ListsHost final : StatsListsHost
         if (lines)
             lines->append(text);
     }
-    double dayRain(const QDateTime& day) const override { return rain ? rain(day) : 0.0; }
+    std::optional<double> dayRain(const QDateTime& day) const override { return rain ? rain(day) : std::nullopt; }
     QDateTime oldestDate() const override { return oldest; }
 
     QStringList* lines = nullptr;
-    std::function<double(const QDateTime&)> rain;
+    std::function<std::optional<double>(const QDateTime&)> rain;
     QDateTime oldest;
 };
 
@@ -44,20 +44,28 @@ protected:
         Units::set_units();
         StatsTest::TearDown();
     }
-    std::function<double(const QDateTime&)> dayRain()
+    std::function<std::optional<double>(const QDateTime&)> dayRain()
     {
-        return [this](const QDateTime& d) { return cache->DailyPrecipitationForIndexConverted(indexOf(d)); };
+        return
+            [this](const QDateTime& d) { return cache->dayTotalIfRead(StatsManagerThread::Total::Rain, indexOf(d)); };
     }
+    // The rain edit window, shown, its recorded rain from the statistics.
+    std::unique_ptr<RainEditController> shownRainWindow()
+    {
+        rainHost.rain = dayRain();
+        auto window = std::make_unique<RainEditController>(rain, rainHost);
+        window->show();
+        return window;
+    }
+    ListsHost rainHost;
 };
 
 } // namespace
 
 TEST_F(StatsWindowsTest, RainEditSheetRefusesDuplicatesAndTodayAndKeepsDateOrder)
 {
-    ListsHost host;
-    host.rain = dayRain();
-    RainEditController window(rain, host);
-    window.show();
+    const auto shown = shownRainWindow();
+    RainEditController& window = *shown;
     RainEditDetails* sheet = window.details();
 
     // A new edit of 15 October shows the recorded rain of that day.
@@ -101,6 +109,31 @@ TEST_F(StatsWindowsTest, RainEditSheetRefusesDuplicatesAndTodayAndKeepsDateOrder
     EXPECT_EQ(rain.count(), 1);
     window.handleDelete();  // 15 October: answered No
     EXPECT_EQ(rain.count(), 1);
+}
+
+// 10 November has no data: its recorded rain is shown empty, the edit keeps
+// no recorded value (nor today's, where the sheet opened) and gives the day
+// the edited rain.
+TEST_F(StatsWindowsTest, ADayWithoutARainReadingShowsNoRecordedRain)
+{
+    const auto shown = shownRainWindow();
+    RainEditController& window = *shown;
+    RainEditDetails* sheet = window.details();
+    window.handleNew();
+    ASSERT_FALSE(sheet->actualRainField->text().isEmpty());  // today's rain
+    sheet->datePicker->setDate(QDate(2025, 11, 10));
+    EXPECT_EQ(sheet->actualRainField->text(), QString());
+    EXPECT_EQ(sheet->editedRainField->text(), QString());
+    sheet->editedRainField->setText(QLocale().toString(3.0, 'f', 2));
+    sheet->handleOK();
+    ASSERT_EQ(rain.count(), 1);
+    EXPECT_FALSE(rain.rule(0).contains("actualValue"));
+    EXPECT_TRUE(window.editBrowser()->item(0)->text().contains("Recorded value = N/A. Edited value = 3.00"))
+        << window.editBrowser()->item(0)->text().toStdString();
+    const int64_t day = indexOf(at(2025, 11, 10, 12));
+    EXPECT_NEAR(cache->dayTotalIfRead(StatsManagerThread::Total::Rain, day).value_or(NAN), 3.0, 1e-9);
+    window.editSelected();
+    EXPECT_EQ(sheet->actualRainField->text(), QString());
 }
 
 TEST_F(StatsWindowsTest, InchesAreShownButMillimetresStored)
@@ -255,12 +288,17 @@ TEST(Screenshots, RainEditWindow)
     ScratchList<RainEditList> rain;
     rain.list.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 10, 15), 1.2, 2.0), -1);
     rain.list.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 11, 30), 0.8, 1.5), -1);
+    rain.list.ruleFinishedBeingEdited(RainEditList::makeEdit(at(2025, 12, 10), std::nullopt, 3.0), -1);
     ListsHost host;
     RainEditController window(rain.list, host);
     EXPECT_FALSE(Screenshots::saveWidget(window, "RainEditWindow").isEmpty());
     window.editBrowser()->setCurrentRow(0);
     window.editSelected();
     EXPECT_FALSE(Screenshots::saveWidget(*window.details(), "RainEditDetails").isEmpty());
+    window.details()->handleCancel();
+    window.editBrowser()->setCurrentRow(2);  // 10 December: no rain reading
+    window.editSelected();
+    EXPECT_FALSE(Screenshots::saveWidget(*window.details(), "RainEditDetailsWithoutReading").isEmpty());
 }
 
 TEST(Screenshots, SnowEditWindow)

@@ -488,3 +488,43 @@ TEST_F(ValuesTest, AChangeOverAPeriodNeedsAReadingAtBothEnds)
             EXPECT_FALSE(early.changeOverPeriod(Temperature, 10.0, period)) << period.hours;
     }
 }
+
+// Whether the store holds the minute at an index, for June's minutes in the
+// cache and May's read into a reader's own month array: a stored minute and
+// a filled copy do, a minute never stored, a void line and an index out of
+// reach do not.
+TEST_F(RecentPast, WhichMinutesTheStoreHolds)
+{
+    writeMonth(2025, 5, line(31, 12, 0, "T:3 ") + line(31, 12, 10, "T:4 "));
+    writeMonth(2025, 6,
+               lineAt(at(300), "T:1 ") + lineAt(at(200), "T:2 ", SampleValidation::Synthetic)
+                   + lineAt(at(150), "T:2 ", SampleValidation::Void) + lineAt(at(0), "T:5 "));
+    clock.set(at(0) + 20);
+    SkyloomDataManager store;
+    store.init(0);
+    auto may = [&](int hour, int minute) { return store.getIndexFromDate(date(local(2025, 5, 31, hour, minute))); };
+
+    struct Case
+    {
+        const char* name;
+        int64_t index;
+        bool held;
+    };
+    const Case cases[] = {
+        {"real", 300, true},
+        {"repeat", 200, true},
+        {"filled", 250, true},
+        {"filled past a void line", 100, true},
+        {"never stored", 400, false},
+        {"void line", 150, false},
+        {"out of reach", -1, false},
+        {"real, May", may(12, 0), true},
+        {"filled, May", may(12, 5), true},
+        {"never stored, May", may(11, 0), false},
+    };
+    SkyloomDataManager::OwnMonth own;
+    QMutexLocker locker(&store.lock());
+    for (const Case& c : cases)
+        EXPECT_EQ(store.holdsMinute(c.index, own), c.held) << c.name;
+    EXPECT_EQ(own.month, 5);
+}

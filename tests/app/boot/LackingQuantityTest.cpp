@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -36,6 +37,7 @@
 #include "remote/ScriptingKeys.h"
 #include "station/StationPlugInManager.h"
 #include "stats/NOAAManager.h"
+#include "stats/StatsListWindows.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsManagerThread.h"
 #include "stats/StatsReportText.h"
@@ -224,6 +226,7 @@ TEST_F(LackingQuantity, TodaysStatisticsOfAStationWithoutTemperature)
     // Rain falls (two tips), a gust rises and the pressure falls.
     device.setReply(QStringLiteral("no_temperature_later.json"));
     StationPlugInManager* host = controller->getStationPlugInManager();
+    host->pollSoon();
     ASSERT_TRUE(StationTest::waitFor([host] {
         const std::optional<double> p = host->immediateSample().pressure_mB;
         return p && *p < 1010;
@@ -414,6 +417,21 @@ TEST_F(LackingQuantity, ReportsOfAHomeWithoutRainHaveNoRainFigures)
     EXPECT_EQ(temperature.find(" - "), std::string::npos) << temperature;
 }
 
+// The rain editor of a home whose station sends no rain: a new edit of today
+// shows no recorded rain, the statistics holding no rain reading of the day.
+TEST_F(LackingQuantity, TheRainEditorShowsNoRecordedRainForADayWithoutARainReading)
+{
+    START_FAKE_WEATHERLINK(device);
+    boot("no_barometer_wind_rain_solar.json");
+    run(5 * 60);
+    ASSERT_GE(realMinutes(6), 4);
+    ASSERT_TRUE(controller->statsService()->getStatsManagerThread());
+    RainEditController* editor = controller->statsService()->rainEditController();
+    editor->handleNew();
+    EXPECT_EQ(editor->details()->actualRainField->text(), QString());
+    EXPECT_EQ(editor->details()->editedRainField->text(), QString());
+}
+
 // A reply without a barometer and with the wind null: nothing the station
 // sent was implausible, so no output counts a sensor error or lowers the
 // link's quality (the scripting key, the remote channel, the legacy record,
@@ -500,6 +518,7 @@ TEST_F(LackingQuantity, AReplyWithoutAReadingIsNoUpload)
     ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
     device.setReply(QStringLiteral("all_null.json"));
     StationPlugInManager* host = controller->getStationPlugInManager();
+    host->pollSoon();
     ASSERT_TRUE(StationTest::waitFor([host] { return !host->immediateSample().temperature_C; }));
     UploadHostAdapter program(*controller);
     const WeatherSample sample = program.getImmediateSample();

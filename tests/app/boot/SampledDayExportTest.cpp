@@ -253,6 +253,7 @@ TEST_F(SampledDayExport, AQuantityTheStationStopsSendingKeepsItsColumn)
     run(6 * 60);
     device.setReply(QStringLiteral("no_solar.json"));
     StationPlugInManager* host = controller->getStationPlugInManager();
+    host->pollSoon();
     ASSERT_TRUE(StationTest::waitFor([host] { return !host->immediateSample().solar_WM2; }));
     ASSERT_FALSE(host->channelExists(23));
     run(10 * 60);

@@ -98,12 +98,14 @@ struct StationPast : BootFixture
         d.setInteger(0, QStringLiteral("temperatureUnitsMenu"));
         startOnWeatherLink(device.address());
     }
-    // The device's counter at `mm` in the host's newest sample, then the
-    // program's clock on by `minutes` in steps of 10 s.
+    // The device's counter at `mm` in the host's newest sample (the polling
+    // thread's next pass asked for at once, not at the end of the driver's
+    // 10 s period), then the program's clock on by `minutes` in steps of 10 s.
     void counter(const char* reply, double mm, int minutes)
     {
         device.setReply(QString::fromLatin1(reply));
         StationPlugInManager* host = controller->getStationPlugInManager();
+        host->pollSoon();
         ASSERT_TRUE(StationTest::waitFor([host, mm] {
             const WeatherSample s = host->immediateSample();
             return s.rainTotal_mm && std::fabs(*s.rainTotal_mm - mm) < 1e-6;

@@ -143,7 +143,8 @@ TEST_F(WorkersFixture, SilentCWOPThreadIsRelaunchedThenReported)
         QStringList out;
         for (const QString& line : log)
             if (!line.startsWith(QStringLiteral("Initialisation complete"))
-                && !line.startsWith(QStringLiteral("***WARNING*** Was not able to prevent")))
+                && !line.startsWith(QStringLiteral("***WARNING*** Was not able to prevent"))
+                && !line.startsWith(QStringLiteral("***Running with no weather station")))
                 out << line;
         return out;
     };

@@ -1,6 +1,9 @@
 #pragma once
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
+#include <QThread>
 #include <QStringList>
 
 #include <atomic>
@@ -10,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "app/ControllerServicesAdapter.h"
 #include "app/SkyloomController.h"
@@ -29,7 +33,9 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
 
 // Timers that fire only when the test moves the fake clock on. Each timer is
 // due `interval` after it was started; advanceTo() fires every timer due on
-// the way, earliest first, with the clock set to its due time.
+// the way, earliest first, with the clock set to its due time. A timer fires
+// on the thread that made it, as a real one does, while the test's thread
+// goes on handling its events; the next timer waits for it.
 class ManualTimers
 {
 public:
@@ -38,7 +44,7 @@ public:
     class Timer : public TimeBaseTimer
     {
     public:
-        explicit Timer(ManualTimers& owner) : m_owner(owner)
+        explicit Timer(ManualTimers& owner) : m_owner(owner), m_thread(QThread::currentThread())
         {
             std::lock_guard<std::recursive_mutex> lock(m_owner.m_lock);
             m_owner.m_live.insert(this);
@@ -69,6 +75,7 @@ public:
     private:
         friend class ManualTimers;
         ManualTimers& m_owner;
+        QPointer<QThread> m_thread;
         std::function<void()> m_fire;
         double m_interval = 0, m_due = 0;
         bool m_repeats = false, m_active = false;
@@ -97,8 +104,9 @@ public:
         else
             next->m_active = false;
         std::function<void()> fire = next->m_fire;  // the timer may be destroyed by its own callback
+        const QPointer<QThread> thread = next->m_thread;
         lock.unlock();
-        fire();
+        fireOn(thread, std::move(fire));
         return true;
     }
 
@@ -130,6 +138,33 @@ public:
     }
 
 private:
+    // Runs `fire` on `thread` and returns when it has run; on this thread when
+    // it is this one or has no event loop (any more). A thread that ends
+    // first drops it, as its real timers would be.
+    static void fireOn(QPointer<QThread> thread, std::function<void()> fire)
+    {
+        QAbstractEventDispatcher* loop =
+            thread && thread != QThread::currentThread() && thread->isRunning()
+                ? QAbstractEventDispatcher::instance(thread)
+                : nullptr;
+        if (!loop) {
+            fire();
+            return;
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            loop,
+            [fire = std::move(fire), done] {
+                fire();
+                done->store(true);
+            },
+            Qt::QueuedConnection);
+        while (!done->load() && thread && !thread->isFinished()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::yield();
+        }
+    }
+
     FakeClock& m_clock;
     // Workers make their timers on their own threads.
     mutable std::recursive_mutex m_lock;
