@@ -26,7 +26,7 @@ public:
     {
         if (m_unavailable->load())
             return;
-        if (!m_tts && !probe(0))
+        if (!m_tts && !m_switching && !probe(0))
             return;
         m_queue.push_back(text);
         while (int(m_queue.size()) > SpeechOutput::kMaxQueued)
@@ -38,6 +38,7 @@ public:
     {
         m_queue.clear();
         dropEngine();
+        m_switching = false;
         m_unavailable->store(false);
     }
 
@@ -89,13 +90,30 @@ private:
         return true;
     }
 
+    // The engine may be the sender of the signal being handled: it is
+    // deleted from the event loop.
     void dropEngine()
     {
-        if (m_tts)
+        if (m_tts) {
             m_tts->disconnect(this);
-        m_tts.reset();
+            m_tts.release()->deleteLater();
+        }
         m_busy = false;
         m_sawSpeaking = false;
+    }
+
+    // After an engine failed: the engines from `from` on, keeping what waits.
+    void tryFrom(int from)
+    {
+        if (!m_switching)
+            return;   // reset() ran in between
+        m_switching = false;
+        std::deque<QString> waiting;
+        waiting.swap(m_queue);
+        if (probe(from)) {
+            m_queue = std::move(waiting);
+            next();
+        }
     }
 
     void next()
@@ -106,11 +124,12 @@ private:
         }
         if (m_busy || m_queue.empty() || !m_tts)
             return;
-        const QString text = m_queue.front();
+        m_current = m_queue.front();
         m_queue.pop_front();
         m_busy = true;
         m_sawSpeaking = false;
         m_busyFor.start();
+        const QString text = m_current;
         m_tts->say(text);
         Q_EMIT m_owner->started(text);
     }
@@ -130,16 +149,19 @@ private:
             break;
         case QTextToSpeech::Error: {
             // This engine cannot speak after all (flite without a sound
-            // device): the next one in the list, or none.
-            SL_DIAG(QStringLiteral("Speech: the %1 engine failed").arg(m_engines.value(m_index)));
-            const int from = m_index + 1;
-            std::deque<QString> waiting;
-            waiting.swap(m_queue);
+            // device, a speech-dispatcher that refused the text): the next
+            // one in the list, or none. The engine is inside its own signal
+            // here (often inside its say(), called from next()), so it is
+            // only let go now, deleted once it has returned, and the next
+            // engine is tried from the event loop. A text it refused before
+            // speaking it is the first the next engine says.
+            SL_DIAG(QStringLiteral("Speech: the %1 engine failed (%2)")
+                        .arg(m_engines.value(m_index), m_tts ? m_tts->errorString() : QString()));
+            if (m_busy && !m_sawSpeaking)
+                m_queue.push_front(m_current);
             dropEngine();
-            if (probe(from)) {
-                m_queue = std::move(waiting);
-                next();
-            }
+            m_switching = true;
+            QMetaObject::invokeMethod(this, [this, from = m_index + 1] { tryFrom(from); }, Qt::QueuedConnection);
             break;
         }
         default:
@@ -153,6 +175,8 @@ private:
     std::unique_ptr<QTextToSpeech> m_tts;
     int m_index = -1;
     std::deque<QString> m_queue;
+    QString m_current;   // the text handed to the engine last
+    bool m_switching = false;   // an engine failed; the next is tried soon
     bool m_busy = false;
     bool m_sawSpeaking = false;
     QElapsedTimer m_busyFor;

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """A small speech-dispatcher stand-in on 127.0.0.1 for the speech tests.
 
-Usage: fake_speechd.py [speaking seconds]
+Usage: fake_speechd.py [speaking seconds [refused]]
 Listens on a free port and prints "PORT <n>" on standard output. It answers
 the SSIP text protocol that a speech-dispatcher client library speaks (one
 output module "fake" with one voice, en-US), and for every SPEAK it prints
 one JSON line {"text": ...} on standard output, then sends the BEGIN event
 and, after the speaking time (default 0.3 s), the END event. A CANCEL or STOP
 while a message is being spoken prints {"cancel": true} and ends it with the
-CANCELED event. Ends when its standard input closes.
+CANCELED event. With `refused` n, the n-th SPEAK of all clients is answered
+with an error, as a daemon that cannot take the text does. Ends when its
+standard input closes.
 """
 import json
 import socket
@@ -16,6 +18,7 @@ import sys
 import threading
 
 SPEAKING = float(sys.argv[1]) if len(sys.argv) > 1 else 0.3
+REFUSED = int(sys.argv[2]) if len(sys.argv) > 2 else 0
 record_lock = threading.Lock()
 
 
@@ -28,6 +31,7 @@ def record(entry):
 class Client(threading.Thread):
     next_message = 1
     next_client = 1
+    speaks = 0
     ids_lock = threading.Lock()
 
     def __init__(self, sock):
@@ -92,8 +96,14 @@ class Client(threading.Thread):
                     if not cmd:
                         self.reply(300, [], "ERR EMPTY")
                     elif cmd[0] == "SPEAK":
-                        data_lines = []
-                        self.reply(230, [], "OK RECEIVING DATA")
+                        with Client.ids_lock:
+                            Client.speaks += 1
+                            refused = Client.speaks == REFUSED
+                        if refused:
+                            self.reply(401, [], "ERR COULD NOT SPEAK")
+                        else:
+                            data_lines = []
+                            self.reply(230, [], "OK RECEIVING DATA")
                     elif cmd[0] == "QUIT":
                         self.reply(231, [], "HAPPY HACKING")
                         break

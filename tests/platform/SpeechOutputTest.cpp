@@ -113,6 +113,24 @@ TEST(SpeechOutput, AFullQueueDropsTheOldestWaitingText)
                            QStringLiteral("f")}));
 }
 
+// A daemon that refuses a text makes its engine fail inside say(): the
+// engine is let go without being deleted under its own signal, the next
+// engine in the list (a second speech-dispatcher connection) says the
+// refused text, then the rest in order.
+TEST(SpeechOutput, AnEngineThatRefusesATextHandsItToTheNext)
+{
+    FakeSpeechDaemon daemon(0.05, 2);
+    ASSERT_TRUE(daemon.ok());
+    SpeechOutput speech({QStringLiteral("speechd"), QStringLiteral("speechd")});
+    ChosenEngines chosen(speech);
+    for (const char* t : {"one", "two", "three"})
+        speech.say(QString::fromLatin1(t));
+    EXPECT_EQ(daemon.waitFor(3), (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    ASSERT_TRUE(chosen.waitFor(2));
+    EXPECT_EQ(chosen.names, (QStringList{QStringLiteral("speechd"), QStringLiteral("speechd")}));
+    EXPECT_TRUE(speech.available());
+}
+
 TEST(SpeechOutput, WithNoEngineOneLogLineUntilProbedAgain)
 {
     LogLines log;

@@ -2,7 +2,8 @@
 // The fake speech-dispatcher (tests/peers/fake_speechd.py) on a free loopback
 // port, with SPEECHD_ADDRESS pointing at it for the life of the object. It
 // offers one en-US voice. The texts it was asked to speak, and "<cancel>" for
-// every text cut off, are read back with texts().
+// every text cut off, are read back with texts(). With `refused` n > 0 it
+// answers the n-th SPEAK with an error and hears no text.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -17,11 +18,11 @@
 class FakeSpeechDaemon
 {
 public:
-    explicit FakeSpeechDaemon(double speakingSeconds = 0.3)
+    explicit FakeSpeechDaemon(double speakingSeconds = 0.3, int refused = 0)
         : m_oldAddress(qgetenv("SPEECHD_ADDRESS")), m_oldCmd(qgetenv("SPEECHD_CMD"))
     {
         m_ok = m_peer.start(QStringLiteral("python3"), {QStringLiteral(SKYLOOM_TEST_PEERS "/fake_speechd.py"),
-                                                        QString::number(speakingSeconds)});
+                                                        QString::number(speakingSeconds), QString::number(refused)});
         qputenv("SPEECHD_ADDRESS", QByteArray("inet_socket:127.0.0.1:") + QByteArray::number(m_peer.port()));
         // Never start a real daemon in place of the fake.
         qputenv("SPEECHD_CMD", "/bin/false");
