@@ -214,7 +214,7 @@ public:
     static bool holdsSample(const MinuteSample& s);
     // The same for the minute at `index` (an hourly export's row), read like
     // sampleRunPassingBy: months the cache does not hold are read into `own`.
-    // Use under lock().
+    // Takes lock() itself.
     bool holdsMinute(int64_t index, OwnMonth& own);
     int isEntryValid(int64_t index);
     int isCurrentEntryValid() const { return m_currentValidity; }
