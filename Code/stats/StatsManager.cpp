@@ -429,7 +429,7 @@ void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index,
             selector == kSelRainTotal ? StatsManagerThread::Total::Rain : StatsManagerThread::Total::Sunshine;
         double best = 0;
         bool anyDay = false;
-        forEachDay(*cache, newer, older, [&](int64_t d) {
+        auto visit = [&](int64_t d) {
             const std::optional<double> v = cache->dayTotalIfRead(which, d);
             if (!v)
                 return;
@@ -438,7 +438,26 @@ void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index,
                 best = *v;
                 *index = d;
             }
-        });
+        };
+        if (const SkyloomDataManager* store = m_context.store) {
+            // Every day the period meets, however little of it: a day's
+            // total stood at its figure at the day's last minute, which may
+            // lie inside the period when the day's start does not (the day
+            // before a 24-hour period). One index of each day, from the
+            // store's index of its 00:00.
+            const int64_t last = std::min(older, cache->oldestCachedIndex() + 1440);
+            for (int64_t d = newer; d < last;) {
+                visit(d);
+                LocalTime::Parts midnight = store->partsOfIndex(d);
+                midnight.hour = midnight.minute = midnight.second = 0;
+                const int64_t start = store->indexOfParts(midnight);
+                if (start < d)
+                    break;
+                d = start + 1;
+            }
+        } else {
+            forEachDay(*cache, newer, older, visit);
+        }
         *value = anyDay ? best : StatsValue::kNotFound;
         return;
     }
