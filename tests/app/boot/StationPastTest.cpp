@@ -439,9 +439,8 @@ TEST_F(StationPast, TheWindDirectionChangedOverTheHour)
 
 // The control panel stepped back to a past minute of today shows the day's
 // high, low and wind run as they stood at that minute, not the figures the
-// day reached later; not stepped back, its wind run is the dials' (the
-// store's, which gives a minute after a short gap no more weight than its
-// own).
+// day reached later; not stepped back, its wind run is the dials'. Both are
+// the store's wind run of the day's minutes up to then.
 TEST_F(StationPast, APastMinuteShowsItsDayAsItStoodThen)
 {
     START_FAKE_WEATHERLINK(device);
@@ -450,7 +449,6 @@ TEST_F(StationPast, APastMinuteShowsItsDayAsItStoodThen)
     // of 30 degrees in a gale.
     const double calm = clock - 4 * 3600, gale = clock - 3600;
     storeMinutesAround(calm, "T:10.00 W:6.00 Wd:180.0 ");
-    storeMinutesAround(calm + 480, "T:10.00 W:6.00 Wd:180.0 ");  // after three empty minutes
     storeMinutesAround(gale, "T:30.00 W:60.00 Wd:180.0 ");
     device.setReply(QStringLiteral("current_conditions.json"));
     boot();
@@ -483,12 +481,15 @@ TEST_F(StationPast, APastMinuteShowsItsDayAsItStoodThen)
     EXPECT_EQ(
         early.windRun.toStdString(),
         QStringLiteral("%1 %2").arg(store().convert(0.5, kSelWindRun), 0, 'f', 1).arg(windRunUnits).toStdString());
-    // The third minute of the gale: the high it reached by then.
+    // The third minute of the gale: the high it reached by then. The store
+    // holds the minutes between the lines as copies of the minute before
+    // them (filled), and its wind run counts them: 180 minutes of 6 km/h
+    // from the first calm minute, then three of 60.
     const Shown late = shownAt(gale);
     EXPECT_EQ(late.temperature[0].toStdString(), "30.0");
     EXPECT_EQ(late.temperature[1].toStdString(), "10.0");
     EXPECT_EQ(late.windRun.toStdString(), QStringLiteral("%1 %2")
-                                              .arg(store().convert(0.5 + 0.5 + 3.0, kSelWindRun), 0, 'f', 1)
+                                              .arg(store().convert(18.0 + 3.0, kSelWindRun), 0, 'f', 1)
                                               .arg(windRunUnits)
                                               .toStdString());
     controller->getGraphControl()->setScrollIndex(0);
