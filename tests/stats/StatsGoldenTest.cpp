@@ -476,14 +476,15 @@ TEST_F(StatsTest, QueriesOutsideTheCacheAreBoundedAndAnswered)
 // The highest daily rain over the last n hours takes every day the hours
 // meet, however little of it: a day's rain stood at its total at the day's
 // last minute. "Now" is 1 January 10:00, with no rain today; 0.6 mm fell in
-// the last minute of 31 December, 2.2 mm on 5 December.
+// the last minute of 31 December, 2.2 mm on 5 December, 4.6 mm on 12
+// November (across a month's end).
 TEST_F(StatsTest, TheHighestDailyRainOfHoursTakesEveryDayTheyMeet)
 {
     const struct
     {
         int64_t hours;
         double rain;
-    } cases[] = {{10, 0.0}, {11, 0.6}, {24, 0.6}, {26 * 24, 0.6}, {27 * 24, 2.2}};
+    } cases[] = {{10, 0.0}, {11, 0.6}, {24, 0.6}, {26 * 24, 0.6}, {27 * 24, 2.2}, {51 * 24, 4.6}};
     for (const auto& c : cases) {
         StatsQuery q;
         q.query_type = 1;
