@@ -68,12 +68,8 @@ LiveReading ChannelLiveData::channel(qint64 channel)
 LiveReading ChannelLiveData::dailyRain()
 {
     LiveReading r;
-    r.value = m_source.dailyRain();
-    r.hourAgo = m_source.dailyRain1HourAgo();
-    if (isNoValue(r.value))
-        r.value = kUnknown;
-    if (isNoValue(r.hourAgo))
-        r.hourAgo = kUnknown;
+    r.value = m_source.dailyRain().value_or(kUnknown);
+    r.hourAgo = m_source.dailyRain1HourAgo().value_or(kUnknown);
     return r;
 }
 

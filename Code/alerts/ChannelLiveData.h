@@ -41,9 +41,10 @@ public:
         Q_UNUSED(channelType);
         return std::nullopt;
     }
-    // Today's rain now and up to one hour ago, user units.
-    virtual double dailyRain() { return RuleTestValues::kUnknown; }
-    virtual double dailyRain1HourAgo() { return RuleTestValues::kUnknown; }
+    // Today's rain now and up to one hour ago, user units (the store's);
+    // none (the default) for a day without a reading of the rain counter.
+    virtual std::optional<double> dailyRain() { return std::nullopt; }
+    virtual std::optional<double> dailyRain1HourAgo() { return std::nullopt; }
 };
 
 class ChannelLiveData final : public AlertLiveData

@@ -129,16 +129,10 @@ double CustomGaugeSourcesAdapter::convert(double value, int selector) const
     return d ? d->convert(value, selector) : value;
 }
 
-double CustomGaugeSourcesAdapter::dailyRainUnconverted() const
+std::optional<double> CustomGaugeSourcesAdapter::dailyRainConverted() const
 {
     SkyloomDataManager* d = store();
-    return d ? d->getDailyRainUnconverted() : 0.0;
-}
-
-double CustomGaugeSourcesAdapter::dailyRainConverted() const
-{
-    SkyloomDataManager* d = store();
-    return d ? d->getDailyRainConverted() : 0.0;
+    return d ? d->getDailyRainConverted() : std::nullopt;
 }
 
 double CustomGaugeSourcesAdapter::dailyWindRun() const

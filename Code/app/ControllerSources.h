@@ -39,8 +39,7 @@ public:
     int unitsType(int selector) const override;
     std::optional<int> syntheticUnitsType(int channelType) const override;
     double convert(double value, int selector) const override;
-    double dailyRainUnconverted() const override;
-    double dailyRainConverted() const override;
+    std::optional<double> dailyRainConverted() const override;
     double dailyWindRun() const override;
     bool todayStatistic(int statsItem, int which, double* value) const override;
     bool todayCloudBase(double* min, double* max) const override;

@@ -8,6 +8,9 @@
 #include "stats/StatsManager.h"
 #include "store/SkyloomDataManager.h"
 
+#include <cmath>
+#include <limits>
+
 SkyloomDataManager* KeyViewSourceAdapter::store() const
 {
     return c.get_SLdatamanager();
@@ -25,7 +28,27 @@ bool KeyViewSourceAdapter::dailyStats(int64_t index, DailyStatsRecord* stats) co
     if (!service)
         return false;
     const StatsManager& manager = service->getStatsManager();
-    return manager.getDailyStatsAtIndexConverted(index, stats) && manager.getDailyStatsUpToIndexConverted(index, stats);
+    if (!manager.getDailyStatsAtIndexConverted(index, stats) || !manager.getDailyStatsUpToIndexConverted(index, stats))
+        return false;
+    // The day's wind run is the store's, as the dials show it: today's from
+    // its first minute to the newest one, a past minute's from its day's
+    // 00:00 to that minute. None leaves the statistics' figure.
+    SkyloomDataManager* store = c.get_SLdatamanager();
+    if (!store)
+        return true;
+    double run = std::numeric_limits<double>::quiet_NaN();
+    if (c.getGraphScollIndex() == 0) {
+        run = store->getDailyWindRun();
+    } else {
+        LocalTime::Parts midnight = store->partsOfIndex(index);
+        midnight.hour = midnight.minute = midnight.second = 0;
+        const int64_t start = store->indexOfParts(midnight);
+        if (const std::optional<double> r = store->getWindRunOverPeriodIfRead(double(start - index + 1) / 60.0, index))
+            run = *r;
+    }
+    if (std::isfinite(run))
+        stats->items[StatsItem::kWindRun].max = float(run);
+    return true;
 }
 
 double KeyViewSourceAdapter::precipitationDaily() const

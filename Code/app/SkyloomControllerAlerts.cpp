@@ -84,15 +84,15 @@ public:
         const int key = SkyloomDataManager::keyOfChannel(channelType);
         return store ? store->readingAtPeriodStart(key, ChangePeriod::OneHour) : std::nullopt;
     }
-    double dailyRain() override
+    std::optional<double> dailyRain() override
     {
         SkyloomDataManager* store = m_c.get_SLdatamanager(0);
-        return store ? store->getDailyRainConverted() : SkyloomDataManager::kNoValue;
+        return store ? store->getDailyRainConverted() : std::nullopt;
     }
-    double dailyRain1HourAgo() override
+    std::optional<double> dailyRain1HourAgo() override
     {
         SkyloomDataManager* store = m_c.get_SLdatamanager(0);
-        return store ? store->getDailyRain1HourAgoConverted() : SkyloomDataManager::kNoValue;
+        return store ? store->getDailyRain1HourAgoConverted() : std::nullopt;
     }
 
 private:

@@ -215,7 +215,7 @@ double SkyloomController::PrecipitationDaily()
 {
     if (m_stationHost && have_hw_wx == 1)
         return m_stationHost->getRealTimeDataConverted(kSelDailyRain);
-    return SLDataManager1 ? SLDataManager1->getDailyRainConverted() : 0.0;
+    return SLDataManager1 ? SLDataManager1->getDailyRainConverted().value_or(0.0) : 0.0;
 }
 
 // The rain of the last hour by the store's rule, from the station's rain

@@ -108,7 +108,7 @@ std::optional<double> StationHostAdapter::dailyRainWithCurrent(double totalRainM
 
 std::optional<double> StationHostAdapter::dailyRainConverted()
 {
-    return m_c.SLDataManager1 ? m_c.SLDataManager1->getDailyRainIfRead() : std::nullopt;
+    return m_c.SLDataManager1 ? m_c.SLDataManager1->getDailyRainConverted() : std::nullopt;
 }
 
 double StationHostAdapter::lastKnownRawRainInMM()

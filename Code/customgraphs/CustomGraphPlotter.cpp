@@ -514,8 +514,10 @@ CustomGraphPlotter::AnchoredPeriod CustomGraphPlotter::anchoredPeriod(int64_t ro
 {
     CustomGraphSource* s = source();
     AnchoredPeriod a = anchoredPeriod(row, s ? s->now() : QDateTime::currentDateTime());
+    // On a day whose clocks skip 00:00 its first moment is a later minute;
+    // the period still begins at the index of the day's 00:00.
     if (s && a.first.isValid())
-        a.start = s->indexOfDate(a.first);
+        a.start = s->indexOfDay(a.first.date());
     return a;
 }
 

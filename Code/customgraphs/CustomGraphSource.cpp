@@ -23,6 +23,11 @@ int64_t CustomGraphSource::indexOfDate(const QDateTime& date)
     return int64_t(std::floor(double(date.secsTo(newest)) / 60.0));
 }
 
+int64_t CustomGraphSource::indexOfDay(const QDate& day)
+{
+    return indexOfDate(day.startOfDay());
+}
+
 QString CustomGraphSource::getUnitsString(int selector)
 {
     return UnitsLabels::getUnitsString(selector);
@@ -159,6 +164,18 @@ int64_t CustomGraphStoreSource::indexOfDate(const QDateTime& date)
     if (!s || !s->get_date_of_last_sample().isValid())
         return -1;
     return s->minuteIndex().indexOf(LocalTime::split(double(date.toMSecsSinceEpoch()) / 1000.0));
+}
+
+int64_t CustomGraphStoreSource::indexOfDay(const QDate& day)
+{
+    SkyloomDataManager* s = store();
+    if (!s || !s->get_date_of_last_sample().isValid() || !day.isValid())
+        return -1;
+    LocalTime::Parts midnight;
+    midnight.year = day.year();
+    midnight.month = day.month();
+    midnight.day = day.day();
+    return s->minuteIndex().indexOf(midnight);
 }
 
 QDateTime CustomGraphStoreSource::dateOfLastSample()

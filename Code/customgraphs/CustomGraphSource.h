@@ -50,6 +50,11 @@ public:
     // below 0 for a minute after the newest stored one, or when nothing is
     // stored. By default the whole minutes back from dateOfLastSample().
     virtual int64_t indexOfDate(const QDateTime& date);
+    // The sample index of 00:00 of a local day as the store counts it: a day
+    // is 1440 indexes whether or not its clocks show that minute. Below 0 for
+    // a day after the newest stored minute. By default indexOfDate of the
+    // day's first moment.
+    virtual int64_t indexOfDay(const QDate& day);
     // The current local date and time (Clock).
     virtual QDateTime now() const;
 
@@ -134,6 +139,7 @@ public:
     QDateTime dateOfLastSample() override;
     QDateTime dateOfIndex(int64_t index) override;
     int64_t indexOfDate(const QDateTime& date) override;
+    int64_t indexOfDay(const QDate& day) override;
     void initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool useInvalid,
                                      bool adjustForGraphs) override;
     double get_min_item_converted_for_hw(int selector) override;

@@ -2,6 +2,7 @@
 
 #include "stats/StatsManager.h"
 #include "stats/StatsManagerThread.h"
+#include "store/SkyloomDataManager.h"
 #include "weather/DataSelector.h"
 #include "weather/Units.h"
 
@@ -125,7 +126,17 @@ int64_t Reader::indexOf(const QDate& day, int minuteOfDay) const
         return 0;
     if (day != m_day) {
         m_day = day;
-        m_dayIndex = m_cache->indexOfDate(QDateTime(day, QTime(0, 0)));
+        // The store's index of the day's 00:00, also on a day whose clocks
+        // skip that minute (its first moment is then a later one).
+        if (const SkyloomDataManager* store = m_manager.context().store) {
+            LocalTime::Parts midnight;
+            midnight.year = day.year();
+            midnight.month = day.month();
+            midnight.day = day.day();
+            m_dayIndex = store->indexOfParts(midnight);
+        } else {
+            m_dayIndex = m_cache->indexOfDate(QDateTime(day, QTime(0, 0)));
+        }
     }
     return std::max<int64_t>(0, m_dayIndex - minuteOfDay);
 }

@@ -36,10 +36,10 @@ public:
     // A metric value in the user's units (the store's convert:type:).
     virtual double convert(double value, int /*selector*/) const { return value; }
 
-    // Today so far.
-    virtual double dailyRainUnconverted() const { return 0.0; }  // mm
-    virtual double dailyRainConverted() const { return 0.0; }    // user units
-    virtual double dailyWindRun() const { return 0.0; }          // user units
+    // Today so far, user units. Today's rain is none when the day holds no
+    // reading of the rain counter.
+    virtual std::optional<double> dailyRainConverted() const { return std::nullopt; }
+    virtual double dailyWindRun() const { return 0.0; }
     // Maximum (1), minimum (2) or average (3) of a daily-statistics item, user units.
     virtual bool todayStatistic(int /*statsItem*/, int /*which*/, double* /*value*/) const { return false; }
     // Today's lowest and highest cloud base, unconverted; false without a store.

@@ -227,7 +227,7 @@ void CustomGaugeView::todayRange(double* min, double* max, bool forManualRange) 
             *min = v;
     } else if (forManualRange) {
         if (code == kRainPerDay)
-            *max = src.dailyRainConverted();
+            *max = src.dailyRainConverted().value_or(*max);
         else if ((code == kWindRunPerDay || code == kWindRose))
             *max = src.dailyWindRun();
     }

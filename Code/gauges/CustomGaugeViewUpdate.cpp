@@ -84,10 +84,8 @@ double CustomGaugeView::mainValue() const
         const std::optional<double> metric = src.channelValue(int(code));
         return metric ? src.convertToUserUnits(*metric, src.channelType(int(code))) : kMissing;
     }
-    if (code == kRainPerDay) {
-        const double mm = src.dailyRainUnconverted();
-        return src.convertToUserUnits(mm, 10);
-    }
+    if (code == kRainPerDay)
+        return src.dailyRainConverted().value_or(kMissing);
     if (code == kWindRunPerDay || code == kWindRose)
         return src.dailyWindRun();
     return 0.0;
@@ -113,7 +111,7 @@ double CustomGaugeView::auxValue(qint64 code, double main) const
     };
     if (code == kDailyAverage) {
         if (mainCode == kRainPerDay)
-            return src.dailyRainConverted();
+            return src.dailyRainConverted().value_or(kMissing);
         if (mainCode == kWindRunPerDay || mainCode == kWindRose)
             return src.dailyWindRun();
         return statistic(3);

@@ -429,7 +429,7 @@ void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index,
             selector == kSelRainTotal ? StatsManagerThread::Total::Rain : StatsManagerThread::Total::Sunshine;
         double best = 0;
         bool anyDay = false;
-        forEachDay(*cache, newer, older, [&](int64_t d) {
+        auto visit = [&](int64_t d) {
             const std::optional<double> v = cache->dayTotalIfRead(which, d);
             if (!v)
                 return;
@@ -438,7 +438,28 @@ void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index,
                 best = *v;
                 *index = d;
             }
-        });
+        };
+        if (const SkyloomDataManager* store = m_context.store) {
+            // Every day the period meets, however little of it: a day's
+            // total stood at its figure at the day's last minute, which may
+            // lie inside the period when the day's start does not (the day
+            // before a 24-hour period). One index of each day: the period's
+            // newest, then each day's 23:59 by the store's conversion.
+            const int64_t last = std::min(older, cache->oldestCachedIndex() + 1440);
+            for (int64_t d = newer; d < last;) {
+                visit(d);
+                LocalTime::Parts p = store->partsOfIndex(d);
+                const QDate before = QDate(p.year, p.month, p.day).addDays(-1);
+                p.year = before.year(), p.month = before.month(), p.day = before.day();
+                p.hour = 23, p.minute = 59, p.second = 0;
+                const int64_t next = store->indexOfParts(p);
+                if (next <= d)
+                    break;
+                d = next;
+            }
+        } else {
+            forEachDay(*cache, newer, older, visit);
+        }
         *value = anyDay ? best : StatsValue::kNotFound;
         return;
     }

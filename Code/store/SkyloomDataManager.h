@@ -289,15 +289,17 @@ public:
     // the rain counter or of the wind speed.
     std::optional<double> getTotalPrecipitationOverPeriodIfRead(double hours, int64_t startIndex);
     std::optional<double> getWindRunOverPeriodIfRead(double hours, int64_t startIndex);
-    double getDailyRainConverted();
-    // Today's rain as getDailyRainConverted; none when no minute of today
-    // holds a reading of the rain counter.
-    std::optional<double> getDailyRainIfRead();
+    // Today's rain in the user's units; none before today's first stored
+    // minute and when no minute of today holds a reading of the rain counter.
+    std::optional<double> getDailyRainConverted();
     double getDailyRainUnconverted();
-    double getDailyRain1HourAgoConverted();
+    // Today's rain as it stood an hour ago (index 60), by the same rule; 0
+    // when today had not begun then, none as above or when no minute of
+    // today up to then holds a reading of the rain counter.
+    std::optional<double> getDailyRain1HourAgoConverted();
     double getDailyRainWithCurrent(double currentTotalRainMM);
     // The same; none when no minute of today holds a reading of the rain
-    // counter (getDailyRainIfRead), so there is no start to count on from.
+    // counter (getDailyRainConverted), so there is no start to count on from.
     // Before today's first stored minute: the counter's rise since yesterday's
     // last minute when that is the newest stored one, else 0.
     std::optional<double> getDailyRainWithCurrentIfRead(double currentTotalRainMM);
@@ -448,7 +450,7 @@ public:
     double getWindGust1HourAgo();
     double getPrecipitation1HourAgoConverted();
     double getPrecipitation1HourAgo();
-    // Today's rain up to an hour ago (user units, and millimetres).
+    // Today's rain up to an hour ago (user units, and millimetres); kNoValue for none.
     double getDailyPrecipitation1HourAgoConverted();
     double getDailyPrecipitation1HourAgo();
     double getRH1HourAgoConverted();
@@ -507,7 +509,8 @@ public:
     double readingAgoConverted(int selector, ChangePeriod period);
     // The change of a DataSelector's quantity over `period` from the newest
     // sample (StoreValueSource::newestSample), in its user units; kNoValue
-    // for none, and for the wind direction.
+    // for none. The wind direction's starts from the sample's direction (not
+    // its average), as changeOverPeriod subtracts degrees.
     double changeOfSelector(int selector, ChangePeriod period);
     // A stored minute's reading of a key with the month file's digits; none
     // when the minute holds no reading (empty or void) or when the value is

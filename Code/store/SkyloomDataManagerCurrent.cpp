@@ -203,10 +203,14 @@ double SkyloomDataManager::getWindGust1HourAgoConverted() { return readingAgoCon
 double SkyloomDataManager::getWindGust1HourAgo() { return readingAtPeriodStart(SampleKey::Windgust, kOneHour).value_or(kNoValue); }
 double SkyloomDataManager::getPrecipitation1HourAgoConverted() { return readingAgoConverted(kSelRainRate, kOneHour); }
 double SkyloomDataManager::getPrecipitation1HourAgo() { return readingAtPeriodStart(SampleKey::Precipitation, kOneHour).value_or(kNoValue); }
-double SkyloomDataManager::getDailyPrecipitation1HourAgoConverted() { return getDailyRain1HourAgoConverted(); }
+double SkyloomDataManager::getDailyPrecipitation1HourAgoConverted()
+{
+    return getDailyRain1HourAgoConverted().value_or(kNoValue);
+}
 double SkyloomDataManager::getDailyPrecipitation1HourAgo()
 {
-    return reverseConvert(getDailyRain1HourAgoConverted(), kSelRainRate);
+    const std::optional<double> then = getDailyRain1HourAgoConverted();
+    return then ? reverseConvert(*then, kSelRainRate) : kNoValue;
 }
 double SkyloomDataManager::getRH1HourAgoConverted() { return readingAgoConverted(kSelHumidity, kOneHour); }
 double SkyloomDataManager::getInternalRH1HourAgoConverted() { return readingAgoConverted(kSelInsideHumidity, kOneHour); }
@@ -400,12 +404,16 @@ double SkyloomDataManager::readingAgoConverted(int sel, ChangePeriod period)
 
 double SkyloomDataManager::changeOfSelector(int sel, ChangePeriod period)
 {
-    // The key panel's, the tags' and the plug-ins' change of a direction is
-    // none: a bearing's change is no quantity they show.
     const int key = keyOfSelector(sel);
-    if (key < 0 || key == SampleKey::Winddirection)
+    if (key < 0)
         return kNoValue;
-    return changeOverPeriod(key, sampleValueOfKey(m_values->newestSample(), key), period, sel).value_or(kNoValue);
+    const WeatherSample newest = m_values->newestSample();
+    // A direction's change starts from the station's direction now, as the
+    // scripting key's and the plug-ins' channel change do: one answer for
+    // the three.
+    const std::optional<double> now =
+        key == SampleKey::Winddirection ? newest.winddirection_degrees : sampleValueOfKey(newest, key);
+    return changeOverPeriod(key, now, period, sel).value_or(kNoValue);
 }
 
 double SkyloomDataManager::getHourDelta(int sel) { return changeOfSelector(sel, kOneHour); }

@@ -5,7 +5,6 @@
 #include "store/LocalTime.h"
 #include "store/PeriodBounds.h"
 #include "weather/Units.h"
-#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,17 +14,7 @@ namespace {
 
 constexpr int kStatsItemGust = 6;
 
-double now() { return Clock::current().now(); }
-
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
-
-// Local midnight today as the time base has it (on a day the clocks change,
-// not simply the hours of the day back from now).
-double todaysMidnight()
-{
-    const auto p = LocalTime::split(now());
-    return LocalTime::join(p.year, p.month, p.day);
-}
 
 // The rain between two readings of the station's counter, in mm. The counter
 // only grows; a fall is a reset and adds nothing, and so does a jump of 50 mm
@@ -118,12 +107,13 @@ std::optional<double> SkyloomDataManager::getWindRunOverPeriodIfRead(double hour
 // Today's rain is the rain from the minute before local midnight (the
 // counter's starting point) to the newest stored minute, in the first hour of
 // the day as in any other: the month's and the year's totals count the same
-// minutes. Before today's first stored minute no rain of today is stored.
-double SkyloomDataManager::getDailyRainConverted()
+// minutes. Before today's first stored minute no rain of today is stored, and
+// a day whose minutes hold no reading of the rain counter has none.
+std::optional<double> SkyloomDataManager::getDailyRainConverted()
 {
     const int64_t start = getStartIndexOfToday();
-    if (start < 0)
-        return convert(0, kSelRainRate);
+    if (start < 0 || !rainCounterRead(0, start))
+        return std::nullopt;
     return getTotalPrecipitationOverPeriod(double(start) / 60.0, 0, false);
 }
 
@@ -136,13 +126,6 @@ bool SkyloomDataManager::rainCounterRead(int64_t newest, int64_t oldest)
     return read;
 }
 
-std::optional<double> SkyloomDataManager::getDailyRainIfRead()
-{
-    if (!rainCounterRead(0, getStartIndexOfToday()))
-        return std::nullopt;
-    return getDailyRainConverted();
-}
-
 double SkyloomDataManager::getDailyRainUnconverted()
 {
     const int64_t start = getStartIndexOfToday();
@@ -151,14 +134,18 @@ double SkyloomDataManager::getDailyRainUnconverted()
     return std::max(getTotalPrecipitationOverPeriodUnconverted(double(start) / 60.0, 0, false), 0.0);
 }
 
-double SkyloomDataManager::getDailyRain1HourAgoConverted()
+// Today's rain as it stood at index 60, by the same rule: 0 while today had
+// not begun then.
+std::optional<double> SkyloomDataManager::getDailyRain1HourAgoConverted()
 {
-    if (LocalTime::split(now()).hour < 1)
-        return 0;
-    const int64_t index = getIndexFromDate(fromSeconds(todaysMidnight() + 3600));
-    if (index < 60)
-        return 0;
-    return getTotalPrecipitationOverPeriod(double(index) / 60.0, 60, false);
+    const int64_t start = getStartIndexOfToday();
+    if (start < 0 || !rainCounterRead(0, start))
+        return std::nullopt;
+    if (start < 60)
+        return convert(0, kSelRainRate);
+    if (!rainCounterRead(60, start))
+        return std::nullopt;
+    return getTotalPrecipitationOverPeriod(double(start - 60) / 60.0, 60, false);
 }
 
 double SkyloomDataManager::rainSince(int64_t oldest, double currentTotal)
@@ -173,7 +160,7 @@ double SkyloomDataManager::rainSince(int64_t oldest, double currentTotal)
 
 double SkyloomDataManager::getDailyRainWithCurrent(double currentTotalRainMM)
 {
-    return dailyRainWithCurrent(getDailyRainConverted(), currentTotalRainMM);
+    return dailyRainWithCurrent(getDailyRainConverted().value_or(convert(0, kSelRainRate)), currentTotalRainMM);
 }
 
 std::optional<double> SkyloomDataManager::getDailyRainWithCurrentIfRead(double currentTotalRainMM)
@@ -184,7 +171,7 @@ std::optional<double> SkyloomDataManager::getDailyRainWithCurrentIfRead(double c
     if (getStartIndexOfToday() < 0)
         return minuteIndex().indexOf(today()) == -1 ? dailyRainWithCurrent(convert(0, kSelRainRate), currentTotalRainMM)
                                                     : convert(0, kSelRainRate);
-    const std::optional<double> today = getDailyRainIfRead();
+    const std::optional<double> today = getDailyRainConverted();
     if (!today)
         return std::nullopt;
     return dailyRainWithCurrent(*today, currentTotalRainMM);

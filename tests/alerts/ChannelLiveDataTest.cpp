@@ -8,6 +8,7 @@
 
 #include "AlertsTestSupport.h"
 #include "alerts/ChannelLiveData.h"
+#include "alerts/QuantityMenu.h"
 #include "alerts/SkyloomRulesController.h"
 #include "alerts/customAlert.h"
 #include "platform/Defaults.h"
@@ -61,6 +62,7 @@ protected:
     std::unique_ptr<StationPlugInManager> host;
     std::unique_ptr<ChannelInterface> channels;
     bool hourAgoUsable = true;
+    std::optional<double> rainToday;  // the store's rain of today
     // The interface's channels, and the stored temperature an hour ago (-5)
     // while the hour-ago switch is on.
     class Source final : public ChannelLiveSource
@@ -75,6 +77,7 @@ protected:
             return type == 1 ? std::optional<double>(-5.0) : std::optional<double>(1000.0);
         }
         WeatherSample stationSample() override { return t.host->immediateSample(); }
+        std::optional<double> dailyRain() override { return t.rainToday; }
 
     private:
         ChannelLiveDataTest& t;
@@ -122,4 +125,42 @@ TEST_F(ChannelLiveDataTest, InvalidReadingsAndGapsReadAsUnknown)
     // of a station without them, and anything past the end.
     EXPECT_TRUE(std::isnan(live->channel(500).value));
     EXPECT_TRUE(std::isnan(live->channel(-1).value));
+}
+
+// Today's rain of a station whose day holds no reading of the rain counter is
+// unknown, not 0: a rule "daily rain below 1" stays false there.
+TEST_F(ChannelLiveDataTest, ADayWithoutARainReadingFiresNoDailyRainRule)
+{
+    struct Host final : CustomAlertHost
+    {
+        void displayNotification(const QString& title, const QString&) override { fired << title; }
+        QStringList fired;
+    };
+    const struct
+    {
+        std::optional<double> rain;
+        bool fires;
+    } cases[] = {{std::nullopt, false}, {0.4, true}, {0.0, true}, {3.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rain ? *c.rain : -1.0);
+        QDir(Paths::dataFolder()).removeRecursively();
+        FakeRulesHost rulesHost(live.get());
+        SkyloomRulesController rules(rulesHost);
+        rules.initWithController();
+        const QVector<QuantityRow> menu = rules.quantityMenu();
+        int row = -1;
+        for (int i = 0; i < menu.size(); ++i)
+            if (menu[i].selector == QuantityMenu::kDailyRain)
+                row = i;
+        ASSERT_GE(row, 0);
+        rules.appendRule(rule(QStringLiteral("Dry"), row, 5, QStringLiteral("1")));
+        rainToday = c.rain;
+        EXPECT_EQ(std::isnan(live->dailyRain().value), !c.rain);
+        Host host;
+        customAlert engine(0, host);
+        engine.setLiveData(live.get());
+        engine.setRulesController(&rules);
+        engine.checkRules(QString());
+        EXPECT_EQ(!host.fired.isEmpty(), c.fires);
+    }
 }

@@ -452,3 +452,148 @@ TEST_F(StatsGraphTest, AnchoredPeriodsBeginAtTheStoresIndexOfTheirFirstMinute)
     clock.set(LocalTime::join(2025, 11, 2, 0, 0, 10));
     EXPECT_LT(plotter.anchoredPeriod(0).start, 0);
 }
+
+namespace {
+
+// Minutes of the local days from `first` 00:00 up to `now`, each minute's
+// temperature falling to its day's lowest at 04:06 (5 degrees lower on the
+// day of `now`); minutes the clocks skip are not stored.
+void writeDaysUpTo(const QDate& first, const QDateTime& now)
+{
+    auto temperature = [&](const QDate& d, int minuteOfDay) {
+        return float(10 + std::min(15.0, 0.05 * std::abs(minuteOfDay - 246)) - (d == now.date() ? 5 : 0));
+    };
+    MonthData m;
+    m.month_start_date = LocalTime::join(first.year(), first.month(), 1);
+    m.number_of_samples = SkyloomDataManager::getNumberOfSamplesInMonth(first.month(), first.year());
+    m.sampleArray.resize(size_t(m.number_of_samples));
+    for (QDate d = first; d <= now.date(); d = d.addDays(1))
+        for (int minute = 0; minute < 1440; ++minute) {
+            const double t = LocalTime::join(d.year(), d.month(), d.day(), minute / 60, minute % 60);
+            const LocalTime::Parts p = LocalTime::split(t);
+            if (p.day != d.day() || p.hour * 60 + p.minute != minute)
+                continue;  // the clocks skip it
+            if (d == now.date() && minute > now.time().hour() * 60 + now.time().minute())
+                break;
+            SampleSlot s;
+            s.validation = 4;
+            s.set(SampleKey::Temperature, temperature(d, minute));
+            s.set(SampleKey::Windspeed, 5);
+            s.setTime(t);
+            m.sampleArray[size_t((d.day() - 1) * 1440 + minute)] = s;
+        }
+    SkyloomDataManager writer;
+    writer.initialiseMonth(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(first.year(), first.month(), 1, 0, 1))),
+                           false);
+    *writer.monthData1Dict() = m;
+    writer.create_pv2_file_from_dict(writer.getNewPathForYear(first.year(), first.month(), true));
+}
+
+}  // namespace
+
+// The anchored periods map a day to 1440 indexes from its 00:00 through the
+// store, also on a Sunday whose clocks skip 00:00-00:59: the Current Day (on
+// that Sunday) and the Current Week (on its Tuesday) draw the day's lowest,
+// at 04:06, at 04:06 of the axis, in the real-time type and in the
+// statistics' hours alike, as on an ordinary Sunday and on a 25-hour one.
+TEST(AnchoredGraphsAcrossClockChanges, TheDaysLowestIsDrawnUnderItsHour)
+{
+    const QString previousHome = TestEnvironment::home();
+    const QByteArray previousTz = TestEnvironment::timeZone();
+    const struct
+    {
+        const char* zone;
+        QDate sunday;
+    } cases[] = {
+        {"America/Santiago", QDate(2026, 9, 6)},  // 00:00-00:59 skipped
+        {"America/Havana", QDate(2026, 3, 8)},  // 00:00-00:59 skipped
+        {"America/Havana", QDate(2026, 6, 14)},  // an ordinary day
+        {"America/Havana", QDate(2026, 11, 1)},  // 00:00-00:59 twice
+    };
+    for (const auto& c : cases) {
+        for (const int row : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.zone << " " << c.sunday.toString(Qt::ISODate).toStdString()
+                                            << (row == 0 ? " day" : " week"));
+            QTemporaryDir home;
+            TestEnvironment::pointHomeAt(home.path());
+            TestEnvironment::setTimeZone(c.zone);
+            const QDateTime now(c.sunday.addDays(row == 0 ? 0 : 2), QTime(12, 0));
+            writeDaysUpTo(c.sunday, now);
+            FakeClock clock;
+            clock.set(double(now.toSecsSinceEpoch()) + 30);
+            Clock::setCurrent(&clock);
+            {
+                SkyloomDataManager store;
+                store.init(0);
+                auto cache = std::make_shared<StatsManagerThread>();
+                StatsEnvironment env;
+                env.store = &store;
+                cache->init(0, env);
+                FakeStatsHost host;
+                host.cacheOf = &cache;
+                StatsManagerContext context;
+                context.store = &store;
+                context.host = &host;
+                StatsManager manager;
+                manager.init(context);
+                FixtureSource source(&store, &manager);
+                FakeGraphOwner owner(&source);
+                // Minutes from the left of the axis to the lowest.
+                const double lowest = double(c.sunday.daysTo(now.date()) * 1440 + 246);
+                const double axisMinutes = row == 0 ? 1440 : 10080;
+
+                // The real-time type: the lowest blue pixel (temperatures -10 to 40).
+                const QColor blue = QColor::fromRgbF(0, 0, 0.8f, 1);
+                CustomGraphView view(QSizeF(1600, 480));
+                view.setWindowController(&owner);
+                view.setType(4);
+                view.setPeriod(row);
+                view.setSeries1(1);
+                view.setSeriesColour(1, blue);
+                view.setSeriesLineWidth(1, 2);
+                const QImage image = view.renderImage();
+                double foundX = -1;
+                for (int y = 36; y < 450 && foundX < 0; ++y) {
+                    double sum = 0;
+                    int n = 0;
+                    for (int x = 32; x < 1600 - 32; ++x)
+                        if (near(pixelAt(image, x, y), blue)) {
+                            sum += x;
+                            ++n;
+                        }
+                    if (n)
+                        foundX = sum / n;
+                }
+                const double minutesPerPoint = axisMinutes / (1600 - 64);
+                EXPECT_NEAR((foundX - 32) * minutesPerPoint, lowest, 20) << "real-time type";
+
+                // The statistics' lowest of each hour (type 6): hour 04 holds it.
+                CustomGraphView stats(QSizeF(1600, 480));
+                stats.setWindowController(&owner);
+                stats.setType(6);
+                stats.setPeriod(row);
+                stats.setSeries1(1);
+                stats.renderImage();
+                const auto* plotter =
+                    dynamic_cast<CustomGraphPlotterRealTimeAnchoredStatsBase*>(stats.getGraphPlotter());
+                ASSERT_TRUE(plotter);
+                ASSERT_EQ(plotter->lastTrace().size(), 1u);
+                const SeriesTrace& trace = plotter->lastTrace()[0];
+                const Frame& f = trace.frame;
+                double lowestValue = 1e9, lowestAt = -1;
+                for (const Placed& placed : trace.placed)
+                    if (placed.stat == Lowest)
+                        for (const QPointF& p : placed.points)
+                            if (f.valueAt(p.y()) < lowestValue) {
+                                lowestValue = f.valueAt(p.y());
+                                lowestAt = (p.x() - f.x0) * f.minutes / f.width;
+                            }
+                EXPECT_NEAR(lowestAt, lowest - 6, 1) << "statistics type";
+                EXPECT_NEAR(lowestValue, 5, 0.01);
+            }
+            Clock::setCurrent(nullptr);
+        }
+    }
+    TestEnvironment::pointHomeAt(previousHome);
+    TestEnvironment::restoreTimeZone(previousTz);
+}

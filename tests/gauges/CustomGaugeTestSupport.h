@@ -50,8 +50,7 @@ public:
     }
     int unitsType(int selector) const override { return units.value(selector, 0); }
     std::optional<int> syntheticUnitsType(int) const override { return 1; }
-    double dailyRainUnconverted() const override { return dailyRain; }
-    double dailyRainConverted() const override { return dailyRain; }
+    std::optional<double> dailyRainConverted() const override { return dailyRain; }
     double dailyWindRun() const override { return dailyWindRunValue; }
     bool todayStatistic(int, int which, double* v) const override
     {
@@ -78,7 +77,7 @@ public:
     QMap<int, QPair<double, double>> ranges;  // display range by DataSelector
     QMap<int, int> units;
     QMap<int, double> stats;  // 1 high, 2 low, 3 average
-    double dailyRain = 0;
+    std::optional<double> dailyRain = 0.0;
     double dailyWindRunValue = 0;
     WindRunData windRun{};
     mutable std::vector<Read> reads;

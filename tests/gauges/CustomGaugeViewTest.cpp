@@ -194,30 +194,39 @@ TEST_F(CustomGaugeViewTest, LabelsOfDailyStatisticsAndUnits)
     }
 }
 
-// The day's rain comes from the store in millimetres and is put into the
-// user's units once: 12.7 mm is 0.50 in, not 12.70 nor 0.02.
+// The day's rain is the store's in the user's units: 12.7 mm is 0.50 in,
+// not 12.70 nor 0.02. A day without a reading of the rain counter has no
+// rain: "N/A" and no pointer, for the main value and the day's figure alike.
 TEST_F(CustomGaugeViewTest, RainPerDayShowsTheDaysRainInTheChosenUnits)
 {
     class RainOwner : public FakeGaugeOwner
     {
     public:
+        bool read = true;
         bool inches() const { return units.value(8) == 1; }
-        double dailyRainUnconverted() const override { return 12.7; }
-        double dailyRainConverted() const override { return inches() ? 0.5 : 12.7; }
-        double convertToUserUnits(double v, int type) const override { return type == 10 && inches() ? v / 25.4 : v; }
+        std::optional<double> dailyRainConverted() const override
+        {
+            return read ? std::optional<double>(inches() ? 0.5 : 12.7) : std::nullopt;
+        }
     } rainOwner;
     CustomGaugeView& view = makeView(false, QSize(300, 300), &rainOwner);
     view.setChannel(CustomGaugeView::kRainPerDay);
+    view.setAuxPointer1(CustomGaugeView::kDailyAverage);
     const struct
     {
         int units;
+        bool read;
         const char* label;
-    } cases[] = {{1, "0.50"}, {0, "12.7"}};
+    } cases[] = {{1, true, "0.50"}, {0, true, "12.7"}, {0, false, "N/A"}, {1, false, "N/A"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "units " << c.units << " read " << c.read);
         rainOwner.units[8] = c.units;
+        rainOwner.read = c.read;
         view.doForcedUpdate();
         timers.advance(1);
-        EXPECT_EQ(view.labelText(1), c.label) << "units " << c.units;
+        EXPECT_EQ(view.labelText(1), c.label);
+        EXPECT_EQ(view.pointerVisible(1), c.read);
+        EXPECT_EQ(view.labelText(2).endsWith(QStringLiteral("N/A")), !c.read) << view.labelText(2).toStdString();
     }
 }
 

@@ -473,6 +473,28 @@ TEST_F(StatsTest, QueriesOutsideTheCacheAreBoundedAndAnswered)
               cache->getAverageOverPeriodInHours(200000, 0, false).values[0]);
 }
 
+// The highest daily rain over the last n hours takes every day the hours
+// meet, however little of it: a day's rain stood at its total at the day's
+// last minute. "Now" is 1 January 10:00, with no rain today; 0.6 mm fell in
+// the last minute of 31 December, 2.2 mm on 5 December, 4.6 mm on 12
+// November (across a month's end).
+TEST_F(StatsTest, TheHighestDailyRainOfHoursTakesEveryDayTheyMeet)
+{
+    const struct
+    {
+        int64_t hours;
+        double rain;
+    } cases[] = {{10, 0.0}, {11, 0.6}, {24, 0.6}, {26 * 24, 0.6}, {27 * 24, 2.2}, {51 * 24, 4.6}};
+    for (const auto& c : cases) {
+        StatsQuery q;
+        q.query_type = 1;
+        q.data_selector = 8;
+        q.newer_index = 0;
+        q.older_index = 60 * c.hours;
+        EXPECT_NEAR(manager.handleQuery(q).value, c.rain, 1e-3) << c.hours << " hours";
+    }
+}
+
 // December of a station whose rain counter was read on some days only: from
 // 6 to 20 December it sends none, and on 3 December its counter stands 100 mm
 // lower (a reset) and one minute lacks it.

@@ -82,13 +82,14 @@ TEST_F(Totals, TodaysRain)
         int hour, minute;
         double today, anHourAgo;
     };
-    // In the first hour too: 0.5 mm since the minute before midnight by 00:40.
-    for (const Case c : {Case{0, 40, 0.5, 0}, Case{1, 30, 1.0, 0}, Case{2, 30, 2.0, 1.0}}) {
+    // In the first hour too: 0.5 mm since the minute before midnight by
+    // 00:40. An hour ago is today's rain up to that minute (0 before today).
+    for (const Case c : {Case{0, 40, 0.5, 0}, Case{1, 30, 1.0, 0.5}, Case{2, 30, 2.0, 1.0}}) {
         SCOPED_TRACE(c.hour * 60 + c.minute);
         auto dm = makeStore(local(2025, 6, 10, c.hour, c.minute, 10));
-        EXPECT_NEAR(dm->getDailyRainConverted(), c.today, 1e-9);
+        EXPECT_NEAR(dm->getDailyRainConverted().value_or(-1), c.today, 1e-9);
         EXPECT_NEAR(dm->getDailyRainUnconverted(), c.today, 1e-9);
-        EXPECT_NEAR(dm->getDailyRain1HourAgoConverted(), c.anHourAgo, 1e-9);
+        EXPECT_NEAR(dm->getDailyRain1HourAgoConverted().value_or(-1), c.anHourAgo, 1e-9);
     }
 
     // With the station's current total: the rain since the newest stored minute is added.
@@ -103,7 +104,25 @@ TEST_F(Totals, TodaysRain)
     setUnits(0, 0, 0);
     // No stored minute now (the newest line is 02:30): today's rain alone.
     auto later = makeStore(local(2025, 6, 10, 2, 45, 10));
-    EXPECT_NEAR(later->getDailyRainWithCurrent(9.9), later->getDailyRainConverted(), 1e-9);
+    EXPECT_NEAR(later->getDailyRainWithCurrent(9.9), *later->getDailyRainConverted(), 1e-9);
+}
+
+// A day whose minutes hold no reading of the rain counter (a station without
+// a rain gauge) has no rain today, now or an hour ago, not 0; nor has a day
+// before its first stored minute.
+TEST_F(Totals, TodaysRainWithoutARainReadingIsNone)
+{
+    std::string lines;
+    for (int m = 0; m <= 150; ++m)
+        lines += line(10, m / 60, m % 60, "T:10.00 ");
+    writeMonth(2025, 6, lines);
+    for (const double t :
+         {local(2025, 6, 10, 2, 30, 10), local(2025, 6, 10, 0, 40, 10), local(2025, 6, 11, 0, 0, 30)}) {
+        auto dm = makeStore(t);
+        EXPECT_FALSE(dm->getDailyRainConverted());
+        EXPECT_FALSE(dm->getDailyRain1HourAgoConverted());
+        EXPECT_EQ(dm->getDailyPrecipitation1HourAgoConverted(), SkyloomDataManager::kNoValue);
+    }
 }
 
 // Today's rain with the station's current total follows the store's rule: the
@@ -119,7 +138,7 @@ TEST_F(Totals, TodaysRainWithTheCurrentTotalCountsOnlyARise)
     }
     writeMonth(2025, 6, lines);
     auto dm = makeStore(local(2025, 6, 10, 1, 30, 10));
-    ASSERT_NEAR(dm->getDailyRainConverted(), 1.0, 1e-5);
+    ASSERT_NEAR(dm->getDailyRainConverted().value_or(-1), 1.0, 1e-5);
     struct Case
     {
         double current;

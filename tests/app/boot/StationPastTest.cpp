@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/ControllerRemote.h"
+#include "app/CurrentConditionsHost.h"
 #include "app/ScriptingHostAdapter.h"
 #include "alerts/AlertsTestSupport.h"
 #include "alerts/QuantityMenu.h"
@@ -403,8 +404,9 @@ TEST_F(StationPast, ADayWithoutMidnightHoldsNothingBeforeItsFirstSample)
 
 // The scripting key WindDirectionDelta1 is the direction now less the stored
 // direction an hour ago, in plain degrees, as the plug-ins' channel change
-// of the direction channel; missing when the minute an hour ago holds no
-// direction.
+// of the direction channel and the store's change by DataSelector (the tag
+// STAT$WINDDIRECTION:DELTA1$); missing in both when the minute an hour ago
+// holds no direction.
 TEST_F(StationPast, TheWindDirectionChangedOverTheHour)
 {
     START_FAKE_WEATHERLINK(device);
@@ -423,18 +425,22 @@ TEST_F(StationPast, TheWindDirectionChangedOverTheHour)
         const qint64 channel = controller->getStationPlugInManager()->findChannelOfType(kChannelWindDirection);
         ASSERT_GE(channel, 0);
         const double channelChange = plugIns->programServices()->getChannelDelta(channel);
+        const double tagChange = store().getHourDelta(kSelWindDirection);
         if (c.change) {
             EXPECT_NEAR(key.toDouble(), *c.change, 1e-3);
             EXPECT_NEAR(channelChange, *c.change, 1e-3);
+            EXPECT_NEAR(tagChange, *c.change, 1e-3);
         } else {
             EXPECT_EQ(key, QVariant(ScriptingKeys::kNoValue));
+            EXPECT_EQ(tagChange, SkyloomDataManager::kNoValue);
         }
     }
 }
 
 // The control panel stepped back to a past minute of today shows the day's
 // high, low and wind run as they stood at that minute, not the figures the
-// day reached later.
+// day reached later; not stepped back, its wind run is the dials'. Both are
+// the store's wind run of the day's minutes up to then.
 TEST_F(StationPast, APastMinuteShowsItsDayAsItStoodThen)
 {
     START_FAKE_WEATHERLINK(device);
@@ -475,14 +481,27 @@ TEST_F(StationPast, APastMinuteShowsItsDayAsItStoodThen)
     EXPECT_EQ(
         early.windRun.toStdString(),
         QStringLiteral("%1 %2").arg(store().convert(0.5, kSelWindRun), 0, 'f', 1).arg(windRunUnits).toStdString());
-    // The third minute of the gale: the high it reached by then.
+    // The third minute of the gale: the high it reached by then. The store
+    // holds the minutes between the lines as copies of the minute before
+    // them (filled), and its wind run counts them: 180 minutes of 6 km/h
+    // from the first calm minute, then three of 60.
     const Shown late = shownAt(gale);
     EXPECT_EQ(late.temperature[0].toStdString(), "30.0");
     EXPECT_EQ(late.temperature[1].toStdString(), "10.0");
     EXPECT_EQ(late.windRun.toStdString(), QStringLiteral("%1 %2")
-                                              .arg(store().convert(0.5 + 3.0, kSelWindRun), 0, 'f', 1)
+                                              .arg(store().convert(18.0 + 3.0, kSelWindRun), 0, 'f', 1)
                                               .arg(windRunUnits)
                                               .toStdString());
+    controller->getGraphControl()->setScrollIndex(0);
+    QString windRun;
+    KeyView key;
+    for (const KeyView::Row& r : key.rows())
+        if (r.label == QStringLiteral("Daily Wind Run"))
+            windRun = r.value;
+    CurrentConditionsSourceAdapter dial(*controller);
+    ASSERT_TRUE(std::isfinite(dial.dailyWindRun()));
+    EXPECT_EQ(windRun.toStdString(),
+              QStringLiteral("%1 %2").arg(dial.dailyWindRun(), 0, 'f', 1).arg(windRunUnits).toStdString());
 }
 
 // Lord Howe, the night the clocks go back (02:00 +11 becomes 01:30 +10:30):
