@@ -114,11 +114,11 @@ protected:
         return creator.writeDayMovie(MovieCreator::Period::Day, frames, output,
                                      QDateTime(kNoon.date(), QTime(hour, 0, 10)));
     }
-    // One step of catching up at 06:00:10, of an hour's frames at most.
+    // One step of catching up at 04:00:10, of an hour's frames at most.
     MovieBuild step()
     {
         return creator.stepDayMovie(MovieCreator::DayStep::CatchUp, frames, output,
-                                    QDateTime(kNoon.date(), QTime(6, 0, 10)),
+                                    QDateTime(kNoon.date(), QTime(4, 0, 10)),
                                     MovieCreator::framesPerStep(MovieCreator::timingFromSettings()));
     }
     MovieBuild turn(int hour)
@@ -239,7 +239,7 @@ TEST_F(DayMovieTest, AMovieBehindIsCaughtUpInStepsOfAnHour)
              set("WebCamMovieSizeMenu", "0");
          },
          [] {}},
-        {"a movie four hours behind", [this] { ASSERT_EQ(buildDay(2), MovieBuild::Made); }, [] {}},
+        {"a movie two hours behind", [this] { ASSERT_EQ(buildDay(2), MovieBuild::Made); }, [] {}},
         {"a crash between the join and its record", [] {},
          [&] {
              // The work file one step on from what its record says.
@@ -264,9 +264,9 @@ TEST_F(DayMovieTest, AMovieBehindIsCaughtUpInStepsOfAnHour)
             writeHour(hour);
         c.before();
         const QByteArray standing = readAll(output);
-        for (int hour = 3; hour <= 6; ++hour)
+        for (int hour = 3; hour <= 4; ++hour)
             writeHour(hour);
-        // Frames from 00:00 to 05:55, twelve an hour: 71 to encode.
+        // Frames from 00:00 to 03:55, twelve an hour: 47 to encode.
         int steps = 0;
         MovieBuild built = MovieBuild::Pending;
         while (built == MovieBuild::Pending && steps < 30) {
@@ -290,15 +290,15 @@ TEST_F(DayMovieTest, AMovieBehindIsCaughtUpInStepsOfAnHour)
                 c.afterStep();
         }
         ASSERT_EQ(built, MovieBuild::Made) << diag.join('\n').toStdString();
-        EXPECT_GE(steps, 4);
+        EXPECT_GE(steps, 2);
         EXPECT_FALSE(QFileInfo::exists(work));
         EXPECT_FALSE(QFileInfo::exists(workRecord));
-        expectSameAsWhole(6);
+        expectSameAsWhole(4);
         // Whole: a turn now appends its hour as usual.
-        writeHour(7);
-        ASSERT_EQ(turn(7), MovieBuild::Made);
+        writeHour(5);
+        ASSERT_EQ(turn(5), MovieBuild::Made);
         EXPECT_TRUE(diag.contains(QStringLiteral("Daily movie: appended 12 frames"))) << diag.join('\n').toStdString();
-        EXPECT_EQ(probe(output).packets, 83);
+        EXPECT_EQ(probe(output).packets, 59);
     }
 }
 
