@@ -21,8 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
 
 #include <sys/resource.h>
 
@@ -32,6 +30,7 @@
 #include <cstring>
 
 #include "BenchSupport.h"
+#include "TimeLapseFrames.h"
 #include "app/SettingsRegistry.h"
 #include "platform/Defaults.h"
 #include "webcam/MovieCreator.h"
@@ -69,34 +68,10 @@ long peakRssKb()
 
 namespace {
 
-// Today's frames from `from` to `to` (hours), 30 s apart, each a little
-// different, modified at their time.
+// Today's frames from `from` to `to` (hours).
 void writeFrames(const QString& folder, int from, int to)
 {
-    const QDate today = QDate::currentDate();
-    for (int s = from * 3600; s < to * 3600; s += 30) {
-        const QTime t = QTime(0, 0).addSecs(s);
-        QImage frame(320, 240, QImage::Format_RGB32);
-        QPainter p(&frame);
-        QLinearGradient sky(0, 0, 0, 240);
-        sky.setColorAt(0, QColor::fromHsv(210, 160, 120 + s % 7200 * 100 / 7200));
-        sky.setColorAt(1, Qt::white);
-        p.fillRect(frame.rect(), sky);
-        p.setBrush(QColor(40, 90, 40));
-        p.drawRect(0, 180, 320, 60);
-        p.setBrush(Qt::white);
-        p.drawEllipse(QPointF(s / 30 % 320, 60 + s / 30 % 17), 40, 18);
-        p.end();
-        const QString path = folder
-                             + QStringLiteral("webcam_%1_%2_%3.jpg")
-                                   .arg(t.hour(), 2, 10, QLatin1Char('0'))
-                                   .arg(t.minute(), 2, 10, QLatin1Char('0'))
-                                   .arg(t.second(), 2, 10, QLatin1Char('0'));
-        frame.save(path, "JPEG", 90);
-        QFile f(path);
-        if (f.open(QIODevice::ReadWrite))
-            f.setFileTime(QDateTime(today, t), QFileDevice::FileModificationTime);
-    }
+    bench::writeFrames(folder, QDate::currentDate(), from * 3600, to * 3600);
 }
 
 int hourTurn(const QString& work, int hour)

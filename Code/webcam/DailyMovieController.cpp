@@ -49,6 +49,11 @@ MovieBuild MovieHost::create24HrMovie(bool allFrames)
     return MovieCreator::sharedInstance().create24HrMovie(allFrames);
 }
 
+MovieBuild MovieHost::catchUpDayMovie()
+{
+    return MovieCreator::sharedInstance().catchUpDayMovie();
+}
+
 DailyMovieController::DailyMovieController(std::unique_ptr<MovieHost> host) : m_host(std::move(host))
 {
     m_settingsLink = SettingsChanges::follow(
@@ -354,29 +359,50 @@ void DailyMovieControllerThread::run()
     if (h.getWebCamStatus() != 2)
         return;
     const bool enable = m_controller->movieEnabled();
-    const int hour = localNow().time().hour();
+    const QDateTime now = localNow();
+    const int hour = now.time().hour();
     const bool allFrames = hour == 0 && old_hour == 23;
-    if (hour != old_hour) {
+    const bool turn = hour != old_hour;
+    auto log = [&h](const char* text) { h.log(Strings::get(QString::fromLatin1(text))); };
+    if (turn) {
         m_controller->deleteOldPictures();
         if (enable) {
-            auto log = [&h](const char* text) {
-                h.log(Strings::get(QString::fromLatin1(text)));
-            };
+            m_lastMovieWork = Clock::current().now();
             // No frames yet today is a normal state: nothing is said.
             const MovieBuild built = h.create24HrMovie(allFrames);
             if (built != MovieBuild::NoFrames)
                 log("Creating daily timelapse movie.");
-            if (built == MovieBuild::Made) {
-                log("Daily movie created with no errors.");
-                copyToCustomWeb();
-                saveMovieFileAtDate();
-            } else if (built == MovieBuild::Failed) {
+            m_dayMovieBehind = built == MovieBuild::Pending || built == MovieBuild::NoFrames;
+            m_publishOwed = built == MovieBuild::Pending;
+            if (built == MovieBuild::Made)
+                publishDailyMovie();
+            else if (built == MovieBuild::Failed)
                 log("Failed to create daily movie.");
-            }
         }
     }
     old_hour = hour;
     m_controller->doFrameCapture();
+    if (!enable || turn || !m_dayMovieBehind || now.time().minute() == 59
+        || Clock::current().now() - m_lastMovieWork < 60)
+        return;
+    m_lastMovieWork = Clock::current().now();
+    const MovieBuild built = h.catchUpDayMovie();
+    // A failure waits for the next turn; no frames yet, for more.
+    m_dayMovieBehind = built == MovieBuild::Pending || built == MovieBuild::NoFrames;
+    if (built == MovieBuild::Made && m_publishOwed) {
+        m_publishOwed = false;
+        publishDailyMovie();
+    } else if (built == MovieBuild::Failed && m_publishOwed) {
+        m_publishOwed = false;
+        log("Failed to create daily movie.");
+    }
+}
+
+void DailyMovieControllerThread::publishDailyMovie()
+{
+    m_controller->host().log(Strings::get(QStringLiteral("Daily movie created with no errors.")));
+    copyToCustomWeb();
+    saveMovieFileAtDate();
 }
 
 void DailyMovieControllerThread::copyToCustomWeb()

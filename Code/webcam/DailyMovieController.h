@@ -31,6 +31,7 @@ public:
     // The movie writer's builds.
     virtual MovieBuild create1HrMovie();
     virtual MovieBuild create24HrMovie(bool allFrames);
+    virtual MovieBuild catchUpDayMovie();
 };
 
 // The time-lapse frames, the day folder and the hourly movies. The switches
@@ -93,7 +94,12 @@ private:
 };
 
 // The movie worker: every capture period a tick that takes a frame and, at
-// each change of hour, rebuilds, copies and archives the daily movie.
+// each change of hour, rebuilds, copies and archives the daily movie. A day's
+// movie that is missing or lags behind (a start in the middle of the day) is
+// caught up a step at a time between the turns of the hour: a step at most
+// once a minute, none in the last minute of an hour nor within a minute of
+// a turn, so that no stretch of half a minute holds more encoding than an
+// ordinary turn. It is copied and archived once it is whole.
 class DailyMovieControllerThread : public Worker
 {
     Q_OBJECT
@@ -115,7 +121,13 @@ protected:
     void threadMethod() override { startSchedule(); }
 
 private:
+    // The day's movie made, or caught up, and published.
+    void publishDailyMovie();
+
     std::shared_ptr<DailyMovieController> m_controller;
     std::unique_ptr<TimeBaseTimer> movieCaptureTimer;
     int old_hour = 0;
+    bool m_dayMovieBehind = true;  // not known to be current: caught up between turns
+    bool m_publishOwed = false;  // a turn found it behind: published once whole
+    double m_lastMovieWork = -1e18;  // the clock at the last turn or catch-up step
 };

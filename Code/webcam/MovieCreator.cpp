@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "platform/Clock.h"
@@ -155,8 +156,15 @@ MovieBuild MovieCreator::create1HrMovie()
 
 MovieBuild MovieCreator::create24HrMovie(bool allFrames)
 {
-    return writeDayMovie(allFrames ? Period::AllFrames : Period::Day, framesFolder(),
-                         todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"), Clock::current().nowAsDate());
+    const QString output = todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4");
+    if (allFrames) {
+        // A catch-up of the day still under way is overtaken.
+        QFile::remove(workPathFor(output));
+        QFile::remove(DayMovieRecord::pathFor(workPathFor(output)));
+        return writeDayMovie(Period::AllFrames, framesFolder(), output, Clock::current().nowAsDate());
+    }
+    return stepDayMovie(DayStep::Turn, framesFolder(), output, Clock::current().nowAsDate(),
+                        framesPerStep(timingFromSettings()));
 }
 
 MovieCreator::Selection MovieCreator::selectFrames(Period period, const QString& folder, const QDateTime& now) const
@@ -335,10 +343,22 @@ MovieBuild MovieCreator::writeDayMovie(Period period, const QString& folder, con
     return build(period, folder, output, now, true);
 }
 
+DayMovieRecord MovieCreator::recordFor(const Timing& t, QSize size)
+{
+    DayMovieRecord record;
+    record.width = size.width() & ~1;
+    record.height = size.height() & ~1;
+    record.slot = t.slot;
+    record.plain = t.plain;
+    record.blend = t.blend;
+    record.blendFrames = t.blendFrames;
+    record.dissolvePercent = t.dissolvePercent;
+    return record;
+}
+
 MovieBuild MovieCreator::build(Period period, const QString& folder, const QString& output, const QDateTime& now,
                                bool appendable)
 {
-    const bool hourly = period == Period::Hour;
     const Timing t = timingFromSettings();
     if (!QDir(folder).exists())
         return MovieBuild::NoFrames;
@@ -353,21 +373,28 @@ MovieBuild MovieCreator::build(Period period, const QString& folder, const QStri
         return MovieBuild::NoFrames;
     }
     MovieEncoder::Options options = m_encoderOptions;
-    DayMovieRecord record;
-    record.width = size.width() & ~1;
-    record.height = size.height() & ~1;
-    record.slot = t.slot;
-    record.plain = t.plain;
-    record.blend = t.blend;
-    record.blendFrames = t.blendFrames;
-    record.dissolvePercent = t.dissolvePercent;
-    if (appendable) {
-        options.bFrames = 0;
-        if (appendFrames(chosen, t, record, output, options))
+    if (!appendable)
+        return writeWhole(period, chosen, t, size, output, options, nullptr);
+    options.bFrames = 0;
+    DayMovieRecord record = recordFor(t, size);
+    int first = 0;
+    if (const std::optional<DayMovieRecord> kept = resumable(chosen, record, output, &first)) {
+        Selection part;
+        part.paths = chosen.paths.mid(first);
+        for (int end : chosen.runEnds)
+            if (end > first)
+                part.runEnds.push_back(end - first);
+        if (appendPart(part, t, *kept, output, options))
             return MovieBuild::Made;
-        QFile::remove(DayMovieRecord::pathFor(output));
     }
+    QFile::remove(DayMovieRecord::pathFor(output));
+    return writeWhole(period, chosen, t, size, output, options, &record);
+}
 
+MovieBuild MovieCreator::writeWhole(Period period, const Selection& chosen, const Timing& t, QSize size,
+                                    const QString& output, const MovieEncoder::Options& options, DayMovieRecord* record)
+{
+    const bool hourly = period == Period::Hour;
     diag(hourly ? QStringLiteral("Creating hourly timelapse movie...") : QStringLiteral("Creating daily movie"));
     QFile::remove(output);
     MovieEncoder encoder(options);
@@ -378,6 +405,7 @@ MovieBuild MovieCreator::build(Period period, const QString& folder, const QStri
         return MovieBuild::Failed;
     }
     const int64_t end = encodeFrames(chosen, t, encoder);
+    const int written = encoder.framesWritten();
     const bool ok = encoder.finish();
     diag(hourly ? QStringLiteral("Finished writing hourly timelapse movie...checking completion status...")
                 : QStringLiteral("Finished writing daily timelapse movie...checking completion status..."));
@@ -386,70 +414,189 @@ MovieBuild MovieCreator::build(Period period, const QString& folder, const QStri
     else
         diag(QStringLiteral("Video writing failed: %1").arg(encoder.error()));
     diag(QStringLiteral("Video writing done"));
-    if (ok && appendable) {
+    if (ok && record) {
+        diag(QStringLiteral("Daily movie: written with %1 frames").arg(written));
         // The last frame listed waits for the frame after it: the next
         // part starts with it.
-        record.firstName = QFileInfo(chosen.paths.back()).fileName();
-        record.firstModifiedMs = modifiedMs(chosen.paths.back());
-        record.end = end;
-        record.write(output);
+        record->firstName = QFileInfo(chosen.paths.back()).fileName();
+        record->firstModifiedMs = modifiedMs(chosen.paths.back());
+        record->end = end;
+        record->write(output);
     }
     return ok ? MovieBuild::Made : MovieBuild::Failed;
 }
 
-bool MovieCreator::appendFrames(const Selection& chosen, const Timing& t, const DayMovieRecord& wanted,
-                                const QString& output, const MovieEncoder::Options& options)
+std::optional<DayMovieRecord> MovieCreator::resumable(const Selection& chosen, const DayMovieRecord& wanted,
+                                                      const QString& movie, int* first) const
 {
     // The movie so far, made with the same size and timing, and the frame
     // its next part starts with, unchanged since.
-    const std::optional<DayMovieRecord> kept = DayMovieRecord::read(output);
-    if (!kept || !QFileInfo::exists(output))
-        return false;
+    const std::optional<DayMovieRecord> kept = DayMovieRecord::read(movie);
+    if (!kept || !QFileInfo::exists(movie))
+        return std::nullopt;
     DayMovieRecord same = wanted;
     same.firstName = kept->firstName;
     same.firstModifiedMs = kept->firstModifiedMs;
     same.end = kept->end;
     if (!(same == *kept))
-        return false;
-    int first = -1;
-    for (int i = 0; i < chosen.paths.size() && first < 0; ++i)
-        if (QFileInfo(chosen.paths[i]).fileName() == kept->firstName)
-            first = i;
-    if (first < 0 || modifiedMs(chosen.paths[first]) != kept->firstModifiedMs)
-        return false;
+        return std::nullopt;
+    for (int i = 0; i < chosen.paths.size(); ++i) {
+        if (QFileInfo(chosen.paths[i]).fileName() != kept->firstName)
+            continue;
+        if (modifiedMs(chosen.paths[i]) != kept->firstModifiedMs)
+            return std::nullopt;
+        *first = i;
+        return kept;
+    }
+    return std::nullopt;
+}
 
-    // The frames from there on, in their runs.
-    Selection part;
-    part.paths = chosen.paths.mid(first);
-    for (int end : chosen.runEnds)
-        if (end > first)
-            part.runEnds.push_back(end - first);
-    DayMovieRecord next = *kept;
+bool MovieCreator::appendPart(const Selection& part, const Timing& t, const DayMovieRecord& kept, const QString& output,
+                              const MovieEncoder::Options& options)
+{
+    DayMovieRecord next = kept;
     next.firstName = QFileInfo(part.paths.back()).fileName();
     next.firstModifiedMs = modifiedMs(part.paths.back());
     if (!anyFrameToWrite(part)) {
         diag(QStringLiteral("Daily movie: no new frames to append"));
-        return next == *kept || next.write(output);
+        return next == kept || next.write(output);
     }
 
     const QFileInfo target(output);
     const QString partFile = target.dir().filePath(QStringLiteral(".%1.next.mp4").arg(target.fileName()));
     MovieEncoder encoder(options);
-    if (!encoder.open(partFile, wanted.width, wanted.height)) {
+    if (!encoder.open(partFile, kept.width, kept.height)) {
         encoder.abort();
         return false;
     }
     const int64_t length = encodeFrames(part, t, encoder);
     const int written = encoder.framesWritten();
     QString error;
-    const bool joined = encoder.finish() && MovieEncoder::appendMovie(output, partFile, kept->end, &error);
+    // A movie longer than its record says (a crash between the join and
+    // the record's write) overlaps the part and is refused here.
+    const bool joined = encoder.finish() && MovieEncoder::appendMovie(output, partFile, kept.end, &error);
     QFile::remove(partFile);
     if (!joined) {
         diag(QStringLiteral("Daily movie: cannot append (%1); built whole")
                  .arg(error.isEmpty() ? encoder.error() : error));
         return false;
     }
-    next.end = kept->end + length;
+    next.end = kept.end + length;
     diag(QStringLiteral("Daily movie: appended %1 frames").arg(written));
     return next.write(output);
+}
+
+namespace {
+
+// `count` entries of a selection from `from` on, in their runs.
+MovieCreator::Selection slice(const MovieCreator::Selection& s, int from, int count)
+{
+    MovieCreator::Selection out;
+    out.firstPicture = s.firstPicture;
+    count = std::min<int>(count, int(s.paths.size()) - from);
+    out.paths = s.paths.mid(from, count);
+    for (int end : s.runEnds) {
+        if (end <= from)
+            continue;
+        out.runEnds.push_back(std::min(end - from, count));
+        if (out.runEnds.back() == count)
+            break;
+    }
+    return out;
+}
+
+// Puts the work file and then its record in the movie's place.
+bool promote(const QString& work, const QString& movie)
+{
+    auto rename = [](const QString& from, const QString& to) {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    QFile::remove(DayMovieRecord::pathFor(movie));
+    return rename(work, movie) && rename(DayMovieRecord::pathFor(work), DayMovieRecord::pathFor(movie));
+}
+
+}  // namespace
+
+int MovieCreator::framesPerStep(const Timing& t)
+{
+    return int(std::max<int64_t>(3600 / t.rate, 12));
+}
+
+QString MovieCreator::workPathFor(const QString& movie)
+{
+    const QFileInfo info(movie);
+    return info.dir().filePath(QStringLiteral(".%1.work.mp4").arg(info.fileName()));
+}
+
+MovieBuild MovieCreator::catchUpDayMovie()
+{
+    const Timing t = timingFromSettings();
+    return stepDayMovie(DayStep::CatchUp, framesFolder(), todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"),
+                        Clock::current().nowAsDate(), framesPerStep(t));
+}
+
+MovieBuild MovieCreator::stepDayMovie(DayStep mode, const QString& folder, const QString& output, const QDateTime& now,
+                                      int maxFrames)
+{
+    const Timing t = timingFromSettings();
+    const QString work = workPathFor(output);
+    auto removeMovie = [](const QString& movie) {
+        QFile::remove(movie);
+        QFile::remove(DayMovieRecord::pathFor(movie));
+    };
+    if (!QDir(folder).exists())
+        return MovieBuild::NoFrames;
+    const Selection chosen = selectFrames(Period::Day, folder, now);
+    if (!anyFrameToWrite(chosen)) {
+        if (mode == DayStep::Turn) {
+            removeMovie(output);
+            removeMovie(work);
+        }
+        return MovieBuild::NoFrames;
+    }
+    const QSize size = fitToAspect(t.size, chosen.firstPicture);
+    MovieEncoder::Options options = m_encoderOptions;
+    options.bFrames = 0;
+    const DayMovieRecord wanted = recordFor(t, size);
+    maxFrames = std::max(maxFrames, 1);
+    const int listed = int(chosen.paths.size());
+
+    // The movie itself when it can be continued, else the work file.
+    int first = 0;
+    std::optional<DayMovieRecord> kept = resumable(chosen, wanted, output, &first);
+    if (kept) {
+        removeMovie(work);
+        int frames = maxFrames;
+        // The frames still to encode: those after the record's, but the last.
+        if (mode == DayStep::Turn && listed - 1 - first <= maxFrames * 3 / 2)
+            frames = listed - 1 - first;
+        const Selection part = slice(chosen, first, frames + 1);
+        if (appendPart(part, t, *kept, output, options))
+            return first + int(part.paths.size()) == listed ? MovieBuild::Made : MovieBuild::Pending;
+        // Made again in the work file; the movie stays as it is meanwhile.
+        QFile::remove(DayMovieRecord::pathFor(output));
+    }
+    kept = resumable(chosen, wanted, work, &first);
+    if (kept) {
+        const Selection part = slice(chosen, first, maxFrames + 1);
+        if (appendPart(part, t, *kept, work, options)) {
+            if (first + int(part.paths.size()) < listed)
+                return MovieBuild::Pending;
+            return promote(work, output) ? MovieBuild::Made : MovieBuild::Failed;
+        }
+    }
+    // Started (again) from the day's first frame; a start is made long
+    // enough to hold a frame to write.
+    removeMovie(work);
+    Selection part = slice(chosen, 0, maxFrames + 1);
+    while (!anyFrameToWrite(part) && int(part.paths.size()) < listed)
+        part = slice(chosen, 0, int(part.paths.size()) + maxFrames);
+    DayMovieRecord record = wanted;
+    if (writeWhole(Period::Day, part, t, size, work, options, &record) != MovieBuild::Made) {
+        removeMovie(work);
+        return MovieBuild::Failed;
+    }
+    if (int(part.paths.size()) < listed)
+        return MovieBuild::Pending;
+    return promote(work, output) ? MovieBuild::Made : MovieBuild::Failed;
 }

@@ -6,15 +6,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "webcam/DayMovieRecord.h"
 #include "webcam/MovieEncoder.h"
 
-struct DayMovieRecord;
-
 // How a movie build ended: made, nothing to make yet (fewer than two frames
-// of the period: a normal state, no failure), or failed.
-enum class MovieBuild { Made, NoFrames, Failed };
+// of the period: a normal state, no failure), failed, or (the day's movie
+// made in steps) a step made and more to come.
+enum class MovieBuild { Made, NoFrames, Failed, Pending };
 
 // Turns the stored time-lapse frames into the hourly or the daily movie.
 // Every frame gets the same share of movie time, optionally followed by
@@ -72,8 +73,13 @@ public:
     static MovieCreator& sharedInstance();
 
     MovieBuild create1HrMovie();
-    // The day's movie: the frames since the last build appended to it.
+    // The day's movie at a turn of the hour: the frames since the last build
+    // appended to it. All frames (the day just ended): built whole when it
+    // cannot be continued. Otherwise a movie that is missing, cannot be
+    // continued or lags far behind is caught up in steps (DayStep::Turn).
     MovieBuild create24HrMovie(bool allFrames);
+    // Between turns: one step of catching the day's movie up (DayStep::CatchUp).
+    MovieBuild catchUpDayMovie();
     // A build of `period` from `framesFolder` into `output`, at `now`.
     MovieBuild writeMovie(Period period, const QString& framesFolder, const QString& output, const QDateTime& now);
     // The same for a movie that grows through the day: only the frames
@@ -83,6 +89,27 @@ public:
     // give the same frames with the same times (the movie's parts are
     // written without B-frames so that they join).
     MovieBuild writeDayMovie(Period period, const QString& framesFolder, const QString& output, const QDateTime& now);
+
+    // The day's movie made in steps, each encoding at most `maxFrames`
+    // frames. A movie that can be continued grows at its end; one that
+    // cannot (missing, other settings, a damaged record) is made again in a
+    // work file beside it (workPathFor), which replaces it once it holds
+    // every frame listed; until then the movie stays as it was. Every step
+    // leaves whole files with their records, so that a quit or a crash
+    // between steps loses nothing: the next step goes on from the last one.
+    //   Turn: the frames since the last build appended at once when they
+    //     are at most 1.5 x maxFrames and the movie can be continued;
+    //     otherwise one step. Without frames the movie is removed.
+    //   CatchUp: one step towards the last frame listed.
+    // Made when the movie holds every frame listed (the last held back for
+    // the next build), Pending when more steps are to come.
+    enum class DayStep { Turn, CatchUp };
+    MovieBuild stepDayMovie(DayStep mode, const QString& framesFolder, const QString& output, const QDateTime& now,
+                            int maxFrames);
+    // The most frames a step encodes: an hour's at the capture period, at
+    // least 12.
+    static int framesPerStep(const Timing& t);
+    static QString workPathFor(const QString& movie);
 
     // Where the movie writer's diagnostics and failures go (diagnostics log
     // unless set; tests capture them).
@@ -98,10 +125,19 @@ private:
                      bool appendable);
     // Encodes the frames of a selection; the movie time after them.
     int64_t encodeFrames(const Selection& chosen, const Timing& t, MovieEncoder& encoder) const;
-    // Joins the frames listed since `output`'s record on at its end; false
-    // when the record does not fit (the movie is then built whole).
-    bool appendFrames(const Selection& chosen, const Timing& t, const DayMovieRecord& wanted, const QString& output,
-                      const MovieEncoder::Options& options);
+    // The record beside `movie` when it fits `wanted` (the same size and
+    // timing) and its next part's first frame is among `chosen`, unchanged
+    // since; `first` is that frame's index.
+    std::optional<DayMovieRecord> resumable(const Selection& chosen, const DayMovieRecord& wanted, const QString& movie,
+                                            int* first) const;
+    // Joins `part` (starting with `kept`'s first frame) on at the end of
+    // `movie`; false when it cannot be joined.
+    bool appendPart(const Selection& part, const Timing& t, const DayMovieRecord& kept, const QString& movie,
+                    const MovieEncoder::Options& options);
+    // Encodes `chosen` into `output` whole; with `record`, writes it beside.
+    MovieBuild writeWhole(Period period, const Selection& chosen, const Timing& t, QSize size, const QString& output,
+                          const MovieEncoder::Options& options, DayMovieRecord* record);
+    static DayMovieRecord recordFor(const Timing& t, QSize size);
     void diag(const QString& text) const;
     std::function<void(const QString&)> m_diag;
     MovieEncoder::Options m_encoderOptions;

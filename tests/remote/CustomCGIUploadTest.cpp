@@ -251,6 +251,10 @@ TEST_F(CustomCGIUploadTest, NoReadingIsNoUploadAndIsToldOnce)
         const std::vector<UploadRunState> states = m_harness.states();
         return std::count(states.begin(), states.end(), UploadState::DataError);
     };
+    // The upload in between ends with the peer's reply, however long a
+    // loaded machine takes to make it: the request's time limits run in full.
+    m_timers.inFull(CustomCGIThread::kRequestIdleTimeout);
+    m_timers.inFull(CustomCGIThread::kServiceTimeout);
     m_noReading = true;
     CustomCGIThread* w = startRunning();
     ASSERT_TRUE(waitFor([&] { return passesWithout() >= 3; }));
@@ -258,8 +262,11 @@ TEST_F(CustomCGIUploadTest, NoReadingIsNoUploadAndIsToldOnce)
     EXPECT_EQ(told(), 1);
 
     m_noReading = false;
-    EXPECT_TRUE(waitFor([&] { return w->badPackets() == 1; }));
-    EXPECT_FALSE(peer->targets().isEmpty());
+    // Passes go on while the test looks: the first reply, not the only one.
+    EXPECT_TRUE(waitFor([&] { return w->badPackets() >= 1; }));
+    // The peer's note of the request comes down its own pipe, maybe after
+    // the reply.
+    EXPECT_TRUE(waitFor([] { return !peer->targets().isEmpty(); }));
     m_noReading = true;
     m_harness.clear();
     ASSERT_TRUE(waitFor([&] { return passesWithout() >= 2; }));

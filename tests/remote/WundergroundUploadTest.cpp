@@ -250,6 +250,10 @@ TEST_F(WundergroundUploadTest, NoReadingIsNoUploadAndIsToldOnce)
 
 TEST_F(WundergroundUploadTest, RepliesGiveStates)
 {
+    // Each case ends with the peer's reply, however long a loaded machine
+    // takes to make it: the request's time limits run in full.
+    m_timers.inFull(WundergroundUpdateThread::kRequestIdleTimeout);
+    m_timers.inFull(WundergroundUpdateThread::kServiceTimeout);
     const QString otherHost = QStringLiteral("https://localhost:%1/elsewhere").arg(peer->port());
     const struct
     {
@@ -277,8 +281,12 @@ TEST_F(WundergroundUploadTest, RepliesGiveStates)
         startRunningWorker(endpoints(c.endpoint));
         EXPECT_EQ(waitForOutcome(), c.state);
         stopWorker();
-        // One request each; nothing followed the redirect or went out in the clear.
-        EXPECT_EQ(peer->targets().size(), c.endpoint.isEmpty() ? 1 : 0);
+        // One request each; nothing followed the redirect or went out in the
+        // clear. The peer's note of a request comes down its own pipe, maybe
+        // after the reply.
+        const qsizetype requests = c.endpoint.isEmpty() ? 1 : 0;
+        waitFor([&] { return peer->targets().size() >= requests; });
+        EXPECT_EQ(peer->targets().size(), requests);
     }
 }
 

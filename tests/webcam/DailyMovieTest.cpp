@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -76,6 +77,18 @@ protected:
         void movieReady(const QString& p) override { t.movieReady << p; }
         void dailyMovieReady(const QString& p) override { t.dailyMovieReady << p; }
         void log(const QString& text) override { t.log << text; }
+        MovieBuild create24HrMovie(bool allFrames) override
+        {
+            const MovieBuild built = MovieHost::create24HrMovie(allFrames);
+            t.dayMovieWork.push_back({t.clock.now(), true, built});
+            return built;
+        }
+        MovieBuild catchUpDayMovie() override
+        {
+            const MovieBuild built = MovieHost::catchUpDayMovie();
+            t.dayMovieWork.push_back({t.clock.now(), false, built});
+            return built;
+        }
 
     private:
         DailyMovieTest& t;
@@ -100,6 +113,13 @@ protected:
     std::unique_ptr<DailyMovieControllerThread> worker;
     int pictureRequests = 0;
     QStringList movieReady, dailyMovieReady, log;
+    struct DayMovieWork
+    {
+        double at;
+        bool turn;  // the turn's build, else a step between turns
+        MovieBuild built;
+    };
+    std::vector<DayMovieWork> dayMovieWork;
 };
 
 } // namespace
@@ -259,4 +279,57 @@ TEST_F(DailyMovieTest, DayFolderOfAMonthAgoRollsOnTheSameDayOfMonth)
     EXPECT_EQ(DailyMovieController::dayFolderDate(today), QDate(2024, 6, 17));
     EXPECT_TRUE(log.contains(QStringLiteral("DailyMovieController: Renamed directory %1/ to %2")
                                  .arg(today, media("Movies/SkyloomMovies_2024_05_17"))));
+}
+
+// Started in the middle of a day whose frames have no day's movie: the movie
+// is caught up a step at a time, at most once a minute, never in the hour's
+// last minute nor within a minute of a turn, each step of an hour's frames
+// at most. The turn that finds it unfinished publishes nothing; it is
+// published once, when it holds every frame.
+TEST_F(DailyMovieTest, ADayWithoutItsMovieIsCaughtUpBetweenTheTurns)
+{
+    DiagnosticsLog::start();
+    QDir().mkpath(media("Pictures"));
+    for (qint64 s = at(6, 16, 7, 0, 0); s < at(6, 16, 10, 57, 0); s += 30) {  // 476 frames
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(s);
+        ASSERT_TRUE(
+            writeFrame(media("Pictures/") + frameName(t.time()), t, QColor::fromHsv(int(s / 30 % 360), 200, 200)));
+    }
+    startAt(at(6, 16, 10, 57, 0));
+    timers.advanceTo(double(at(6, 16, 11, 0, 0)));
+    ASSERT_FALSE(dayMovieWork.empty());
+    EXPECT_TRUE(dayMovieWork.back().turn);
+    EXPECT_EQ(dayMovieWork.back().built, MovieBuild::Pending);
+    EXPECT_TRUE(dailyMovieReady.isEmpty());
+    EXPECT_FALSE(exists(media("Movies/Today/SkyloomDailyMovie.mp4")));
+
+    timers.advanceTo(double(at(6, 16, 11, 15, 0)));
+    EXPECT_EQ(dailyMovieReady, QStringList{root + "/web/SkyloomDailyMovie.mp4"}) << log.join('\n').toStdString();
+    EXPECT_TRUE(exists(root + "/Archive/2024/Jun/SkyloomDailyMovie_2024_06_16.mp4"));
+    EXPECT_EQ(log.count("Daily movie created with no errors."), 1);
+    ASSERT_GE(dayMovieWork.size(), 4u);
+    for (size_t i = 0; i < dayMovieWork.size(); ++i) {
+        const DayMovieWork& w = dayMovieWork[i];
+        SCOPED_TRACE(QDateTime::fromSecsSinceEpoch(qint64(w.at)).time().toString().toStdString());
+        if (w.turn)
+            continue;
+        EXPECT_NE(QDateTime::fromSecsSinceEpoch(qint64(w.at)).time().minute(), 59);
+        if (i > 0) {
+            EXPECT_GE(w.at - dayMovieWork[i - 1].at, 60.0);
+        }
+    }
+    // The last step made it whole; none followed.
+    EXPECT_EQ(dayMovieWork.back().built, MovieBuild::Made);
+    // Each step encoded an hour's frames at most.
+    static const QRegularExpression encoded(QStringLiteral("Daily movie: (?:appended|written with) (\\d+) frames"));
+    int steps = 0;
+    for (auto m = encoded.globalMatch(DiagnosticsLog::text()); m.hasNext(); ++steps)
+        EXPECT_LE(m.next().captured(1).toInt(), 120);
+    EXPECT_GE(steps, 4);
+    // Every frame listed at the last step but the last, in one movie.
+    const QString last = frameName(QDateTime::fromSecsSinceEpoch(qint64(dayMovieWork.back().at)).time());
+    int frames = 0;
+    for (const QString& name : QDir(media("Pictures")).entryList({"webcam_*"}))
+        frames += name <= last ? 1 : 0;
+    EXPECT_EQ(probe(media("Movies/Today/SkyloomDailyMovie.mp4")).packets, frames - 1);
 }

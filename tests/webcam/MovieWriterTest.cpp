@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "platform/Defaults.h"
 #include "support/FreshSettingsTest.h"
+#include "webcam/DayMovieRecord.h"
 #include "webcam/MovieCreator.h"
 #include "webcam/MovieEncoder.h"
 #include "webcam/MovieTestSupport.h"
@@ -112,6 +114,25 @@ protected:
         return creator.writeDayMovie(MovieCreator::Period::Day, frames, output,
                                      QDateTime(kNoon.date(), QTime(hour, 0, 10)));
     }
+    // One step of catching up at 04:00:10, of an hour's frames at most.
+    MovieBuild step()
+    {
+        return creator.stepDayMovie(MovieCreator::DayStep::CatchUp, frames, output,
+                                    QDateTime(kNoon.date(), QTime(4, 0, 10)),
+                                    MovieCreator::framesPerStep(MovieCreator::timingFromSettings()));
+    }
+    MovieBuild turn(int hour)
+    {
+        diag.clear();
+        return creator.stepDayMovie(MovieCreator::DayStep::Turn, frames, output,
+                                    QDateTime(kNoon.date(), QTime(hour, 0, 10)),
+                                    MovieCreator::framesPerStep(MovieCreator::timingFromSettings()));
+    }
+    static QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     // Built whole at `hour` into another file: the same frames and times.
     void expectSameAsWhole(int hour)
     {
@@ -191,6 +212,93 @@ TEST_F(DayMovieTest, AMovieThatCannotBeContinuedIsBuiltWhole)
         ASSERT_EQ(buildDay(11), MovieBuild::Made);
         EXPECT_TRUE(diag.contains(QStringLiteral("Creating daily movie")));
         expectSameAsWhole(11);
+    }
+}
+
+// A day's movie that is missing, cannot be continued or lags hours behind
+// is made in steps, each encoding at most an hour's frames: in a work file
+// beside it, the movie standing meanwhile, or at the movie's end when it can
+// be continued. A step interrupted anywhere is gone on from or started
+// again, and the movie that results holds the frames and times of the
+// movie built whole.
+TEST_F(DayMovieTest, AMovieBehindIsCaughtUpInStepsOfAnHour)
+{
+    const QString work = MovieCreator::workPathFor(output);
+    const QString workRecord = DayMovieRecord::pathFor(work);
+    const struct
+    {
+        const char* name;
+        std::function<void()> before;  // the state the catch-up starts from
+        std::function<void()> afterStep;  // done once, after the second step
+    } cases[] = {
+        {"no movie", [] {}, [] {}},
+        {"a movie of other settings",
+         [this] {
+             set("WebCamMovieSizeMenu", "1");
+             ASSERT_EQ(buildDay(2), MovieBuild::Made);
+             set("WebCamMovieSizeMenu", "0");
+         },
+         [] {}},
+        {"a movie two hours behind", [this] { ASSERT_EQ(buildDay(2), MovieBuild::Made); }, [] {}},
+        {"a crash between the join and its record", [] {},
+         [&] {
+             // The work file one step on from what its record says.
+             const QByteArray record = [&] {
+                 QFile f(workRecord);
+                 return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+             }();
+             ASSERT_FALSE(record.isEmpty());
+             ASSERT_EQ(step(), MovieBuild::Pending);
+             QFile f(workRecord);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(record);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(frames).removeRecursively();
+        QDir().mkpath(frames);
+        QFile::remove(output);
+        QFile::remove(DayMovieRecord::pathFor(output));
+        for (int hour = 1; hour <= 2; ++hour)
+            writeHour(hour);
+        c.before();
+        const QByteArray standing = readAll(output);
+        for (int hour = 3; hour <= 4; ++hour)
+            writeHour(hour);
+        // Frames from 00:00 to 03:55, twelve an hour: 47 to encode.
+        int steps = 0;
+        MovieBuild built = MovieBuild::Pending;
+        while (built == MovieBuild::Pending && steps < 30) {
+            diag.clear();
+            built = step();
+            ++steps;
+            // The frames this step encoded, into the work file or onto the movie.
+            static const QRegularExpression encoded(
+                QStringLiteral("^Daily movie: (?:appended|written with) (\\d+) frames$"));
+            int frames = 0;
+            for (const QString& line : diag)
+                if (const QRegularExpressionMatch m = encoded.match(line); m.hasMatch())
+                    frames += m.captured(1).toInt();
+            EXPECT_GE(frames, 1) << "step " << steps;
+            EXPECT_LE(frames, 12) << "step " << steps;
+            // The movie standing is untouched until the work replaces it.
+            if (built == MovieBuild::Pending && QFileInfo::exists(work)) {
+                EXPECT_EQ(readAll(output), standing);
+            }
+            if (steps == 2)
+                c.afterStep();
+        }
+        ASSERT_EQ(built, MovieBuild::Made) << diag.join('\n').toStdString();
+        EXPECT_GE(steps, 2);
+        EXPECT_FALSE(QFileInfo::exists(work));
+        EXPECT_FALSE(QFileInfo::exists(workRecord));
+        expectSameAsWhole(4);
+        // Whole: a turn now appends its hour as usual.
+        writeHour(5);
+        ASSERT_EQ(turn(5), MovieBuild::Made);
+        EXPECT_TRUE(diag.contains(QStringLiteral("Daily movie: appended 12 frames"))) << diag.join('\n').toStdString();
+        EXPECT_EQ(probe(output).packets, 59);
     }
 }
 
