@@ -46,8 +46,8 @@ struct Station
         QString conditionsText() override { return QStringLiteral("Light Rain Showers"); }
         WeatherSample stationSample() override { return station.host->immediateSample(); }
         double hourDelta(int) override { return 0.5; }
-        double dailyRain() override { return 1.5; }
-        double dailyRain1HourAgo() override { return 1.0; }
+        std::optional<double> dailyRain() override { return 1.5; }
+        std::optional<double> dailyRain1HourAgo() override { return 1.0; }
         Station& station;
     };
     bench::Home home;

@@ -93,10 +93,10 @@ struct Displays
         {
             return d.manager.getDailyStatsAtIndexConverted(index, stats);
         }
-        double precipitationDaily() const override { return store()->getDailyRainConverted(); }
+        double precipitationDaily() const override { return store()->getDailyRainConverted().value_or(0.0); }
         double precipitationDelta1() const override
         {
-            return std::max(0.0, store()->getDailyRainConverted() - store()->getDailyRain1HourAgoConverted());
+            return std::max(0.0, store()->getDailyRainConverted().value_or(0.0) - store()->getDailyRain1HourAgoConverted().value_or(0.0));
         }
         QString currentConditions(int) const override { return QStringLiteral("Partly cloudy"); }
         QString shortForecast() const override { return QStringLiteral("Mostly clear"); }

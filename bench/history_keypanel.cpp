@@ -76,10 +76,10 @@ struct Panel
         {
             return p.manager.getDailyStatsAtIndexConverted(index, stats);
         }
-        double precipitationDaily() const override { return p.store.getDailyRainConverted(); }
+        double precipitationDaily() const override { return p.store.getDailyRainConverted().value_or(0.0); }
         double precipitationDelta1() const override
         {
-            return std::max(0.0, p.store.getDailyRainConverted() - p.store.getDailyRain1HourAgoConverted());
+            return std::max(0.0, p.store.getDailyRainConverted().value_or(0.0) - p.store.getDailyRain1HourAgoConverted().value_or(0.0));
         }
         QString currentConditions(int) const override { return QStringLiteral("Partly cloudy"); }
         QString shortForecast() const override { return QStringLiteral("Mostly clear"); }
