@@ -192,9 +192,10 @@ TEST_F(Scheduled, ADaysExportHoldsItsOwnReadingsEachWithinItsSamplingPeriod)
     for (const QString& r : rowsOf(read(raw()).toStdString()))
         times << r.section(',', 0, 0);
     ASSERT_FALSE(times.isEmpty());
-    EXPECT_EQ(times.first(), "2024-06-30T00:21:00");
+    EXPECT_EQ(times.first().toStdString(), "2024-06-30T00:21:00");
     const qsizetype stop = times.indexOf("2024-06-30T10:01:00");
     ASSERT_GE(stop, 0) << times.join(' ').toStdString();
-    EXPECT_EQ(times.mid(stop, 3).join(' '), "2024-06-30T10:01:00 2024-06-30T10:30:00 2024-06-30T10:40:00");
+    EXPECT_EQ(times.mid(stop, 3).join(QLatin1Char(' ')).toStdString(),
+              "2024-06-30T10:01:00 2024-06-30T10:30:00 2024-06-30T10:40:00");
     host.storeOf = &dm;
 }
