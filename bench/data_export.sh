@@ -38,9 +38,9 @@ if [ ! -f "$work/generated" ]; then
 fi
 
 for kind in "${kinds[@]}"; do
-  "$bin" --export "$work/home" "$work/new-$kind.csv" "$kind" > /dev/null
+  "$bin" --export "$work/home" "$work/new-$kind.csv" "$kind" > /dev/null 2>&1
   if [ -n "$base" ]; then
-    "$base/bench/bench_data_export" --export "$work/home" "$work/base-$kind.csv" "$kind" > /dev/null
+    "$base/bench/bench_data_export" --export "$work/home" "$work/base-$kind.csv" "$kind" > /dev/null 2>&1
     if cmp -s "$work/new-$kind.csv" "$work/base-$kind.csv"; then
       echo "$kind: the same $(stat -c %s "$work/new-$kind.csv") bytes as the base build"
     else
@@ -61,7 +61,7 @@ done
 # "<cpu seconds> <peak MB>" of one export.
 ours() {
   sync
-  "${pin[@]}" "$1/bench/bench_data_export" --export "$work/home" "$work/out.csv" "$2" > "$work/ours.txt"
+  "${pin[@]}" "$1/bench/bench_data_export" --export "$work/home" "$work/out.csv" "$2" > "$work/ours.txt" 2> /dev/null
   rm -f "$work/out.csv"
   awk '$1 == "cpu_seconds" {c = $2} $1 == "peak_rss_mb" {m = $2} END {print c, m}' "$work/ours.txt"
 }
