@@ -7,10 +7,14 @@
 //     month the cache does not hold.
 // Whole-program figures (bench/data_export.sh runs them):
 //   --generate DIR      writes ten years of minutes as month data files in DIR
-//   --export DIR OUT    exports all of them to OUT on the export's worker
-//                       thread, with a 50 ms timer on the main thread, and
-//                       prints rows, seconds, rows per second, the timer's
-//                       worst lateness and the peak memory (MB, 10^6 bytes).
+//   --export DIR OUT [STEP]
+//                       exports all of them to OUT on the export's worker
+//                       thread, raw at every STEP minutes (default 1) or
+//                       hourly (STEP "hourly"), with a 50 ms timer on the
+//                       main thread, and prints rows, seconds, the export's
+//                       CPU seconds (the process's user and system time
+//                       while it ran), rows per second, the timer's worst
+//                       lateness and the peak memory (MB, 10^6 bytes).
 #include "BenchSupport.h"
 #include "TenYearsFolder.h"
 
@@ -208,7 +212,15 @@ int generate(const QString& dir)
     return 0;
 }
 
-int exportAll(int argc, char** argv, const QString& dir, const QString& out)
+double cpuSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec)
+           + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+int exportAll(int argc, char** argv, const QString& dir, const QString& out, const QString& step)
 {
     bench::pointHomeAt(dir);
     QCoreApplication app(argc, argv);
@@ -222,6 +234,8 @@ int exportAll(int argc, char** argv, const QString& dir, const QString& out)
     spec.columns = ExportFormat::columns([](int ct) { return kChannels.contains(ct); },
                                          [](int ct) { return QStringLiteral("Channel %1").arg(ct); });
     spec.createdAt = clock.now();
+    spec.raw = step != QLatin1String("hourly");
+    spec.period = spec.raw ? std::max(1, step.toInt()) : 1;
     // The program and its libraries before the export, for the figure below.
     long pages = 0, resident = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
@@ -255,10 +269,12 @@ int exportAll(int argc, char** argv, const QString& dir, const QString& out)
     timer.start();
     since.start();
     tick.start();
+    const double cpuBefore = cpuSeconds();
     job.start(out);
     app.exec();
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
     job.wait();
+    const double cpu = cpuSeconds() - cpuBefore;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
 
     QFile f(out);
     qint64 rows = 0;
@@ -271,9 +287,10 @@ int exportAll(int argc, char** argv, const QString& dir, const QString& out)
     const double budgetMB = double(store.monthArrayBudget()) * double(sizeof(MinuteSample))
         * double(SkyloomDataManager::kMonthRecords) / 1e6;
     std::cout << "result " << result << "\nrows " << rows << "\nbytes " << f.size() << "\nseconds " << seconds
-              << "\nrows_per_second " << double(rows) / seconds << "\ntimer_worst_late_ms " << worst
-              << "\nprogress_signals " << progressSignals << "\npeak_rss_mb " << double(use.ru_maxrss) * 1024.0 / 1e6
-              << "\nrss_before_export_mb " << before << "\ncache_budget_mb " << budgetMB << "\n";
+              << "\ncpu_seconds " << cpu << "\nrows_per_second " << double(rows) / seconds << "\ntimer_worst_late_ms "
+              << worst << "\nprogress_signals " << progressSignals << "\npeak_rss_mb "
+              << double(use.ru_maxrss) * 1024.0 / 1e6 << "\nrss_before_export_mb " << before << "\ncache_budget_mb "
+              << budgetMB << "\n";
     Clock::setCurrent(nullptr);
     return result == int(ExportWriter::Result::Finished) ? 0 : 1;
 }
@@ -285,7 +302,8 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "--generate") == 0)
         return generate(QString::fromLocal8Bit(argv[2]));
     if (argc >= 4 && std::strcmp(argv[1], "--export") == 0)
-        return exportAll(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return exportAll(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                         argc >= 5 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("1"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

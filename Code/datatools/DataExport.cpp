@@ -300,7 +300,6 @@ ExportSpec DataExport::makeSpec() const
     ExportSpec spec;
     spec.raw = export_raw_data;
     spec.period = m_period;
-    spec.samplePeriod = samplePeriodMinutes();
     spec.comma = !Settings::exportUseTabs.get();
     spec.forFile = doing_export;
     spec.locale = QLocale();

@@ -164,7 +164,11 @@ std::optional<double> value(const MinuteSample& m, int s, const UnitsChoice& u)
 
 int heldItem(int s)
 {
-    // The leaf temperatures' hourly items are the soil temperatures'.
+    // The hour's rain is a figure of every hour, with or without a reading:
+    // the rain counter's own item says whether the hour holds one. The leaf
+    // temperatures' hourly items are the soil temperatures'.
+    if (s == kSelRainTotal)
+        return HourlyStatsFile::TotalRain;
     return within(s, 94, 97) ? -1 : hourlyItem(s);
 }
 

@@ -68,8 +68,9 @@ QList<Column> columns(const std::function<bool(int channelType)>& has,
 QString standardName(int channelType);
 
 // The item of the hourly statistics that says whether an hour holds readings
-// of a DataSelector's own quantity; -1 for the quantities without one of
-// their own (leaf temperatures, monthly and yearly totals).
+// of a DataSelector's own quantity (for the hour's rain, the rain counter's);
+// -1 for the quantities without one of their own (leaf temperatures, monthly
+// and yearly totals).
 int heldItem(int selector);
 
 } // namespace ExportFormat

@@ -2,7 +2,6 @@
 
 #include "datatools/CsvRowWriter.h"
 #include "platform/Diagnostics.h"
-#include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/UserLog.h"
 #include "store/HourlyStatsFile.h"
@@ -125,13 +124,15 @@ struct ExportWriter::HourLookup
     }
 };
 
-struct ExportWriter::OwnMonth : SkyloomDataManager::OwnMonth
+struct ExportWriter::Reader : SkyloomDataManager::PassingReader
 {
 };
 
 ExportWriter::ExportWriter(SkyloomDataManager& store, ExportSpec spec)
-    : m_store(store), m_spec(std::move(spec)), m_hours(std::make_shared<HourLookup>()),
-      m_ownMonth(std::make_shared<OwnMonth>())
+    : m_store(store),
+      m_spec(std::move(spec)),
+      m_hours(std::make_shared<HourLookup>()),
+      m_reader(std::make_shared<Reader>())
 {
     m_pressureInHg = Units::get_units(kSelPressure, m_spec.units) == 1;
     // A step of 0 or less would never reach the end.
@@ -139,12 +140,6 @@ ExportWriter::ExportWriter(SkyloomDataManager& store, ExportSpec spec)
         m_spec.period = 10;
     for (const ExportFormat::Column& c : m_spec.columns)
         m_cells.push_back(ExportFormat::cellOf(c.selector, m_pressureInHg));
-}
-
-int samplePeriodMinutes()
-{
-    const qint64 seconds = Settings::SampleTime.get();
-    return int(std::clamp<qint64>((seconds + 59) / 60, 1, 24 * 60));
 }
 
 // A column is written when the period's data hold readings of its quantity:
@@ -334,7 +329,9 @@ void ExportWriter::hourlyRow(CsvRowWriter& w, const LocalTime::Parts& p)
         const ExportFormat::Cell& cell = m_cells[size_t(n)];
         const int item = ExportFormat::hourlyItem(c.selector);
         const HourlyStatsItem* it = line && item >= 0 ? &line->items[item] : nullptr;
-        const bool missing = !it || it->minute_of_max == -1;
+        // An hour without a reading of the quantity has no figure of it.
+        const int held = ExportFormat::heldItem(c.selector);
+        const bool missing = !it || line->items[held >= 0 ? held : item].minute_of_max == -1;
         const int conversion = item >= 0 ? StatsItem::conversion(item) : 0;
         auto put = [&](float v) {
             w.number(conversion ? Units::convert(v, conversion, m_spec.units) : double(v), cell.decimals,
@@ -396,6 +393,8 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
         int64_t done = 0;
         SL_DIAG(QStringLiteral("Export - index:%1, index end: %2").arg(k).arg(end));
         int64_t lastReading = -1;  // the index of the reading of the last raw row
+        // A step's reading lies inside the period asked for.
+        int64_t oldest = m_spec.fromIndex;
         while (k > end && !m_truncated) {
             if (cancel && cancel->load())
                 return Result::Cancelled;
@@ -406,44 +405,36 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
             lastOldest += shift;
             k += shift;
             end += shift;
+            oldest += shift;
             if (lastReading >= 0)
                 lastReading += shift;
             // Every minute's local time is the store's conversion of its index.
             const LocalTime::MinuteIndex minutes = m_store.minuteIndex();
             MonthOfIndexes span;
-            const MinuteSample* month = nullptr;
-            int ownMonth = 0;
+            int holdMonth = -1;
             for (int64_t n = 0; k > end && n < kStepsPerHold; ++n) {
-                // Months the cache does not hold are read into the writer's
-                // own array: a pass over the years leaves the cache alone.
-                const MinuteSample* first = nullptr;
-                const int64_t run = m_store.sampleRunPassingBy(k, &first, *m_ownMonth);
-                if (run == 0 && m_store.repeatsFirstMinute(k)) {
+                if (m_store.repeatsFirstMinute(k)) {
                     // The extra index before an older month's first minute
                     // is no minute of its own: the walk moves on to that
                     // minute without spending a step.
                     --k;
                     continue;
                 }
-                const MinuteSample* base = run > 0 ? first - (run - 1) : nullptr;
-                if (base) {
-                    const int own = base == m_ownMonth->records.get() ? m_ownMonth->year * 12 + m_ownMonth->month : 0;
-                    if (month && (base != month || own != ownMonth))
-                        break;  // the next month: a hold of its own
-                    month = base;
-                    ownMonth = own;
-                }
+                const LocalTime::Parts when = span.partsOf(minutes, k);
+                const int month = when.year * 12 + when.month;
+                if (holdMonth >= 0 && month != holdMonth)
+                    break;  // the next month: a hold of its own
+                holdMonth = month;
                 // A raw row stands for the reading of a step the clock shows,
                 // under the minute of that reading; an hourly row for any hour
                 // the clock shows a minute of.
-                const LocalTime::Parts when = span.partsOf(minutes, k);
                 const MinuteSample* row = nullptr;
                 bool hourRow = false;
                 LocalTime::Parts rowWhen = when;
                 if (m_spec.raw) {
-                    const SkyloomDataManager::StepReading reading =
-                        clockShows(when) ? m_store.readingAtStep(k, m_spec.samplePeriod, *m_ownMonth)
-                                         : SkyloomDataManager::StepReading{};
+                    const SkyloomDataManager::StepReading reading = clockShows(when)
+                                                                        ? m_store.readingAtStep(k, oldest, *m_reader)
+                                                                        : SkyloomDataManager::StepReading{};
                     if (reading.index >= 0 && reading.index != lastReading) {
                         row = reading.record;
                         if (reading.index != k)
@@ -454,7 +445,7 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
                     // An hour whose minute at the step was never stored has
                     // no row; the row itself comes from the hour's statistics.
                     const int64_t minute = clockShows(when) ? k : firstShownOfHour(k, when);
-                    hourRow = minute >= 0 && m_store.holdsMinute(minute, *m_ownMonth);
+                    hourRow = minute >= 0 && m_store.holdsMinute(minute, *m_reader);
                 }
                 if (row || hourRow) {
                     if (m_spec.rowLimit >= 0 && m_rows >= m_spec.rowLimit) {

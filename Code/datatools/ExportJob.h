@@ -27,7 +27,6 @@ struct ExportSpec
 {
     bool raw = true;           // a row per reading every `period` minutes; false: per hour
     int period = 10;           // the raw step in minutes
-    int samplePeriod = 2;      // the program's sampling period in minutes
     bool comma = true;         // fields separated by commas; false: tabs
     bool forFile = true;       // false: the preview, whose fields are all separated by ","
     QLocale locale;            // its decimal separator is used in tab mode only
@@ -41,13 +40,11 @@ struct ExportSpec
     int64_t rowLimit = -1;     // the preview stops after this many rows; -1: all
 };
 
-// The program's sampling period (SampleTime) in whole minutes, at least 1.
-int samplePeriodMinutes();
-
 // Builds the text of an export from the store and hands it on in pieces. A
 // raw row is a reading: each step stands for the newest reading taken at or
-// before it, within a sampling period (SkyloomDataManager::readingAtStep),
-// dated by that reading's minute, and a reading is written once. The columns
+// before it, inside the period and within the sampling period in force then
+// (SkyloomDataManager::readingAtStep), dated by that reading's minute, and a
+// reading is written once. The columns
 // are those the period's data hold (keepHeldColumns). It
 // holds the store's lock for at most one month of the walk at a time (and at
 // most a megabyte of text), and between holds looks at the cancel flag,
@@ -93,8 +90,8 @@ private:
     int64_t m_rows = 0;
     bool m_truncated = false;
     std::shared_ptr<HourLookup> m_hours;
-    struct OwnMonth;
-    std::shared_ptr<OwnMonth> m_ownMonth;  // the months the cache does not hold, one at a time
+    struct Reader;
+    std::shared_ptr<Reader> m_reader;  // the store's minutes, read as the walk passes
     int m_dayKey = 0;            // the day whose length was last looked at
     bool m_dayChangesClock = false;
 };

@@ -92,7 +92,6 @@ ScheduledExport::Outcome ScheduledExport::writeOne(bool raw, int period, double 
     ExportSpec spec;
     spec.raw = raw;
     spec.period = period;
-    spec.samplePeriod = samplePeriodMinutes();
     spec.comma = !Settings::exportUseTabs.get();
     spec.forFile = true;
     spec.locationInUse = Settings::Location1InUse.get();

@@ -818,6 +818,210 @@ MonthFile::Status MonthFile::readMinutes(const QString& path, int month, int yea
     return parseMinutes(std::string_view(buffer.data(), size_t(got)), month, year, minutes, out);
 }
 
+// ---------------------------------------------------------------- one minute at a time
+
+struct MonthFile::Minutes::Impl
+{
+    // The reader's place for its records: the minute being read, no other.
+    struct OneSlot
+    {
+        Impl* d;
+        SampleSlot* operator()(int64_t i) const { return i == d->wanted ? d->target : nullptr; }
+    };
+
+    Impl(std::string_view text, const char* dataStart, int month, int year)
+        : text(text),
+          dataStart(dataStart),
+          month(month),
+          year(year),
+          slotCount(int64_t(LocalTime::daysInMonth(month, year)) * 1440),
+          moments(month, year),
+          reader(slotCount, moments, damage, noPath, OneSlot{this})
+    {}
+
+    static constexpr int32_t kUnread = INT32_MIN;
+    static constexpr int64_t kUnknown = -2;
+
+    void index();
+    void decode(int64_t slot);
+    int32_t validationOf(int64_t slot);
+    bool filled(int64_t slot);
+
+    std::string_view text;
+    const char* dataStart;
+    int month, year;
+    int64_t slotCount;
+    // Where each minute's records may be: the offset of the first line with
+    // a "t:" naming it (-1: none), and (minute, offset) of any further such
+    // line, by minute and then in the file's order.
+    std::vector<int32_t> firstLine;
+    std::vector<std::pair<int32_t, int32_t>> moreLines;
+    std::vector<int32_t> validations;  // as read, kUnread before
+    // The bounds of parse()'s filled minutes: the first real or repeated
+    // minute, and the newest minute with a record.
+    int64_t firstValid = kUnknown;
+    int64_t newest = kUnknown;
+    std::unique_ptr<MonthData> whole;  // a text parsed whole
+    SampleSlot slot;                   // the minute read last
+    int64_t slotRead = -1;
+    HourMoments moments;
+    MonthFile::ParseReport damage;
+    const QString noPath;
+    int64_t wanted = -1;
+    SampleSlot* target = nullptr;
+    RecordReader<OneSlot> reader;
+};
+
+// Every "t:" followed by a minute of the month marks a line that may hold
+// that minute's records: it is a superset (a "t:" in a conditions text is
+// found too), and the reader of the line sorts it out, as parseMinutes does.
+void MonthFile::Minutes::Impl::index()
+{
+    firstLine.assign(size_t(slotCount), -1);
+    validations.assign(size_t(slotCount), kUnread);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    int64_t readAgain = 0;  // bytes of lines read once more for a further minute they hold
+    for (const char* ls = dataStart; ls < end;) {
+        const char* const nl = static_cast<const char*>(std::memchr(ls, '\n', size_t(end - ls)));
+        const char* const le = nl ? nl : end;
+        const auto at = int32_t(ls - begin);
+        const size_t before = moreLines.size();
+        int64_t minutes = 0;
+        for (const char* t = ls; (t = static_cast<const char*>(std::memchr(t, 't', size_t(le - t))));) {
+            ++t;
+            if (t >= le || *t != ':')
+                continue;
+            const int64_t s = slotOfStamp(t + 1, tokenEnd(t + 1, le));
+            if (s < 0 || s >= slotCount)
+                continue;
+            int32_t& first = firstLine[size_t(s)];
+            if (first == at)
+                continue;
+            bool again = false;
+            for (size_t i = moreLines.size(); i > before && !again; --i)
+                again = moreLines[i - 1].first == s;
+            if (again)
+                continue;
+            if (first < 0)
+                first = at;
+            else
+                moreLines.emplace_back(int32_t(s), at);
+            ++minutes;
+        }
+        if (minutes > 1)
+            readAgain += (minutes - 1) * int64_t(le - ls);
+        ls = nl ? nl + 1 : end;
+    }
+    if (readAgain > int64_t(text.size())) {
+        whole = std::make_unique<MonthData>();
+        parse(text, month, year, *whole);
+        firstLine.clear();
+        moreLines.clear();
+        return;
+    }
+    std::stable_sort(moreLines.begin(), moreLines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+// The minute's own records into `slot`, as parse() reads them before it fills.
+void MonthFile::Minutes::Impl::decode(int64_t s)
+{
+    slotRead = s;
+    clearSlot(slot);
+    if (whole) {
+        if (s >= 0 && s < int64_t(whole->sampleArray.size())
+            && whole->sampleArray[size_t(s)].validation != SampleValidation::Filled)
+            slot = whole->sampleArray[size_t(s)];
+        return;
+    }
+    if (s < 0 || s >= slotCount || firstLine[size_t(s)] < 0)
+        return;
+    wanted = s;
+    target = &slot;
+    const char* const end = text.data() + text.size();
+    auto readLine = [&](int32_t offset) {
+        const char* const ls = text.data() + offset;
+        const char* const nl = static_cast<const char*>(std::memchr(ls, '\n', size_t(end - ls)));
+        reader.readLine(ls, nl ? nl : end, 0);
+    };
+    readLine(firstLine[size_t(s)]);
+    auto more =
+        std::lower_bound(moreLines.begin(), moreLines.end(), std::pair<int32_t, int32_t>(int32_t(s), INT32_MIN));
+    for (; more != moreLines.end() && more->first == s; ++more)
+        readLine(more->second);
+    wanted = -1;
+    target = nullptr;
+}
+
+bool MonthFile::Minutes::Impl::filled(int64_t s)
+{
+    if (newest == kUnknown) {
+        newest = -1;
+        for (int64_t i = slotCount - 1; i >= 0 && newest < 0; --i)
+            if (firstLine[size_t(i)] >= 0) {
+                decode(i);
+                if (slot.hasTime)
+                    newest = i;
+            }
+        firstValid = -1;
+        for (int64_t i = 0; i < newest && firstValid < 0; ++i)
+            if (firstLine[size_t(i)] >= 0 && SampleValidation::isValid(validationOf(i)))
+                firstValid = i;
+    }
+    return firstValid >= 0 && firstValid < s && s < newest;
+}
+
+int32_t MonthFile::Minutes::Impl::validationOf(int64_t s)
+{
+    if (s < 0 || s >= slotCount)
+        return SampleValidation::Empty;
+    if (whole)
+        return s < int64_t(whole->sampleArray.size()) ? whole->sampleArray[size_t(s)].validation
+                                                      : SampleValidation::Empty;
+    int32_t& v = validations[size_t(s)];
+    if (v == kUnread) {
+        decode(s);
+        v = slot.validation;
+        if (v == SampleValidation::Empty && filled(s))
+            v = SampleValidation::Filled;
+    }
+    return v;
+}
+
+MonthFile::Minutes::Minutes() = default;
+MonthFile::Minutes::~Minutes() = default;
+
+MonthFile::Status MonthFile::Minutes::open(std::string_view text, int month, int year)
+{
+    d.reset();
+    const char* dataStart = nullptr;
+    const Status status = dataOf(text, QString(), nullptr, &dataStart);
+    if (status != Status::Ok)
+        return status;
+    d = std::make_unique<Impl>(text, dataStart, month, year);
+    d->index();
+    return Status::Ok;
+}
+
+int32_t MonthFile::Minutes::validation(int64_t s)
+{
+    return d ? d->validationOf(s) : SampleValidation::Empty;
+}
+
+const SampleSlot& MonthFile::Minutes::read(int64_t s)
+{
+    static const SampleSlot kEmpty;
+    if (!d)
+        return kEmpty;
+    const int32_t v = d->validationOf(s);
+    if (d->slotRead != s)
+        d->decode(s);
+    if (v == SampleValidation::Filled)
+        d->slot.validation = v;
+    return d->slot;
+}
+
 MonthFile::Status MonthFile::read(const QString& path, int month, int year, MonthData& out, int* version,
                                   ParseReport* report)
 {

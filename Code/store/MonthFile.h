@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,6 +74,38 @@ public:
     // size for the next file) and parses those minutes.
     static Status readMinutes(const QString& path, int month, int year, const std::vector<int64_t>& minutes,
                               std::vector<SampleSlot>& out, std::vector<char>& buffer);
+
+    // A month's minutes read one at a time, each as parse() reads it, but
+    // without reading the lines of the other minutes: for a walk that needs
+    // some minutes of many months and finds which as it goes. open() finds,
+    // in one pass over the text, the lines that may hold each minute's
+    // records; the text must stay in place while minutes are read. A filled
+    // minute (one parse() fills with a copy of a minute before it) reads with
+    // validation Filled but without the copy's values. Damaged lines are not
+    // reported. A text whose lines hold the records of many minutes each is
+    // parsed whole instead, so that no line is read more than twice over.
+    class Minutes
+    {
+    public:
+        Minutes();
+        ~Minutes();
+        Minutes(const Minutes&) = delete;
+        Minutes& operator=(const Minutes&) = delete;
+
+        // The text's status as parse() gives it; with anything but Ok every
+        // minute reads empty.
+        Status open(std::string_view text, int month, int year);
+        // The minute at `slot` (day x 1440 + hour x 60 + minute, from 0);
+        // empty outside the month. The answer stays in place until the next
+        // call of read() or validation().
+        const SampleSlot& read(int64_t slot);
+        // Its validation code alone, remembered once read.
+        int32_t validation(int64_t slot);
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> d;
+    };
 
     // The number of data lines of a text, -1 for a file that cannot be opened.
     static int64_t countEntries(std::string_view text);

@@ -1119,25 +1119,6 @@ int64_t SkyloomDataManager::sampleRunByIndex(int64_t k, const MinuteSample** fir
     return b + 1;
 }
 
-int64_t SkyloomDataManager::sampleRunPassingBy(int64_t k, const MinuteSample** first, OwnMonth& own)
-{
-    QMutexLocker locker(&m_lock);
-    int ys, ms;
-    if (!first || !findMonthSlot(k, &ys, &ms))
-        return 0;
-    MonthCacheSlot& m = m_cache.years[ys].months[ms];
-    if (m.samples || m.end_index == 0)
-        return sampleRunByIndex(k, first);
-    const int64_t b = m.start_index - 1 - k;
-    if (b < 0 || b >= kMonthRecords)
-        return 0;
-    const MinuteSample* records = passingMonth(ys, ms, own);
-    if (!records)
-        return 0;
-    *first = &records[b];
-    return b + 1;
-}
-
 const MinuteSample* SkyloomDataManager::passingMonth(int ys, int ms, OwnMonth& own)
 {
     const int year = m_cacheYear - ys;

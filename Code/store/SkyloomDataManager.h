@@ -170,10 +170,10 @@ public:
     // the cache does not hold `index` (getSampleByIndex answers it then).
     // Use under lock(); the records stay in place until the hold ends.
     int64_t sampleRunByIndex(int64_t index, const MinuteSample** first);
-    // A month array of its own for a reader that passes over each month once
-    // (the export): a month the cache does not hold is read into it rather
-    // than into the cache, so that a walk over the years leaves the cache,
-    // and the memory it takes, as it was.
+    // A month array of its own for a walk that passes over each month once
+    // (walkOldestFirst over years): a month the cache does not hold is read
+    // into it whole rather than into the cache, so that a walk over the years
+    // leaves the cache, and the memory it takes, as it was.
     struct OwnMonth
     {
         std::unique_ptr<MinuteSample[]> records; // kMonthRecords records once used
@@ -181,41 +181,60 @@ public:
         int month = 0;
         int64_t generation = -1;                 // the store's state it was read in
     };
-    // sampleRunByIndex for such a reader: the current month and the months
-    // the cache holds are answered from the cache, any other from `own`
-    // (read from the month's file unless `own` holds it already). Use under
-    // lock(); the records stay in place until the hold ends and `own` is
-    // next used.
-    int64_t sampleRunPassingBy(int64_t index, const MinuteSample** first, OwnMonth& own);
     // Whether `index` is the extra index at the start of an older month,
     // which reads that month's first minute a second time.
     bool repeatsFirstMinute(int64_t index);
+    // A reader for a walk over the past that passes over each month once,
+    // step by step (the export). The current month and the months the cache
+    // holds are read from the cache; any other month is read from its file a
+    // minute at a time, only the lines of the minutes asked for
+    // (MonthFile::Minutes), so that a walk over the years leaves the cache,
+    // and the memory it takes, as it was. Of those months it keeps two: the
+    // walk's and the one beside it that a step near the month's edge looks
+    // into.
+    class PassingReader
+    {
+    public:
+        PassingReader();
+        ~PassingReader();
+        PassingReader(const PassingReader&) = delete;
+        PassingReader& operator=(const PassingReader&) = delete;
+
+    private:
+        friend class SkyloomDataManager;
+        struct Month;
+        Month& month(int year, int month, int64_t generation, SkyloomDataManager& store);
+        std::unique_ptr<Month> m_months[2];
+        MinuteSample m_record{};  // the record last answered from a month's file
+    };
     // The reading a step of a walk over the past stands for (a raw export's
-    // row): the newest minute at or before `index` that holds a reading taken
-    // there (real, or a repeat of one; a filled copy of a neighbour is none),
-    // taken no longer than one sampling period before it: `periodMinutes`,
-    // or, where readings were taken further apart, as long as that reading
-    // was apart from the one before it; never more than kReadingReach
-    // minutes. Index -1 for none: nothing was sampled then. Months the cache
-    // does not hold are read into `own` (sampleRunPassingBy); use under
-    // lock(): the record stays in place until the hold ends and `own` is
-    // next used.
+    // row): the newest minute at or before `index`, and not older than
+    // `oldest` (the walk's period), that holds a reading taken there (real,
+    // or a repeat of one; a filled copy of a neighbour is none), taken no
+    // longer than the sampling period in force then before the step. No
+    // setting records that period, so the stored readings' own spacing gives
+    // it: the minutes from the reading before (taken at most kReadingReach
+    // minutes earlier; the older readings may lie before `oldest`), or, for
+    // the first reading after a stop, from the reading after it; a reading
+    // with none within kReadingReach minutes on either side stands for its
+    // own minute alone. Index -1 for none: nothing was sampled then. Use
+    // under lock(): the record stays in place until the hold ends and
+    // `reader` is next used.
     static constexpr int kReadingReach = 15;
     struct StepReading
     {
         int64_t index = -1;
         const MinuteSample* record = nullptr;
     };
-    StepReading readingAtStep(int64_t index, int periodMinutes, OwnMonth& own);
+    StepReading readingAtStep(int64_t index, int64_t oldest, PassingReader& reader);
     // Whether a record the store answered is a minute it holds: a stored
     // sample (real or a repeat) or a filled copy of a neighbour's; not a
     // minute never stored (Empty) nor a void one (a minute out of the store's
     // reach, or a line stored as void).
     static bool holdsSample(const MinuteSample& s);
-    // The same for the minute at `index` (an hourly export's row), read like
-    // sampleRunPassingBy: months the cache does not hold are read into `own`.
-    // Takes lock() itself.
-    bool holdsMinute(int64_t index, OwnMonth& own);
+    // The same for the minute at `index` (an hourly export's row), read
+    // through `reader`. Takes lock() itself.
+    bool holdsMinute(int64_t index, PassingReader& reader);
     int isEntryValid(int64_t index);
     int isCurrentEntryValid() const { return m_currentValidity; }
     void setCurrentEntryValidity(int validity) { m_currentValidity = validity; }
@@ -687,6 +706,12 @@ private:
     // does not hold, read into `own` unless it holds them already; the cache
     // is left as it is. Nullptr when no array can be had.
     const MinuteSample* passingMonth(int yearSlot, int monthSlot, OwnMonth& own);
+    // The minute at `index` as a passing reader reads it: its validation code
+    // (Void out of the store's reach; kExtraIndex at the extra index before
+    // an older month's first minute, which is no minute of its own) and, with
+    // `record`, its record. Use under the lock.
+    static constexpr int32_t kExtraIndex = -1;
+    int32_t passingMinute(int64_t index, PassingReader& reader, const MinuteSample** record = nullptr);
 
     mutable StoreLock m_lock;
     // LiveWindVectorCB, kept: the wind rose asks on every redraw, on several

@@ -1,6 +1,8 @@
 // The readings that the steps of a walk over the past stand for.
 #include "store/SkyloomDataManager.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace {
@@ -8,63 +10,153 @@ namespace {
 // Whether a stored minute holds a reading taken at that minute: a real one or
 // a repeat of one. A filled minute is a copy of a neighbour's reading (the one
 // before it, or after a gap the next one), which is no reading of its own.
-bool takenThere(const MinuteSample& s)
+bool takenThere(int32_t validation)
 {
-    return SampleValidation::isValid(s.validation);
-}
-
-// The record of index k, read through `own` for a month the cache does not
-// hold; nullptr at the extra index before an older month's first minute,
-// which is that minute once more.
-const MinuteSample* recordAt(SkyloomDataManager& dm, int64_t k, SkyloomDataManager::OwnMonth& own)
-{
-    const MinuteSample* first = nullptr;
-    if (dm.sampleRunPassingBy(k, &first, own) > 0)
-        return first;
-    return dm.repeatsFirstMinute(k) ? nullptr : &dm.getSampleByIndex(k);
-}
-
-// The newest reading from index `from` back, at most `reach` minutes back,
-// and how many minutes back it lies.
-struct Found
-{
-    int64_t index = -1;
-    int minutes = 0;
-    const MinuteSample* record = nullptr;
-};
-
-Found newestReading(SkyloomDataManager& dm, int64_t from, int reach, SkyloomDataManager::OwnMonth& own)
-{
-    int minutes = 0;
-    for (int64_t k = from; minutes <= reach; ++k) {
-        const MinuteSample* s = recordAt(dm, k, own);
-        if (!s)
-            continue;
-        if (takenThere(*s))
-            return {k, minutes, s};
-        ++minutes;
-    }
-    return {};
+    return SampleValidation::isValid(validation);
 }
 
 }  // namespace
 
-SkyloomDataManager::StepReading SkyloomDataManager::readingAtStep(int64_t index, int periodMinutes, OwnMonth& own)
+// A month the cache does not hold, read from its file a minute at a time.
+struct SkyloomDataManager::PassingReader::Month
+{
+    int year = 0;
+    int month = 0;
+    int64_t generation = -1;  // the store's state it was read in
+    std::vector<char> text;  // the file's bytes; keeps its size for the next month
+    MonthFile::Minutes minutes;
+};
+
+SkyloomDataManager::PassingReader::PassingReader() = default;
+SkyloomDataManager::PassingReader::~PassingReader() = default;
+
+SkyloomDataManager::PassingReader::Month&
+SkyloomDataManager::PassingReader::month(int year, int month, int64_t generation, SkyloomDataManager& store)
+{
+    for (std::unique_ptr<Month>& m : m_months) {
+        if (m && m->year == year && m->month == month && m->generation == generation) {
+            // The one asked for last goes first: the other gives way next.
+            std::swap(m, m_months[0]);
+            return *m_months[0];
+        }
+    }
+    std::swap(m_months[0], m_months[1]);
+    if (!m_months[0])
+        m_months[0] = std::make_unique<Month>();
+    Month& m = *m_months[0];
+    m.year = year;
+    m.month = month;
+    m.generation = generation;
+    // A file that cannot be read, or holds no version, reads as empty
+    // minutes, as it does when read whole.
+    qint64 got = 0;
+    const QString path = store.getNewPathForYear(year, month, false);
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        const qint64 size = std::min<qint64>(file.size(), MonthFile::kReadLimit);
+        if (qint64(m.text.size()) < size)
+            m.text.resize(size_t(size));
+        while (got < size) {
+            const qint64 n = file.read(m.text.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    m.minutes.open(std::string_view(m.text.data(), size_t(got)), month, year);
+    return m;
+}
+
+int32_t SkyloomDataManager::passingMinute(int64_t k, PassingReader& reader, const MinuteSample** record)
+{
+    int ys, ms;
+    auto answer = [record](const MinuteSample& s) {
+        if (record)
+            *record = &s;
+        return s.validation;
+    };
+    if (!findMonthSlot(k, &ys, &ms))
+        return answer(getSampleByIndex(k));
+    MonthCacheSlot& m = m_cache.years[ys].months[ms];
+    const bool current = m.end_index == 0;
+    if (!current && k == m.start_index)
+        return kExtraIndex;
+    const int64_t b = current ? m.start_index - k : m.start_index - 1 - k;
+    if (b < 0 || b >= kMonthRecords)
+        return answer(getSampleByIndex(k));
+    if (m.samples || current) {
+        initCacheData(ys, ms);
+        return answer(m.samples ? m.samples[b] : m_void);
+    }
+    const int year = m_cacheYear - ys;
+    const int month = ms + 1;
+    // The month dictionary, when it holds this month, is newer than the file.
+    if (m_month && m_loadedYear == year && m_loadedMonth == month) {
+        const int64_t n =
+            std::min<int64_t>({m_month->number_of_samples, kMonthRecords, int64_t(m_month->sampleArray.size())});
+        if (b >= n) {
+            reader.m_record = MinuteSample{};
+            return answer(reader.m_record);
+        }
+        const SampleSlot& s = m_month->sampleArray[size_t(b)];
+        if (!record)
+            return s.validation;
+        s.toMinuteSample(reader.m_record);
+        return answer(reader.m_record);
+    }
+    MonthFile::Minutes& minutes = reader.month(year, month, m_storeGeneration, *this).minutes;
+    if (!record)
+        return minutes.validation(b);
+    minutes.read(b).toMinuteSample(reader.m_record);
+    return answer(reader.m_record);
+}
+
+SkyloomDataManager::StepReading SkyloomDataManager::readingAtStep(int64_t index, int64_t oldest, PassingReader& reader)
 {
     QMutexLocker locker(&m_lock);
-    const Found at = newestReading(*this, index, kReadingReach, own);
+    // The first reading from index `from` on, a minute at a time towards
+    // older minutes (`older`) or newer ones, at most `reach` minutes on and
+    // not beyond index `bound`; and how many minutes on it lies.
+    struct Found
+    {
+        int64_t index = -1;
+        int minutes = 0;
+    };
+    auto find = [&](int64_t from, bool older, int reach, int64_t bound) {
+        int minutes = 0;
+        for (int64_t k = from; minutes <= reach && (older ? k <= bound : k >= bound); k += older ? 1 : -1) {
+            const int32_t v = passingMinute(k, reader);
+            if (v == kExtraIndex)
+                continue;
+            if (takenThere(v))
+                return Found{k, minutes};
+            ++minutes;
+        }
+        return Found{};
+    };
+    const Found at = find(index, true, kReadingReach, oldest);
     if (at.index < 0)
         return {};
-    if (at.minutes <= std::clamp(periodMinutes, 1, kReadingReach))
-        return {at.index, at.record};
-    // Further back than the program's period: the reading still stands for
-    // the step where the readings around it were taken that far apart (an
-    // archive, an earlier period), not after a stop.
-    const Found before = newestReading(*this, at.index + 1, kReadingReach - 1, own);
-    if (before.index < 0 || before.minutes + 1 < at.minutes)
-        return {};
-    // The look further back may have read another month into `own`.
-    return {at.index, recordAt(*this, at.index, own)};
+    if (at.minutes > 0) {
+        // The sampling period in force when the reading was taken: the
+        // minutes since the reading before it, which may lie before the
+        // period; after a stop, until the reading after it, which lies
+        // after the step. Neither: the reading stands for its own minute.
+        int period = 0;
+        const Found before = find(at.index + 1, true, kReadingReach - 1, INT64_MAX);
+        if (before.index >= 0) {
+            period = before.minutes + 1;
+        } else {
+            const Found after = find(index - 1, false, kReadingReach - at.minutes - 1, 0);
+            if (after.index >= 0)
+                period = at.minutes + 1 + after.minutes;
+        }
+        if (at.minutes > period)
+            return {};
+    }
+    const MinuteSample* record = nullptr;
+    passingMinute(at.index, reader, &record);
+    return {at.index, record};
 }
 
 bool SkyloomDataManager::holdsSample(const MinuteSample& s)
@@ -72,9 +164,13 @@ bool SkyloomDataManager::holdsSample(const MinuteSample& s)
     return s.validation != SampleValidation::Empty && s.validation != SampleValidation::Void;
 }
 
-bool SkyloomDataManager::holdsMinute(int64_t index, OwnMonth& own)
+bool SkyloomDataManager::holdsMinute(int64_t index, PassingReader& reader)
 {
     QMutexLocker locker(&m_lock);
-    const MinuteSample* first = nullptr;
-    return holdsSample(sampleRunPassingBy(index, &first, own) > 0 ? *first : getSampleByIndex(index));
+    // The extra index before an older month's first minute reads that
+    // minute once more.
+    const MinuteSample* record = nullptr;
+    if (passingMinute(index, reader, &record) == kExtraIndex)
+        passingMinute(index - 1, reader, &record);
+    return record && holdsSample(*record);
 }

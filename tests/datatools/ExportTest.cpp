@@ -393,11 +393,16 @@ TEST_F(ExportPeriodsTest, AnHourWhoseMinuteWasNeverStoredHasNoHourlyRow)
 
 // The month file as the program leaves it: an archive read every 5 minutes
 // (08:00-08:55), then its own samples every 2 minutes on even minutes
-// (10:00-10:58), a stop, and samples again from 11:30. The minutes between
-// are filled copies when the month is read. Each step's row is the newest
-// reading at or before it within a sampling period (2 minutes, or the 5 the
-// archive's readings lie apart), under that reading's minute and with its
-// values; a step after the stop has none, and no reading comes twice.
+// (10:00-10:58), a stop, samples again from 11:30 to 11:58, a 15-minute
+// logger's records filling a gap (12:15-12:45) and samples from 13:01. The
+// minutes between are filled copies when the month is read. Each step's row
+// is the newest reading at or before it within the sampling period of that
+// reading (the minutes since the reading before it, or for the first after a
+// stop until the one after it: 2, or the 5 and 15 the archive's and the
+// logger's readings lie apart), under that reading's minute and with its
+// values; a step after a stop has none, nor has one whose reading lies
+// before the period's start, and no reading comes twice. A reading exactly 15
+// minutes before a step still stands for it.
 TEST_F(ExportPeriodsTest, EachStepHasTheRowOfTheReadingItStandsFor)
 {
     std::string text;
@@ -410,9 +415,10 @@ TEST_F(ExportPeriodsTest, EachStepHasTheRowOfTheReadingItStandsFor)
     add(8, 0, 55, 5);
     add(10, 0, 58, 2);
     add(11, 30, 58, 2);
-    add(12, 0, 0, 1);
+    add(12, 15, 45, 15);
+    add(13, 1, 3, 2);
     writeMonth(2024, 6, text);
-    clock.set(local(2024, 6, 15, 12, 0, 30));
+    clock.set(local(2024, 6, 15, 13, 3, 30));
     dm = std::make_unique<SkyloomDataManager>();
     dm->init(0);
     const struct
@@ -421,12 +427,14 @@ TEST_F(ExportPeriodsTest, EachStepHasTheRowOfTheReadingItStandsFor)
         int fromHour, fromMinute, toHour, toMinute;
         const char* rows;  // the readings' minutes, as HH:mm
     } cases[] = {
-        {10, 10, 1, 12, 0, "10:00 10:10 10:20 10:30 10:40 10:50 11:30 11:40 11:50"},
-        {5, 10, 31, 11, 45, "10:30 10:36 10:40 10:46 10:50 10:56 11:30 11:36 11:40"},
-        {5, 10, 53, 11, 5, "10:52 10:58"},
-        {1, 10, 53, 11, 3, "10:52 10:54 10:56 10:58"},
-        {10, 8, 8, 9, 0, "08:05 08:15 08:25 08:35 08:45 08:55"},
-        {10, 8, 59, 9, 30, "08:55"},
+        {10, 10, 1, 12, 0, "10:10 10:20 10:30 10:40 10:50 11:30 11:40 11:50"},
+        {5, 10, 31, 11, 45, "10:36 10:40 10:46 10:50 10:56 11:30 11:36 11:40"},
+        {5, 10, 53, 11, 5, "10:58"},
+        {1, 10, 53, 11, 3, "10:54 10:56 10:58"},
+        {10, 8, 8, 9, 0, "08:15 08:25 08:35 08:45 08:55"},
+        {10, 8, 59, 9, 30, ""},
+        {14, 12, 14, 13, 4, "12:15 12:30 12:45"},
+        {16, 12, 44, 13, 3, "12:45"},
     };
     for (const auto& c : cases) {
         ExportSpec s =
@@ -444,6 +452,40 @@ TEST_F(ExportPeriodsTest, EachStepHasTheRowOfTheReadingItStandsFor)
         EXPECT_EQ(times.join(' ').toStdString(), c.rows)
             << "step " << c.step << " from " << c.fromHour << ":" << c.fromMinute;
     }
+}
+
+// A station without a rain gauge for most of 14 June (its counter read from
+// 06:00 to 07:59 only): an hour without a reading of the counter has no rain
+// figure, never 0.00, and a period without any has no rain column.
+TEST_F(ExportPeriodsTest, AnHourWithoutARainReadingHasNoRainFigure)
+{
+    writeMinutes(local(2024, 6, 14), local(2024, 6, 15, 10, 0), [](double t) {
+        const int hour = LocalTime::split(t).hour;
+        return std::string(hour == 6 || hour == 7 ? "T:10.0 P:100.50 " : "T:10.0 ");
+    });
+    clock.set(local(2024, 6, 15, 10, 0, 30));
+    dm = std::make_unique<SkyloomDataManager>();
+    dm->init(0);
+    auto hourly = [&](int fromHour, int toHour) {
+        ExportSpec s =
+            spec({{1, "Temperature"}, {11, "Rain Total"}}, dm->getIndexFromDate(date(local(2024, 6, 14, fromHour, 0))),
+                 dm->getIndexFromDate(date(local(2024, 6, 14, toHour, 0))));
+        s.raw = false;
+        QString header;
+        const QStringList rows = rowsOf(run(*dm, s), &header);
+        return header + "\n" + rows.join('\n');
+    };
+    EXPECT_EQ(hourly(5, 9).toStdString(),
+              "Date, Temperature (°C) (Max.), Temperature (°C) (Min.), Temperature (°C) (Av.), "
+              "Rain Total (mm) (This hour), \n"
+              "2024-06-14T05, 10.0, 10.0, 10.0,-,\n"
+              "2024-06-14T06, 10.0, 10.0, 10.0,0.00,\n"
+              "2024-06-14T07, 10.0, 10.0, 10.0,0.00,\n"
+              "2024-06-14T08, 10.0, 10.0, 10.0,-,");
+    EXPECT_EQ(hourly(10, 12).toStdString(),
+              "Date, Temperature (°C) (Max.), Temperature (°C) (Min.), Temperature (°C) (Av.), \n"
+              "2024-06-14T10, 10.0, 10.0, 10.0,\n"
+              "2024-06-14T11, 10.0, 10.0, 10.0,");
 }
 
 TEST_F(ExportPeriodsTest, KeywordsOfTheCurrentMonth)

@@ -159,3 +159,43 @@ TEST_F(Scheduled, AQuantityAMinuteLacksIsAnEmptyCell)
     EXPECT_EQ(rows[72].toStdString(), "2024-06-30T12:01:00,N/A,12.5,1013.25,70,");
     host.storeOf = &dm;
 }
+
+// The daily export of 30 June holds that day's readings only, each standing
+// for the steps within the sampling period in force when it was taken,
+// whatever the period is now (10 minutes): readings every 2 minutes on odd
+// minutes up to 29 June 23:59, a stop at 00:00:45, readings every 2 minutes
+// again from 00:21 to 10:03, a stop, and readings every 10 minutes from 10:30.
+TEST_F(Scheduled, ADaysExportHoldsItsOwnReadingsEachWithinItsSamplingPeriod)
+{
+    setting("exportDailyHDCB", "0");
+    setting("SampleTime", 600);
+    Defaults::sharedInstance().setInteger(5, QStringLiteral("exportRawDataPeriod"));
+    std::string june, july;
+    auto add = [](std::string& text, double from, double to, int every) {
+        for (double t = from; t <= to; t += every * 60)
+            text += lineAt(t, standardFields(t));
+    };
+    add(june, local(2024, 6, 29, 22, 1), local(2024, 6, 29, 23, 59), 2);
+    add(june, local(2024, 6, 30, 0, 21), local(2024, 6, 30, 10, 3), 2);
+    add(june, local(2024, 6, 30, 10, 30), local(2024, 6, 30, 23, 50), 10);
+    add(july, local(2024, 7, 1, 0, 0), local(2024, 7, 1, 0, 30), 10);
+    writeMonth(2024, 6, june);
+    writeMonth(2024, 7, july);
+    SkyloomDataManager store;
+    store.init(0);
+    host.storeOf = &store;
+    ScheduledExport s(host);
+    s.start();
+    clock.advance(120);
+    s.manageScheduledExport();
+    QStringList times;
+    for (const QString& r : rowsOf(read(raw()).toStdString()))
+        times << r.section(',', 0, 0);
+    ASSERT_FALSE(times.isEmpty());
+    EXPECT_EQ(times.first().toStdString(), "2024-06-30T00:21:00");
+    const qsizetype stop = times.indexOf("2024-06-30T10:01:00");
+    ASSERT_GE(stop, 0) << times.join(' ').toStdString();
+    EXPECT_EQ(times.mid(stop, 3).join(QLatin1Char(' ')).toStdString(),
+              "2024-06-30T10:01:00 2024-06-30T10:30:00 2024-06-30T10:40:00");
+    host.storeOf = &dm;
+}

@@ -1,8 +1,8 @@
 // The month file reader, then the hourly statistics writer on the month it
-// built; the reader of a few minutes against the whole month's; and the
-// writer's scan of a file's last lines. The first byte picks
-// the month and whether the standard header and version line go in front of
-// the rest.
+// built; the reader of a few minutes and the reader of one minute at a time
+// against the whole month's; and the writer's scan of a file's last lines.
+// The first byte picks the month and whether the standard header and version
+// line go in front of the rest.
 #include "store/HourlyStatsFile.h"
 #include "store/MonthFile.h"
 #include "store/MonthFileTail.h"
@@ -16,6 +16,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("TZ", "Europe/London", 1);   // months with a daylight-saving change
     return 0;
+}
+
+// Whether a minute read on its own is the whole month's minute.
+static bool same(const SampleSlot& one, const SampleSlot& whole)
+{
+    if (one.validation != whole.validation || one.hasTime != whole.hasTime || one.present != whole.present
+        || one.hasConditions != whole.hasConditions || one.conditions != whole.conditions
+        || (one.hasTime && one.time_of_sample != whole.time_of_sample))
+        return false;
+    for (int k = 0; k < SampleKey::Count; ++k)
+        if (whole.has(k) && std::memcmp(&one.values[k], &whole.values[k], sizeof(float)) != 0)
+            return false;
+    return true;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -63,13 +76,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
             continue;
         }
-        if (one.validation != whole.validation || one.hasTime != whole.hasTime || one.present != whole.present
-            || one.hasConditions != whole.hasConditions || one.conditions != whole.conditions
-            || (one.hasTime && one.time_of_sample != whole.time_of_sample))
+        if (!same(one, whole))
             std::abort();
-        for (int k = 0; k < SampleKey::Count; ++k)
-            if (whole.has(k) && std::memcmp(&one.values[k], &whole.values[k], sizeof(float)) != 0)
+    }
+    // The reader of one minute at a time agrees with the whole month's on
+    // the minutes that hold something and on some others, asked in an order
+    // picked by the input; a filled minute reads as filled, without the
+    // copy's values.
+    MonthFile::Minutes oneAtATime;
+    if (oneAtATime.open(text, month, 2024) != status)
+        std::abort();
+    static const int64_t kStrides[8] = {1, 7, 11, 13, 17, 19, 23, 29};
+    const int64_t minuteCount = 31 * 1440;
+    const int64_t stride = kStrides[data[0] % 8];
+    std::vector<int64_t> asked;
+    for (int64_t i = 0; i < minuteCount && asked.size() < 1024; ++i) {
+        const int64_t k = (i * stride + int64_t(data[0]) * 97) % minuteCount;
+        const bool holds = k < int64_t(m.sampleArray.size())
+                           && (m.sampleArray[size_t(k)].hasTime || m.sampleArray[size_t(k)].validation != 0);
+        if (holds || i % 512 == 0)
+            asked.push_back(k);
+    }
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const int64_t k = asked[i];
+        const SampleSlot none;
+        const SampleSlot& whole =
+            status == MonthFile::Status::Ok && k < int64_t(m.sampleArray.size()) ? m.sampleArray[size_t(k)] : none;
+        if ((i & 1) && oneAtATime.validation(k) != whole.validation)
+            std::abort();
+        const SampleSlot& one = oneAtATime.read(k);
+        if (whole.validation == SampleValidation::Filled) {
+            if (one.validation != SampleValidation::Filled || one.present != 0 || one.hasTime || one.hasConditions)
                 std::abort();
+            continue;
+        }
+        if (!same(one, whole))
+            std::abort();
     }
     return 0;
 }

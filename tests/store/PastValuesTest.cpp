@@ -490,7 +490,7 @@ TEST_F(ValuesTest, AChangeOverAPeriodNeedsAReadingAtBothEnds)
 }
 
 // Whether the store holds the minute at an index, for June's minutes in the
-// cache and May's read into a reader's own month array: a stored minute and
+// cache and May's read by a passing reader from its file: a stored minute and
 // a filled copy do, a minute never stored, a void line and an index out of
 // reach do not.
 TEST_F(RecentPast, WhichMinutesTheStoreHolds)
@@ -522,9 +522,10 @@ TEST_F(RecentPast, WhichMinutesTheStoreHolds)
         {"filled, May", may(12, 5), true},
         {"never stored, May", may(11, 0), false},
     };
-    SkyloomDataManager::OwnMonth own;
+    SkyloomDataManager::PassingReader reader;
     QMutexLocker locker(&store.lock());
+    const int arrays = store.monthArraysHeld();
     for (const Case& c : cases)
-        EXPECT_EQ(store.holdsMinute(c.index, own), c.held) << c.name;
-    EXPECT_EQ(own.month, 5);
+        EXPECT_EQ(store.holdsMinute(c.index, reader), c.held) << c.name;
+    EXPECT_EQ(store.monthArraysHeld(), arrays);  // May was read beside the cache
 }
