@@ -12,10 +12,12 @@
 # shim scripts/tsan-shim.c, built here and preloaded, passes those calls
 # straight to the C library. It also tells the sanitizer of Qt's hand-overs it
 # can see from outside (locks that lock inside libQt6Core, posted events,
-# queued calls and signals, a thread's end, a future's start and end), and it
-# keeps libspeechd from cancelling its reader thread, which the sanitizer does
-# not survive; scripts/tsan-shim-check.cpp checks first that none of those
-# hand-overs hides a race around it.
+# queued calls and signals, connections, a thread's end, a future's start and
+# end), and it keeps libspeechd from cancelling its reader thread, which the
+# sanitizer does not survive (spd_close does nothing under this script: a
+# speech connection is never closed, and the tests' speech engines run
+# without their close); scripts/tsan-shim-check.cpp checks first that none of
+# those hand-overs hides a race around it or beside it.
 #   scripts/test-tsan.sh [test_<room>...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,12 +60,15 @@ reported() {
   return 1
 }
 for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race blocking-call-race \
-  queued-signal-race connection-race thread-end-race concurrent-run-race; do
+  queued-signal-race queued-signal-beside-race connection-race connection-beside-race thread-end-race \
+  thread-end-beside-race concurrent-run-race future-finished-polled-race future-cancelled-polled-race; do
   if ! reported "$case"; then
     echo "tsan-shim-check: $case was not reported: the shim hides races" >&2
     exit 1
   fi
 done
+echo "tsan-shim: spd_close does nothing here: speech-dispatcher connections stay open, and the speech" \
+  "engines' hand-over runs without their close" >&2
 # The tests of the chosen programs, by their numbers in ctest's list.
 numbers=$(QT_QPA_PLATFORM=offscreen ctest --show-only=json-v1 | python3 -c '
 import json, os, sys

@@ -1,8 +1,10 @@
 // Checks scripts/tsan-shim.c under ThreadSanitizer: each hand-over the shim
-// tells the sanitizer about hides no race around it. `tsan-shim-check <case>`
-// runs one case: scripts/test-tsan.sh requires a report from each case whose
-// name ends in "-race"; the same case without it, run by hand, shows the
-// hand-over is seen (no report).
+// tells the sanitizer about hides no race around it, and none reaches further
+// than its own hand-over: the "-beside" cases race with a third thread that
+// uses the same sender, connection list, thread or future in its own way.
+// `tsan-shim-check <case>` runs one case: scripts/test-tsan.sh requires a
+// report from each case whose name ends in "-race"; the same case without
+// it, run by hand, shows the hand-over is seen (no report).
 #include <QCoreApplication>
 #include <QProcess>
 #include <QReadWriteLock>
@@ -21,6 +23,7 @@ class Sender : public QObject
     Q_OBJECT
 signals:
     void ping(std::shared_ptr<int> value);
+    void pong();
 };
 
 namespace {
@@ -207,6 +210,33 @@ void queuedSignal(bool race)
     });
 }
 
+// Another thread emits another signal of the same sender (connected or
+// not) beside the queued one: the handler is not ordered after it.
+void queuedSignalBeside(bool race)
+{
+    Sender sender;
+    QObject::connect(&sender, &Sender::pong, &sender, [] {}, Qt::DirectConnection);
+    toARunningLoop([&](QObject& target) {
+        QObject::connect(
+            &sender, &Sender::ping, &target,
+            [](std::shared_ptr<int>) {
+                shared = 2;
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
+        std::atomic<bool> emitted{false};
+        std::thread other([&] {
+            if (race)
+                shared = 1;
+            emit sender.pong();
+            emitted = true;
+        });
+        spinUntil(emitted);
+        emit sender.ping(nullptr);
+        other.join();
+    });
+}
+
 // A direct connection made on another thread, then called by an emission
 // on this one: what the connecting thread wrote before connecting is seen.
 void connection(bool race)
@@ -220,6 +250,25 @@ void connection(bool race)
             [](std::shared_ptr<int>) { [[maybe_unused]] volatile int x = shared; }, Qt::DirectConnection);
         if (race)
             shared = 2;  // after it: not
+        connected = true;
+    });
+    spinUntil(connected);
+    emit sender.ping(nullptr);
+    other.join();
+}
+
+// Another thread connects to the same sender beside the connection the
+// emission calls: the call is not ordered after it.
+void connectionBeside(bool race)
+{
+    Sender sender;
+    QObject::connect(
+        &sender, &Sender::ping, &sender, [](std::shared_ptr<int>) { shared = 2; }, Qt::DirectConnection);
+    std::atomic<bool> connected{false};
+    std::thread other([&] {
+        if (race)
+            shared = 1;
+        QObject::connect(&sender, &Sender::pong, &sender, [] {}, Qt::DirectConnection);
         connected = true;
     });
     spinUntil(connected);
@@ -244,6 +293,41 @@ void threadEnd(bool race)
         thread.wait();
         shared = 2;
     }
+}
+
+// Two threads wait for the same thread's end: each is ordered after the
+// end, not after the other.
+void threadEndBeside(bool race)
+{
+    Ending thread;
+    thread.start();
+    std::atomic<bool> waited{false};
+    std::thread other([&] {
+        thread.wait();
+        if (race)
+            shared = 3;
+        waited = true;
+    });
+    spinUntil(waited);
+    thread.wait();
+    shared = 4;
+    other.join();
+}
+
+// A thread that only asks a future whether it has finished, or then whether
+// it was cancelled, is not ordered after the task's end (Qt reads both
+// relaxed); a wait is.
+void futurePolled(bool race, bool askCancelled)
+{
+    QFuture<void> task = QtConcurrent::run([] { shared = 1; });
+    while (!task.isFinished()) {
+    }
+    if (askCancelled)
+        (void)task.isCanceled();
+    if (!race)
+        task.waitForFinished();
+    shared = 2;
+    task.waitForFinished();
 }
 
 void concurrentRun(bool race)
@@ -290,6 +374,16 @@ int main(int argc, char** argv)
         threadEnd(race);
     else if (name == "concurrent-run")
         concurrentRun(race);
+    else if (name == "queued-signal-beside")
+        queuedSignalBeside(race);
+    else if (name == "connection-beside")
+        connectionBeside(race);
+    else if (name == "thread-end-beside")
+        threadEndBeside(race);
+    else if (name == "future-finished-polled")
+        futurePolled(race, false);
+    else if (name == "future-cancelled-polled")
+        futurePolled(race, true);
     else
         return 2;
     return 0;

@@ -34,30 +34,43 @@
  * receiving thread and destroys on whichever thread lets go of it last, both
  * inside libQt6Core: the object's function pointer is routed here, so that
  * the call acquires what the caller released before handing it over and
- * releases when it returns, and the destruction acquires. A signal releases
- * on its sender, before it is emitted and again when Qt, having queued the
- * call with its copies of the arguments, wakes the receiving thread's glib
- * loop; the call event names the sender, and its delivery acquires it.
+ * releases when it returns, and the destruction acquires. A signal queued to
+ * another thread is carried by a call event that Qt makes, fills with its
+ * copies of the arguments and posts inside libQt6Core, out of reach; the
+ * event's memory is seen being allocated (the sanitizer's allocation hook)
+ * while the signal is emitted on this thread, and when Qt, having posted
+ * it, wakes the receiving thread's glib loop, the emitting thread releases
+ * on each call event of that sender it made there. Its delivery acquires on
+ * the same event: one emission hands over to its own calls only, never to
+ * another emission of the sender.
  *
- * A connection made on another thread than the emitting one: the
- * connecting thread releases on its sender and an emission acquires it.
+ * A connection made on another thread than the emitting one: Qt keeps the
+ * connection's function object (a functor or a member function) in the
+ * sender's list under a lock inside libQt6Core, and calls it from there. Its
+ * function pointer is routed here as invokeMethod's is: the connecting thread
+ * releases on the object, and each call acquires it (no release after a
+ * call: calls of one connection from two threads are not ordered).
  *
  * A thread's end: a QThread runs detached and QThread::wait waits for it under
  * Qt's locks. The thread releases as Qt takes down its event dispatcher (the
  * last step before it counts as finished), and a wait that saw it finish, or
  * isFinished() saying so, acquires.
  *
- * Futures: a task handed to Qt's thread pool (QtConcurrent::run, the
- * QtConcurrent kernels) is started through its future's reportStarted() and
- * first asks, on the pool's thread, whether it was cancelled; it ends with
- * reportFinished(), which a wait for it or isFinished() saying so follows.
- * The key is the future's shared state. */
+ * Futures: a task handed to Qt's thread pool (QtConcurrent::run) is started
+ * through its future's reportStarted() and first asks, on the pool's thread,
+ * whether it was cancelled; it ends with reportFinished(), which a wait for
+ * it follows. The start is keyed one byte into the future's shared state,
+ * the end on the state itself. Qt reads the state for isFinished() and
+ * isCanceled() relaxed: a thread that only polls is not ordered after the
+ * task's end, so isFinished() is no hand-over, and isCanceled() takes only
+ * the start. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sched.h>
 #include <stdarg.h>
 #include <stdbool.h>
 #include <stddef.h>
+#include <string.h>
 #include <sys/types.h>
 
 /* Weak: a child started by a test may be a program without the sanitizer. */
@@ -67,6 +80,8 @@ int __tsan_mutex_pre_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_mutex_post_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_acquire(void* addr) __attribute__((weak));
 void __tsan_release(void* addr) __attribute__((weak));
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*)) __attribute__((weak));
 
 /* The sanitizer's flags (sanitizer/tsan_interface.h). */
 enum { writeReentrant = 1 << 1, readLock = 1 << 3, tryLock = 1 << 4, tryLockFailed = 1 << 5 };
@@ -294,19 +309,58 @@ void _ZN14QReadWriteLock6unlockEv(void* l)
 enum { metaCallEvent = 43 };
 
 /* Called by Qt before it delivers any event: { receiver, event, &result }.
- * Qt 6.4's call event (QAbstractMetaCallEvent) holds, after the QEvent, the
- * signal's index and then its sender, which is null for a call queued by
- * QMetaObject::invokeMethod (its function acquires for itself). */
+ * An event posted by our code, and a signal's call event, were released on
+ * the event's own address (a call queued by QMetaObject::invokeMethod is not:
+ * its function acquires for itself). */
 static bool delivering(void** data)
 {
-    const char* event = (const char*)data[1];
-    const unsigned short type = *(const unsigned short*)(event + sizeof(void*));
-    void* from = data[1];
-    if (type == metaCallEvent)
-        from = *(void* const*)(event + 2 * sizeof(void*) + sizeof(void*));
-    if (from)
-        __tsan_acquire(from);
+    if (data[1])
+        __tsan_acquire(data[1]);
     return false;
+}
+
+/* The blocks allocated on this thread while it emits a signal, newest last
+ * (a ring: the call events come last, just before Qt posts them), and the
+ * signal's sender. */
+enum { madeRoom = 64 };
+static __thread void* made[madeRoom];
+static __thread unsigned madeCount;
+static __thread void* emitting;
+
+static void allocated(const volatile void* block, size_t size)
+{
+    (void)size;
+    if (emitting)
+        made[madeCount++ % madeRoom] = (void*)block;
+}
+
+static void freed(const volatile void* block)
+{
+    if (!emitting)
+        return;
+    for (unsigned i = 0; i < madeRoom; ++i)
+        if (made[i] == block)
+            made[i] = NULL;
+}
+
+/* Qt 6.4's call event (QAbstractMetaCallEvent) holds, after the QEvent (its
+ * type at 8), the signal's index and then, at 24, its sender. */
+static bool isCallEventOf(const void* block, const void* sender)
+{
+    const char* e = (const char*)block;
+    return *(const unsigned short*)(e + sizeof(void*)) == metaCallEvent
+           && *(void* const*)(e + 2 * sizeof(void*) + sizeof(void*)) == sender;
+}
+
+/* Releases on each call event of the sender being emitted that this thread
+ * made, once. */
+static void releaseCallEvents(void)
+{
+    for (unsigned i = 0; i < madeRoom; ++i)
+        if (made[i] && isCallEventOf(made[i], emitting)) {
+            __tsan_release(made[i]);
+            made[i] = NULL;
+        }
 }
 
 typedef bool (*register_function)(int which, bool (*callback)(void**));
@@ -318,6 +372,8 @@ __attribute__((constructor)) static void watchDeliveries(void)
     register_function reg = (register_function)dlsym(RTLD_DEFAULT, "_ZN9QInternal16registerCallbackENS_8CallbackEPFbPPvE");
     if (reg)
         reg(0 /* QInternal::EventNotifyCallback */, delivering);
+    if (__sanitizer_install_malloc_and_free_hooks)
+        __sanitizer_install_malloc_and_free_hooks(allocated, freed);
 }
 
 typedef void (*post_function)(void* receiver, void* event, int priority);
@@ -330,14 +386,17 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* ev
     real(receiver, event, priority);
 }
 
-/* The functions of the objects handed to invokeMethod, by object, while
- * they live (see the top). An object that finds no room keeps its own. */
+/* The functions of the objects handed to invokeMethod or connected, by
+ * object, while they live (see the top), and whether a call releases as it
+ * returns (invokeMethod's: its caller may wait for it). An object that finds
+ * no room keeps its own. */
 typedef void (*slot_function)(int which, void* slot, void* receiver, void** args, bool* ret);
-enum { destroySlot = 0, slotRoom = 4096 };
+enum { destroySlot = 0, slotRoom = 1 << 16 };
 static struct
 {
     void* slot;
     slot_function impl;
+    bool handsBack;
 } slots[slotRoom];
 static int slotsBusy;
 
@@ -356,13 +415,14 @@ static size_t slotHash(const void* slot)
     return ((size_t)slot >> 4) % slotRoom;
 }
 
-static slot_function implOf(void* slot, bool forget)
+static slot_function implOf(void* slot, bool forget, bool* handsBack)
 {
     slot_function impl = NULL;
     lockSlots();
     for (size_t i = slotHash(slot), n = 0; n < slotRoom && slots[i].slot; i = (i + 1) % slotRoom, ++n)
         if (slots[i].slot == slot) {
             impl = slots[i].impl;
+            *handsBack = slots[i].handsBack;
             if (forget) /* mark the entry free but keep the probe chain */
                 slots[i].impl = NULL, slots[i].slot = (void*)1;
             break;
@@ -373,25 +433,29 @@ static slot_function implOf(void* slot, bool forget)
 
 static void slotCalled(int which, void* slot, void* receiver, void** args, bool* ret)
 {
-    slot_function impl = implOf(slot, which == destroySlot);
+    bool handsBack = false;
+    slot_function impl = implOf(slot, which == destroySlot, &handsBack);
     __tsan_acquire(slot);
     impl(which, slot, receiver, args, ret);
-    if (which != destroySlot)
+    if (which != destroySlot && handsBack)
         __tsan_release(slot);
 }
 
-/* QSlotObjectBase: a reference count, then the function. */
-static void routeSlot(void* slot)
+/* QSlotObjectBase: a reference count, then the function. An object already
+ * routed keeps its entry. */
+static void routeSlot(void* slot, bool handsBack)
 {
     slot_function* impl = (slot_function*)((char*)slot + sizeof(void*));
     lockSlots();
-    for (size_t i = slotHash(slot), n = 0; n < slotRoom; i = (i + 1) % slotRoom, ++n)
-        if (!slots[i].slot || slots[i].slot == (void*)1) {
-            slots[i].slot = slot;
-            slots[i].impl = *impl;
-            *impl = slotCalled;
-            break;
-        }
+    if (*impl != slotCalled)
+        for (size_t i = slotHash(slot), n = 0; n < slotRoom; i = (i + 1) % slotRoom, ++n)
+            if (!slots[i].slot || slots[i].slot == (void*)1) {
+                slots[i].slot = slot;
+                slots[i].impl = *impl;
+                slots[i].handsBack = handsBack;
+                *impl = slotCalled;
+                break;
+            }
     unlockSlots();
 }
 
@@ -405,14 +469,11 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
     NEXT(invoke_function,
          _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv);
     if (__tsan_release && slot) {
-        routeSlot(slot);
+        routeSlot(slot, true);
         __tsan_release(slot);
     }
     return real(object, slot, type, ret);
 }
-
-/* The signal being emitted on this thread, while Qt queues its calls. */
-static __thread void* emitting;
 
 typedef void (*wakeup_function)(void* context);
 
@@ -420,41 +481,38 @@ void g_main_context_wakeup(void* context)
 {
     NEXT(wakeup_function, g_main_context_wakeup);
     if (__tsan_release && emitting)
-        __tsan_release(emitting);
+        releaseCallEvents();
     real(context);
 }
-
-/* A connection made on one thread and called by an emission on another:
- * Qt adds it to the sender's list, and the emission finds it there, under a
- * lock inside libQt6Core. The connecting thread releases, keyed three bytes
- * into the sender (apart from the emissions' own key and a thread's end), and
- * every emission acquires what the connections released. */
-#define CONNECTED(sender) ((char*)(sender) + 3)
 
 typedef void* (*connect_function)(void* result, const void* sender, void** signal, const void* receiver,
                                   void** slotPointer, void* slot, int type, const int* types, const void* meta);
 
-/* QObject::connectImpl; its QMetaObject::Connection comes back through the
- * hidden first argument. */
+/* QObject::connectImpl (see the top); its QMetaObject::Connection comes back
+ * through the hidden first argument. */
 void* _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
     void* result, const void* sender, void** signal, const void* receiver, void** slotPointer, void* slot, int type,
     const int* types, const void* meta)
 {
     NEXT(connect_function, _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject);
-    if (__tsan_release && sender)
-        __tsan_release(CONNECTED(sender));
+    if (__tsan_release && slot) {
+        routeSlot(slot, false);
+        __tsan_release(slot);
+    }
     return real(result, sender, signal, receiver, slotPointer, slot, type, types, meta);
 }
 
+/* An emission: a call event posted to a thread without a glib loop (not
+ * woken) is released as the emission ends. */
 #define EMIT(call)                                                                                                     \
     void* outer = emitting;                                                                                            \
     emitting = sender;                                                                                                 \
-    if (__tsan_release)                                                                                                \
-        __tsan_release(sender);                                                                                        \
-    if (__tsan_acquire)                                                                                                \
-        __tsan_acquire(CONNECTED(sender));                                                                             \
     call;                                                                                                              \
-    emitting = outer
+    if (__tsan_release)                                                                                                \
+        releaseCallEvents();                                                                                           \
+    emitting = outer;                                                                                                  \
+    if (!outer)                                                                                                        \
+        madeCount = 0, memset(made, 0, sizeof made)
 
 typedef void (*activate_function)(void* sender, const void* meta, int index, void** argv);
 typedef void (*activate_index_function)(void* sender, int index, void** argv);
@@ -525,57 +583,51 @@ bool _ZNK7QThread10isFinishedEv(const void* thread)
 }
 
 /* Futures (see the top): the QFutureInterfaceBase's shared state, the
- * pointer after its virtual table. */
-static void* stateOf(const void* future)
+ * pointer after its virtual table; the start one byte into it. */
+static char* stateOf(const void* future)
 {
-    return *(void* const*)((const char*)future + sizeof(void*));
+    return *(char* const*)((const char*)future + sizeof(void*));
 }
 
 typedef void (*future_function)(void* future);
 typedef bool (*future_query_function)(const void* future);
 
-static void releaseFuture(const void* future)
+enum { futureEnd = 0, futureStart = 1 };
+
+static void releaseFuture(const void* future, int which)
 {
-    void* key = __tsan_release ? stateOf(future) : NULL;
+    char* key = __tsan_release ? stateOf(future) : NULL;
     if (key)
-        __tsan_release(key);
+        __tsan_release(key + which);
 }
-static void acquireFuture(const void* future)
+static void acquireFuture(const void* future, int which)
 {
-    void* key = __tsan_acquire ? stateOf(future) : NULL;
+    char* key = __tsan_acquire ? stateOf(future) : NULL;
     if (key)
-        __tsan_acquire(key);
+        __tsan_acquire(key + which);
 }
 
 void _ZN20QFutureInterfaceBase13reportStartedEv(void* future)
 {
     NEXT(future_function, _ZN20QFutureInterfaceBase13reportStartedEv);
-    releaseFuture(future);
+    releaseFuture(future, futureStart);
     real(future);
 }
 bool _ZNK20QFutureInterfaceBase10isCanceledEv(const void* future)
 {
     NEXT(future_query_function, _ZNK20QFutureInterfaceBase10isCanceledEv);
-    acquireFuture(future);
+    acquireFuture(future, futureStart);
     return real(future);
 }
 void _ZN20QFutureInterfaceBase14reportFinishedEv(void* future)
 {
     NEXT(future_function, _ZN20QFutureInterfaceBase14reportFinishedEv);
-    releaseFuture(future);
+    releaseFuture(future, futureEnd);
     real(future);
 }
 void _ZN20QFutureInterfaceBase15waitForFinishedEv(void* future)
 {
     NEXT(future_function, _ZN20QFutureInterfaceBase15waitForFinishedEv);
     real(future);
-    acquireFuture(future);
-}
-bool _ZNK20QFutureInterfaceBase10isFinishedEv(const void* future)
-{
-    NEXT(future_query_function, _ZNK20QFutureInterfaceBase10isFinishedEv);
-    const bool finished = real(future);
-    if (finished)
-        acquireFuture(future);
-    return finished;
+    acquireFuture(future, futureEnd);
 }

@@ -162,19 +162,22 @@ TEST(LegacyRecord, ControlCharactersInTheConditionsBecomeSpacesAndLongTextsAreCu
     EXPECT_EQ(QString::fromUtf8(cut.data(), qsizetype(cut.size())), QString(256, QChar(0x00E9)));
 }
 
-// The change field has no flag: without a stored reading three hours ago, or
-// without a pressure now (the store's change is then missing, NaN), it holds
-// the program's number for no value rather than the whole pressure.
-TEST(LegacyRecord, AThreeHourChangeWithoutBothEndsIsTheNoValueNumber)
+// The change and the day's wind run have no flag: without a stored reading
+// three hours ago, or without a pressure now (the store's change is then
+// missing, NaN), the change holds the program's number for no value rather
+// than the whole pressure; a day without a wind reading has no wind run (NaN),
+// which goes out as that number too.
+TEST(LegacyRecord, AChangeOrWindRunWithoutItsReadingsIsTheNoValueNumber)
 {
     const struct
     {
-        bool pastStored, pressureNow;
+        bool pastStored, pressureNow, windRead;
         const char* field;
     } cases[] = {
-        {true, true, ",-1.800000,123.456789,"},
-        {false, true, ",-1000000.000000,123.456789,"},
-        {true, false, ",-1000000.000000,123.456789,"},
+        {true, true, true, ",-1.800000,123.456789,"},
+        {false, true, true, ",-1000000.000000,123.456789,"},
+        {true, false, true, ",-1000000.000000,123.456789,"},
+        {true, true, false, ",-1.800000,-1000000.000000,"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -183,8 +186,11 @@ TEST(LegacyRecord, AThreeHourChangeWithoutBothEndsIsTheNoValueNumber)
             s.x.pressureChange3Hours = LegacyExtras{}.pressureChange3Hours;
         if (!c.pressureNow)
             s.r.pressure_mB.reset();
+        if (!c.windRead)
+            s.x.dailyWindRunKm = LegacyExtras{}.dailyWindRunKm;
         const std::string record = LegacyRecord::build(s.r, s.c, s.m, s.x);
         EXPECT_NE(record.find(c.field), std::string::npos) << record.substr(record.size() - 60);
+        EXPECT_EQ(record.find("nan"), std::string::npos) << record.substr(record.size() - 60);
     }
 }
 

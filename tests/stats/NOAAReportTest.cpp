@@ -1,8 +1,8 @@
 // The monthly and annual climate reports on the statistics fixture: every
 // day line worked out here from the fixture's minutes, the whole texts
 // against their golden copies, the thresholds as shown and counted, the
-// empty cells of months without data, and a month's mean temperature over its
-// days that have one.
+// empty cells of months without data, and a month's mean temperature and
+// average wind speed over its days that have a reading of each.
 #include "NOAATestSupport.h"
 
 #include <QRegularExpression>
@@ -349,9 +349,11 @@ TEST_F(NOAATest, PeriodsWithoutDataPrintEmptyCells)
 }
 
 // A small month of its own: 1 and 2 November at 8.0 and 9.8 C, and 3 November
-// with wind and rain but no temperature. The month's mean temperature is
-// that of the two days that have one.
-TEST_F(NOAATest, TheMonthsMeanTemperatureIsOverTheDaysThatHaveOne)
+// with wind and rain but no temperature; 1 November without an anemometer
+// reading, 2 and 3 November at 5 and 8 km/h. The month's mean temperature is
+// that of the two days that have one, its average wind speed that of the two
+// days that have a wind reading.
+TEST_F(NOAATest, TheMonthsMeansAreOverTheDaysThatHaveTheirReading)
 {
     {
         MonthData november;
@@ -364,7 +366,8 @@ TEST_F(NOAATest, TheMonthsMeanTemperatureIsOverTheDaysThatHaveOne)
                 s.validation = 4;
                 if (day < 3)
                     s.set(SampleKey::Temperature, day == 1 ? 8.0f : 9.8f);
-                s.set(SampleKey::Windspeed, 5);
+                if (day > 1)
+                    s.set(SampleKey::Windspeed, day == 2 ? 5.0f : 8.0f);
                 s.set(SampleKey::TotalRain, 100 + float(minute / 360) * 0.5f);
                 s.setTime(LocalTime::join(2025, 11, day, minute / 60, minute % 60));
             }
@@ -384,8 +387,9 @@ TEST_F(NOAATest, TheMonthsMeanTemperatureIsOverTheDaysThatHaveOne)
     ASSERT_EQ(lines.filter(QRegularExpression(QStringLiteral("^03 .*\\d"))).size(), 1) << text.toStdString();
     const qsizetype rule = lines.lastIndexOf(QString(109, QLatin1Char('-')));
     ASSERT_GT(rule, 0);
-    EXPECT_EQ(lines.value(rule + 1).simplified().section(QLatin1Char(' '), 0, 0), QStringLiteral("8.9"))
-        << text.toStdString();
+    const QString totals = lines.value(rule + 1).simplified();
+    EXPECT_EQ(totals.section(QLatin1Char(' '), 0, 0), QStringLiteral("8.9")) << text.toStdString();
+    EXPECT_EQ(totals.section(QLatin1Char(' '), 8, 8), QStringLiteral("6.5")) << text.toStdString();
 }
 
 #include "NOAAGoldenTexts.h"

@@ -73,6 +73,8 @@ TEST_F(StatsPlugInQueryTest, ReversedNegativeAndInvalidPeriodsHaveNoData)
         {1, 1, QDateTime(), at(2025, 11, 1)},                          // no start
         {4, 7, at(2025, 11, 1), QDateTime::fromMSecsSinceEpoch(qint64(std::nan("")))},
         {1, 1, at(1900, 1, 1), at(1901, 1, 1)},                        // before any data
+        {3, 1, at(2025, 9, 1), at(2025, 9, 30)},                       // an average without a reading
+        {4, 7, at(2025, 9, 1), at(2025, 9, 30)},                       // a total without a reading
         {7, 1, at(2025, 11, 1), at(2025, 12, 1)},                      // no such query
     };
     for (const auto& c : cases) {

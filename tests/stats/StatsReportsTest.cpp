@@ -461,6 +461,39 @@ TEST_F(StatsReportsSparseTest, OneSampleGivesItsValuesAndEmptyCellsElsewhere)
     EXPECT_NEAR(cell(texts.at(4), QStringLiteral("Monthly High"), 1), 3.2, 1e-9);
 }
 
+// A station without a rain gauge: the hour of its one minute has its other
+// figures, but no rain (and no rain rate), and the day has no rain total.
+TEST_F(StatsReportsSparseTest, AnHourWithoutARainGaugeHasNoRain)
+{
+    snow.initRulesArray();
+    {
+        SkyloomDataManager writer;
+        writer.initialiseMonth(at(2026, 1, 1, 0, 1), false);
+        MonthData m;
+        m.month_start_date = LocalTime::join(2026, 1, 1);
+        m.number_of_samples = SkyloomDataManager::getNumberOfSamplesInMonth(1, 2026);
+        m.sampleArray.resize(size_t(m.number_of_samples));
+        SampleSlot s = minuteAt(2026, 1, 1, 600, 100);
+        s.remove(SampleKey::TotalRain);
+        s.remove(SampleKey::Precipitation);
+        s.setTime(LocalTime::join(2026, 1, 1, 10, 0));
+        m.sampleArray[600] = s;
+        *writer.monthData1Dict() = m;
+        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2026, 1, true));
+    }
+    open();
+    StatsReportText text = StatsReportText::plain();
+    manager.doDayString3(text);
+    const QString daily = text.plainText();
+    expectNoMarkers(daily);
+    const QString dash = StatsReportText::emptyValueText();
+    const QStringList hour = cellsOf(daily, QStringLiteral("10\t"));
+    ASSERT_GE(hour.size(), 17) << daily.toStdString();
+    EXPECT_NE(hour.at(2), dash) << daily.toStdString();  // the temperature
+    EXPECT_EQ(hour.at(16), dash) << daily.toStdString(); // the rain
+    EXPECT_EQ(cellsOf(daily, QStringLiteral("Daily Total")).value(15), dash) << daily.toStdString();
+}
+
 namespace {
 
 using Report = std::pair<const char*, std::function<void(StatsReportText&)>>;
