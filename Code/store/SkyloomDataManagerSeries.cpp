@@ -7,9 +7,14 @@ std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(in
                                                                               const std::vector<int64_t>& indexes)
 {
     std::vector<std::optional<double>> values(indexes.size());
-    readStoredMinutes(indexes, [&](size_t place, const MinuteSample& s, bool) {
-        values[place] = storedChannelValue(s, channelType);
-    });
+    // Of the month files only the quantities storedChannelValue reads.
+    auto bit = [](int key) { return key < 0 ? uint64_t(0) : uint64_t(1) << key; };
+    const uint64_t keys = channelType == 500 ? bit(SampleKey::Temperature) | bit(SampleKey::Dewpoint)
+        : channelType == 501                 ? bit(SampleKey::Temperature) | bit(SampleKey::RH)
+                                             : bit(storedKeyOfChannel(channelType));
+    readStoredMinutes(
+        indexes, [&](size_t place, const MinuteSample& s, bool) { values[place] = storedChannelValue(s, channelType); },
+        keys);
     return values;
 }
 
