@@ -306,8 +306,7 @@ public:
     // reading (empty, void, or filled from a neighbour), or when no minute
     // of its day up to it holds a reading of the rain counter.
     std::optional<double> getDailyRainAtIndex(int64_t index);
-    // getDailyRainAtIndex of each index, read together as getStoredChannelSeries
-    // reads (each month file once, for the minutes of the days asked for).
+    // getDailyRainAtIndex of each index.
     std::vector<std::optional<double>> getDailyRainSeries(const std::vector<int64_t>& indexes);
     // The rain of the last 24 hours; none when no minute of them holds a
     // reading of the rain counter.

@@ -226,65 +226,13 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 
 std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const std::vector<int64_t>& indexes)
 {
-    std::vector<std::optional<double>> values(indexes.size());
-    // The minutes asked for, oldest day first, oldest first within a day.
-    struct Asked
-    {
-        int64_t midnight;
-        int64_t index;
-        size_t place;
-    };
-    std::vector<Asked> asked;
-    for (size_t i = 0; i < indexes.size(); ++i) {
-        const int64_t k = indexes[i];
-        if (k < 0)
-            continue;  // no stored minute, no rain
-        const int64_t midnight = midnightIndexOf(k);
-        if (midnight >= k)
-            asked.push_back({midnight, k, i});
-    }
-    std::sort(asked.begin(), asked.end(), [](const Asked& a, const Asked& b) {
-        return a.midnight != b.midnight ? a.midnight > b.midnight : a.index > b.index;
-    });
-    // As getDailyRainAtIndex, with one walk for each day: the rain of the walk
-    // from the minute before midnight, and whether a minute from midnight on
-    // read the counter, at each minute asked for.
-    for (size_t day = 0; day < asked.size();) {
-        const int64_t midnight = asked[day].midnight;
-        size_t next = day;
-        while (next < asked.size() && asked[next].midnight == midnight)
-            ++next;
-        size_t a = day;
-        bool started = false, counterRead = false;
-        double previous = 0, sum = 0;
-        std::vector<std::pair<size_t, double>> counted;  // asked minutes walked past, with the rain so far
-        std::vector<char> valid(next - day, 0);
-        walkOldestFirst(midnight + 1, asked[next - 1].index, [&](int64_t k, const MinuteSample& s) {
-            if (s.validation == SampleValidation::Real && !std::isnan(s.total_rain_in_mm)) {
-                const double total = SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm);
-                if (!started) {
-                    previous = total;
-                    started = true;
-                } else if (total != previous) {
-                    sum += rainBetween(previous, total);
-                    previous = total;
-                }
-            }
-            counterRead =
-                counterRead || (k <= midnight && s.validation == SampleValidation::Real && s.total_rain_in_mm < 1e6f);
-            while (a < next && asked[a].index > k)
-                ++a;  // not walked: no minute of the store there
-            for (; a < next && asked[a].index == k; ++a) {
-                valid[a - day] = SampleValidation::isValid(s.validation);
-                if (counterRead)
-                    counted.push_back({a, std::max(sum, 0.0)});
-            }
-        });
-        for (const auto& [at, rain] : counted)
-            if (valid[at - day])
-                values[asked[at].place] = m_values->rainWithEdits(rain, midnight, asked[at].index);
-        day = next;
-    }
+    // Each minute as getDailyRainAtIndex answers it: one walk a day for all
+    // the minutes asked of it was no quicker (the months' loads cost the
+    // time) and held the store's lock longer.
+    std::vector<std::optional<double>> values;
+    values.reserve(indexes.size());
+    for (int64_t k : indexes)
+        values.push_back(getDailyRainAtIndex(k));
     return values;
 }
 
