@@ -1,7 +1,8 @@
-// A remote getData series of 10,000 values of the outside temperature over
-// one, five and ten years of stored minutes (a month file for every month,
-// 2026 to 2035), read from the store as the controller reads it, on a thread
-// that is not the store's owner. Each series is asked twice in a row (the
+// A remote getData series of 10,000 values of the outside temperature (channel
+// type 1), the pressure (4) and the daily rain (10) over one, five and ten
+// years of stored minutes (a month file for every month, 2026 to 2035), read
+// from the store as the controller reads it, on a thread that is not the
+// store's owner. Each series is asked twice in a row (the
 // second ask finds the store's cache as the first left it). The counter
 // `lockWaitMs` is the longest another thread waited meanwhile for the store's
 // lock: how long the main thread could be held by a series.
@@ -58,11 +59,16 @@ TenYears& data()
     return d;
 }
 
+constexpr int kDailyRain = 10;
+
 std::vector<double> series(SkyloomDataManager& store, int channelType, const std::vector<int64_t>& indexes)
 {
     std::vector<double> values;
     values.reserve(indexes.size());
-    for (const std::optional<double>& v : store.getStoredChannelSeries(channelType, indexes))
+    const std::vector<std::optional<double>> stored = channelType == kDailyRain
+                                                          ? store.getDailyRainSeries(indexes)
+                                                          : store.getStoredChannelSeries(channelType, indexes);
+    for (const std::optional<double>& v : stored)
         values.push_back(v.value_or(-10000.0));
     return values;
 }
@@ -98,7 +104,7 @@ void BM_GetDataYears(benchmark::State& state)
         for (int ask = 0; ask < 2; ++ask) {
             QElapsedTimer timer;
             timer.start();
-            const std::vector<double> values = series(store, 1, indexes);
+            const std::vector<double> values = series(store, int(state.range(1)), indexes);
             askMs[ask] += double(timer.nsecsElapsed()) / 1e6;
             read += size_t(std::count_if(values.begin(), values.end(), [](double v) { return v > -9999; }));
             benchmark::DoNotOptimize(values.data());
@@ -114,7 +120,12 @@ void BM_GetDataYears(benchmark::State& state)
     state.counters["secondAskMs"] = askMs[1] / double(state.iterations());
     state.counters["lockWaitMs"] = double(longestNs.load()) / 1e6;
 }
-BENCHMARK(BM_GetDataYears)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_GetDataYears)
+    ->ArgNames({"years", "type"})
+    ->ArgsProduct({{1, 5, 10}, {1, 4, kDailyRain}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "app/ScriptingHostAdapter.h"
 #include "app/SkyloomController.h"
 #include "customgraphs/CustomGraphManager.h"
+#include "history/WebGraphPictures.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "plugins/AppPlugInManager.h"
@@ -227,6 +228,11 @@ std::optional<QByteArray> ControllerRemote::basicGraph(int selector)
     // Drawn on this thread; the main thread only hands the store over.
     const QByteArray jpeg = m_controller.webGraphViewDraw(selector, 0, kMainThreadWaitMs);
     return jpeg.isEmpty() ? std::nullopt : std::optional<QByteArray>(jpeg);
+}
+
+bool ControllerRemote::basicGraphExists(int selector)
+{
+    return WebGraphPictures::isBuiltInGraph(selector);
 }
 
 std::optional<QByteArray> ControllerRemote::customGraphPicture(qint64 uid, int width, int height)

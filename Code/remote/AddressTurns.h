@@ -25,17 +25,18 @@ public:
         ++m_size;
     }
 
-    // The first item of the first address in turn that `may(address)`
-    // allows, taken out of its line; none when no address may go.
+    // The first item of the first address in turn that `may(address, item)`
+    // allows for that address's first item, taken out of its line; none
+    // when no address may go.
     template <typename May>
     std::optional<std::pair<QHostAddress, T>> take(May may)
     {
         for (auto turn = m_turns.begin(); turn != m_turns.end(); ++turn) {
-            if (!may(*turn))
+            std::deque<T>& line = m_lines[*turn];
+            if (!may(*turn, std::as_const(line.front())))
                 continue;
             const QHostAddress address = *turn;
             m_turns.erase(turn);
-            std::deque<T>& line = m_lines[address];
             std::pair<QHostAddress, T> taken(address, std::move(line.front()));
             line.pop_front();
             --m_size;
@@ -49,7 +50,7 @@ public:
     }
     std::optional<std::pair<QHostAddress, T>> take()
     {
-        return take([](const QHostAddress&) { return true; });
+        return take([](const QHostAddress&, const T&) { return true; });
     }
 
     // Takes out the first item `match` finds; false when none does.

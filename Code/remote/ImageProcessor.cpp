@@ -125,7 +125,7 @@ OptionalText ImageProcessor::processQuery(RemoteController& controller, const QS
             return fail(-4);
         const std::optional<QByteArray> graph = controller.basicGraph(*selector);
         if (!graph || graph->isEmpty())
-            return fail(-8);
+            return fail(controller.basicGraphExists(*selector) ? kRemoteBusy : -8);
         if (!size.requested)
             return hexReply(*graph);
         const QByteArray gif = GifWriter::encode(scaleImage(QImage::fromData(*graph), size.width, size.height));

@@ -253,6 +253,8 @@ std::optional<RemoteReply> MyHTTPConnection::httpResponseForMethod(const QString
         description = QStringLiteral("Invalid domain - %1 not recognised").arg(escapeHtml(domain));
     }
 
+    if (code == kRemoteBusy)
+        return RemoteReply{{}, code, true};
     values[size_t(ReplyKey::ERROR)] = QString::number(code);
     values[size_t(ReplyKey::TIME)] = timeText();
     values[size_t(ReplyKey::PROCESS_TIME)] =

@@ -39,6 +39,9 @@ struct RemoteReply
 {
     QByteArray body;  // the filled page (UTF-8 HTML)
     int error = 0;    // the ERROR value
+    // Not answered: what it needs was busy (the server answers 503 and
+    // when to ask again, with no body).
+    bool busy = false;
 };
 
 class MyHTTPConnection

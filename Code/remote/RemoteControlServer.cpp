@@ -17,6 +17,36 @@ constexpr int kRetryMs = 50;
 const QByteArray kHtml = QByteArrayLiteral("text/html; charset=utf-8");
 const QByteArray kText = QByteArrayLiteral("text/plain; charset=utf-8");
 
+// A series reaching further back than a month reads month files; a picture
+// larger than this is long to draw and encode.
+constexpr qint64 kLongSeriesMinutes = 31 * 1440;
+constexpr qint64 kBigPictureArea = 800 * 600;
+
+// Whether a request is long work: a series over more than a month, or a
+// picture asked larger than kBigPictureArea. What it cannot read counts as
+// short (it is refused at once).
+// The answer to a request that could not be answered now: ask again.
+void busy(HttpSession& session)
+{
+    session.reply(503, kText, HttpRequestReader::reason(503) + '\n', QByteArrayLiteral("Retry-After: 1\r\n"));
+}
+
+PictureQueue::Length lengthOf(const RequestPath& path)
+{
+    const QString domain = path.domain();
+    const QString command = path.command().value_or(QString());
+    bool isLong = false;
+    if (domain == u"data" && command == u"getData") {
+        isLong = scanInteger(path.p2()).value_or(0) > kLongSeriesMinutes;
+    } else if (domain == u"image") {
+        const bool sizeFirst = command == u"getWebCam";
+        const qint64 width = scanInteger(sizeFirst ? path.p1() : path.p2()).value_or(0);
+        const qint64 height = scanInteger(sizeFirst ? path.p2() : path.p3()).value_or(0);
+        isLong = width > 0 && height > 0 && width * height > kBigPictureArea;
+    }
+    return isLong ? PictureQueue::Length::Long : PictureQueue::Length::Short;
+}
+
 } // namespace
 
 RemoteControlServer::RemoteControlServer(const RemoteControllerSource& controller, const QString& documentFolder,
@@ -186,7 +216,7 @@ void RemoteControlServer::timeUp(HttpSession& session, const HttpRequestReader::
         // store was busy): dropped, and the client is told to ask again.
         job->queue->withdraw(job->id);
         m_jobOf.erase(job);
-        session.reply(503, kText, HttpRequestReader::reason(503) + '\n', QByteArrayLiteral("Retry-After: 1\r\n"));
+        busy(session);
     }
 }
 
@@ -211,12 +241,15 @@ void RemoteControlServer::answer(HttpSession& session, const HttpRequestReader::
         return connection.httpResponseForMethod(method, target);
     };
     auto send = [](HttpSession& s, const std::optional<RemoteReply>& reply) {
-        if (reply)
+        if (reply && reply->busy)
+            busy(s);
+        else if (reply)
             s.reply(200, kHtml, reply->body);
         else
             s.reply(404, kText, QByteArrayLiteral("not found\n"));
     };
-    const QString domain = RequestPath::split(target).domain();
+    const RequestPath path = RequestPath::split(target);
+    const QString domain = path.domain();
     const bool asksController =
         domain == u"image" || domain == u"webtag" || domain == u"discovery" || domain == u"data";
     if (!controller || !asksController) {
@@ -228,18 +261,21 @@ void RemoteControlServer::answer(HttpSession& session, const HttpRequestReader::
     PictureQueue& queue = domain == u"image" ? m_pictures : m_queries;
     QPointer<HttpSession> waiting(&session);
     const HttpSession* key = &session;
-    const quint64 id = queue.add(session.socket()->peerAddress(), [this, respond, send, waiting, key] {
-        const std::optional<RemoteReply> reply = respond();
-        QMetaObject::invokeMethod(
-            this,
-            [this, send, waiting, key, reply] {
-                // Unless the session has gone or its time ran out meanwhile.
-                if (!waiting || !m_jobOf.contains(key))
-                    return;
-                m_jobOf.remove(key);
-                send(*waiting, reply);
-            },
-            Qt::QueuedConnection);
-    });
+    const quint64 id = queue.add(
+        session.socket()->peerAddress(),
+        [this, respond, send, waiting, key] {
+            const std::optional<RemoteReply> reply = respond();
+            QMetaObject::invokeMethod(
+                this,
+                [this, send, waiting, key, reply] {
+                    // Unless the session has gone or its time ran out meanwhile.
+                    if (!waiting || !m_jobOf.contains(key))
+                        return;
+                    m_jobOf.remove(key);
+                    send(*waiting, reply);
+                },
+                Qt::QueuedConnection);
+        },
+        lengthOf(path));
     m_jobOf.insert(key, {&queue, id});
 }

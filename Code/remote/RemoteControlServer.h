@@ -64,9 +64,10 @@ public:
     // the server's thread and waits for it.
     qint64 bufferedBytes();
     // Threads making pictures at once, and answering the other questions to
-    // the controller. A long data series takes a query thread for a quarter
-    // of a second or so: with eight addresses asking series, four threads
-    // still give another address its turn well within a second.
+    // the controller. Long work (a series over more than a month, a picture
+    // larger than 800 x 600) takes all threads but one at most, so however
+    // many addresses ask it, another address's tag, channel or small picture
+    // waits only behind short work.
     static constexpr int kPictureThreads = 2;
     static constexpr int kQueryThreads = 4;
     // Pictures asked for and not yet begun.

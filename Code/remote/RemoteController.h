@@ -133,6 +133,13 @@ public:
         Q_UNUSED(selector);
         return std::nullopt;
     }
+    // Whether that DataSelector has a built-in graph: one that basicGraph()
+    // did not give was not ready in time, not missing.
+    virtual bool basicGraphExists(int selector)
+    {
+        Q_UNUSED(selector);
+        return false;
+    }
     // A custom graph or custom text window by unique id, as JPEG bytes; a
     // size of 0 x 0 is the item's own size.
     virtual std::optional<QByteArray> customGraphPicture(qint64 uid, int width, int height)

@@ -11,6 +11,11 @@ class RemoteController;
 
 using OptionalText = std::optional<QString>;
 
+// The code of an answer that could not be made in time (what it needs was
+// busy) though asking again may give it: the server answers 503 with
+// Retry-After.
+constexpr int kRemoteBusy = -1000;
+
 class RemoteQueryProcessor
 {
 public:

@@ -1333,13 +1333,8 @@ std::vector<double> StationPlugInManager::getChannelSeries(ChannelType type, con
         return values;
     values.reserve(k.size());
     SkyloomDataManager* store = get_SLdatamanager();
-    if (!store || type == kChannelDailyRain || type == kChannelWindRun) {
-        for (qint64 index : k) {
-            const double v = getChannelData(type, index);
-            if (v < -90000.0)
-                break;  // the channel has gone meanwhile
-            values.push_back(v);
-        }
+    if (!store) {
+        values.assign(k.size(), -10000.0);
         return values;
     }
     // Minutes before the oldest stored one are asked of no one.
@@ -1348,7 +1343,8 @@ std::vector<double> StationPlugInManager::getChannelSeries(ChannelType type, con
     for (qint64 index : k)
         if (index <= oldest)
             held.push_back(index);
-    const std::vector<std::optional<double>> stored = store->getStoredChannelSeries(type, held);
+    const std::vector<std::optional<double>> stored =
+        type == kChannelDailyRain ? store->getDailyRainSeries(held) : store->getStoredChannelSeries(type, held);
     size_t next = 0;
     for (qint64 index : k)
         values.push_back(index <= oldest ? stored[next++].value_or(-10000.0) : -10000.0);

@@ -503,8 +503,13 @@ class RecordReader
 {
 public:
     RecordReader(int64_t slotCount, HourMoments& moments, MonthFile::ParseReport& damage, const QString& pathForLog,
-                 SlotOf slotOf)
-        : m_slotCount(slotCount), m_moments(moments), m_damage(damage), m_pathForLog(pathForLog), m_slotOf(slotOf)
+                 SlotOf slotOf, uint64_t keys = MonthFile::kAllKeys)
+        : m_slotCount(slotCount),
+          m_moments(moments),
+          m_damage(damage),
+          m_pathForLog(pathForLog),
+          m_slotOf(slotOf),
+          m_keys(keys)
     {}
 
     // The line [p, le), number `lineNumber` of its file.
@@ -545,6 +550,10 @@ public:
                 continue;
             }
             const int key = keyLength == 1 && *keyBegin == 't' ? kKeyNone : fileKeyOf(keyBegin, keyLength);
+            if (key >= 0 && key < kKeyValidation && !(m_keys >> key & 1)) {
+                q = tokenEnd(value, le);  // a quantity not asked for
+                continue;
+            }
             if (key >= 0 && key < kKeyValidation && m_rec.open && m_rec.placed) {
                 // The common case, a plain number, is read in the same pass
                 // that finds its end.
@@ -657,6 +666,7 @@ private:
     MonthFile::ParseReport& m_damage;
     const QString& m_pathForLog;
     SlotOf m_slotOf;
+    const uint64_t m_keys;  // the quantities read (bits 1 << key)
     Record m_rec;
     SampleSlot m_scratch;
     int64_t m_lineNumber = 0;
@@ -745,7 +755,8 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
 }
 
 MonthFile::Status MonthFile::parseMinutes(std::string_view text, int month, int year,
-                                          const std::vector<int64_t>& minutes, std::vector<SampleSlot>& out)
+                                          const std::vector<int64_t>& minutes, std::vector<SampleSlot>& out,
+                                          uint64_t keys)
 {
     out.assign(minutes.size(), SampleSlot());
     const char* dataStart = nullptr;
@@ -762,10 +773,13 @@ MonthFile::Status MonthFile::parseMinutes(std::string_view text, int month, int 
     ParseReport damage;
     const QString noPath;
     SampleSlot* const records = out.data();
-    RecordReader reader(slotCount, moments, damage, noPath, [&](int64_t i) -> SampleSlot* {
-        const int32_t at = wanted[size_t(i)];
-        return at < 0 ? nullptr : records + at;
-    });
+    RecordReader reader(
+        slotCount, moments, damage, noPath,
+        [&](int64_t i) -> SampleSlot* {
+            const int32_t at = wanted[size_t(i)];
+            return at < 0 ? nullptr : records + at;
+        },
+        keys);
 
     // Every record begins with a "t:", so a line without one that names a
     // wanted minute has nothing for this reader. Each such "t:" is found
@@ -796,7 +810,7 @@ MonthFile::Status MonthFile::parseMinutes(std::string_view text, int month, int 
 }
 
 MonthFile::Status MonthFile::readMinutes(const QString& path, int month, int year, const std::vector<int64_t>& minutes,
-                                         std::vector<SampleSlot>& out, std::vector<char>& buffer)
+                                         std::vector<SampleSlot>& out, std::vector<char>& buffer, uint64_t keys)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -815,7 +829,7 @@ MonthFile::Status MonthFile::readMinutes(const QString& path, int month, int yea
             break;
         got += n;
     }
-    return parseMinutes(std::string_view(buffer.data(), size_t(got)), month, year, minutes, out);
+    return parseMinutes(std::string_view(buffer.data(), size_t(got)), month, year, minutes, out, keys);
 }
 
 // ---------------------------------------------------------------- one minute at a time

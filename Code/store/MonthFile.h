@@ -67,13 +67,15 @@ public:
     // without reading the lines of other minutes: for a handful of minutes
     // scattered over many months. A minute without a record of its own is
     // empty here (parse() fills such a minute from the one before it, marked
-    // filled). Damaged lines are not reported.
+    // filled). Damaged lines are not reported. Only the quantities whose bit
+    // (1 << SampleKey) is in `keys` are read; the others are left absent.
+    static constexpr uint64_t kAllKeys = ~uint64_t(0);
     static Status parseMinutes(std::string_view text, int month, int year, const std::vector<int64_t>& minutes,
-                               std::vector<SampleSlot>& out);
+                               std::vector<SampleSlot>& out, uint64_t keys = kAllKeys);
     // Reads the file (at most kReadLimit bytes, into `buffer`, which keeps its
     // size for the next file) and parses those minutes.
     static Status readMinutes(const QString& path, int month, int year, const std::vector<int64_t>& minutes,
-                              std::vector<SampleSlot>& out, std::vector<char>& buffer);
+                              std::vector<SampleSlot>& out, std::vector<char>& buffer, uint64_t keys = kAllKeys);
 
     // A month's minutes read one at a time, each as parse() reads it, but
     // without reading the lines of the other minutes: for a walk that needs

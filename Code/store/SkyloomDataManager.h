@@ -327,6 +327,8 @@ public:
     // reading (empty, void, or filled from a neighbour), or when no minute
     // of its day up to it holds a reading of the rain counter.
     std::optional<double> getDailyRainAtIndex(int64_t index);
+    // getDailyRainAtIndex of each index.
+    std::vector<std::optional<double>> getDailyRainSeries(const std::vector<int64_t>& indexes);
     // The rain of the last 24 hours; none when no minute of them holds a
     // reading of the rain counter.
     std::optional<double> get24HrRain();
@@ -618,6 +620,19 @@ private:
     double dailyRainWithCurrent(double today, double currentTotalRainMM);
     using SampleVisitor = std::function<void(int64_t index, const MinuteSample& sample)>;
     void walkOldestFirst(int64_t oldest, int64_t newest, const SampleVisitor& visit);
+    // The minute at each of `indexes` (up to the oldest stored one), each
+    // handed to `visit` with its place in `indexes` as getSampleByIndex
+    // gives it, read as getStoredChannelSeries describes; `walked` is false
+    // for a minute no month of the cache holds (which walkOldestFirst passes
+    // over). A minute not stored is handed over empty, or not at all. Of a
+    // minute read from its month file only the quantities in `keys`
+    // (MonthFile::parseMinutes) are read. Minutes past getOldestIndex() are
+    // read only `pastOldest` (as walkOldestFirst reads them).
+    using PlacedMinuteVisitor = std::function<void(size_t place, const MinuteSample& sample, bool walked)>;
+    void readStoredMinutes(const std::vector<int64_t>& indexes, const PlacedMinuteVisitor& visit,
+                           uint64_t keys = ~uint64_t(0), bool pastOldest = false);
+    // The index of local midnight of the day of the minute at `index`.
+    int64_t midnightIndexOf(int64_t index);
     int64_t dayCounterAt(int64_t index);
     bool findMonthSlot(int64_t index, int* yearSlot, int* monthSlot) const;
     void synthLimits(int64_t limits[5]) const;

@@ -7,6 +7,20 @@ std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(in
                                                                               const std::vector<int64_t>& indexes)
 {
     std::vector<std::optional<double>> values(indexes.size());
+    // Of the month files only the quantities storedChannelValue reads.
+    auto bit = [](int key) { return key < 0 ? uint64_t(0) : uint64_t(1) << key; };
+    const uint64_t keys = channelType == 500 ? bit(SampleKey::Temperature) | bit(SampleKey::Dewpoint)
+        : channelType == 501                 ? bit(SampleKey::Temperature) | bit(SampleKey::RH)
+                                             : bit(storedKeyOfChannel(channelType));
+    readStoredMinutes(
+        indexes, [&](size_t place, const MinuteSample& s, bool) { values[place] = storedChannelValue(s, channelType); },
+        keys);
+    return values;
+}
+
+void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, const PlacedMinuteVisitor& visit,
+                                           uint64_t keys, bool pastOldest)
+{
     // The minutes of one month that only its file holds, with their places
     // in `values`.
     struct FileMonth
@@ -26,12 +40,12 @@ std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(in
         for (size_t i = 0; i < indexes.size(); ++i) {
             const int64_t k = indexes[i];
             // Nothing is stored beyond the oldest minute.
-            if (k > m_oldestIndex)
+            if (k > m_oldestIndex && !pastOldest)
                 continue;
             int ys, ms;
             if (!findMonthSlot(k, &ys, &ms)) {
                 if (k >= kDirectReadIndex)
-                    values[i] = storedChannelValue(getSampleByIndex(k), channelType);
+                    visit(i, getSampleByIndex(k), false);
                 continue;
             }
             MonthCacheSlot& m = m_cache.years[ys].months[ms];
@@ -45,7 +59,7 @@ std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(in
             if (m.samples || current) {
                 initCacheData(ys, ms);
                 if (m.samples)
-                    values[i] = storedChannelValue(m.samples[b], channelType);
+                    visit(i, m.samples[b], true);
                 continue;
             }
             if (m_month && m_loadedYear == year && m_loadedMonth == month) {
@@ -55,7 +69,7 @@ std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(in
                 if (b < held) {
                     MinuteSample s;
                     m_month->sampleArray[size_t(b)].toMinuteSample(s);
-                    values[i] = storedChannelValue(s, channelType);
+                    visit(i, s, true);
                 }
                 continue;
             }
@@ -74,13 +88,12 @@ std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(in
     for (const FileMonth& f : files) {
         // A file that cannot be read holds no minutes, as when a walk passes it.
         if (f.path.isEmpty()
-            || MonthFile::readMinutes(f.path, f.month, f.year, f.minutes, read, buffer) != MonthFile::Status::Ok)
+            || MonthFile::readMinutes(f.path, f.month, f.year, f.minutes, read, buffer, keys) != MonthFile::Status::Ok)
             continue;
         for (size_t j = 0; j < read.size(); ++j) {
             MinuteSample s;
             read[j].toMinuteSample(s);
-            values[f.places[j]] = storedChannelValue(s, channelType);
+            visit(f.places[j], s, true);
         }
     }
-    return values;
 }

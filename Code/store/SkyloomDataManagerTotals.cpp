@@ -192,6 +192,12 @@ double SkyloomDataManager::dailyRainWithCurrent(double today, double currentTota
     return today + convert(rainBetween(newestTotal, currentTotalRainMM), kSelRainRate);
 }
 
+int64_t SkyloomDataManager::midnightIndexOf(int64_t index)
+{
+    const auto p = LocalTime::split(double(getDateFromIndex(index).toMSecsSinceEpoch()) / 1000.0);
+    return getIndexFromDate(fromSeconds(LocalTime::join(p.year, p.month, p.day)));
+}
+
 std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 {
     {
@@ -199,11 +205,22 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
         if (!SampleValidation::isValid(getSampleByIndex(index).validation))
             return std::nullopt;
     }
-    const auto p = LocalTime::split(double(getDateFromIndex(index).toMSecsSinceEpoch()) / 1000.0);
-    const int64_t midnight = getIndexFromDate(fromSeconds(LocalTime::join(p.year, p.month, p.day)));
+    const int64_t midnight = midnightIndexOf(index);
     if (midnight < index || !rainCounterRead(index, midnight))
         return std::nullopt;
     return m_values->rainWithEdits(rainOverPeriod(index, midnight + 1, false), midnight, index);
+}
+
+std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const std::vector<int64_t>& indexes)
+{
+    // Each minute as getDailyRainAtIndex answers it: one walk a day for all
+    // the minutes asked of it was no quicker (the months' loads cost the
+    // time) and held the store's lock longer.
+    std::vector<std::optional<double>> values;
+    values.reserve(indexes.size());
+    for (int64_t k : indexes)
+        values.push_back(getDailyRainAtIndex(k));
+    return values;
 }
 
 std::optional<double> SkyloomDataManager::get24HrRain()

@@ -14,6 +14,7 @@
 #include <future>
 
 #include "platform/Paths.h"
+#include "remote/DataProcessor.h"
 #include "remote/ImageProcessor.h"
 #include "remote/RemoteControlServer.h"
 #include "RemoteClient.h"
@@ -90,6 +91,35 @@ public:
     }
 };
 
+// Long work that waits for the test: series of more than 100 values and
+// pictures of graph 2. Short work is answered at once.
+class HeldLongWork : public FakeRemoteController, public Gate
+{
+public:
+    HeldLongWork()
+    {
+        existingTypes = {1};
+        readings = {RemoteChannelReading{1, 12.5}};
+    }
+    std::optional<std::vector<double>> channelSeries(int type, const std::vector<qint64>& indexes) override
+    {
+        if (indexes.size() > 100)
+            enter(type);
+        return FakeRemoteController::channelSeries(type, indexes);
+    }
+    std::optional<QByteArray> basicGraph(int selector) override
+    {
+        if (selector == 2)
+            enter(selector);
+        return smallPngPicture();
+    }
+};
+
+QByteArray get(const char* target)
+{
+    return QByteArray("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
+}
+
 QByteArray tagRequest(int n)
 {
     return QStringLiteral("GET /webtag/T%1$ HTTP/1.1\r\nHost: x\r\n\r\n").arg(n).toLatin1();
@@ -133,7 +163,8 @@ protected:
 
     Source source;
     RecordingProcessor webtag;
-    RemoteProcessors processors{.webtag = &webtag};  // a test may answer the tags itself
+    // A test may answer the tags itself.
+    RemoteProcessors processors{.webtag = &webtag, .data = &DataProcessor::sharedInstance()};
     std::unique_ptr<RemoteControlServer> server;
     quint16 port = 0;
 };
@@ -268,4 +299,74 @@ TEST_F(ServerTurns, ARequestStillInHandWhenItsTimeRunsOutIsAnswered)
         }
         server.reset();
     }
+}
+
+// Eight addresses ask ten-year series, two connections each, and two
+// addresses ask big pictures, three connections each; all of that is held.
+// Another address's tag, channel value, short series and small picture are
+// each answered while the long work is still held.
+TEST_F(ServerTurns, ShortWorkIsAnsweredWhileLongWorkHoldsItsThreads)
+{
+    HeldLongWork controller;
+    start(&controller);
+    std::vector<std::unique_ptr<QTcpSocket>> longClients;
+    for (int from = 2; from <= 9; ++from)
+        for (int i = 0; i < 2; ++i)
+            longClients.push_back(ask(from, get("/data/getData/1/5000000/500")));
+    for (int from = 10; from <= 11; ++from)
+        for (int i = 0; i < 3; ++i)
+            longClients.push_back(ask(from, get("/image/getBasicGraph/2/2048/2048")));
+    // The long work has every thread it may have, and the rest waits.
+    const int held = RemoteControlServer::kQueryThreads - 1 + RemoteControlServer::kPictureThreads - 1;
+    waitFor([&] {
+        return int(controller.begun().size()) == held
+               && server->queriesWaiting() + server->picturesWaiting() == int(longClients.size()) - held;
+    });
+
+    const struct
+    {
+        const char* target;
+        const char* result;
+    } shortWork[] = {
+        {"/webtag/CT$", ""},
+        {"/data/getChannelValue/0", "<real>"},
+        {"/data/getData/1/60/1", "<real>59</real>"},
+        {"/image/getBasicGraph/4/100/80", "<string>"},
+    };
+    for (const auto& work : shortWork) {
+        SCOPED_TRACE(work.target);
+        auto client = ask(12, get(work.target));
+        const QByteArray page = readUntil(*client, hasPage, 20000);
+        EXPECT_TRUE(page.startsWith("HTTP/1.1 200 ")) << page.left(200).constData();
+        EXPECT_EQ(spanText(page, QStringLiteral("ERROR")), QStringLiteral("0"));
+        EXPECT_TRUE(page.contains(work.result)) << page.right(400).constData();
+    }
+    EXPECT_EQ(int(controller.begun().size()), held);  // the long work is still held
+    controller.release.set_value();
+    for (auto& client : longClients)
+        client->abort();
+    server.reset();  // its threads are done with the controller before it goes
+}
+
+// A graph that exists but whose picture was not made in time (the main
+// thread was busy) is answered busy, to be asked again; a graph that does
+// not exist is "not found".
+TEST_F(ServerTurns, AGraphNotDrawnInTimeIsBusyNotMissing)
+{
+    struct LateGraphs : FakeRemoteController
+    {
+        bool basicGraphExists(int selector) override { return selector == 4; }
+    } controller;  // basicGraph() gives nothing
+    start(&controller);
+    for (const char* size : {"", "/100/80"}) {
+        SCOPED_TRACE(size);
+        auto client = ask(2, get(QByteArray("/image/getBasicGraph/4") + size));
+        const QByteArray late = readUntil(*client, [](const QByteArray& d) { return d.contains("\r\n\r\n"); });
+        EXPECT_TRUE(late.startsWith("HTTP/1.1 503 ")) << late.left(200).constData();
+        EXPECT_TRUE(late.contains("\r\nRetry-After: 1\r\n"));
+        const QByteArray missing = exchange(port, get(QByteArray("/image/getBasicGraph/77") + size));
+        EXPECT_TRUE(missing.startsWith("HTTP/1.1 200 "));
+        EXPECT_EQ(spanText(missing, QStringLiteral("ERROR")), QStringLiteral("-8"));
+    }
+    server.reset();
 }
