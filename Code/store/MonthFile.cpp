@@ -729,7 +729,7 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
     SampleSlot filled;
     for (int64_t i = 0; i < fillEnd; ++i) {
         SampleSlot& s = out.sampleArray[size_t(i)];
-        if (SampleValidation::isValid(s.validation)) {
+        if (SampleValidation::holdsSample(s.validation)) {
             haveCopy = true;
             filled = s;
             filled.validation = SampleValidation::Filled;

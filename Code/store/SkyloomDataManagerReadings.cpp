@@ -5,12 +5,12 @@
 
 namespace {
 
-// Whether a stored minute holds a reading taken at that minute: a real one or
-// a repeat of one. A filled minute is a copy of a neighbour's reading (the one
-// before it, or after a gap the next one), which is no reading of its own.
+// Whether a stored minute holds a sample taken at that minute: a real one or
+// a repeat. A filled minute is a copy of a neighbour's (the one before it, or
+// after a gap the next one), which is no sample of its own.
 bool takenThere(const MinuteSample& s)
 {
-    return SampleValidation::isValid(s.validation);
+    return SkyloomDataManager::holdsSample(s);
 }
 
 // The record of index k, read through `own` for a month the cache does not
@@ -69,12 +69,12 @@ SkyloomDataManager::StepReading SkyloomDataManager::readingAtStep(int64_t index,
 
 bool SkyloomDataManager::holdsSample(const MinuteSample& s)
 {
-    return s.validation != SampleValidation::Empty && s.validation != SampleValidation::Void;
+    return SampleValidation::holdsSample(s.validation);
 }
 
 bool SkyloomDataManager::holdsMinute(int64_t index, OwnMonth& own)
 {
     QMutexLocker locker(&m_lock);
     const MinuteSample* first = nullptr;
-    return holdsSample(sampleRunPassingBy(index, &first, own) > 0 ? *first : getSampleByIndex(index));
+    return kindOf(sampleRunPassingBy(index, &first, own) > 0 ? *first : getSampleByIndex(index)) != MinuteKind::None;
 }
