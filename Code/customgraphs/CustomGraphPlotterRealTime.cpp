@@ -15,10 +15,9 @@ namespace {
 // Minutes that hold data: real, filled and synthetic repeats. Empty minutes,
 // and void ones (a minute the store does not hold), leave a gap, and so does
 // a value that a minute cannot hold (the store's "no value" marks).
-bool drawable(int validity, double v)
+bool drawable(MinuteKind kind, double v)
 {
-    if (validity != SampleValidation::Real && validity != SampleValidation::Filled
-        && validity != SampleValidation::Synthetic)
+    if (kind == MinuteKind::None)
         return false;
     return std::isfinite(v) && v > -9999.0 && v < 1e6;
 }
@@ -128,8 +127,8 @@ void CustomGraphPlotterRealTime::plotGraph(QPainter& p, int selector, int64_t le
     const int64_t scroll = myView.scrollIndex();
     for (int64_t o = 0; o < length; o += step) {
         double v = 0;
-        const int validity = src->sampleAt(selector, scroll + o, v);
-        if (!drawable(validity, v)) {
+        const MinuteKind kind = src->sampleAt(selector, scroll + o, v);
+        if (!drawable(kind, v)) {
             line.gap();
             continue;
         }
@@ -189,10 +188,10 @@ void CustomGraphPlotterRealTime::plotGraphPrecipCum(QPainter& p, int64_t length,
         }
         ++dayCounter;
         double t = 0;
-        int validity = src->sampleAt(8, i, t);
-        if (validity == SampleValidation::Filled)
-            validity = SampleValidation::Real;
-        if (validity == SampleValidation::Real && std::isfinite(t) && t >= 0 && t < 1e6) {
+        MinuteKind kind = src->sampleAt(8, i, t);
+        if (kind == MinuteKind::Filled)
+            kind = MinuteKind::Real;
+        if (kind == MinuteKind::Real && std::isfinite(t) && t >= 0 && t < 1e6) {
             if (!havePrevious) {
                 previous = t;
                 havePrevious = true;
@@ -203,7 +202,7 @@ void CustomGraphPlotterRealTime::plotGraphPrecipCum(QPainter& p, int64_t length,
         }
         if (i > start)
             continue;
-        if (validity != SampleValidation::Real && validity != SampleValidation::Synthetic) {
+        if (kind != MinuteKind::Real && kind != MinuteKind::Repeat) {
             line.gap();
             continue;
         }

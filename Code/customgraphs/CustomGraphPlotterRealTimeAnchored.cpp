@@ -11,10 +11,9 @@
 
 namespace {
 
-bool drawable(int validity, double v)
+bool drawable(MinuteKind kind, double v)
 {
-    if (validity != SampleValidation::Real && validity != SampleValidation::Filled
-        && validity != SampleValidation::Synthetic)
+    if (kind == MinuteKind::None)
         return false;
     return std::isfinite(v) && v > -9999.0 && v < 1e6;
 }
@@ -119,8 +118,8 @@ void CustomGraphPlotterRealTimeAnchored::plotGraph(QPainter& p, int selector, in
     const int64_t minuteOfHour = int64_t(src->now().toUTC().time().minute());
     for (int64_t index = start_index - minuteOfHour % step; index > 0; index -= step) {
         double v = 0;
-        const int validity = src->sampleAt(selector, index, v);
-        if (!drawable(validity, v)) {
+        const MinuteKind kind = src->sampleAt(selector, index, v);
+        if (!drawable(kind, v)) {
             line.gap();
             continue;
         }
@@ -163,16 +162,16 @@ void CustomGraphPlotterRealTimeAnchored::plotGraphPrecipCum(QPainter& p, int64_t
         }
         ++day;
         double t = 0;
-        int validity = src->sampleAt(8, j, t);
-        if (validity == SampleValidation::Filled)
-            validity = SampleValidation::Real;
-        if (validity == SampleValidation::Real && std::isfinite(t) && t >= 0 && t < 1e6) {
+        MinuteKind kind = src->sampleAt(8, j, t);
+        if (kind == MinuteKind::Filled)
+            kind = MinuteKind::Real;
+        if (kind == MinuteKind::Real && std::isfinite(t) && t >= 0 && t < 1e6) {
             if (havePrevious && t > previous && t - previous < jump)
                 total += t - previous;
             previous = t;
             havePrevious = true;
         }
-        if (validity != SampleValidation::Real && validity != SampleValidation::Synthetic) {
+        if (kind != MinuteKind::Real && kind != MinuteKind::Repeat) {
             line.gap();
             continue;
         }

@@ -28,7 +28,7 @@ void CustomGraphPlotterRollingStats::drawData(QPainter& p)
     const FamilyRanges ranges = familyRanges(s[0], s[1], s[2]);
     StatsManager* stats = src && src->hasStore() ? src->statsManager() : nullptr;
     const Canvas canvas = viewCanvas(myView, left_margin, right_margin, resizeInProgress);
-    auto validity = [src](int64_t index) {
+    auto kind = [src](int64_t index) {
         double v;
         return src->sampleAt(1, index, v);
     };
@@ -42,7 +42,7 @@ void CustomGraphPlotterRollingStats::drawData(QPainter& p)
         } else if (length > 0 && stats) {
             const CustomGraphStatsBuckets::Reader reader(*stats);
             const ValueRange range = seriesRange(sel, ranges);
-            m_trace.push_back(drawRolling(p, canvas, reader, validity, m_type, int(row), myView.scrollIndex(),
+            m_trace.push_back(drawRolling(p, canvas, reader, kind, m_type, int(row), myView.scrollIndex(),
                                           viewSeries(myView, n, sel, range.min, range.max)));
         }
         draw_scale(p, myView.bounds(), true, sel, false, n, myView.seriesColour(n), ranges);

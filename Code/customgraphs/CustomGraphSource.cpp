@@ -119,11 +119,11 @@ void CustomGraphStoreSource::endReading()
         s->lock().unlock();
 }
 
-int CustomGraphStoreSource::sampleAt(int selector, int64_t index, double& value)
+MinuteKind CustomGraphStoreSource::sampleAt(int selector, int64_t index, double& value)
 {
     SkyloomDataManager* s = store();
     if (!s || index < 0)
-        return SampleValidation::Void;
+        return MinuteKind::None;
     // The quantities of the main record come straight from the month arrays.
     if ((selector >= kSelTemperature && selector <= kSelWindGust) || selector == kSelHeatIndex
         || selector == kSelCloudBase || selector == kSelSolarRadiation || selector == kSelUVIndex) {
@@ -134,16 +134,16 @@ int CustomGraphStoreSource::sampleAt(int selector, int64_t index, double& value)
         return m_minutes->sampleAt(selector, index, value);
     }
     QMutexLocker locker(&s->lock());
-    const int validity = s->isEntryValid(index);
-    if (validity == SampleValidation::Empty) {
+    const MinuteKind kind = s->kindAt(index);
+    if (kind == MinuteKind::None) {
         value = 0;
-        return validity;
+        return kind;
     }
     if (selector >= kSelSynthetic1 && selector <= kSelSynthetic5)
         value = s->getSynthChannelAtIndexConverted(index, selector - kSelSynthetic1);
     else
         value = s->getDataAtIndexConverted(selector, index);
-    return validity;
+    return kind;
 }
 
 int CustomGraphStoreSource::minuteOfDay(int64_t index)

@@ -7,6 +7,8 @@
 // A drawing brackets its reads with beginReading/endReading; the store's
 // source holds the store's lock for that time, so that a drawing made on the
 // remote-control thread and the main thread's work never meet inside it.
+#include "store/MinuteSample.h"
+
 #include <QDateTime>
 #include <QMetaObject>
 #include <QObject>
@@ -33,12 +35,11 @@ public:
     // False when there is no store to read (nothing is plotted then).
     virtual bool hasStore() const { return true; }
 
-    // The validation code of the minute at a sample index (SampleValidation:
-    // 0 empty, 1 synthetic repeat, 4 real, 8 void, 16 filled) and, unless it
-    // is empty, the value of the DataSelector there in the user's units.
+    // What the minute at a sample index is (MinuteKind: the store's answer)
+    // and, unless it is none, the value of the DataSelector there in the user's units.
     // Synthetic channels are 200-204; 8 answers the station's total rain
     // counter (the store's getTotalRainInMMAtIndexConverted:).
-    virtual int sampleAt(int selector, int64_t index, double& value) = 0;
+    virtual MinuteKind sampleAt(int selector, int64_t index, double& value) = 0;
     // Minute of the local day of a sample index (getIndexModDay:).
     virtual int minuteOfDay(int64_t index) = 0;
     // Date of the newest stored minute; invalid when nothing is stored.
@@ -134,7 +135,7 @@ public:
     void beginReading() override;
     void endReading() override;
     bool hasStore() const override;
-    int sampleAt(int selector, int64_t index, double& value) override;
+    MinuteKind sampleAt(int selector, int64_t index, double& value) override;
     int minuteOfDay(int64_t index) override;
     QDateTime dateOfLastSample() override;
     QDateTime dateOfIndex(int64_t index) override;

@@ -148,7 +148,7 @@ Figures Reader::figures(int selector, int64_t newer, int64_t older) const
     if (!m_cache || item < 0)
         return f;
     const StatsManagerThread::ItemSummary s = m_cache->summariseItemOverHours(newer, older, item);
-    if (s.hours == 0)
+    if (s.hours == 0 || !s.average)
         return f;
     auto convert = [&](double v) {
         if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5) {
@@ -161,7 +161,7 @@ Figures Reader::figures(int selector, int64_t newer, int64_t older) const
     f.present = true;
     f.lowest = convert(s.lowest);
     f.highest = convert(s.highest);
-    f.average = convert(s.average);
+    f.average = convert(*s.average);
     return f;
 }
 
@@ -241,7 +241,7 @@ int rollingSpacing(int graphType, int64_t minutes, bool resizing)
 }
 
 std::vector<Window> rollingWindows(const Reader& reader, int selector, int64_t minutes, int64_t scroll, int spacing,
-                                   const std::function<int(int64_t)>& validity)
+                                   const std::function<MinuteKind(int64_t)>& kind)
 {
     std::vector<Window> out;
     if (minutes <= 0 || spacing <= 0 || scroll < 0)
@@ -251,7 +251,7 @@ std::vector<Window> rollingWindows(const Reader& reader, int selector, int64_t m
         Window w;
         w.minutesBack = i;
         const int64_t index = scroll + i;
-        if (!validity || validity(index) != 0)
+        if (!kind || kind(index) != MinuteKind::None)
             w.figures = reader.hourFigures(selector, index);
         out.push_back(w);
     }

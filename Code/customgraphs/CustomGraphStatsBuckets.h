@@ -9,6 +9,8 @@
 // cache's own date mapping: the hour missing on the day daylight-saving time
 // begins holds no index (its bucket does not exist), and the repeated hour of
 // the day it ends is one wall-clock hour (one bucket, never two).
+#include "store/MinuteSample.h"
+
 #include <QDateTime>
 
 #include <cstdint>
@@ -109,9 +111,10 @@ struct Window
     Figures figures;
 };
 // The positions 0, P, 2P ... below `minutes`, back from sample index `scroll`.
-// A position whose own minute is empty (`validity` 0) has no figures.
+// A position whose own minute holds nothing (`kind` answers MinuteKind::None)
+// has no figures.
 std::vector<Window> rollingWindows(const Reader& reader, int selector, int64_t minutes, int64_t scroll, int spacing,
-                                   const std::function<int(int64_t)>& validity);
+                                   const std::function<MinuteKind(int64_t)>& kind);
 
 // Whether a DataSelector is answered from day totals.
 bool isDayTotal(int selector);

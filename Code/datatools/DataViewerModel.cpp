@@ -208,7 +208,8 @@ const MinuteSample* DataViewerModel::sampleOfRow(int row) const
 bool DataViewerModel::rowShows(int row) const
 {
     const MinuteSample* s = sampleOfRow(row);
-    return s && !m_disabled && indexOfRow(row) >= 0 && SkyloomDataManager::holdsSample(*s) && s->time_of_sample >= 1000;
+    return s && !m_disabled && indexOfRow(row) >= 0 && SkyloomDataManager::kindOf(*s) != MinuteKind::None
+           && s->time_of_sample >= 1000;
 }
 
 std::optional<double> DataViewerModel::value(int row, int id) const
@@ -375,7 +376,7 @@ DataViewerModel::EditResult DataViewerModel::edit(int row, int id, const QString
     slot.set(key, fieldOf(after, key));
     slot.set(SampleKey::Windchill, after.windchill_C);
     slot.set(SampleKey::Dewpoint, after.dewpoint_C);
-    slot.validation = SampleValidation::Real;
+    slot.markReal();
     slot.setTime(t);
 
     if (!dm->setSampleByDateSearch(t, slot, sampleIndex)) {

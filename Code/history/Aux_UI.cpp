@@ -149,8 +149,8 @@ Aux_UI::Picture Aux_UI::drawItem(int item, qreal devicePixelRatio)
         else
             drawMeasured(p, item, out);
     }
-    const int validity = source().currentValidity();
-    out.valid = validity == SampleValidation::Real || validity == SampleValidation::Filled;
+    const MinuteKind kind = source().currentKind();
+    out.valid = kind == MinuteKind::Real || kind == MinuteKind::Filled;
     out.tinted = out.valid ? addGoodHueToImage(out.drawn) : addRedHueToImage(out.drawn);
     return out;
 }
@@ -176,8 +176,8 @@ Aux_UI::Tray Aux_UI::trayContents() const
     if (s.shuttingDown() || !s.areWeBooted() || !s.isLocationInUse(0))
         return tray;
     const QDateTime last = s.lastSampleDate();
-    const int validity = s.currentValidity();
-    tray.valid = validity == SampleValidation::Real || validity == SampleValidation::Filled;
+    const MinuteKind kind = s.currentKind();
+    tray.valid = kind == MinuteKind::Real || kind == MinuteKind::Filled;
     // No stored sample: no figure stands in for the reading.
     const std::optional<double> outside = s.currentValueConverted(OutsideTemperature);
     if (!last.isValid() || !outside) {

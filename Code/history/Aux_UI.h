@@ -6,6 +6,8 @@
 // measured quantities. The text takes the calibrated icon colour while the
 // newest stored data are valid and turns red when they are not. The picture
 // goes to whatever the controller registered (the tray and the window icon).
+#include "store/MinuteSample.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QIcon>
@@ -34,8 +36,9 @@ public:
     virtual double hourDelta(int /*selector*/) const { return 10000000.0; }
     // The store's unit setting of a quantity (6: wind direction).
     virtual int units(int /*selector*/) const { return 0; }
-    // The store's validation code of its current values (4 real, 16 filled).
-    virtual int currentValidity() const { return 0; }
+    // What the store's newest sample is (a repeat while the station's data
+    // are suspect).
+    virtual MinuteKind currentKind() const { return MinuteKind::None; }
     // The date of the newest stored sample (invalid when none).
     virtual QDateTime lastSampleDate() const { return {}; }
     // The conditions text of location 0 (empty when none).

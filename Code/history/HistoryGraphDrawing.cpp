@@ -31,15 +31,11 @@ bool usable(double v)
     return std::isfinite(v) && v > -9999.0 && v < 1e6;
 }
 
-// Real and filled minutes count as real; synthetic repeats are drawn too;
-// empty and void minutes (and any unknown code) hold no data.
-int classOf(int validity)
+// Real minutes and filled copies of them are drawn as real, repeats are drawn
+// too; a minute without a sample holds no data.
+MinuteKind classOf(MinuteKind kind)
 {
-    if (validity == SampleValidation::Real || validity == SampleValidation::Filled)
-        return SampleValidation::Real;
-    if (validity == SampleValidation::Synthetic)
-        return SampleValidation::Synthetic;
-    return SampleValidation::Empty;
+    return kind == MinuteKind::Filled ? MinuteKind::Real : kind;
 }
 
 QString tr(const char* key) { return Strings::get(QString::fromUtf8(key)); }
@@ -426,8 +422,8 @@ HistoryGraphDrawing::Series HistoryGraphDrawing::collect(int selector, bool forW
     for (int64_t k = 0; k < span; k += step) {
         const int64_t index = m_req.scrollIndex + k;
         double v = 0;
-        const int cls = classOf(m_source.sampleAt(selector, index, v));
-        if (cls == SampleValidation::Empty || !usable(v)) {
+        const MinuteKind cls = classOf(m_source.sampleAt(selector, index, v));
+        if (cls == MinuteKind::None || !usable(v)) {
             if (gustDashes || dots)
                 flushDashes();
             else
@@ -435,7 +431,7 @@ HistoryGraphDrawing::Series HistoryGraphDrawing::collect(int selector, bool forW
             lastHadData = false;
             continue;
         }
-        if (cls == SampleValidation::Real) {
+        if (cls == MinuteKind::Real) {
             s.lo = std::min(s.lo, v);
             s.hi = std::max(s.hi, v);
             s.anyReal = true;
@@ -468,7 +464,7 @@ HistoryGraphDrawing::Series HistoryGraphDrawing::collect(int selector, bool forW
                 bin.start(col, pt);
             continue;
         }
-        const bool real = cls == SampleValidation::Real;
+        const bool real = cls == MinuteKind::Real;
         if (!runOpen) {
             startRun(real);
             bin.start(col, pt);
@@ -568,12 +564,12 @@ HistoryGraphDrawing::Series HistoryGraphDrawing::collectRain(int64_t location)
             minute = next;
         }
         double c = 0;
-        const int cls = classOf(m_source.sampleAt(location == 0 ? kSelRainTotal : kSelRainRate, index, c));
-        if (cls == SampleValidation::Empty || !usable(c)) {
+        const MinuteKind cls = classOf(m_source.sampleAt(location == 0 ? kSelRainTotal : kSelRainRate, index, c));
+        if (cls == MinuteKind::None || !usable(c)) {
             endRun();
             continue;
         }
-        if (cls == SampleValidation::Real) {
+        if (cls == MinuteKind::Real) {
             if (location == 0) {
                 if (!haveCounter) {
                     previousCounter = c;
@@ -598,7 +594,7 @@ HistoryGraphDrawing::Series HistoryGraphDrawing::collectRain(int64_t location)
         const double x = 26 + hscale * double(oldestShown - index);
         const int64_t col = int64_t(std::floor(x));
         const Point pt{x, total};
-        const bool real = cls == SampleValidation::Real;
+        const bool real = cls == MinuteKind::Real;
         if (!runOpen) {
             s.runs.emplace_back();
             run().real = real;

@@ -37,10 +37,10 @@ void StoreHistoryGraphSource::endReading()
 
 // One lookup per minute: the record is read once and each quantity converted
 // from it, as the store's per-quantity getters do.
-int StoreHistoryGraphSource::sampleAt(int selector, int64_t index, double& value)
+MinuteKind StoreHistoryGraphSource::sampleAt(int selector, int64_t index, double& value)
 {
     if (!m_store || index < 0)
-        return SampleValidation::Void;
+        return MinuteKind::None;
     if (m_depth > 0) {
         // Inside a drawing the lock is held: read straight from the month
         // array while the walk stays in one month.
@@ -58,7 +58,7 @@ int StoreHistoryGraphSource::sampleAt(int selector, int64_t index, double& value
     return read(m_store->getSampleByIndex(index), selector, value);
 }
 
-int StoreHistoryGraphSource::read(const MinuteSample& s, int selector, double& value) const
+MinuteKind StoreHistoryGraphSource::read(const MinuteSample& s, int selector, double& value) const
 {
     const UnitsChoice& u = m_units;
     switch (selector) {
@@ -88,9 +88,9 @@ int StoreHistoryGraphSource::read(const MinuteSample& s, int selector, double& v
     }
     case kSelSolarRadiation: value = s.solar_radiation_WM2; break;
     case kSelUVIndex: value = s.uv_index; break;
-    default: value = 0; return SampleValidation::Empty;
+    default: value = 0; return MinuteKind::None;
     }
-    return s.validation;
+    return SkyloomDataManager::kindOf(s);
 }
 
 int StoreHistoryGraphSource::minuteOfDay(int64_t index)

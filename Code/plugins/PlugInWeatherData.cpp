@@ -118,10 +118,11 @@ int keyOfField(SampleField field, int m)
 
 double sampleFieldValue(const MinuteSample& s, SampleField field, int m)
 {
-    // The store's reading of the minute: none for a minute not stored, a
-    // quantity it lacks or the month file's stand-in for one.
+    // The reading the minute carries (a filled copy its neighbour's): none for
+    // a minute not stored, a quantity it lacks or the month file's stand-in
+    // for one.
     const int key = keyOfField(field, m);
-    const std::optional<double> v = key < 0 ? std::nullopt : SkyloomDataManager::storedReading(s, key);
+    const std::optional<double> v = key < 0 ? std::nullopt : SkyloomDataManager::carriedReading(s, key);
     return v ? *v : std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -228,10 +229,9 @@ QVariantMap PlugInWeatherData::getWeatherDataAtDate(const QDateTime& date) const
         const int64_t index = m_store->getIndexFromDate(date);
         sample = m_store->getSampleByIndex(index);
         conditions = m_store->get_conditions_at_index(index);
-    } else {
-        sample.validation = SampleValidation::Void;
     }
-    const bool valid = sample.validation != SampleValidation::Void && sample.validation != SampleValidation::Empty;
+    // Without a store the record is an empty minute.
+    const bool valid = SkyloomDataManager::kindOf(sample) != MinuteKind::None;
 
     for (const Quantity& q : kQuantities) {
         if (q.dated == Dated::No)

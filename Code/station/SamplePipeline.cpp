@@ -110,12 +110,15 @@ WindChillWind windChillWindSetting()
 
 std::optional<WeatherSample> fromMinute(const MinuteSample& m, bool hasSolar, bool hasUV)
 {
-    if (m.validation != SampleValidation::Real && m.validation != SampleValidation::Filled)
+    // A repeat of suspect data is no sample of the station; a filled copy of
+    // one carries the reading it copies.
+    const MinuteKind kind = SkyloomDataManager::kindOf(m);
+    if (kind != MinuteKind::Real && kind != MinuteKind::Filled)
         return std::nullopt;
     WeatherSample s;
     s.time = m.time_of_sample;
-    // A quantity the minute holds no reading of stays missing.
-    auto stored = [&m](int key) { return SkyloomDataManager::storedReading(m, key); };
+    // A quantity the minute carries no reading of stays missing.
+    auto stored = [&m](int key) { return SkyloomDataManager::carriedReading(m, key); };
     // Humidities are whole percents, cut from the minute's own value.
     auto whole = [&stored](int key, float held) {
         return stored(key) ? WeatherSample::Value(std::trunc(double(held))) : std::nullopt;

@@ -222,15 +222,15 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
     using Total = StatsManagerThread::Total;
     // A total of 0 over a period without any reading of what it is made of
     // (for rain: unless the rain edits give it some).
-    auto readTotal = [&](double total, Total which) {
-        return total == 0 && !cache->readOverPeriod(which, hours, newer) ? StatsValue::kMissing : total;
+    auto readTotal = [&](Total which) {
+        return cache->totalOverPeriodIfRead(which, hours, newer).value_or(StatsValue::kMissing);
     };
     double count = 0;
     bool anyDay = false;
     switch (code) {
-    case 7: *value = readTotal(cache->getTotalPrecipitationOverPeriod(hours, newer, false), Total::Rain); return;
-    case 13: *value = readTotal(cache->getWindRunOverPeriodConverted(hours, newer, false), Total::WindRun); return;
-    case 50: *value = readTotal(cache->getTotalSunShineHoursOverPeriod(hours, newer, false), Total::Sunshine); return;
+    case 7: *value = readTotal(Total::Rain); return;
+    case 13: *value = readTotal(Total::WindRun); return;
+    case 50: *value = readTotal(Total::Sunshine); return;
     case 100: *value = cache->getTotalSnowOverPeriod(hours, newer, false); return;
     case 70: {
         double threshold = StatsSettings::number(Settings::rainDayValue);
@@ -269,12 +269,12 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
     case 400:
     case 401:
         forEachDay(*cache, newer, older, [&](int64_t d) {
-            if (!cache->dayHoldsReading(d, StatsItem::kTemperature))
+            const std::optional<double> v = cache->degreeDaysIfRead(d, code == 400);
+            if (!v)
                 return;
             anyDay = true;
-            const double v = code == 400 ? cache->getHeatingDegreeDaysForDay(d) : cache->getCoolingDegreeDaysForDay(d);
-            if (v > 0)
-                count += v;
+            if (*v > 0)
+                count += *v;
         });
         break;
     default:
@@ -539,7 +539,7 @@ bool realSamplesAtLeast(SkyloomDataManager* store, int64_t wanted)
     int64_t found = 0;
     for (int64_t k = 0; k <= oldest; ++k) {
         QMutexLocker locker(&store->lock());
-        if (store->getSampleByIndex(k).validation == 4 && ++found >= wanted)
+        if (SkyloomDataManager::kindOf(store->getSampleByIndex(k)) == MinuteKind::Real && ++found >= wanted)
             return true;
     }
     return false;

@@ -123,14 +123,20 @@ public:
     // the total is made of (the rain edits can still give such a day rain).
     std::optional<double> dayTotalIfRead(Total which, int64_t index) const;
     double getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
-    // Whether any hour of the period holds a reading of the quantity the
-    // total is made of (a station without a rain gauge reads no rain counter).
-    bool readOverPeriod(Total which, double hours, int64_t startIndex) const;
+    // The total of the period in user units (rain with its edits); none when
+    // no hour of it holds a reading of the quantity the total is made of (a
+    // station without a rain gauge reads no rain counter) and, for rain, the
+    // edits give it none either.
+    std::optional<double> totalOverPeriodIfRead(Total which, double hours, int64_t startIndex) const;
     double getTotalSnowOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid) const;
     double getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
     // Whether an hour of the index's day holds a reading of item `item` (0-51).
     bool dayHoldsReading(int64_t index, int item) const;
+    // The day's heating or cooling degree days; none when no hour of the
+    // day holds a temperature.
+    std::optional<double> degreeDaysIfRead(int64_t index, bool heating) const;
+    // The same, 0 for none.
     double getHeatingDegreeDaysForDay(int64_t index) const;
     double getCoolingDegreeDaysForDay(int64_t index) const;
     // The local day (00:01) of the newest day with more than 0.5 mm of rain
@@ -169,7 +175,8 @@ public:
     {
         int hours = 0;
         int hoursWithData = 0;
-        double lowest = 0, highest = 0, average = 0;
+        double lowest = 0, highest = 0;
+        std::optional<double> average;  // none without an hour's average to take
     };
     ItemSummary summariseItemOverHours(int64_t newer, int64_t older, int item) const;
 
@@ -217,9 +224,9 @@ private:
     // the visitor answers false to stop.
     template <typename F>
     void walkHours(const Table& t, const Now& now, const Pos& from, const Pos& to, F&& visit) const;
-    // `read`, when given, tells whether an hour summed holds a reading of the
-    // quantity the total is made of.
-    double totalOverPeriod(int64_t newer, int64_t older, Total which, bool* read = nullptr) const;
+    // None when no hour of the period holds a reading of the quantity the
+    // total is made of.
+    std::optional<double> totalOverPeriod(int64_t newer, int64_t older, Total which) const;
     // The month block of a sample index, with the table that keeps it alive;
     // `block` is null for a cached month without data.
     struct Held
@@ -239,7 +246,6 @@ private:
     // The hour item of the quantity a total is made of.
     static int sourceItem(Total which);
     AveragesRecord averageOverPeriod(int64_t hours, int64_t startIndex, int only) const;
-    double degreeDays(int64_t index, bool heating) const;
     double convertItem(double value, int item) const;
 
     void load();

@@ -119,18 +119,17 @@ double StatsManagerThread::updateSnowWithEdits(double base, int64_t newer, int64
 
 // The sum of item 52 (rain), 53 (wind run) or 54 (sunshine, only hours above
 // 0) over the hours of newer..older, whole days from the block's day totals.
-double StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, Total which, bool* read) const
+std::optional<double> StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, Total which) const
 {
-    if (read)
-        *read = false;
     const auto t = table();
     const Now n = now();
     Pos from, to;
     if (!span(*t, n, newer, older, &from, &to))
-        return 0;
+        return std::nullopt;
     const int item = StatsItem::kRain + int(which);
     const int source = sourceItem(which);
     double sum = 0;
+    bool read = false;
     for (int back = from.back; back <= to.back; ++back) {
         bool present = false;
         const MonthBlock* b = blockAt(*t, n, back, &present);
@@ -145,20 +144,18 @@ double StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, Total w
             const int d = h / 24;
             if (h == d * 24 + 23 && d * 24 >= bottom) {
                 sum += b->dayTotals[d][int(which)];
-                if (read && b->dayExtremes[d][source].hiAt >= 0)
-                    *read = true;
+                read = read || b->dayExtremes[d][source].hiAt >= 0;
                 h -= 24;
                 continue;
             }
             const HourlyStatsItem* it = b->hours[h];
             if (HourlyStatsFile::holdsReading(it) && (which != Total::Sunshine || it[item].max > 0))
                 sum += it[item].max;
-            if (read && it[source].minute_of_max != -1)
-                *read = true;
+            read = read || it[source].minute_of_max != -1;
             --h;
         }
     }
-    return sum;
+    return read ? std::optional<double>(sum) : std::nullopt;
 }
 
 double StatsManagerThread::getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool) const
@@ -167,18 +164,29 @@ double StatsManagerThread::getTotalPrecipitationOverPeriod(double hours, int64_t
     const int64_t older = olderEnd(newer, hours);
     if (older < 0)
         return 0;
-    const double mm = totalOverPeriod(newer, older, Total::Rain);
+    const double mm = totalOverPeriod(newer, older, Total::Rain).value_or(0);
     return Units::convert(updateWithEditsDailyRainRange(mm, newer, older), kSelRainRate);
 }
 
-bool StatsManagerThread::readOverPeriod(Total which, double hours, int64_t startIndex) const
+std::optional<double> StatsManagerThread::totalOverPeriodIfRead(Total which, double hours, int64_t startIndex) const
 {
     const int64_t newer = PeriodBounds::startIndex(startIndex);
     const int64_t older = olderEnd(newer, hours);
-    bool read = false;
-    if (older >= 0)
-        totalOverPeriod(newer, older, which, &read);
-    return read;
+    if (older < 0)
+        return std::nullopt;
+    const std::optional<double> total = totalOverPeriod(newer, older, which);
+    switch (which) {
+    case Total::Rain: {
+        // Edits may give rain to a period without a reading of the counter.
+        const double mm = updateWithEditsDailyRainRange(total.value_or(0), newer, older);
+        if (!total && mm == 0)
+            return std::nullopt;
+        return Units::convert(mm, kSelRainRate);
+    }
+    case Total::WindRun: return total ? std::optional<double>(Units::convert(*total, kSelWindRun)) : std::nullopt;
+    case Total::Sunshine: return total;
+    }
+    return std::nullopt;
 }
 
 double StatsManagerThread::getTotalSnowOverPeriod(double hours, int64_t startIndex, bool) const
@@ -196,7 +204,7 @@ double StatsManagerThread::getWindRunOverPeriodConverted(double hours, int64_t s
     const int64_t older = olderEnd(newer, hours);
     if (older < 0)
         return 0;
-    return Units::convert(totalOverPeriod(newer, older, Total::WindRun), kSelWindRun);
+    return Units::convert(totalOverPeriod(newer, older, Total::WindRun).value_or(0), kSelWindRun);
 }
 
 double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool) const
@@ -205,12 +213,12 @@ double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t
     const int64_t older = olderEnd(newer, hours);
     if (older < 0)
         return 0;
-    return totalOverPeriod(newer, older, Total::Sunshine);
+    return totalOverPeriod(newer, older, Total::Sunshine).value_or(0);
 }
 
 // ------------------------------------------------------------------ degree days
 
-double StatsManagerThread::degreeDays(int64_t index, bool heating) const
+std::optional<double> StatsManagerThread::degreeDaysIfRead(int64_t index, bool heating) const
 {
     const double reference =
         Units::convert((heating ? m_heatingReference : m_coolingReference).load(), kSelTemperature);
@@ -218,28 +226,36 @@ double StatsManagerThread::degreeDays(int64_t index, bool heating) const
     const Now n = now();
     const auto p = locate(index, n);
     if (!p)
-        return 0;
+        return std::nullopt;
     bool present = false;
     const MonthBlock* b = blockAt(*t, n, p->back, &present);
     if (!b)
-        return 0;
+        return std::nullopt;
     const int day = int(p->minute / 1440);
     double sum = 0;
+    bool read = false;
     for (int h = day * 24; h < day * 24 + 24; ++h) {
         const HourlyStatsItem* it = b->hours[h];
         if (it[0].minute_of_max == -1)
             continue;
+        read = true;
         const double v = Units::convert(it[0].average, kSelTemperature);
         if (heating && v < reference)
             sum += (reference - v) / 24.0;
         if (!heating && v > reference)
             sum += (v - reference) / 24.0;
     }
-    return sum;
+    return read ? std::optional<double>(sum) : std::nullopt;
 }
 
-double StatsManagerThread::getHeatingDegreeDaysForDay(int64_t index) const { return degreeDays(index, true); }
-double StatsManagerThread::getCoolingDegreeDaysForDay(int64_t index) const { return degreeDays(index, false); }
+double StatsManagerThread::getHeatingDegreeDaysForDay(int64_t index) const
+{
+    return degreeDaysIfRead(index, true).value_or(0);
+}
+double StatsManagerThread::getCoolingDegreeDaysForDay(int64_t index) const
+{
+    return degreeDaysIfRead(index, false).value_or(0);
+}
 
 // ------------------------------------------------------------------ last rain
 
@@ -321,6 +337,15 @@ AveragesRecord StatsManagerThread::averageOverPeriod(int64_t hours, int64_t star
                     sums[position] += a;
                     ++counts[position];
                 }
+                // The cloud base of an hour comes from its mean temperature
+                // and dew point; an hour without both has none.
+                if ((only < 0 || only == AveragesPosition::kCloudBase)
+                    && it[StatsItem::kTemperature].minute_of_max != -1
+                    && it[StatsItem::kDewpoint].minute_of_max != -1) {
+                    sums[AveragesPosition::kCloudBase] += WeatherAlgorithms::calcCloudBaseFromC(
+                        it[StatsItem::kTemperature].average, it[StatsItem::kDewpoint].average);
+                    ++counts[AveragesPosition::kCloudBase];
+                }
                 return true;
             });
     }
@@ -332,13 +357,11 @@ AveragesRecord StatsManagerThread::averageOverPeriod(int64_t hours, int64_t star
         }
         const int conversion = AveragesPosition::conversion(position);
         if (counts[position] == 0) {
-            r.values[position] = conversion == -1 ? 0.0f : float(StatsValue::kMissing);
+            r.values[position] = float(StatsValue::kMissing);
             continue;
         }
         const double v = sums[position] / double(counts[position]);
-        if (conversion == -1)
-            r.values[position] = 0;
-        else if (conversion == -2)
+        if (conversion == -2)
             r.values[position] = float(convertItem(v, position));
         else
             r.values[position] = float(conversion ? Units::convert(v, conversion) : v);
@@ -577,7 +600,8 @@ StatsManagerThread::ItemSummary StatsManagerThread::summariseItemOverHours(int64
     });
     r.lowest = lo;
     r.highest = hi;
-    r.average = averaged ? sum / averaged : 0.0;
+    if (averaged)
+        r.average = sum / averaged;
     return r;
 }
 
@@ -593,7 +617,8 @@ double StatsManagerThread::findHighestOrLowestRaw(int64_t newer, int64_t older, 
     // Never beyond the minutes the store holds.
     older = std::min({older, store->getOldestIndex(), store->sampleCache().start_index});
     // The quantity as the store derives it from a minute: none without every
-    // reading it is formed from.
+    // reading it is formed from, and none in a filled copy of a neighbour (the
+    // extreme is at the minute its readings were taken).
     const int key = selector == kSelApparentTempAus  ? SkyloomDataManager::ApparentAusKey
                     : selector == kSelApparentTempUS ? SkyloomDataManager::ApparentUSKey
                                                      : SkyloomDataManager::HumidexKey;
@@ -601,10 +626,7 @@ double StatsManagerThread::findHighestOrLowestRaw(int64_t newer, int64_t older, 
         std::optional<double> v;
         {
             QMutexLocker locker(&store->lock());
-            const MinuteSample& s = store->getSampleByIndex(k);
-            if (!SkyloomDataManager::holdsSample(s))
-                continue;
-            v = SkyloomDataManager::storedReading(s, key);
+            v = SkyloomDataManager::storedReading(store->getSampleByIndex(k), key);
         }
         if (v && (highest ? *v > best : *v < best)) {
             best = *v;

@@ -137,7 +137,8 @@ bool StatsManager::enoughDataForRecordCheck(const StatsManagerThread& cache)
             continue;
         QMutexLocker locker(&store->lock());
         for (int64_t i = k; i < k + 60 && i <= oldest; ++i)
-            if (store->getSampleByIndex(i).validation == 4 && ++found >= kRecordSamplesNeeded) {
+            if (SkyloomDataManager::kindOf(store->getSampleByIndex(i)) == MinuteKind::Real
+                && ++found >= kRecordSamplesNeeded) {
                 m_enoughForRecords = true;
                 return true;
             }

@@ -81,7 +81,7 @@ void emitHour(std::string& out, int day, int hour, const HourlyStatsItem* items)
 
 void HourlyStatsFile::HourBuilder::add(const SampleSlot& s, int minuteOfHour)
 {
-    const bool valid = SampleValidation::isValid(s.validation);
+    const bool valid = SampleValidation::holdsSample(s.validation);
 
     // The heat index needs a temperature, and above 80 F (where it is no
     // longer the temperature itself) a humidity too.
@@ -125,11 +125,13 @@ void HourlyStatsFile::HourBuilder::add(const SampleSlot& s, int minuteOfHour)
         const bool present = (key < 0 ? heatIndexRead : valid && s.holds(key)) && std::isfinite(value);
         HourlyStatsItem& it = m_items[item];
         if (minuteOfHour == 0) {
-            if (present)
-                it = {value, value, value, 0, 0};
-            else
-                it = {0, 0, 0, -1, -1};
-        } else if (present) {
+            m_sum[item] = 0;
+            m_count[item] = 0;
+            it = {0, 0, 0, -1, -1};
+        }
+        if (present) {
+            m_sum[item] += double(value);
+            ++m_count[item];
             if (it.minute_of_max == -1) {
                 it = {value, value, value, m, m};
             } else {
@@ -141,7 +143,6 @@ void HourlyStatsFile::HourBuilder::add(const SampleSlot& s, int minuteOfHour)
                     it.min = value;
                     it.minute_of_min = m;
                 }
-                it.average = (it.average + value) / 2;
             }
         }
     }
@@ -181,9 +182,13 @@ void HourlyStatsFile::HourBuilder::add(const SampleSlot& s, int minuteOfHour)
 void HourlyStatsFile::HourBuilder::items(HourlyStatsItem (&out)[kItems]) const
 {
     std::copy(std::begin(m_items), std::end(m_items), std::begin(out));
+    // The average of a quantity is the arithmetic mean of the hour's readings.
+    for (int item = 0; item < RainOfHour; ++item)
+        if (m_count[item] > 0)
+            out[item].average = float(m_sum[item] / m_count[item]);
     // 0 up to (not including) 360, never a NaN; opposite winds of equal
     // strength give whatever bearing the rounding leaves. An hour without
-    // any wind keeps the running average of the slot.
+    // any wind keeps the mean of the degrees read.
     HourlyStatsItem& direction = out[Winddirection];
     if (direction.minute_of_max == -1 || !m_windy)
         return;
@@ -198,7 +203,7 @@ std::string HourlyStatsFile::compose(const MonthData& month)
 {
     std::string out;
     out.reserve(size_t(800) * 31 * 24);
-    out += "V:5\n";
+    out += "V:" + std::to_string(kVersion) + "\n";
 
     const int64_t n = std::min<int64_t>(month.number_of_samples, int64_t(month.sampleArray.size()));
     const int per = n < 3000 ? 15 : 1;

@@ -27,12 +27,17 @@ struct HourlyStatsLine
 };
 
 // The hourly statistics file beside each month data file: for every hour of
-// the month the maximum, minimum (with their minutes) and running average of
-// 52 stored quantities, then the hour's rain, wind run and bright sunshine.
+// the month the maximum, minimum (with their minutes) and average (the mean
+// of the hour's readings; for the wind direction the mean of the winds as
+// vectors) of 52 stored quantities, then the hour's rain, wind run and bright
+// sunshine.
 class HourlyStatsFile
 {
 public:
-    static constexpr int kVersion = 5;
+    // 6: the averages are the mean of the hour's readings (5 and earlier
+    // halved a running figure with each reading). A file of another version
+    // is computed again from its month data file when the cache is built.
+    static constexpr int kVersion = 6;
     static constexpr int kItems = 55;
     static constexpr int64_t kCheckLimit = 20000000;   // bytes read by the version check
     // The longest run of minutes without a reading that the next reading
@@ -72,6 +77,8 @@ public:
 
     private:
         HourlyStatsItem m_items[kItems];
+        double m_sum[RainOfHour] = {};  // the hour's readings of each quantity
+        int m_count[RainOfHour] = {};
         double m_east = 0, m_north = 0;  // the hour's wind, as a vector
         bool m_windy = false;
         float m_lastRain = 0;

@@ -1,16 +1,52 @@
 #pragma once
 #include <cstdint>
 
-// The validation code that every stored minute carries.
+// The validation code that every stored minute carries. Only the store reads
+// these codes; everything else asks it (MinuteKind, SkyloomDataManager::
+// holdsSample and storedReading).
 namespace SampleValidation {
 constexpr int32_t Empty = 0;      // no sample was ever stored for this minute
-constexpr int32_t Synthetic = 1;  // repeat of the last good values
+constexpr int32_t Synthetic = 1;  // a repeat (MinuteKind::Repeat)
 constexpr int32_t Real = 4;       // taken from the station (or its logger)
 constexpr int32_t Void = 8;       // the store's answer for a minute it does not hold
-constexpr int32_t Filled = 16;    // copy of a neighbouring sample, memory only
+constexpr int32_t Filled = 16;    // a filled copy (MinuteKind::Filled)
+}  // namespace SampleValidation
 
-inline bool isValid(int32_t v) { return v == Real || v == Synthetic; }
+// What a stored minute is:
+// - Real: the station's sample of that minute, stored by the write path (or
+//   a line of the station's logger that gap filling stored).
+// - Repeat: a sample the write path stored at a sampling step whose station
+//   data were suspect: the newest stored minute's readings once more. It is
+//   a sample of its step (the program was sampling, and the month file holds
+//   its line), so it holds readings; a reader that wants only what the
+//   station delivered (the newest good sample, a rain minute, enough data for
+//   records) counts Real alone.
+// - Filled: a copy, in memory only, of a neighbouring sample: the one before
+//   it when a month is read, the next one back-filled across a rebuilt gap.
+//   Never written to a file. It is no sample and holds no reading; a walk
+//   that draws or reads the value standing at each minute (a graph, the
+//   value at an index) may show the copied reading (SkyloomDataManager::
+//   carriedReading).
+// - None: nothing (empty, void, or a code no writer uses).
+enum class MinuteKind { None, Real, Repeat, Filled };
+
+namespace SampleValidation {
+constexpr MinuteKind kindOf(int32_t code)
+{
+    switch (code) {
+    case Real: return MinuteKind::Real;
+    case Synthetic: return MinuteKind::Repeat;
+    case Filled: return MinuteKind::Filled;
+    default: return MinuteKind::None;
+    }
 }
+// Whether a minute of this code holds a sample (real or a repeat): the rule
+// behind SkyloomDataManager::holdsSample, for the store's own slots.
+constexpr bool holdsSample(int32_t code)
+{
+    return kindOf(code) == MinuteKind::Real || kindOf(code) == MinuteKind::Repeat;
+}
+}  // namespace SampleValidation
 
 // One stored minute as the month cache holds it. Every value is metric.
 struct MinuteSample

@@ -739,7 +739,7 @@ MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, M
     SampleSlot filled;
     for (int64_t i = 0; i < fillEnd; ++i) {
         SampleSlot& s = out.sampleArray[size_t(i)];
-        if (SampleValidation::isValid(s.validation)) {
+        if (SampleValidation::holdsSample(s.validation)) {
             haveCopy = true;
             filled = s;
             filled.validation = SampleValidation::Filled;
@@ -980,7 +980,7 @@ bool MonthFile::Minutes::Impl::filled(int64_t s)
             }
         firstValid = -1;
         for (int64_t i = 0; i < newest && firstValid < 0; ++i)
-            if (firstLine[size_t(i)] >= 0 && SampleValidation::isValid(validationOf(i)))
+            if (firstLine[size_t(i)] >= 0 && SampleValidation::holdsSample(validationOf(i)))
                 firstValid = i;
     }
     return firstValid >= 0 && firstValid < s && s < newest;

@@ -85,6 +85,9 @@ struct SampleSlot
     void set(int key, float v) { values[key] = v; present |= uint64_t(1) << key; }
     void remove(int key) { present &= ~(uint64_t(1) << key); values[key] = 0; }
     void setTime(double t) { time_of_sample = t; hasTime = true; }
+    // Makes the minute a real sample (MinuteKind::Real): the station's, or
+    // the user's edit of one.
+    void markReal() { validation = SampleValidation::Real; }
     void setConditions(const QString& text);
     void setConditionsUtf8(std::string_view utf8);
     void clearConditions() { hasConditions = false; conditions.clear(); }

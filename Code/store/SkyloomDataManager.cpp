@@ -1024,7 +1024,7 @@ void SkyloomDataManager::sampleCacheWrite(const SampleSlot& d, int64_t a)
     // for it (the second pass of the hour the clocks repeat) is no reading.
     for (int64_t k = a; k >= 0 && k > a - 63; --k) {
         MinuteSample& r = current.samples[k];
-        if (r.validation == SampleValidation::Real || (r.validation == SampleValidation::Filled && k != a))
+        if (kindOf(r) == MinuteKind::Real || (kindOf(r) == MinuteKind::Filled && k != a))
             break;
         // A quantity the minute lacks reads as missing, as it does when
         // the month is read back from its file.
@@ -1173,7 +1173,7 @@ int64_t SkyloomDataManager::firstHeldFrom(bool wholeOldestMonth)
     int64_t lastOldest = m_oldestIndex;
     while (k > 0) {
         for (int64_t n = 0; k > 0 && n < kMinutesPerHold; ++n, --k) {
-            if (SampleValidation::isValid(getSampleByIndex(k).validation))
+            if (SampleValidation::holdsSample(getSampleByIndex(k).validation))
                 return k;
         }
         locker.unlock();
@@ -1186,10 +1186,10 @@ int64_t SkyloomDataManager::firstHeldFrom(bool wholeOldestMonth)
     return 0;
 }
 
-int SkyloomDataManager::isEntryValid(int64_t k)
+MinuteKind SkyloomDataManager::kindAt(int64_t k)
 {
     QMutexLocker locker(&m_lock);
-    return getSampleByIndex(k).validation;
+    return kindOf(getSampleByIndex(k));
 }
 
 int64_t SkyloomDataManager::getCurrentSampleIndex() { return minuteOfMonth(LocalTime::split(now())); }

@@ -227,16 +227,20 @@ public:
         const MinuteSample* record = nullptr;
     };
     StepReading readingAtStep(int64_t index, int64_t oldest, PassingReader& reader);
-    // Whether a record the store answered is a minute it holds: a stored
-    // sample (real or a repeat) or a filled copy of a neighbour's; not a
-    // minute never stored (Empty) nor a void one (a minute out of the store's
-    // reach, or a line stored as void).
+    // What a record the store answered is (MinuteSample.h tells the kinds).
+    static MinuteKind kindOf(const MinuteSample& s) { return SampleValidation::kindOf(s.validation); }
+    // Whether a record holds a sample: real or a repeat; not a filled copy,
+    // nor a minute never stored or out of the store's reach.
     static bool holdsSample(const MinuteSample& s);
-    // The same for the minute at `index` (an hourly export's row), read
-    // through `reader`. Takes lock() itself.
+    // Whether the minute at `index` (an hourly export's row) carries a
+    // sample, its own or a filled copy of a neighbour's, read through
+    // `reader`. Takes lock() itself.
     bool holdsMinute(int64_t index, PassingReader& reader);
-    int isEntryValid(int64_t index);
+    // The kind of the minute at `index` (a graph's point).
+    MinuteKind kindAt(int64_t index);
     int isCurrentEntryValid() const { return m_currentValidity; }
+    // The kind of the newest stored sample.
+    MinuteKind currentEntryKind() const { return SampleValidation::kindOf(m_currentValidity); }
     void setCurrentEntryValidity(int validity) { m_currentValidity = validity; }
     static int64_t getCurrentSampleIndex();
     // Every step between a sample index and a local date goes through these:
@@ -533,10 +537,17 @@ public:
     // for none. The wind direction's starts from the sample's direction (not
     // its average), as changeOverPeriod subtracts degrees.
     double changeOfSelector(int selector, ChangePeriod period);
-    // A stored minute's reading of a key with the month file's digits; none
-    // when the minute holds no reading (empty or void) or when the value is
-    // the file's stand-in for a missing one (SampleKey::standsInForMissing).
+    // Whether a minute holds a reading of a quantity, and which: the reading
+    // of a key (stored or derived) with the month file's digits; none unless
+    // the minute holds a sample (holdsSample: a filled copy holds none) and
+    // the value is a number that is not the file's stand-in for a missing
+    // one (SampleKey::standsInForMissing). A derived key needs every reading
+    // it is formed from.
     static std::optional<double> storedReading(const MinuteSample& sample, int key);
+    // The reading a minute carries for a walk that shows the value standing
+    // at each minute (a graph, the value at an index, the start of a
+    // change): storedReading, or for a filled copy the reading it copies.
+    static std::optional<double> carriedReading(const MinuteSample& sample, int key);
     // The key a station ChannelType is stored under; -1 for none.
     static int storedKeyOfChannel(int channelType);
 
@@ -777,6 +788,8 @@ private:
 
     // --- current and past values, wind, key strings and test data
     double periodStart(ChangePeriod period);
+    // The value of a key in a record whatever its kind.
+    static std::optional<double> valueOfKey(const MinuteSample& sample, int key);
     double convertAs(double value, int selector);
     // A key's value in the newest sample; none when it lacks it.
     std::optional<double> currentReading(int key) const;

@@ -20,11 +20,11 @@ double now() { return Clock::current().now(); }
 
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
 
-// A past sample that the past-value functions may use.
+// A past sample that the past-value functions may use: one that carries a
+// reading, its own or the copy of a neighbour's.
 bool usable(const MinuteSample& s)
 {
-    return s.validation == SampleValidation::Real || s.validation == SampleValidation::Synthetic ||
-           s.validation == SampleValidation::Filled;
+    return SkyloomDataManager::kindOf(s) != MinuteKind::None;
 }
 
 bool isSynthCode(int c) { return c >= kSelSynthetic1 && c <= kSelSynthetic5; }
@@ -301,18 +301,18 @@ std::optional<double> SkyloomDataManager::sampleValueOfKey(const WeatherSample& 
     return std::nullopt;
 }
 
-std::optional<double> SkyloomDataManager::storedReading(const MinuteSample& s, int key)
+std::optional<double> SkyloomDataManager::valueOfKey(const MinuteSample& s, int key)
 {
     using namespace SampleKey;
     if (key >= Count && key < DerivedKeyEnd) {
-        const std::optional<double> t = storedReading(s, Temperature);
+        const std::optional<double> t = valueOfKey(s, Temperature);
         if (!t)
             return std::nullopt;
         if (key == CloudBaseKey) {
-            const std::optional<double> d = storedReading(s, Dewpoint);
+            const std::optional<double> d = valueOfKey(s, Dewpoint);
             return d ? std::optional<double>(WeatherAlgorithms::calcCloudBaseFromC(*t, *d)) : std::nullopt;
         }
-        const std::optional<double> rh = storedReading(s, RH);
+        const std::optional<double> rh = valueOfKey(s, RH);
         if (!rh)
             return std::nullopt;
         if (key == HeatIndexKey)
@@ -320,19 +320,29 @@ std::optional<double> SkyloomDataManager::storedReading(const MinuteSample& s, i
         // The humidex takes no wind.
         if (key == HumidexKey)
             return WeatherAlgorithms::calcHumidex(*t, 0, *rh);
-        const std::optional<double> w = storedReading(s, Windspeed);
+        const std::optional<double> w = valueOfKey(s, Windspeed);
         if (!w)
             return std::nullopt;
         if (key == ApparentAusKey)
             return WeatherAlgorithms::calcApparentTemperatureAus(*t, *w, *rh);
         return WeatherAlgorithms::calcApparentTemperatureUS(*t, *w, *rh);
     }
-    if (key < 0 || key >= Count || !usable(s))
+    if (key < 0 || key >= Count)
         return std::nullopt;
     const float v = keyValue(s, key);
     if (!std::isfinite(v) || standsInForMissing(key, double(v)))
         return std::nullopt;
     return widen(key, v);
+}
+
+std::optional<double> SkyloomDataManager::storedReading(const MinuteSample& s, int key)
+{
+    return holdsSample(s) ? valueOfKey(s, key) : std::nullopt;
+}
+
+std::optional<double> SkyloomDataManager::carriedReading(const MinuteSample& s, int key)
+{
+    return kindOf(s) != MinuteKind::None ? valueOfKey(s, key) : std::nullopt;
 }
 
 // The start of a period: today's local midnight, or the minute trunc(60 x
@@ -365,10 +375,10 @@ std::optional<double> SkyloomDataManager::readingAtPeriodStart(int key, ChangePe
     // reading's time; it stands for a reading at the start only when that
     // reading is recent (a logger's interval), not when it spans a gap or
     // was back-filled from a first sample taken long after the start.
-    if (then.validation == SampleValidation::Filled
+    if (kindOf(then) == MinuteKind::Filled
         && !(std::fabs(std::floor(start / 60.0) - std::floor(then.time_of_sample / 60.0)) <= kFilledReach))
         return std::nullopt;
-    return storedReading(then, key);
+    return carriedReading(then, key);
 }
 
 // A value in the user units of a DataSelector (a synthetic channel's own).
@@ -480,7 +490,10 @@ int64_t SkyloomDataManager::firstSampleWhere(int64_t from, int64_t to, bool (*te
 
 namespace {
 constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
-bool isReal(const MinuteSample& s) { return s.validation == SampleValidation::Real; }
+bool isReal(const MinuteSample& s)
+{
+    return SkyloomDataManager::kindOf(s) == MinuteKind::Real;
+}
 bool isRainMinute(const MinuteSample& s) { return isReal(s) && s.precipitation_mm > 0; }
 } // namespace
 
@@ -522,7 +535,7 @@ void SkyloomDataManager::getDailyIndexes(DailyIndexList& list, const QDateTime& 
     const int64_t n = m_cache.start_index;
     for (int64_t j = 0; j < kDay && start - j >= 0; ++j) {
         const int64_t k = start - j;
-        if (k >= n || getSampleByIndex(k).validation != SampleValidation::Real)
+        if (k >= n || kindOf(getSampleByIndex(k)) != MinuteKind::Real)
             continue;
         list.indexes[list.number_of_indexes] = k;
         list.hour_of_day[list.number_of_indexes] = double(j) / 60.0;
@@ -540,7 +553,7 @@ std::optional<double> SkyloomDataManager::getStoredChannelValue(int channelType,
 std::optional<double> SkyloomDataManager::storedChannelValue(const MinuteSample& s, int channelType)
 {
     // A minute filled in memory from its neighbour holds no reading of its own.
-    if (!SampleValidation::isValid(s.validation))
+    if (!holdsSample(s))
         return std::nullopt;
     using namespace SampleKey;
     if (channelType == 500 || channelType == 501) {

@@ -184,7 +184,7 @@ bool SkyloomDataManager::interpolateSamples()
             const int64_t entries = std::min<int64_t>(m_month->number_of_samples, int64_t(m_month->sampleArray.size()));
             for (int k = 1; k <= kPreFillMinutes && i + k < entries; ++k) {
                 SampleSlot& e = m_month->sampleArray[size_t(i + k)];
-                if (SampleValidation::isValid(e.validation))
+                if (SampleValidation::holdsSample(e.validation))
                     continue;
                 e = copy;
             }
@@ -351,7 +351,7 @@ void SkyloomDataManager::rebuildGap(const Gap& gap, const GapArchive& archive)
         if (at < 0 || at >= int64_t(m_month->sampleArray.size()))
             return true;
         const SampleSlot& slot = m_month->sampleArray[size_t(at)];
-        return !SampleValidation::isValid(slot.validation) || slot.holds(key);
+        return !SampleValidation::holdsSample(slot.validation) || slot.holds(key);
     };
     bool bothEnds[SampleKey::Count];
     for (int k = 0; k < SampleKey::Count; ++k)

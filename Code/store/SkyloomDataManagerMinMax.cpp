@@ -246,7 +246,7 @@ void MinMaxWalk::step(int64_t k, const MinuteSample& s)
         dayHadRain = false;
         dayCounter = 1440;
     }
-    if (s.validation != SampleValidation::Real && !useInvalid)
+    if (SampleValidation::kindOf(s.validation) != MinuteKind::Real && !useInvalid)
         return;
     if (k != end) {
         const double derived[DerivedCount] = {
@@ -490,7 +490,7 @@ void SkyloomDataManager::initAnnualMinMax()
     // Until this year's first minute is stored the newest is last year's.
     if (end >= 0)
         walkOldestFirst(0, 0, [&](int64_t k, const MinuteSample& s) {
-            run.newestSolid = s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled;
+            run.newestSolid = kindOf(s) == MinuteKind::Real || kindOf(s) == MinuteKind::Filled;
             step(k, s);
         });
 

@@ -12,7 +12,7 @@ namespace {
 // before it, or after a gap the next one), which is no reading of its own.
 bool takenThere(int32_t validation)
 {
-    return SampleValidation::isValid(validation);
+    return SampleValidation::holdsSample(validation);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ SkyloomDataManager::StepReading SkyloomDataManager::readingAtStep(int64_t index,
 
 bool SkyloomDataManager::holdsSample(const MinuteSample& s)
 {
-    return s.validation != SampleValidation::Empty && s.validation != SampleValidation::Void;
+    return SampleValidation::holdsSample(s.validation);
 }
 
 bool SkyloomDataManager::holdsMinute(int64_t index, PassingReader& reader)
@@ -172,5 +172,5 @@ bool SkyloomDataManager::holdsMinute(int64_t index, PassingReader& reader)
     const MinuteSample* record = nullptr;
     if (passingMinute(index, reader, &record) == kExtraIndex)
         passingMinute(index - 1, reader, &record);
-    return record && holdsSample(*record);
+    return record && kindOf(*record) != MinuteKind::None;
 }

@@ -34,7 +34,7 @@ double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool u
     double previous = 0;
     double sum = 0;
     walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
-        if ((s.validation != SampleValidation::Real && !use_invalid) || std::isnan(s.total_rain_in_mm))
+        if ((kindOf(s) != MinuteKind::Real && !use_invalid) || std::isnan(s.total_rain_in_mm))
             return;
         const double total = SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm);
         if (first) {
@@ -80,7 +80,7 @@ double SkyloomDataManager::windRunOverPeriod(double hours, int64_t startIndex, b
     double km = 0;
     *read = false;
     walkOldestFirst(start + PeriodBounds::minutes(hours) - 1, start, [&](int64_t, const MinuteSample& s) {
-        if ((use_invalid || s.validation == SampleValidation::Real || s.validation == SampleValidation::Filled)
+        if ((use_invalid || kindOf(s) == MinuteKind::Real || kindOf(s) == MinuteKind::Filled)
             && !std::isnan(s.windspeed_kmh)) {
             km += s.windspeed_kmh / 60.0;
             *read = true;
@@ -121,7 +121,7 @@ bool SkyloomDataManager::rainCounterRead(int64_t newest, int64_t oldest)
 {
     bool read = false;
     walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
-        read = read || (s.validation == SampleValidation::Real && s.total_rain_in_mm < 1e6f);
+        read = read || (kindOf(s) == MinuteKind::Real && s.total_rain_in_mm < 1e6f);
     });
     return read;
 }
@@ -202,7 +202,7 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 {
     {
         QMutexLocker locker(&m_lock);
-        if (!SampleValidation::isValid(getSampleByIndex(index).validation))
+        if (!SampleValidation::holdsSample(getSampleByIndex(index).validation))
             return std::nullopt;
     }
     const int64_t midnight = midnightIndexOf(index);
@@ -232,7 +232,7 @@ double SkyloomDataManager::getLastKnownRawRainInMM()
 {
     QMutexLocker locker(&m_lock);
     const int64_t k = firstSampleWhere(1, INT64_MAX, [](const MinuteSample& s) {
-        return s.validation == SampleValidation::Real && !std::isnan(s.total_rain_in_mm);
+        return kindOf(s) == MinuteKind::Real && !std::isnan(s.total_rain_in_mm);
     });
     return k < 0 ? 0 : getSampleByIndex(k).total_rain_in_mm;
 }

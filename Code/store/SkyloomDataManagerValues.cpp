@@ -23,7 +23,7 @@ constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 // when the minute holds none (SkyloomDataManager::storedReading).
 double reading(const MinuteSample& s, int key)
 {
-    const std::optional<double> v = SkyloomDataManager::storedReading(s, key);
+    const std::optional<double> v = SkyloomDataManager::carriedReading(s, key);
     return v ? *v : kNone;
 }
 // A humidity outside 0-100 % is no reading.

@@ -191,7 +191,7 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
         // (whatever restarts happened, the file and the cache then agree). A
         // filled copy of a neighbouring reading is none.
         const SampleSlot& held = m_month->sampleArray[size_t(index)];
-        heldLine = SampleValidation::isValid(held.validation);
+        heldLine = SampleValidation::holdsSample(held.validation);
         keepFirstPass = heldLine && LocalTime::repeatsEarlierMinute(t);
         const SampleSlot entry =
             keepFirstPass ? held : buildEntry(t, conditionsString, validation, s, rain, extraSensors);
@@ -237,10 +237,8 @@ void SkyloomDataManager::writeSample(const WeatherSample& s, int validation, boo
 // and may hold nothing.
 void SkyloomDataManager::insert_synth_data(bool save_data)
 {
-    const int64_t newest = firstSampleWhere(0, INT64_MAX, [](const MinuteSample& s) {
-        return s.validation == SampleValidation::Real || s.validation == SampleValidation::Synthetic
-            || s.validation == SampleValidation::Filled;
-    });
+    const int64_t newest =
+        firstSampleWhere(0, INT64_MAX, [](const MinuteSample& s) { return kindOf(s) != MinuteKind::None; });
     WeatherSample repeat;
     if (newest >= 0) {
         QMutexLocker locker(&m_lock);
@@ -262,7 +260,7 @@ void SkyloomDataManager::insert_synth_data(bool save_data)
             {SampleKey::UV, &WeatherSample::uvIndex},
         };
         for (const auto& [key, field] : fields)
-            repeat.*field = storedReading(m, key);
+            repeat.*field = carriedReading(m, key);
     }
     userLog(Strings::get(newest >= 0 ? QStringLiteral("Suspect data, using last known data!")
                                      : QStringLiteral("Suspect data, no previous data to repeat.")));

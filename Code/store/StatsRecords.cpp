@@ -98,7 +98,7 @@ int conversion(int position)
     case 0: case 3: case 11: return kSelTemperature;
     case 1: return kSelDewpoint;
     case 2: return kSelWindchill;
-    case 4: return -1;
+    case kCloudBase: return kSelCloudBase;
     case 6: return kSelPressure;
     case 7: case 8: return kSelWindspeed;
     case 10: return kSelRainRate;

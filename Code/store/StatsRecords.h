@@ -69,8 +69,11 @@ struct AveragesRecord
 namespace AveragesPosition {
 // The averages record position of each of the first 52 day-record items.
 int ofItem(int item);
-// The DataSelector each position is converted with; 0 = none, -1 = always 0
-// (cloud base), -2 = the units type of a synthetic channel.
+// The position of the cloud base, which no item holds: the mean of the
+// hours' cloud bases, each from the hour's mean temperature and dew point.
+constexpr int kCloudBase = 4;
+// The DataSelector each position is converted with; 0 = none, -2 = the units
+// type of a synthetic channel.
 int conversion(int position);
 } // namespace AveragesPosition
 

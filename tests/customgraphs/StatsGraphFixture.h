@@ -122,8 +122,7 @@ inline void writeMonths()
 // Figures recomputed from the generated minutes of the local wall-clock
 // minutes `first` to `last` (both included): extremes of the minutes, and the
 // mean of the hourly averages. An hourly statistics file keeps an hour's
-// average as a running figure: its first minute, then halfway between the
-// figure so far and each later minute.
+// average as the mean of its minutes' readings.
 struct Expected
 {
     bool present = false;
@@ -138,7 +137,7 @@ inline Expected expected(float (*quantity)(int, int, int), const QDate& first, i
     for (QDate d = first; d <= last; d = d.addDays(1)) {
         const int from = d == first ? firstMinute : 0, to = d == last ? lastMinute : 1439;
         for (int h = from / 60; h <= to / 60; ++h) {
-            double running = 0;
+            double sum = 0;
             int n = 0;
             for (int mi = std::max(from, h * 60); mi <= std::min(to, h * 60 + 59); ++mi) {
                 if (d.year() != 2025 || !stored(d.month(), d.day(), mi))
@@ -147,11 +146,11 @@ inline Expected expected(float (*quantity)(int, int, int), const QDate& first, i
                 e.lowest = e.present ? std::min(e.lowest, v) : v;
                 e.highest = e.present ? std::max(e.highest, v) : v;
                 e.present = true;
-                running = n == 0 ? v : (running + v) / 2;
+                sum += v;
                 ++n;
             }
             if (n) {
-                hourSum += running;
+                hourSum += sum / n;
                 ++hours;
             }
         }

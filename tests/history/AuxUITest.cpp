@@ -56,7 +56,7 @@ protected:
         }
         double hourDelta(int selector) const override { return t.deltas[selector]; }
         int units(int selector) const override { return selector == 6 ? t.directionUnits : 0; }
-        int currentValidity() const override { return t.validity; }
+        MinuteKind currentKind() const override { return SampleValidation::kindOf(t.validity); }
         QString currentConditions(int) const override { return t.conditions; }
         void setIcon(const QImage& picture) override
         {

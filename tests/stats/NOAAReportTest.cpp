@@ -29,9 +29,9 @@ float kept(float v, int decimals)
 }
 
 // One hour as the hourly statistics define it: extremes of the minutes (the
-// first minute that reaches them), a running average (a + v) / 2 from the
-// hour's first minute, and the direction the wind came from on average (the
-// minutes' bearings as vectors as long as their wind speed).
+// first minute that reaches them), the mean of the minutes' readings, and the
+// direction the wind came from on average (the minutes' bearings as vectors
+// as long as their wind speed).
 struct HourFigures
 {
     bool data = false;
@@ -42,7 +42,8 @@ struct HourFigures
 HourFigures hourOf(const SampleSlot* dayMinutes, int h)
 {
     HourFigures hf;
-    double east = 0, north = 0;
+    double east = 0, north = 0, sumT = 0, sumW = 0, sumDir = 0;
+    int readings = 0;
     for (int mi = 0; mi < 60; ++mi) {
         const SampleSlot& s = dayMinutes[h * 60 + mi];
         if (!valid(s))
@@ -51,18 +52,24 @@ HourFigures hourOf(const SampleSlot* dayMinutes, int h)
                     g = val(s, SampleKey::Windgust), dir = val(s, SampleKey::Winddirection);
         east += double(w) * std::sin(double(dir) * M_PI / 180.0);
         north += double(w) * std::cos(double(dir) * M_PI / 180.0);
+        sumT += t;
+        sumW += w;
+        sumDir += dir;
+        ++readings;
         if (!hf.data) {
             hf = {true, t, w, w, dir, g, h * 60 + mi};
             continue;
         }
-        hf.tAverage = (hf.tAverage + t) / 2;
-        hf.windAverage = (hf.windAverage + w) / 2;
         hf.windMax = std::max(hf.windMax, w);
-        hf.directionAverage = (hf.directionAverage + dir) / 2;
         if (g > hf.gustMax) {
             hf.gustMax = g;
             hf.gustMinute = h * 60 + mi;
         }
+    }
+    if (readings) {
+        hf.tAverage = float(sumT / readings);
+        hf.windAverage = float(sumW / readings);
+        hf.directionAverage = float(sumDir / readings);
     }
     hf.windMax = kept(hf.windMax, 3);
     hf.gustMax = kept(hf.gustMax, 3);

@@ -21,16 +21,15 @@ struct DayFigures
     bool data = false;
     float max = -10000, min = 10000;
     int maxMinute = -1, minMinute = -1;  // minute of the day, first reached
-    double average = 0;                  // mean of the hours' running averages
+    double average = 0;  // mean of the hours' means
     double rain = 0, windRun = 0, sunshine = 0;
     double hdd = 0, cdd = 0;
 };
 
 // The figures of one day from its minutes, the way the hourly statistics
-// file defines them: an hour's average runs (a + v) / 2 from its first
-// minute; rain is the rise of the counter since the previous real minute of
-// the month; wind run adds speed / 60 a minute; bright sunshine is solar
-// radiation of at least 70 + 2.1 x humidity.
+// file defines them: an hour's average is the mean of its readings; rain is the rise of the counter since the previous
+// real minute of the month; wind run adds speed / 60 a minute; bright sunshine is solar radiation of at least 70 + 2.1
+// x humidity.
 DayFigures figuresOf(int y, int mo, int d)
 {
     const MonthData& month = months().at(y * 100 + mo);
@@ -48,15 +47,15 @@ DayFigures figuresOf(int y, int mo, int d)
     double sumOfAverages = 0;
     int hours = 0;
     for (int h = 0; h < 24; ++h) {
-        bool first = true;
-        float running = 0;
+        double sum = 0;
+        int readings = 0;
         for (int mi = 0; mi < 60; ++mi) {
             const SampleSlot& s = m[h * 60 + mi];
             if (!valid(s))
                 continue;
             const float t = val(s, SampleKey::Temperature);
-            running = first ? t : (running + t) / 2;
-            first = false;
+            sum += t;
+            ++readings;
             f.data = true;
             if (t > f.max) {
                 f.max = t;
@@ -75,13 +74,14 @@ DayFigures figuresOf(int y, int mo, int d)
             if (val(s, SampleKey::Solar) >= 70 + 2.1 * val(s, SampleKey::RH))
                 f.sunshine += 1.0 / 60.0;
         }
-        if (!first) {
-            sumOfAverages += running;
+        if (readings) {
+            const double mean = sum / readings;
+            sumOfAverages += mean;
             ++hours;
-            if (running < 18.33333)
-                f.hdd += (18.33333 - running) / 24.0;
-            if (running > 18.33333)
-                f.cdd += (running - 18.33333) / 24.0;
+            if (mean < 18.33333)
+                f.hdd += (18.33333 - mean) / 24.0;
+            if (mean > 18.33333)
+                f.cdd += (mean - 18.33333) / 24.0;
         }
     }
     f.average = hours ? sumOfAverages / hours : 0.0;
@@ -348,6 +348,18 @@ TEST_F(StatsTest, AFigureOverADayWithoutDataIsMissing)
         q.newer_index = indexOf(at(2025, 11, 10, 23, 55));
         EXPECT_EQ(manager.handleQuery(q).value, c.missing) << c.type << " " << c.selector;
     }
+    // The cloud base's average: none without a temperature; with readings
+    // the mean of the hours' own (the fixture's dew point lies 4 C, 7.2 F,
+    // under the temperature: 1600 ft all day).
+    StatsQuery q;
+    q.query_type = 3;
+    q.data_selector = kSelCloudBase;
+    q.older_index = indexOf(at(2025, 11, 10, 2, 0));
+    q.newer_index = indexOf(at(2025, 11, 10, 21, 0));
+    EXPECT_EQ(manager.handleQuery(q).value, StatsValue::kMissing);
+    q.older_index = indexOf(at(2025, 11, 9, 2, 0));
+    q.newer_index = indexOf(at(2025, 11, 9, 21, 0));
+    EXPECT_NEAR(manager.handleQuery(q).value, Units::convert(1600, kSelCloudBase), 1);
 }
 
 TEST_F(StatsTest, HighestAndLowestWithTheirTimes)
@@ -412,7 +424,7 @@ TEST_F(StatsTest, ACorruptHourlyFileIsKeptAsideAndRebuilt)
     {
         QFile f(hrs);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("V:5\n1\t0\t12.5\tx3\t9.0\n");
+        f.write("V:6\n1\t0\t12.5\tx3\t9.0\n");
     }
     log.clear();
     makeCache();

@@ -240,7 +240,7 @@ TEST_F(HourlyStats, HourDirectionIsTheSpeedWeightedMeanBearing)
         {"opposite at equal speed", {{90, 10}, {270, 10}}, -1},
         {"weighted by speed", {{0, 30}, {90, 10}}, 18.4349f},
         {"calm minutes carry no direction", {{90, 10}, {180, 0}}, 90},
-        {"a calm hour keeps the slot's own average", {{200, 0}}, 200},
+        {"a calm hour keeps the mean of its degrees", {{200, 0}}, 200},
     };
     for (const Case& c : cases) {
         MonthData m;
@@ -260,6 +260,54 @@ TEST_F(HourlyStats, HourDirectionIsTheSpeedWeightedMeanBearing)
         if (c.expected >= 0) {
             const float off = std::fabs(std::remainder(d - c.expected, 360.0f));
             EXPECT_LT(off, 0.01f) << c.name << ": " << d;
+        }
+    }
+}
+
+// An hour's average is the mean of its readings, whatever their spacing: each
+// reading counts once, the first as much as the last.
+TEST_F(HourlyStats, AnHoursAverageIsTheMeanOfItsReadings)
+{
+    const struct
+    {
+        const char* name;
+        bool (*read)(int minute);
+    } hours[] = {
+        {"every minute", [](int) { return true; }},
+        {"every two minutes", [](int mi) { return mi % 2 == 0; }},
+        {"every two minutes from the second", [](int mi) { return mi % 2 == 1; }},
+        {"a gap of a quarter of an hour", [](int mi) { return mi < 20 || mi >= 35; }},
+        {"a gap of five minutes, then every three",
+         [](int mi) { return mi < 30 ? mi != 12 && (mi < 8 || mi > 12) : mi % 3 == 0; }},
+    };
+    MonthData m;
+    m.number_of_samples = 3000;  // one sample a minute
+    m.sampleArray.resize(size_t(m.number_of_samples));
+    for (int h = 0; h < int(std::size(hours)); ++h)
+        for (int mi = 0; mi < 60; ++mi) {
+            if (!hours[h].read(mi))
+                continue;
+            SampleSlot& s = m.sampleArray[size_t(h * 60 + mi)];
+            s.validation = 4;
+            // A rise through the hour with a ripple: the last readings lie
+            // far from the mean.
+            s.set(SampleKey::Temperature, -3 + 0.1f * float(mi) + 0.3f * float(mi % 7));
+            s.set(SampleKey::Pressure, 1000 + 0.5f * float(mi));
+        }
+    std::vector<HourlyStatsLine> lines;
+    ASSERT_TRUE(HourlyStatsFile::parse(HourlyStatsFile::compose(m), lines));
+    for (int h = 0; h < int(std::size(hours)); ++h) {
+        SCOPED_TRACE(hours[h].name);
+        for (const int item : {HourlyStatsFile::Temperature, HourlyStatsFile::Pressure}) {
+            const int key = item == HourlyStatsFile::Temperature ? SampleKey::Temperature : SampleKey::Pressure;
+            double sum = 0;
+            int readings = 0;
+            for (int mi = 0; mi < 60; ++mi)
+                if (const SampleSlot& s = m.sampleArray[size_t(h * 60 + mi)]; s.validation == 4) {
+                    sum += double(s.values[key]);
+                    ++readings;
+                }
+            EXPECT_NEAR(lines.at(size_t(h)).items[item].average, sum / readings, 0.05) << item;
         }
     }
 }

@@ -78,7 +78,7 @@ TEST_F(MonthLoad, OlderMonthThatCannotBeReadIsSetAsideAndReadEmpty)
         const QString may = monthPath(2025, 5);
         writeRaw(may, c.content);
         if (c.currentStatistics)
-            writeRaw(may + ".hrs", "V:5\n\n");
+            writeRaw(may + ".hrs", "V:6\n\n");
 
         clock.set(local(2025, 6, 3, 10, 0, 30));
         SkyloomDataManager dm;

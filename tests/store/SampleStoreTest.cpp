@@ -327,7 +327,7 @@ TEST_F(SampleStore, ValuesAtAnIndex)
     EXPECT_TRUE(std::isnan(dm.getWinddirectionAtIndex(beyond)));
     EXPECT_TRUE(std::isnan(dm.getRHAtIndexConverted(beyond)));
     EXPECT_EQ(dm.get_conditions_at_index(beyond), "N/A");
-    EXPECT_EQ(dm.isEntryValid(beyond), 8);
+    EXPECT_EQ(dm.kindAt(beyond), MinuteKind::None);
 }
 
 // A minute that lacks a quantity, or holds the month file's stand-in for it
@@ -525,4 +525,30 @@ TEST_F(SampleStore, AnEditThatCannotBeSavedChangesNothing)
     QFile kept(monthPath(2025, 6) + ".kept");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), before);
+}
+
+// What each validation code is to every reader: a repeat is a sample with
+// readings; a filled copy (memory only) is no sample and holds no reading of
+// its own, but carries the reading it copies for a walk that shows values.
+TEST_F(SampleStore, WhatAMinuteHoldsByItsCode)
+{
+    const struct
+    {
+        int32_t code;
+        MinuteKind kind;
+        bool sample;  // holdsSample and storedReading
+        bool carried;  // carriedReading
+    } cases[] = {
+        {0, MinuteKind::None, false, false}, {1, MinuteKind::Repeat, true, true}, {2, MinuteKind::None, false, false},
+        {4, MinuteKind::Real, true, true},   {8, MinuteKind::None, false, false}, {16, MinuteKind::Filled, false, true},
+    };
+    for (const auto& c : cases) {
+        MinuteSample m{};
+        m.validation = c.code;
+        m.temperature_C = 12.5f;
+        EXPECT_EQ(SkyloomDataManager::kindOf(m), c.kind) << c.code;
+        EXPECT_EQ(SkyloomDataManager::holdsSample(m), c.sample) << c.code;
+        EXPECT_EQ(SkyloomDataManager::storedReading(m, SampleKey::Temperature).has_value(), c.sample) << c.code;
+        EXPECT_EQ(SkyloomDataManager::carriedReading(m, SampleKey::Temperature).has_value(), c.carried) << c.code;
+    }
 }
