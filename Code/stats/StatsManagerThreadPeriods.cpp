@@ -598,14 +598,8 @@ double StatsManagerThread::findHighestOrLowestRaw(int64_t newer, int64_t older, 
                     : selector == kSelApparentTempUS ? SkyloomDataManager::ApparentUSKey
                                                      : SkyloomDataManager::HumidexKey;
     for (int64_t k = newer; k <= older; ++k) {
-        std::optional<double> v;
-        {
-            QMutexLocker locker(&store->lock());
-            const MinuteSample& s = store->getSampleByIndex(k);
-            if (!SkyloomDataManager::holdsSample(s))
-                continue;
-            v = SkyloomDataManager::storedReading(s, key);
-        }
+        // A filled minute's copy of a reading taken outside the period is none.
+        const std::optional<double> v = store->readingInPeriod(key, k, newer, older);
         if (v && (highest ? *v > best : *v < best)) {
             best = *v;
             *index = k;

@@ -535,6 +535,12 @@ public:
     // when the minute holds no reading (empty or void) or when the value is
     // the file's stand-in for a missing one (SampleKey::standsInForMissing).
     static std::optional<double> storedReading(const MinuteSample& sample, int key);
+    // storedReading of the minute at `index` as a walk over the indexes
+    // newer..older counts it: none also for a filled minute whose reading was
+    // taken outside those minutes (a first sample back-fills the minutes
+    // before it, a month file's gap is filled with the minute before it).
+    // Takes lock() itself.
+    std::optional<double> readingInPeriod(int key, int64_t index, int64_t newer, int64_t older);
     // The key a station ChannelType is stored under; -1 for none.
     static int storedKeyOfChannel(int channelType);
 

@@ -164,6 +164,22 @@ bool SkyloomDataManager::holdsSample(const MinuteSample& s)
     return s.validation != SampleValidation::Empty && s.validation != SampleValidation::Void;
 }
 
+std::optional<double> SkyloomDataManager::readingInPeriod(int key, int64_t index, int64_t newer, int64_t older)
+{
+    QMutexLocker locker(&m_lock);
+    const MinuteSample& s = getSampleByIndex(index);
+    if (!holdsSample(s))
+        return std::nullopt;
+    if (s.validation == SampleValidation::Filled) {
+        if (!(s.time_of_sample > 0))
+            return std::nullopt;
+        const int64_t taken = indexOfParts(LocalTime::split(s.time_of_sample));
+        if (taken < newer || taken > older)
+            return std::nullopt;
+    }
+    return storedReading(s, key);
+}
+
 bool SkyloomDataManager::holdsMinute(int64_t index, PassingReader& reader)
 {
     QMutexLocker locker(&m_lock);
