@@ -340,6 +340,9 @@ TEST_F(StatsTest, AFigureOverADayWithoutDataIsMissing)
         {4, 17, StatsValue::kMissing},   {4, 70, StatsValue::kNotFound},  {4, 71, StatsValue::kNotFound},
         {4, 400, StatsValue::kNotFound}, {4, 401, StatsValue::kNotFound}, {3, 8, StatsValue::kMissing},
         {3, 13, StatsValue::kMissing},   {1, 8, StatsValue::kNotFound},   {1, 50, StatsValue::kNotFound},
+        // Walked minute by minute: the day's minutes hold copies of the reading before it.
+        {3, kSelHumidex, StatsValue::kMissing}, {1, kSelApparentTempUS, StatsValue::kNotFound},
+        {2, kSelApparentTempAus, StatsValue::kNotFound},
     };
     for (const auto& c : cases) {
         StatsQuery q;
