@@ -120,19 +120,18 @@ double StatsManager::findAverageRaw(int64_t newer, int64_t older, int selector) 
         return StatsValue::kMissing;
     newer = clampIndex(newer);
     older = std::min({clampIndex(older), store->getOldestIndex(), store->sampleCache().start_index});
+    const int key = selector == kSelApparentTempAus  ? SkyloomDataManager::ApparentAusKey
+                    : selector == kSelApparentTempUS ? SkyloomDataManager::ApparentUSKey
+                                                     : SkyloomDataManager::HumidexKey;
     double sum = 0;
     int64_t count = 0;
     for (int64_t k = newer; k <= older; ++k) {
-        double v = 0;
-        switch (selector) {
-        case kSelApparentTempAus: v = store->getATAusAtIndexConverted(k); break;
-        case kSelApparentTempUS: v = store->getATUSAtIndexConverted(k); break;
-        default: v = store->getHumidexAtIndexConverted(k); break;
-        }
-        // A minute without the readings the quantity is formed from counts for nothing.
-        if (std::isnan(v))
+        // A minute without the readings the quantity is formed from, or a
+        // filled copy of a reading taken elsewhere, counts for nothing.
+        const std::optional<double> v = store->readingAtIndex(key, k);
+        if (!v)
             continue;
-        sum += v;
+        sum += Units::convert(*v, kSelTemperature);
         ++count;
     }
     return count ? sum / double(count) : StatsValue::kMissing;

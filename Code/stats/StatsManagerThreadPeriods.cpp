@@ -623,11 +623,9 @@ double StatsManagerThread::findHighestOrLowestRaw(int64_t newer, int64_t older, 
                     : selector == kSelApparentTempUS ? SkyloomDataManager::ApparentUSKey
                                                      : SkyloomDataManager::HumidexKey;
     for (int64_t k = newer; k <= older; ++k) {
-        std::optional<double> v;
-        {
-            QMutexLocker locker(&store->lock());
-            v = SkyloomDataManager::storedReading(store->getSampleByIndex(k), key);
-        }
+        // A filled minute, a copy of a reading taken elsewhere (perhaps
+        // outside the period), is none.
+        const std::optional<double> v = store->readingAtIndex(key, k);
         if (v && (highest ? *v > best : *v < best)) {
             best = *v;
             *index = k;

@@ -548,6 +548,10 @@ public:
     // at each minute (a graph, the value at an index, the start of a
     // change): storedReading, or for a filled copy the reading it copies.
     static std::optional<double> carriedReading(const MinuteSample& sample, int key);
+    // storedReading of the minute at `index`, as a walk over a period's
+    // minutes counts it: a filled copy (the minutes a first sample back-fills,
+    // a month file's gap) is none. Takes lock() itself.
+    std::optional<double> readingAtIndex(int key, int64_t index);
     // The key a station ChannelType is stored under; -1 for none.
     static int storedKeyOfChannel(int channelType);
 

@@ -164,6 +164,12 @@ bool SkyloomDataManager::holdsSample(const MinuteSample& s)
     return SampleValidation::holdsSample(s.validation);
 }
 
+std::optional<double> SkyloomDataManager::readingAtIndex(int key, int64_t index)
+{
+    QMutexLocker locker(&m_lock);
+    return storedReading(getSampleByIndex(index), key);
+}
+
 bool SkyloomDataManager::holdsMinute(int64_t index, PassingReader& reader)
 {
     QMutexLocker locker(&m_lock);

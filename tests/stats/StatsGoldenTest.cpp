@@ -3,6 +3,7 @@
 #include "StatsFixture.h"
 
 #include "platform/Defaults.h"
+#include "weather/DataSelector.h"
 #include "weather/Units.h"
 
 #include <QFile>
@@ -339,6 +340,9 @@ TEST_F(StatsTest, AFigureOverADayWithoutDataIsMissing)
         {4, 17, StatsValue::kMissing},   {4, 70, StatsValue::kNotFound},  {4, 71, StatsValue::kNotFound},
         {4, 400, StatsValue::kNotFound}, {4, 401, StatsValue::kNotFound}, {3, 8, StatsValue::kMissing},
         {3, 13, StatsValue::kMissing},   {1, 8, StatsValue::kNotFound},   {1, 50, StatsValue::kNotFound},
+        // Walked minute by minute: the day's minutes hold copies of the reading before it.
+        {3, kSelHumidex, StatsValue::kMissing}, {1, kSelApparentTempUS, StatsValue::kNotFound},
+        {2, kSelApparentTempAus, StatsValue::kNotFound},
     };
     for (const auto& c : cases) {
         StatsQuery q;
@@ -360,6 +364,48 @@ TEST_F(StatsTest, AFigureOverADayWithoutDataIsMissing)
     q.older_index = indexOf(at(2025, 11, 9, 2, 0));
     q.newer_index = indexOf(at(2025, 11, 9, 21, 0));
     EXPECT_NEAR(manager.handleQuery(q).value, Units::convert(1600, kSelCloudBase), 1);
+}
+
+// The first sample after a gap back-fills the minutes before it with copies of
+// itself; just after midnight those are yesterday's last minutes, which hold no
+// reading of their own: yesterday has no figure of the quantities walked minute
+// by minute, while today's is the sample's.
+TEST_F(StatsTest, MinutesBackFilledFromAFirstSampleAfterMidnightGiveYesterdayNoFigure)
+{
+    // Nothing is stored after 1 January 10:00; the next sample comes at 3 January 00:20.
+    const double t = LocalTime::join(2026, 1, 3, 0, 20);
+    clock.set(t + 5);
+    store->loadCurrentMonthData();
+    SampleSlot d;
+    d.validation = SampleValidation::Real;
+    d.setTime(t);
+    d.set(SampleKey::Temperature, 30);
+    d.set(SampleKey::RH, 70);
+    d.set(SampleKey::Windspeed, 5);
+    store->sampleCacheWrite(d, 2 * 1440 + 20);
+    store->setTimeOfLastGoodSample(0);
+    ASSERT_EQ(store->kindAt(40), MinuteKind::Filled);  // 2 January 23:40
+
+    const int64_t yesterdayNewer = indexOf(at(2026, 1, 2, 23, 57)), yesterdayOlder = indexOf(at(2026, 1, 2, 0, 3));
+    const int64_t todayOlder = indexOf(at(2026, 1, 3, 0, 0));
+    for (const int selector : {kSelHumidex, kSelApparentTempAus, kSelApparentTempUS}) {
+        auto ask = [&](int type, int64_t newer, int64_t older) {
+            StatsQuery q;
+            q.query_type = type;
+            q.data_selector = selector;
+            q.newer_index = newer;
+            q.older_index = older;
+            return manager.handleQuery(q).value;
+        };
+        SCOPED_TRACE(selector);
+        EXPECT_EQ(ask(3, yesterdayNewer, yesterdayOlder), StatsValue::kMissing);
+        EXPECT_EQ(ask(1, yesterdayNewer, yesterdayOlder), StatsValue::kNotFound);
+        EXPECT_EQ(ask(2, yesterdayNewer, yesterdayOlder), StatsValue::kNotFound);
+        const double today = ask(3, 0, todayOlder);
+        EXPECT_GT(today, 20);
+        EXPECT_NEAR(ask(1, 0, todayOlder), today, 0.05);
+        EXPECT_NEAR(ask(2, 0, todayOlder), today, 0.05);
+    }
 }
 
 TEST_F(StatsTest, HighestAndLowestWithTheirTimes)
