@@ -13,6 +13,7 @@
 #include <QDateTimeEdit>
 
 #include <algorithm>
+#include <limits>
 
 #include "app/SettingsRegistry.h"
 #include "app/SkyloomControllerPrivate.h"
@@ -215,7 +216,8 @@ double SkyloomController::PrecipitationDaily()
 {
     if (m_stationHost && have_hw_wx == 1)
         return m_stationHost->getRealTimeDataConverted(kSelDailyRain);
-    return SLDataManager1 ? SLDataManager1->getDailyRainConverted().value_or(0.0) : 0.0;
+    const std::optional<double> rain = SLDataManager1 ? SLDataManager1->getDailyRainConverted() : std::nullopt;
+    return rain ? *rain : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The rain of the last hour by the store's rule, from the station's rain

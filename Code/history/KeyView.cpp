@@ -391,10 +391,12 @@ std::vector<KeyView::Row> KeyView::rows() const
         // Now: today's rain with the counter now; a past minute: the rain of
         // its day up to that minute.
         const std::optional<double> upTo = index == 0 ? std::nullopt : store->getDailyRainAtIndex(index);
-        if (missing(StatsItem::kRainRate, -100) || (index != 0 && !upTo)) {
+        const double rain = index == 0 ? src.precipitationDaily()
+                            : upTo   ? store->convert(*upTo, kSelRainRate)
+                                     : std::numeric_limits<double>::quiet_NaN();
+        if (missing(StatsItem::kRainRate, -100) || std::isnan(rain)) {
             r.value = na;
         } else {
-            const double rain = index == 0 ? src.precipitationDaily() : store->convert(*upTo, kSelRainRate);
             const QString delta = scrolled ? QStringLiteral(" ")
                 : fill_delta_str(src.precipitationDelta1(), kSelRainTotal, false);
             r.value = fmt(rainInMM ? "%.1f %@ %@" : "%.2f %@ %@", {rain, rainUnits, delta});

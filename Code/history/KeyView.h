@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "store/StatsRecords.h"
@@ -44,9 +45,9 @@ public:
     // minute, in user units; false when the day is not held by the
     // statistics.
     virtual bool dailyStats(int64_t /*index*/, DailyStatsRecord* /*stats*/) const { return false; }
-    // Today's rain now, and its rise over the last hour (the store's change,
-    // 10000000 when it has none).
-    virtual double precipitationDaily() const { return 0.0; }
+    // Today's rain now (NaN without a rain reading today), and its rise over
+    // the last hour (the store's change, 10000000 when it has none).
+    virtual double precipitationDaily() const { return std::numeric_limits<double>::quiet_NaN(); }
     virtual double precipitationDelta1() const { return 10000000.0; }
     virtual QString currentConditions(int /*location*/) const { return {}; }
     // Empty when the station offers no forecast.

@@ -65,6 +65,7 @@ protected:
 
     int64_t cursor = 0;
     QString conditions = QStringLiteral("Partly cloudy");
+    double rainToday = 1.2;  // NaN: no rain reading today
     QString forecast = QStringLiteral("Mostly clear, cooler");
     QList<int> channels = {23, 24};
     int64_t hardwareCode = 0;
@@ -100,7 +101,7 @@ private:
         {
             return t.manager.getDailyStatsAtIndexConverted(index, stats);
         }
-        double precipitationDaily() const override { return 1.2; }
+        double precipitationDaily() const override { return t.rainToday; }
         double precipitationDelta1() const override { return 0.4; }
         QString currentConditions(int) const override { return t.conditions; }
         QString shortForecast() const override { return t.forecast; }

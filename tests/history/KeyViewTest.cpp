@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <limits>
+
 #include "platform/Strings.h"
 #include "support/FreshSettingsTest.h"
 
@@ -32,6 +34,8 @@ TEST_F(KeyPanelTest, NewestSampleShowsCurrentValuesWithChangesAndTheDaysStatisti
     EXPECT_EQ(t->high, QStringLiteral("11.8"));
     EXPECT_EQ(t->low, QStringLiteral("-6.5"));
     EXPECT_EQ(row(rows, QStringLiteral("Daily Rain"))->value, QStringLiteral("1.2 mm (0.4)"));
+    rainToday = std::numeric_limits<double>::quiet_NaN();  // today holds no rain reading
+    EXPECT_EQ(row(view.rows(), QStringLiteral("Daily Rain"))->value, QStringLiteral("N/A"));
     EXPECT_EQ(row(rows, QStringLiteral("Conditions"))->value, QStringLiteral("Partly cloudy"));
     EXPECT_EQ(row(rows, QStringLiteral("Sunrise/Sunset"))->value, QStringLiteral("Location not set in Preferences"));
     setSetting("locationSet", true);
