@@ -350,6 +350,19 @@ TEST_F(StatsReportsTest, ReportsBuiltOnSeveralThreadsAtOnceAreTheSame)
 class StatsReportsSparseTest : public ::testing::Test
 {
 protected:
+    // Writes January 2026's month file holding the one minute `s` at 10:00.
+    static void storeJanuaryMinute(const SampleSlot& s)
+    {
+        SkyloomDataManager writer;
+        writer.initialiseMonth(at(2026, 1, 1, 0, 1), false);
+        MonthData m;
+        m.month_start_date = LocalTime::join(2026, 1, 1);
+        m.number_of_samples = SkyloomDataManager::getNumberOfSamplesInMonth(1, 2026);
+        m.sampleArray.resize(size_t(m.number_of_samples));
+        m.sampleArray[600] = s;
+        *writer.monthData1Dict() = m;
+        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2026, 1, true));
+    }
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
@@ -435,20 +448,10 @@ TEST_F(StatsReportsSparseTest, EmptyStoreGivesEmptyCellsNeverMarkers)
 TEST_F(StatsReportsSparseTest, OneSampleGivesItsValuesAndEmptyCellsElsewhere)
 {
     snow.initRulesArray();
-    {
-        SkyloomDataManager writer;
-        writer.initialiseMonth(at(2026, 1, 1, 0, 1), false);
-        MonthData m;
-        m.month_start_date = LocalTime::join(2026, 1, 1);
-        m.number_of_samples = SkyloomDataManager::getNumberOfSamplesInMonth(1, 2026);
-        m.sampleArray.resize(size_t(m.number_of_samples));
-        SampleSlot s = minuteAt(2026, 1, 1, 600, 100);
-        s.set(SampleKey::Temperature, 3.25f);
-        s.setTime(LocalTime::join(2026, 1, 1, 10, 0));
-        m.sampleArray[600] = s;
-        *writer.monthData1Dict() = m;
-        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2026, 1, true));
-    }
+    SampleSlot s = minuteAt(2026, 1, 1, 600, 100);
+    s.set(SampleKey::Temperature, 3.25f);
+    s.setTime(LocalTime::join(2026, 1, 1, 10, 0));
+    storeJanuaryMinute(s);
     open();
     const QStringList texts = allReports();
     for (const QString& text : texts)
@@ -466,21 +469,11 @@ TEST_F(StatsReportsSparseTest, OneSampleGivesItsValuesAndEmptyCellsElsewhere)
 TEST_F(StatsReportsSparseTest, AnHourWithoutARainGaugeHasNoRain)
 {
     snow.initRulesArray();
-    {
-        SkyloomDataManager writer;
-        writer.initialiseMonth(at(2026, 1, 1, 0, 1), false);
-        MonthData m;
-        m.month_start_date = LocalTime::join(2026, 1, 1);
-        m.number_of_samples = SkyloomDataManager::getNumberOfSamplesInMonth(1, 2026);
-        m.sampleArray.resize(size_t(m.number_of_samples));
-        SampleSlot s = minuteAt(2026, 1, 1, 600, 100);
-        s.remove(SampleKey::TotalRain);
-        s.remove(SampleKey::Precipitation);
-        s.setTime(LocalTime::join(2026, 1, 1, 10, 0));
-        m.sampleArray[600] = s;
-        *writer.monthData1Dict() = m;
-        writer.create_pv2_file_from_dict(writer.getNewPathForYear(2026, 1, true));
-    }
+    SampleSlot s = minuteAt(2026, 1, 1, 600, 100);
+    s.remove(SampleKey::TotalRain);
+    s.remove(SampleKey::Precipitation);
+    s.setTime(LocalTime::join(2026, 1, 1, 10, 0));
+    storeJanuaryMinute(s);
     open();
     StatsReportText text = StatsReportText::plain();
     manager.doDayString3(text);
