@@ -7,8 +7,9 @@
 # TSAN_BUILD (default build-tsan) holds skyloom and Quillet built with the
 # flags of scripts/test-tsan.sh, and libtsan-shim.so built as that script
 # builds it; BUILD (default build) holds bench_startup (bench/ten_years_home.sh).
-# Reports go to LOGS (default TSAN_BUILD/tsan-program): tsan.<pid> per
-# process, the program's output of each run, and a summary of the requests.
+# Reports go to LOGS (default TSAN_BUILD/tsan-program, emptied of earlier
+# runs' files first): tsan.<pid> per process, the program's output of each
+# run, and a summary of the requests.
 #
 # 1. The fake WeatherLink Live starts on a loopback address, and ten years
 #    of minutes up to two minutes ago are written into a fresh home folder.
@@ -26,6 +27,11 @@
 # 4. The program gets SIGTERM. It starts again under faketime 40 minutes
 #    later, so that it fills a gap of 40 minutes on its start, and the same
 #    load runs for AFTER_GAP_SECONDS (default 180); then SIGTERM again.
+#    libfaketime wraps pthread_cond_timedwait and reaches the C library's
+#    own through dlvsym, past the sanitizer, which then misses the unlock
+#    inside those waits: the "double lock of a mutex" reports in
+#    QWaitCondition::wakeOne of that second run come from it (a thread pool
+#    with an expiry time, alone under faketime, shows them too).
 # Everything stays on 127.0.0.0/8 and the private bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
