@@ -635,17 +635,33 @@ private:
     double dailyRainWithCurrent(double today, double currentTotalRainMM);
     using SampleVisitor = std::function<void(int64_t index, const MinuteSample& sample)>;
     void walkOldestFirst(int64_t oldest, int64_t newest, const SampleVisitor& visit);
-    // The minute at each of `indexes` (up to the oldest stored one), each
-    // handed to `visit` with its place in `indexes` as getSampleByIndex
-    // gives it, read as getStoredChannelSeries describes; `walked` is false
-    // for a minute no month of the cache holds (which walkOldestFirst passes
-    // over). A minute not stored is handed over empty, or not at all. Of a
-    // minute read from its month file only the quantities in `keys`
-    // (MonthFile::parseMinutes) are read. Minutes past getOldestIndex() are
-    // read only `pastOldest` (as walkOldestFirst reads them).
-    using PlacedMinuteVisitor = std::function<void(size_t place, const MinuteSample& sample, bool walked)>;
+    // The minute at each of `indexes` that a month of the cache holds, as
+    // walkOldestFirst passes it (up to the cache's start, which lies beyond
+    // the oldest stored minute), handed to `visit` with its place in
+    // `indexes`; a minute that no month holds is not handed over, and one not
+    // stored is handed over empty or not at all. A month the cache does not
+    // hold is read from its file, only the lines of the minutes asked and of
+    // those only the quantities in `keys` (MonthFile::parseMinutes).
+    using PlacedMinuteVisitor = std::function<void(size_t place, const MinuteSample& sample)>;
     void readStoredMinutes(const std::vector<int64_t>& indexes, const PlacedMinuteVisitor& visit,
-                           uint64_t keys = ~uint64_t(0), bool pastOldest = false);
+                           uint64_t keys = ~uint64_t(0));
+    // A minute of a daily-rain series (getDailyRainSeries): whether the months
+    // of the cache hold it, and what the rain walk reads of it.
+    struct StretchMinute
+    {
+        bool read = false;
+        bool holdsSample = false;
+        bool real = false;
+        float totalRain = 0;
+    };
+    // An index and the minute before its local midnight.
+    struct DayOfIndex
+    {
+        int64_t index;
+        int64_t before;
+    };
+    std::optional<double> dailyRainOfStretch(const std::vector<StretchMinute>& stretch, size_t at, size_t before,
+                                             const DayOfIndex& day);
     // The index of local midnight of the day of the minute at `index`.
     int64_t midnightIndexOf(int64_t index);
     int64_t dayCounterAt(int64_t index);

@@ -3,6 +3,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(int channelType,
                                                                               const std::vector<int64_t>& indexes)
 {
@@ -12,17 +14,38 @@ std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(in
     const uint64_t keys = channelType == 500 ? bit(SampleKey::Temperature) | bit(SampleKey::Dewpoint)
         : channelType == 501                 ? bit(SampleKey::Temperature) | bit(SampleKey::RH)
                                              : bit(storedKeyOfChannel(channelType));
+    // Nothing is stored beyond the oldest minute.
+    const int64_t oldest = getOldestIndex();
+    std::vector<int64_t> held;
+    std::vector<size_t> places;
+    for (size_t i = 0; i < indexes.size(); ++i)
+        if (indexes[i] <= oldest) {
+            held.push_back(indexes[i]);
+            places.push_back(i);
+        }
+    std::vector<char> read(held.size(), 0);
     readStoredMinutes(
-        indexes, [&](size_t place, const MinuteSample& s, bool) { values[place] = storedChannelValue(s, channelType); },
+        held,
+        [&](size_t place, const MinuteSample& s) {
+            values[places[place]] = storedChannelValue(s, channelType);
+            read[place] = 1;
+        },
         keys);
+    // Far enough back, getSampleByIndex reads a minute that no month of the
+    // cache holds from its date.
+    for (size_t j = 0; j < held.size(); ++j)
+        if (!read[j] && held[j] >= kDirectReadIndex) {
+            QMutexLocker locker(&m_lock);
+            values[places[j]] = storedChannelValue(getSampleByIndex(held[j]), channelType);
+        }
     return values;
 }
 
 void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, const PlacedMinuteVisitor& visit,
-                                           uint64_t keys, bool pastOldest)
+                                           uint64_t keys)
 {
     // The minutes of one month that only its file holds, with their places
-    // in `values`.
+    // in `indexes`.
     struct FileMonth
     {
         int year = 0;
@@ -39,15 +62,9 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
         QHash<int, size_t> fileOf;  // year slot x 12 + month slot -> files
         for (size_t i = 0; i < indexes.size(); ++i) {
             const int64_t k = indexes[i];
-            // Nothing is stored beyond the oldest minute.
-            if (k > m_oldestIndex && !pastOldest)
-                continue;
             int ys, ms;
-            if (!findMonthSlot(k, &ys, &ms)) {
-                if (k >= kDirectReadIndex)
-                    visit(i, getSampleByIndex(k), false);
+            if (!findMonthSlot(k, &ys, &ms))
                 continue;
-            }
             MonthCacheSlot& m = m_cache.years[ys].months[ms];
             const bool current = m.end_index == 0;
             // As sampleCacheReadByIndex: the minute's place in its month.
@@ -59,7 +76,7 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
             if (m.samples || current) {
                 initCacheData(ys, ms);
                 if (m.samples)
-                    visit(i, m.samples[b], true);
+                    visit(i, m.samples[b]);
                 continue;
             }
             if (m_month && m_loadedYear == year && m_loadedMonth == month) {
@@ -69,7 +86,7 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
                 if (b < held) {
                     MinuteSample s;
                     m_month->sampleArray[size_t(b)].toMinuteSample(s);
-                    visit(i, s, true);
+                    visit(i, s);
                 }
                 continue;
             }
@@ -85,15 +102,22 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
     }
     std::vector<char> buffer;
     std::vector<SampleSlot> read;
+    std::vector<int64_t> unique;
     for (const FileMonth& f : files) {
         // A file that cannot be read holds no minutes, as when a walk passes it.
+        // Each minute once: the extra index before a month's first minute
+        // reads that minute too.
+        unique = f.minutes;
+        std::sort(unique.begin(), unique.end());
+        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
         if (f.path.isEmpty()
-            || MonthFile::readMinutes(f.path, f.month, f.year, f.minutes, read, buffer, keys) != MonthFile::Status::Ok)
+            || MonthFile::readMinutes(f.path, f.month, f.year, unique, read, buffer, keys) != MonthFile::Status::Ok)
             continue;
-        for (size_t j = 0; j < read.size(); ++j) {
+        for (size_t j = 0; j < f.minutes.size(); ++j) {
+            const auto at = std::lower_bound(unique.begin(), unique.end(), f.minutes[j]) - unique.begin();
             MinuteSample s;
-            read[j].toMinuteSample(s);
-            visit(f.places[j], s, true);
+            read[size_t(at)].toMinuteSample(s);
+            visit(f.places[j], s);
         }
     }
 }

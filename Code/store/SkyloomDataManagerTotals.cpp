@@ -213,14 +213,80 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 
 std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const std::vector<int64_t>& indexes)
 {
-    // Each minute as getDailyRainAtIndex answers it: one walk a day for all
-    // the minutes asked of it was no quicker (the months' loads cost the
-    // time) and held the store's lock longer.
-    std::vector<std::optional<double>> values;
-    values.reserve(indexes.size());
-    for (int64_t k : indexes)
-        values.push_back(getDailyRainAtIndex(k));
+    std::vector<std::optional<double>> values(indexes.size());
+    // The minutes getDailyRainAtIndex reads for each index: from the minute
+    // before its local midnight (the counter's starting point) to the index.
+    std::vector<std::pair<DayOfIndex, size_t>> days;
+    days.reserve(indexes.size());
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        const int64_t midnight = midnightIndexOf(indexes[i]);
+        if (midnight >= indexes[i] && indexes[i] >= 0)
+            days.push_back({{indexes[i], midnight + 1}, i});
+    }
+    std::sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.first.index < b.first.index; });
+    // The days are read a stretch of minutes at a time, so that a long
+    // series of close indexes takes no more memory than a short one; each
+    // minute of a stretch once, however its days overlap.
+    constexpr size_t kStretchMinutes = 1 << 17;
+    std::vector<int64_t> minutes;
+    std::vector<StretchMinute> read;
+    for (size_t first = 0; first < days.size();) {
+        minutes.clear();
+        size_t last = first;
+        for (; last < days.size() && minutes.size() < kStretchMinutes; ++last) {
+            const DayOfIndex& day = days[last].first;
+            for (int64_t k = minutes.empty() ? day.index : std::max(day.index, minutes.back() + 1); k <= day.before; ++k)
+                minutes.push_back(k);
+        }
+        read.assign(minutes.size(), StretchMinute());
+        readStoredMinutes(
+            minutes,
+            [&](size_t place, const MinuteSample& s) {
+                read[place] = {true, SampleValidation::holdsSample(s.validation), kindOf(s) == MinuteKind::Real,
+                               s.total_rain_in_mm};
+            },
+            uint64_t(1) << SampleKey::TotalRain);
+        for (; first < last; ++first) {
+            const auto& [day, place] = days[first];
+            const size_t at = size_t(std::lower_bound(minutes.begin(), minutes.end(), day.index) - minutes.begin());
+            values[place] = read[at].read ? dailyRainOfStretch(read, at, at + size_t(day.before - day.index), day)
+                                          // A minute no month of the cache holds: as the store reads it.
+                                          : getDailyRainAtIndex(day.index);
+        }
+    }
     return values;
+}
+
+// getDailyRainAtIndex of `day` from the minutes at..before of a stretch, as
+// rainCounterRead and rainOverPeriod walk them, oldest first.
+std::optional<double> SkyloomDataManager::dailyRainOfStretch(const std::vector<StretchMinute>& stretch, size_t at,
+                                                             size_t before, const DayOfIndex& day)
+{
+    if (!stretch[at].holdsSample)
+        return std::nullopt;
+    bool counterRead = false;
+    bool first = true;
+    double previous = 0;
+    double sum = 0;
+    for (size_t j = before + 1; j-- > at;) {
+        const StretchMinute& m = stretch[j];
+        if (!m.real)
+            continue;
+        counterRead = counterRead || (j < before && m.totalRain < 1e6f);
+        if (std::isnan(m.totalRain))
+            continue;
+        const double total = SampleKey::widen(SampleKey::TotalRain, m.totalRain);
+        if (first) {
+            previous = total;
+            first = false;
+        } else if (total != previous) {
+            sum += rainBetween(previous, total);
+            previous = total;
+        }
+    }
+    if (!counterRead)
+        return std::nullopt;
+    return m_values->rainWithEdits(std::max(sum, 0.0), day.before - 1, day.index);
 }
 
 std::optional<double> SkyloomDataManager::get24HrRain()
