@@ -195,7 +195,8 @@ public:
     class PassingReader
     {
     public:
-        PassingReader();
+        // Of the lines read, only the quantities in `keys` (1 << SampleKey).
+        explicit PassingReader(uint64_t keys = ~uint64_t(0));
         ~PassingReader();
         PassingReader(const PassingReader&) = delete;
         PassingReader& operator=(const PassingReader&) = delete;
@@ -205,6 +206,7 @@ public:
         struct Month;
         Month& month(int year, int month, int64_t generation, SkyloomDataManager& store);
         std::unique_ptr<Month> m_months[2];
+        uint64_t m_keys;
         MinuteSample m_record{};  // the record last answered from a month's file
     };
     // The reading a step of a walk over the past stands for (a raw export's
@@ -645,23 +647,22 @@ private:
     using PlacedMinuteVisitor = std::function<void(size_t place, const MinuteSample& sample)>;
     void readStoredMinutes(const std::vector<int64_t>& indexes, const PlacedMinuteVisitor& visit,
                            uint64_t keys = ~uint64_t(0));
-    // A minute of a daily-rain series (getDailyRainSeries): whether the months
-    // of the cache hold it, and what the rain walk reads of it.
-    struct StretchMinute
+    // An older month that only its file holds, and its indexes.
+    struct FileDay
     {
-        bool read = false;
-        bool holdsSample = false;
-        bool real = false;
-        float totalRain = 0;
+        int year = 0;
+        int month = 0;
+        int64_t start = 0;
+        int64_t end = 0;
     };
-    // An index and the minute before its local midnight.
-    struct DayOfIndex
-    {
-        int64_t index;
-        int64_t before;
-    };
-    std::optional<double> dailyRainOfStretch(const std::vector<StretchMinute>& stretch, size_t at, size_t before,
-                                             const DayOfIndex& day);
+    // The months that hold the minutes newest..oldest (at most two) when only
+    // their files hold them, oldest first; 0 when another month holds one
+    // (the cache, the month in memory), or none does. Use under the lock.
+    int fileDayOf(int64_t newest, int64_t oldest, FileDay months[2]);
+    // The minute at `slot` of such a month read from its file through
+    // `reader` (MonthFile::Minutes), as the store was at `generation`. Takes
+    // no lock; the record stays in place until `reader` is next used.
+    const SampleSlot& fileMinute(PassingReader& reader, const FileDay& month, int64_t generation, int64_t slot);
     // The index of local midnight of the day of the minute at `index`.
     int64_t midnightIndexOf(int64_t index);
     int64_t dayCounterAt(int64_t index);

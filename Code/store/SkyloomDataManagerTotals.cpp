@@ -192,6 +192,24 @@ double SkyloomDataManager::dailyRainWithCurrent(double today, double currentTota
     return today + convert(rainBetween(newestTotal, currentTotalRainMM), kSelRainRate);
 }
 
+int SkyloomDataManager::fileDayOf(int64_t newest, int64_t oldest, FileDay months[2])
+{
+    int pieces = 0;
+    for (int64_t k = oldest; k >= newest; ++pieces) {
+        int ys, ms;
+        if (pieces == 2 || !findMonthSlot(k, &ys, &ms))
+            return 0;
+        const MonthCacheSlot& m = m_cache.years[ys].months[ms];
+        const int year = m_cacheYear - ys;
+        const int month = ms + 1;
+        if (m.end_index == 0 || m.samples || (m_month && m_loadedYear == year && m_loadedMonth == month))
+            return 0;
+        months[pieces] = {year, month, m.start_index, m.end_index};
+        k = m.end_index - 1;
+    }
+    return pieces;
+}
+
 int64_t SkyloomDataManager::midnightIndexOf(int64_t index)
 {
     const auto p = LocalTime::split(double(getDateFromIndex(index).toMSecsSinceEpoch()) / 1000.0);
@@ -214,79 +232,105 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const std::vector<int64_t>& indexes)
 {
     std::vector<std::optional<double>> values(indexes.size());
-    // The minutes getDailyRainAtIndex reads for each index: from the minute
-    // before its local midnight (the counter's starting point) to the index.
-    std::vector<std::pair<DayOfIndex, size_t>> days;
-    days.reserve(indexes.size());
+    // Each index with the minute before its local midnight (the counter's
+    // starting point), oldest first: the indexes of one day share one walk.
+    struct Asked
+    {
+        int64_t before;
+        int64_t index;
+        size_t place;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(indexes.size());
     for (size_t i = 0; i < indexes.size(); ++i) {
         const int64_t midnight = midnightIndexOf(indexes[i]);
         if (midnight >= indexes[i] && indexes[i] >= 0)
-            days.push_back({{indexes[i], midnight + 1}, i});
+            asked.push_back({midnight + 1, indexes[i], i});
     }
-    std::sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.first.index < b.first.index; });
-    // The days are read a stretch of minutes at a time, so that a long
-    // series of close indexes takes no more memory than a short one; each
-    // minute of a stretch once, however its days overlap.
-    constexpr size_t kStretchMinutes = 1 << 17;
-    std::vector<int64_t> minutes;
-    std::vector<StretchMinute> read;
-    for (size_t first = 0; first < days.size();) {
-        minutes.clear();
+    std::sort(asked.begin(), asked.end(), [](const Asked& a, const Asked& b) {
+        return a.before != b.before ? a.before > b.before : a.index > b.index;
+    });
+    // The months the cache does not hold are read from their files a minute
+    // at a time, only the lines of the minutes walked, each month once, and
+    // outside the store's lock.
+    PassingReader reader(uint64_t(1) << SampleKey::TotalRain);
+    for (size_t first = 0; first < asked.size();) {
         size_t last = first;
-        for (; last < days.size() && minutes.size() < kStretchMinutes; ++last) {
-            const DayOfIndex& day = days[last].first;
-            for (int64_t k = minutes.empty() ? day.index : std::max(day.index, minutes.back() + 1); k <= day.before; ++k)
-                minutes.push_back(k);
+        while (last < asked.size() && asked[last].before == asked[first].before)
+            ++last;
+        const int64_t before = asked[first].before;
+        const int64_t newest = asked[last - 1].index;
+        if (before >= kDirectReadIndex) {
+            // Far enough back getSampleByIndex reads minutes that no month of
+            // the cache holds, which the walk of the day passes over.
+            for (; first < last; ++first)
+                values[asked[first].place] = getDailyRainAtIndex(asked[first].index);
+            continue;
         }
-        read.assign(minutes.size(), StretchMinute());
-        readStoredMinutes(
-            minutes,
-            [&](size_t place, const MinuteSample& s) {
-                read[place] = {true, SampleValidation::holdsSample(s.validation), kindOf(s) == MinuteKind::Real,
-                               s.total_rain_in_mm};
-            },
-            uint64_t(1) << SampleKey::TotalRain);
-        for (; first < last; ++first) {
-            const auto& [day, place] = days[first];
-            const size_t at = size_t(std::lower_bound(minutes.begin(), minutes.end(), day.index) - minutes.begin());
-            values[place] = read[at].read ? dailyRainOfStretch(read, at, at + size_t(day.before - day.index), day)
-                                          // A minute no month of the cache holds: as the store reads it.
-                                          : getDailyRainAtIndex(day.index);
+        // The walk of rainCounterRead and rainOverPeriod, oldest first, from
+        // the minute before midnight to the newest index asked of the day.
+        bool counterRead = false;
+        bool firstTotal = true;
+        double previous = 0;
+        double sum = 0;
+        auto step = [&](int64_t k, int32_t validation, float totalRain) {
+            if (SampleValidation::kindOf(validation) == MinuteKind::Real) {
+                counterRead = counterRead || (k < before && totalRain < 1e6f);
+                if (!std::isnan(totalRain)) {
+                    const double total = SampleKey::widen(SampleKey::TotalRain, totalRain);
+                    if (firstTotal) {
+                        previous = total;
+                        firstTotal = false;
+                    } else if (total != previous) {
+                        sum += rainBetween(previous, total);
+                        previous = total;
+                    }
+                }
+            }
+            for (; first < last && asked[first].index == k; ++first)
+                if (SampleValidation::holdsSample(validation) && counterRead)
+                    values[asked[first].place] = std::max(sum, 0.0);
+        };
+        FileDay files[2];
+        int64_t generation = 0;
+        int pieces = 0;
+        {
+            QMutexLocker locker(&m_lock);
+            if (!m_cache.initted)
+                sampleCacheInit();
+            generation = m_storeGeneration;
+            pieces = fileDayOf(newest, before, files);
+            if (pieces == 0) {
+                // A day that the cache or the month in memory holds.
+                for (int64_t k = before; first < last; --k) {
+                    const MinuteSample* s = nullptr;
+                    if (passingMinute(k, reader, &s) == kExtraIndex)
+                        passingMinute(k - 1, reader, &s);
+                    step(k, s->validation, s->total_rain_in_mm);
+                }
+                continue;
+            }
+        }
+        // A day that only month files hold, one or two.
+        for (int64_t k = before; first < last; --k) {
+            const FileDay* f = k >= files[0].end ? &files[0] : pieces > 1 && k >= files[1].end ? &files[1] : nullptr;
+            // The extra index before a month's first minute reads that minute.
+            const int64_t b = f ? std::max<int64_t>(f->start - 1 - k, 0) : kMonthRecords;
+            if (b >= kMonthRecords) {
+                step(k, SampleValidation::Empty, 0);
+                continue;
+            }
+            const SampleSlot& slot = fileMinute(reader, *f, generation, b);
+            step(k, slot.validation,
+                 slot.has(SampleKey::TotalRain) ? slot.values[SampleKey::TotalRain]
+                                                : SampleKey::cacheDefault(SampleKey::TotalRain));
         }
     }
+    // Each value with the day's edits, outside the store's lock.
+    for (const Asked& a : asked)
+        if (values[a.place])
+            values[a.place] = m_values->rainWithEdits(*values[a.place], a.before - 1, a.index);
     return values;
-}
-
-// getDailyRainAtIndex of `day` from the minutes at..before of a stretch, as
-// rainCounterRead and rainOverPeriod walk them, oldest first.
-std::optional<double> SkyloomDataManager::dailyRainOfStretch(const std::vector<StretchMinute>& stretch, size_t at,
-                                                             size_t before, const DayOfIndex& day)
-{
-    if (!stretch[at].holdsSample)
-        return std::nullopt;
-    bool counterRead = false;
-    bool first = true;
-    double previous = 0;
-    double sum = 0;
-    for (size_t j = before + 1; j-- > at;) {
-        const StretchMinute& m = stretch[j];
-        if (!m.real)
-            continue;
-        counterRead = counterRead || (j < before && m.totalRain < 1e6f);
-        if (std::isnan(m.totalRain))
-            continue;
-        const double total = SampleKey::widen(SampleKey::TotalRain, m.totalRain);
-        if (first) {
-            previous = total;
-            first = false;
-        } else if (total != previous) {
-            sum += rainBetween(previous, total);
-            previous = total;
-        }
-    }
-    if (!counterRead)
-        return std::nullopt;
-    return m_values->rainWithEdits(std::max(sum, 0.0), day.before - 1, day.index);
 }
 
 std::optional<double> SkyloomDataManager::get24HrRain()

@@ -128,9 +128,15 @@ TEST_F(ChannelSeries, DailyRainOverYearsEqualsItsValueAtEachIndex)
     }
     for (int minute = 0; minute < 400; minute += 20)
         indexes.push_back(indexOf(2031, 6, 15, minute));
-    for (const ChannelType type : {ChannelType(1), ChannelType(kChannelDailyRain)}) {
+    // Both series before any value: the months they read are those only
+    // their files hold, which a value at an index brings into the cache.
+    const ChannelType types[] = {ChannelType(1), ChannelType(kChannelDailyRain)};
+    const std::vector<double> both[] = {host->getChannelSeries(types[0], indexes),
+                                        host->getChannelSeries(types[1], indexes)};
+    for (int t = 0; t < 2; ++t) {
+        const ChannelType type = types[t];
+        const std::vector<double>& series = both[t];
         SCOPED_TRACE(type);
-        const std::vector<double> series = host->getChannelSeries(type, indexes);
         ASSERT_EQ(series.size(), indexes.size());
         int rainy = 0;
         for (size_t i = 0; i < indexes.size(); ++i) {
