@@ -241,8 +241,8 @@ RemotePicture ControllerRemote::customGraphPicture(qint64 uid, int width, int he
     // fetched there; its pictures are drawn on any thread, here. A main
     // thread that does not answer in time is busy: the graph may well exist.
     SkyloomController& c = m_controller;
-    const std::optional<CustomGraphManager*> manager =
-        fromMainThread<CustomGraphManager*>(&c, [&c] { return c.getCustomGraphManager(); }, kMainThreadWaitMs);
+    const std::optional<CustomGraphManager*> manager = fromMainThread<CustomGraphManager*>(
+        &c, [&c] { return c.getCustomGraphManager(); }, kMainThreadWaitMs);
     if (!manager)
         return {std::nullopt, true};
     if (!*manager)

@@ -25,18 +25,15 @@ double rainBetween(double earlierTotal, double laterTotal)
     return d > 0 && d < 50 ? d : 0.0;
 }
 
-} // namespace
-
-// The rain of the minutes newest..oldest, in mm, by rainBetween.
-double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid)
+// The rain of the readings of the counter in a walk, oldest first, by
+// rainBetween: each change from the reading before counts.
+struct RainWalk
 {
     bool first = true;
     double previous = 0;
     double sum = 0;
-    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
-        if ((kindOf(s) != MinuteKind::Real && !use_invalid) || std::isnan(s.total_rain_in_mm))
-            return;
-        const double total = SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm);
+    void add(double total)
+    {
         if (first) {
             previous = total;
             first = false;
@@ -44,8 +41,21 @@ double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool u
             sum += rainBetween(previous, total);
             previous = total;
         }
+    }
+};
+
+} // namespace
+
+// The rain of the minutes newest..oldest, in mm, by rainBetween.
+double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid)
+{
+    RainWalk rain;
+    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
+        if ((kindOf(s) != MinuteKind::Real && !use_invalid) || std::isnan(s.total_rain_in_mm))
+            return;
+        rain.add(SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm));
     });
-    return std::max(sum, 0.0);
+    return std::max(rain.sum, 0.0);
 }
 
 double SkyloomDataManager::getTotalPrecipitationOverPeriodUnconverted(double hours, int64_t startIndex,
@@ -270,26 +280,16 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
         // The walk of rainCounterRead and rainOverPeriod, oldest first, from
         // the minute before midnight to the newest index asked of the day.
         bool counterRead = false;
-        bool firstTotal = true;
-        double previous = 0;
-        double sum = 0;
+        RainWalk rain;
         auto step = [&](int64_t k, int32_t validation, float totalRain) {
             if (SampleValidation::kindOf(validation) == MinuteKind::Real) {
                 counterRead = counterRead || (k < before && totalRain < 1e6f);
-                if (!std::isnan(totalRain)) {
-                    const double total = SampleKey::widen(SampleKey::TotalRain, totalRain);
-                    if (firstTotal) {
-                        previous = total;
-                        firstTotal = false;
-                    } else if (total != previous) {
-                        sum += rainBetween(previous, total);
-                        previous = total;
-                    }
-                }
+                if (!std::isnan(totalRain))
+                    rain.add(SampleKey::widen(SampleKey::TotalRain, totalRain));
             }
             for (; first < last && asked[first].index == k; ++first)
                 if (SampleValidation::holdsSample(validation) && counterRead)
-                    values[asked[first].place] = std::max(sum, 0.0);
+                    values[asked[first].place] = std::max(rain.sum, 0.0);
         };
         FileDay files[2];
         int64_t generation = 0;
