@@ -160,37 +160,53 @@ def newest_slot():
 def series_values(body):
     return [float(v) for v in re.findall(rb"<real>([^<]*)</real>", body)]
 
+def boundary_requests(layout):
+    """(n, step) of series whose last index is a minute beside an older
+    month's first: its last minute, the extra index, the first minute twice
+    over and the second minute; each step divides the last index."""
+    requests = []
+    for y, m, end, start, current in layout.months[1:3]:
+        for t in (start + 1, start, start - 1, start - 2):
+            step = next(s for s in range(max(1, -(-t // 10000)), t + 1) if t % s == 0)
+            requests.append((t + 1, step))
+    return requests
+
 def check_series():
     types = {1: "T", 4: "Pr", 10: None}
     for attempt in range(4):
         before = newest_slot()
-        answers = {t: ask(f"/data/getData/{t}/5000000/500", "127.0.0.2") for t in types}
+        layout = Layout(*before)
+        requests = [(5000000, 500)] + boundary_requests(layout)
+        answers = {(t, n, step): ask(f"/data/getData/{t}/{n}/{step}", "127.0.0.2")
+                   for t in types for n, step in requests}
         if newest_slot() == before:
             break
         time.sleep(5)  # a new minute came in meanwhile: ask again
     else:
         print("   the newest minute moved during every attempt")
         return
-    layout = Layout(*before)
-    indexes = list(range(0, 5000000, 500))
     for t, key in types.items():
-        secs, status, code, body = answers[t]
-        got = series_values(body)
-        if status != 200 or code != 0 or len(got) != len(indexes):
-            print(f"   type {t}: HTTP {status}, code {code}, {len(got)} values")
-            continue
-        bad, present, twice = 0, 0, 0
-        for k, v in zip(indexes, got):
-            want = layout.value(k, key) if key else layout.daily_rain(k)
-            present += want != MISSING
-            if abs(v - want) > 1e-6 * max(1.0, abs(want)):
-                if bad < 3:
-                    print(f"   type {t} index {k}: {v} where the files give {want}")
+        compared, bad, present, secs = 0, 0, 0, None
+        for n, step in requests:
+            took, status, code, body = answers[(t, n, step)]
+            secs = took if secs is None else secs
+            got = series_values(body)
+            indexes = list(range(0, n, step))
+            if status != 200 or code != 0 or len(got) != len(indexes):
+                print(f"   type {t} getData/{n}/{step}: HTTP {status}, code {code}, {len(got)} values")
                 bad += 1
-        print(f"   type {t}: {len(got)} values in {secs:.2f} s, {present} readings, "
-              f"{len(got) - bad} equal the month files, {bad} differ")
-    months = [x for x in layout.months if not x[4]]
-    print(f"   index rule: {len(months)} older months each with one extra index (their first minute twice)")
+                continue
+            for k, v in zip(indexes, got):
+                want = layout.value(k, key) if key else layout.daily_rain(k)
+                present += want != MISSING
+                compared += 1
+                if abs(v - want) > 1e-6 * max(1.0, abs(want)):
+                    if bad < 3:
+                        print(f"   type {t} index {k}: {v} where the files give {want}")
+                    bad += 1
+        print(f"   type {t}: ten-year series of 10000 values in {secs:.2f} s; with the series ending beside "
+              f"two month boundaries {compared} values, {present} readings, {compared - bad} equal the "
+              f"month files, {bad} differ")
 
 def report(what, runs):
     t = sorted(r[0] * 1000 for r in runs)
