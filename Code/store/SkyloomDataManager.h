@@ -333,7 +333,9 @@ public:
     // reading (empty, void, or filled from a neighbour), or when no minute
     // of its day up to it holds a reading of the rain counter.
     std::optional<double> getDailyRainAtIndex(int64_t index);
-    // getDailyRainAtIndex of each index.
+    // getDailyRainAtIndex of each index, the indexes of one day in one walk
+    // of its minutes; the minutes of months that only their files hold are
+    // read from them outside the store's lock, only their rain counters.
     std::vector<std::optional<double>> getDailyRainSeries(const std::vector<int64_t>& indexes);
     // The rain of the last 24 hours; none when no minute of them holds a
     // reading of the rain counter.
@@ -637,18 +639,17 @@ private:
     double dailyRainWithCurrent(double today, double currentTotalRainMM);
     using SampleVisitor = std::function<void(int64_t index, const MinuteSample& sample)>;
     void walkOldestFirst(int64_t oldest, int64_t newest, const SampleVisitor& visit);
-    // The minute at each of `indexes` that a month of the cache holds, as
-    // walkOldestFirst passes it (up to the cache's start, which lies beyond
-    // the oldest stored minute), handed to `visit` with its place in
-    // `indexes`; a minute that no month holds is not handed over, and one not
-    // stored is handed over empty or not at all. A month the cache does not
-    // hold is read from its file, only the lines of the minutes asked and of
-    // those only the quantities in `keys` (MonthFile::parseMinutes).
+    // The minute at each of `indexes` (up to the oldest stored one), each
+    // handed to `visit` with its place in `indexes` as getSampleByIndex
+    // gives it, read as getStoredChannelSeries describes. A minute not
+    // stored is handed over empty, or not at all. Of a minute read from its
+    // month file only the quantities in `keys` (MonthFile::parseMinutes) are
+    // read.
     using PlacedMinuteVisitor = std::function<void(size_t place, const MinuteSample& sample)>;
     void readStoredMinutes(const std::vector<int64_t>& indexes, const PlacedMinuteVisitor& visit,
                            uint64_t keys = ~uint64_t(0));
     // An older month that only its file holds, and its indexes.
-    struct FileDay
+    struct FileMonthSpan
     {
         int year = 0;
         int month = 0;
@@ -658,11 +659,11 @@ private:
     // The months that hold the minutes newest..oldest (at most two) when only
     // their files hold them, oldest first; 0 when another month holds one
     // (the cache, the month in memory), or none does. Use under the lock.
-    int fileDayOf(int64_t newest, int64_t oldest, FileDay months[2]);
+    int fileMonthsOf(int64_t newest, int64_t oldest, FileMonthSpan months[2]);
     // The minute at `slot` of such a month read from its file through
     // `reader` (MonthFile::Minutes), as the store was at `generation`. Takes
     // no lock; the record stays in place until `reader` is next used.
-    const SampleSlot& fileMinute(PassingReader& reader, const FileDay& month, int64_t generation, int64_t slot);
+    const SampleSlot& fileMinute(PassingReader& reader, const FileMonthSpan& month, int64_t generation, int64_t slot);
     // The index of local midnight of the day of the minute at `index`.
     int64_t midnightIndexOf(int64_t index);
     int64_t dayCounterAt(int64_t index);

@@ -111,7 +111,7 @@ int32_t SkyloomDataManager::passingMinute(int64_t k, PassingReader& reader, cons
     return answer(reader.m_record);
 }
 
-const SampleSlot& SkyloomDataManager::fileMinute(PassingReader& reader, const FileDay& month, int64_t generation,
+const SampleSlot& SkyloomDataManager::fileMinute(PassingReader& reader, const FileMonthSpan& month, int64_t generation,
                                                  int64_t slot)
 {
     return reader.month(month.year, month.month, generation, *this).minutes.read(slot);

@@ -14,30 +14,9 @@ std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(in
     const uint64_t keys = channelType == 500 ? bit(SampleKey::Temperature) | bit(SampleKey::Dewpoint)
         : channelType == 501                 ? bit(SampleKey::Temperature) | bit(SampleKey::RH)
                                              : bit(storedKeyOfChannel(channelType));
-    // Nothing is stored beyond the oldest minute.
-    const int64_t oldest = getOldestIndex();
-    std::vector<int64_t> held;
-    std::vector<size_t> places;
-    for (size_t i = 0; i < indexes.size(); ++i)
-        if (indexes[i] <= oldest) {
-            held.push_back(indexes[i]);
-            places.push_back(i);
-        }
-    std::vector<char> read(held.size(), 0);
     readStoredMinutes(
-        held,
-        [&](size_t place, const MinuteSample& s) {
-            values[places[place]] = storedChannelValue(s, channelType);
-            read[place] = 1;
-        },
+        indexes, [&](size_t place, const MinuteSample& s) { values[place] = storedChannelValue(s, channelType); },
         keys);
-    // Far enough back, getSampleByIndex reads a minute that no month of the
-    // cache holds from its date.
-    for (size_t j = 0; j < held.size(); ++j)
-        if (!read[j] && held[j] >= kDirectReadIndex) {
-            QMutexLocker locker(&m_lock);
-            values[places[j]] = storedChannelValue(getSampleByIndex(held[j]), channelType);
-        }
     return values;
 }
 
@@ -62,9 +41,15 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
         QHash<int, size_t> fileOf;  // year slot x 12 + month slot -> files
         for (size_t i = 0; i < indexes.size(); ++i) {
             const int64_t k = indexes[i];
-            int ys, ms;
-            if (!findMonthSlot(k, &ys, &ms))
+            // Nothing is stored beyond the oldest minute.
+            if (k > m_oldestIndex)
                 continue;
+            int ys, ms;
+            if (!findMonthSlot(k, &ys, &ms)) {
+                if (k >= kDirectReadIndex)
+                    visit(i, getSampleByIndex(k));
+                continue;
+            }
             MonthCacheSlot& m = m_cache.years[ys].months[ms];
             const bool current = m.end_index == 0;
             // As sampleCacheReadByIndex: the minute's place in its month.

@@ -202,7 +202,7 @@ double SkyloomDataManager::dailyRainWithCurrent(double today, double currentTota
     return today + convert(rainBetween(newestTotal, currentTotalRainMM), kSelRainRate);
 }
 
-int SkyloomDataManager::fileDayOf(int64_t newest, int64_t oldest, FileDay months[2])
+int SkyloomDataManager::fileMonthsOf(int64_t newest, int64_t oldest, FileMonthSpan months[2])
 {
     int pieces = 0;
     for (int64_t k = oldest; k >= newest; ++pieces) {
@@ -291,7 +291,7 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
                 if (SampleValidation::holdsSample(validation) && counterRead)
                     values[asked[first].place] = std::max(rain.sum, 0.0);
         };
-        FileDay files[2];
+        FileMonthSpan files[2];
         int64_t generation = 0;
         int pieces = 0;
         {
@@ -299,7 +299,7 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
             if (!m_cache.initted)
                 sampleCacheInit();
             generation = m_storeGeneration;
-            pieces = fileDayOf(newest, before, files);
+            pieces = fileMonthsOf(newest, before, files);
             if (pieces == 0) {
                 // A day that the cache or the month in memory holds.
                 for (int64_t k = before; first < last; --k) {
@@ -313,7 +313,7 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
         }
         // A day that only month files hold, one or two.
         for (int64_t k = before; first < last; --k) {
-            const FileDay* f = k >= files[0].end ? &files[0] : pieces > 1 && k >= files[1].end ? &files[1] : nullptr;
+            const FileMonthSpan* f = k >= files[0].end ? &files[0] : pieces > 1 && k >= files[1].end ? &files[1] : nullptr;
             // The extra index before a month's first minute reads that minute.
             const int64_t b = f ? std::max<int64_t>(f->start - 1 - k, 0) : kMonthRecords;
             if (b >= kMonthRecords) {
