@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 
 std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(int channelType,
                                                                               const std::vector<int64_t>& indexes)
@@ -91,15 +92,20 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
     for (const FileMonth& f : files) {
         // A file that cannot be read holds no minutes, as when a walk passes it.
         // Each minute once: the extra index before a month's first minute
-        // reads that minute too.
+        // reads that minute too. Rising indexes ask a month's minutes in
+        // falling order, each once, and are read as they come.
         unique = f.minutes;
-        std::sort(unique.begin(), unique.end());
-        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+        const bool asAsked = std::adjacent_find(unique.begin(), unique.end(), std::less_equal<>()) == unique.end();
+        if (!asAsked) {
+            std::sort(unique.begin(), unique.end());
+            unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+        }
         if (f.path.isEmpty()
             || MonthFile::readMinutes(f.path, f.month, f.year, unique, read, buffer, keys) != MonthFile::Status::Ok)
             continue;
         for (size_t j = 0; j < f.minutes.size(); ++j) {
-            const auto at = std::lower_bound(unique.begin(), unique.end(), f.minutes[j]) - unique.begin();
+            const auto at =
+                asAsked ? ptrdiff_t(j) : std::lower_bound(unique.begin(), unique.end(), f.minutes[j]) - unique.begin();
             MinuteSample s;
             read[size_t(at)].toMinuteSample(s);
             visit(f.places[j], s);

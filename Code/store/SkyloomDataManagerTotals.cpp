@@ -44,7 +44,7 @@ struct RainWalk
     }
 };
 
-} // namespace
+}  // namespace
 
 // The rain of the minutes newest..oldest, in mm, by rainBetween.
 double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid)
@@ -313,7 +313,9 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
         }
         // A day that only month files hold, one or two.
         for (int64_t k = before; first < last; --k) {
-            const FileMonthSpan* f = k >= files[0].end ? &files[0] : pieces > 1 && k >= files[1].end ? &files[1] : nullptr;
+            const FileMonthSpan* f = k >= files[0].end                 ? &files[0]
+                                     : pieces > 1 && k >= files[1].end ? &files[1]
+                                                                       : nullptr;
             // The extra index before a month's first minute reads that minute.
             const int64_t b = f ? std::max<int64_t>(f->start - 1 - k, 0) : kMonthRecords;
             if (b >= kMonthRecords) {
