@@ -1,6 +1,6 @@
-// A remote getData series of 10,000 values of the outside temperature (channel
-// type 1), the pressure (4) and the daily rain (10) over one, five and ten
-// years of stored minutes (a month file for every month, 2026 to 2035), read
+// A remote getData series of 500 or 10,000 values of the outside temperature
+// (channel type 1), the pressure (4) and the daily rain (10) over one, five
+// and ten years of stored minutes (a month file for every month, 2026 to 2035), read
 // from the store as the controller reads it, on a thread that is not the
 // store's owner. Each series is asked twice in a row (the
 // second ask finds the store's cache as the first left it). The counter
@@ -77,7 +77,7 @@ void BM_GetDataYears(benchmark::State& state)
 {
     SkyloomDataManager& store = data().store;
     const int64_t n = state.range(0) * 525600;
-    const int64_t step = n / 10000;
+    const int64_t step = n / state.range(2);
     std::vector<int64_t> indexes;
     for (int64_t k = 0; k < n; k += step)
         indexes.push_back(k);
@@ -121,8 +121,8 @@ void BM_GetDataYears(benchmark::State& state)
     state.counters["lockWaitMs"] = double(longestNs.load()) / 1e6;
 }
 BENCHMARK(BM_GetDataYears)
-    ->ArgNames({"years", "type"})
-    ->ArgsProduct({{1, 5, 10}, {1, 4, kDailyRain}})
+    ->ArgNames({"years", "type", "count"})
+    ->ArgsProduct({{1, 5, 10}, {1, 4, kDailyRain}, {500, 10000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

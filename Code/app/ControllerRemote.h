@@ -38,7 +38,7 @@ public:
     std::optional<std::vector<double>> channelSeries(int channelType, const std::vector<qint64>& indexes) override;
     std::optional<QByteArray> basicGraph(int selector) override;
     bool basicGraphExists(int selector) override;
-    std::optional<QByteArray> customGraphPicture(qint64 uid, int width, int height) override;
+    RemotePicture customGraphPicture(qint64 uid, int width, int height) override;
     std::optional<QByteArray> customTextWindowPicture(qint64 uid, int width, int height) override;
     int webCamStatus() override;
     bool nightTimeForVideo() override;

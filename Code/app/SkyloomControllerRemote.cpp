@@ -235,19 +235,21 @@ bool ControllerRemote::basicGraphExists(int selector)
     return WebGraphPictures::isBuiltInGraph(selector);
 }
 
-std::optional<QByteArray> ControllerRemote::customGraphPicture(qint64 uid, int width, int height)
+RemotePicture ControllerRemote::customGraphPicture(qint64 uid, int width, int height)
 {
     // The manager is made on the main thread after the servers start: it is
-    // fetched there; its pictures are drawn on any thread, here.
+    // fetched there; its pictures are drawn on any thread, here. A main
+    // thread that does not answer in time is busy: the graph may well exist.
     SkyloomController& c = m_controller;
-    CustomGraphManager* manager = fromMainThread<CustomGraphManager*>(
-                                      &c, [&c] { return c.getCustomGraphManager(); }, kMainThreadWaitMs)
-                                      .value_or(nullptr);
+    const std::optional<CustomGraphManager*> manager = fromMainThread<CustomGraphManager*>(
+        &c, [&c] { return c.getCustomGraphManager(); }, kMainThreadWaitMs);
     if (!manager)
-        return std::nullopt;
+        return {std::nullopt, true};
+    if (!*manager)
+        return {};
     const QByteArray picture =
-        width == 0 && height == 0 ? manager->getAsData(uid) : manager->getAsData(uid, width, height);
-    return picture.isEmpty() ? std::nullopt : std::optional<QByteArray>(picture);
+        width == 0 && height == 0 ? (*manager)->getAsData(uid) : (*manager)->getAsData(uid, width, height);
+    return {picture.isEmpty() ? std::nullopt : std::optional<QByteArray>(picture), false};
 }
 
 std::optional<QByteArray> ControllerRemote::customTextWindowPicture(qint64 uid, int width, int height)

@@ -141,12 +141,12 @@ OptionalText ImageProcessor::processQuery(RemoteController& controller, const QS
         if (!size.ok)
             return fail(-4);
         const qint64 uid = p1->trimmed().toLongLong();
-        const std::optional<QByteArray> picture =
+        const RemotePicture picture =
             graph ? controller.customGraphPicture(uid, size.width, size.height)
-                  : controller.customTextWindowPicture(uid, size.width, size.height);
-        if (!picture || picture->isEmpty())
-            return fail(-5);
-        return hexReply(*picture);
+                  : RemotePicture{controller.customTextWindowPicture(uid, size.width, size.height)};
+        if (!picture.bytes || picture.bytes->isEmpty())
+            return fail(picture.busy ? kRemoteBusy : -5);
+        return hexReply(*picture.bytes);
     }
 
     if (command == u"getWebCam") {

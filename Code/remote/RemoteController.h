@@ -34,6 +34,15 @@ struct RemoteNamedItem
     qint64 uid = 0;
 };
 
+// A picture drawn from the main thread's items, or why there is none:
+// `busy` when its source did not answer within the time limit (to be asked
+// again), otherwise there is no such picture.
+struct RemotePicture
+{
+    std::optional<QByteArray> bytes;
+    bool busy = false;
+};
+
 // A custom alert rule and whether it is triggered now.
 struct RemoteAlertRule
 {
@@ -142,12 +151,12 @@ public:
     }
     // A custom graph or custom text window by unique id, as JPEG bytes; a
     // size of 0 x 0 is the item's own size.
-    virtual std::optional<QByteArray> customGraphPicture(qint64 uid, int width, int height)
+    virtual RemotePicture customGraphPicture(qint64 uid, int width, int height)
     {
         Q_UNUSED(uid);
         Q_UNUSED(width);
         Q_UNUSED(height);
-        return std::nullopt;
+        return {};
     }
     virtual std::optional<QByteArray> customTextWindowPicture(qint64 uid, int width, int height)
     {

@@ -843,14 +843,14 @@ struct MonthFile::Minutes::Impl
         SampleSlot* operator()(int64_t i) const { return i == d->wanted ? d->target : nullptr; }
     };
 
-    Impl(std::string_view text, const char* dataStart, int month, int year)
+    Impl(std::string_view text, const char* dataStart, int month, int year, uint64_t keys)
         : text(text),
           dataStart(dataStart),
           month(month),
           year(year),
           slotCount(int64_t(LocalTime::daysInMonth(month, year)) * 1440),
           moments(month, year),
-          reader(slotCount, moments, damage, noPath, OneSlot{this})
+          reader(slotCount, moments, damage, noPath, OneSlot{this}, keys)
     {}
 
     static constexpr int32_t kUnread = INT32_MIN;
@@ -1006,14 +1006,14 @@ int32_t MonthFile::Minutes::Impl::validationOf(int64_t s)
 MonthFile::Minutes::Minutes() = default;
 MonthFile::Minutes::~Minutes() = default;
 
-MonthFile::Status MonthFile::Minutes::open(std::string_view text, int month, int year)
+MonthFile::Status MonthFile::Minutes::open(std::string_view text, int month, int year, uint64_t keys)
 {
     d.reset();
     const char* dataStart = nullptr;
     const Status status = dataOf(text, QString(), nullptr, &dataStart);
     if (status != Status::Ok)
         return status;
-    d = std::make_unique<Impl>(text, dataStart, month, year);
+    d = std::make_unique<Impl>(text, dataStart, month, year, keys);
     d->index();
     return Status::Ok;
 }

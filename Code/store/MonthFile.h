@@ -95,8 +95,9 @@ public:
         Minutes& operator=(const Minutes&) = delete;
 
         // The text's status as parse() gives it; with anything but Ok every
-        // minute reads empty.
-        Status open(std::string_view text, int month, int year);
+        // minute reads empty. Only the quantities in `keys` are read, as by
+        // parseMinutes (a text parsed whole reads them all).
+        Status open(std::string_view text, int month, int year, uint64_t keys = kAllKeys);
         // The minute at `slot` (day x 1440 + hour x 60 + minute, from 0);
         // empty outside the month. The answer stays in place until the next
         // call of read() or validation().

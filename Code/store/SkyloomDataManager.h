@@ -195,7 +195,8 @@ public:
     class PassingReader
     {
     public:
-        PassingReader();
+        // Of the lines read, only the quantities in `keys` (1 << SampleKey).
+        explicit PassingReader(uint64_t keys = ~uint64_t(0));
         ~PassingReader();
         PassingReader(const PassingReader&) = delete;
         PassingReader& operator=(const PassingReader&) = delete;
@@ -205,6 +206,7 @@ public:
         struct Month;
         Month& month(int year, int month, int64_t generation, SkyloomDataManager& store);
         std::unique_ptr<Month> m_months[2];
+        uint64_t m_keys;
         MinuteSample m_record{};  // the record last answered from a month's file
     };
     // The reading a step of a walk over the past stands for (a raw export's
@@ -331,7 +333,9 @@ public:
     // reading (empty, void, or filled from a neighbour), or when no minute
     // of its day up to it holds a reading of the rain counter.
     std::optional<double> getDailyRainAtIndex(int64_t index);
-    // getDailyRainAtIndex of each index.
+    // getDailyRainAtIndex of each index, the indexes of one day in one walk
+    // of its minutes; the minutes of months that only their files hold are
+    // read from them outside the store's lock, only their rain counters.
     std::vector<std::optional<double>> getDailyRainSeries(const std::vector<int64_t>& indexes);
     // The rain of the last 24 hours; none when no minute of them holds a
     // reading of the rain counter.
@@ -637,15 +641,29 @@ private:
     void walkOldestFirst(int64_t oldest, int64_t newest, const SampleVisitor& visit);
     // The minute at each of `indexes` (up to the oldest stored one), each
     // handed to `visit` with its place in `indexes` as getSampleByIndex
-    // gives it, read as getStoredChannelSeries describes; `walked` is false
-    // for a minute no month of the cache holds (which walkOldestFirst passes
-    // over). A minute not stored is handed over empty, or not at all. Of a
-    // minute read from its month file only the quantities in `keys`
-    // (MonthFile::parseMinutes) are read. Minutes past getOldestIndex() are
-    // read only `pastOldest` (as walkOldestFirst reads them).
-    using PlacedMinuteVisitor = std::function<void(size_t place, const MinuteSample& sample, bool walked)>;
+    // gives it, read as getStoredChannelSeries describes. A minute not
+    // stored is handed over empty, or not at all. Of a minute read from its
+    // month file only the quantities in `keys` (MonthFile::parseMinutes) are
+    // read.
+    using PlacedMinuteVisitor = std::function<void(size_t place, const MinuteSample& sample)>;
     void readStoredMinutes(const std::vector<int64_t>& indexes, const PlacedMinuteVisitor& visit,
-                           uint64_t keys = ~uint64_t(0), bool pastOldest = false);
+                           uint64_t keys = ~uint64_t(0));
+    // An older month that only its file holds, and its indexes.
+    struct FileMonthSpan
+    {
+        int year = 0;
+        int month = 0;
+        int64_t start = 0;
+        int64_t end = 0;
+    };
+    // The months that hold the minutes newest..oldest (at most two) when only
+    // their files hold them, oldest first; 0 when another month holds one
+    // (the cache, the month in memory), or none does. Use under the lock.
+    int fileMonthsOf(int64_t newest, int64_t oldest, FileMonthSpan months[2]);
+    // The minute at `slot` of such a month read from its file through
+    // `reader` (MonthFile::Minutes), as the store was at `generation`. Takes
+    // no lock; the record stays in place until `reader` is next used.
+    const SampleSlot& fileMinute(PassingReader& reader, const FileMonthSpan& month, int64_t generation, int64_t slot);
     // The index of local midnight of the day of the minute at `index`.
     int64_t midnightIndexOf(int64_t index);
     int64_t dayCounterAt(int64_t index);

@@ -27,7 +27,7 @@ struct SkyloomDataManager::PassingReader::Month
     MonthFile::Minutes minutes;
 };
 
-SkyloomDataManager::PassingReader::PassingReader() = default;
+SkyloomDataManager::PassingReader::PassingReader(uint64_t keys) : m_keys(keys) {}
 SkyloomDataManager::PassingReader::~PassingReader() = default;
 
 SkyloomDataManager::PassingReader::Month&
@@ -63,7 +63,7 @@ SkyloomDataManager::PassingReader::month(int year, int month, int64_t generation
             got += n;
         }
     }
-    m.minutes.open(std::string_view(m.text.data(), size_t(got)), month, year);
+    m.minutes.open(std::string_view(m.text.data(), size_t(got)), month, year, m_keys);
     return m;
 }
 
@@ -109,6 +109,12 @@ int32_t SkyloomDataManager::passingMinute(int64_t k, PassingReader& reader, cons
         return minutes.validation(b);
     minutes.read(b).toMinuteSample(reader.m_record);
     return answer(reader.m_record);
+}
+
+const SampleSlot& SkyloomDataManager::fileMinute(PassingReader& reader, const FileMonthSpan& month, int64_t generation,
+                                                 int64_t slot)
+{
+    return reader.month(month.year, month.month, generation, *this).minutes.read(slot);
 }
 
 SkyloomDataManager::StepReading SkyloomDataManager::readingAtStep(int64_t index, int64_t oldest, PassingReader& reader)

@@ -3,6 +3,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <functional>
+
 std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(int channelType,
                                                                               const std::vector<int64_t>& indexes)
 {
@@ -13,16 +16,16 @@ std::vector<std::optional<double>> SkyloomDataManager::getStoredChannelSeries(in
         : channelType == 501                 ? bit(SampleKey::Temperature) | bit(SampleKey::RH)
                                              : bit(storedKeyOfChannel(channelType));
     readStoredMinutes(
-        indexes, [&](size_t place, const MinuteSample& s, bool) { values[place] = storedChannelValue(s, channelType); },
+        indexes, [&](size_t place, const MinuteSample& s) { values[place] = storedChannelValue(s, channelType); },
         keys);
     return values;
 }
 
 void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, const PlacedMinuteVisitor& visit,
-                                           uint64_t keys, bool pastOldest)
+                                           uint64_t keys)
 {
     // The minutes of one month that only its file holds, with their places
-    // in `values`.
+    // in `indexes`.
     struct FileMonth
     {
         int year = 0;
@@ -40,12 +43,12 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
         for (size_t i = 0; i < indexes.size(); ++i) {
             const int64_t k = indexes[i];
             // Nothing is stored beyond the oldest minute.
-            if (k > m_oldestIndex && !pastOldest)
+            if (k > m_oldestIndex)
                 continue;
             int ys, ms;
             if (!findMonthSlot(k, &ys, &ms)) {
                 if (k >= kDirectReadIndex)
-                    visit(i, getSampleByIndex(k), false);
+                    visit(i, getSampleByIndex(k));
                 continue;
             }
             MonthCacheSlot& m = m_cache.years[ys].months[ms];
@@ -59,7 +62,7 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
             if (m.samples || current) {
                 initCacheData(ys, ms);
                 if (m.samples)
-                    visit(i, m.samples[b], true);
+                    visit(i, m.samples[b]);
                 continue;
             }
             if (m_month && m_loadedYear == year && m_loadedMonth == month) {
@@ -69,7 +72,7 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
                 if (b < held) {
                     MinuteSample s;
                     m_month->sampleArray[size_t(b)].toMinuteSample(s);
-                    visit(i, s, true);
+                    visit(i, s);
                 }
                 continue;
             }
@@ -85,15 +88,27 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
     }
     std::vector<char> buffer;
     std::vector<SampleSlot> read;
+    std::vector<int64_t> unique;
     for (const FileMonth& f : files) {
         // A file that cannot be read holds no minutes, as when a walk passes it.
+        // Each minute once: the extra index before a month's first minute
+        // reads that minute too. Rising indexes ask a month's minutes in
+        // falling order, each once, and are read as they come.
+        unique = f.minutes;
+        const bool asAsked = std::adjacent_find(unique.begin(), unique.end(), std::less_equal<>()) == unique.end();
+        if (!asAsked) {
+            std::sort(unique.begin(), unique.end());
+            unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+        }
         if (f.path.isEmpty()
-            || MonthFile::readMinutes(f.path, f.month, f.year, f.minutes, read, buffer, keys) != MonthFile::Status::Ok)
+            || MonthFile::readMinutes(f.path, f.month, f.year, unique, read, buffer, keys) != MonthFile::Status::Ok)
             continue;
-        for (size_t j = 0; j < read.size(); ++j) {
+        for (size_t j = 0; j < f.minutes.size(); ++j) {
+            const auto at =
+                asAsked ? ptrdiff_t(j) : std::lower_bound(unique.begin(), unique.end(), f.minutes[j]) - unique.begin();
             MinuteSample s;
-            read[j].toMinuteSample(s);
-            visit(f.places[j], s, true);
+            read[size_t(at)].toMinuteSample(s);
+            visit(f.places[j], s);
         }
     }
 }

@@ -25,18 +25,15 @@ double rainBetween(double earlierTotal, double laterTotal)
     return d > 0 && d < 50 ? d : 0.0;
 }
 
-} // namespace
-
-// The rain of the minutes newest..oldest, in mm, by rainBetween.
-double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid)
+// The rain of the readings of the counter in a walk, oldest first, by
+// rainBetween: each change from the reading before counts.
+struct RainWalk
 {
     bool first = true;
     double previous = 0;
     double sum = 0;
-    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
-        if ((kindOf(s) != MinuteKind::Real && !use_invalid) || std::isnan(s.total_rain_in_mm))
-            return;
-        const double total = SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm);
+    void add(double total)
+    {
         if (first) {
             previous = total;
             first = false;
@@ -44,8 +41,21 @@ double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool u
             sum += rainBetween(previous, total);
             previous = total;
         }
+    }
+};
+
+}  // namespace
+
+// The rain of the minutes newest..oldest, in mm, by rainBetween.
+double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid)
+{
+    RainWalk rain;
+    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
+        if ((kindOf(s) != MinuteKind::Real && !use_invalid) || std::isnan(s.total_rain_in_mm))
+            return;
+        rain.add(SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm));
     });
-    return std::max(sum, 0.0);
+    return std::max(rain.sum, 0.0);
 }
 
 double SkyloomDataManager::getTotalPrecipitationOverPeriodUnconverted(double hours, int64_t startIndex,
@@ -192,6 +202,24 @@ double SkyloomDataManager::dailyRainWithCurrent(double today, double currentTota
     return today + convert(rainBetween(newestTotal, currentTotalRainMM), kSelRainRate);
 }
 
+int SkyloomDataManager::fileMonthsOf(int64_t newest, int64_t oldest, FileMonthSpan months[2])
+{
+    int pieces = 0;
+    for (int64_t k = oldest; k >= newest; ++pieces) {
+        int ys, ms;
+        if (pieces == 2 || !findMonthSlot(k, &ys, &ms))
+            return 0;
+        const MonthCacheSlot& m = m_cache.years[ys].months[ms];
+        const int year = m_cacheYear - ys;
+        const int month = ms + 1;
+        if (m.end_index == 0 || m.samples || (m_month && m_loadedYear == year && m_loadedMonth == month))
+            return 0;
+        months[pieces] = {year, month, m.start_index, m.end_index};
+        k = m.end_index - 1;
+    }
+    return pieces;
+}
+
 int64_t SkyloomDataManager::midnightIndexOf(int64_t index)
 {
     const auto p = LocalTime::split(double(getDateFromIndex(index).toMSecsSinceEpoch()) / 1000.0);
@@ -213,13 +241,97 @@ std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 
 std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const std::vector<int64_t>& indexes)
 {
-    // Each minute as getDailyRainAtIndex answers it: one walk a day for all
-    // the minutes asked of it was no quicker (the months' loads cost the
-    // time) and held the store's lock longer.
-    std::vector<std::optional<double>> values;
-    values.reserve(indexes.size());
-    for (int64_t k : indexes)
-        values.push_back(getDailyRainAtIndex(k));
+    std::vector<std::optional<double>> values(indexes.size());
+    // Each index with the minute before its local midnight (the counter's
+    // starting point), oldest first: the indexes of one day share one walk.
+    struct Asked
+    {
+        int64_t before;
+        int64_t index;
+        size_t place;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(indexes.size());
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        const int64_t midnight = midnightIndexOf(indexes[i]);
+        if (midnight >= indexes[i] && indexes[i] >= 0)
+            asked.push_back({midnight + 1, indexes[i], i});
+    }
+    std::sort(asked.begin(), asked.end(), [](const Asked& a, const Asked& b) {
+        return a.before != b.before ? a.before > b.before : a.index > b.index;
+    });
+    // The months the cache does not hold are read from their files a minute
+    // at a time, only the lines of the minutes walked, each month once, and
+    // outside the store's lock.
+    PassingReader reader(uint64_t(1) << SampleKey::TotalRain);
+    for (size_t first = 0; first < asked.size();) {
+        size_t last = first;
+        while (last < asked.size() && asked[last].before == asked[first].before)
+            ++last;
+        const int64_t before = asked[first].before;
+        const int64_t newest = asked[last - 1].index;
+        if (before >= kDirectReadIndex) {
+            // Far enough back getSampleByIndex reads minutes that no month of
+            // the cache holds, which the walk of the day passes over.
+            for (; first < last; ++first)
+                values[asked[first].place] = getDailyRainAtIndex(asked[first].index);
+            continue;
+        }
+        // The walk of rainCounterRead and rainOverPeriod, oldest first, from
+        // the minute before midnight to the newest index asked of the day.
+        bool counterRead = false;
+        RainWalk rain;
+        auto step = [&](int64_t k, int32_t validation, float totalRain) {
+            if (SampleValidation::kindOf(validation) == MinuteKind::Real) {
+                counterRead = counterRead || (k < before && totalRain < 1e6f);
+                if (!std::isnan(totalRain))
+                    rain.add(SampleKey::widen(SampleKey::TotalRain, totalRain));
+            }
+            for (; first < last && asked[first].index == k; ++first)
+                if (SampleValidation::holdsSample(validation) && counterRead)
+                    values[asked[first].place] = std::max(rain.sum, 0.0);
+        };
+        FileMonthSpan files[2];
+        int64_t generation = 0;
+        int pieces = 0;
+        {
+            QMutexLocker locker(&m_lock);
+            if (!m_cache.initted)
+                sampleCacheInit();
+            generation = m_storeGeneration;
+            pieces = fileMonthsOf(newest, before, files);
+            if (pieces == 0) {
+                // A day that the cache or the month in memory holds.
+                for (int64_t k = before; first < last; --k) {
+                    const MinuteSample* s = nullptr;
+                    if (passingMinute(k, reader, &s) == kExtraIndex)
+                        passingMinute(k - 1, reader, &s);
+                    step(k, s->validation, s->total_rain_in_mm);
+                }
+                continue;
+            }
+        }
+        // A day that only month files hold, one or two.
+        for (int64_t k = before; first < last; --k) {
+            const FileMonthSpan* f = k >= files[0].end                 ? &files[0]
+                                     : pieces > 1 && k >= files[1].end ? &files[1]
+                                                                       : nullptr;
+            // The extra index before a month's first minute reads that minute.
+            const int64_t b = f ? std::max<int64_t>(f->start - 1 - k, 0) : kMonthRecords;
+            if (b >= kMonthRecords) {
+                step(k, SampleValidation::Empty, 0);
+                continue;
+            }
+            const SampleSlot& slot = fileMinute(reader, *f, generation, b);
+            step(k, slot.validation,
+                 slot.has(SampleKey::TotalRain) ? slot.values[SampleKey::TotalRain]
+                                                : SampleKey::cacheDefault(SampleKey::TotalRain));
+        }
+    }
+    // Each value with the day's edits, outside the store's lock.
+    for (const Asked& a : asked)
+        if (values[a.place])
+            values[a.place] = m_values->rainWithEdits(*values[a.place], a.before - 1, a.index);
     return values;
 }
 

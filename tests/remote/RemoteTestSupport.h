@@ -79,11 +79,11 @@ public:
         askedSelector = selector;
         return graphPicture;
     }
-    std::optional<QByteArray> customGraphPicture(qint64 uid, int width, int height) override
+    RemotePicture customGraphPicture(qint64 uid, int width, int height) override
     {
         askedUid = uid;
         askedSize = QSize(width, height);
-        return customPicture;
+        return {customPicture, customGraphBusy};
     }
     int webCamStatus() override { return webcamStatus; }
     bool nightTimeForVideo() override { return night; }
@@ -109,6 +109,7 @@ public:
     QSize askedSize;
     std::optional<QByteArray> graphPicture;
     std::optional<QByteArray> customPicture;
+    bool customGraphBusy = false;  // no picture: its source did not answer in time
     int webcamStatus = 2;
     bool night = false;
     QString askedTag, askedQuery;

@@ -350,23 +350,32 @@ TEST_F(ServerTurns, ShortWorkIsAnsweredWhileLongWorkHoldsItsThreads)
 
 // A graph that exists but whose picture was not made in time (the main
 // thread was busy) is answered busy, to be asked again; a graph that does
-// not exist is "not found".
+// not exist is "not found". Basic graphs and custom graphs alike.
 TEST_F(ServerTurns, AGraphNotDrawnInTimeIsBusyNotMissing)
 {
     struct LateGraphs : FakeRemoteController
     {
         bool basicGraphExists(int selector) override { return selector == 4; }
+        RemotePicture customGraphPicture(qint64 uid, int, int) override { return {std::nullopt, uid == 1700000000}; }
     } controller;  // basicGraph() gives nothing
     start(&controller);
-    for (const char* size : {"", "/100/80"}) {
-        SCOPED_TRACE(size);
-        auto client = ask(2, get(QByteArray("/image/getBasicGraph/4") + size));
-        const QByteArray late = readUntil(*client, [](const QByteArray& d) { return d.contains("\r\n\r\n"); });
-        EXPECT_TRUE(late.startsWith("HTTP/1.1 503 ")) << late.left(200).constData();
-        EXPECT_TRUE(late.contains("\r\nRetry-After: 1\r\n"));
-        const QByteArray missing = exchange(port, get(QByteArray("/image/getBasicGraph/77") + size));
-        EXPECT_TRUE(missing.startsWith("HTTP/1.1 200 "));
-        EXPECT_EQ(spanText(missing, QStringLiteral("ERROR")), QStringLiteral("-8"));
-    }
+    const struct
+    {
+        const char* late;
+        const char* missing;
+        const char* notFound;
+    } rows[] = {{"/image/getBasicGraph/4", "/image/getBasicGraph/77", "-8"},
+                {"/image/getCustomGraph/1700000000", "/image/getCustomGraph/1700000001", "-5"}};
+    for (const auto& row : rows)
+        for (const char* size : {"", "/100/80"}) {
+            SCOPED_TRACE((QByteArray(row.late) + size).constData());
+            auto client = ask(2, get(QByteArray(row.late) + size));
+            const QByteArray late = readUntil(*client, [](const QByteArray& d) { return d.contains("\r\n\r\n"); });
+            EXPECT_TRUE(late.startsWith("HTTP/1.1 503 ")) << late.left(200).constData();
+            EXPECT_TRUE(late.contains("\r\nRetry-After: 1\r\n"));
+            const QByteArray missing = exchange(port, get(QByteArray(row.missing) + size));
+            EXPECT_TRUE(missing.startsWith("HTTP/1.1 200 "));
+            EXPECT_EQ(spanText(missing, QStringLiteral("ERROR")), QString::fromLatin1(row.notFound));
+        }
     server.reset();
 }

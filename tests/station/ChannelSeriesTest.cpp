@@ -29,8 +29,9 @@ struct StoreContext : RecordingStationContext
 // The month files of November 2029 to February 2032: in each month the
 // first two days, the 15th until 06:00 and the last day hold minutes, with
 // the rain counter rising now and then, reset on the 2nd, jumping 60 mm on
-// the last day, missing now and then, and with synthetic and void minutes
-// among the real ones.
+// the last day, missing now and then (and all of 15 June 2031), and with
+// synthetic and void minutes among the real ones. The clocks go forward
+// on 31 March 2030.
 void storeRainMonths()
 {
     double total = 100;
@@ -49,7 +50,7 @@ void storeRainMonths()
                     total += 60;
                 const int validation = n % 113 == 0 ? 1 : n % 89 == 0 ? 8 : 4;
                 char line[96];
-                if (n % 41 == 0)
+                if (n % 41 == 0 || (year == 2031 && month == 6 && day == 15))
                     std::snprintf(line, sizeof line, "t:%02d%02d%02d T:10.00 V:%d \n", day, minute / 60, minute % 60,
                                   validation);
                 else
@@ -102,17 +103,22 @@ protected:
     std::unique_ptr<StationPlugInManager> host;
 };
 
+// A long series equals the value at each index, for a stored quantity and
+// for the daily rain counted from the day's minutes.
 TEST_F(ChannelSeries, DailyRainOverYearsEqualsItsValueAtEachIndex)
 {
-    // Every 211th minute back to the oldest, and the minutes around the
-    // first of each month (where the store's index rule counts a month's
-    // first minute twice).
+    auto indexOf = [&](int year, int month, int day, int minute = 0) {
+        return store.getIndexFromDate(
+            QDateTime::fromMSecsSinceEpoch(qint64(LocalTime::join(year, month, day, 0, minute) * 1000)));
+    };
+    // Every 211th minute back to the oldest, the minutes around the first of
+    // each month (where the store's index rule counts a month's first minute
+    // twice) and the morning without a rain reading.
     std::vector<qint64> indexes;
     for (qint64 k = 0; k <= store.getOldestIndex() + 5; k += 211)
         indexes.push_back(k);
     for (int year = 2029, month = 11; year < 2032 || month <= 2;) {
-        const qint64 first =
-            store.getIndexFromDate(QDateTime::fromMSecsSinceEpoch(qint64(LocalTime::join(year, month, 1) * 1000)));
+        const qint64 first = indexOf(year, month, 1);
         for (qint64 k = first - 3; k <= first + 3; ++k)
             indexes.push_back(k);
         if (++month == 13) {
@@ -120,17 +126,29 @@ TEST_F(ChannelSeries, DailyRainOverYearsEqualsItsValueAtEachIndex)
             ++year;
         }
     }
-    const std::vector<double> series = host->getChannelSeries(kChannelDailyRain, indexes);
-    ASSERT_EQ(series.size(), indexes.size());
-    int rainy = 0;
-    for (size_t i = 0; i < indexes.size(); ++i) {
-        const double one = host->getChannelData(kChannelDailyRain, indexes[i]);
-        ASSERT_EQ(series[i], one) << "index " << indexes[i] << " "
-                                  << store.getDateAtIndexAsString(indexes[i]).toStdString();
-        rainy += one > 0;
+    for (int minute = 0; minute < 400; minute += 20)
+        indexes.push_back(indexOf(2031, 6, 15, minute));
+    // Both series before any value: the months they read are those only
+    // their files hold, which a value at an index brings into the cache.
+    const ChannelType types[] = {ChannelType(1), ChannelType(kChannelDailyRain)};
+    const std::vector<double> both[] = {host->getChannelSeries(types[0], indexes),
+                                        host->getChannelSeries(types[1], indexes)};
+    for (int t = 0; t < 2; ++t) {
+        const ChannelType type = types[t];
+        const std::vector<double>& series = both[t];
+        SCOPED_TRACE(type);
+        ASSERT_EQ(series.size(), indexes.size());
+        int rainy = 0;
+        for (size_t i = 0; i < indexes.size(); ++i) {
+            const double one = host->getChannelData(type, indexes[i]);
+            ASSERT_EQ(series[i], one) << "index " << indexes[i] << " "
+                                      << store.getDateAtIndexAsString(indexes[i]).toStdString();
+            rainy += one > 0;
+        }
+        // The minutes asked hold readings: the comparison is not of missing
+        // values alone.
+        EXPECT_GT(rainy, 300);
     }
-    // The days asked hold rain: the comparison is not of missing values alone.
-    EXPECT_GT(rainy, 300);
 }
 
 // The oldest stored minute holds a reading: a series reaching it includes

@@ -1,0 +1,285 @@
+#!/usr/bin/env bash
+# The whole program's remote-control server on ten years of data (the home of
+# bench/ten_years_home.sh), checked from outside:
+#
+#   bash bench/remote_fairness.sh [BUILD_DIR] [SECONDS]
+#
+# 1. Ten-year series (getData/TYPE/5000000/500, 10,000 values) of the outside
+#    temperature (1), the pressure (4) and the daily rain (10) against the
+#    month files, index by index by the store's index rule: index 0 is the
+#    newest minute, each older month's first minute has a second index, and
+#    a day's rain runs from the minute before its midnight's index, counting
+#    each rise of the rain counter between real minutes (none of 50 mm or
+#    more, none for a fall).
+# 2. Eight addresses (127.0.0.2 to 127.0.0.9, one connection each) ask
+#    ten-year series of types 1, 4 and 10 in turn, back to back, for SECONDS
+#    (default 60); meanwhile 127.0.0.10 asks the tag CT$, getChannelValue/0
+#    and a 100 x 80 picture of the temperature graph, 15 times each, one
+#    round every SECONDS / 15. Printed: for each, the median and slowest
+#    times, how many were answered within 1 s with code 0, and how many were
+#    503; the series' count and times; the machine's load.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$(realpath "${1:-build}")"
+seconds="${2:-60}"
+source bench/ten_years_home.sh
+
+dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
+import datetime, hashlib, os, re, signal, socket, statistics, subprocess, sys, threading, time
+
+exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
+           XDG_CACHE_HOME=home + "/.cache")
+folder = f"{home}/.local/share/SkyloomData/Location1"
+PORT = 49255
+MISSING = -10000.0
+
+def month_path(y, m):
+    return f"{folder}/{y}/{m}_SkyloomData.slm"
+
+def ask(path, source, timeout=60):
+    """(seconds, HTTP status, ERROR code or None, body) of one request."""
+    start = time.monotonic()
+    data = b""
+    try:
+        with socket.socket() as s:
+            s.settimeout(timeout)
+            s.bind((source, 0))
+            s.connect(("127.0.0.1", PORT))
+            s.sendall(f"GET {path} HTTP/1.0\r\nHost: x\r\n\r\n".encode())
+            while chunk := s.recv(1 << 20):
+                data += chunk
+    except OSError:
+        return time.monotonic() - start, None, None, data
+    status = re.match(rb"HTTP/1\.[01] (\d+)", data)
+    code = re.search(rb'id="ERROR">(-?\d+)<', data)
+    return (time.monotonic() - start, int(status.group(1)) if status else None,
+            int(code.group(1)) if code else None, data)
+
+# ---- the month files, as the store reads them
+def days_in(y, m):
+    return (datetime.date(y + m // 12, m % 12 + 1, 1) - datetime.date(y, m, 1)).days
+
+parsed_texts = {}
+def parse_month(y, m):
+    """slot -> (validation, {key: value}) of the month's own records."""
+    try:
+        text = open(month_path(y, m), "rb").read()
+    except OSError:
+        return {}
+    digest = hashlib.md5(text).digest()
+    if digest not in parsed_texts:
+        slots = {}
+        for line in text.split(b"\n"):
+            t = re.search(rb"(?:^|\s)t:(\d\d)(\d\d)(\d\d)(?=\s|$)", line)
+            if not t:
+                continue
+            d, h, mi = int(t.group(1)), int(t.group(2)), int(t.group(3))
+            fields = dict((k.decode(), v.decode()) for k, v in re.findall(rb'(?:^|\s)(\w+):("[^"]*"|\S*)', line))
+            slot = (d - 1) * 1440 + h * 60 + mi
+            if slot in slots or "V" not in fields:
+                continue
+            values = {}
+            for key in ("T", "Pr", "P"):
+                try:
+                    values[key] = float(fields[key])
+                except (KeyError, ValueError):
+                    pass
+            slots[slot] = (int(fields["V"]), values)
+        parsed_texts[digest] = slots
+    return parsed_texts[digest]
+
+REAL, REPEAT = 4, 1  # validation codes: a real reading, and a repeat of one
+
+class Layout:
+    """The store's indexes: the current month from 0 (its newest minute)
+    back, every older month after one extra index, which reads its first
+    minute again."""
+    def __init__(self, year, month, newest_slot):
+        self.months = []  # (year, month, end index, start index, current)
+        y, m, start = year, month, newest_slot
+        self.months.append((y, m, 0, start, True))
+        for _ in range(125):
+            m -= 1
+            if m == 0:
+                y, m = y - 1, 12
+            end = start + 1
+            start = end + days_in(y, m) * 1440
+            self.months.append((y, m, end, start, False))
+        self.slots = {}
+    def where(self, k):
+        for y, m, end, start, current in self.months:
+            if end <= k <= start:
+                b = start - k if current else max(start - 1 - k, 0)
+                return y, m, b, start, current
+        raise ValueError(k)
+    def record(self, k):
+        y, m, b, _, _ = self.where(k)
+        if (y, m) not in self.slots:
+            self.slots[(y, m)] = parse_month(y, m)
+        return self.slots[(y, m)].get(b)
+    def value(self, k, key):
+        r = self.record(k)
+        return r[1].get(key, MISSING) if r and r[0] in (REAL, REPEAT) else MISSING
+    def daily_rain(self, k):
+        r = self.record(k)
+        if not r or r[0] not in (REAL, REPEAT):
+            return MISSING
+        y, m, b, start, current = self.where(k)
+        slot = 0 if (not current and k == start) else b
+        day_slot = slot // 1440 * 1440
+        midnight = start - day_slot if current else start - 1 - day_slot
+        if midnight < k:
+            return MISSING
+        read, first, previous, total = False, True, 0.0, 0.0
+        for j in range(midnight + 1, k - 1, -1):
+            rj = self.record(j)
+            if not rj or rj[0] != REAL or "P" not in rj[1]:
+                continue
+            read = read or j <= midnight
+            p = rj[1]["P"]
+            if first:
+                previous, first = p, False
+            elif p != previous:
+                d = p - previous
+                total += d if 0 < d < 50 else 0.0
+                previous = p
+        return total if read else MISSING
+
+def newest_slot():
+    now = time.localtime()
+    y, m = now.tm_year, now.tm_mon
+    newest = None
+    for line in open(month_path(y, m), "rb").read().split(b"\n"):
+        t = re.search(rb"(?:^|\s)t:(\d\d)(\d\d)(\d\d)(?=\s|$)", line)
+        if t:
+            s = (int(t.group(1)) - 1) * 1440 + int(t.group(2)) * 60 + int(t.group(3))
+            newest = s if newest is None else max(newest, s)
+    return y, m, newest
+
+def series_values(body):
+    return [float(v) for v in re.findall(rb"<real>([^<]*)</real>", body)]
+
+def boundary_requests(layout):
+    """(n, step) of series whose last index is a minute beside an older
+    month's first: its last minute, the extra index, the first minute twice
+    over and the second minute; each step divides the last index."""
+    requests = []
+    for y, m, end, start, current in layout.months[1:3]:
+        for t in (start + 1, start, start - 1, start - 2):
+            step = next(s for s in range(max(1, -(-t // 10000)), t + 1) if t % s == 0)
+            requests.append((t + 1, step))
+    return requests
+
+def check_series():
+    types = {1: "T", 4: "Pr", 10: None}
+    for attempt in range(4):
+        before = newest_slot()
+        layout = Layout(*before)
+        requests = [(5000000, 500)] + boundary_requests(layout)
+        answers = {(t, n, step): ask(f"/data/getData/{t}/{n}/{step}", "127.0.0.2")
+                   for t in types for n, step in requests}
+        if newest_slot() == before:
+            break
+        time.sleep(5)  # a new minute came in meanwhile: ask again
+    else:
+        print("   the newest minute moved during every attempt")
+        return
+    for t, key in types.items():
+        compared, bad, present, secs = 0, 0, 0, None
+        for n, step in requests:
+            took, status, code, body = answers[(t, n, step)]
+            secs = took if secs is None else secs
+            got = series_values(body)
+            indexes = list(range(0, n, step))
+            if status != 200 or code != 0 or len(got) != len(indexes):
+                print(f"   type {t} getData/{n}/{step}: HTTP {status}, code {code}, {len(got)} values")
+                bad += 1
+                continue
+            for k, v in zip(indexes, got):
+                want = layout.value(k, key) if key else layout.daily_rain(k)
+                present += want != MISSING
+                compared += 1
+                if abs(v - want) > 1e-6 * max(1.0, abs(want)):
+                    if bad < 3:
+                        print(f"   type {t} index {k}: {v} where the files give {want}")
+                    bad += 1
+        print(f"   type {t}: ten-year series of 10000 values in {secs:.2f} s; with the series ending beside "
+              f"two month boundaries {compared} values, {present} readings, {compared - bad} equal the "
+              f"month files, {bad} differ")
+
+def report(what, runs):
+    t = sorted(r[0] * 1000 for r in runs)
+    good = sum(1 for secs, status, code, _ in runs if status == 200 and code == 0 and secs < 1.0)
+    busy = sum(1 for r in runs if r[1] == 503)
+    print(f"   {what}: median {statistics.median(t):.0f} ms, slowest {t[-1]:.0f} ms, "
+          f"{good} of {len(runs)} answered within 1 s, {busy} answered 503")
+
+def port_taken():
+    with socket.socket() as s:
+        s.settimeout(0.5)
+        return s.connect_ex(("127.0.0.1", PORT)) == 0
+# The server's port is fixed: another program on it is waited for.
+waited = time.monotonic()
+while port_taken():
+    if time.monotonic() - waited > 1800:
+        sys.exit(f"port {PORT} is taken by another program")
+    time.sleep(2)
+now = time.localtime()
+current = month_path(now.tm_year, now.tm_mon)
+size0 = os.path.getsize(current) if os.path.exists(current) else 0
+proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+try:
+    start = time.monotonic()
+    while time.monotonic() - start < 300:
+        if os.path.exists(current) and os.path.getsize(current) > size0 and ask("/help", "127.0.0.1", 2)[2] == 0:
+            break
+        time.sleep(0.5)
+    else:
+        sys.exit("no first sample, or no remote server, within 300 s")
+    print(f"first sample and remote server after {time.monotonic() - start:.0f} s")
+    time.sleep(5)
+    print("== ten-year series against the month files")
+    check_series()
+
+    print(f"== eight addresses asking ten-year series back to back for {seconds:.0f} s")
+    stop = threading.Event()
+    series = []
+    def client(source, first):
+        n = first
+        while not stop.is_set():
+            series.append(ask(f"/data/getData/{(1, 4, 10)[n % 3]}/5000000/500", source))
+            n += 1
+    threads = [threading.Thread(target=client, args=(f"127.0.0.{2 + i}", i)) for i in range(8)]
+    load = [os.getloadavg()[0]]
+    for t in threads:
+        t.start()
+    time.sleep(2)
+    tags, values, pictures = [], [], []
+    interval = (seconds - 4) / 15
+    for i in range(15):
+        round_start = time.monotonic()
+        tags.append(ask("/webtag/CT$", "127.0.0.10"))
+        values.append(ask("/data/getChannelValue/0", "127.0.0.10"))
+        pictures.append(ask("/image/getBasicGraph/1/100/80", "127.0.0.10"))
+        load.append(os.getloadavg()[0])
+        time.sleep(max(0.0, interval - (time.monotonic() - round_start)))
+    stop.set()
+    for t in threads:
+        t.join()
+    report("tag CT$ from 127.0.0.10", tags)
+    report("getChannelValue from 127.0.0.10", values)
+    report("100 x 80 picture from 127.0.0.10", pictures)
+    st = sorted(r[0] for r in series)
+    ok = sum(1 for r in series if r[1] == 200 and r[2] == 0)
+    print(f"   {len(series)} series ({ok} answered with code 0): median {statistics.median(st):.2f} s, "
+          f"slowest {st[-1]:.2f} s")
+    print(f"   load average (1 min) while it ran: {min(load):.1f} to {max(load):.1f}")
+finally:
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+PY
