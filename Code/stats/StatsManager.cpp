@@ -534,7 +534,12 @@ bool realSamplesAtLeast(SkyloomDataManager* store, int64_t wanted)
 {
     if (!store)
         return false;
-    const int64_t oldest = std::min(store->getOldestIndex(), store->sampleCache().start_index);
+    int64_t oldest = 0;
+    {
+        // The sample cache's bounds move as each sample is stored: read them under the store's lock.
+        QMutexLocker locker(&store->lock());
+        oldest = std::min(store->getOldestIndex(), store->sampleCache().start_index);
+    }
     int64_t found = 0;
     for (int64_t k = 0; k <= oldest; ++k) {
         QMutexLocker locker(&store->lock());
