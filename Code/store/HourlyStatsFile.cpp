@@ -68,6 +68,12 @@ void emitHour(std::string& out, int day, int hour, const HourlyStatsItem* items)
     appendInt(out, hour);
     for (int i = 0; i < HourlyStatsFile::kItems; ++i) {
         const HourlyStatsItem& it = items[i];
+        // Most items of most hours have no reading (sensors a station lacks):
+        // their fields written as below, at once.
+        if (it.minute_of_max == -1 && it.minute_of_min == -1 && it.max == 0 && it.min == 0 && it.average == 0) {
+            out += "0\t-1\t0\t-1\t0\t";
+            continue;
+        }
         appendValue(out, it.max, 3, "\t");
         appendInt(out, it.minute_of_max);
         appendValue(out, it.min, 3, "\t");
@@ -116,8 +122,10 @@ void HourlyStatsFile::HourBuilder::add(const SampleSlot& s, int minuteOfHour)
         }
     }
 
+    // A minute without a sample reads nothing: past the hour's first minute
+    // (which starts every item afresh) it leaves the items as they are.
     const auto m = int16_t(minuteOfHour);
-    for (int item = 0; item < RainOfHour; ++item) {
+    for (int item = 0; item < RainOfHour && (valid || minuteOfHour == 0); ++item) {
         const int key = sourceKey(item);
         const float value = key < 0 ? heatIndex : (valid && s.holds(key) ? s.values[key] : 0);
         // A value that is not a finite number counts as missing, and so does
