@@ -293,6 +293,32 @@ bool HourlyStatsFile::parse(std::string_view text, std::vector<HourlyStatsLine>&
     };
     auto readFloat = [&](float& v) {
         skip();
+        // The writer's plain decimals ("-12.346") of up to nine digits whose
+        // digits make an integer up to 2^24: that integer and a power of ten
+        // up to 10^9 are exact floats, so one division rounds as from_chars
+        // does. Anything else (more digits, an exponent) goes through it.
+        static const float kPow10[10] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+        const char* d = p + (p < end && *p == '-');
+        const char* const digits = d;
+        uint32_t m = 0;
+        while (d < end && unsigned(*d - '0') < 10 && d - digits < 9)
+            m = m * 10 + uint32_t(*d++ - '0');
+        int decimals = 0;
+        if (d > digits && d < end && *d == '.') {
+            const char* const point = d++;
+            while (d < end && unsigned(*d - '0') < 10 && d - digits < 10)
+                m = m * 10 + uint32_t(*d++ - '0');
+            decimals = int(d - point - 1);
+            if (decimals == 0)
+                d = digits;  // "5." is left to from_chars
+        }
+        const bool more = d < end && (unsigned(*d - '0') < 10 || *d == '.' || *d == 'e' || *d == 'E');
+        if (d > digits && !more && m <= (uint32_t(1) << 24)) {
+            const float f = float(m) / kPow10[decimals];
+            v = p < digits ? -f : f;
+            p = d;
+            return true;
+        }
         const auto res = std::from_chars(p, end, v);
         if (res.ec != std::errc() || !std::isfinite(v))
             return false;
