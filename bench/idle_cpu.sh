@@ -31,7 +31,7 @@
 # through today so far) puts the measured seconds around the next full hour,
 # when the day's and the hour's movies are made: the program starts, settles,
 # and waits until SECONDS/2 before the hour (start it within the hour before).
-# That is the first turn after a start, which builds the day's movie whole.
+# That is the first turn after a start, with the day's movie still to make.
 # The hour is the local one: a time zone with an offset in minutes, e.g.
 # TZ='<+0015>-00:15', brings a turn at any minute of the clock's hour.
 # HOUR_TURN=2 measures an ordinary turn instead, one that appends the hour's
