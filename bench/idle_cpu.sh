@@ -31,7 +31,9 @@
 # through today so far) puts the measured seconds around the next full hour,
 # when the day's and the hour's movies are made: the program starts, settles,
 # and waits until SECONDS/2 before the hour (start it within the hour before).
-# That is the first turn after a start, which builds the day's movie whole.
+# That is the first turn after a start, with the day's movie still to make.
+# The hour is the local one: a time zone with an offset in minutes, e.g.
+# TZ='<+0015>-00:15', brings a turn at any minute of the clock's hour.
 # HOUR_TURN=2 measures an ordinary turn instead, one that appends the hour's
 # frames to the movie the turn before made: 2,400 frames (00:00:00 to
 # 19:59:30 by their names) modified between midnight and the previous full
@@ -212,8 +214,10 @@ case "$state" in
     ;;
   *)
     if [ -n "$hour_turn" ]; then
-      # Until SECONDS/2 before the next full hour.
-      wait_s=$(( 3600 - $(date +%s) % 3600 - seconds / 2 ))
+      # Until SECONDS/2 before the next full hour of local time (TZ may be
+      # any offset, e.g. TZ='<+0015>-00:15' for a turn at a quarter to).
+      read -r minute second < <(date '+%M %S')
+      wait_s=$(( 3600 - (10#$minute * 60 + 10#$second) - seconds / 2 ))
       [ "$wait_s" -gt 0 ] && sleep "$wait_s"
     fi
     a=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")

@@ -68,6 +68,12 @@ void emitHour(std::string& out, int day, int hour, const HourlyStatsItem* items)
     appendInt(out, hour);
     for (int i = 0; i < HourlyStatsFile::kItems; ++i) {
         const HourlyStatsItem& it = items[i];
+        // Most items of most hours have no reading (sensors a station lacks):
+        // their fields written as below, at once.
+        if (it.minute_of_max == -1 && it.minute_of_min == -1 && it.max == 0 && it.min == 0 && it.average == 0) {
+            out += "0\t-1\t0\t-1\t0\t";
+            continue;
+        }
         appendValue(out, it.max, 3, "\t");
         appendInt(out, it.minute_of_max);
         appendValue(out, it.min, 3, "\t");
@@ -116,8 +122,10 @@ void HourlyStatsFile::HourBuilder::add(const SampleSlot& s, int minuteOfHour)
         }
     }
 
+    // A minute without a sample reads nothing: past the hour's first minute
+    // (which starts every item afresh) it leaves the items as they are.
     const auto m = int16_t(minuteOfHour);
-    for (int item = 0; item < RainOfHour; ++item) {
+    for (int item = 0; item < RainOfHour && (valid || minuteOfHour == 0); ++item) {
         const int key = sourceKey(item);
         const float value = key < 0 ? heatIndex : (valid && s.holds(key) ? s.values[key] : 0);
         // A value that is not a finite number counts as missing, and so does
@@ -285,6 +293,32 @@ bool HourlyStatsFile::parse(std::string_view text, std::vector<HourlyStatsLine>&
     };
     auto readFloat = [&](float& v) {
         skip();
+        // The writer's plain decimals ("-12.346") of up to nine digits whose
+        // digits make an integer up to 2^24: that integer and a power of ten
+        // up to 10^9 are exact floats, so one division rounds as from_chars
+        // does. Anything else (more digits, an exponent) goes through it.
+        static const float kPow10[10] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+        const char* d = p + (p < end && *p == '-');
+        const char* const digits = d;
+        uint32_t m = 0;
+        while (d < end && unsigned(*d - '0') < 10 && d - digits < 9)
+            m = m * 10 + uint32_t(*d++ - '0');
+        int decimals = 0;
+        if (d > digits && d < end && *d == '.') {
+            const char* const point = d++;
+            while (d < end && unsigned(*d - '0') < 10 && d - digits < 10)
+                m = m * 10 + uint32_t(*d++ - '0');
+            decimals = int(d - point - 1);
+            if (decimals == 0)
+                d = digits;  // "5." is left to from_chars
+        }
+        const bool more = d < end && (unsigned(*d - '0') < 10 || *d == '.' || *d == 'e' || *d == 'E');
+        if (d > digits && !more && m <= (uint32_t(1) << 24)) {
+            const float f = float(m) / kPow10[decimals];
+            v = p < digits ? -f : f;
+            p = d;
+            return true;
+        }
         const auto res = std::from_chars(p, end, v);
         if (res.ec != std::errc() || !std::isfinite(v))
             return false;

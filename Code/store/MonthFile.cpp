@@ -699,7 +699,12 @@ MonthFile::Status dataOf(std::string_view text, const QString& pathForLog, int* 
 MonthFile::Status MonthFile::parse(std::string_view text, int month, int year, MonthData& out,
                                    const QString& pathForLog, int* versionOut, ParseReport* report)
 {
+    // The slots' storage is kept: a caller that reads month after month into
+    // one MonthData touches no fresh memory for each.
+    std::vector<SampleSlot> storage = std::move(out.sampleArray);
+    storage.clear();
     out = MonthData();
+    out.sampleArray = std::move(storage);
     out.data_version = 3;
     out.month_start_date = LocalTime::join(year, month, 1);
     const int days = LocalTime::daysInMonth(month, year);
@@ -892,31 +897,28 @@ struct MonthFile::Minutes::Impl
 void MonthFile::Minutes::Impl::index()
 {
     firstLine.assign(size_t(slotCount), -1);
-    validations.assign(size_t(slotCount), kUnread);
+    // Until the index is made, the line that named each minute last: a
+    // minute named again on the same line is found at once, however many
+    // minutes the line names.
+    std::vector<int32_t>& namedOn = validations;
+    namedOn.assign(size_t(slotCount), -1);
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     int64_t readAgain = 0;  // bytes of lines read once more for a further minute they hold
-    for (const char* ls = dataStart; ls < end;) {
+    for (const char* ls = dataStart; ls < end && readAgain <= int64_t(text.size());) {
         const char* const nl = static_cast<const char*>(std::memchr(ls, '\n', size_t(end - ls)));
         const char* const le = nl ? nl : end;
         const auto at = int32_t(ls - begin);
-        const size_t before = moreLines.size();
         int64_t minutes = 0;
         for (const char* t = ls; (t = static_cast<const char*>(std::memchr(t, 't', size_t(le - t))));) {
             ++t;
             if (t >= le || *t != ':')
                 continue;
             const int64_t s = slotOfStamp(t + 1, tokenEnd(t + 1, le));
-            if (s < 0 || s >= slotCount)
+            if (s < 0 || s >= slotCount || namedOn[size_t(s)] == at)
                 continue;
+            namedOn[size_t(s)] = at;
             int32_t& first = firstLine[size_t(s)];
-            if (first == at)
-                continue;
-            bool again = false;
-            for (size_t i = moreLines.size(); i > before && !again; --i)
-                again = moreLines[i - 1].first == s;
-            if (again)
-                continue;
             if (first < 0)
                 first = at;
             else
@@ -927,6 +929,7 @@ void MonthFile::Minutes::Impl::index()
             readAgain += (minutes - 1) * int64_t(le - ls);
         ls = nl ? nl + 1 : end;
     }
+    validations.assign(size_t(slotCount), kUnread);
     if (readAgain > int64_t(text.size())) {
         whole = std::make_unique<MonthData>();
         parse(text, month, year, *whole);

@@ -366,13 +366,19 @@ void DailyMovieControllerThread::run()
     auto log = [&h](const char* text) { h.log(Strings::get(QString::fromLatin1(text))); };
     if (turn) {
         m_controller->deleteOldPictures();
-        if (enable) {
+        if (enable && m_dayStepsUnderWay && !allFrames) {
+            // The steps go on after the turn, which makes the hour's movie
+            // alone; the day's is published once whole.
+            m_lastMovieWork = Clock::current().now();
+            m_publishOwed = true;
+        } else if (enable) {
             m_lastMovieWork = Clock::current().now();
             // No frames yet today is a normal state: nothing is said.
             const MovieBuild built = h.create24HrMovie(allFrames);
             if (built != MovieBuild::NoFrames)
                 log("Creating daily timelapse movie.");
             m_dayMovieBehind = built == MovieBuild::Pending || built == MovieBuild::NoFrames;
+            m_dayStepsUnderWay = built == MovieBuild::Pending;
             m_publishOwed = built == MovieBuild::Pending;
             if (built == MovieBuild::Made)
                 publishDailyMovie();
@@ -389,6 +395,7 @@ void DailyMovieControllerThread::run()
     const MovieBuild built = h.catchUpDayMovie();
     // A failure waits for the next turn; no frames yet, for more.
     m_dayMovieBehind = built == MovieBuild::Pending || built == MovieBuild::NoFrames;
+    m_dayStepsUnderWay = built == MovieBuild::Pending;
     if (built == MovieBuild::Made && m_publishOwed) {
         m_publishOwed = false;
         publishDailyMovie();

@@ -99,7 +99,9 @@ private:
 // caught up a step at a time between the turns of the hour: a step at most
 // once a minute, none in the last minute of an hour nor within a minute of
 // a turn, so that no stretch of half a minute holds more encoding than an
-// ordinary turn. It is copied and archived once it is whole.
+// ordinary turn. A turn that finds the steps under way leaves the day's movie
+// to them and makes the hour's movie alone (at midnight the ended day's movie
+// is made whole). It is copied and archived once it is whole.
 class DailyMovieControllerThread : public Worker
 {
     Q_OBJECT
@@ -128,6 +130,7 @@ private:
     std::unique_ptr<TimeBaseTimer> movieCaptureTimer;
     int old_hour = 0;
     bool m_dayMovieBehind = true;  // not known to be current: caught up between turns
+    bool m_dayStepsUnderWay = false;  // the last build of the day's movie was a step, more to come
     bool m_publishOwed = false;  // a turn found it behind: published once whole
     double m_lastMovieWork = -1e18;  // the clock at the last turn or catch-up step
 };

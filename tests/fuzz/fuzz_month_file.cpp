@@ -46,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int64_t newest = MonthFileTail::newestMinute(text);
     if (newest < -1 || newest >= 31 * 1440)
         std::abort();
-    MonthData m;
+    // One month's slots for every input: a fresh month of fresh memory each
+    // time would cost more than all the reading.
+    static MonthData m;
     const MonthFile::Status status = MonthFile::parse(text, month, 2024, m);
     if (status == MonthFile::Status::Ok) {
         const std::string hourly = HourlyStatsFile::compose(m);
-        std::vector<HourlyStatsLine> lines;
+        static std::vector<HourlyStatsLine> lines;
         HourlyStatsFile::parse(hourly, lines);
     }
     // The reader of a few minutes agrees with the whole month's reader on
@@ -113,5 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!same(one, whole))
             std::abort();
     }
+    // The kept month holds no memory of this input past it (a leak check
+    // would run the input again).
+    m.sampleArray.clear();
     return 0;
 }

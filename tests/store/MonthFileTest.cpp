@@ -50,9 +50,11 @@ TEST_F(MonthFileReader, PlacesLinesByTheirMinute)
          "t:010000 T:1.00 C:\"Forecast t:010500 T:99 V:4\" V:4 \n", slotOf(1, 0, 5), 0, 0},
         {"day 31 of a 30-day month is out of bounds", StoreTest::line(31, 0, 0, "T:5.00 "), slotOf(30, 23, 59), 0, 0},
     };
+    // One month read into, case after case, as a caller reading month after
+    // month does: nothing of the case before stays.
+    MonthData m;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MonthData m;
         ASSERT_EQ(MonthFile::parse(versioned(c.lines), 4, 2025, m), MonthFile::Status::Ok);
         ASSERT_EQ(m.number_of_samples, 30 * 1440);
         const SampleSlot& s = m.sampleArray[size_t(c.slot)];

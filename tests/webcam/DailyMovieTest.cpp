@@ -284,7 +284,8 @@ TEST_F(DailyMovieTest, DayFolderOfAMonthAgoRollsOnTheSameDayOfMonth)
 // Started in the middle of a day whose frames have no day's movie: the movie
 // is caught up a step at a time, at most once a minute, never in the hour's
 // last minute nor within a minute of a turn, each step of an hour's frames
-// at most. The turn that finds it unfinished publishes nothing; it is
+// at most. The turn that finds the steps under way leaves the day's movie to
+// them (it makes the hour's movie alone) and publishes nothing; the movie is
 // published once, when it holds every frame.
 TEST_F(DailyMovieTest, ADayWithoutItsMovieIsCaughtUpBetweenTheTurns)
 {
@@ -298,8 +299,9 @@ TEST_F(DailyMovieTest, ADayWithoutItsMovieIsCaughtUpBetweenTheTurns)
     startAt(at(6, 16, 10, 57, 0));
     timers.advanceTo(double(at(6, 16, 11, 0, 0)));
     ASSERT_FALSE(dayMovieWork.empty());
-    EXPECT_TRUE(dayMovieWork.back().turn);
+    EXPECT_FALSE(dayMovieWork.back().turn);
     EXPECT_EQ(dayMovieWork.back().built, MovieBuild::Pending);
+    EXPECT_TRUE(exists(media("Movies/Today/Skyloom1hrMovie_10_00.mp4")));
     EXPECT_TRUE(dailyMovieReady.isEmpty());
     EXPECT_FALSE(exists(media("Movies/Today/SkyloomDailyMovie.mp4")));
 
@@ -311,9 +313,9 @@ TEST_F(DailyMovieTest, ADayWithoutItsMovieIsCaughtUpBetweenTheTurns)
     for (size_t i = 0; i < dayMovieWork.size(); ++i) {
         const DayMovieWork& w = dayMovieWork[i];
         SCOPED_TRACE(QDateTime::fromSecsSinceEpoch(qint64(w.at)).time().toString().toStdString());
-        if (w.turn)
-            continue;
+        EXPECT_FALSE(w.turn);
         EXPECT_NE(QDateTime::fromSecsSinceEpoch(qint64(w.at)).time().minute(), 59);
+        EXPECT_TRUE(w.at < double(at(6, 16, 11, 0, 0)) || w.at >= double(at(6, 16, 11, 1, 0)));
         if (i > 0) {
             EXPECT_GE(w.at - dayMovieWork[i - 1].at, 60.0);
         }
