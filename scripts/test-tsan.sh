@@ -12,7 +12,7 @@
 # shim scripts/tsan-shim.c, built here and preloaded, passes those calls
 # straight to the C library. It also tells the sanitizer of Qt's hand-overs it
 # can see from outside (locks that lock inside libQt6Core, posted events,
-# queued calls and signals, connections, a thread's end, a future's start and
+# calls queued by invokeMethod and signals, each per call event, connections, a thread's end, a future's start and
 # end), and it keeps libspeechd from cancelling its reader thread, which the
 # sanitizer does not survive (spd_close does nothing under this script: a
 # speech connection is never closed, and the tests' speech engines run
@@ -59,7 +59,8 @@ reported() {
   done
   return 1
 }
-for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race blocking-call-race \
+for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race invoked-call-beside-race \
+  invoked-by-name-race invoked-by-name-beside-race blocking-call-race \
   queued-signal-race queued-signal-beside-race connection-race connection-beside-race thread-end-race \
   thread-end-beside-race concurrent-run-race future-finished-polled-race future-cancelled-polled-race; do
   if ! reported "$case"; then

@@ -26,6 +26,21 @@ signals:
     void pong();
 };
 
+class Invoked : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void touch(bool write)
+    {
+        if (write)
+            shared = 2;
+        else [[maybe_unused]]
+            volatile int x = shared;
+        QThread::currentThread()->quit();
+    }
+    Q_INVOKABLE void nothing() {}
+};
+
 namespace {
 
 void spinUntil(const std::atomic<bool>& go)
@@ -111,12 +126,12 @@ void afterAProcess()
 
 // Runs `post` with a thread whose event loop runs; `post` hands it work that
 // ends with quit().
-template <typename Post>
+template <typename Target = QObject, typename Post>
 void toARunningLoop(Post post)
 {
     QThread thread;
     thread.start();
-    QObject target;
+    Target target;
     target.moveToThread(&thread);
     QMetaObject::invokeMethod(
         &target, [] {}, Qt::BlockingQueuedConnection);
@@ -171,6 +186,41 @@ void invokedCall(bool race)
         });
         if (race)
             shared = 2;
+    });
+}
+
+// A call queued by name: what the caller wrote before is seen by the method.
+void invokedByName(bool race)
+{
+    toARunningLoop<Invoked>([race](Invoked& target) {
+        shared = 1;
+        QMetaObject::invokeMethod(&target, "touch", Qt::QueuedConnection, Q_ARG(bool, race));
+        if (race)
+            shared = 3;  // after it: not
+    });
+}
+
+// Another thread queues a call to the same receiver beside the queued one,
+// delivered after it: the first call is not ordered after the other thread.
+void invokedBeside(bool race, bool byName)
+{
+    toARunningLoop<Invoked>([race, byName](Invoked& target) {
+        std::atomic<bool> invoked{false};
+        QMetaObject::invokeMethod(&target, [&invoked] { spinUntil(invoked); });  // holds the loop
+        if (byName)
+            QMetaObject::invokeMethod(&target, "touch", Qt::QueuedConnection, Q_ARG(bool, true));
+        else
+            QMetaObject::invokeMethod(&target, [&target] { target.touch(true); });
+        std::thread other([&] {
+            if (race)
+                shared = 1;
+            if (byName)
+                QMetaObject::invokeMethod(&target, "nothing", Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(&target, [] {});
+            invoked = true;
+        });
+        other.join();
     });
 }
 
@@ -364,6 +414,12 @@ int main(int argc, char** argv)
         postedEvent(race);
     else if (name == "invoked-call")
         invokedCall(race);
+    else if (name == "invoked-by-name")
+        invokedByName(race);
+    else if (name == "invoked-by-name-beside")
+        invokedBeside(race, true);
+    else if (name == "invoked-call-beside")
+        invokedBeside(race, false);
     else if (name == "blocking-call")
         blockingCall(race);
     else if (name == "queued-signal")

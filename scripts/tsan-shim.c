@@ -29,20 +29,25 @@
  * object's thread, under a lock inside libQt6Core, until that thread takes it
  * out and delivers it; what the poster wrote before posting is seen by the
  * handler. QCoreApplication::postEvent releases on the event, and the
- * handler acquires it when Qt delivers it. QMetaObject::invokeMethod with a
- * function hands Qt an object holding the function, which Qt calls on the
- * receiving thread and destroys on whichever thread lets go of it last, both
- * inside libQt6Core: the object's function pointer is routed here, so that
- * the call acquires what the caller released before handing it over and
- * releases when it returns, and the destruction acquires. A signal queued to
- * another thread is carried by a call event that Qt makes, fills with its
- * copies of the arguments and posts inside libQt6Core, out of reach; the
- * event's memory is seen being allocated (the sanitizer's allocation hook)
- * while the signal is emitted on this thread, and when Qt, having posted
- * it, wakes the receiving thread's glib loop, the emitting thread releases
- * on each call event of that sender it made there. Its delivery acquires on
- * the same event: one emission hands over to its own calls only, never to
- * another emission of the sender.
+ * handler acquires it when Qt delivers it. A signal queued to another thread,
+ * and a call queued by QMetaObject::invokeMethod (with a function or by
+ * name), are carried by a call event that Qt makes, fills with its copies of
+ * the arguments and posts inside libQt6Core, out of reach; the event's memory
+ * is seen being allocated (the sanitizer's allocation hook) while the signal
+ * is emitted or the method invoked on this thread, and when Qt, having posted
+ * it, wakes the receiving thread's glib loop (or as the emission or
+ * invocation ends), this thread releases on each call event it made there.
+ * Its delivery acquires on the same event: one emission or invocation hands
+ * over to its own calls only, never to another one of the same sender or
+ * receiver. (Qt wakes the loop just after it unlocks the list: a receiving
+ * thread already busy may deliver the event before the release, and the
+ * sanitizer then reports the hand-over as a race; it never hides one.)
+ * invokeMethod with a function hands Qt an object holding the function,
+ * which Qt calls on the receiving thread and destroys on whichever thread
+ * lets go of it last, both inside libQt6Core: the object's function pointer
+ * is routed here, so that the call acquires what the caller released before
+ * handing it over and releases when it returns (a blocking call hands back),
+ * and the destruction acquires.
  *
  * A connection made on another thread than the emitting one: Qt keeps the
  * connection's function object (a functor or a member function) in the
@@ -309,9 +314,8 @@ void _ZN14QReadWriteLock6unlockEv(void* l)
 enum { metaCallEvent = 43 };
 
 /* Called by Qt before it delivers any event: { receiver, event, &result }.
- * An event posted by our code, and a signal's call event, were released on
- * the event's own address (a call queued by QMetaObject::invokeMethod is not:
- * its function acquires for itself). */
+ * An event posted by our code, and the call event of a signal or of
+ * QMetaObject::invokeMethod, were released on the event's own address. */
 static bool delivering(void** data)
 {
     if (data[1])
@@ -319,49 +323,74 @@ static bool delivering(void** data)
     return false;
 }
 
-/* The blocks allocated on this thread while it emits a signal, newest last
- * (a ring: the call events come last, just before Qt posts them), and the
- * signal's sender. */
+/* The call events this thread makes while it emits a signal or invokes a
+ * method through QMetaObject::invokeMethod: the blocks allocated meanwhile
+ * (a ring: a call event comes last, just before Qt posts it), newest last,
+ * and the sender its call events carry (none for invokeMethod's). */
 enum { madeRoom = 64 };
-static __thread void* made[madeRoom];
+static __thread struct
+{
+    void* block;
+    size_t size;
+} made[madeRoom];
 static __thread unsigned madeCount;
-static __thread void* emitting;
+static __thread bool posting;
+static __thread const void* poster;
 
 static void allocated(const volatile void* block, size_t size)
 {
-    (void)size;
-    if (emitting)
-        made[madeCount++ % madeRoom] = (void*)block;
+    if (posting) {
+        made[madeCount % madeRoom].block = (void*)block;
+        made[madeCount++ % madeRoom].size = size;
+    }
 }
 
 static void freed(const volatile void* block)
 {
-    if (!emitting)
+    if (!posting)
         return;
     for (unsigned i = 0; i < madeRoom; ++i)
-        if (made[i] == block)
-            made[i] = NULL;
+        if (made[i].block == block)
+            made[i].block = NULL;
 }
 
 /* Qt 6.4's call event (QAbstractMetaCallEvent) holds, after the QEvent (its
- * type at 8), the signal's index and then, at 24, its sender. */
-static bool isCallEventOf(const void* block, const void* sender)
+ * type at 8), a semaphore and then, at 24, its sender. */
+enum { senderAt = 3 * sizeof(void*) };
+static bool isCallEventOf(const void* block, size_t size, const void* sender)
 {
     const char* e = (const char*)block;
-    return *(const unsigned short*)(e + sizeof(void*)) == metaCallEvent
-           && *(void* const*)(e + 2 * sizeof(void*) + sizeof(void*)) == sender;
+    return size >= senderAt + sizeof(void*) && *(const unsigned short*)(e + sizeof(void*)) == metaCallEvent
+           && *(void* const*)(e + senderAt) == sender;
 }
 
-/* Releases on each call event of the sender being emitted that this thread
- * made, once. */
+/* Releases, once, on each call event this thread made for the emission or
+ * invocation under way: each is its own hand-over, acquired as it is
+ * delivered. */
 static void releaseCallEvents(void)
 {
     for (unsigned i = 0; i < madeRoom; ++i)
-        if (made[i] && isCallEventOf(made[i], emitting)) {
-            __tsan_release(made[i]);
-            made[i] = NULL;
+        if (made[i].block && isCallEventOf(made[i].block, made[i].size, poster)) {
+            __tsan_release(made[i].block);
+            made[i].block = NULL;
         }
 }
+
+/* Runs `call` as an emission of `sender` (or an invocation: NULL); the call
+ * events of one posted to a thread without a glib loop (not woken) are
+ * released as it ends. */
+#define POSTING(sender, call)                                                                                          \
+    const bool outerPosting = posting;                                                                                 \
+    const void* outerPoster = poster;                                                                                  \
+    posting = true;                                                                                                    \
+    poster = (sender);                                                                                                 \
+    call;                                                                                                              \
+    if (__tsan_release)                                                                                                \
+        releaseCallEvents();                                                                                           \
+    posting = outerPosting;                                                                                            \
+    poster = outerPoster;                                                                                              \
+    if (!outerPosting)                                                                                                 \
+    madeCount = 0, memset(made, 0, sizeof made)
 
 typedef bool (*register_function)(int which, bool (*callback)(void**));
 
@@ -472,7 +501,45 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
         routeSlot(slot, true);
         __tsan_release(slot);
     }
-    return real(object, slot, type, ret);
+    bool invoked;
+    POSTING(NULL, invoked = real(object, slot, type, ret));
+    return invoked;
+}
+
+/* QMetaObject::invokeMethod and QMetaMethod::invoke by name: Qt copies the
+ * arguments into a call event of its own, posted inside libQt6Core. */
+typedef struct
+{
+    const void* data;
+    const char* name;
+} Argument; /* QGenericArgument and QGenericReturnArgument, by value */
+typedef bool (*invoke_by_name_function)(void* object, const char* member, int type, Argument ret, Argument a0,
+                                        Argument a1, Argument a2, Argument a3, Argument a4, Argument a5, Argument a6,
+                                        Argument a7, Argument a8, Argument a9);
+typedef bool (*method_invoke_function)(const void* method, void* object, int type, Argument ret, Argument a0,
+                                       Argument a1, Argument a2, Argument a3, Argument a4, Argument a5, Argument a6,
+                                       Argument a7, Argument a8, Argument a9);
+
+bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_(
+    void* object, const char* member, int type, Argument ret, Argument a0, Argument a1, Argument a2, Argument a3,
+    Argument a4, Argument a5, Argument a6, Argument a7, Argument a8, Argument a9)
+{
+    NEXT(invoke_by_name_function,
+         _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_);
+    bool invoked;
+    POSTING(NULL, invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9));
+    return invoked;
+}
+
+bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_(
+    const void* method, void* object, int type, Argument ret, Argument a0, Argument a1, Argument a2, Argument a3,
+    Argument a4, Argument a5, Argument a6, Argument a7, Argument a8, Argument a9)
+{
+    NEXT(method_invoke_function,
+         _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_);
+    bool invoked;
+    POSTING(NULL, invoked = real(method, object, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9));
+    return invoked;
 }
 
 typedef void (*wakeup_function)(void* context);
@@ -480,7 +547,7 @@ typedef void (*wakeup_function)(void* context);
 void g_main_context_wakeup(void* context)
 {
     NEXT(wakeup_function, g_main_context_wakeup);
-    if (__tsan_release && emitting)
+    if (__tsan_release && posting)
         releaseCallEvents();
     real(context);
 }
@@ -502,18 +569,6 @@ void* _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14
     return real(result, sender, signal, receiver, slotPointer, slot, type, types, meta);
 }
 
-/* An emission: a call event posted to a thread without a glib loop (not
- * woken) is released as the emission ends. */
-#define EMIT(call)                                                                                                     \
-    void* outer = emitting;                                                                                            \
-    emitting = sender;                                                                                                 \
-    call;                                                                                                              \
-    if (__tsan_release)                                                                                                \
-        releaseCallEvents();                                                                                           \
-    emitting = outer;                                                                                                  \
-    if (!outer)                                                                                                        \
-        madeCount = 0, memset(made, 0, sizeof made)
-
 typedef void (*activate_function)(void* sender, const void* meta, int index, void** argv);
 typedef void (*activate_index_function)(void* sender, int index, void** argv);
 typedef void (*activate_offset_function)(void* sender, int offset, int index, void** argv);
@@ -521,17 +576,17 @@ typedef void (*activate_offset_function)(void* sender, int offset, int index, vo
 void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(void* sender, const void* meta, int index, void** argv)
 {
     NEXT(activate_function, _ZN11QMetaObject8activateEP7QObjectPKS_iPPv);
-    EMIT(real(sender, meta, index, argv));
+    POSTING(sender, real(sender, meta, index, argv));
 }
 void _ZN11QMetaObject8activateEP7QObjectiPPv(void* sender, int index, void** argv)
 {
     NEXT(activate_index_function, _ZN11QMetaObject8activateEP7QObjectiPPv);
-    EMIT(real(sender, index, argv));
+    POSTING(sender, real(sender, index, argv));
 }
 void _ZN11QMetaObject8activateEP7QObjectiiPPv(void* sender, int offset, int index, void** argv)
 {
     NEXT(activate_offset_function, _ZN11QMetaObject8activateEP7QObjectiiPPv);
-    EMIT(real(sender, offset, index, argv));
+    POSTING(sender, real(sender, offset, index, argv));
 }
 
 /* A thread's end (see the top): keyed one byte into its QThread, apart from
