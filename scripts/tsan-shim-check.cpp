@@ -3,8 +3,9 @@
 // than its own hand-over: the "-beside" cases race with a third thread that
 // uses the same sender, connection list, thread or future in its own way.
 // `tsan-shim-check <case>` runs one case: scripts/test-tsan.sh requires a
-// report from each case whose name ends in "-race"; the same case without
-// it, run by hand, shows the hand-over is seen (no report).
+// report of a race on `shared` from each case whose name ends in "-race";
+// the same case without it, run by hand, shows the hand-over is seen (no
+// report, also with the suppressions scripts/test-tsan.sh uses).
 #include <QCoreApplication>
 #include <QProcess>
 #include <QReadWriteLock>
@@ -130,9 +131,9 @@ template <typename Target = QObject, typename Post>
 void toARunningLoop(Post post)
 {
     QThread thread;
-    thread.start();
     Target target;
-    target.moveToThread(&thread);
+    target.moveToThread(&thread);  // before the start, as Qt hands the object over then
+    thread.start();
     QMetaObject::invokeMethod(
         &target, [] {}, Qt::BlockingQueuedConnection);
     post(target);
@@ -160,10 +161,10 @@ public:
 void postedEvent(bool race)
 {
     QThread thread;
-    thread.start();
     Catcher target;
     target.race = race;
     target.moveToThread(&thread);
+    thread.start();
     QMetaObject::invokeMethod(
         &target, [] {}, Qt::BlockingQueuedConnection);
     shared = 5;

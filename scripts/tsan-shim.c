@@ -68,7 +68,8 @@
  * the end on the state itself. Qt reads the state for isFinished() and
  * isCanceled() relaxed: a thread that only polls is not ordered after the
  * task's end, so isFinished() is no hand-over, and isCanceled() takes only
- * the start. */
+ * the start. The state is freed by the last future to let go of it (see
+ * letGoOfFuture). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sched.h>
@@ -76,6 +77,7 @@
 #include <stdbool.h>
 #include <stddef.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 
 /* Weak: a child started by a test may be a program without the sanitizer. */
@@ -336,6 +338,7 @@ static __thread struct
 static __thread unsigned madeCount;
 static __thread bool posting;
 static __thread const void* poster;
+static __thread bool blocking; /* a blocking queued call: Qt waits for it */
 
 static void allocated(const volatile void* block, size_t size)
 {
@@ -376,19 +379,25 @@ static void releaseCallEvents(void)
         }
 }
 
-/* Runs `call` as an emission of `sender` (or an invocation: NULL); the call
+enum { blockingQueued = 3 /* Qt::BlockingQueuedConnection */ };
+
+/* Runs `call` as an emission of `sender` (or an invocation: NULL, with its
+ * connection type); the call
  * events of one posted to a thread without a glib loop (not woken) are
  * released as it ends. */
-#define POSTING(sender, call)                                                                                          \
+#define POSTING(sender, type, call)                                                                                          \
     const bool outerPosting = posting;                                                                                 \
     const void* outerPoster = poster;                                                                                  \
+    const bool outerBlocking = blocking;                                                                               \
     posting = true;                                                                                                    \
     poster = (sender);                                                                                                 \
+    blocking = (type) == blockingQueued;                                                                               \
     call;                                                                                                              \
     if (__tsan_release)                                                                                                \
         releaseCallEvents();                                                                                           \
     posting = outerPosting;                                                                                            \
     poster = outerPoster;                                                                                              \
+    blocking = outerBlocking;                                                                                          \
     if (!outerPosting)                                                                                                 \
     madeCount = 0, memset(made, 0, sizeof made)
 
@@ -502,7 +511,7 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
         __tsan_release(slot);
     }
     bool invoked;
-    POSTING(NULL, invoked = real(object, slot, type, ret));
+    POSTING(NULL, type, invoked = real(object, slot, type, ret));
     return invoked;
 }
 
@@ -527,7 +536,7 @@ bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericR
     NEXT(invoke_by_name_function,
          _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_);
     bool invoked;
-    POSTING(NULL, invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9));
+    POSTING(NULL, type, invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9));
     return invoked;
 }
 
@@ -538,7 +547,7 @@ bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgu
     NEXT(method_invoke_function,
          _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_);
     bool invoked;
-    POSTING(NULL, invoked = real(method, object, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9));
+    POSTING(NULL, type, invoked = real(method, object, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9));
     return invoked;
 }
 
@@ -550,6 +559,26 @@ void g_main_context_wakeup(void* context)
     if (__tsan_release && posting)
         releaseCallEvents();
     real(context);
+}
+
+/* A blocking queued call (Qt::BlockingQueuedConnection) waits on a QSemaphore
+ * after posting, a futex wait inside libQt6Core; the thread may not have woken
+ * a glib loop (one not yet made), so its call events are released before
+ * any futex wait. */
+typedef long (*syscall_function)(long number, ...);
+
+long syscall(long number, ...)
+{
+    NEXT(syscall_function, syscall);
+    va_list more;
+    va_start(more, number);
+    long a[6];
+    for (int i = 0; i < 6; ++i)
+        a[i] = va_arg(more, long);
+    va_end(more);
+    if (number == SYS_futex && blocking && posting && __tsan_release)
+        releaseCallEvents();
+    return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 typedef void* (*connect_function)(void* result, const void* sender, void** signal, const void* receiver,
@@ -576,17 +605,17 @@ typedef void (*activate_offset_function)(void* sender, int offset, int index, vo
 void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(void* sender, const void* meta, int index, void** argv)
 {
     NEXT(activate_function, _ZN11QMetaObject8activateEP7QObjectPKS_iPPv);
-    POSTING(sender, real(sender, meta, index, argv));
+    POSTING(sender, 0, real(sender, meta, index, argv));
 }
 void _ZN11QMetaObject8activateEP7QObjectiPPv(void* sender, int index, void** argv)
 {
     NEXT(activate_index_function, _ZN11QMetaObject8activateEP7QObjectiPPv);
-    POSTING(sender, real(sender, index, argv));
+    POSTING(sender, 0, real(sender, index, argv));
 }
 void _ZN11QMetaObject8activateEP7QObjectiiPPv(void* sender, int offset, int index, void** argv)
 {
     NEXT(activate_offset_function, _ZN11QMetaObject8activateEP7QObjectiiPPv);
-    POSTING(sender, real(sender, offset, index, argv));
+    POSTING(sender, 0, real(sender, offset, index, argv));
 }
 
 /* A thread's end (see the top): keyed one byte into its QThread, apart from
@@ -685,4 +714,31 @@ void _ZN20QFutureInterfaceBase15waitForFinishedEv(void* future)
     NEXT(future_function, _ZN20QFutureInterfaceBase15waitForFinishedEv);
     real(future);
     acquireFuture(future, futureEnd);
+}
+
+/* A future's shared state is counted by its futures, atomically inside
+ * libQt6Core, and freed by whichever lets go of it last: each destruction
+ * releases on the state, two bytes into it, and then acquires there (as the
+ * sanitizer does for a std::shared_ptr), so that the one that frees it comes
+ * after every other. */
+static void letGoOfFuture(const void* future)
+{
+    char* state = __tsan_release ? stateOf(future) : NULL;
+    if (state) {
+        __tsan_release(state + 2);
+        __tsan_acquire(state + 2);
+    }
+}
+
+void _ZN20QFutureInterfaceBaseD2Ev(void* future)
+{
+    NEXT(future_function, _ZN20QFutureInterfaceBaseD2Ev);
+    letGoOfFuture(future);
+    real(future);
+}
+void _ZN20QFutureInterfaceBaseD1Ev(void* future)
+{
+    NEXT(future_function, _ZN20QFutureInterfaceBaseD1Ev);
+    letGoOfFuture(future);
+    real(future);
 }
