@@ -87,6 +87,8 @@ int __tsan_mutex_pre_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_mutex_post_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_acquire(void* addr) __attribute__((weak));
 void __tsan_release(void* addr) __attribute__((weak));
+void __tsan_ignore_thread_begin(void) __attribute__((weak));
+void __tsan_ignore_thread_end(void) __attribute__((weak));
 int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                               void (*free_hook)(const volatile void*)) __attribute__((weak));
 
@@ -414,6 +416,39 @@ __attribute__((constructor)) static void watchDeliveries(void)
         __sanitizer_install_malloc_and_free_hooks(allocated, freed);
 }
 
+/* Qt's own work on its own memory, where no code of ours runs (posting an
+ * event or a call of a function object to another thread, queueing a task
+ * for a thread pool): the list of the receiving thread's posted events and
+ * the pool's queue, and the blocks Qt allocates there, change under Qt's own
+ * locks, from any thread that posts, unseen; the sanitizer does not watch
+ * this thread's memory accesses meanwhile (the hand-over itself, the
+ * releases above and the locks the sanitizer sees, still counts). Code of
+ * ours that Qt may run inside a call (a slot called directly, the copy of an
+ * argument by name or of a signal's) never runs under this. */
+#define QT_ONLY(call)                                                                                                  \
+    do {                                                                                                               \
+        if (__tsan_ignore_thread_begin)                                                                                \
+            __tsan_ignore_thread_begin();                                                                              \
+        call;                                                                                                          \
+        if (__tsan_ignore_thread_end)                                                                                  \
+            __tsan_ignore_thread_end();                                                                                \
+    } while (0)
+
+enum { autoConnection = 0, queuedConnection = 2 };
+typedef void* (*thread_of_function)(const void* object);
+static void* currentThread(void);
+
+/* Whether invokeMethod posts the call rather than making it here. */
+static bool queuedTo(const void* object, int type)
+{
+    if (type == queuedConnection || type == blockingQueued)
+        return true;
+    if (type != autoConnection || !object)
+        return false;
+    NEXT(thread_of_function, _ZNK7QObject6threadEv);
+    return real(object) != currentThread();
+}
+
 typedef void (*post_function)(void* receiver, void* event, int priority);
 
 void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* event, int priority)
@@ -421,7 +456,7 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* ev
     NEXT(post_function, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi);
     if (__tsan_release && event)
         __tsan_release(event);
-    real(receiver, event, priority);
+    QT_ONLY(real(receiver, event, priority));
 }
 
 /* The functions of the objects handed to invokeMethod or connected, by
@@ -511,7 +546,11 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
         __tsan_release(slot);
     }
     bool invoked;
-    POSTING(NULL, type, invoked = real(object, slot, type, ret));
+    if (queuedTo(object, type)) {
+        QT_ONLY(POSTING(NULL, type, invoked = real(object, slot, type, ret)));
+    } else {
+        POSTING(NULL, type, invoked = real(object, slot, type, ret));
+    }
     return invoked;
 }
 
@@ -741,4 +780,34 @@ void _ZN20QFutureInterfaceBaseD1Ev(void* future)
     NEXT(future_function, _ZN20QFutureInterfaceBaseD1Ev);
     letGoOfFuture(future);
     real(future);
+}
+
+/* A thread pool's start (see QT_ONLY): Qt wraps the function in a task and
+ * queues it, or hands it to an idle thread, under the pool's lock. */
+typedef void (*pool_start_function)(void* pool, void* task, int priority);
+typedef bool (*pool_try_function)(void* pool, void* task);
+
+void _ZN11QThreadPool5startEP9QRunnablei(void* pool, void* task, int priority)
+{
+    NEXT(pool_start_function, _ZN11QThreadPool5startEP9QRunnablei);
+    QT_ONLY(real(pool, task, priority));
+}
+void _ZN11QThreadPool5startESt8functionIFvvEEi(void* pool, void* function, int priority)
+{
+    NEXT(pool_start_function, _ZN11QThreadPool5startESt8functionIFvvEEi);
+    QT_ONLY(real(pool, function, priority));
+}
+bool _ZN11QThreadPool8tryStartEP9QRunnable(void* pool, void* task)
+{
+    NEXT(pool_try_function, _ZN11QThreadPool8tryStartEP9QRunnable);
+    bool started;
+    QT_ONLY(started = real(pool, task));
+    return started;
+}
+bool _ZN11QThreadPool8tryStartESt8functionIFvvEE(void* pool, void* function)
+{
+    NEXT(pool_try_function, _ZN11QThreadPool8tryStartESt8functionIFvvEE);
+    bool started;
+    QT_ONLY(started = real(pool, function));
+    return started;
 }
