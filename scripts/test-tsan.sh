@@ -60,7 +60,7 @@ reported() {
   done
   return 1
 }
-for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race invoked-call-beside-race \
+for case in read-write-lock-race recursive-mutex-race process-race posted-event-race posted-event-beside-race invoked-call-race invoked-call-beside-race \
   invoked-by-name-race invoked-by-name-beside-race blocking-call-race \
   queued-signal-race queued-signal-beside-race connection-race connection-beside-race thread-end-race \
   thread-end-beside-race concurrent-run-race future-finished-polled-race future-cancelled-polled-race; do

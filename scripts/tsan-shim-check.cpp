@@ -175,6 +175,29 @@ void postedEvent(bool race)
     target.moveToThread(QThread::currentThread());
 }
 
+// Another thread posts an event to the same receiver beside the posted one,
+// delivered after it: the first is not ordered after the other thread.
+void postedEventBeside(bool race)
+{
+    QThread thread;
+    Catcher target;
+    target.race = true;  // the handler writes
+    target.moveToThread(&thread);
+    thread.start();
+    std::atomic<bool> posted{false};
+    QMetaObject::invokeMethod(&target, [&posted] { spinUntil(posted); });  // holds the loop
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    std::thread other([&] {
+        if (race)
+            shared = 2;
+        QCoreApplication::postEvent(&target, new QEvent(QEvent::Type(QEvent::User + 1)));
+        posted = true;
+    });
+    other.join();
+    thread.wait();
+    target.moveToThread(QThread::currentThread());
+}
+
 void invokedCall(bool race)
 {
     toARunningLoop([race](QObject& target) {
@@ -332,6 +355,11 @@ class Ending : public QThread
     void run() override { shared = 1; }
 };
 
+class Idle : public QThread
+{
+    void run() override {}
+};
+
 void threadEnd(bool race)
 {
     Ending thread;
@@ -350,13 +378,13 @@ void threadEnd(bool race)
 // end, not after the other.
 void threadEndBeside(bool race)
 {
-    Ending thread;
+    Idle thread;
     thread.start();
     std::atomic<bool> waited{false};
     std::thread other([&] {
-        thread.wait();
         if (race)
             shared = 3;
+        thread.wait();
         waited = true;
     });
     spinUntil(waited);
@@ -413,6 +441,8 @@ int main(int argc, char** argv)
         afterAProcess();
     else if (name == "posted-event")
         postedEvent(race);
+    else if (name == "posted-event-beside")
+        postedEventBeside(race);
     else if (name == "invoked-call")
         invokedCall(race);
     else if (name == "invoked-by-name")
