@@ -424,7 +424,8 @@ __attribute__((constructor)) static void watchDeliveries(void)
  * this thread's memory accesses meanwhile (the hand-over itself, the
  * releases above and the locks the sanitizer sees, still counts). Code of
  * ours that Qt may run inside a call (a slot called directly, the copy of an
- * argument by name or of a signal's) never runs under this. */
+ * argument by name or of a signal's) never runs under this: a call by name
+ * is left unwatched only without arguments. */
 #define QT_ONLY(call)                                                                                                  \
     do {                                                                                                               \
         if (__tsan_ignore_thread_begin)                                                                                \
@@ -575,7 +576,11 @@ bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericR
     NEXT(invoke_by_name_function,
          _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_);
     bool invoked;
-    POSTING(NULL, type, invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9));
+    if (!a0.data && !a0.name && queuedTo(object, type)) {
+        QT_ONLY(POSTING(NULL, type, invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9)));
+    } else {
+        POSTING(NULL, type, invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9));
+    }
     return invoked;
 }
 
@@ -810,4 +815,18 @@ bool _ZN11QThreadPool8tryStartESt8functionIFvvEE(void* pool, void* function)
     bool started;
     QT_ONLY(started = real(pool, function));
     return started;
+}
+
+/* The application's teardown: QCoreApplication's destructor waits for the
+ * global thread pool and frees what Qt's threads (the pool's, which may have
+ * ended long before, unseen) allocated for its own bookkeeping, behind Qt's
+ * own waits. The main thread's memory accesses there are not watched (the
+ * other threads', still running, are); code of ours runs there only as the
+ * destruction of events still posted. */
+typedef void (*app_function)(void* app);
+
+void _ZN16QCoreApplicationD2Ev(void* app)
+{
+    NEXT(app_function, _ZN16QCoreApplicationD2Ev);
+    QT_ONLY(real(app));
 }
