@@ -350,8 +350,15 @@ static void allocated(const volatile void* block, size_t size)
     }
 }
 
+/* A block counted by an atomic reference count at its start (Qt's shared
+ * data: QArrayData, a QPointer's or QSharedPointer's count) is freed by the
+ * thread that drops the last reference, ordered after every other drop; the
+ * count is dropped in our code, seen, or inside Qt, unseen: the free
+ * acquires what the drops seen released on the block's start. */
 static void freed(const volatile void* block)
 {
+    if (__tsan_acquire && block)
+        __tsan_acquire((void*)block);
     if (!posting)
         return;
     for (unsigned i = 0; i < madeRoom; ++i)
