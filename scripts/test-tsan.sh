@@ -13,8 +13,12 @@
 # straight to the C library. It also tells the sanitizer of Qt's hand-overs it
 # can see from outside (locks that lock inside libQt6Core, posted events,
 # calls queued by invokeMethod and signals, each on its own call event,
-# connections, a thread's end, a future's start, end and release), and it keeps libspeechd from cancelling its reader thread, which the
-# sanitizer does not survive (spd_close does nothing under this script: a
+# connections, a thread's end, a future's start, end and release, a
+# reference count's last drop), leaves unwatched Qt's own work where no code
+# of ours runs (posting to another thread, queueing on a thread pool, the
+# application's teardown), and it keeps libspeechd from cancelling its
+# reader thread, which the sanitizer does not survive (spd_close does
+# nothing under this script: a
 # speech connection is never closed, and the tests' speech engines run
 # without their close); scripts/tsan-shim-check.cpp checks first that none of
 # those hand-overs hides a race around it or beside it.
