@@ -320,10 +320,13 @@ enum { metaCallEvent = 43 };
 /* Called by Qt before it delivers any event: { receiver, event, &result }.
  * An event posted by our code, and the call event of a signal or of
  * QMetaObject::invokeMethod, were released on the event's own address. */
+static void awaitRelease(const void* block);
 static bool delivering(void** data)
 {
-    if (data[1])
+    if (data[1]) {
+        awaitRelease(data[1]);
         __tsan_acquire(data[1]);
+    }
     return false;
 }
 
@@ -342,9 +345,39 @@ static __thread bool posting;
 static __thread const void* poster;
 static __thread bool blocking; /* a blocking queued call: Qt waits for it */
 
+/* The blocks allocated while a thread posts, until it has released them:
+ * Qt adds a call event to the receiving thread's list, unlocks the list and
+ * only then wakes that thread's loop, where the event is released; a
+ * receiver already awake may take the event in between. Its delivery waits
+ * (a little, never for good: an emission may go on to block) until the
+ * poster has released what it made. A table of pointers, one slot a hash;
+ * a block whose slot is taken is not waited for. */
+enum { pendingRoom = 1 << 16 };
+static void* pending[pendingRoom];
+static size_t pendingSlot(const volatile void* block) { return ((size_t)block >> 4) * 0x9E3779B1u % pendingRoom; }
+static void markPending(const volatile void* block)
+{
+    void* none = NULL;
+    __atomic_compare_exchange_n(&pending[pendingSlot(block)], &none, (void*)block, false, __ATOMIC_RELEASE,
+                                __ATOMIC_RELAXED);
+}
+static void clearPending(const volatile void* block)
+{
+    void* expected = (void*)block;
+    __atomic_compare_exchange_n(&pending[pendingSlot(block)], &expected, NULL, false, __ATOMIC_RELEASE,
+                                __ATOMIC_RELAXED);
+}
+static void awaitRelease(const void* block)
+{
+    void** slot = &pending[pendingSlot(block)];
+    for (long i = 0; i < 200000 && __atomic_load_n(slot, __ATOMIC_ACQUIRE) == block; ++i)
+        sched_yield();
+}
+
 static void allocated(const volatile void* block, size_t size)
 {
     if (posting) {
+        markPending(block);
         made[madeCount % madeRoom].block = (void*)block;
         made[madeCount++ % madeRoom].size = size;
     }
@@ -359,6 +392,8 @@ static void freed(const volatile void* block)
 {
     if (__tsan_acquire && block)
         __tsan_acquire((void*)block);
+    if (block)
+        clearPending(block);
     if (!posting)
         return;
     for (unsigned i = 0; i < madeRoom; ++i)
@@ -384,8 +419,20 @@ static void releaseCallEvents(void)
     for (unsigned i = 0; i < madeRoom; ++i)
         if (made[i].block && isCallEventOf(made[i].block, made[i].size, poster)) {
             __tsan_release(made[i].block);
+            clearPending(made[i].block);
             made[i].block = NULL;
         }
+}
+
+/* An emission or invocation over: what it made and did not release (its
+ * arguments, blocks of Qt's) is not waited for. */
+static void forgetMade(void)
+{
+    for (unsigned i = 0; i < madeRoom; ++i)
+        if (made[i].block)
+            clearPending(made[i].block);
+    madeCount = 0;
+    memset(made, 0, sizeof made);
 }
 
 enum { blockingQueued = 3 /* Qt::BlockingQueuedConnection */ };
@@ -408,7 +455,7 @@ enum { blockingQueued = 3 /* Qt::BlockingQueuedConnection */ };
     poster = outerPoster;                                                                                              \
     blocking = outerBlocking;                                                                                          \
     if (!outerPosting)                                                                                                 \
-    madeCount = 0, memset(made, 0, sizeof made)
+    forgetMade()
 
 typedef bool (*register_function)(int which, bool (*callback)(void**));
 
