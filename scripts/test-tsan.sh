@@ -12,9 +12,13 @@
 # shim scripts/tsan-shim.c, built here and preloaded, passes those calls
 # straight to the C library. It also tells the sanitizer of Qt's hand-overs it
 # can see from outside (locks that lock inside libQt6Core, posted events,
-# queued calls and signals, connections, a thread's end, a future's start and
-# end), and it keeps libspeechd from cancelling its reader thread, which the
-# sanitizer does not survive (spd_close does nothing under this script: a
+# calls queued by invokeMethod and signals, each on its own call event,
+# connections, a thread's end, a future's start, end and release, a
+# reference count's last drop), leaves unwatched Qt's own work where no code
+# of ours runs (posting to another thread, queueing on a thread pool, the
+# application's teardown), and it keeps libspeechd from cancelling its
+# reader thread, which the sanitizer does not survive (spd_close does
+# nothing under this script: a
 # speech connection is never closed, and the tests' speech engines run
 # without their close); scripts/tsan-shim-check.cpp checks first that none of
 # those hand-overs hides a race around it or beside it.
@@ -49,17 +53,19 @@ c++ -std=c++20 -O1 -g $flags -fPIC $(pkg-config --cflags Qt6Concurrent) -Ibuild-
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt:second_deadlock_stack=1:die_after_fork=0"
 export LD_PRELOAD="$PWD/build-tsan/libtsan-shim.so"
 cd build-tsan
-# The shim must hide no race: each of these races is reported (in one of
-# three runs: the sanitizer may miss a race that a timing hides).
+# The shim must hide no race: each of these races (on the check's `shared`)
+# is reported (in one of three runs: the sanitizer may miss a race that a
+# timing hides).
 reported() {
   local out
   for _ in 1 2 3; do
     out=$(./tsan-shim-check "$1" 2>&1 || true)
-    grep -q "WARNING: ThreadSanitizer" <<< "$out" && return 0
+    grep -q "Location is global 'shared'" <<< "$out" && return 0
   done
   return 1
 }
-for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race blocking-call-race \
+for case in read-write-lock-race recursive-mutex-race process-race posted-event-race posted-event-beside-race invoked-call-race invoked-call-beside-race \
+  invoked-by-name-race invoked-by-name-beside-race blocking-call-race \
   queued-signal-race queued-signal-beside-race connection-race connection-beside-race thread-end-race \
   thread-end-beside-race concurrent-run-race future-finished-polled-race future-cancelled-polled-race; do
   if ! reported "$case"; then

@@ -3,8 +3,9 @@
 // than its own hand-over: the "-beside" cases race with a third thread that
 // uses the same sender, connection list, thread or future in its own way.
 // `tsan-shim-check <case>` runs one case: scripts/test-tsan.sh requires a
-// report from each case whose name ends in "-race"; the same case without
-// it, run by hand, shows the hand-over is seen (no report).
+// report of a race on `shared` from each case whose name ends in "-race";
+// the same case without it, run by hand, shows the hand-over is seen (no
+// report, also with the suppressions scripts/test-tsan.sh uses).
 #include <QCoreApplication>
 #include <QProcess>
 #include <QReadWriteLock>
@@ -24,6 +25,21 @@ class Sender : public QObject
 signals:
     void ping(std::shared_ptr<int> value);
     void pong();
+};
+
+class Invoked : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void touch(bool write)
+    {
+        if (write)
+            shared = 2;
+        else [[maybe_unused]]
+            volatile int x = shared;
+        QThread::currentThread()->quit();
+    }
+    Q_INVOKABLE void nothing() {}
 };
 
 namespace {
@@ -111,13 +127,13 @@ void afterAProcess()
 
 // Runs `post` with a thread whose event loop runs; `post` hands it work that
 // ends with quit().
-template <typename Post>
+template <typename Target = QObject, typename Post>
 void toARunningLoop(Post post)
 {
     QThread thread;
+    Target target;
+    target.moveToThread(&thread);  // before the start, as Qt hands the object over then
     thread.start();
-    QObject target;
-    target.moveToThread(&thread);
     QMetaObject::invokeMethod(
         &target, [] {}, Qt::BlockingQueuedConnection);
     post(target);
@@ -145,16 +161,39 @@ public:
 void postedEvent(bool race)
 {
     QThread thread;
-    thread.start();
     Catcher target;
     target.race = race;
     target.moveToThread(&thread);
+    thread.start();
     QMetaObject::invokeMethod(
         &target, [] {}, Qt::BlockingQueuedConnection);
     shared = 5;
     QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
     if (race)
         shared = 6;
+    thread.wait();
+    target.moveToThread(QThread::currentThread());
+}
+
+// Another thread posts an event to the same receiver beside the posted one,
+// delivered after it: the first is not ordered after the other thread.
+void postedEventBeside(bool race)
+{
+    QThread thread;
+    Catcher target;
+    target.race = true;  // the handler writes
+    target.moveToThread(&thread);
+    thread.start();
+    std::atomic<bool> posted{false};
+    QMetaObject::invokeMethod(&target, [&posted] { spinUntil(posted); });  // holds the loop
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    std::thread other([&] {
+        if (race)
+            shared = 2;
+        QCoreApplication::postEvent(&target, new QEvent(QEvent::Type(QEvent::User + 1)));
+        posted = true;
+    });
+    other.join();
     thread.wait();
     target.moveToThread(QThread::currentThread());
 }
@@ -171,6 +210,41 @@ void invokedCall(bool race)
         });
         if (race)
             shared = 2;
+    });
+}
+
+// A call queued by name: what the caller wrote before is seen by the method.
+void invokedByName(bool race)
+{
+    toARunningLoop<Invoked>([race](Invoked& target) {
+        shared = 1;
+        QMetaObject::invokeMethod(&target, "touch", Qt::QueuedConnection, Q_ARG(bool, race));
+        if (race)
+            shared = 3;  // after it: not
+    });
+}
+
+// Another thread queues a call to the same receiver beside the queued one,
+// delivered after it: the first call is not ordered after the other thread.
+void invokedBeside(bool race, bool byName)
+{
+    toARunningLoop<Invoked>([race, byName](Invoked& target) {
+        std::atomic<bool> invoked{false};
+        QMetaObject::invokeMethod(&target, [&invoked] { spinUntil(invoked); });  // holds the loop
+        if (byName)
+            QMetaObject::invokeMethod(&target, "touch", Qt::QueuedConnection, Q_ARG(bool, true));
+        else
+            QMetaObject::invokeMethod(&target, [&target] { target.touch(true); });
+        std::thread other([&] {
+            if (race)
+                shared = 1;
+            if (byName)
+                QMetaObject::invokeMethod(&target, "nothing", Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(&target, [] {});
+            invoked = true;
+        });
+        other.join();
     });
 }
 
@@ -281,6 +355,11 @@ class Ending : public QThread
     void run() override { shared = 1; }
 };
 
+class Idle : public QThread
+{
+    void run() override {}
+};
+
 void threadEnd(bool race)
 {
     Ending thread;
@@ -299,13 +378,13 @@ void threadEnd(bool race)
 // end, not after the other.
 void threadEndBeside(bool race)
 {
-    Ending thread;
+    Idle thread;
     thread.start();
     std::atomic<bool> waited{false};
     std::thread other([&] {
-        thread.wait();
         if (race)
             shared = 3;
+        thread.wait();
         waited = true;
     });
     spinUntil(waited);
@@ -362,8 +441,16 @@ int main(int argc, char** argv)
         afterAProcess();
     else if (name == "posted-event")
         postedEvent(race);
+    else if (name == "posted-event-beside")
+        postedEventBeside(race);
     else if (name == "invoked-call")
         invokedCall(race);
+    else if (name == "invoked-by-name")
+        invokedByName(race);
+    else if (name == "invoked-by-name-beside")
+        invokedBeside(race, true);
+    else if (name == "invoked-call-beside")
+        invokedBeside(race, false);
     else if (name == "blocking-call")
         blockingCall(race);
     else if (name == "queued-signal")

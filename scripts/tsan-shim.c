@@ -29,20 +29,25 @@
  * object's thread, under a lock inside libQt6Core, until that thread takes it
  * out and delivers it; what the poster wrote before posting is seen by the
  * handler. QCoreApplication::postEvent releases on the event, and the
- * handler acquires it when Qt delivers it. QMetaObject::invokeMethod with a
- * function hands Qt an object holding the function, which Qt calls on the
- * receiving thread and destroys on whichever thread lets go of it last, both
- * inside libQt6Core: the object's function pointer is routed here, so that
- * the call acquires what the caller released before handing it over and
- * releases when it returns, and the destruction acquires. A signal queued to
- * another thread is carried by a call event that Qt makes, fills with its
- * copies of the arguments and posts inside libQt6Core, out of reach; the
- * event's memory is seen being allocated (the sanitizer's allocation hook)
- * while the signal is emitted on this thread, and when Qt, having posted
- * it, wakes the receiving thread's glib loop, the emitting thread releases
- * on each call event of that sender it made there. Its delivery acquires on
- * the same event: one emission hands over to its own calls only, never to
- * another emission of the sender.
+ * handler acquires it when Qt delivers it. A signal queued to another thread,
+ * and a call queued by QMetaObject::invokeMethod (with a function or by
+ * name), are carried by a call event that Qt makes, fills with its copies of
+ * the arguments and posts inside libQt6Core, out of reach; the event's memory
+ * is seen being allocated (the sanitizer's allocation hook) while the signal
+ * is emitted or the method invoked on this thread, and when Qt, having posted
+ * it, wakes the receiving thread's glib loop (or as the emission or
+ * invocation ends), this thread releases on each call event it made there.
+ * Its delivery acquires on the same event: one emission or invocation hands
+ * over to its own calls only, never to another one of the same sender or
+ * receiver. (Qt wakes the loop just after it unlocks the list: a receiving
+ * thread already busy may deliver the event before the release, and the
+ * sanitizer then reports the hand-over as a race; it never hides one.)
+ * invokeMethod with a function hands Qt an object holding the function,
+ * which Qt calls on the receiving thread and destroys on whichever thread
+ * lets go of it last, both inside libQt6Core: the object's function pointer
+ * is routed here, so that the call acquires what the caller released before
+ * handing it over and releases when it returns (a blocking call hands back),
+ * and the destruction acquires.
  *
  * A connection made on another thread than the emitting one: Qt keeps the
  * connection's function object (a functor or a member function) in the
@@ -63,7 +68,8 @@
  * the end on the state itself. Qt reads the state for isFinished() and
  * isCanceled() relaxed: a thread that only polls is not ordered after the
  * task's end, so isFinished() is no hand-over, and isCanceled() takes only
- * the start. */
+ * the start. The state is freed by the last future to let go of it (see
+ * letGoOfFuture). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sched.h>
@@ -71,6 +77,7 @@
 #include <stdbool.h>
 #include <stddef.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 
 /* Weak: a child started by a test may be a program without the sanitizer. */
@@ -80,6 +87,8 @@ int __tsan_mutex_pre_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_mutex_post_unlock(void* addr, unsigned flags) __attribute__((weak));
 void __tsan_acquire(void* addr) __attribute__((weak));
 void __tsan_release(void* addr) __attribute__((weak));
+void __tsan_ignore_thread_begin(void) __attribute__((weak));
+void __tsan_ignore_thread_end(void) __attribute__((weak));
 int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                               void (*free_hook)(const volatile void*)) __attribute__((weak));
 
@@ -309,59 +318,144 @@ void _ZN14QReadWriteLock6unlockEv(void* l)
 enum { metaCallEvent = 43 };
 
 /* Called by Qt before it delivers any event: { receiver, event, &result }.
- * An event posted by our code, and a signal's call event, were released on
- * the event's own address (a call queued by QMetaObject::invokeMethod is not:
- * its function acquires for itself). */
+ * An event posted by our code, and the call event of a signal or of
+ * QMetaObject::invokeMethod, were released on the event's own address. */
+static void awaitRelease(const void* block);
 static bool delivering(void** data)
 {
-    if (data[1])
+    if (data[1]) {
+        awaitRelease(data[1]);
         __tsan_acquire(data[1]);
+    }
     return false;
 }
 
-/* The blocks allocated on this thread while it emits a signal, newest last
- * (a ring: the call events come last, just before Qt posts them), and the
- * signal's sender. */
+/* The call events this thread makes while it emits a signal or invokes a
+ * method through QMetaObject::invokeMethod: the blocks allocated meanwhile
+ * (a ring: a call event comes last, just before Qt posts it), newest last,
+ * and the sender its call events carry (none for invokeMethod's). */
 enum { madeRoom = 64 };
-static __thread void* made[madeRoom];
+static __thread struct
+{
+    void* block;
+    size_t size;
+} made[madeRoom];
 static __thread unsigned madeCount;
-static __thread void* emitting;
+static __thread bool posting;
+static __thread const void* poster;
+static __thread bool blocking; /* a blocking queued call: Qt waits for it */
+
+/* The blocks allocated while a thread posts, until it has released them:
+ * Qt adds a call event to the receiving thread's list, unlocks the list and
+ * only then wakes that thread's loop, where the event is released; a
+ * receiver already awake may take the event in between. Its delivery waits
+ * (a little, never for good: an emission may go on to block) until the
+ * poster has released what it made. A table of pointers, one slot a hash;
+ * a block whose slot is taken is not waited for. */
+enum { pendingRoom = 1 << 16 };
+static void* pending[pendingRoom];
+static size_t pendingSlot(const volatile void* block) { return ((size_t)block >> 4) * 0x9E3779B1u % pendingRoom; }
+static void markPending(const volatile void* block)
+{
+    void* none = NULL;
+    __atomic_compare_exchange_n(&pending[pendingSlot(block)], &none, (void*)block, false, __ATOMIC_RELEASE,
+                                __ATOMIC_RELAXED);
+}
+static void clearPending(const volatile void* block)
+{
+    void* expected = (void*)block;
+    __atomic_compare_exchange_n(&pending[pendingSlot(block)], &expected, NULL, false, __ATOMIC_RELEASE,
+                                __ATOMIC_RELAXED);
+}
+static void awaitRelease(const void* block)
+{
+    void** slot = &pending[pendingSlot(block)];
+    for (long i = 0; i < 200000 && __atomic_load_n(slot, __ATOMIC_ACQUIRE) == block; ++i)
+        sched_yield();
+}
 
 static void allocated(const volatile void* block, size_t size)
 {
-    (void)size;
-    if (emitting)
-        made[madeCount++ % madeRoom] = (void*)block;
+    if (posting) {
+        markPending(block);
+        made[madeCount % madeRoom].block = (void*)block;
+        made[madeCount++ % madeRoom].size = size;
+    }
 }
 
+/* A block counted by an atomic reference count at its start (Qt's shared
+ * data: QArrayData, a QPointer's or QSharedPointer's count) is freed by the
+ * thread that drops the last reference, ordered after every other drop; the
+ * count is dropped in our code, seen, or inside Qt, unseen: the free
+ * acquires what the drops seen released on the block's start. */
 static void freed(const volatile void* block)
 {
-    if (!emitting)
+    if (__tsan_acquire && block)
+        __tsan_acquire((void*)block);
+    if (block)
+        clearPending(block);
+    if (!posting)
         return;
     for (unsigned i = 0; i < madeRoom; ++i)
-        if (made[i] == block)
-            made[i] = NULL;
+        if (made[i].block == block)
+            made[i].block = NULL;
 }
 
 /* Qt 6.4's call event (QAbstractMetaCallEvent) holds, after the QEvent (its
- * type at 8), the signal's index and then, at 24, its sender. */
-static bool isCallEventOf(const void* block, const void* sender)
+ * type at 8), a semaphore and then, at 24, its sender. */
+enum { senderAt = 3 * sizeof(void*) };
+static bool isCallEventOf(const void* block, size_t size, const void* sender)
 {
     const char* e = (const char*)block;
-    return *(const unsigned short*)(e + sizeof(void*)) == metaCallEvent
-           && *(void* const*)(e + 2 * sizeof(void*) + sizeof(void*)) == sender;
+    return size >= senderAt + sizeof(void*) && *(const unsigned short*)(e + sizeof(void*)) == metaCallEvent
+           && *(void* const*)(e + senderAt) == sender;
 }
 
-/* Releases on each call event of the sender being emitted that this thread
- * made, once. */
+/* Releases, once, on each call event this thread made for the emission or
+ * invocation under way: each is its own hand-over, acquired as it is
+ * delivered. */
 static void releaseCallEvents(void)
 {
     for (unsigned i = 0; i < madeRoom; ++i)
-        if (made[i] && isCallEventOf(made[i], emitting)) {
-            __tsan_release(made[i]);
-            made[i] = NULL;
+        if (made[i].block && isCallEventOf(made[i].block, made[i].size, poster)) {
+            __tsan_release(made[i].block);
+            clearPending(made[i].block);
+            made[i].block = NULL;
         }
 }
+
+/* An emission or invocation over: what it made and did not release (its
+ * arguments, blocks of Qt's) is not waited for. */
+static void forgetMade(void)
+{
+    for (unsigned i = 0; i < madeRoom; ++i)
+        if (made[i].block)
+            clearPending(made[i].block);
+    madeCount = 0;
+    memset(made, 0, sizeof made);
+}
+
+enum { blockingQueued = 3 /* Qt::BlockingQueuedConnection */ };
+
+/* Runs `call` as an emission of `sender` (or an invocation: NULL, with its
+ * connection type); the call
+ * events of one posted to a thread without a glib loop (not woken) are
+ * released as it ends. */
+#define POSTING(sender, type, call)                                                                                          \
+    const bool outerPosting = posting;                                                                                 \
+    const void* outerPoster = poster;                                                                                  \
+    const bool outerBlocking = blocking;                                                                               \
+    posting = true;                                                                                                    \
+    poster = (sender);                                                                                                 \
+    blocking = (type) == blockingQueued;                                                                               \
+    call;                                                                                                              \
+    if (__tsan_release)                                                                                                \
+        releaseCallEvents();                                                                                           \
+    posting = outerPosting;                                                                                            \
+    poster = outerPoster;                                                                                              \
+    blocking = outerBlocking;                                                                                          \
+    if (!outerPosting)                                                                                                 \
+    forgetMade()
 
 typedef bool (*register_function)(int which, bool (*callback)(void**));
 
@@ -376,6 +470,40 @@ __attribute__((constructor)) static void watchDeliveries(void)
         __sanitizer_install_malloc_and_free_hooks(allocated, freed);
 }
 
+/* Qt's own work on its own memory, where no code of ours runs (posting an
+ * event or a call of a function object to another thread, queueing a task
+ * for a thread pool): the list of the receiving thread's posted events and
+ * the pool's queue, and the blocks Qt allocates there, change under Qt's own
+ * locks, from any thread that posts, unseen; the sanitizer does not watch
+ * this thread's memory accesses meanwhile (the hand-over itself, the
+ * releases above and the locks the sanitizer sees, still counts). Code of
+ * ours that Qt may run inside a call (a slot called directly, the copy of an
+ * argument by name or of a signal's) never runs under this: a call by name
+ * is left unwatched only without arguments. */
+#define QT_ONLY(call)                                                                                                  \
+    do {                                                                                                               \
+        if (__tsan_ignore_thread_begin)                                                                                \
+            __tsan_ignore_thread_begin();                                                                              \
+        call;                                                                                                          \
+        if (__tsan_ignore_thread_end)                                                                                  \
+            __tsan_ignore_thread_end();                                                                                \
+    } while (0)
+
+enum { autoConnection = 0, queuedConnection = 2 };
+typedef void* (*thread_of_function)(const void* object);
+static void* currentThread(void);
+
+/* Whether invokeMethod posts the call rather than making it here. */
+static bool queuedTo(const void* object, int type)
+{
+    if (type == queuedConnection || type == blockingQueued)
+        return true;
+    if (type != autoConnection || !object)
+        return false;
+    NEXT(thread_of_function, _ZNK7QObject6threadEv);
+    return real(object) != currentThread();
+}
+
 typedef void (*post_function)(void* receiver, void* event, int priority);
 
 void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* event, int priority)
@@ -383,7 +511,7 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(void* receiver, void* ev
     NEXT(post_function, _ZN16QCoreApplication9postEventEP7QObjectP6QEventi);
     if (__tsan_release && event)
         __tsan_release(event);
-    real(receiver, event, priority);
+    QT_ONLY(real(receiver, event, priority));
 }
 
 /* The functions of the objects handed to invokeMethod or connected, by
@@ -472,7 +600,53 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
         routeSlot(slot, true);
         __tsan_release(slot);
     }
-    return real(object, slot, type, ret);
+    bool invoked;
+    if (queuedTo(object, type)) {
+        QT_ONLY(POSTING(NULL, type, invoked = real(object, slot, type, ret)));
+    } else {
+        POSTING(NULL, type, invoked = real(object, slot, type, ret));
+    }
+    return invoked;
+}
+
+/* QMetaObject::invokeMethod and QMetaMethod::invoke by name: Qt copies the
+ * arguments into a call event of its own, posted inside libQt6Core. */
+typedef struct
+{
+    const void* data;
+    const char* name;
+} Argument; /* QGenericArgument and QGenericReturnArgument, by value */
+typedef bool (*invoke_by_name_function)(void* object, const char* member, int type, Argument ret, Argument a0,
+                                        Argument a1, Argument a2, Argument a3, Argument a4, Argument a5, Argument a6,
+                                        Argument a7, Argument a8, Argument a9);
+typedef bool (*method_invoke_function)(const void* method, void* object, int type, Argument ret, Argument a0,
+                                       Argument a1, Argument a2, Argument a3, Argument a4, Argument a5, Argument a6,
+                                       Argument a7, Argument a8, Argument a9);
+
+bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_(
+    void* object, const char* member, int type, Argument ret, Argument a0, Argument a1, Argument a2, Argument a3,
+    Argument a4, Argument a5, Argument a6, Argument a7, Argument a8, Argument a9)
+{
+    NEXT(invoke_by_name_function,
+         _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_);
+    bool invoked;
+    if (!a0.data && !a0.name && queuedTo(object, type)) {
+        QT_ONLY(POSTING(NULL, type, invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9)));
+    } else {
+        POSTING(NULL, type, invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9));
+    }
+    return invoked;
+}
+
+bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_(
+    const void* method, void* object, int type, Argument ret, Argument a0, Argument a1, Argument a2, Argument a3,
+    Argument a4, Argument a5, Argument a6, Argument a7, Argument a8, Argument a9)
+{
+    NEXT(method_invoke_function,
+         _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_);
+    bool invoked;
+    POSTING(NULL, type, invoked = real(method, object, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9));
+    return invoked;
 }
 
 typedef void (*wakeup_function)(void* context);
@@ -480,9 +654,29 @@ typedef void (*wakeup_function)(void* context);
 void g_main_context_wakeup(void* context)
 {
     NEXT(wakeup_function, g_main_context_wakeup);
-    if (__tsan_release && emitting)
+    if (__tsan_release && posting)
         releaseCallEvents();
     real(context);
+}
+
+/* A blocking queued call (Qt::BlockingQueuedConnection) waits on a QSemaphore
+ * after posting, a futex wait inside libQt6Core; the thread may not have woken
+ * a glib loop (one not yet made), so its call events are released before
+ * any futex wait. */
+typedef long (*syscall_function)(long number, ...);
+
+long syscall(long number, ...)
+{
+    NEXT(syscall_function, syscall);
+    va_list more;
+    va_start(more, number);
+    long a[6];
+    for (int i = 0; i < 6; ++i)
+        a[i] = va_arg(more, long);
+    va_end(more);
+    if (number == SYS_futex && blocking && posting && __tsan_release)
+        releaseCallEvents();
+    return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 typedef void* (*connect_function)(void* result, const void* sender, void** signal, const void* receiver,
@@ -502,18 +696,6 @@ void* _ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14
     return real(result, sender, signal, receiver, slotPointer, slot, type, types, meta);
 }
 
-/* An emission: a call event posted to a thread without a glib loop (not
- * woken) is released as the emission ends. */
-#define EMIT(call)                                                                                                     \
-    void* outer = emitting;                                                                                            \
-    emitting = sender;                                                                                                 \
-    call;                                                                                                              \
-    if (__tsan_release)                                                                                                \
-        releaseCallEvents();                                                                                           \
-    emitting = outer;                                                                                                  \
-    if (!outer)                                                                                                        \
-        madeCount = 0, memset(made, 0, sizeof made)
-
 typedef void (*activate_function)(void* sender, const void* meta, int index, void** argv);
 typedef void (*activate_index_function)(void* sender, int index, void** argv);
 typedef void (*activate_offset_function)(void* sender, int offset, int index, void** argv);
@@ -521,17 +703,17 @@ typedef void (*activate_offset_function)(void* sender, int offset, int index, vo
 void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(void* sender, const void* meta, int index, void** argv)
 {
     NEXT(activate_function, _ZN11QMetaObject8activateEP7QObjectPKS_iPPv);
-    EMIT(real(sender, meta, index, argv));
+    POSTING(sender, 0, real(sender, meta, index, argv));
 }
 void _ZN11QMetaObject8activateEP7QObjectiPPv(void* sender, int index, void** argv)
 {
     NEXT(activate_index_function, _ZN11QMetaObject8activateEP7QObjectiPPv);
-    EMIT(real(sender, index, argv));
+    POSTING(sender, 0, real(sender, index, argv));
 }
 void _ZN11QMetaObject8activateEP7QObjectiiPPv(void* sender, int offset, int index, void** argv)
 {
     NEXT(activate_offset_function, _ZN11QMetaObject8activateEP7QObjectiiPPv);
-    EMIT(real(sender, offset, index, argv));
+    POSTING(sender, 0, real(sender, offset, index, argv));
 }
 
 /* A thread's end (see the top): keyed one byte into its QThread, apart from
@@ -630,4 +812,75 @@ void _ZN20QFutureInterfaceBase15waitForFinishedEv(void* future)
     NEXT(future_function, _ZN20QFutureInterfaceBase15waitForFinishedEv);
     real(future);
     acquireFuture(future, futureEnd);
+}
+
+/* A future's shared state is counted by its futures, atomically inside
+ * libQt6Core, and freed by whichever lets go of it last: each destruction
+ * releases on the state, two bytes into it, and then acquires there (as the
+ * sanitizer does for a std::shared_ptr), so that the one that frees it comes
+ * after every other. */
+static void letGoOfFuture(const void* future)
+{
+    char* state = __tsan_release ? stateOf(future) : NULL;
+    if (state) {
+        __tsan_release(state + 2);
+        __tsan_acquire(state + 2);
+    }
+}
+
+void _ZN20QFutureInterfaceBaseD2Ev(void* future)
+{
+    NEXT(future_function, _ZN20QFutureInterfaceBaseD2Ev);
+    letGoOfFuture(future);
+    real(future);
+}
+void _ZN20QFutureInterfaceBaseD1Ev(void* future)
+{
+    NEXT(future_function, _ZN20QFutureInterfaceBaseD1Ev);
+    letGoOfFuture(future);
+    real(future);
+}
+
+/* A thread pool's start (see QT_ONLY): Qt wraps the function in a task and
+ * queues it, or hands it to an idle thread, under the pool's lock. */
+typedef void (*pool_start_function)(void* pool, void* task, int priority);
+typedef bool (*pool_try_function)(void* pool, void* task);
+
+void _ZN11QThreadPool5startEP9QRunnablei(void* pool, void* task, int priority)
+{
+    NEXT(pool_start_function, _ZN11QThreadPool5startEP9QRunnablei);
+    QT_ONLY(real(pool, task, priority));
+}
+void _ZN11QThreadPool5startESt8functionIFvvEEi(void* pool, void* function, int priority)
+{
+    NEXT(pool_start_function, _ZN11QThreadPool5startESt8functionIFvvEEi);
+    QT_ONLY(real(pool, function, priority));
+}
+bool _ZN11QThreadPool8tryStartEP9QRunnable(void* pool, void* task)
+{
+    NEXT(pool_try_function, _ZN11QThreadPool8tryStartEP9QRunnable);
+    bool started;
+    QT_ONLY(started = real(pool, task));
+    return started;
+}
+bool _ZN11QThreadPool8tryStartESt8functionIFvvEE(void* pool, void* function)
+{
+    NEXT(pool_try_function, _ZN11QThreadPool8tryStartESt8functionIFvvEE);
+    bool started;
+    QT_ONLY(started = real(pool, function));
+    return started;
+}
+
+/* The application's teardown: QCoreApplication's destructor waits for the
+ * global thread pool and frees what Qt's threads (the pool's, which may have
+ * ended long before, unseen) allocated for its own bookkeeping, behind Qt's
+ * own waits. The main thread's memory accesses there are not watched (the
+ * other threads', still running, are); code of ours runs there only as the
+ * destruction of events still posted. */
+typedef void (*app_function)(void* app);
+
+void _ZN16QCoreApplicationD2Ev(void* app)
+{
+    NEXT(app_function, _ZN16QCoreApplicationD2Ev);
+    QT_ONLY(real(app));
 }
