@@ -50,11 +50,8 @@ fuzz_one() {
   mkdir -p "$work" "$artifacts"
   # An input that runs 2 s fails the run (a hang); one of 1 s or more is
   # reported and kept as slow-unit-* (a busy machine can stretch a run, so it
-  # is timed again alone below). A month file input builds a whole month
-  # (44,640 minute slots) and its hourly statistics, which under the
-  # sanitizers alone takes a good part of a second: that target is allowed 5 s.
+  # is timed again alone below).
   local timeout=2
-  if [ "$t" = month_file ]; then timeout=5; fi
   # FUZZ_TIMEOUT overrides the limit (CI's small shared machines time a
   # crash or a real hang, not the speed of one input).
   timeout="${FUZZ_TIMEOUT:-$timeout}"
