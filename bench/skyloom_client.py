@@ -1,0 +1,66 @@
+"""What the whole-program bench scripts share: the program's environment for
+a home folder, its remote-control server's client, and its stop.
+
+The scripts' Python runs from a heredoc and imports this module after
+putting the bench folder first on sys.path."""
+import collections, os, re, signal, socket, subprocess, time
+
+PORT = 49255  # the remote-control server's fixed port
+
+def home_env(home, **extra):
+    """The environment of a program whose home folder is `home`."""
+    return dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
+                XDG_CACHE_HOME=home + "/.cache", **extra)
+
+def month_file(home, when=None):
+    """The data file of the month holding `when` (seconds since the epoch; now if None)."""
+    t = time.localtime(when)
+    return f"{home}/.local/share/SkyloomData/Location1/{t.tm_year}/{t.tm_mon}_SkyloomData.slm"
+
+def port_taken():
+    with socket.socket() as s:
+        s.settimeout(0.5)
+        return s.connect_ex(("127.0.0.1", PORT)) == 0
+
+# seconds: the time from connecting to the end; status: the HTTP status, code:
+# the ERROR code of the answer (None unless the whole answer was read); body:
+# the bytes read; error: None, "hung up", or the name of the socket error.
+Answer = collections.namedtuple("Answer", "seconds status code body error")
+
+def ask(path, source="127.0.0.1", timeout=60, hang_up=None):
+    """One GET of `path` from the loopback address `source`; hang_up: 'sent'
+    closes right after the request, 'read' after the first bytes of the answer."""
+    start = time.monotonic()
+    data = b""
+    try:
+        with socket.socket() as s:
+            s.settimeout(timeout)
+            s.bind((source, 0))
+            s.connect(("127.0.0.1", PORT))
+            s.sendall(f"GET {path} HTTP/1.0\r\nHost: x\r\n\r\n".encode())
+            if hang_up == "sent":
+                return Answer(time.monotonic() - start, None, None, data, "hung up")
+            while chunk := s.recv(1 << 20):
+                data += chunk
+                if hang_up == "read":
+                    return Answer(time.monotonic() - start, None, None, data, "hung up")
+    except OSError as e:
+        return Answer(time.monotonic() - start, None, None, data, type(e).__name__)
+    status = re.match(rb"HTTP/1\.[01] (\d+)", data)
+    code = re.search(rb'id="ERROR">(-?\d+)<', data)
+    return Answer(time.monotonic() - start, int(status.group(1)) if status else None,
+                  int(code.group(1)) if code else None, data, None)
+
+def terminate(proc, grace=30):
+    """SIGTERM, then a kill if the program is still running `grace` seconds
+    later; True if it had to be killed."""
+    if proc.poll() is not None:
+        return False
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(grace)
+        return False
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return True
