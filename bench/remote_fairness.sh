@@ -24,10 +24,9 @@ build="$(realpath "${1:-build}")"
 seconds="${2:-60}"
 source bench/ten_years_home.sh
 
-dbus-run-session -- python3 - "$PWD/bench" "$build/skyloom" "$work/home" "$seconds" << 'PY'
-import datetime, hashlib, os, re, statistics, subprocess, sys, threading, time
-sys.path.insert(0, sys.argv.pop(1))  # the bench folder
-from skyloom_client import PORT, ask, home_env, month_file, port_taken, terminate
+dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
+import datetime, hashlib, os, re, statistics, sys, threading, time
+from skyloom_client import PORT, ask, port_taken, running
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
 folder = f"{home}/.local/share/SkyloomData/Location1"
@@ -201,19 +200,7 @@ while port_taken():
     if time.monotonic() - waited > 1800:
         sys.exit(f"port {PORT} is taken by another program")
     time.sleep(2)
-current = month_file(home)
-size0 = os.path.getsize(current) if os.path.exists(current) else 0
-proc = subprocess.Popen([exe], env=home_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-try:
-    start = time.monotonic()
-    while time.monotonic() - start < 300:
-        if os.path.exists(current) and os.path.getsize(current) > size0 and ask("/help", "127.0.0.1", 2).code == 0:
-            break
-        time.sleep(0.5)
-    else:
-        sys.exit("no first sample, or no remote server, within 300 s")
-    print(f"first sample and remote server after {time.monotonic() - start:.0f} s")
-    time.sleep(5)
+with running(exe, home):
     print("== ten-year series against the month files")
     check_series()
 
@@ -250,6 +237,4 @@ try:
     print(f"   {len(series)} series ({ok} answered with code 0): median {statistics.median(st):.2f} s, "
           f"slowest {st[-1]:.2f} s")
     print(f"   load average (1 min) while it ran: {min(load):.1f} to {max(load):.1f}")
-finally:
-    terminate(proc)
 PY

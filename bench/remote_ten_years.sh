@@ -24,13 +24,11 @@ build="$(realpath "${1:-build}")"
 seconds="${2:-60}"
 source bench/ten_years_home.sh
 
-dbus-run-session -- python3 - "$PWD/bench" "$build/skyloom" "$work/home" "$seconds" << 'PY'
-import os, statistics, subprocess, sys, threading, time
-sys.path.insert(0, sys.argv.pop(1))  # the bench folder
-from skyloom_client import PORT, ask, home_env, month_file, port_taken, terminate
+dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
+import statistics, subprocess, sys, threading, time
+from skyloom_client import PORT, ask, port_taken, running
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
-month = month_file(home)
 SERIES = "/data/getData/1/5256000/526"
 
 def timed_code(path, source, timeout=30):
@@ -68,18 +66,7 @@ def others(count, interval, tag=False):
 
 if port_taken():
     sys.exit(f"port {PORT} is taken by another program")
-size0 = os.path.getsize(month) if os.path.exists(month) else 0
-proc = subprocess.Popen([exe], env=home_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-try:
-    start = time.monotonic()
-    while time.monotonic() - start < 300:
-        if os.path.exists(month) and os.path.getsize(month) > size0 and ask("/help", timeout=2).code == 0:
-            break
-        time.sleep(0.5)
-    else:
-        sys.exit("no first sample, or no remote server, within 300 s")
-    print(f"first sample and remote server after {time.monotonic() - start:.0f} s")
-    time.sleep(5)
+with running(exe, home):
     print("== idle")
     others(15, 0.3)
 
@@ -101,6 +88,4 @@ try:
         for t in threads:
             t.join()
         report(f"{len(series)} series", series, 0.5, lambda r: r == 0)
-finally:
-    terminate(proc)
 PY

@@ -1,9 +1,10 @@
 """What the whole-program bench scripts share: the program's environment for
-a home folder, its remote-control server's client, and its stop.
+a home folder, its remote-control server's client, the wait for its first
+sample, and its stop.
 
-The scripts' Python runs from a heredoc and imports this module after
-putting the bench folder first on sys.path."""
-import collections, os, re, signal, socket, subprocess, time
+The scripts' Python runs from a heredoc; bench/ten_years_home.sh puts the
+bench folder on PYTHONPATH."""
+import collections, contextlib, os, re, signal, socket, subprocess, sys, time
 
 PORT = 49255  # the remote-control server's fixed port
 
@@ -51,6 +52,17 @@ def ask(path, source="127.0.0.1", timeout=60, hang_up=None):
     return Answer(time.monotonic() - start, int(status.group(1)) if status else None,
                   int(code.group(1)) if code else None, data, None)
 
+def first_sample(proc, month, size0, source="127.0.0.1", limit=300, every=0.5, timeout=2):
+    """Seconds until the month file `month` has grown past size0 bytes and the
+    remote server answers /help with code 0; None if not within `limit`
+    seconds, or if the program ended before."""
+    start = time.monotonic()
+    while time.monotonic() - start < limit and proc.poll() is None:
+        if os.path.exists(month) and os.path.getsize(month) > size0 and ask("/help", source, timeout).code == 0:
+            return time.monotonic() - start
+        time.sleep(every)
+    return None
+
 def terminate(proc, grace=30):
     """SIGTERM, then a kill if the program is still running `grace` seconds
     later; True if it had to be killed."""
@@ -64,3 +76,21 @@ def terminate(proc, grace=30):
         proc.kill()
         proc.wait()
         return True
+
+@contextlib.contextmanager
+def running(exe, home):
+    """The program `exe` on the home folder `home` (output dropped), from its
+    first sample and remote server on (the script exits if they don't come
+    within 300 s), then 5 s more; stopped on leaving."""
+    month = month_file(home)
+    size0 = os.path.getsize(month) if os.path.exists(month) else 0
+    proc = subprocess.Popen([exe], env=home_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        after = first_sample(proc, month, size0)
+        if after is None:
+            sys.exit("no first sample, or no remote server, within 300 s")
+        print(f"first sample and remote server after {after:.0f} s")
+        time.sleep(5)
+        yield proc
+    finally:
+        terminate(proc)

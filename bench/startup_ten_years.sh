@@ -26,9 +26,8 @@ build="$(realpath "${1:-build}")"
 seconds="${2:-600}"
 source bench/ten_years_home.sh
 
-python3 - "$PWD/bench" "$build/skyloom" "$work/home" "$seconds" << 'PY'
+python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
 import glob, os, socket, subprocess, sys, threading, time
-sys.path.insert(0, sys.argv.pop(1))  # the bench folder
 from skyloom_client import PORT, home_env, month_file, port_taken, terminate
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])

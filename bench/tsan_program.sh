@@ -62,10 +62,9 @@ grep -v -e '^called_from_lib:libQt6Core.so.6' -e '^called_from_lib:libQt6Network
 export SKYLOOM_TSAN_OPTIONS="suppressions=$logs/suppressions.txt:second_deadlock_stack=1:die_after_fork=0:log_path=$logs/tsan"
 export SKYLOOM_TSAN_SHIM="$tsan_build/libtsan-shim.so" SKYLOOM_FAKETIME_LIB="$faketime_lib"
 
-python3 - "$PWD/bench" "$tsan_build/skyloom" "$work/home" "$logs" "$seconds" "$after_gap" << 'PY'
+python3 - "$tsan_build/skyloom" "$work/home" "$logs" "$seconds" "$after_gap" << 'PY'
 import os, random, socket, subprocess, sys, threading, time
-sys.path.insert(0, sys.argv.pop(1))  # the bench folder
-from skyloom_client import ask, home_env, month_file, terminate
+from skyloom_client import ask, first_sample, home_env, month_file, terminate
 
 exe, home, logs, seconds, after_gap = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5])
 LEGACY_PORTS = range(49250, 49255)
@@ -162,16 +161,12 @@ def run(name, duration, offset_minutes):
     log = open(f"{logs}/{name}.log", "wb")
     proc = subprocess.Popen([exe], env=env, stdout=log, stderr=subprocess.STDOUT)
     print(f"{name}: pid {proc.pid}", flush=True)
-    start = time.monotonic()
     try:
-        while time.monotonic() - start < 900 and proc.poll() is None:
-            if os.path.exists(month) and os.path.getsize(month) > size0 and ask("/help", "127.0.0.2", 10).code == 0:
-                break
-            time.sleep(1)
-        else:
+        after = first_sample(proc, month, size0, "127.0.0.2", limit=900, every=1, timeout=10)
+        if after is None:
             print(f"{name}: no first sample or no remote server (exit {proc.poll()})", flush=True)
             return
-        print(f"{name}: first sample and remote server after {time.monotonic() - start:.0f} s", flush=True)
+        print(f"{name}: first sample and remote server after {after:.0f} s", flush=True)
         out, stop = [], threading.Event()
         threads = [threading.Thread(target=f, args=(out, stop)) for f in (series, tags, pictures, legacy, dbus)]
         for t in threads:
