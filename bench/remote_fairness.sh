@@ -25,36 +25,15 @@ seconds="${2:-60}"
 source bench/ten_years_home.sh
 
 dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
-import datetime, hashlib, os, re, signal, socket, statistics, subprocess, sys, threading, time
+import datetime, hashlib, os, re, statistics, sys, threading, time
+from skyloom_client import PORT, ask, port_taken, running
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
-env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
-           XDG_CACHE_HOME=home + "/.cache")
 folder = f"{home}/.local/share/SkyloomData/Location1"
-PORT = 49255
 MISSING = -10000.0
 
 def month_path(y, m):
     return f"{folder}/{y}/{m}_SkyloomData.slm"
-
-def ask(path, source, timeout=60):
-    """(seconds, HTTP status, ERROR code or None, body) of one request."""
-    start = time.monotonic()
-    data = b""
-    try:
-        with socket.socket() as s:
-            s.settimeout(timeout)
-            s.bind((source, 0))
-            s.connect(("127.0.0.1", PORT))
-            s.sendall(f"GET {path} HTTP/1.0\r\nHost: x\r\n\r\n".encode())
-            while chunk := s.recv(1 << 20):
-                data += chunk
-    except OSError:
-        return time.monotonic() - start, None, None, data
-    status = re.match(rb"HTTP/1\.[01] (\d+)", data)
-    code = re.search(rb'id="ERROR">(-?\d+)<', data)
-    return (time.monotonic() - start, int(status.group(1)) if status else None,
-            int(code.group(1)) if code else None, data)
 
 # ---- the month files, as the store reads them
 def days_in(y, m):
@@ -188,7 +167,7 @@ def check_series():
     for t, key in types.items():
         compared, bad, present, secs = 0, 0, 0, None
         for n, step in requests:
-            took, status, code, body = answers[(t, n, step)]
+            took, status, code, body, _ = answers[(t, n, step)]
             secs = took if secs is None else secs
             got = series_values(body)
             indexes = list(range(0, n, step))
@@ -209,36 +188,19 @@ def check_series():
               f"month files, {bad} differ")
 
 def report(what, runs):
-    t = sorted(r[0] * 1000 for r in runs)
-    good = sum(1 for secs, status, code, _ in runs if status == 200 and code == 0 and secs < 1.0)
-    busy = sum(1 for r in runs if r[1] == 503)
+    t = sorted(r.seconds * 1000 for r in runs)
+    good = sum(1 for r in runs if r.status == 200 and r.code == 0 and r.seconds < 1.0)
+    busy = sum(1 for r in runs if r.status == 503)
     print(f"   {what}: median {statistics.median(t):.0f} ms, slowest {t[-1]:.0f} ms, "
           f"{good} of {len(runs)} answered within 1 s, {busy} answered 503")
 
-def port_taken():
-    with socket.socket() as s:
-        s.settimeout(0.5)
-        return s.connect_ex(("127.0.0.1", PORT)) == 0
 # The server's port is fixed: another program on it is waited for.
 waited = time.monotonic()
 while port_taken():
     if time.monotonic() - waited > 1800:
         sys.exit(f"port {PORT} is taken by another program")
     time.sleep(2)
-now = time.localtime()
-current = month_path(now.tm_year, now.tm_mon)
-size0 = os.path.getsize(current) if os.path.exists(current) else 0
-proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-try:
-    start = time.monotonic()
-    while time.monotonic() - start < 300:
-        if os.path.exists(current) and os.path.getsize(current) > size0 and ask("/help", "127.0.0.1", 2)[2] == 0:
-            break
-        time.sleep(0.5)
-    else:
-        sys.exit("no first sample, or no remote server, within 300 s")
-    print(f"first sample and remote server after {time.monotonic() - start:.0f} s")
-    time.sleep(5)
+with running(exe, home):
     print("== ten-year series against the month files")
     check_series()
 
@@ -270,16 +232,9 @@ try:
     report("tag CT$ from 127.0.0.10", tags)
     report("getChannelValue from 127.0.0.10", values)
     report("100 x 80 picture from 127.0.0.10", pictures)
-    st = sorted(r[0] for r in series)
-    ok = sum(1 for r in series if r[1] == 200 and r[2] == 0)
+    st = sorted(r.seconds for r in series)
+    ok = sum(1 for r in series if r.status == 200 and r.code == 0)
     print(f"   {len(series)} series ({ok} answered with code 0): median {statistics.median(st):.2f} s, "
           f"slowest {st[-1]:.2f} s")
     print(f"   load average (1 min) while it ran: {min(load):.1f} to {max(load):.1f}")
-finally:
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(30)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 PY

@@ -25,32 +25,16 @@ seconds="${2:-60}"
 source bench/ten_years_home.sh
 
 dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
-import os, re, signal, socket, statistics, subprocess, sys, threading, time
+import statistics, subprocess, sys, threading, time
+from skyloom_client import PORT, ask, port_taken, running
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
-env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
-           XDG_CACHE_HOME=home + "/.cache")
-now = time.localtime()
-month = f"{home}/.local/share/SkyloomData/Location1/{now.tm_year}/{now.tm_mon}_SkyloomData.slm"
-PORT = 49255
 SERIES = "/data/getData/1/5256000/526"
 
-def ask(path, source="127.0.0.1", timeout=30):
+def timed_code(path, source, timeout=30):
     """(seconds, ERROR code or None) of one request."""
-    start = time.monotonic()
-    try:
-        with socket.socket() as s:
-            s.settimeout(timeout)
-            s.bind((source, 0))
-            s.connect(("127.0.0.1", PORT))
-            s.sendall(f"GET {path} HTTP/1.0\r\nHost: x\r\n\r\n".encode())
-            data = b""
-            while chunk := s.recv(65536):
-                data += chunk
-    except OSError:
-        return time.monotonic() - start, None
-    m = re.search(rb'id="ERROR">(-?\d+)<', data)
-    return time.monotonic() - start, int(m.group(1)) if m else None
+    answer = ask(path, source, timeout)
+    return answer.seconds, answer.code
 
 def dbus_get():
     start = time.monotonic()
@@ -69,9 +53,9 @@ def others(count, interval, tag=False):
     """127.0.0.2's questions and D-Bus reads, spread over count x interval s."""
     value, tags, bus = [], [], []
     for i in range(count):
-        value.append(ask("/data/getChannelValue/0", "127.0.0.2"))
+        value.append(timed_code("/data/getChannelValue/0", "127.0.0.2"))
         if tag:
-            tags.append(ask("/webtag/CT$", "127.0.0.2"))
+            tags.append(timed_code("/webtag/CT$", "127.0.0.2"))
         if i % 3 != 2:
             bus.append(dbus_get())
         time.sleep(interval)
@@ -80,22 +64,9 @@ def others(count, interval, tag=False):
         report("tag CT$ from 127.0.0.2", tags, 1.0, lambda r: r == 0)
     report("D-Bus Get ExternalTemp", bus, 0.5, lambda r: r)
 
-with socket.socket() as s:
-    s.settimeout(0.5)
-    if s.connect_ex(("127.0.0.1", PORT)) == 0:
-        sys.exit(f"port {PORT} is taken by another program")
-size0 = os.path.getsize(month) if os.path.exists(month) else 0
-proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-try:
-    start = time.monotonic()
-    while time.monotonic() - start < 300:
-        if os.path.exists(month) and os.path.getsize(month) > size0 and ask("/help", timeout=2)[1] == 0:
-            break
-        time.sleep(0.5)
-    else:
-        sys.exit("no first sample, or no remote server, within 300 s")
-    print(f"first sample and remote server after {time.monotonic() - start:.0f} s")
-    time.sleep(5)
+if port_taken():
+    sys.exit(f"port {PORT} is taken by another program")
+with running(exe, home):
     print("== idle")
     others(15, 0.3)
 
@@ -107,7 +78,7 @@ try:
         series = []
         def client(source):
             while not stop.is_set():
-                series.append(ask(SERIES, source, 60))
+                series.append(timed_code(SERIES, source, 60))
         threads = [threading.Thread(target=client, args=(s,)) for s in sources]
         for t in threads:
             t.start()
@@ -117,11 +88,4 @@ try:
         for t in threads:
             t.join()
         report(f"{len(series)} series", series, 0.5, lambda r: r == 0)
-finally:
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(30)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 PY

@@ -27,13 +27,11 @@ seconds="${2:-600}"
 source bench/ten_years_home.sh
 
 python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
-import glob, os, signal, socket, subprocess, sys, threading, time
+import glob, os, socket, subprocess, sys, threading, time
+from skyloom_client import PORT, home_env, month_file, port_taken, terminate
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
-env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
-           XDG_CACHE_HOME=home + "/.cache")
-now = time.localtime()
-month = f"{home}/.local/share/SkyloomData/Location1/{now.tm_year}/{now.tm_mon}_SkyloomData.slm"
+month = month_file(home)
 if not os.path.exists(month):
     sys.exit("no month data file of the current month in the generated home")
 size0 = os.path.getsize(month)
@@ -61,17 +59,11 @@ def threads(pid):
         out.append((int(fields[11]) + int(fields[12]), name))
     return sorted(out, reverse=True)
 
-RCP_PORT = 49255
-def port_taken():
-    with socket.socket() as s:
-        s.settimeout(0.5)
-        return s.connect_ex(("127.0.0.1", RCP_PORT)) == 0
-
 remote = {}
 def ask_remote(stop):
     while not stop.is_set():
         try:
-            with socket.create_connection(("127.0.0.1", RCP_PORT), timeout=2) as s:
+            with socket.create_connection(("127.0.0.1", PORT), timeout=2) as s:
                 s.sendall(b"GET /help HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n")
                 reply = s.recv(64)
                 if reply.startswith(b"HTTP/1.") and b" 200 " in reply:
@@ -83,10 +75,10 @@ def ask_remote(stop):
 
 taken = port_taken()
 if taken:
-    print(f"port {RCP_PORT} is taken by another program: no remote server figure")
+    print(f"port {PORT} is taken by another program: no remote server figure")
 start = time.monotonic()
 stop = threading.Event()
-proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+proc = subprocess.Popen([exe], env=home_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 if not taken:
     threading.Thread(target=ask_remote, args=(stop,), daemon=True).start()
 first = None
@@ -105,12 +97,7 @@ while time.monotonic() - start < seconds and proc.poll() is None:
     time.sleep(0.2)
 elapsed = time.monotonic() - start
 stop.set()
-proc.send_signal(signal.SIGTERM)
-try:
-    proc.wait(30)
-except subprocess.TimeoutExpired:
-    proc.kill()
-    proc.wait()
+terminate(proc)
 
 print(f"watched {elapsed:.0f} s")
 if "t" in remote:

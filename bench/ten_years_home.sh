@@ -2,7 +2,7 @@
 # build folder): checks the programs they need, starts the fake WeatherLink
 # Live of the tests on a loopback address and writes ten years of minutes
 # and the station's settings into "$work/home", a fresh folder removed with
-# the device when the script exits.
+# the device when the script exits. Run from the source tree's root.
 for exe in "$build/skyloom" "$build/bench/bench_startup"; do
   [ -x "$exe" ] || { echo "build $exe first"; exit 2; }
 done
@@ -14,6 +14,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export TZ="${TZ:-Europe/London}" QT_QPA_PLATFORM=offscreen
+# The scripts' Python imports bench/skyloom_client.py.
+export PYTHONPATH="$PWD/bench${PYTHONPATH:+:$PYTHONPATH}"
 
 mkdir -p "$work/state"
 python3 tests/peers/fake_weatherlink_live.py --fixtures tests/fixtures/quillet --state "$work/state" \

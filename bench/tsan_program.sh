@@ -63,36 +63,17 @@ export SKYLOOM_TSAN_OPTIONS="suppressions=$logs/suppressions.txt:second_deadlock
 export SKYLOOM_TSAN_SHIM="$tsan_build/libtsan-shim.so" SKYLOOM_FAKETIME_LIB="$faketime_lib"
 
 python3 - "$tsan_build/skyloom" "$work/home" "$logs" "$seconds" "$after_gap" << 'PY'
-import os, random, re, signal, socket, subprocess, sys, threading, time
+import os, random, socket, subprocess, sys, threading, time
+from skyloom_client import ask, first_sample, home_env, month_file, terminate
 
 exe, home, logs, seconds, after_gap = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5])
-PORT, LEGACY_PORTS = 49255, range(49250, 49255)
-base_env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CONFIG_HOME=home + "/.config",
-                XDG_CACHE_HOME=home + "/.cache", QT_QPA_PLATFORM="offscreen",
-                TSAN_OPTIONS=os.environ["SKYLOOM_TSAN_OPTIONS"])
+LEGACY_PORTS = range(49250, 49255)
+base_env = home_env(home, QT_QPA_PLATFORM="offscreen", TSAN_OPTIONS=os.environ["SKYLOOM_TSAN_OPTIONS"])
 rng = random.Random(102)
 
-def ask(path, source, timeout=180, hang_up=None):
-    """(seconds, ERROR code or None, bytes) of one request; hang_up: 'sent' closes
-    right after the request, 'read' after the first bytes of the answer."""
-    start = time.monotonic()
-    data = b""
-    try:
-        with socket.socket() as s:
-            s.settimeout(timeout)
-            s.bind((source, 0))
-            s.connect(("127.0.0.1", PORT))
-            s.sendall(f"GET {path} HTTP/1.0\r\nHost: x\r\n\r\n".encode())
-            if hang_up == "sent":
-                return time.monotonic() - start, "hung up", 0
-            while chunk := s.recv(65536):
-                data += chunk
-                if hang_up == "read":
-                    return time.monotonic() - start, "hung up", len(data)
-    except OSError as e:
-        return time.monotonic() - start, type(e).__name__, len(data)
-    m = re.search(rb'id="ERROR">(-?\d+)<', data)
-    return time.monotonic() - start, int(m.group(1)) if m else None, len(data)
+def row(answer):
+    """(seconds, outcome: ERROR code, None, "hung up" or the socket error's name, bytes) of one request."""
+    return answer.seconds, answer.error or answer.code, len(answer.body)
 
 STAT_PAGE = [f"STAT${q}$" for q in (
     "TEMPERATURE:MAX:TODAY", "TEMPERATURE:MIN:TODAY:TIME", "TEMPERATURE:AVERAGE:YESTERDAY",
@@ -109,7 +90,7 @@ def series(out, stop):
         channel = rng.choice([0, 1, 2, 3, 4, 5, 14, 24])
         minutes, step = rng.choice([(5256000, 526), (5256000, 1051), (2628000, 263), (525600, 60), (1440, 1)])
         hang = {1: "sent", 3: "read"}.get(n % 4)
-        out.append(("series", ask(f"/data/getData/{channel}/{minutes}/{step}", "127.0.0.3", hang_up=hang)))
+        out.append(("series", row(ask(f"/data/getData/{channel}/{minutes}/{step}", "127.0.0.3", 180, hang))))
         n += 1
 
 def tags(out, stop):
@@ -119,7 +100,7 @@ def tags(out, stop):
             if stop.is_set():
                 break
             hang = {1: "sent", 3: "read"}.get(n % 4)
-            out.append(("tag", ask("/webtag/" + tag.replace("$", "%24"), "127.0.0.4", hang_up=hang)))
+            out.append(("tag", row(ask("/webtag/" + tag.replace("$", "%24"), "127.0.0.4", 180, hang))))
             n += 1
 
 def pictures(out, stop):
@@ -129,7 +110,7 @@ def pictures(out, stop):
         w, h = rng.choice([(100, 100), (640, 480), (1024, 768), (2048, 2048)])
         hang = {1: "sent", 3: "read"}.get(n % 4)
         path = f"/image/getBasicGraph/{graph}/{w}/{h}" if n % 5 else f"/image/getBasicGraph/{graph}"
-        out.append(("picture", ask(path, "127.0.0.5", hang_up=hang)))
+        out.append(("picture", row(ask(path, "127.0.0.5", 180, hang))))
         n += 1
 
 def legacy(out, stop):
@@ -169,31 +150,23 @@ def dbus(out, stop):
         n += 1
         stop.wait(0.3)
 
-def month_file(t):
-    lt = time.localtime(t)
-    return f"{home}/.local/share/SkyloomData/Location1/{lt.tm_year}/{lt.tm_mon}_SkyloomData.slm"
-
 def run(name, duration, offset_minutes):
     env = dict(base_env, LD_PRELOAD=os.environ["SKYLOOM_TSAN_SHIM"])
     if offset_minutes:
         env["LD_PRELOAD"] += ":" + os.environ["SKYLOOM_FAKETIME_LIB"]
         env.update(FAKETIME=f"+{offset_minutes}m", FAKETIME_DONT_FAKE_MONOTONIC="1", FAKETIME_NO_CACHE="1")
     now = time.time() + 60 * offset_minutes
-    month = month_file(now)
+    month = month_file(home, now)
     size0 = os.path.getsize(month) if os.path.exists(month) else 0
     log = open(f"{logs}/{name}.log", "wb")
     proc = subprocess.Popen([exe], env=env, stdout=log, stderr=subprocess.STDOUT)
     print(f"{name}: pid {proc.pid}", flush=True)
-    start = time.monotonic()
     try:
-        while time.monotonic() - start < 900 and proc.poll() is None:
-            if os.path.exists(month) and os.path.getsize(month) > size0 and ask("/help", "127.0.0.2", 10)[1] == 0:
-                break
-            time.sleep(1)
-        else:
+        after = first_sample(proc, month, size0, "127.0.0.2", limit=900, every=1, timeout=10)
+        if after is None:
             print(f"{name}: no first sample or no remote server (exit {proc.poll()})", flush=True)
             return
-        print(f"{name}: first sample and remote server after {time.monotonic() - start:.0f} s", flush=True)
+        print(f"{name}: first sample and remote server after {after:.0f} s", flush=True)
         out, stop = [], threading.Event()
         threads = [threading.Thread(target=f, args=(out, stop)) for f in (series, tags, pictures, legacy, dbus)]
         for t in threads:
@@ -214,14 +187,8 @@ def run(name, duration, offset_minutes):
                 print(f"{name}: {line}", flush=True)
                 f.write(line + "\n")
     finally:
-        if proc.poll() is None:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(300)
-            except subprocess.TimeoutExpired:
-                print(f"{name}: no exit 300 s after SIGTERM: killed", flush=True)
-                proc.kill()
-                proc.wait()
+        if terminate(proc, 300):
+            print(f"{name}: no exit 300 s after SIGTERM: killed", flush=True)
         print(f"{name}: exit status {proc.returncode}", flush=True)
         log.close()
 
