@@ -39,7 +39,7 @@ public:
     std::optional<QByteArray> basicGraph(int selector) override;
     bool basicGraphExists(int selector) override;
     RemotePicture customGraphPicture(qint64 uid, int width, int height) override;
-    std::optional<QByteArray> customTextWindowPicture(qint64 uid, int width, int height) override;
+    RemotePicture customTextWindowPicture(qint64 uid, int width, int height) override;
     int webCamStatus() override;
     bool nightTimeForVideo() override;
     std::optional<QString> webTagValue(const QString& tag) override;

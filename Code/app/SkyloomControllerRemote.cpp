@@ -252,17 +252,19 @@ RemotePicture ControllerRemote::customGraphPicture(qint64 uid, int width, int he
     return {picture.isEmpty() ? std::nullopt : std::optional<QByteArray>(picture), false};
 }
 
-std::optional<QByteArray> ControllerRemote::customTextWindowPicture(qint64 uid, int width, int height)
+RemotePicture ControllerRemote::customTextWindowPicture(qint64 uid, int width, int height)
 {
     // The manager draws the window on the main thread, within its own time
-    // limit, and encodes the picture here.
+    // limit, and encodes the picture here. A main thread that does not answer
+    // in time is busy: the window may well exist.
     CustomTextWindowsHost* host = m_controller.customTextWindows();
     CustomTextWindowManager* manager = host ? host->manager() : nullptr;
     if (!manager)
-        return std::nullopt;
-    const QByteArray picture =
-        width == 0 && height == 0 ? manager->getAsData(uid) : manager->getAsDataWidthHeight(uid, width, height);
-    return picture.isEmpty() ? std::nullopt : std::optional<QByteArray>(picture);
+        return {};
+    bool busy = false;
+    const QByteArray picture = width == 0 && height == 0 ? manager->getAsData(uid, &busy)
+                                                         : manager->getAsDataWidthHeight(uid, width, height, &busy);
+    return {picture.isEmpty() ? std::nullopt : std::optional<QByteArray>(picture), busy};
 }
 
 int ControllerRemote::webCamStatus()

@@ -141,9 +141,8 @@ OptionalText ImageProcessor::processQuery(RemoteController& controller, const QS
         if (!size.ok)
             return fail(-4);
         const qint64 uid = p1->trimmed().toLongLong();
-        const RemotePicture picture =
-            graph ? controller.customGraphPicture(uid, size.width, size.height)
-                  : RemotePicture{controller.customTextWindowPicture(uid, size.width, size.height)};
+        const RemotePicture picture = graph ? controller.customGraphPicture(uid, size.width, size.height)
+                                            : controller.customTextWindowPicture(uid, size.width, size.height);
         if (!picture.bytes || picture.bytes->isEmpty())
             return fail(picture.busy ? kRemoteBusy : -5);
         return hexReply(*picture.bytes);

@@ -158,12 +158,12 @@ public:
         Q_UNUSED(height);
         return {};
     }
-    virtual std::optional<QByteArray> customTextWindowPicture(qint64 uid, int width, int height)
+    virtual RemotePicture customTextWindowPicture(qint64 uid, int width, int height)
     {
         Q_UNUSED(uid);
         Q_UNUSED(width);
         Q_UNUSED(height);
-        return std::nullopt;
+        return {};
     }
     // The webcam: 0 failed, 1 disabled, 2 running; and its night switch.
     virtual int webCamStatus() { return 1; }

@@ -378,28 +378,30 @@ qint64 CustomTextWindowManager::getCTWID(int position)
 
 // The window's widgets are drawn on the main thread; the picture is scaled
 // and encoded on the caller's, so that a large picture holds up no window.
-QImage CustomTextWindowManager::pictureOf(qint64 id)
+QImage CustomTextWindowManager::pictureOf(qint64 id, bool* busy)
 {
     QImage picture;
-    onMainThread([&] {
+    const bool served = onMainThread([&] {
         if (CustomTextWindowManagedWindow* w = window(id))
             picture = w->picture();
     });
+    if (busy)
+        *busy = !served;
     return picture;
 }
 
-QByteArray CustomTextWindowManager::getAsData(qint64 id)
+QByteArray CustomTextWindowManager::getAsData(qint64 id, bool* busy)
 {
-    const QImage picture = pictureOf(id);
+    const QImage picture = pictureOf(id, busy);
     return picture.isNull() ? QByteArray() : CustomTextWindowView::jpegOf(picture);
 }
 
-QByteArray CustomTextWindowManager::getAsDataWidthHeight(qint64 id, int width, int height)
+QByteArray CustomTextWindowManager::getAsDataWidthHeight(qint64 id, int width, int height, bool* busy)
 {
     // A size from a request is bounded before anything is drawn.
     if (width < kMinPictureSide || width > kMaxPictureSide || height < kMinPictureSide || height > kMaxPictureSide)
         return {};
-    const QImage picture = pictureOf(id);
+    const QImage picture = pictureOf(id, busy);
     return picture.isNull() ? QByteArray() : CustomTextWindowView::scaledPngOf(picture, width, height);
 }
 

@@ -128,9 +128,11 @@ public:
     int getNumberOfCTWs();
     QString getCTWName(int position);
     qint64 getCTWID(int position);
-    QByteArray getAsData(qint64 id);
+    // A window's picture; nothing when there is no such window, or when the
+    // main thread did not draw it in time, which sets `busy` when given.
+    QByteArray getAsData(qint64 id, bool* busy = nullptr);
     // Nothing for a width or height outside 1 to 4096 (nothing is drawn).
-    QByteArray getAsDataWidthHeight(qint64 id, int width, int height);
+    QByteArray getAsDataWidthHeight(qint64 id, int width, int height, bool* busy = nullptr);
 
     void saveSet();
     void loadSet();
@@ -155,7 +157,7 @@ Q_SIGNALS:
 
 private:
     // The window's picture, drawn on the main thread; none without one.
-    QImage pictureOf(qint64 id);
+    QImage pictureOf(qint64 id, bool* busy);
     void initCTWArray();
     void setupCustomGaugesMenu() { Q_EMIT listChanged(); }
     void createCTWWindow(const QVariantMap& definition, bool isNew);

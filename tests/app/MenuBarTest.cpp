@@ -546,12 +546,12 @@ TEST_F(MenuBarFixture, RemotePicturesOfCustomTextWindows)
     ASSERT_EQ(c.customTextWindows()->manager()->definitions().size(), 1);
     const qint64 id = c.customTextWindows()->manager()->getCTWID(0);
     ControllerRemote remote(c);
-    const std::optional<QByteArray> sized = remote.customTextWindowPicture(id, 200, 100);
+    const std::optional<QByteArray> sized = remote.customTextWindowPicture(id, 200, 100).bytes;
     ASSERT_TRUE(sized.has_value());
     EXPECT_EQ(QImage::fromData(*sized).size(), QSize(200, 100));
-    EXPECT_TRUE(remote.customTextWindowPicture(id, 0, 0).has_value());  // its own size
-    EXPECT_FALSE(remote.customTextWindowPicture(id, 5000, 100).has_value());
-    EXPECT_FALSE(remote.customTextWindowPicture(id + 1, 200, 100).has_value());
+    EXPECT_TRUE(remote.customTextWindowPicture(id, 0, 0).bytes.has_value());  // its own size
+    EXPECT_FALSE(remote.customTextWindowPicture(id, 5000, 100).bytes.has_value());
+    EXPECT_FALSE(remote.customTextWindowPicture(id + 1, 200, 100).bytes.has_value());
 }
 
 // The current-conditions window's midnight reset box shows its setting and

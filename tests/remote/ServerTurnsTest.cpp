@@ -350,13 +350,15 @@ TEST_F(ServerTurns, ShortWorkIsAnsweredWhileLongWorkHoldsItsThreads)
 
 // A graph that exists but whose picture was not made in time (the main
 // thread was busy) is answered busy, to be asked again; a graph that does
-// not exist is "not found". Basic graphs and custom graphs alike.
+// not exist is "not found". Basic graphs, custom graphs and custom text
+// windows alike.
 TEST_F(ServerTurns, AGraphNotDrawnInTimeIsBusyNotMissing)
 {
     struct LateGraphs : FakeRemoteController
     {
         bool basicGraphExists(int selector) override { return selector == 4; }
         RemotePicture customGraphPicture(qint64 uid, int, int) override { return {std::nullopt, uid == 1700000000}; }
+        RemotePicture customTextWindowPicture(qint64 uid, int, int) override { return {std::nullopt, uid == 1700000002}; }
     } controller;  // basicGraph() gives nothing
     start(&controller);
     const struct
@@ -365,7 +367,8 @@ TEST_F(ServerTurns, AGraphNotDrawnInTimeIsBusyNotMissing)
         const char* missing;
         const char* notFound;
     } rows[] = {{"/image/getBasicGraph/4", "/image/getBasicGraph/77", "-8"},
-                {"/image/getCustomGraph/1700000000", "/image/getCustomGraph/1700000001", "-5"}};
+                {"/image/getCustomGraph/1700000000", "/image/getCustomGraph/1700000001", "-5"},
+                {"/image/getCustomTextWindow/1700000002", "/image/getCustomTextWindow/1700000001", "-5"}};
     for (const auto& row : rows)
         for (const char* size : {"", "/100/80"}) {
             SCOPED_TRACE((QByteArray(row.late) + size).constData());

@@ -232,7 +232,15 @@ TEST_F(ManagerTest, PicturesForAWorkerAreDrawnOnTheMainThreadAndSizesAreBounded)
     // The two bad sizes never reached the window.
     EXPECT_EQ(windows.first()->renders, 2);
     EXPECT_EQ(windows.first()->renderThread, QCoreApplication::instance()->thread());
-    EXPECT_TRUE(m->getAsData(id + 99).isEmpty());
+    bool busy = true;
+    EXPECT_TRUE(m->getAsData(id + 99, &busy).isEmpty());
+    EXPECT_FALSE(busy);  // no such window
+    // A main thread that does not draw in time leaves the worker without a
+    // picture, told it was busy.
+    std::thread late([&] { jpeg = m->getAsDataWidthHeight(id, 320, 240, &busy); });
+    late.join();
+    EXPECT_TRUE(jpeg.isEmpty());
+    EXPECT_TRUE(busy);
 }
 
 TEST_F(ManagerTest, QuitSavesEveryWindowAndKeepsThemRecordedAsOpen)
