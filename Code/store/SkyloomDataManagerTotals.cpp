@@ -25,6 +25,13 @@ double rainBetween(double earlierTotal, double laterTotal)
     return d > 0 && d < 50 ? d : 0.0;
 }
 
+// A reading of the rain counter: a real minute whose counter holds a value,
+// not the store's number for none.
+bool counterReading(MinuteKind kind, float total)
+{
+    return kind == MinuteKind::Real && total < 1e6f;
+}
+
 // The rain of the readings of the counter in a walk, oldest first, by
 // rainBetween: each change from the reading before counts.
 struct RainWalk
@@ -32,8 +39,12 @@ struct RainWalk
     bool first = true;
     double previous = 0;
     double sum = 0;
-    void add(double total)
+    // A minute's counter value as the store keeps it.
+    void add(float stored)
     {
+        if (std::isnan(stored))
+            return;
+        const double total = SampleKey::widen(SampleKey::TotalRain, stored);
         if (first) {
             previous = total;
             first = false;
@@ -51,9 +62,8 @@ double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool u
 {
     RainWalk rain;
     walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
-        if ((kindOf(s) != MinuteKind::Real && !use_invalid) || std::isnan(s.total_rain_in_mm))
-            return;
-        rain.add(SampleKey::widen(SampleKey::TotalRain, s.total_rain_in_mm));
+        if (kindOf(s) == MinuteKind::Real || use_invalid)
+            rain.add(s.total_rain_in_mm);
     });
     return std::max(rain.sum, 0.0);
 }
@@ -131,7 +141,7 @@ bool SkyloomDataManager::rainCounterRead(int64_t newest, int64_t oldest)
 {
     bool read = false;
     walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
-        read = read || (kindOf(s) == MinuteKind::Real && s.total_rain_in_mm < 1e6f);
+        read = read || counterReading(kindOf(s), s.total_rain_in_mm);
     });
     return read;
 }
@@ -282,11 +292,10 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
         bool counterRead = false;
         RainWalk rain;
         auto step = [&](int64_t k, int32_t validation, float totalRain) {
-            if (SampleValidation::kindOf(validation) == MinuteKind::Real) {
-                counterRead = counterRead || (k < before && totalRain < 1e6f);
-                if (!std::isnan(totalRain))
-                    rain.add(SampleKey::widen(SampleKey::TotalRain, totalRain));
-            }
+            const MinuteKind kind = SampleValidation::kindOf(validation);
+            counterRead = counterRead || (k < before && counterReading(kind, totalRain));
+            if (kind == MinuteKind::Real)
+                rain.add(totalRain);
             for (; first < last && asked[first].index == k; ++first)
                 if (SampleValidation::holdsSample(validation) && counterRead)
                     values[asked[first].place] = std::max(rain.sum, 0.0);

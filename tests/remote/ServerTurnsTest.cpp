@@ -358,7 +358,10 @@ TEST_F(ServerTurns, AGraphNotDrawnInTimeIsBusyNotMissing)
     {
         bool basicGraphExists(int selector) override { return selector == 4; }
         RemotePicture customGraphPicture(qint64 uid, int, int) override { return {std::nullopt, uid == 1700000000}; }
-        RemotePicture customTextWindowPicture(qint64 uid, int, int) override { return {std::nullopt, uid == 1700000002}; }
+        RemotePicture customTextWindowPicture(qint64 uid, int, int) override
+        {
+            return {std::nullopt, uid == 1700000002};
+        }
     } controller;  // basicGraph() gives nothing
     start(&controller);
     const struct
