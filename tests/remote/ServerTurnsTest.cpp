@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 
 #include <algorithm>
@@ -75,6 +76,34 @@ public:
         enter(selector);
         return smallPngPicture();
     }
+};
+
+// A controller whose graphs each end only on a permit from the test: one
+// picture ends at a time, and its thread begins the next picture before any
+// other thread can, so the order in which pictures are begun is the order in
+// which the queue hands them out.
+class OneAtATimeGraphs : public FakeRemoteController
+{
+public:
+    std::optional<QByteArray> basicGraph(int selector) override
+    {
+        {
+            QMutexLocker locker(&m_lock);
+            m_begun.push_back(selector);
+        }
+        permits.tryAcquire(1, 20000);
+        return smallPngPicture();
+    }
+    std::vector<int> begun()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_begun;
+    }
+    QSemaphore permits;
+
+private:
+    QMutex m_lock;
+    std::vector<int> m_begun;
 };
 
 // Web tags whose answers wait while the store is busy (until the test lets
@@ -173,7 +202,7 @@ protected:
 
 TEST_F(ServerTurns, AnotherAddressIsDrawnBeforeTheFloodersLinesDrain)
 {
-    HeldGraphs graphs;
+    OneAtATimeGraphs graphs;
     start(&graphs);
     // 127.0.0.2 and 127.0.0.3 ask for eight pictures each, at
     // once (graphs 2 and 3); then 127.0.0.4 asks for one (graph 4).
@@ -187,7 +216,13 @@ TEST_F(ServerTurns, AnotherAddressIsDrawnBeforeTheFloodersLinesDrain)
     waitFor([&] { return graphs.begun().size() == 2; });
     clients.push_back(ask(4, pictureRequest(4)));
     waitFor([&] { return asked() == 17; });
-    graphs.release.set_value();
+    // One picture ends at a time until 127.0.0.4's is begun, then all do.
+    for (std::vector<int> begun = graphs.begun();
+         std::find(begun.begin(), begun.end(), 4) == begun.end() && begun.size() < 17; begun = graphs.begun()) {
+        graphs.permits.release();
+        waitFor([&] { return graphs.begun().size() > begun.size(); });
+    }
+    graphs.permits.release(17);
 
     int answered = 0;
     for (auto& client : clients)
