@@ -820,6 +820,10 @@ MonthFile::Status MonthFile::parseMinutes(std::string_view text, int month, int 
         reader.readLine(lineStart, le, 0);
         p = nl ? nl + 1 : end;
     }
+    // A minute asked for more than once was read into its last place.
+    for (size_t i = 0; i < minutes.size(); ++i)
+        if (minutes[i] >= 0 && minutes[i] < slotCount && wanted[size_t(minutes[i])] != int32_t(i))
+            out[i] = out[size_t(wanted[size_t(minutes[i])])];
     return Status::Ok;
 }
 
