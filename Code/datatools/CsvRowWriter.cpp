@@ -10,6 +10,7 @@ CsvRowWriter::CsvRowWriter(char separator, const QLocale& locale) : m_separator(
         m_decimal = locale.decimalPoint().toStdString();
     if (m_decimal.empty())
         m_decimal.push_back('.');
+    m_pointOnly = m_decimal == ".";
     m_buffer.reserve(1 << 16);
 }
 
@@ -20,7 +21,7 @@ namespace {
 // scaled value's rounding error is at most half a unit in its last place, so
 // the rounding direction is certain unless the fraction lies that close to a
 // half, which is left to the general conversion (false).
-bool quickFixed(double value, int decimals, char* buffer, char** end)
+bool quickFixed(double value, int decimals, char* bufferEnd, std::string_view* written)
 {
     static const double kScale[5] = {1, 10, 100, 1000, 10000};
     if (decimals < 0 || decimals > 4)
@@ -38,24 +39,21 @@ bool quickFixed(double value, int decimals, char* buffer, char** end)
     if (fraction > 0.5)
         whole += 1;
     uint64_t n = uint64_t(whole);
-    char reversed[32];
-    int count = 0;
+    // Written from the last digit back, ending at `bufferEnd`.
+    char* p = bufferEnd;
     for (int d = 0; d < decimals; ++d) {
-        reversed[count++] = char('0' + n % 10);
+        *--p = char('0' + n % 10);
         n /= 10;
     }
     if (decimals > 0)
-        reversed[count++] = '.';
+        *--p = '.';
     do {
-        reversed[count++] = char('0' + n % 10);
+        *--p = char('0' + n % 10);
         n /= 10;
     } while (n);
-    char* p = buffer;
     if (std::signbit(value))
-        *p++ = '-';
-    while (count > 0)
-        *p++ = reversed[--count];
-    *end = p;
+        *--p = '-';
+    *written = std::string_view(p, size_t(bufferEnd - p));
     return true;
 }
 
@@ -68,17 +66,16 @@ void CsvRowWriter::number(double value, int decimals, bool localeAllowed)
         return;
     }
     char digits[400];  // the largest double in fixed notation with a few decimals
-    char* written_end = nullptr;
-    if (!quickFixed(value, decimals, digits, &written_end)) {
+    std::string_view written;
+    if (!quickFixed(value, decimals, digits + sizeof digits, &written)) {
         const auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
         if (r.ec != std::errc()) {
             m_buffer.push_back('-');
             return;
         }
-        written_end = r.ptr;
+        written = std::string_view(digits, size_t(r.ptr - digits));
     }
-    const std::string_view written(digits, size_t(written_end - digits));
-    if (!localeAllowed || m_decimal == "." || decimals <= 0) {
+    if (!localeAllowed || m_pointOnly || decimals <= 0) {
         m_buffer.append(written);
         return;
     }

@@ -44,5 +44,6 @@ public:
 private:
     char m_separator;
     std::string m_decimal;  // the locale's decimal separator (tab mode)
+    bool m_pointOnly = true;  // that separator is "."
     std::string m_buffer;
 };

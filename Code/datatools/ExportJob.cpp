@@ -126,6 +126,7 @@ struct ExportWriter::HourLookup
 
 struct ExportWriter::Reader : SkyloomDataManager::PassingReader
 {
+    using PassingReader::PassingReader;
 };
 
 ExportWriter::ExportWriter(SkyloomDataManager& store, ExportSpec spec)
@@ -388,6 +389,14 @@ ExportWriter::Result ExportWriter::run(const Sink& write, const std::atomic<bool
             k = std::min(k, std::max(lastOldest, m_store.firstStoredIndex()));
         lock.unlock();
         keepHeldColumns(k, end);
+        // Of a line read from a month file, only what the rows write: the
+        // columns' quantities, or for hourly rows none (whether the minute
+        // holds a sample is its validation code).
+        uint64_t keys = 0;
+        for (const ExportFormat::Cell& cell : m_cells)
+            if (m_spec.raw && cell.key >= 0 && cell.key < 64)
+                keys |= uint64_t(1) << cell.key;
+        m_reader = std::make_shared<Reader>(keys);
         header(w);
         const int64_t total = k > end ? (k - end) / step : 0;
         int64_t done = 0;

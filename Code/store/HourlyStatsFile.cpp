@@ -285,6 +285,20 @@ bool HourlyStatsFile::parse(std::string_view text, std::vector<HourlyStatsLine>&
     };
     auto readInt = [&](int& v) {
         skip();
+        // The writer's minutes ("-1", "37") are read here; anything longer
+        // goes through from_chars.
+        const char* d = p + (p < end && *p == '-');
+        if (d < end && unsigned(*d - '0') < 10) {
+            const char* q = d + 1;
+            int n = *d - '0';
+            if (q < end && unsigned(*q - '0') < 10)
+                n = n * 10 + (*q++ - '0');
+            if (q == end || unsigned(*q - '0') >= 10) {
+                v = p < d ? -n : n;
+                p = q;
+                return true;
+            }
+        }
         const auto res = std::from_chars(p, end, v);
         if (res.ec != std::errc())
             return false;
@@ -330,18 +344,22 @@ bool HourlyStatsFile::parse(std::string_view text, std::vector<HourlyStatsLine>&
         skip();
         if (p >= end)
             return true;
-        HourlyStatsLine line;
-        if (!readInt(line.day) || !readInt(line.hour))
-            return false;
+        // Read in place; a line that cannot be read whole is taken back.
+        HourlyStatsLine& line = lines.emplace_back();
+        bool whole = readInt(line.day) && readInt(line.hour);
         for (HourlyStatsItem& it : line.items) {
             int mmax = 0, mmin = 0;
-            if (!readFloat(it.max) || !readInt(mmax) || !readFloat(it.min) || !readInt(mmin)
-                || !readFloat(it.average))
-                return false;
+            whole = whole && readFloat(it.max) && readInt(mmax) && readFloat(it.min) && readInt(mmin)
+                && readFloat(it.average);
+            if (!whole)
+                break;
             it.minute_of_max = int16_t(mmax);
             it.minute_of_min = int16_t(mmin);
         }
-        lines.push_back(line);
+        if (!whole) {
+            lines.pop_back();
+            return false;
+        }
     }
 }
 

@@ -479,12 +479,21 @@ private:
 // each); -1 for a value that names no minute.
 int64_t slotOfStamp(const char* v, const char* e)
 {
-    int64_t stamp = 0;
-    if (!parseUnsigned(v, e, &stamp))
-        return -1;
-    const int day = int(stamp / 10000);
-    const int hour = int((stamp % 10000) / 100);
-    const int minute = int(stamp % 100);
+    int day = 0, hour = 0, minute = 0;
+    auto pair = [](const char* d) { return (d[0] - '0') * 10 + (d[1] - '0'); };
+    if (e - v == 6 && std::all_of(v, e, isDigit)) {
+        // The writer's six digits, read without dividing.
+        day = pair(v);
+        hour = pair(v + 2);
+        minute = pair(v + 4);
+    } else {
+        int64_t stamp = 0;
+        if (!parseUnsigned(v, e, &stamp))
+            return -1;
+        day = int(stamp / 10000);
+        hour = int((stamp % 10000) / 100);
+        minute = int(stamp % 100);
+    }
     if (day < 1 || day > 31 || hour > 23 || minute > 59)
         return -1;
     return int64_t(day - 1) * 1440 + hour * 60 + minute;
@@ -811,6 +820,10 @@ MonthFile::Status MonthFile::parseMinutes(std::string_view text, int month, int 
         reader.readLine(lineStart, le, 0);
         p = nl ? nl + 1 : end;
     }
+    // A minute asked for more than once was read into its last place.
+    for (size_t i = 0; i < minutes.size(); ++i)
+        if (minutes[i] >= 0 && minutes[i] < slotCount && wanted[size_t(minutes[i])] != int32_t(i))
+            out[i] = out[size_t(wanted[size_t(minutes[i])])];
     return Status::Ok;
 }
 
@@ -905,30 +918,47 @@ void MonthFile::Minutes::Impl::index()
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     int64_t readAgain = 0;  // bytes of lines read once more for a further minute they hold
-    for (const char* ls = dataStart; ls < end && readAgain <= int64_t(text.size());) {
-        const char* const nl = static_cast<const char*>(std::memchr(ls, '\n', size_t(end - ls)));
-        const char* const le = nl ? nl : end;
-        const auto at = int32_t(ls - begin);
-        int64_t minutes = 0;
-        for (const char* t = ls; (t = static_cast<const char*>(std::memchr(t, 't', size_t(le - t))));) {
-            ++t;
-            if (t >= le || *t != ':')
-                continue;
-            const int64_t s = slotOfStamp(t + 1, tokenEnd(t + 1, le));
-            if (s < 0 || s >= slotCount || namedOn[size_t(s)] == at)
-                continue;
-            namedOn[size_t(s)] = at;
-            int32_t& first = firstLine[size_t(s)];
-            if (first < 0)
-                first = at;
-            else
-                moreLines.emplace_back(int32_t(s), at);
-            ++minutes;
+    // One pass over the text finds the "t:"s; the line of each is found by
+    // looking back from it for a line feed, no further than the "t:" before
+    // it, so that no byte is looked at twice for where its line starts.
+    const char* ls = dataStart;    // the line of the last "t:" that named a minute
+    const char* seen = dataStart;  // no line feed lies in [ls, seen)
+    int64_t minutes = 0;           // the minutes named on that line
+    auto endLine = [&] {
+        if (minutes > 1) {
+            const char* const nl = static_cast<const char*>(std::memchr(seen, '\n', size_t(end - seen)));
+            readAgain += (minutes - 1) * int64_t((nl ? nl : end) - ls);
         }
-        if (minutes > 1)
-            readAgain += (minutes - 1) * int64_t(le - ls);
-        ls = nl ? nl + 1 : end;
+        minutes = 0;
+    };
+    for (const char* t = dataStart;
+         readAgain <= int64_t(text.size()) && (t = static_cast<const char*>(std::memchr(t, 't', size_t(end - t))));) {
+        const char* const hit = t++;
+        if (t >= end || *t != ':')
+            continue;
+        const int64_t s = slotOfStamp(t + 1, tokenEnd(t + 1, end));
+        if (s < 0 || s >= slotCount)
+            continue;
+        const char* q = hit;
+        while (q > seen && q[-1] != '\n')
+            --q;
+        if (q > seen) {
+            endLine();
+            ls = q;
+        }
+        seen = hit;
+        const auto at = int32_t(ls - begin);
+        if (namedOn[size_t(s)] == at)
+            continue;
+        namedOn[size_t(s)] = at;
+        int32_t& first = firstLine[size_t(s)];
+        if (first < 0)
+            first = at;
+        else
+            moreLines.emplace_back(int32_t(s), at);
+        ++minutes;
     }
+    endLine();
     validations.assign(size_t(slotCount), kUnread);
     if (readAgain > int64_t(text.size())) {
         whole = std::make_unique<MonthData>();

@@ -23,7 +23,10 @@ struct SkyloomDataManager::PassingReader::Month
     int year = 0;
     int month = 0;
     int64_t generation = -1;  // the store's state it was read in
-    std::vector<char> text;  // the file's bytes; keeps its size for the next month
+    // The file's bytes. The buffer is kept for the next month and never
+    // cleared: only the bytes read are looked at.
+    std::unique_ptr<char[]> text;
+    size_t capacity = 0;
     MonthFile::Minutes minutes;
 };
 
@@ -54,16 +57,19 @@ SkyloomDataManager::PassingReader::month(int year, int month, int64_t generation
     QFile file(path);
     if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
         const qint64 size = std::min<qint64>(file.size(), MonthFile::kReadLimit);
-        if (qint64(m.text.size()) < size)
-            m.text.resize(size_t(size));
+        if (m.capacity < size_t(size)) {
+            // Room for a somewhat longer month too, within the read limit.
+            m.capacity = std::min<size_t>(size_t(size) + size_t(size) / 8, size_t(MonthFile::kReadLimit));
+            m.text.reset(new char[m.capacity]);
+        }
         while (got < size) {
-            const qint64 n = file.read(m.text.data() + got, size - got);
+            const qint64 n = file.read(m.text.get() + got, size - got);
             if (n <= 0)
                 break;
             got += n;
         }
     }
-    m.minutes.open(std::string_view(m.text.data(), size_t(got)), month, year, m_keys);
+    m.minutes.open(std::string_view(m.text.get(), size_t(got)), month, year, m_keys);
     return m;
 }
 

@@ -222,6 +222,26 @@ TEST_F(HourlyStats, ValuesThatAreNotNumbersNeverReachTheHour)
     EXPECT_FALSE(HourlyStatsFile::parse(damaged, lines));
 }
 
+// A file cut short part way through an hour's line gives the whole hours
+// before the cut, and no hour made of what the cut left.
+TEST_F(HourlyStats, AFileCutShortGivesOnlyTheWholeHoursBeforeTheCut)
+{
+    const std::string text = HourlyStatsFile::compose(threeDays());
+    std::vector<HourlyStatsLine> lines;
+    ASSERT_TRUE(HourlyStatsFile::parse(text, lines));
+    ASSERT_GE(lines.size(), 2u);
+    const size_t secondLine = text.find('\n', text.find('\n') + 1) + 1;
+    // Cut in its first figures, and before its last one.
+    const size_t lastFigure = text.find_last_not_of(" \t", text.find('\n', secondLine) - 1);
+    for (const size_t cut : {secondLine + 40, text.find_last_of(" \t", lastFigure)}) {
+        EXPECT_FALSE(HourlyStatsFile::parse(text.substr(0, cut), lines)) << cut;
+        ASSERT_EQ(lines.size(), 1u) << cut;
+        EXPECT_EQ(lines[0].day, 1);
+        EXPECT_EQ(lines[0].hour, 0);
+        EXPECT_EQ(lines[0].items[HourlyStatsFile::Temperature].minute_of_max, 59);
+    }
+}
+
 TEST_F(HourlyStats, HourDirectionIsTheSpeedWeightedMeanBearing)
 {
     struct Minute

@@ -77,6 +77,20 @@ TEST_F(MonthFileReader, PlacesLinesByTheirMinute)
     }
 }
 
+TEST_F(MonthFileReader, AMinuteAskedForTwiceIsReadIntoBothPlaces)
+{
+    std::vector<SampleSlot> few;
+    ASSERT_EQ(MonthFile::parseMinutes(versioned(StoreTest::line(1, 0, 5, "T:2.00 ")), 4, 2025,
+                                      {slotOf(1, 0, 5), slotOf(1, 0, 6), slotOf(1, 0, 5)}, few),
+              MonthFile::Status::Ok);
+    ASSERT_EQ(few.size(), 3u);
+    for (const size_t place : {size_t(0), size_t(2)}) {
+        EXPECT_EQ(few[place].validation, 4) << place;
+        EXPECT_FLOAT_EQ(few[place].value(SampleKey::Temperature, -1), 2.0f) << place;
+    }
+    EXPECT_EQ(few[1].validation, 0);
+}
+
 TEST_F(MonthFileReader, ConditionsTextCannotForgeFieldsOrLines)
 {
     MonthData m;
