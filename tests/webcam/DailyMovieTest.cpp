@@ -77,10 +77,16 @@ protected:
         void movieReady(const QString& p) override { t.movieReady << p; }
         void dailyMovieReady(const QString& p) override { t.dailyMovieReady << p; }
         void log(const QString& text) override { t.log << text; }
-        MovieBuild create24HrMovie(bool allFrames) override
+        MovieBuild create24HrMovie() override
         {
-            const MovieBuild built = MovieHost::create24HrMovie(allFrames);
+            const MovieBuild built = MovieHost::create24HrMovie();
             t.dayMovieWork.push_back({t.clock.now(), true, built});
+            return built;
+        }
+        MovieBuild stepEndedDayMovie(MovieCreator::DayStep mode, const QString& folder, const QDate& day) override
+        {
+            const MovieBuild built = MovieHost::stepEndedDayMovie(mode, folder, day);
+            t.dayMovieWork.push_back({t.clock.now(), mode == MovieCreator::DayStep::Turn, built});
             return built;
         }
         MovieBuild catchUpDayMovie() override
