@@ -351,6 +351,7 @@ TEST_F(DailyMovieTest, ADayWithoutItsMovieIsCaughtUpBetweenTheTurns)
 TEST_F(DailyMovieTest, TheEndedDaysMovieIsFinishedInStepsAfterMidnight)
 {
     DiagnosticsLog::start();
+    const qsizetype before = DiagnosticsLog::text().size();  // the earlier tests' lines
     set("MovieCaptureRateInSeconds", "300");  // a step of 12 frames every 5 minutes
     QDir().mkpath(media("Pictures"));
     int endedFrames = 0;
@@ -380,6 +381,6 @@ TEST_F(DailyMovieTest, TheEndedDaysMovieIsFinishedInStepsAfterMidnight)
     EXPECT_FALSE(exists(DailyMovieController::endedDayFolder()));
     // No step encoded more than its 12 frames.
     static const QRegularExpression encoded(QStringLiteral("Daily movie: (?:appended|written with) (\\d+) frames"));
-    for (auto m = encoded.globalMatch(DiagnosticsLog::text()); m.hasNext();)
+    for (auto m = encoded.globalMatch(DiagnosticsLog::text().mid(before)); m.hasNext();)
         EXPECT_LE(m.next().captured(1).toInt(), 12);
 }
