@@ -415,6 +415,10 @@ void DailyMovieControllerThread::run()
     const int hour = now.time().hour();
     const bool midnight = hour == 0 && old_hour == 23;
     const bool turn = hour != old_hour;
+    // A day folder of an earlier day (no frame taken yet today, as at night,
+    // has rolled it) holds that day's movie, which stays: today has no movie.
+    const QDate folderDay = DailyMovieController::dayFolderDate(DailyMovieController::todayFolder());
+    const bool earlierDayFolder = folderDay.isValid() && folderDay < now.date();
     auto log = [&h](const char* text) { h.log(Strings::get(QString::fromLatin1(text))); };
     if (turn) {
         m_controller->deleteOldPictures();
@@ -426,7 +430,7 @@ void DailyMovieControllerThread::run()
             // alone; the day's is published once whole.
             m_lastMovieWork = Clock::current().now();
             m_publishOwed = true;
-        } else if (enable) {
+        } else if (enable && !earlierDayFolder) {
             m_lastMovieWork = Clock::current().now();
             // No frames yet today is a normal state: nothing is said.
             const MovieBuild built = h.create24HrMovie();

@@ -73,6 +73,7 @@ protected:
     public:
         explicit Host(DailyMovieTest& test) : t(test) {}
         int getWebCamStatus() override { return 2; }
+        bool nightTimeForVideo() override { return t.night; }
         void getMovieVideoFrame() override { ++t.pictureRequests; }
         void movieReady(const QString& p) override { t.movieReady << p; }
         void dailyMovieReady(const QString& p) override { t.dailyMovieReady << p; }
@@ -117,6 +118,7 @@ protected:
     QString root;
     std::shared_ptr<DailyMovieController> movies;
     std::unique_ptr<DailyMovieControllerThread> worker;
+    bool night = false;  // no frames taken
     int pictureRequests = 0;
     QStringList movieReady, dailyMovieReady, log;
     struct DayMovieWork
@@ -233,6 +235,22 @@ TEST_F(DailyMovieTest, MidnightArchivesYesterdayAndRollsTheDayFolder)
     EXPECT_TRUE(QDir(media("Movies/Today")).entryList({"*.mp4"}).isEmpty());
     EXPECT_FALSE(exists(root + "/web/Skyloom1hrMovie.mp4"));
     EXPECT_TRUE(movieReady.isEmpty());
+}
+
+// With no frames taken at night the day folder rolls in the morning; the
+// turns meanwhile leave the ended day's movie in it.
+TEST_F(DailyMovieTest, AtNightTheEndedDaysMovieStaysInTheDayFolderUntilItRolls)
+{
+    set("MovieCaptureRateInSeconds", "60");
+    startAt(at(6, 16, 23, 56, 30));
+    timers.advanceTo(double(at(6, 16, 23, 59, 45)));  // frames at 23:57:30, 23:58:30, 23:59:30
+    night = true;
+    timers.advanceTo(double(at(6, 17, 1, 0, 30)));  // midnight's and 01:00's turns
+    EXPECT_EQ(DailyMovieController::dayFolderDate(media("Movies/Today")), QDate(2024, 6, 16));
+    EXPECT_TRUE(exists(media("Movies/Today/SkyloomDailyMovie.mp4"))) << log.join('\n').toStdString();
+    night = false;
+    timers.advance(60);
+    EXPECT_EQ(probe(media("Movies/SkyloomMovies_2024_06_16/SkyloomDailyMovie.mp4")).packets, 2);
 }
 
 TEST_F(DailyMovieTest, StartedAtTwentyPastTheFirstHourlyMovieIsNamedForThatHour)
