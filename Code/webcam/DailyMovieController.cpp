@@ -106,8 +106,8 @@ QString DailyMovieController::customWebFolder()
 
 QString DailyMovieController::datedFolder(const QDate& day)
 {
-    return moviesFolder() + QStringLiteral("SkyloomMovies") +
-           Strings::format(QStringLiteral("_%i_%.2d_%.2d"), day.year(), day.month(), day.day());
+    return moviesFolder() + QStringLiteral("SkyloomMovies")
+           + Strings::format(QStringLiteral("_%i_%.2d_%.2d"), day.year(), day.month(), day.day());
 }
 
 QString DailyMovieController::dayFolderOf(const QDate& day)
@@ -132,8 +132,8 @@ bool DailyMovieController::keepEndedDay(const QDate& day)
     };
     const QFileInfoList frames = QDir(picturesFolder()).entryInfoList(QDir::Files | QDir::System | QDir::Hidden);
     for (const QFileInfo& f : frames)
-        if (f.fileName().contains(QStringLiteral("webcam_")) && f.lastModified().toLocalTime().date() == day &&
-            !keep(f.filePath()))
+        if (f.fileName().contains(QStringLiteral("webcam_")) && f.lastModified().toLocalTime().date() == day
+            && !keep(f.filePath()))
             return false;
     const QString movie = todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4");
     const QString work = MovieCreator::workPathFor(movie);
@@ -561,8 +561,9 @@ bool DailyMovieControllerThread::saveMovieFileAtDate(const QString& movie, const
                               folder));
         return false;
     }
-    const QString file = folder + Strings::format(QStringLiteral("/SkyloomDailyMovie_%i_%.2d_%.2d.mp4"), day.year(),
-                                                  day.month(), day.day());
+    const QString file =
+        folder
+        + Strings::format(QStringLiteral("/SkyloomDailyMovie_%i_%.2d_%.2d.mp4"), day.year(), day.month(), day.day());
     if (!DailyMovieController::copyWhole(movie, file)) {
         h.log(Strings::format(QStringLiteral("***Error*** Couldn't write archive movie file. Disk full or write "
                                              "protected? Path was: %@"),

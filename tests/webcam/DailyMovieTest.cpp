@@ -375,7 +375,8 @@ TEST_F(DailyMovieTest, TheEndedDaysMovieIsFinishedInStepsAfterMidnight)
     int endedFrames = 0;
     for (qint64 s = at(6, 16, 18, 0, 0); s <= at(6, 16, 23, 50, 0); s += 300, ++endedFrames) {
         const QDateTime t = QDateTime::fromSecsSinceEpoch(s);
-        ASSERT_TRUE(writeFrame(media("Pictures/") + frameName(t.time()), t, QColor::fromHsv(int(s / 300 % 360), 200, 200)));
+        ASSERT_TRUE(
+            writeFrame(media("Pictures/") + frameName(t.time()), t, QColor::fromHsv(int(s / 300 % 360), 200, 200)));
     }
     startAt(at(6, 16, 23, 50, 30));
     timers.advanceTo(double(at(6, 16, 23, 59, 0)));  // steps at 23:51:30 and 23:56:30, each capturing a frame first
