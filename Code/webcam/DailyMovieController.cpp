@@ -415,13 +415,13 @@ void DailyMovieControllerThread::run()
     const int hour = now.time().hour();
     const bool midnight = hour == 0 && old_hour == 23;
     const bool turn = hour != old_hour;
-    // A day folder of an earlier day (no frame taken yet today, as at night,
-    // has rolled it) holds that day's movie, which stays: today has no movie.
-    const QDate folderDay = DailyMovieController::dayFolderDate(DailyMovieController::todayFolder());
-    const bool earlierDayFolder = folderDay.isValid() && folderDay < now.date();
     auto log = [&h](const char* text) { h.log(Strings::get(QString::fromLatin1(text))); };
     if (turn) {
         m_controller->deleteOldPictures();
+        // Until a frame taken today rolls the day folder (none is taken at
+        // night), it holds an earlier day and that day's movie, which stays.
+        const QDate folderDay = DailyMovieController::dayFolderDate(DailyMovieController::todayFolder());
+        const bool earlierDayFolder = folderDay.isValid() && folderDay < now.date();
         if (enable && midnight) {
             m_lastMovieWork = Clock::current().now();
             endDay(now.date().addDays(-1));
