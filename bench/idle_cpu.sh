@@ -32,6 +32,10 @@
 # when the day's and the hour's movies are made: the program starts, settles,
 # and waits until SECONDS/2 before the hour (start it within the hour before).
 # That is the first turn after a start, with the day's movie still to make.
+# A local MIDNIGHT turn is the same with a time zone whose next full hour is
+# 00:00 (start at about 23:46 local: at 05:05 UTC, TZ='<+1841>-18:41'): the
+# frames, modified through today so far, are then the ended day's, and the
+# measured turn is the one that ends that day, its movie not caught up yet.
 # The hour is the local one: a time zone with an offset in minutes, e.g.
 # TZ='<+0015>-00:15', brings a turn at any minute of the clock's hour.
 # HOUR_TURN=2 measures an ordinary turn instead, one that appends the hour's

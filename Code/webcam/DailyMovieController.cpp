@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
 #include "platform/Diagnostics.h"
@@ -44,14 +46,19 @@ MovieBuild MovieHost::create1HrMovie()
     return MovieCreator::sharedInstance().create1HrMovie();
 }
 
-MovieBuild MovieHost::create24HrMovie(bool allFrames)
+MovieBuild MovieHost::create24HrMovie()
 {
-    return MovieCreator::sharedInstance().create24HrMovie(allFrames);
+    return MovieCreator::sharedInstance().create24HrMovie();
 }
 
 MovieBuild MovieHost::catchUpDayMovie()
 {
     return MovieCreator::sharedInstance().catchUpDayMovie();
+}
+
+MovieBuild MovieHost::stepEndedDayMovie(MovieCreator::DayStep mode, const QString& folder, const QDate& day)
+{
+    return MovieCreator::sharedInstance().stepEndedDayMovie(mode, folder, day);
 }
 
 DailyMovieController::DailyMovieController(std::unique_ptr<MovieHost> host) : m_host(std::move(host))
@@ -95,6 +102,48 @@ QString DailyMovieController::todayFolder() { return mediaPath() + QStringLitera
 QString DailyMovieController::customWebFolder()
 {
     return Paths::expand(Settings::CustomWebPageSavePath1.get()) + QLatin1Char('/');
+}
+
+QString DailyMovieController::datedFolder(const QDate& day)
+{
+    return moviesFolder() + QStringLiteral("SkyloomMovies")
+           + Strings::format(QStringLiteral("_%i_%.2d_%.2d"), day.year(), day.month(), day.day());
+}
+
+QString DailyMovieController::dayFolderOf(const QDate& day)
+{
+    return dayFolderDate(todayFolder()) == day ? todayFolder() : datedFolder(day) + QLatin1Char('/');
+}
+
+QString DailyMovieController::endedDayFolder()
+{
+    return picturesFolder() + QStringLiteral(".EndedDay/");
+}
+
+bool DailyMovieController::keepEndedDay(const QDate& day)
+{
+    const QString kept = endedDayFolder();
+    if (!QDir(kept).removeRecursively() || !QDir().mkpath(kept))
+        return false;
+    auto keep = [&kept](const QString& path) {
+        const QByteArray from = QFile::encodeName(path);
+        const QByteArray to = QFile::encodeName(kept + QFileInfo(path).fileName());
+        return ::link(from.constData(), to.constData()) == 0 || std::rename(from.constData(), to.constData()) == 0;
+    };
+    const QFileInfoList frames = QDir(picturesFolder()).entryInfoList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QFileInfo& f : frames)
+        if (f.fileName().contains(QStringLiteral("webcam_")) && f.lastModified().toLocalTime().date() == day
+            && !keep(f.filePath()))
+            return false;
+    const QString movie = todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4");
+    const QString work = MovieCreator::workPathFor(movie);
+    for (const QString& file : {movie, DayMovieRecord::pathFor(movie), work, DayMovieRecord::pathFor(work)})
+        if (QFileInfo(file).isFile() && !keep(file))
+            return false;
+    // The work is carried on there alone.
+    QFile::remove(work);
+    QFile::remove(DayMovieRecord::pathFor(work));
+    return writeDayMarker(kept, day);
 }
 
 bool DailyMovieController::copyWhole(const QString& source, const QString& destination)
@@ -261,9 +310,7 @@ bool DailyMovieController::processMovie()
         if (QFileInfo::exists(today + QStringLiteral("/Skyloom1hrMovie.mp4")))
             copyToCustomWeb();
         old_hour = now.time().hour();
-        const QString dated = movies + QStringLiteral("/SkyloomMovies") +
-                              Strings::format(QStringLiteral("_%i_%.2d_%.2d"), started.year(), started.month(),
-                                              started.day());
+        const QString dated = datedFolder(started);
         const QString oldPath = today + QLatin1Char('/');
         if (renameOver(today, dated)) {
             if (Settings::WebCamLog.get())
@@ -342,6 +389,11 @@ void DailyMovieControllerThread::startSchedule()
         movieCaptureTimer = Timers::make();
     movieCaptureTimer->start(60.0, false, [this] { run(); });
     old_hour = localNow().time().hour();
+    // An ended day's movie left under way by a quit goes on; files set aside
+    // without their day (a quit while they were set aside) are dropped.
+    m_endedDay = DailyMovieController::dayFolderDate(DailyMovieController::endedDayFolder());
+    if (!m_endedDay.isValid())
+        QDir(DailyMovieController::endedDayFolder()).removeRecursively();
 }
 
 double DailyMovieControllerThread::nextTickIn() const
@@ -361,35 +413,49 @@ void DailyMovieControllerThread::run()
     const bool enable = m_controller->movieEnabled();
     const QDateTime now = localNow();
     const int hour = now.time().hour();
-    const bool allFrames = hour == 0 && old_hour == 23;
+    const bool midnight = hour == 0 && old_hour == 23;
     const bool turn = hour != old_hour;
     auto log = [&h](const char* text) { h.log(Strings::get(QString::fromLatin1(text))); };
     if (turn) {
         m_controller->deleteOldPictures();
-        if (enable && m_dayStepsUnderWay && !allFrames) {
+        // Until a frame taken today rolls the day folder (none is taken at
+        // night), it holds an earlier day and that day's movie, which stays.
+        const QDate folderDay = DailyMovieController::dayFolderDate(DailyMovieController::todayFolder());
+        const bool earlierDayFolder = folderDay.isValid() && folderDay < now.date();
+        if (enable && midnight) {
+            m_lastMovieWork = Clock::current().now();
+            endDay(now.date().addDays(-1));
+        } else if (enable && m_dayStepsUnderWay) {
             // The steps go on after the turn, which makes the hour's movie
             // alone; the day's is published once whole.
             m_lastMovieWork = Clock::current().now();
             m_publishOwed = true;
-        } else if (enable) {
+        } else if (enable && !earlierDayFolder) {
             m_lastMovieWork = Clock::current().now();
             // No frames yet today is a normal state: nothing is said.
-            const MovieBuild built = h.create24HrMovie(allFrames);
+            const MovieBuild built = h.create24HrMovie();
             if (built != MovieBuild::NoFrames)
                 log("Creating daily timelapse movie.");
             m_dayMovieBehind = built == MovieBuild::Pending || built == MovieBuild::NoFrames;
             m_dayStepsUnderWay = built == MovieBuild::Pending;
             m_publishOwed = built == MovieBuild::Pending;
             if (built == MovieBuild::Made)
-                publishDailyMovie();
+                publishTodaysMovie();
             else if (built == MovieBuild::Failed)
                 log("Failed to create daily movie.");
         }
     }
     old_hour = hour;
     m_controller->doFrameCapture();
-    if (!enable || turn || !m_dayMovieBehind || now.time().minute() == 59
-        || Clock::current().now() - m_lastMovieWork < 60)
+    if (!enable || turn || now.time().minute() == 59 || Clock::current().now() - m_lastMovieWork < 60)
+        return;
+    if (m_endedDay.isValid()) {
+        m_lastMovieWork = Clock::current().now();
+        endedDayStepped(
+            h.stepEndedDayMovie(MovieCreator::DayStep::CatchUp, DailyMovieController::endedDayFolder(), m_endedDay));
+        return;
+    }
+    if (!m_dayMovieBehind)
         return;
     m_lastMovieWork = Clock::current().now();
     const MovieBuild built = h.catchUpDayMovie();
@@ -398,24 +464,73 @@ void DailyMovieControllerThread::run()
     m_dayStepsUnderWay = built == MovieBuild::Pending;
     if (built == MovieBuild::Made && m_publishOwed) {
         m_publishOwed = false;
-        publishDailyMovie();
+        publishTodaysMovie();
     } else if (built == MovieBuild::Failed && m_publishOwed) {
         m_publishOwed = false;
         log("Failed to create daily movie.");
     }
 }
 
-void DailyMovieControllerThread::publishDailyMovie()
-{
-    m_controller->host().log(Strings::get(QStringLiteral("Daily movie created with no errors.")));
-    copyToCustomWeb();
-    saveMovieFileAtDate();
-}
-
-void DailyMovieControllerThread::copyToCustomWeb()
+void DailyMovieControllerThread::endDay(const QDate& ended)
 {
     MovieHost& h = m_controller->host();
-    const QString source = DailyMovieController::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4");
+    // The new day's movie starts with the new day's frames.
+    m_dayMovieBehind = false;
+    m_dayStepsUnderWay = false;
+    m_publishOwed = false;
+    m_endedDay = ended;
+    if (!DailyMovieController::keepEndedDay(ended)) {
+        endedDayStepped(MovieBuild::Failed);
+        return;
+    }
+    const MovieBuild built =
+        h.stepEndedDayMovie(MovieCreator::DayStep::Turn, DailyMovieController::endedDayFolder(), ended);
+    if (built != MovieBuild::NoFrames)
+        h.log(Strings::get(QStringLiteral("Creating daily timelapse movie.")));
+    endedDayStepped(built);
+}
+
+void DailyMovieControllerThread::endedDayStepped(MovieBuild built)
+{
+    if (built == MovieBuild::Pending)
+        return;
+    MovieHost& h = m_controller->host();
+    const QString kept = DailyMovieController::endedDayFolder();
+    if (built == MovieBuild::Made) {
+        const QString folder = DailyMovieController::dayFolderOf(m_endedDay);
+        const QString from = kept + QStringLiteral("SkyloomDailyMovie.mp4");
+        const QString movie = folder + QStringLiteral("SkyloomDailyMovie.mp4");
+        if (QDir().mkpath(folder) && renameOver(from, movie)) {
+            renameOver(DayMovieRecord::pathFor(from), DayMovieRecord::pathFor(movie));
+            publishDailyMovie(movie, m_endedDay);
+        } else {
+            h.log(Strings::get(QStringLiteral("Failed to create daily movie.")));
+        }
+    } else if (built == MovieBuild::Failed) {
+        h.log(Strings::get(QStringLiteral("Failed to create daily movie.")));
+    }
+    QDir(kept).removeRecursively();
+    m_endedDay = {};
+}
+
+void DailyMovieControllerThread::publishDailyMovie(const QString& movie, const QDate& day)
+{
+    m_controller->host().log(Strings::get(QStringLiteral("Daily movie created with no errors.")));
+    copyToCustomWeb(movie);
+    saveMovieFileAtDate(movie, day);
+}
+
+void DailyMovieControllerThread::publishTodaysMovie()
+{
+    // Dated ten minutes back, as a movie finished just after midnight is
+    // the ended day's.
+    publishDailyMovie(DailyMovieController::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"),
+                      Clock::current().nowAsDate().addSecs(-600).toLocalTime().date());
+}
+
+void DailyMovieControllerThread::copyToCustomWeb(const QString& source)
+{
+    MovieHost& h = m_controller->host();
     const QString folder = DailyMovieController::customWebFolder();
     if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
         h.log(Strings::format(
@@ -431,12 +546,12 @@ void DailyMovieControllerThread::copyToCustomWeb()
     h.dailyMovieReady(destination);
 }
 
-bool DailyMovieControllerThread::saveMovieFileAtDate()
+bool DailyMovieControllerThread::saveMovieFileAtDate(const QString& movie, const QDate& day)
 {
     if (!Settings::ArchiveMovies.get())
         return false;
     MovieHost& h = m_controller->host();
-    const QDateTime d = Clock::current().nowAsDate().addSecs(-600).toLocalTime();
+    const QDateTime d(day, QTime(12, 0));
     const QString folder = Paths::expand(Settings::SkyloomMoviesPath.get()) +
                            QLatin1Char('/') + DateFormat::format(d, QStringLiteral("y")) + QLatin1Char('/') +
                            DateFormat::format(d, QStringLiteral("MMM"));
@@ -446,11 +561,10 @@ bool DailyMovieControllerThread::saveMovieFileAtDate()
                               folder));
         return false;
     }
-    const QDate date = d.date();
-    const QString file = folder + Strings::format(QStringLiteral("/SkyloomDailyMovie_%i_%.2d_%.2d.mp4"), date.year(),
-                                                  date.month(), date.day());
-    if (!DailyMovieController::copyWhole(DailyMovieController::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"),
-                                         file)) {
+    const QString file =
+        folder
+        + Strings::format(QStringLiteral("/SkyloomDailyMovie_%i_%.2d_%.2d.mp4"), day.year(), day.month(), day.day());
+    if (!DailyMovieController::copyWhole(movie, file)) {
         h.log(Strings::format(QStringLiteral("***Error*** Couldn't write archive movie file. Disk full or write "
                                              "protected? Path was: %@"),
                               file));

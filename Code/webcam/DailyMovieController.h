@@ -30,8 +30,9 @@ public:
     virtual void log(const QString& text) { Q_UNUSED(text); }   // the user log, without waiting
     // The movie writer's builds.
     virtual MovieBuild create1HrMovie();
-    virtual MovieBuild create24HrMovie(bool allFrames);
+    virtual MovieBuild create24HrMovie();
     virtual MovieBuild catchUpDayMovie();
+    virtual MovieBuild stepEndedDayMovie(MovieCreator::DayStep mode, const QString& folder, const QDate& day);
 };
 
 // The time-lapse frames, the day folder and the hourly movies. The switches
@@ -74,6 +75,20 @@ public:
     static QString moviesFolder();
     static QString todayFolder();
     static QString customWebFolder();
+    // The dated folder a day folder of `day` is moved to when the day rolls.
+    static QString datedFolder(const QDate& day);
+    // Where the movie of `day` belongs: the day folder while it is still that
+    // day's, else its dated folder.
+    static QString dayFolderOf(const QDate& day);
+    // Where the frames of a day that has ended are set aside, with the work
+    // on its movie, until the movie is made.
+    static QString endedDayFolder();
+    // Sets aside the frames of `day` and the day folder's movie and work
+    // towards it (hard links where the file system has them, so the frames
+    // folder and the day folder keep their files; moves otherwise), then
+    // marks the folder with `day`. The capture's new frames and the pruning
+    // then no longer reach them. False, with the folder unmarked, on failure.
+    static bool keepEndedDay(const QDate& day);
     // Copies `source` to `destination` through a temporary file and a rename.
     static bool copyWhole(const QString& source, const QString& destination);
     // The date the day folder was started, from its ".day" marker (written
@@ -100,8 +115,14 @@ private:
 // once a minute, none in the last minute of an hour nor within a minute of
 // a turn, so that no stretch of half a minute holds more encoding than an
 // ordinary turn. A turn that finds the steps under way leaves the day's movie
-// to them and makes the hour's movie alone (at midnight the ended day's movie
-// is made whole). It is copied and archived once it is whole.
+// to them and makes the hour's movie alone. It is copied and archived once it
+// is whole.
+// At midnight the ended day's frames and movie are set aside
+// (DailyMovieController::keepEndedDay) and its movie is finished there: at
+// the turn when the frames since the last build are few, else in the same
+// steps, before any of the new day's. Once whole it goes to the ended day's
+// folder and is copied and archived under that day's date. A quit meanwhile
+// leaves the steps to go on after the next start.
 class DailyMovieControllerThread : public Worker
 {
     Q_OBJECT
@@ -113,8 +134,10 @@ public:
     void startSchedule();
     // One tick.
     void run() override;
-    void copyToCustomWeb();
-    bool saveMovieFileAtDate();
+    // The daily movie `movie` copied to the custom web folder; archived as
+    // the movie of `day`.
+    void copyToCustomWeb(const QString& movie);
+    bool saveMovieFileAtDate(const QString& movie, const QDate& day);
 
     int oldHour() const { return old_hour; }
     double nextTickIn() const;
@@ -124,7 +147,13 @@ protected:
 
 private:
     // The day's movie made, or caught up, and published.
-    void publishDailyMovie();
+    void publishDailyMovie(const QString& movie, const QDate& day);
+    void publishTodaysMovie();
+    // The midnight turn: the ended day set aside and its movie's first step.
+    void endDay(const QDate& ended);
+    // After a step of the ended day's movie: when it is done, the movie put
+    // in its day's folder and published, and the set-aside files removed.
+    void endedDayStepped(MovieBuild built);
 
     std::shared_ptr<DailyMovieController> m_controller;
     std::unique_ptr<TimeBaseTimer> movieCaptureTimer;
@@ -133,4 +162,5 @@ private:
     bool m_dayStepsUnderWay = false;  // the last build of the day's movie was a step, more to come
     bool m_publishOwed = false;  // a turn found it behind: published once whole
     double m_lastMovieWork = -1e18;  // the clock at the last turn or catch-up step
+    QDate m_endedDay;  // valid while an ended day's movie is made in steps
 };

@@ -154,17 +154,16 @@ MovieBuild MovieCreator::create1HrMovie()
                       Clock::current().nowAsDate());
 }
 
-MovieBuild MovieCreator::create24HrMovie(bool allFrames)
+MovieBuild MovieCreator::create24HrMovie()
 {
-    const QString output = todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4");
-    if (allFrames) {
-        // A catch-up of the day still under way is overtaken.
-        QFile::remove(workPathFor(output));
-        QFile::remove(DayMovieRecord::pathFor(workPathFor(output)));
-        return writeDayMovie(Period::AllFrames, framesFolder(), output, Clock::current().nowAsDate());
-    }
-    return stepDayMovie(DayStep::Turn, framesFolder(), output, Clock::current().nowAsDate(),
-                        framesPerStep(timingFromSettings()));
+    return stepDayMovie(DayStep::Turn, framesFolder(), todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"),
+                        Clock::current().nowAsDate(), framesPerStep(timingFromSettings()));
+}
+
+MovieBuild MovieCreator::stepEndedDayMovie(DayStep mode, const QString& folder, const QDate& day)
+{
+    return stepDayMovie(mode, folder, QDir(folder).filePath(QStringLiteral("SkyloomDailyMovie.mp4")),
+                        QDateTime(day, QTime(12, 0)), framesPerStep(timingFromSettings()));
 }
 
 MovieCreator::Selection MovieCreator::selectFrames(Period period, const QString& folder, const QDateTime& now) const

@@ -74,10 +74,9 @@ public:
 
     MovieBuild create1HrMovie();
     // The day's movie at a turn of the hour: the frames since the last build
-    // appended to it. All frames (the day just ended): built whole when it
-    // cannot be continued. Otherwise a movie that is missing, cannot be
-    // continued or lags far behind is caught up in steps (DayStep::Turn).
-    MovieBuild create24HrMovie(bool allFrames);
+    // appended to it. A movie that is missing, cannot be continued or lags
+    // far behind is caught up in steps (DayStep::Turn).
+    MovieBuild create24HrMovie();
     // Between turns: one step of catching the day's movie up (DayStep::CatchUp).
     MovieBuild catchUpDayMovie();
     // A build of `period` from `framesFolder` into `output`, at `now`.
@@ -106,6 +105,10 @@ public:
     enum class DayStep { Turn, CatchUp };
     MovieBuild stepDayMovie(DayStep mode, const QString& framesFolder, const QString& output, const QDateTime& now,
                             int maxFrames);
+    // One step of the movie of a day that has ended, from its frames set
+    // aside in `folder`, into "SkyloomDailyMovie.mp4" there. The frames are
+    // those modified on `day`, whatever the clock says now.
+    MovieBuild stepEndedDayMovie(DayStep mode, const QString& folder, const QDate& day);
     // The most frames a step encodes: an hour's at the capture period, at
     // least 12.
     static int framesPerStep(const Timing& t);

@@ -73,14 +73,21 @@ protected:
     public:
         explicit Host(DailyMovieTest& test) : t(test) {}
         int getWebCamStatus() override { return 2; }
+        bool nightTimeForVideo() override { return t.night; }
         void getMovieVideoFrame() override { ++t.pictureRequests; }
         void movieReady(const QString& p) override { t.movieReady << p; }
         void dailyMovieReady(const QString& p) override { t.dailyMovieReady << p; }
         void log(const QString& text) override { t.log << text; }
-        MovieBuild create24HrMovie(bool allFrames) override
+        MovieBuild create24HrMovie() override
         {
-            const MovieBuild built = MovieHost::create24HrMovie(allFrames);
+            const MovieBuild built = MovieHost::create24HrMovie();
             t.dayMovieWork.push_back({t.clock.now(), true, built});
+            return built;
+        }
+        MovieBuild stepEndedDayMovie(MovieCreator::DayStep mode, const QString& folder, const QDate& day) override
+        {
+            const MovieBuild built = MovieHost::stepEndedDayMovie(mode, folder, day);
+            t.dayMovieWork.push_back({t.clock.now(), mode == MovieCreator::DayStep::Turn, built});
             return built;
         }
         MovieBuild catchUpDayMovie() override
@@ -111,6 +118,7 @@ protected:
     QString root;
     std::shared_ptr<DailyMovieController> movies;
     std::unique_ptr<DailyMovieControllerThread> worker;
+    bool night = false;  // no frames taken
     int pictureRequests = 0;
     QStringList movieReady, dailyMovieReady, log;
     struct DayMovieWork
@@ -229,6 +237,22 @@ TEST_F(DailyMovieTest, MidnightArchivesYesterdayAndRollsTheDayFolder)
     EXPECT_TRUE(movieReady.isEmpty());
 }
 
+// With no frames taken at night the day folder rolls in the morning; the
+// turns meanwhile leave the ended day's movie in it.
+TEST_F(DailyMovieTest, AtNightTheEndedDaysMovieStaysInTheDayFolderUntilItRolls)
+{
+    set("MovieCaptureRateInSeconds", "60");
+    startAt(at(6, 16, 23, 56, 30));
+    timers.advanceTo(double(at(6, 16, 23, 59, 45)));  // frames at 23:57:30, 23:58:30, 23:59:30
+    night = true;
+    timers.advanceTo(double(at(6, 17, 1, 0, 30)));  // midnight's and 01:00's turns
+    EXPECT_EQ(DailyMovieController::dayFolderDate(media("Movies/Today")), QDate(2024, 6, 16));
+    EXPECT_TRUE(exists(media("Movies/Today/SkyloomDailyMovie.mp4"))) << log.join('\n').toStdString();
+    night = false;
+    timers.advance(60);
+    EXPECT_EQ(probe(media("Movies/SkyloomMovies_2024_06_16/SkyloomDailyMovie.mp4")).packets, 2);
+}
+
 TEST_F(DailyMovieTest, StartedAtTwentyPastTheFirstHourlyMovieIsNamedForThatHour)
 {
     set("MovieCaptureRateInSeconds", "600");
@@ -334,4 +358,48 @@ TEST_F(DailyMovieTest, ADayWithoutItsMovieIsCaughtUpBetweenTheTurns)
     for (const QString& name : QDir(media("Pictures")).entryList({"webcam_*"}))
         frames += name <= last ? 1 : 0;
     EXPECT_EQ(probe(media("Movies/Today/SkyloomDailyMovie.mp4")).packets, frames - 1);
+}
+
+// Midnight finds the day's movie still being caught up: the ended day's
+// frames are set aside and its movie goes on in the same steps (the turn
+// makes one step, no whole build) while the new day's frames are captured;
+// a restart midway loses nothing. The finished movie holds the ended day's
+// frames alone, lies in that day's folder and is published once, archived
+// under that day's date though it is finished on the next.
+TEST_F(DailyMovieTest, TheEndedDaysMovieIsFinishedInStepsAfterMidnight)
+{
+    DiagnosticsLog::start();
+    const qsizetype before = DiagnosticsLog::text().size();  // the earlier tests' lines
+    set("MovieCaptureRateInSeconds", "300");  // a step of 12 frames every 5 minutes
+    QDir().mkpath(media("Pictures"));
+    int endedFrames = 0;
+    for (qint64 s = at(6, 16, 18, 0, 0); s <= at(6, 16, 23, 50, 0); s += 300, ++endedFrames) {
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(s);
+        ASSERT_TRUE(
+            writeFrame(media("Pictures/") + frameName(t.time()), t, QColor::fromHsv(int(s / 300 % 360), 200, 200)));
+    }
+    startAt(at(6, 16, 23, 50, 30));
+    timers.advanceTo(double(at(6, 16, 23, 59, 0)));  // steps at 23:51:30 and 23:56:30, each capturing a frame first
+    endedFrames += 2;
+    timers.advanceTo(double(at(6, 17, 0, 1, 30)));  // the turn
+    ASSERT_FALSE(dayMovieWork.empty());
+    EXPECT_TRUE(dayMovieWork.back().turn);
+    EXPECT_EQ(dayMovieWork.back().built, MovieBuild::Pending);
+
+    timers.advanceTo(double(at(6, 17, 0, 7, 0)));
+    startAt(at(6, 17, 0, 7, 0));  // a restart
+    timers.advanceTo(double(at(6, 17, 0, 40, 0)));
+    EXPECT_EQ(dailyMovieReady, QStringList{root + "/web/SkyloomDailyMovie.mp4"}) << log.join('\n').toStdString();
+    EXPECT_EQ(log.count("Daily movie created with no errors."), 1);
+    EXPECT_GT(dayMovieWork.back().at, double(at(6, 17, 0, 10, 0)));
+    EXPECT_EQ(dayMovieWork.back().built, MovieBuild::Made);
+    EXPECT_TRUE(exists(root + "/Archive/2024/Jun/SkyloomDailyMovie_2024_06_16.mp4"));
+    EXPECT_FALSE(exists(root + "/Archive/2024/Jun/SkyloomDailyMovie_2024_06_17.mp4"));
+    EXPECT_EQ(probe(media("Movies/SkyloomMovies_2024_06_16/SkyloomDailyMovie.mp4")).packets, endedFrames - 1);
+    EXPECT_EQ(probe(root + "/web/SkyloomDailyMovie.mp4").packets, endedFrames - 1);
+    EXPECT_FALSE(exists(DailyMovieController::endedDayFolder()));
+    // No step encoded more than its 12 frames.
+    static const QRegularExpression encoded(QStringLiteral("Daily movie: (?:appended|written with) (\\d+) frames"));
+    for (auto m = encoded.globalMatch(DiagnosticsLog::text().mid(before)); m.hasNext();)
+        EXPECT_LE(m.next().captured(1).toInt(), 12);
 }
