@@ -28,9 +28,13 @@
 #    load runs for AFTER_GAP_SECONDS (default 180); then SIGTERM again.
 #    libfaketime wraps pthread_cond_timedwait and reaches the C library's
 #    own through dlvsym, past the sanitizer, which then misses the unlock
-#    inside those waits: the "double lock of a mutex" reports in
-#    QWaitCondition::wakeOne of that second run come from it (a thread pool
-#    with an expiry time, alone under faketime, shows them too).
+#    and relock of the condition's mutex inside those waits: the reports of
+#    that second run in QWaitCondition come from it (a "double lock of a
+#    mutex" in QWaitCondition::wakeOne, a lock-order inversion between that
+#    mutex and the QMutex waited with in QWaitCondition::wait, and races on
+#    the condition's counters between QWaitConditionPrivate::wait and
+#    wakeOne; a thread pool with an expiry time, alone under faketime, shows
+#    them too).
 # Everything stays on 127.0.0.0/8 and the private bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."

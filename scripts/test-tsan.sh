@@ -50,8 +50,8 @@ export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt:second_dead
 export LD_PRELOAD="$PWD/build-tsan/libtsan-shim.so"
 export LD_LIBRARY_PATH="$qt_libs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 cd build-tsan
-# The shim must hide no race: each of these races (on the check's `shared`)
-# is reported (in one of three runs: the sanitizer may miss a race that a
+# Neither the shim nor an entry of the suppressions may hide a race: each of
+# these races (on the check's `shared`) is reported (in one of three runs: the sanitizer may miss a race that a
 # timing hides).
 reported() {
   local out
@@ -65,7 +65,7 @@ for case in read-write-lock-race recursive-mutex-race process-race posted-event-
   blocking-call-race queued-signal-race connection-race connection-beside-race thread-end-race concurrent-run-race \
   future-finished-polled-race future-cancelled-polled-race; do
   if ! reported "$case"; then
-    echo "tsan-shim-check: $case was not reported: the shim hides races" >&2
+    echo "tsan-shim-check: $case was not reported: the shim or a suppression hides races" >&2
     exit 1
   fi
 done
