@@ -14,10 +14,9 @@
 # 1. The fake WeatherLink Live starts on a loopback address, and ten years
 #    of minutes up to two minutes ago are written into a fresh home folder.
 # 2. A private D-Bus session bus starts; skyloom starts (offscreen) with the
-#    shim preloaded and the options of scripts/test-tsan.sh, with
-#    scripts/tsan-suppressions.txt less its whole-library entries for
-#    libQt6Core and libQt6Network, so that Qt's libc calls on our memory are
-#    seen.
+#    shim preloaded, the options and scripts/tsan-suppressions.txt of
+#    scripts/test-tsan.sh, on Qt's Core, Network, DBus and Concurrent built
+#    with the sanitizer (scripts/build-qt-tsan.sh, built first if need be).
 # 3. Once the first sample is stored and the remote-control server answers,
 #    for SECONDS (default 600), all at once: 127.0.0.3 asks ten-year getData
 #    series, 127.0.0.4 pages of STAT$ tags, 127.0.0.5 graph pictures (each
@@ -29,9 +28,13 @@
 #    load runs for AFTER_GAP_SECONDS (default 180); then SIGTERM again.
 #    libfaketime wraps pthread_cond_timedwait and reaches the C library's
 #    own through dlvsym, past the sanitizer, which then misses the unlock
-#    inside those waits: the "double lock of a mutex" reports in
-#    QWaitCondition::wakeOne of that second run come from it (a thread pool
-#    with an expiry time, alone under faketime, shows them too).
+#    and relock of the condition's mutex inside those waits: the reports of
+#    that second run in QWaitCondition come from it (a "double lock of a
+#    mutex" in QWaitCondition::wakeOne, a lock-order inversion between that
+#    mutex and the QMutex waited with in QWaitCondition::wait, and races on
+#    the condition's counters between QWaitConditionPrivate::wait and
+#    wakeOne; a thread pool with an expiry time, alone under faketime, shows
+#    them too).
 # Everything stays on 127.0.0.0/8 and the private bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +51,7 @@ for need in "$tsan_build/skyloom" "$tsan_build/libtsan-shim.so" "$faketime_lib";
   [ -e "$need" ] || { echo "missing: ${need:-libfaketimeMT.so.1 (apt-get install faketime)}"; exit 2; }
 done
 command -v dbus-daemon > /dev/null && command -v gdbus > /dev/null || { echo "needs dbus-daemon and gdbus"; exit 2; }
+qt_libs="$(bash scripts/build-qt-tsan.sh)"
 mkdir -p "$logs"
 rm -f "$logs"/tsan.* "$logs"/run*.log "$logs"/load*.txt
 
@@ -57,10 +61,9 @@ trap 'if [ -n "$bus_pid" ]; then kill "$bus_pid" 2> /dev/null || true; fi; clean
 read -r bus_address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -s -d' ')
 export DBUS_SESSION_BUS_ADDRESS="$bus_address"
 
-grep -v -e '^called_from_lib:libQt6Core.so.6' -e '^called_from_lib:libQt6Network.so.6' \
-  scripts/tsan-suppressions.txt > "$logs/suppressions.txt"
+cp scripts/tsan-suppressions.txt "$logs/suppressions.txt"
 export SKYLOOM_TSAN_OPTIONS="suppressions=$logs/suppressions.txt:second_deadlock_stack=1:die_after_fork=0:log_path=$logs/tsan"
-export SKYLOOM_TSAN_SHIM="$tsan_build/libtsan-shim.so" SKYLOOM_FAKETIME_LIB="$faketime_lib"
+export SKYLOOM_TSAN_SHIM="$tsan_build/libtsan-shim.so" SKYLOOM_FAKETIME_LIB="$faketime_lib" SKYLOOM_QT_LIBS="$qt_libs"
 
 python3 - "$tsan_build/skyloom" "$work/home" "$logs" "$seconds" "$after_gap" << 'PY'
 import os, random, socket, subprocess, sys, threading, time
@@ -151,7 +154,7 @@ def dbus(out, stop):
         stop.wait(0.3)
 
 def run(name, duration, offset_minutes):
-    env = dict(base_env, LD_PRELOAD=os.environ["SKYLOOM_TSAN_SHIM"])
+    env = dict(base_env, LD_PRELOAD=os.environ["SKYLOOM_TSAN_SHIM"], LD_LIBRARY_PATH=os.environ["SKYLOOM_QT_LIBS"])
     if offset_minutes:
         env["LD_PRELOAD"] += ":" + os.environ["SKYLOOM_FAKETIME_LIB"]
         env.update(FAKETIME=f"+{offset_minutes}m", FAKETIME_DONT_FAKE_MONOTONIC="1", FAKETIME_NO_CACHE="1")

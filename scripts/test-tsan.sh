@@ -2,26 +2,21 @@
 # Builds everything in build-tsan/ with ThreadSanitizer and runs, offscreen,
 # the test programs of the rooms that run threads of their own (or the
 # programs named). Slow, and not part of CI: run it before landing a change to
-# threads. Qt is not built with the sanitizer, so what Qt hands from one
-# thread to another through its own locks is unseen; scripts/tsan-suppressions.txt
-# names those hand-overs (each entry says why). A race reported in our own
+# threads. The tests run on Qt's Core, Network, DBus and Concurrent built with
+# the sanitizer too (scripts/build-qt-tsan.sh, once, into a cache folder), so
+# that Qt's own locks and hand-overs are seen and Qt's frames named; the rest
+# of Qt and the other libraries are not, and scripts/tsan-suppressions.txt
+# names their hand-overs (each entry says why). A race reported in our own
 # code fails the test that made it.
 #
-# QProcess starts its children with clone(CLONE_VM | CLONE_VFORK), after which
-# the sanitizer ignores the starting thread's locks and drops its reports; the
-# shim scripts/tsan-shim.c, built here and preloaded, passes those calls
-# straight to the C library. It also tells the sanitizer of Qt's hand-overs it
-# can see from outside (locks that lock inside libQt6Core, posted events,
-# calls queued by invokeMethod and signals, each on its own call event,
-# connections, a thread's end, a future's start, end and release, a
-# reference count's last drop), leaves unwatched Qt's own work where no code
-# of ours runs (posting to another thread, queueing on a thread pool, the
-# application's teardown), and it keeps libspeechd from cancelling its
-# reader thread, which the sanitizer does not survive (spd_close does
-# nothing under this script: a
-# speech connection is never closed, and the tests' speech engines run
-# without their close); scripts/tsan-shim-check.cpp checks first that none of
-# those hand-overs hides a race around it or beside it.
+# A small shim, scripts/tsan-shim.c, built here and preloaded, passes
+# QProcess's clone(CLONE_VM | CLONE_VFORK) calls straight to the C library
+# (the sanitizer would otherwise stop watching the starting thread), and keeps
+# libspeechd from cancelling its reader thread, which the sanitizer does not
+# survive (spd_close does nothing under this script: a speech connection is
+# never closed, and the tests' speech engines run without their close);
+# scripts/tsan-shim-check.cpp checks first that races around Qt's hand-overs
+# are still reported.
 #   scripts/test-tsan.sh [test_<room>...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +28,7 @@ if [ ${#programs[@]} -eq 0 ]; then
 fi
 
 bash scripts/bootstrap.sh
+qt_libs="$(bash scripts/build-qt-tsan.sh)"
 flags="-fsanitize=thread -fno-omit-frame-pointer"
 launcher=()
 if command -v ccache > /dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
@@ -52,9 +48,10 @@ c++ -std=c++20 -O1 -g $flags -fPIC $(pkg-config --cflags Qt6Concurrent) -Ibuild-
 # once) is not a fault of ours: die_after_fork=0.
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt:second_deadlock_stack=1:die_after_fork=0"
 export LD_PRELOAD="$PWD/build-tsan/libtsan-shim.so"
+export LD_LIBRARY_PATH="$qt_libs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 cd build-tsan
-# The shim must hide no race: each of these races (on the check's `shared`)
-# is reported (in one of three runs: the sanitizer may miss a race that a
+# Neither the shim nor an entry of the suppressions may hide a race: each of
+# these races (on the check's `shared`) is reported (in one of three runs: the sanitizer may miss a race that a
 # timing hides).
 reported() {
   local out
@@ -64,12 +61,11 @@ reported() {
   done
   return 1
 }
-for case in read-write-lock-race recursive-mutex-race process-race posted-event-race posted-event-beside-race invoked-call-race invoked-call-beside-race \
-  invoked-by-name-race invoked-by-name-beside-race blocking-call-race \
-  queued-signal-race queued-signal-beside-race connection-race connection-beside-race thread-end-race \
-  thread-end-beside-race concurrent-run-race future-finished-polled-race future-cancelled-polled-race; do
+for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race invoked-by-name-race \
+  blocking-call-race queued-signal-race connection-race connection-beside-race thread-end-race concurrent-run-race \
+  future-finished-polled-race future-cancelled-polled-race; do
   if ! reported "$case"; then
-    echo "tsan-shim-check: $case was not reported: the shim hides races" >&2
+    echo "tsan-shim-check: $case was not reported: the shim or a suppression hides races" >&2
     exit 1
   fi
 done

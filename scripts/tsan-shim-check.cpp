@@ -1,7 +1,8 @@
-// Checks scripts/tsan-shim.c under ThreadSanitizer: each hand-over the shim
-// tells the sanitizer about hides no race around it, and none reaches further
-// than its own hand-over: the "-beside" cases race with a third thread that
-// uses the same sender, connection list, thread or future in its own way.
+// Checks under ThreadSanitizer, with Qt built with it, the shim
+// scripts/tsan-shim.c and scripts/tsan-suppressions.txt: a race around each
+// of Qt's hand-overs between threads is still reported (neither the shim nor
+// an entry hides it), and a hand-over hides no race beside it ("-beside": a
+// third thread uses the same sender in its own way).
 // `tsan-shim-check <case>` runs one case: scripts/test-tsan.sh requires a
 // report of a race on `shared` from each case whose name ends in "-race";
 // the same case without it, run by hand, shows the hand-over is seen (no
@@ -175,29 +176,6 @@ void postedEvent(bool race)
     target.moveToThread(QThread::currentThread());
 }
 
-// Another thread posts an event to the same receiver beside the posted one,
-// delivered after it: the first is not ordered after the other thread.
-void postedEventBeside(bool race)
-{
-    QThread thread;
-    Catcher target;
-    target.race = true;  // the handler writes
-    target.moveToThread(&thread);
-    thread.start();
-    std::atomic<bool> posted{false};
-    QMetaObject::invokeMethod(&target, [&posted] { spinUntil(posted); });  // holds the loop
-    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
-    std::thread other([&] {
-        if (race)
-            shared = 2;
-        QCoreApplication::postEvent(&target, new QEvent(QEvent::Type(QEvent::User + 1)));
-        posted = true;
-    });
-    other.join();
-    thread.wait();
-    target.moveToThread(QThread::currentThread());
-}
-
 void invokedCall(bool race)
 {
     toARunningLoop([race](QObject& target) {
@@ -221,30 +199,6 @@ void invokedByName(bool race)
         QMetaObject::invokeMethod(&target, "touch", Qt::QueuedConnection, Q_ARG(bool, race));
         if (race)
             shared = 3;  // after it: not
-    });
-}
-
-// Another thread queues a call to the same receiver beside the queued one,
-// delivered after it: the first call is not ordered after the other thread.
-void invokedBeside(bool race, bool byName)
-{
-    toARunningLoop<Invoked>([race, byName](Invoked& target) {
-        std::atomic<bool> invoked{false};
-        QMetaObject::invokeMethod(&target, [&invoked] { spinUntil(invoked); });  // holds the loop
-        if (byName)
-            QMetaObject::invokeMethod(&target, "touch", Qt::QueuedConnection, Q_ARG(bool, true));
-        else
-            QMetaObject::invokeMethod(&target, [&target] { target.touch(true); });
-        std::thread other([&] {
-            if (race)
-                shared = 1;
-            if (byName)
-                QMetaObject::invokeMethod(&target, "nothing", Qt::QueuedConnection);
-            else
-                QMetaObject::invokeMethod(&target, [] {});
-            invoked = true;
-        });
-        other.join();
     });
 }
 
@@ -281,33 +235,6 @@ void queuedSignal(bool race)
         emit sender.ping(std::make_shared<int>(3));
         if (race)
             shared = 2;
-    });
-}
-
-// Another thread emits another signal of the same sender (connected or
-// not) beside the queued one: the handler is not ordered after it.
-void queuedSignalBeside(bool race)
-{
-    Sender sender;
-    QObject::connect(&sender, &Sender::pong, &sender, [] {}, Qt::DirectConnection);
-    toARunningLoop([&](QObject& target) {
-        QObject::connect(
-            &sender, &Sender::ping, &target,
-            [](std::shared_ptr<int>) {
-                shared = 2;
-                QThread::currentThread()->quit();
-            },
-            Qt::QueuedConnection);
-        std::atomic<bool> emitted{false};
-        std::thread other([&] {
-            if (race)
-                shared = 1;
-            emit sender.pong();
-            emitted = true;
-        });
-        spinUntil(emitted);
-        emit sender.ping(nullptr);
-        other.join();
     });
 }
 
@@ -355,11 +282,6 @@ class Ending : public QThread
     void run() override { shared = 1; }
 };
 
-class Idle : public QThread
-{
-    void run() override {}
-};
-
 void threadEnd(bool race)
 {
     Ending thread;
@@ -372,25 +294,6 @@ void threadEnd(bool race)
         thread.wait();
         shared = 2;
     }
-}
-
-// Two threads wait for the same thread's end: each is ordered after the
-// end, not after the other.
-void threadEndBeside(bool race)
-{
-    Idle thread;
-    thread.start();
-    std::atomic<bool> waited{false};
-    std::thread other([&] {
-        if (race)
-            shared = 3;
-        thread.wait();
-        waited = true;
-    });
-    spinUntil(waited);
-    thread.wait();
-    shared = 4;
-    other.join();
 }
 
 // A thread that only asks a future whether it has finished, or then whether
@@ -412,15 +315,19 @@ void futurePolled(bool race, bool askCancelled)
 void concurrentRun(bool race)
 {
     shared = 1;  // before the start: handed over
-    QFuture<void> task = QtConcurrent::run([race] {
+    std::atomic<bool> started{false};
+    QFuture<void> task = QtConcurrent::run([race, &started] {
+        started = true;  // on the pool's thread, not taken back by the wait
         if (race)
             QThread::msleep(200);
         [[maybe_unused]] volatile int x = shared;
         if (!race)
             shared = 3;
     });
-    if (race)
+    if (race) {
+        spinUntil(started);
         shared = 2;  // while the task runs
+    }
     task.waitForFinished();
     shared = 4;  // after the task: handed over
 }
@@ -441,16 +348,10 @@ int main(int argc, char** argv)
         afterAProcess();
     else if (name == "posted-event")
         postedEvent(race);
-    else if (name == "posted-event-beside")
-        postedEventBeside(race);
     else if (name == "invoked-call")
         invokedCall(race);
     else if (name == "invoked-by-name")
         invokedByName(race);
-    else if (name == "invoked-by-name-beside")
-        invokedBeside(race, true);
-    else if (name == "invoked-call-beside")
-        invokedBeside(race, false);
     else if (name == "blocking-call")
         blockingCall(race);
     else if (name == "queued-signal")
@@ -461,12 +362,8 @@ int main(int argc, char** argv)
         threadEnd(race);
     else if (name == "concurrent-run")
         concurrentRun(race);
-    else if (name == "queued-signal-beside")
-        queuedSignalBeside(race);
     else if (name == "connection-beside")
         connectionBeside(race);
-    else if (name == "thread-end-beside")
-        threadEndBeside(race);
     else if (name == "future-finished-polled")
         futurePolled(race, false);
     else if (name == "future-cancelled-polled")
