@@ -12,7 +12,9 @@ namespace {
 
 using Outcome = PictureDownload::Outcome;
 
-PictureDownload::Limits quick(qint64 cap = PictureDownload::kImageryCap)
+// Short limits, for the test of the limits themselves; the other tests keep
+// the usual ones, so that a slow machine cuts none of their transfers.
+PictureDownload::Limits quick(qint64 cap)
 {
     PictureDownload::Limits limits;
     limits.cap = cap;
@@ -31,7 +33,7 @@ struct PictureDownloadTest : ::testing::Test
 
 TEST_F(PictureDownloadTest, APictureArrivesWholeAndThroughRedirectsUpToFive)
 {
-    PictureDownload download(quick());
+    PictureDownload download{PictureDownload::Limits()};
     for (const char* path : {"/files/picture.jpg", "/redirect/1", "/redirect/5"}) {
         const PictureDownload::Result r = download.download(server.url(QString::fromLatin1(path)));
         ASSERT_EQ(r.outcome, Outcome::Ok) << path << " " << r.error.toStdString();
@@ -45,7 +47,7 @@ TEST_F(PictureDownloadTest, APictureArrivesWholeAndThroughRedirectsUpToFive)
 
 TEST_F(PictureDownloadTest, TextIsNotAPicture)
 {
-    PictureDownload download(quick());
+    PictureDownload download{PictureDownload::Limits()};
     const PictureDownload::Result r = download.download(server.url(QStringLiteral("/notpicture")));
     ASSERT_TRUE(r.ok());
     EXPECT_FALSE(PictureDownload::isPicture(r.data));
@@ -57,7 +59,7 @@ TEST_F(PictureDownloadTest, OtherSchemesAreRefusedBeforeAnyRequest)
 {
     const QString local = server.folder() + QStringLiteral("/picture.jpg");
     const QString inlinePicture = QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(server.picture().toBase64());
-    PictureDownload download(quick());
+    PictureDownload download{PictureDownload::Limits()};
     for (const QString& address : {QUrl::fromLocalFile(local).toString(), inlinePicture,
                                    QStringLiteral("ftp://127.0.0.1/picture.jpg"), QStringLiteral("http:///nohost"),
                                    QStringLiteral("/files/picture.jpg")}) {
@@ -69,7 +71,7 @@ TEST_F(PictureDownloadTest, OtherSchemesAreRefusedBeforeAnyRequest)
 
 TEST_F(PictureDownloadTest, ARedirectToAFileIsRefused)
 {
-    PictureDownload download(quick());
+    PictureDownload download{PictureDownload::Limits()};
     const PictureDownload::Result r = download.download(server.url(QStringLiteral("/tofile")));
     EXPECT_EQ(r.outcome, Outcome::Refused) << r.error.toStdString();
     EXPECT_TRUE(r.data.isEmpty());
@@ -106,7 +108,7 @@ TEST_F(PictureDownloadTest, LogTextsCarryNoCredentialsOrQuery)
 {
     EXPECT_EQ(PictureDownload::forLog(QUrl(QStringLiteral("https://me:secret@example.org/sat.jpg?key=abc#x"))),
               QStringLiteral("https://example.org/sat.jpg"));
-    PictureDownload download(quick());
+    PictureDownload download{PictureDownload::Limits()};
     QString address = server.url(QStringLiteral("/missing?token=abc"));
     address.replace(QStringLiteral("http://"), QStringLiteral("http://me:secret@"));
     const PictureDownload::Result r = download.download(address);
@@ -125,7 +127,7 @@ TEST_F(PictureDownloadTest, AnUntrustedCertificateIsRefused)
     ASSERT_TRUE(tls.start(QStringLiteral("python3"), {QStringLiteral(SKYLOOM_TEST_PEERS "/feed_server.py"), server.folder(),
                                                     QStringLiteral("--tls"), certificate.certificatePath(),
                                                     certificate.keyPath()}));
-    PictureDownload download(quick());
+    PictureDownload download{PictureDownload::Limits()};
     const PictureDownload::Result r =
         download.download(QStringLiteral("https://127.0.0.1:%1/picture.jpg").arg(tls.port()));
     EXPECT_EQ(r.outcome, Outcome::Failed) << r.error.toStdString();
@@ -158,7 +160,7 @@ TEST_F(PictureDownloadTest, AQuitDuringADownloadIsAFailure)
     PictureDownload::Result r;
     r.outcome = Outcome::Ok;
     std::unique_ptr<QThread> thread(QThread::create([&] {
-        PictureDownload download(quick());
+        PictureDownload download{PictureDownload::Limits()};
         r = download.download(server.url(QStringLiteral("/trickle")));
     }));
     thread->start();
