@@ -12,16 +12,6 @@ namespace {
 
 using Outcome = PictureDownload::Outcome;
 
-// Short limits, for the test of the limits themselves; the other tests keep
-// the usual ones, so that a slow machine cuts none of their transfers.
-PictureDownload::Limits quick(qint64 cap)
-{
-    PictureDownload::Limits limits;
-    limits.cap = cap;
-    limits.transferTimeoutMs = 1000;
-    limits.deadlineMs = 2500;
-    return limits;
-}
 
 struct PictureDownloadTest : ::testing::Test
 {
@@ -77,23 +67,34 @@ TEST_F(PictureDownloadTest, ARedirectToAFileIsRefused)
     EXPECT_TRUE(r.data.isEmpty());
 }
 
+// Each case meets one limit; the others are the usual ones, so that a slow
+// machine meets no other first.
 TEST_F(PictureDownloadTest, BodiesAreCutAtTheCapAndTransfersAtTheirLimits)
 {
+    const PictureDownload::Limits usual;
     struct Case
     {
         const char* path;
         Outcome outcome;
         const char* why;  // which limit cut it
+        int transferTimeoutMs;
+        int deadlineMs;
         int atLeastMs;
     };
     const Case cases[] = {
-        {"/endless", Outcome::TooLarge, "larger than 1048576 bytes", 0},
-        {"/huge", Outcome::TooLarge, "larger than 1048576 bytes", 0},  // its declared length
-        {"/slow", Outcome::TimedOut, "nothing received for 1000 ms", 1000},
-        {"/trickle", Outcome::TimedOut, "not complete after 2500 ms", 2500},  // bytes keep coming
+        {"/endless", Outcome::TooLarge, "larger than 1048576 bytes", usual.transferTimeoutMs, usual.deadlineMs, 0},
+        // its declared length
+        {"/huge", Outcome::TooLarge, "larger than 1048576 bytes", usual.transferTimeoutMs, usual.deadlineMs, 0},
+        {"/slow", Outcome::TimedOut, "nothing received for 1000 ms", 1000, usual.deadlineMs, 1000},
+        // bytes keep coming
+        {"/trickle", Outcome::TimedOut, "not complete after 2500 ms", usual.transferTimeoutMs, 2500, 2500},
     };
     for (const Case& c : cases) {
-        PictureDownload download(quick(1 << 20));
+        PictureDownload::Limits limits;
+        limits.cap = 1 << 20;
+        limits.transferTimeoutMs = c.transferTimeoutMs;
+        limits.deadlineMs = c.deadlineMs;
+        PictureDownload download(limits);
         QElapsedTimer clock;
         clock.start();
         const PictureDownload::Result r = download.download(server.url(QString::fromLatin1(c.path)));
