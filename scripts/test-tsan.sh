@@ -24,7 +24,8 @@ jobs="${JOBS:-3}"
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
   programs=(test_platform test_store test_station test_quillet test_mail test_upkeep test_plugins test_history
-    test_stats test_publishing test_remote test_alerts test_imagery test_datatools test_webcam test_app)
+    test_stats test_publishing test_textwindows test_gauges test_customgraphs test_remote test_alerts test_imagery
+    test_datatools test_webcam test_app)
 fi
 
 bash scripts/bootstrap.sh

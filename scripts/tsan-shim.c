@@ -31,6 +31,8 @@
 #include <stdarg.h>
 #include <stdbool.h>
 #include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/types.h>
 
 /* Weak: a child started by a test may be a program without the sanitizer. */
@@ -116,14 +118,15 @@ typedef void (*unlock_function)(void*);
 /* QReadWriteLock: unlock() does not say whether it ends a read or a write,
  * so each thread keeps what it holds (Qt never lets a thread hold the lock
  * both ways: asking for one while holding the other waits for ever). In
- * Qt's recursive mode a thread may lock again the way it holds it. A hold
- * that finds no room here goes unannotated at both ends. */
+ * Qt's recursive mode a thread may lock again the way it holds it. A thread
+ * holding more locks at once than the table has room for stops the run: an
+ * unannotated hold would hide the races under it. */
 typedef struct
 {
     void* lock;
     int reads, writes;
 } Hold;
-static __thread Hold held[16];
+static __thread Hold held[64];
 
 static Hold* holdOf(void* lock)
 {
@@ -134,8 +137,12 @@ static Hold* holdOf(void* lock)
         if (!room && !held[i].lock)
             room = &held[i];
     }
-    if (room)
-        room->lock = lock;
+    if (!room) {
+        fprintf(stderr, "tsan-shim: a thread holds more than %zu read-write locks at once\n",
+                sizeof held / sizeof held[0]);
+        abort();
+    }
+    room->lock = lock;
     return room;
 }
 
