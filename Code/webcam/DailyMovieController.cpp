@@ -312,7 +312,7 @@ bool DailyMovieController::processMovie()
         writeDayMarker(today, date);
     } else if (started != date) {
         qInfo("DailyMovieController: New day.");
-        // The hour that ends at midnight gets no hourly movie; an hourly
+        // The day's last hour gets no hourly movie; an hourly
         // movie still standing is published once more.
         if (QFileInfo::exists(today + QStringLiteral("/Skyloom1hrMovie.mp4")))
             copyToCustomWeb();
@@ -397,7 +397,7 @@ void DailyMovieControllerThread::startSchedule()
     movieCaptureTimer->start(60.0, false, [this] { run(); });
     const LocalTime::Parts now = localNow();
     old_hour = now.hour;
-    old_day = dateOf(now);
+    m_oldDay = dateOf(now);
     // An ended day's movie left under way by a quit goes on; files set aside
     // without their day (a quit while they were set aside) are dropped.
     m_endedDay = DailyMovieController::dayFolderDate(DailyMovieController::endedDayFolder());
@@ -425,7 +425,7 @@ void DailyMovieControllerThread::run()
     const int hour = now.hour;
     // The day turns with the local date: where the clocks skip midnight the
     // hour goes from 23 to 1, and a day may be 23 or 25 hours long.
-    const QDate ended = old_day.isValid() && old_day != date ? old_day : QDate();
+    const QDate ended = m_oldDay.isValid() && m_oldDay != date ? m_oldDay : QDate();
     const bool turn = hour != old_hour || ended.isValid();
     auto log = [&h](const char* text) { h.log(Strings::get(QString::fromLatin1(text))); };
     if (turn) {
@@ -461,7 +461,7 @@ void DailyMovieControllerThread::run()
         m_controller->deleteOldPictures();
     }
     old_hour = hour;
-    old_day = date;
+    m_oldDay = date;
     m_controller->doFrameCapture();
     if (!enable || turn || now.minute == 59 || Clock::current().now() - m_lastMovieWork < 60)
         return;

@@ -159,7 +159,7 @@ private:
     std::shared_ptr<DailyMovieController> m_controller;
     std::unique_ptr<TimeBaseTimer> movieCaptureTimer;
     int old_hour = 0;
-    QDate old_day;  // the local date of the last tick at which the webcam ran
+    QDate m_oldDay;  // the local date of the last tick at which the webcam ran
     bool m_dayMovieBehind = true;  // not known to be current: caught up between turns
     bool m_dayStepsUnderWay = false;  // the last build of the day's movie was a step, more to come
     bool m_publishOwed = false;  // a turn found it behind: published once whole
