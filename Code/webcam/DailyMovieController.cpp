@@ -19,14 +19,20 @@
 #include "platform/Settings.h"
 #include "platform/Strings.h"
 #include "platform/Timers.h"
+#include "store/LocalTime.h"
 #include "webcam/MovieCreator.h"
 #include "webcam/WebcamFiles.h"
 
 namespace {
 
-QDateTime localNow()
+LocalTime::Parts localNow()
 {
-    return Clock::current().nowAsDate().toLocalTime();
+    return LocalTime::split(Clock::current().now());
+}
+
+QDate dateOf(const LocalTime::Parts& p)
+{
+    return QDate(p.year, p.month, p.day);
 }
 
 qint64 ageMs(const QFileInfo& info)
@@ -82,7 +88,7 @@ DailyMovieController::~DailyMovieController()
 
 void DailyMovieController::initWithController()
 {
-    old_hour = localNow().time().hour();
+    old_hour = localNow().hour;
 }
 
 void DailyMovieController::log(const QString& text) const
@@ -132,8 +138,8 @@ bool DailyMovieController::keepEndedDay(const QDate& day)
     };
     const QFileInfoList frames = QDir(picturesFolder()).entryInfoList(QDir::Files | QDir::System | QDir::Hidden);
     for (const QFileInfo& f : frames)
-        if (f.fileName().contains(QStringLiteral("webcam_")) && f.lastModified().toLocalTime().date() == day
-            && !keep(f.filePath()))
+        if (f.fileName().contains(QStringLiteral("webcam_"))
+            && MovieCreator::localDay(double(f.lastModified().toSecsSinceEpoch())) == day && !keep(f.filePath()))
             return false;
     const QString movie = todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4");
     const QString work = MovieCreator::workPathFor(movie);
@@ -228,9 +234,9 @@ void DailyMovieController::doFrameCapture()
                                 frames));
             return;
         }
-        const QTime t = localNow().time();
-        const QString frame = frames + QStringLiteral("webcam") +
-                              Strings::format(QStringLiteral("_%.2d_%.2d_%.2d.jpg"), t.hour(), t.minute(), t.second());
+        const LocalTime::Parts t = localNow();
+        const QString frame = frames + QStringLiteral("webcam")
+                              + Strings::format(QStringLiteral("_%.2d_%.2d_%.2d.jpg"), t.hour, t.minute, t.second);
         if (renameOver(frames + staging, frame)) {
             // Stamped with the program's clock, which the movie periods and
             // the pruning read.
@@ -288,7 +294,8 @@ void DailyMovieController::deleteOldMovies()
 
 bool DailyMovieController::processMovie()
 {
-    const QDateTime now = localNow();
+    const LocalTime::Parts now = localNow();
+    const QDate date = dateOf(now);
     deleteOldMovies();
     const QString movies = mediaPath() + QStringLiteral("Movies");
     const QString today = movies + QStringLiteral("/Today");
@@ -302,14 +309,14 @@ bool DailyMovieController::processMovie()
     }
     const QDate started = dayFolderDate(today);
     if (!started.isValid()) {
-        writeDayMarker(today, now.date());
-    } else if (started != now.date()) {
+        writeDayMarker(today, date);
+    } else if (started != date) {
         qInfo("DailyMovieController: New day.");
-        // The hour that ends at midnight gets no hourly movie; an hourly
+        // The day's last hour gets no hourly movie; an hourly
         // movie still standing is published once more.
         if (QFileInfo::exists(today + QStringLiteral("/Skyloom1hrMovie.mp4")))
             copyToCustomWeb();
-        old_hour = now.time().hour();
+        old_hour = now.hour;
         const QString dated = datedFolder(started);
         const QString oldPath = today + QLatin1Char('/');
         if (renameOver(today, dated)) {
@@ -322,14 +329,14 @@ bool DailyMovieController::processMovie()
                                     today));
                 return false;
             }
-            writeDayMarker(today, now.date());
+            writeDayMarker(today, date);
         } else {
             log(Strings::format(QStringLiteral("DailyMovieController: Failed to rename directory %@ to %@. Error=%@"),
                                 oldPath, dated, QString::fromLocal8Bit(strerror(errno))));
             QFile::remove(today + QStringLiteral("/Skyloom1hrMovie.mp4"));
         }
     }
-    const int hour = now.time().hour();
+    const int hour = now.hour;
     if (hour != old_hour) {
         const MovieBuild built = m_host->create1HrMovie();
         old_hour = hour;
@@ -388,7 +395,9 @@ void DailyMovieControllerThread::startSchedule()
     if (!movieCaptureTimer)
         movieCaptureTimer = Timers::make();
     movieCaptureTimer->start(60.0, false, [this] { run(); });
-    old_hour = localNow().time().hour();
+    const LocalTime::Parts now = localNow();
+    old_hour = now.hour;
+    m_oldDay = dateOf(now);
     // An ended day's movie left under way by a quit goes on; files set aside
     // without their day (a quit while they were set aside) are dropped.
     m_endedDay = DailyMovieController::dayFolderDate(DailyMovieController::endedDayFolder());
@@ -411,20 +420,22 @@ void DailyMovieControllerThread::run()
     if (h.getWebCamStatus() != 2)
         return;
     const bool enable = m_controller->movieEnabled();
-    const QDateTime now = localNow();
-    const int hour = now.time().hour();
-    const bool midnight = hour == 0 && old_hour == 23;
-    const bool turn = hour != old_hour;
+    const LocalTime::Parts now = localNow();
+    const QDate date = dateOf(now);
+    const int hour = now.hour;
+    // The day turns with the local date: where the clocks skip midnight the
+    // hour goes from 23 to 1, and a day may be 23 or 25 hours long.
+    const QDate ended = m_oldDay.isValid() && m_oldDay != date ? m_oldDay : QDate();
+    const bool turn = hour != old_hour || ended.isValid();
     auto log = [&h](const char* text) { h.log(Strings::get(QString::fromLatin1(text))); };
     if (turn) {
-        m_controller->deleteOldPictures();
         // Until a frame taken today rolls the day folder (none is taken at
         // night), it holds an earlier day and that day's movie, which stays.
         const QDate folderDay = DailyMovieController::dayFolderDate(DailyMovieController::todayFolder());
-        const bool earlierDayFolder = folderDay.isValid() && folderDay < now.date();
-        if (enable && midnight) {
+        const bool earlierDayFolder = folderDay.isValid() && folderDay < date;
+        if (enable && ended.isValid()) {
             m_lastMovieWork = Clock::current().now();
-            endDay(now.date().addDays(-1));
+            endDay(ended);
         } else if (enable && m_dayStepsUnderWay) {
             // The steps go on after the turn, which makes the hour's movie
             // alone; the day's is published once whole.
@@ -444,10 +455,15 @@ void DailyMovieControllerThread::run()
             else if (built == MovieBuild::Failed)
                 log("Failed to create daily movie.");
         }
+        // After the ended day's frames are set aside: at the day's end its
+        // first minutes (its first hour and more, after a 25-hour day) are
+        // already as old as a frame is kept.
+        m_controller->deleteOldPictures();
     }
     old_hour = hour;
+    m_oldDay = date;
     m_controller->doFrameCapture();
-    if (!enable || turn || now.time().minute() == 59 || Clock::current().now() - m_lastMovieWork < 60)
+    if (!enable || turn || now.minute == 59 || Clock::current().now() - m_lastMovieWork < 60)
         return;
     if (m_endedDay.isValid()) {
         m_lastMovieWork = Clock::current().now();
@@ -522,10 +538,10 @@ void DailyMovieControllerThread::publishDailyMovie(const QString& movie, const Q
 
 void DailyMovieControllerThread::publishTodaysMovie()
 {
-    // Dated ten minutes back, as a movie finished just after midnight is
-    // the ended day's.
+    // It holds the frames of today's date alone: the ended day's movie is
+    // made apart.
     publishDailyMovie(DailyMovieController::todayFolder() + QStringLiteral("SkyloomDailyMovie.mp4"),
-                      Clock::current().nowAsDate().addSecs(-600).toLocalTime().date());
+                      dateOf(localNow()));
 }
 
 void DailyMovieControllerThread::copyToCustomWeb(const QString& source)

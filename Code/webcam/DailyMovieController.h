@@ -117,7 +117,8 @@ private:
 // ordinary turn. A turn that finds the steps under way leaves the day's movie
 // to them and makes the hour's movie alone. It is copied and archived once it
 // is whole.
-// At midnight the ended day's frames and movie are set aside
+// When the local date changes (at midnight, or at 01:00 where the clocks
+// skip midnight) the ended day's frames and movie are set aside
 // (DailyMovieController::keepEndedDay) and its movie is finished there: at
 // the turn when the frames since the last build are few, else in the same
 // steps, before any of the new day's. Once whole it goes to the ended day's
@@ -158,6 +159,7 @@ private:
     std::shared_ptr<DailyMovieController> m_controller;
     std::unique_ptr<TimeBaseTimer> movieCaptureTimer;
     int old_hour = 0;
+    QDate m_oldDay;  // the local date of the last tick at which the webcam ran
     bool m_dayMovieBehind = true;  // not known to be current: caught up between turns
     bool m_dayStepsUnderWay = false;  // the last build of the day's movie was a step, more to come
     bool m_publishOwed = false;  // a turn found it behind: published once whole

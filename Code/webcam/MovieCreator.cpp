@@ -13,6 +13,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "store/LocalTime.h"
 #include "webcam/DayMovieRecord.h"
 #include "webcam/WebcamFiles.h"
 
@@ -163,7 +164,14 @@ MovieBuild MovieCreator::create24HrMovie()
 MovieBuild MovieCreator::stepEndedDayMovie(DayStep mode, const QString& folder, const QDate& day)
 {
     return stepDayMovie(mode, folder, QDir(folder).filePath(QStringLiteral("SkyloomDailyMovie.mp4")),
-                        QDateTime(day, QTime(12, 0)), framesPerStep(timingFromSettings()));
+                        QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(day.year(), day.month(), day.day(), 12))),
+                        framesPerStep(timingFromSettings()));
+}
+
+QDate MovieCreator::localDay(double t)
+{
+    const LocalTime::Parts p = LocalTime::split(t);
+    return QDate(p.year, p.month, p.day);
 }
 
 MovieCreator::Selection MovieCreator::selectFrames(Period period, const QString& folder, const QDateTime& now) const
@@ -181,14 +189,14 @@ MovieCreator::Selection MovieCreator::selectFrames(Period period, const QString&
     FrameFile first{dir.filePath(names.front()), {}, {}};
     out.firstPicture = first.decode().size();
 
-    const QDate today = now.toLocalTime().date();
+    const QDate today = localDay(double(now.toSecsSinceEpoch()));
     auto inPeriod = [&](const QString& name) {
         if (period == Period::AllFrames)
             return true;
         const QDateTime modified = QFileInfo(dir.filePath(name)).lastModified();
         if (period == Period::Hour)
             return modified.msecsTo(now) < 3600 * 1000LL;
-        return modified.toLocalTime().date() == today;
+        return localDay(double(modified.toSecsSinceEpoch())) == today;
     };
     bool previousIn = false;
     for (const QString& name : names) {

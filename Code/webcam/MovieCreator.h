@@ -113,6 +113,9 @@ public:
     // least 12.
     static int framesPerStep(const Timing& t);
     static QString workPathFor(const QString& movie);
+    // The local calendar date of a moment (seconds since 1970): the date a
+    // frame belongs to, by its modification time.
+    static QDate localDay(double t);
 
     // Where the movie writer's diagnostics and failures go (diagnostics log
     // unless set; tests capture them).

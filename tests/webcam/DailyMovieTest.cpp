@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -11,8 +12,10 @@
 #include "app/threads/ThreadsTestSupport.h"
 #include "platform/Defaults.h"
 #include "platform/Timers.h"
+#include "store/LocalTime.h"
 #include "support/DiagnosticsLog.h"
 #include "support/FreshSettingsTest.h"
+#include "support/TestEnvironment.h"
 #include "webcam/DailyMovieController.h"
 #include "webcam/MovieTestSupport.h"
 
@@ -402,4 +405,80 @@ TEST_F(DailyMovieTest, TheEndedDaysMovieIsFinishedInStepsAfterMidnight)
     static const QRegularExpression encoded(QStringLiteral("Daily movie: (?:appended|written with) (\\d+) frames"));
     for (auto m = encoded.globalMatch(DiagnosticsLog::text().mid(before)); m.hasNext();)
         EXPECT_LE(m.next().captured(1).toInt(), 12);
+}
+
+// The day turns with the local date, whatever the zone makes of the day. The
+// day's movie is not begun at the turn (capture every minute, started a
+// minute before): the ended day's movie is made in steps after the turn from
+// that day's frames alone (its first minutes, which the turn's pruning finds
+// old enough to go, and the first hour of a 25-hour day; the evening's,
+// though they fall on the next UTC date; none of the day before's that
+// outlive the pruning after a 23-hour day; none of the new day's), published
+// once, archived under that day's date, and the frames set aside go.
+TEST_F(DailyMovieTest, TheDayTurnsWithTheLocalDate)
+{
+    struct Case
+    {
+        const char* zone;  // none: no TZ, the system's zone, as on a desktop
+        QDate day;  // the day that ends
+    };
+    const Case cases[] = {
+        {nullptr, QDate(2026, 6, 16)},  // an ordinary day
+        {"America/Santiago", QDate(2026, 9, 5)},  // 23:59 is followed by 01:00
+        {"America/Havana", QDate(2026, 3, 7)},  // the same
+        {"Europe/London", QDate(2026, 10, 25)},  // 25 hours, 01:00-01:59 twice
+        {"America/New_York", QDate(2026, 3, 8)},  // 23 hours, 02:00 skipped
+        {"America/New_York", QDate(2026, 6, 16)},  // 20:00 on is the next UTC date
+    };
+    struct RestoreZone
+    {
+        QByteArray tz = TestEnvironment::timeZone();
+        ~RestoreZone() { TestEnvironment::restoreTimeZone(tz); }
+    } restoreZone;
+    set("MovieCaptureRateInSeconds", "60");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone ? c.zone : "no TZ") + " " + c.day.toString(Qt::ISODate).toStdString());
+        TestEnvironment::restoreTimeZone(c.zone);
+        for (const char* folder : {"/Media", "/Archive", "/web"})
+            QDir(root + folder).removeRecursively();
+        QDir().mkpath(media("Pictures"));
+        log.clear();
+        dailyMovieReady.clear();
+        dayMovieWork.clear();
+        auto local = [&c](int h, int m, int s = 0) {
+            return qint64(LocalTime::join(c.day.year(), c.day.month(), c.day.day(), h, m, s));
+        };
+        auto frame = [this](qint64 t) {
+            const LocalTime::Parts p = LocalTime::split(double(t));
+            return writeFrame(media("Pictures/") + frameName(QTime(p.hour, p.minute, p.second)),
+                              QDateTime::fromSecsSinceEpoch(t), QColor::fromHsv(int(t / 300 % 360), 200, 200));
+        };
+        // The last hour of the day before at 15 seconds past, then the day
+        // every five minutes on the minute.
+        for (qint64 t = local(0, 0) - 3600 + 15; t < local(0, 0); t += 300)
+            ASSERT_TRUE(frame(t));
+        for (qint64 t = local(0, 0); t <= local(23, 55); t += 300)
+            ASSERT_TRUE(frame(t));
+        int dayFrames = int(QDir(media("Pictures")).entryList({"webcam_*_00.jpg"}).size());
+
+        startAt(local(23, 58, 30));
+        pictureRequests = 0;
+        timers.advanceTo(double(local(23, 59, 45)));  // a frame at 23:59:30, no step in the hour's last minute
+        ASSERT_TRUE(dayMovieWork.empty());
+        dayFrames += pictureRequests;
+        timers.advanceTo(double(local(23, 58, 30) + 3600));  // the turn and the steps after it
+        EXPECT_TRUE(std::any_of(dayMovieWork.begin(), dayMovieWork.end(),
+                                [](const DayMovieWork& w) { return w.turn && w.built == MovieBuild::Pending; }));
+        const QString day = c.day.toString(QStringLiteral("yyyy_MM_dd"));
+        EXPECT_EQ(probe(media("Movies/SkyloomMovies_" + day + "/SkyloomDailyMovie.mp4")).packets, dayFrames - 1)
+            << log.join('\n').toStdString();
+        EXPECT_EQ(dailyMovieReady, QStringList{root + "/web/SkyloomDailyMovie.mp4"});
+        EXPECT_EQ(log.count("Daily movie created with no errors."), 1);
+        QStringList archived;
+        for (QDirIterator it(root + "/Archive", {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            archived << QFileInfo(it.next()).fileName();
+        EXPECT_EQ(archived, QStringList{"SkyloomDailyMovie_" + day + ".mp4"});
+        EXPECT_EQ(DailyMovieController::dayFolderDate(media("Movies/Today")), c.day.addDays(1));
+        EXPECT_FALSE(exists(DailyMovieController::endedDayFolder()));
+    }
 }
