@@ -135,23 +135,17 @@ void BM_KeyPanelDaySoFar(benchmark::State& state)
 }
 BENCHMARK(BM_KeyPanelDaySoFar)->Unit(benchmark::kMicrosecond);
 
-void BM_StoreHourSoFar(benchmark::State& state)
+// The store's items of the hour so far and of the day so far.
+using SoFar = bool (SkyloomDataManager::*)(int64_t, HourlyStatsItem (&)[HourlyStatsFile::kItems]);
+void storeSoFar(benchmark::State& state, SoFar which)
 {
     Panel& panel = thePanel();
     HourlyStatsItem items[HourlyStatsFile::kItems];
     for (auto _ : state)
-        benchmark::DoNotOptimize(panel.store.hourSoFar(0, items));
+        benchmark::DoNotOptimize((panel.store.*which)(0, items));
 }
-BENCHMARK(BM_StoreHourSoFar)->Unit(benchmark::kMicrosecond);
-
-void BM_StoreDaySoFar(benchmark::State& state)
-{
-    Panel& panel = thePanel();
-    HourlyStatsItem items[HourlyStatsFile::kItems];
-    for (auto _ : state)
-        benchmark::DoNotOptimize(panel.store.daySoFar(0, items));
-}
-BENCHMARK(BM_StoreDaySoFar)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(storeSoFar, StoreHourSoFar, &SkyloomDataManager::hourSoFar)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(storeSoFar, StoreDaySoFar, &SkyloomDataManager::daySoFar)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
