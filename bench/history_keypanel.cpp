@@ -72,9 +72,11 @@ struct Panel
         explicit Source(Panel& p) : p(p) {}
         SkyloomDataManager* store() const override { return &p.store; }
         int64_t scrollIndex() const override { return p.cursor; }
+        // As the program asks: the day's record, then the day up to the index.
         bool dailyStats(int64_t index, DailyStatsRecord* stats) const override
         {
-            return p.manager.getDailyStatsAtIndexConverted(index, stats);
+            return p.manager.getDailyStatsAtIndexConverted(index, stats)
+                   && p.manager.getDailyStatsUpToIndexConverted(index, stats);
         }
         double precipitationDaily() const override { return p.store.getDailyRainConverted().value_or(0.0); }
         double precipitationDelta1() const override
@@ -90,9 +92,15 @@ struct Panel
     } source{*this};
 };
 
-void refresh(benchmark::State& state, int64_t cursor)
+Panel& thePanel()
 {
     static Panel panel;
+    return panel;
+}
+
+void refresh(benchmark::State& state, int64_t cursor)
+{
+    Panel& panel = thePanel();
     panel.cursor = cursor;
     const std::vector<KeyView::Row> rows = panel.view.rows();
     if (rows.size() < 2 || rows[1].high == QLatin1String("N/A")) {
@@ -114,6 +122,30 @@ BENCHMARK(BM_KeyPanelRefreshAfterSample)->Unit(benchmark::kMicrosecond);
 // Three weeks back: the historical rows.
 void BM_KeyPanelRefreshInHistory(benchmark::State& state) { refresh(state, 21 * 1440 + 77); }
 BENCHMARK(BM_KeyPanelRefreshInHistory)->Unit(benchmark::kMicrosecond);
+
+// The day so far at 14:00 (its averages from the store's 841 minutes), the
+// part of the refresh that reads the day's statistics, and the store's hour
+// so far alone for comparison.
+void BM_KeyPanelDaySoFar(benchmark::State& state)
+{
+    Panel& panel = thePanel();
+    DailyStatsRecord r;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(panel.manager.getDailyStatsUpToIndexConverted(0, &r));
+}
+BENCHMARK(BM_KeyPanelDaySoFar)->Unit(benchmark::kMicrosecond);
+
+// The store's items of the hour so far and of the day so far.
+using SoFar = bool (SkyloomDataManager::*)(int64_t, HourlyStatsItem (&)[HourlyStatsFile::kItems]);
+void storeSoFar(benchmark::State& state, SoFar which)
+{
+    Panel& panel = thePanel();
+    HourlyStatsItem items[HourlyStatsFile::kItems];
+    for (auto _ : state)
+        benchmark::DoNotOptimize((panel.store.*which)(0, items));
+}
+BENCHMARK_CAPTURE(storeSoFar, StoreHourSoFar, &SkyloomDataManager::hourSoFar)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(storeSoFar, StoreDaySoFar, &SkyloomDataManager::daySoFar)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

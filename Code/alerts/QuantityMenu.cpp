@@ -29,20 +29,22 @@ QVector<QuantityRow> build(const AlertChannels& ch)
 
 int convertOlderRow(int oldRow, const QVector<QuantityRow>& rows, const AlertChannels& channels)
 {
-    static const ChannelType kOlderMenu[13] = {0, 1, 2, 5, 4, 14, 501, 9, 0, 23, 24, 12, 13};
-    qint64 selector;
-    if (oldRow == 8)
+    static const ChannelType kOlderMenu[13] = {0, 1, 2, 5, 4, 14, 501, 9, kChannelDailyRain, 23, 24, 12, 13};
+    if (oldRow < 1 || oldRow > 12)
+        return oldRow;
+    // The station's first channel of the quantity; without one, the heat
+    // index and today's rain have the rows of the program's own figures.
+    qint64 selector = channels.firstChannelOfType(kOlderMenu[oldRow]);
+    if (selector == -1 && oldRow == 6)
+        selector = kChannelHeatIndex;
+    if (selector == -1 && oldRow == 8)
         selector = kDailyRain;
-    else if (oldRow >= 1 && oldRow <= 12)
-        selector = channels.firstChannelOfType(kOlderMenu[oldRow]);
-    else
-        return -1;
     if (selector == -1)
-        return -1;
+        return kNoRow;
     for (int i = 0; i < rows.size(); ++i)
         if (rows[i].selector == selector)
             return i;
-    return -1;
+    return kNoRow;
 }
 
 int dataSelectorOf(qint64 selector, const AlertChannels& channels)

@@ -18,8 +18,12 @@ constexpr qint64 kConditionsText = -1;
 constexpr qint64 kDailyRain = -100;
 
 QVector<QuantityRow> build(const AlertChannels& channels);
-// The row that an older rules file's fixed menu row (1-12) now is; -1 when
-// the quantity has no row (or the old row is not one of those).
+// A clause's row that no menu has: the clause counts as false.
+constexpr int kNoRow = -1;
+
+// The row that an older rules file's fixed menu row (1-12) now is; kNoRow
+// when the station has no such quantity. Any other old row is returned as it
+// is.
 int convertOlderRow(int oldRow, const QVector<QuantityRow>& rows, const AlertChannels& channels);
 // The DataSelector whose units a clause selector's values have; -1 for the
 // conditions text and for a selector that is no channel of `channels`. The

@@ -192,11 +192,8 @@ void SkyloomRulesController::convertOlder(QVector<AlertRule>& rules, const QVect
     if (!channels)
         return;
     for (AlertRule& rule : rules)
-        for (AlertClause* clause : {&rule.condition1, &rule.condition2, &rule.condition3}) {
-            const int row = QuantityMenu::convertOlderRow(clause->varmenu, menu, *channels);
-            if (row >= 0)
-                clause->varmenu = row;
-        }
+        for (AlertClause* clause : {&rule.condition1, &rule.condition2, &rule.condition3})
+            clause->varmenu = QuantityMenu::convertOlderRow(clause->varmenu, menu, *channels);
 }
 
 bool SkyloomRulesController::saveRulesArray() { return save(true); }

@@ -258,8 +258,6 @@ void DataExport::calcPeriod(int code)
         ExportPeriods::populateQueryTimes(ExportPeriods::keyword(code), *dm, &r);
     fromDate_ = dateAtIndex(*dm, r.older);
     toDate_ = dateAtIndex(*dm, r.newer);
-    from_index = dm->getIndexFromDate(fromDate_);
-    to_index = dm->getIndexFromDate(toDate_);
     // Dates of file names: a form without "/".
     fromDateStr = fromDate_.toString(QStringLiteral("HH:mm yyyy-MM-dd"));
     toDateStr = toDate_.toString(QStringLiteral("HH:mm yyyy-MM-dd"));
@@ -295,7 +293,7 @@ QString DataExport::defaultFileName() const
     return name.remove(QLatin1Char(':')).remove(QLatin1Char('/'));
 }
 
-ExportSpec DataExport::makeSpec() const
+ExportSpec DataExport::makeSpec(SkyloomDataManager& dm) const
 {
     ExportSpec spec;
     spec.raw = export_raw_data;
@@ -306,8 +304,8 @@ ExportSpec DataExport::makeSpec() const
     spec.locationInUse = Settings::Location1InUse.get();
     spec.locationName = Settings::stationName();
     spec.columns = m_host.columns();
-    spec.fromIndex = from_index;
-    spec.toIndex = to_index;
+    spec.fromIndex = dm.getIndexFromDate(fromDate_);
+    spec.toIndex = dm.getIndexFromDate(toDate_);
     spec.createdAt = Clock::current().now();
     spec.units = Units::current();
     SL_DIAG(QStringLiteral("Export - %1 channels to export.").arg(spec.columns.size()));
@@ -322,7 +320,7 @@ void DataExport::previewAction()
     SkyloomDataManager* dm = store();
     if (!dm || !buttonsEnabled())
         return;
-    ExportSpec spec = makeSpec();
+    ExportSpec spec = makeSpec(*dm);
     spec.rowLimit = kPreviewRows;
     m_job = std::make_unique<ExportJob>(*dm, std::move(spec));
     connect(m_job.get(), &ExportJob::previewReady, this, &DataExport::showPreview);
@@ -373,7 +371,7 @@ bool DataExport::exportTo(const QString& path)
         return false;
     doing_export = true;
     m_resultMessage.clear();
-    m_job = std::make_unique<ExportJob>(*dm, makeSpec());
+    m_job = std::make_unique<ExportJob>(*dm, makeSpec(*dm));
     connect(m_job.get(), &ExportJob::progress, this, [this](qint64 done, qint64 total) {
         m_progress->setRange(0, int(std::clamp<qint64>(total, 1, 1 << 30)));
         m_progress->setValue(int(std::clamp<qint64>(done, 0, 1 << 30)));

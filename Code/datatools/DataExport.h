@@ -61,7 +61,6 @@ public:
     int period() const { return m_period; }
     bool exportRawData() const { return export_raw_data; }
     int savedPeriod() const { return saved_period; }
-    ExportPeriods::Range range() const { return {from_index, to_index}; }
     QDateTime fromDate() const { return fromDate_; }
     QDateTime toDate() const { return toDate_; }
     QString defaultFileName() const;
@@ -76,7 +75,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    ExportSpec makeSpec() const;
+    // The export's settings, its period's indexes taken from `dm` now.
+    ExportSpec makeSpec(SkyloomDataManager& dm) const;
     void setRunning(bool running);
     void finishExport(int result, const QString& path);
     void showPreview(const QString& text, bool truncated, qint64 rows);
@@ -89,8 +89,10 @@ private:
     bool export_raw_data = true;
     bool doing_export = false;
     int saved_period = 0;
+    // The chosen period. Its indexes are taken when an export starts: an
+    // index counts back from the newest minute, so every sample stored
+    // while the window stays open would move indexes taken earlier on.
     QDateTime fromDate_, toDate_;
-    int64_t from_index = 0, to_index = 0;
     QString fromDateStr, toDateStr, fromDateStrH, toDateStrH;
     QString m_resultMessage;
 

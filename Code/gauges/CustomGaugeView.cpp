@@ -244,7 +244,7 @@ void CustomGaugeView::setAuxPointer(int n, qint64 code)
         m_labelShown[n] = false;
         aux_hidden[n] = true;
         channel_num[n] = kNotUsed;
-        update();
+        touch(LabelLayer);
         return;
     }
     const qint64 old = channel_num[n];
@@ -376,7 +376,8 @@ void CustomGaugeView::startTransitionToNewType()
     for (int n = 1; n <= 3; ++n)
         if (!aux_hidden[n])
             m_pointerShown[n] = false;
-    update();
+    // The labels are drawn into their layer: it changes with them.
+    touch(LabelLayer);
     if (!transitionTimer)
         transitionTimer = Timers::make();
     transitionTimer->stop();
@@ -401,7 +402,8 @@ void CustomGaugeView::endTransitionToNewType()
     }
     if (transitionTimer)
         transitionTimer->stop();
-    update();
+    // Drawn again with its labels whether or not the values changed.
+    touch(LabelLayer);
 }
 
 void CustomGaugeView::resetAndUpdatePointers()

@@ -555,7 +555,11 @@ bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool 
     // store's minutes: the file's hour holds the minutes after it too.
     HourlyStatsItem soFar[HourlyStatsFile::kItems];
     const bool haveSoFar = upToIndex && m_env.store && m_env.store->hourSoFar(index, soFar);
-    // Each quantity's average is the mean over the hours that hold readings of it.
+    // The day so far averages its readings from the store's minutes: the
+    // hours' averages say nothing of how many readings each stands for.
+    HourlyStatsItem daySoFar[HourlyStatsFile::kItems];
+    const bool haveDaySoFar = upToIndex && m_env.store && m_env.store->daySoFar(index, daySoFar);
+    // Otherwise each quantity's average is the mean over the hours that hold readings of it.
     double sums[52] = {};
     int counted[52] = {};
     for (int h = day * 24; h <= last; ++h) {
@@ -596,9 +600,12 @@ bool StatsManagerThread::dayRecord(int64_t index, DailyStatsRecord* stats, bool 
             }
         }
     }
-    for (int j = 0; j < 52; ++j)
-        if (counted[j] > 0)
+    for (int j = 0; j < 52; ++j) {
+        if (haveDaySoFar && daySoFar[j].minute_of_max != -1)
+            stats->items[j].average = daySoFar[j].average;
+        else if (counted[j] > 0)
             stats->items[j].average = float(sums[j] / counted[j]);
+    }
     return true;
 }
 

@@ -145,6 +145,9 @@ public:
     AveragesRecord getAverageOverPeriodInHours(int64_t hours, int64_t startIndex, bool use_invalid) const;
     // The same figure for one position of the record only.
     float getAverageOfPositionOverPeriodInHours(int64_t hours, int64_t startIndex, int position) const;
+    // The averages of the local day holding `index` from its 00:00 up to
+    // `index`: the mean of its readings, from the store's minutes.
+    AveragesRecord getDayAveragesUpToIndex(int64_t index) const;
     MinMaxRecord initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool use_invalid, bool convert,
                                              bool adjust_for_graphs) const;
     static void initMinMaxStruct(MinMaxRecord* record);
@@ -246,6 +249,9 @@ private:
     // The hour item of the quantity a total is made of.
     static int sourceItem(Total which);
     AveragesRecord averageOverPeriod(int64_t hours, int64_t startIndex, int only) const;
+    // The means of sums and counts by position, converted; `only` >= 0:
+    // that position's alone.
+    AveragesRecord averagesOf(const double (&sums)[52], const int64_t (&counts)[52], int only) const;
     double convertItem(double value, int item) const;
 
     void load();

@@ -299,18 +299,60 @@ float StatsManagerThread::getAverageOfPositionOverPeriodInHours(int64_t hours, i
     return averageOverPeriod(hours, startIndex, position).values[position];
 }
 
+namespace {
+
+// The items that have a position, paired with it.
+const std::vector<std::pair<int, int>>& allAveragedItems()
+{
+    static const std::vector<std::pair<int, int>> items = [] {
+        std::vector<std::pair<int, int>> out;
+        for (int j = 0; j < 52; ++j)
+            if (AveragesPosition::ofItem(j) >= 0)
+                out.emplace_back(j, AveragesPosition::ofItem(j));
+        return out;
+    }();
+    return items;
+}
+
+// Adds a span's items (an hour's, or a day's taken whole) to the sums of
+// each position's mean.
+void addToMeans(const HourlyStatsItem* it, const std::vector<std::pair<int, int>>& items, int only, double (&sums)[52],
+                int64_t (&counts)[52])
+{
+    for (const auto& [j, position] : items) {
+        const double a = it[j].average;
+        if (it[j].minute_of_max == -1 || (j == StatsItem::kHeatIndex && !(a > -500 && a < 500)))
+            continue;
+        sums[position] += a;
+        ++counts[position];
+    }
+    // The cloud base of a span comes from its mean temperature and dew
+    // point; a span without both has none.
+    if ((only < 0 || only == AveragesPosition::kCloudBase) && it[StatsItem::kTemperature].minute_of_max != -1
+        && it[StatsItem::kDewpoint].minute_of_max != -1) {
+        sums[AveragesPosition::kCloudBase] += WeatherAlgorithms::calcCloudBaseFromC(it[StatsItem::kTemperature].average,
+                                                                                    it[StatsItem::kDewpoint].average);
+        ++counts[AveragesPosition::kCloudBase];
+    }
+}
+
+}  // namespace
+
+AveragesRecord StatsManagerThread::getDayAveragesUpToIndex(int64_t index) const
+{
+    double sums[52] = {};
+    int64_t counts[52] = {};
+    HourlyStatsItem day[HourlyStatsFile::kItems];
+    if (m_env.store && m_env.store->daySoFar(index, day))
+        addToMeans(day, allAveragedItems(), -1, sums, counts);
+    return averagesOf(sums, counts, -1);
+}
+
 // The averages of the hours of a period; `only` >= 0 sums just the item of
 // that position (the others stay 0), which is what a single figure needs.
 AveragesRecord StatsManagerThread::averageOverPeriod(int64_t hours, int64_t startIndex, int only) const
 {
-    // The items that have a position, paired with it, once.
-    static const std::vector<std::pair<int, int>> allItems = [] {
-        std::vector<std::pair<int, int>> items;
-        for (int j = 0; j < 52; ++j)
-            if (AveragesPosition::ofItem(j) >= 0)
-                items.emplace_back(j, AveragesPosition::ofItem(j));
-        return items;
-    }();
+    const std::vector<std::pair<int, int>>& allItems = allAveragedItems();
     std::vector<std::pair<int, int>> selected;
     if (only >= 0)
         for (const auto& p : allItems)
@@ -330,25 +372,15 @@ AveragesRecord StatsManagerThread::averageOverPeriod(int64_t hours, int64_t star
         Pos from, to;
         if (span(*t, n, newer, newer + hours * 60, &from, &to))
             walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int, int) {
-                for (const auto& [j, position] : items) {
-                    const double a = it[j].average;
-                    if (it[j].minute_of_max == -1 || (j == StatsItem::kHeatIndex && !(a > -500 && a < 500)))
-                        continue;
-                    sums[position] += a;
-                    ++counts[position];
-                }
-                // The cloud base of an hour comes from its mean temperature
-                // and dew point; an hour without both has none.
-                if ((only < 0 || only == AveragesPosition::kCloudBase)
-                    && it[StatsItem::kTemperature].minute_of_max != -1
-                    && it[StatsItem::kDewpoint].minute_of_max != -1) {
-                    sums[AveragesPosition::kCloudBase] += WeatherAlgorithms::calcCloudBaseFromC(
-                        it[StatsItem::kTemperature].average, it[StatsItem::kDewpoint].average);
-                    ++counts[AveragesPosition::kCloudBase];
-                }
+                addToMeans(it, items, only, sums, counts);
                 return true;
             });
     }
+    return averagesOf(sums, counts, only);
+}
+
+AveragesRecord StatsManagerThread::averagesOf(const double (&sums)[52], const int64_t (&counts)[52], int only) const
+{
     AveragesRecord r;
     for (int position = 0; position < 52; ++position) {
         if (only >= 0 && position != only) {

@@ -146,6 +146,10 @@ public:
     // at that minute: its stored minutes up to `index`, by the file's rules.
     // False when the cache does not hold the index.
     bool hourSoFar(int64_t index, HourlyStatsItem (&items)[HourlyStatsFile::kItems]);
+    // The same over the local day holding `index`, from its 00:00 up to
+    // `index`, taken as one span: each average is the mean of the day's
+    // readings, however they lie in its hours.
+    bool daySoFar(int64_t index, HourlyStatsItem (&items)[HourlyStatsFile::kItems]);
     static QDateTime firstSecondOfMonth(const QDateTime& date);
 
     // --- the month cache
@@ -628,6 +632,10 @@ public:
     static double getTestData(int selector);
 
 private:
+    // The hourly file's items of the minutes from index `first` (the start
+    // of an hour, or of a day: `dayStart`) up to `index`.
+    bool itemsSince(int64_t first, bool dayStart, int64_t index, HourlyStatsItem (&items)[HourlyStatsFile::kItems]);
+
     // --- the write path, gap filling, minima and maxima, totals
     // Visits the minutes the cache holds from index `oldest` down to `newest`
     // (inclusive), never beyond the oldest stored minute. The store's lock is

@@ -36,16 +36,28 @@ bool SkyloomDataManager::rebuildHourlyStats(int year, int month)
 bool SkyloomDataManager::hourSoFar(int64_t index, HourlyStatsItem (&items)[HourlyStatsFile::kItems])
 {
     const LocalTime::Parts p = partsOfIndex(index);
-    const int64_t hourStart = index + p.minute;
-    // The minutes just before the hour tell the builder how long the gap
+    return itemsSince(index + p.minute, p.hour == 0, index, items);
+}
+
+bool SkyloomDataManager::daySoFar(int64_t index, HourlyStatsItem (&items)[HourlyStatsFile::kItems])
+{
+    LocalTime::Parts midnight = partsOfIndex(index);
+    midnight.hour = midnight.minute = midnight.second = 0;
+    return itemsSince(indexOfParts(midnight), true, index, items);
+}
+
+bool SkyloomDataManager::itemsSince(int64_t first, bool dayStart, int64_t index,
+                                    HourlyStatsItem (&items)[HourlyStatsFile::kItems])
+{
+    // The minutes just before the first tell the builder how long the gap
     // before its first reading is and where the rain counter stood.
-    const int64_t from = hourStart + HourlyStatsFile::kLongestFilledGap;
+    const int64_t from = first + HourlyStatsFile::kLongestFilledGap;
     QMutexLocker locker(&m_lock);
-    if (index < 0 || index >= m_cache.start_index)
+    if (index < 0 || index >= m_cache.start_index || first < index)
         return false;
     HourlyStatsFile::HourBuilder builder;
     for (int64_t k = from; k >= index; --k) {
-        if (k == hourStart && p.hour == 0)
+        if (k == first && dayStart)
             builder.startDay();
         const MinuteSample& m = getSampleByIndex(k);
         float values[SampleKey::Count];
@@ -55,8 +67,8 @@ bool SkyloomDataManager::hourSoFar(int64_t index, HourlyStatsItem (&items)[Hourl
         for (int key = 0; key < SampleKey::Count; ++key)
             if (std::isfinite(values[key]) && key != SampleKey::Visibility)
                 slot.set(key, values[key]);
-        // Only the minutes of the hour count towards its items.
-        builder.add(slot, k > hourStart ? 0 : int(hourStart - k));
+        // Only the minutes from the first on count towards the items.
+        builder.add(slot, k > first ? 0 : int(first - k));
     }
     builder.items(items);
     return true;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "TestPaths.h"
 
 using namespace alertstest;
 
@@ -205,6 +207,27 @@ TEST_F(CustomAlertTest, CountersFollowTheRulesAfterADelete)
     ASSERT_TRUE(rules->removeRule(0));   // no setNumberOfRules
     pass();
     EXPECT_EQ(engine->counters().size(), 1);
+}
+
+// An older rules file's "today's rain below 1" on a WeatherLink Live, whose
+// own daily-rain channel is 7 and whose new menu row 8 is the wind direction
+// (channel 10): the rule follows the rain, never the wind.
+TEST_F(CustomAlertTest, AnOlderDailyRainRuleWatchesTheStationsDailyRain)
+{
+    QFile::remove(SkyloomRulesController::rulesFilePath());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SKYLOOM_TEST_FIXTURES "/alerts/older-rules-dry-day.plist"),
+                            SkyloomRulesController::olderRulesFilePath()));
+    live.setTypes({1, 12, 14, 13, 2, 4, 9, 10, 11, 5, 7, 8, 3, 6, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24});
+    start();
+    ASSERT_EQ(rules->getRulesArrayCount(), 1);
+    live.set(7, 4.2);  // a wet day, the wind from the north
+    live.set(10, 0);
+    pass(3);
+    EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
+    live.set(7, 0);  // a dry day, the wind from the south
+    live.set(10, 180);
+    pass();
+    EXPECT_EQ(count("notify ***Custom Alert 'Dry day' Triggered***"), 1);
 }
 
 TEST_F(CustomAlertTest, AnEditDuringTheReadsDropsThePass)

@@ -85,7 +85,8 @@ TEST_F(RulesFileTest, SaveKeepsKeysTheProgramDoesNotKnow)
 
 TEST_F(RulesFileTest, OlderFileConvertsAndNoticeShowsUntilTheFirstSave)
 {
-    // Older fixed menu: 4 pressure, 6 heat index, 8 today's rain, 0 text, 13 unknown.
+    // Older fixed menu: 4 pressure, 6 heat index, 8 today's rain, 0 text, 13
+    // unknown, 10 UV index (which this station lacks).
     const QVariantMap old{{"ruleName", QStringLiteral("Old")},
                           {"condition1", clauseMap(4, 5, QStringLiteral("990"))},
                           {"condition2", clauseMap(6, 4, QStringLiteral("30"))},
@@ -94,7 +95,8 @@ TEST_F(RulesFileTest, OlderFileConvertsAndNoticeShowsUntilTheFirstSave)
                           {"logical2Menu", 2}};
     const QVariantMap other{{"ruleName", QStringLiteral("Other")},
                             {"condition1", clauseMap(0, 0, QStringLiteral("rain"))},
-                            {"condition2", clauseMap(13, 4, QStringLiteral("1"))}};
+                            {"condition2", clauseMap(13, 4, QStringLiteral("1"))},
+                            {"condition3", clauseMap(10, 4, QStringLiteral("5"))}};
     write(SkyloomRulesController::olderRulesFilePath(), QVariantList{old, other});
 
     auto rules = make();
@@ -109,6 +111,8 @@ TEST_F(RulesFileTest, OlderFileConvertsAndNoticeShowsUntilTheFirstSave)
     EXPECT_EQ(menu[9].selector, QuantityMenu::kDailyRain);
     EXPECT_EQ(rules->getRulesArray()[1].condition1.varmenu, 0);
     EXPECT_EQ(rules->getRulesArray()[1].condition2.varmenu, 13);
+    // No row stands for it: not the row that now holds another quantity.
+    EXPECT_EQ(rules->getRulesArray()[1].condition3.varmenu, QuantityMenu::kNoRow);
     EXPECT_EQ(notices, 1);
     EXPECT_FALSE(QFile::exists(SkyloomRulesController::rulesFilePath()));
 

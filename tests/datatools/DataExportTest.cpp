@@ -153,6 +153,29 @@ TEST_F(ExportWindow, OpenedAgainThePeriodRunsToTheNewestMinute)
     EXPECT_TRUE(w.buttonsEnabled());
 }
 
+// The window stays open while samples are stored: "Yesterday" chosen at
+// 10:00 and exported at 10:10 holds yesterday's rows and no others.
+TEST_F(ExportWindow, APeriodChosenEarlierIsExportedAsTheWindowShowsIt)
+{
+    DataExport w(host);
+    w.periodMatrixAction(1);
+    const QString summary = w.defaultFileName();
+    for (int minute = 1; minute <= 10; ++minute) {
+        clock.set(local(2024, 6, 15, 10, minute, 30));
+        WeatherSample sample;
+        sample.temperature_C = 12;
+        dm.insertSample(sample, SampleValidation::Real, false);
+    }
+    const QString path = dir.filePath("yesterday.csv");
+    ASSERT_TRUE(w.exportTo(path));
+    w.waitForExport();
+    EXPECT_EQ(w.defaultFileName(), summary);
+    const QStringList rows = rowsOf(read(path).toStdString());
+    ASSERT_EQ(rows.size(), 144);
+    EXPECT_TRUE(rows.first().startsWith("2024-06-14T00:01:00,")) << rows.first().toStdString();
+    EXPECT_TRUE(rows.last().startsWith("2024-06-14T23:51:00,")) << rows.last().toStdString();
+}
+
 using ScreenshotsDataExport = ExportWindow;
 
 TEST_F(ScreenshotsDataExport, WindowAndPreview)

@@ -488,7 +488,22 @@ TEST_F(ExportPeriodsTest, AnHourWithoutARainReadingHasNoRainFigure)
               "2024-06-14T11, 10.0, 10.0, 10.0,");
 }
 
-TEST_F(ExportPeriodsTest, KeywordsOfTheCurrentMonth)
+// The keywords' local days in London, in zones far from UTC either way, and
+// with no TZ at all (the system's zone).
+class ExportPeriodsInZones : public ExportPeriodsTest, public testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        ExportPeriodsTest::SetUp();
+        TestEnvironment::restoreTimeZone(GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Zones, ExportPeriodsInZones,
+                         testing::Values("Europe/London", "Pacific/Kiritimati", "Pacific/Pago_Pago", ""));
+
+TEST_P(ExportPeriodsInZones, KeywordsOfTheCurrentMonth)
 {
     // Saturday 15 June 2024, 10:00:30; weeks begin on Sunday.
     writeMinutes(local(2024, 6, 1), local(2024, 6, 15, 10, 0));

@@ -65,6 +65,8 @@ double cell(const QString& text, const QString& label, int i)
 struct Figures
 {
     double max = -1e9, min = 1e9;
+    double sum = 0;
+    int readings = 0;
     bool any = false;
 };
 Figures temperatureOf(const SampleSlot* minutes, int count)
@@ -76,6 +78,8 @@ Figures temperatureOf(const SampleSlot* minutes, int count)
         const double t = minutes[i].value(SampleKey::Temperature, 0);
         f.max = std::max(f.max, t);
         f.min = std::min(f.min, t);
+        f.sum += t;
+        ++f.readings;
         f.any = true;
     }
     return f;
@@ -198,6 +202,10 @@ TEST_F(StatsReportsTest, RecentReportMatchesItsGoldenTextAndTheMinutes)
     const QString heading = QStringLiteral("Temperature (");
     EXPECT_NEAR(recentValue(text, heading, QStringLiteral("Minimum:"), QStringLiteral("24hrs:")), lastDay.min, 0.051);
     EXPECT_NEAR(recentValue(text, heading, QStringLiteral("Maximum:"), QStringLiteral("Today:")), today.max, 0.051);
+    // Today's average: the mean of its readings, the one of 10:00 weighing
+    // no more than any other.
+    EXPECT_NEAR(recentValue(text, heading, QStringLiteral("Average:"), QStringLiteral("Today:")),
+                today.sum / today.readings, 0.051);
     EXPECT_NEAR(recentValue(text, QStringLiteral("Precipitation ("), QStringLiteral("Totals:"), QStringLiteral("24hrs:")),
                 0.6, 1e-9);
     // Today's wind run: that of today's minutes.

@@ -17,12 +17,17 @@
 
 #include "app/ControllerRemote.h"
 #include "app/CurrentConditionsHost.h"
+#include "app/CustomGaugesHost.h"
 #include "app/ScriptingHostAdapter.h"
 #include "app/StatsService.h"
 #include "app/UploadHostAdapter.h"
 #include "app/boot/BootTestSupport.h"
 #include "datatools/DataViewer.h"
 #include "datatools/DataViewerModel.h"
+#include "gauges/CustomGaugeDefinition.h"
+#include "gauges/CustomGaugeManager.h"
+#include "gauges/CustomGaugeView.h"
+#include "gauges/CustomGaugeWindow.h"
 #include "gauges/currentConditionsView.h"
 #include "history/Aux_UI.h"
 #include "platform/ThreadMessageId.h"
@@ -542,4 +547,59 @@ TEST_F(LackingQuantity, AReplyWithoutAReadingIsNoUpload)
     uploadtest::waitFor([] { return false; }, 300);
     worker.stop();
     EXPECT_TRUE(peer.targets().isEmpty()) << peer.targets().join(u' ').toStdString();
+}
+
+// A custom gauge on the daily rain of a station without a rain gauge: its
+// label says "N/A" as soon as the gauge shows, when the channel is chosen and
+// when the gauge opens on the next start, not at the station's next reading.
+TEST_F(LackingQuantity, ACustomGaugeOnTodaysRainSaysNotAvailableAtOnce)
+{
+    START_FAKE_WEATHERLINK(device);
+    boot("no_barometer_wind_rain_solar.json");
+    run(120);
+    auto window = [this](qint64 id) {
+        return dynamic_cast<CustomGaugeWindow*>(controller->customGauges()->manager()->window(id));
+    };
+    // Red label text (the picture's only red: no pointer stands for a
+    // missing value) in the band below the dial's centre where the first
+    // label stands, and nowhere near the title.
+    auto labelShown = [](const QImage& image) {
+        const int h = image.height();
+        for (int y = h / 2 + h / 20; y < h / 2 + h / 8; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QRgb c = image.pixel(x, y); qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90)
+                    return true;
+        return false;
+    };
+    CustomGaugeManager* manager = controller->customGauges()->manager();
+    manager->createCustomGauge();
+    QCoreApplication::processEvents();
+    const qint64 id = manager->gaugesArray().last().toMap().value(CustomGaugeDefinition::kUniqueId).toLongLong();
+    CustomGaugeWindow* w = window(id);
+    ASSERT_NE(w, nullptr);
+    w->live_colour(6, QColor(255, 0, 0));  // the labels'
+    // Channel 7 of the driver is "Precipitation daily".
+    const auto& codes = w->channelCodes();
+    const auto daily = std::find(codes.begin(), codes.end(), 7);
+    ASSERT_NE(daily, codes.end());
+    // The gauge as the screen and the web picture show it: drawn as it
+    // changes, and again once its pointers and labels have come in.
+    auto shown = [&](CustomGaugeWindow* gauge) {
+        for (double seconds : {0.0, 0.3, 0.7}) {
+            timers.advance(seconds);
+            (void)gauge->getView()->grab();
+            (void)gauge->getWebPNG();
+        }
+        EXPECT_EQ(gauge->getView()->labelText(1), Strings::get(QStringLiteral("N/A")));
+        EXPECT_TRUE(labelShown(gauge->getView()->grab().toImage()));
+        EXPECT_TRUE(labelShown(QImage::fromData(gauge->getWebPNG(), "PNG")));
+    };
+    w->handleChannelIDMenuAction(int(daily - codes.begin()));
+    shown(w);
+
+    startAgain();
+    startOnWeatherLink(device.address());
+    w = window(id);
+    ASSERT_NE(w, nullptr);
+    shown(w);
 }

@@ -29,6 +29,9 @@
 #include "app/boot/BootTestSupport.h"
 #include "history/GraphControl.h"
 #include "history/KeyView.h"
+#include "app/StatsService.h"
+#include "stats/StatsManager.h"
+#include "stats/StatsReportText.h"
 #include "plugins/AppPlugInManager.h"
 #include "publishing/StatQuery.h"
 #include "remote/DataProcessor.h"
@@ -502,6 +505,56 @@ TEST_F(StationPast, APastMinuteShowsItsDayAsItStoodThen)
     ASSERT_TRUE(std::isfinite(dial.dailyWindRun()));
     EXPECT_EQ(windRun.toStdString(),
               QStringLiteral("%1 %2").arg(dial.dailyWindRun(), 0, 'f', 1).arg(windRunUnits).toStdString());
+}
+
+// An hour of sixty readings (-4 degrees, 1000 hPa) and, after a stop, five
+// minutes of readings (10 degrees, 1024 hPa), then the station's samples:
+// just after a restart the control panel's and Recent's day averages are the
+// mean of the day's readings, not of its hours' means.
+TEST_F(StationPast, TheDaysAverageIsTheMeanOfItsReadings)
+{
+    START_FAKE_WEATHERLINK(device);
+    clock = std::floor(clock / 60.0) * 60.0 + 5;
+    for (int m = 0; m < 60; m += 5)
+        storeMinutesAround(clock - 3 * 3600 + m * 60, "T:-4.00 Pr:1000.00 ");
+    storeMinutesAround(clock - 1800, "T:10.00 Pr:1024.00 ");
+    device.setReply(QStringLiteral("current_conditions.json"));
+    boot();
+    run(2);
+    ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+
+    auto mean = [&](int key) {
+        double sum = 0;
+        int n = 0;
+        for (int64_t k = store().getStartIndexOfToday(); k >= 0; --k)
+            if (const std::optional<double> r = store().readingAtIndex(key, k))
+                sum += *r, ++n;
+        EXPECT_GT(n, 65);
+        return sum / n;
+    };
+    const double temperature = mean(SampleKey::Temperature), pressure = mean(SampleKey::Pressure);
+    // The hours' means would put the pressure some 7 hPa higher.
+    KeyView key;
+    const std::vector<KeyView::Row> rows = key.rows();
+    for (const auto& [label, expected] : {std::pair{"Temperature", temperature}, std::pair{"Pressure", pressure}}) {
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const KeyView::Row& r) { return r.label == label; });
+        ASSERT_NE(row, rows.end()) << label;
+        EXPECT_NEAR(row->average.toDouble(), expected, 0.1) << label << " " << row->average.toStdString();
+    }
+
+    StatsReportText recent = StatsReportText::plain();
+    controller->statsService()->getStatsManager().doStatsString(0, recent);
+    const QStringList lines = recent.plainText().split(u'\n');
+    for (const auto& [heading, expected] :
+         {std::pair{"Temperature (", temperature}, std::pair{"Pressure (", pressure}}) {
+        const auto at =
+            std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(heading); });
+        const auto average = std::find_if(at, lines.end(), [](const QString& l) { return l.contains("Average:"); });
+        ASSERT_NE(average, lines.end()) << heading;
+        EXPECT_NEAR(average->section(QStringLiteral("Today:"), 1).trimmed().toDouble(), expected, 0.1)
+            << average->toStdString();
+    }
 }
 
 // Lord Howe, the night the clocks go back (02:00 +11 becomes 01:30 +10:30):
