@@ -28,6 +28,11 @@ int64_t CustomGraphSource::indexOfDay(const QDate& day)
     return indexOfDate(day.startOfDay());
 }
 
+bool CustomGraphSource::clockShows(int64_t)
+{
+    return true;
+}
+
 QString CustomGraphSource::getUnitsString(int selector)
 {
     return UnitsLabels::getUnitsString(selector);
@@ -176,6 +181,12 @@ int64_t CustomGraphStoreSource::indexOfDay(const QDate& day)
     midnight.month = day.month();
     midnight.day = day.day();
     return s->minuteIndex().indexOf(midnight);
+}
+
+bool CustomGraphStoreSource::clockShows(int64_t index)
+{
+    SkyloomDataManager* s = store();
+    return !s || m_shown.shows(s->partsOfIndex(index));
 }
 
 QDateTime CustomGraphStoreSource::dateOfLastSample()
