@@ -165,6 +165,9 @@ private:
     std::unique_ptr<StoreHistoryGraphSource> m_minutes;
     SkyloomDataManager* m_minutesStore = nullptr;
     LocalTime::ShownMinutes m_shown;
+    // The indexes of the day clockShows last met that the clocks leave alone
+    // (none: newest above oldest), kept for one reading.
+    int64_t m_plainNewest = 0, m_plainOldest = -1;
     // The stores locked by the open readings, innermost last.
     std::vector<SkyloomDataManager*> m_locked;
     // Written on the thread that changes the settings, read by the drawings.
