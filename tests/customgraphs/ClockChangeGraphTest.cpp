@@ -74,12 +74,7 @@ TEST_F(ClockChangeGraph, EachHourOfTheAnchoredAxisHoldsItsOwnReadingsAndASkipped
         for (const int period : {0, 1}) {
             SCOPED_TRACE(period == 0 ? "Current Day" : "Current Week");
             CustomGraphView view(QSizeF(1640, 480));
-            view.setWindowController(&owner);
-            view.setType(4);
-            view.setPeriod(period);
-            view.setSeries1(1);
-            view.setSeriesColour(1, kBlue);
-            view.setSeriesLineWidth(1, 2);
+            showOutside(view, owner, 4, period, kBlue);
             const QImage image = renderView(view);
             auto* plotter = dynamic_cast<CustomGraphPlotterRealTimeAnchored*>(view.getGraphPlotter());
             ASSERT_NE(plotter, nullptr);
