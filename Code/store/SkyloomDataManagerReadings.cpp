@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -159,48 +160,63 @@ SkyloomDataManager::StepReading SkyloomDataManager::readingAtStep(int64_t index,
         const int64_t k = minutes.indexOf(LocalTime::split(double(m - back) * 60.0));
         return back > 0 ? std::max(from + reach, k) : std::min(from - reach, k);
     };
+    // The first slot from `from` on towards older minutes (`older`) or newer
+    // ones whose reading `accept` takes, within `reach` indexes, or where the
+    // clocks skip minutes as far as `reach` real minutes from the real minute
+    // `m` (asked for only when the usual reach holds none), and not beyond
+    // index `bound`; its index and reading's minute, or -1.
+    struct Found
+    {
+        int64_t index = -1;
+        int64_t minute = INT64_MIN;
+    };
+    auto first = [&](int64_t from, bool older, int64_t bound, const std::function<int64_t()>& m, auto accept) {
+        const int64_t dir = older ? 1 : -1;
+        int64_t last = from + dir * reach;
+        bool extended = false;
+        for (int64_t k = from; older ? k <= std::min(last, bound) : k >= std::max(last, bound); k += dir) {
+            const int64_t minute = readingMinute(k);
+            if (minute != INT64_MIN && accept(minute))
+                return Found{k, minute};
+            if (k == last && !extended) {
+                extended = true;
+                last = span(from, m(), dir * reach);
+            }
+        }
+        return Found{};
+    };
 
     // The reading: the newest stored at or before the step's wall-clock
     // minute, no further back than `reach` real minutes and inside the period.
-    int64_t at = -1, r = INT64_MIN;
-    int64_t last = std::min(oldest, index + reach);
-    for (int64_t k = index; k <= last && at < 0; ++k) {
-        if ((r = readingMinute(k)) != INT64_MIN)
-            at = k;
-        // Past the usual reach only as far back as real minutes allow.
-        if (at < 0 && k == index + reach)
-            last = std::min(oldest, span(index, wallMinute(index), reach));
-    }
+    const Found reading = first(
+        index, true, oldest, [&] { return wallMinute(index); }, [](int64_t) { return true; });
+    const int64_t at = reading.index, r = reading.minute;
     if (at < 0)
         return {};
     if (at != index) {
         // The step's real minute: in the repeated hour, the pass nearest the
-        // reading.
-        const int64_t step =
-            int64_t(std::floor(LocalTime::momentNear(minutes.partsOf(index), double(r) * 60.0) / 60.0));
-        const int64_t since = step - r;
+        // reading. Where the clocks leave the minutes between alone, the
+        // indexes count them.
+        const LocalTime::Parts step = minutes.partsOf(index);
+        int64_t since = at - index;
+        const LocalTime::Parts counted = LocalTime::split(double(r + since) * 60.0);
+        if (counted.day != step.day || counted.hour != step.hour || counted.minute != step.minute)
+            since = int64_t(std::floor(LocalTime::momentNear(step, double(r) * 60.0) / 60.0)) - r;
         // The sampling period in force when the reading was taken: the real
         // minutes since the reading before it, which may lie before the
         // period; after a stop, until the reading after it. Neither: the
-        // reading stands for its own minute.
-        int64_t before = INT64_MIN;
-        for (int64_t k = at + 1, end = span(at, r, reach); k <= end; ++k) {
-            const int64_t m = readingMinute(k);
-            if (m != INT64_MIN && m < r && r - m <= reach)
-                before = std::max(before, m);
-        }
+        // reading stands for its own minute. The first found either way is
+        // the nearest in time: a slot further on holds a later pass of the
+        // repeated hour only, at least 45 minutes away.
+        auto fromR = [r] { return r; };
         int64_t period = 0;
-        if (before != INT64_MIN) {
-            period = r - before;
+        const Found before = first(at + 1, true, INT64_MAX, fromR, [r](int64_t m) { return m < r && r - m <= reach; });
+        if (before.index >= 0) {
+            period = r - before.minute;
         } else {
-            int64_t after = INT64_MAX;
-            for (int64_t k = at - 1, end = std::max<int64_t>(0, span(at, r, -reach)); k >= end; --k) {
-                const int64_t m = readingMinute(k);
-                if (m != INT64_MIN && m > r && m - r <= reach)
-                    after = std::min(after, m);
-            }
-            if (after != INT64_MAX)
-                period = after - r;
+            const Found after = first(at - 1, false, 0, fromR, [r](int64_t m) { return m > r && m - r <= reach; });
+            if (after.index >= 0)
+                period = after.minute - r;
         }
         if (since < 0 || since > reach || since > period)
             return {};
