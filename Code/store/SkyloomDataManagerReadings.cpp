@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -170,7 +169,7 @@ SkyloomDataManager::StepReading SkyloomDataManager::readingAtStep(int64_t index,
         int64_t index = -1;
         int64_t minute = INT64_MIN;
     };
-    auto first = [&](int64_t from, bool older, int64_t bound, const std::function<int64_t()>& m, auto accept) {
+    auto first = [&](int64_t from, bool older, int64_t bound, auto m, auto accept) {
         const int64_t dir = older ? 1 : -1;
         int64_t last = from + dir * reach;
         bool extended = false;
