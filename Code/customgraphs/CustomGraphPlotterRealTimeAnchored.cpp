@@ -117,6 +117,11 @@ void CustomGraphPlotterRealTimeAnchored::plotGraph(QPainter& p, int selector, in
     // Thinned walks read the same minutes of each hour at every redraw.
     const int64_t minuteOfHour = int64_t(src->now().toUTC().time().minute());
     for (int64_t index = start_index - minuteOfHour % step; index > 0; index -= step) {
+        // A minute the clocks skip keeps its place on the axis, empty.
+        if (!src->clockShows(index)) {
+            line.gap();
+            continue;
+        }
         double v = 0;
         const MinuteKind kind = src->sampleAt(selector, index, v);
         if (!drawable(kind, v)) {
@@ -161,6 +166,10 @@ void CustomGraphPlotterRealTimeAnchored::plotGraphPrecipCum(QPainter& p, int64_t
             total = 0;
         }
         ++day;
+        if (!src->clockShows(j)) {
+            line.gap();
+            continue;
+        }
         double t = 0;
         MinuteKind kind = src->sampleAt(8, j, t);
         if (kind == MinuteKind::Filled)

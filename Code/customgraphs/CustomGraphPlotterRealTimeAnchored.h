@@ -3,8 +3,9 @@
 // current local day, week (from Sunday 00:00), month or year. The axis spans
 // the whole period; the data run from its left edge up to now. The graph
 // follows the calendar and ignores the scroll position. Every sample sits at
-// its own time, minutes without data leave a gap, and at most one point per
-// pixel column is drawn per series.
+// its own time, minutes without data and those the clocks skip (which keep
+// their place on the axis) leave a gap, and at most one point per pixel
+// column is drawn per series.
 #include "customgraphs/CustomGraphPlotter.h"
 
 class CustomGraphPlotterRealTimeAnchored : public CustomGraphPlotter

@@ -28,6 +28,11 @@ int64_t CustomGraphSource::indexOfDay(const QDate& day)
     return indexOfDate(day.startOfDay());
 }
 
+bool CustomGraphSource::clockShows(int64_t)
+{
+    return true;
+}
+
 QString CustomGraphSource::getUnitsString(int selector)
 {
     return UnitsLabels::getUnitsString(selector);
@@ -100,6 +105,9 @@ void CustomGraphStoreSource::beginReading()
     if (s)
         s->lock().lock();
     m_locked.push_back(s);
+    // Indexes move on with each stored minute.
+    m_plainNewest = 0;
+    m_plainOldest = -1;
     if (!m_minutes || m_minutesStore != s) {
         m_minutes = std::make_unique<StoreHistoryGraphSource>(s);
         m_minutesStore = s;
@@ -176,6 +184,21 @@ int64_t CustomGraphStoreSource::indexOfDay(const QDate& day)
     midnight.month = day.month();
     midnight.day = day.day();
     return s->minuteIndex().indexOf(midnight);
+}
+
+bool CustomGraphStoreSource::clockShows(int64_t index)
+{
+    SkyloomDataManager* s = store();
+    if (!s || (index >= m_plainNewest && index <= m_plainOldest))
+        return true;
+    const LocalTime::Parts p = s->partsOfIndex(index);
+    const bool shown = m_shown.shows(p);
+    if (m_shown.dayIsPlain()) {
+        // A day's indexes run without a break: a walk converts one index a day.
+        m_plainOldest = index + p.hour * 60 + p.minute;
+        m_plainNewest = m_plainOldest - 1439;
+    }
+    return shown;
 }
 
 QDateTime CustomGraphStoreSource::dateOfLastSample()

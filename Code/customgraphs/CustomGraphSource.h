@@ -8,6 +8,7 @@
 // source holds the store's lock for that time, so that a drawing made on the
 // remote-control thread and the main thread's work never meet inside it.
 #include "store/MinuteSample.h"
+#include "store/ShownMinutes.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -58,6 +59,10 @@ public:
     virtual int64_t indexOfDay(const QDate& day);
     // The current local date and time (Clock).
     virtual QDateTime now() const;
+    // Whether the local clock shows the minute of a sample index: the minutes
+    // the clocks skip keep their indexes (a day is 1440 of them) but are no
+    // minutes. By default every index is a minute.
+    virtual bool clockShows(int64_t index);
 
     // Makes the extremes of a period the store's current ones, from which the
     // axis ranges below come (initMinMaxOverPeriodInHours:...).
@@ -141,6 +146,7 @@ public:
     QDateTime dateOfIndex(int64_t index) override;
     int64_t indexOfDate(const QDateTime& date) override;
     int64_t indexOfDay(const QDate& day) override;
+    bool clockShows(int64_t index) override;
     void initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool useInvalid,
                                      bool adjustForGraphs) override;
     double get_min_item_converted_for_hw(int selector) override;
@@ -158,6 +164,10 @@ private:
     const CustomGraphStores& m_stores;
     std::unique_ptr<StoreHistoryGraphSource> m_minutes;
     SkyloomDataManager* m_minutesStore = nullptr;
+    LocalTime::ShownMinutes m_shown;
+    // The indexes of the day clockShows last met that the clocks leave alone
+    // (none: newest above oldest), kept for one reading.
+    int64_t m_plainNewest = 0, m_plainOldest = -1;
     // The stores locked by the open readings, innermost last.
     std::vector<SkyloomDataManager*> m_locked;
     // Written on the thread that changes the settings, read by the drawings.

@@ -286,21 +286,9 @@ int64_t ExportWriter::firstShownOfHour(int64_t k, const LocalTime::Parts& when)
     return -1;
 }
 
-// Whether the local clock shows the minute: on a day the clocks change, the
-// minutes they skip are none. The day's length is looked at once a day.
 bool ExportWriter::clockShows(const LocalTime::Parts& p)
 {
-    const int key = (p.year * 100 + p.month) * 100 + p.day;
-    if (key != m_dayKey) {
-        m_dayKey = key;
-        const double start = LocalTime::join(p.year, p.month, p.day);
-        const double next = LocalTime::join(p.year, p.month, p.day, 23, 59, 59) + 1;
-        m_dayChangesClock = next - start != 86400;
-    }
-    if (!m_dayChangesClock)
-        return true;
-    const LocalTime::Parts back = LocalTime::split(LocalTime::join(p.year, p.month, p.day, p.hour, p.minute));
-    return back.day == p.day && back.hour == p.hour && back.minute == p.minute;
+    return m_shown.shows(p);
 }
 
 void ExportWriter::rawRow(CsvRowWriter& w, const MinuteSample& s, const LocalTime::Parts& when)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "store/LocalTime.h"
+#include "store/ShownMinutes.h"
 
 class CsvRowWriter;
 class QThread;
@@ -92,8 +93,7 @@ private:
     std::shared_ptr<HourLookup> m_hours;
     struct Reader;
     std::shared_ptr<Reader> m_reader;  // the store's minutes, read as the walk passes
-    int m_dayKey = 0;            // the day whose length was last looked at
-    bool m_dayChangesClock = false;
+    LocalTime::ShownMinutes m_shown;
 };
 
 // An export run on a worker thread: to a file (written through QSaveFile, so

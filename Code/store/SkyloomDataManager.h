@@ -223,7 +223,11 @@ public:
     // minutes earlier; the older readings may lie before `oldest`), or, for
     // the first reading after a stop, from the reading after it; a reading
     // with none within kReadingReach minutes on either side stands for its
-    // own minute alone. Index -1 for none: nothing was sampled then. Use
+    // own minute alone. Reach and spacing are real minutes between the
+    // readings' own times (and the step's moment), not indexes: the hour the
+    // clocks skip counts nothing, and in the hour they repeat the reading
+    // before is the one taken before, whichever pass its index holds. Index
+    // -1 for none: nothing was sampled then. Use
     // under lock(): the record stays in place until the hold ends and
     // `reader` is next used.
     static constexpr int kReadingReach = 15;

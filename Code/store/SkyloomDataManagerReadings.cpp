@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -126,49 +128,101 @@ const SampleSlot& SkyloomDataManager::fileMinute(PassingReader& reader, const Fi
 SkyloomDataManager::StepReading SkyloomDataManager::readingAtStep(int64_t index, int64_t oldest, PassingReader& reader)
 {
     QMutexLocker locker(&m_lock);
-    // The first reading from index `from` on, a minute at a time towards
-    // older minutes (`older`) or newer ones, at most `reach` minutes on and
-    // not beyond index `bound`; and how many minutes on it lies.
+    // Reach and spacing are counted in real minutes, from the readings' own
+    // times: a day's indexes count its wall-clock minutes, so that the hour
+    // the clocks skip lies between two readings as 60 indexes without a
+    // minute, and in the hour they repeat the indexes of the two passes
+    // interleave.
+    constexpr int64_t reach = kReadingReach;
+    const LocalTime::MinuteIndex minutes = minuteIndex();
+    // The real minute (minutes since 1970) of an index's wall-clock minute
+    // (in the repeated hour, the pass the C library takes).
+    auto wallMinute = [&](int64_t k) {
+        const LocalTime::Parts p = minutes.partsOf(k);
+        return int64_t(std::floor(LocalTime::join(p.year, p.month, p.day, p.hour, p.minute) / 60.0));
+    };
+    // The real minute of the reading at a slot that
+    // holds one; INT64_MIN for none.
+    auto readingMinute = [&](int64_t k) {
+        if (!takenThere(passingMinute(k, reader)))
+            return INT64_MIN;
+        const MinuteSample* record = nullptr;
+        passingMinute(k, reader, &record);
+        if (record && record->time_of_sample > 0)
+            return int64_t(std::floor(record->time_of_sample / 60.0));
+        return wallMinute(k);
+    };
+    // The index of the wall-clock minute `back` real minutes before (after,
+    // when negative) the real minute `m`, at least `reach` indexes from
+    // `from` in that direction: more where the clocks skip minutes between.
+    auto span = [&](int64_t from, int64_t m, int64_t back) {
+        const int64_t k = minutes.indexOf(LocalTime::split(double(m - back) * 60.0));
+        return back > 0 ? std::max(from + reach, k) : std::min(from - reach, k);
+    };
+    // The first slot from `from` on towards older minutes (`older`) or newer
+    // ones whose reading `accept` takes, within `reach` indexes, or where the
+    // clocks skip minutes as far as `reach` real minutes from the real minute
+    // `m` (asked for only when the usual reach holds none), and not beyond
+    // index `bound`; its index and reading's minute, or -1.
     struct Found
     {
         int64_t index = -1;
-        int minutes = 0;
+        int64_t minute = INT64_MIN;
     };
-    auto find = [&](int64_t from, bool older, int reach, int64_t bound) {
-        int minutes = 0;
-        for (int64_t k = from; minutes <= reach && (older ? k <= bound : k >= bound); k += older ? 1 : -1) {
-            const int32_t v = passingMinute(k, reader);
-            if (v == kExtraIndex)
-                continue;
-            if (takenThere(v))
-                return Found{k, minutes};
-            ++minutes;
+    auto first = [&](int64_t from, bool older, int64_t bound, auto m, auto accept) {
+        const int64_t dir = older ? 1 : -1;
+        int64_t last = from + dir * reach;
+        bool extended = false;
+        for (int64_t k = from; older ? k <= std::min(last, bound) : k >= std::max(last, bound); k += dir) {
+            const int64_t minute = readingMinute(k);
+            if (minute != INT64_MIN && accept(minute))
+                return Found{k, minute};
+            if (k == last && !extended) {
+                extended = true;
+                last = span(from, m(), dir * reach);
+            }
         }
         return Found{};
     };
-    const Found at = find(index, true, kReadingReach, oldest);
-    if (at.index < 0)
+
+    // The reading: the newest stored at or before the step's wall-clock
+    // minute, no further back than `reach` real minutes and inside the period.
+    const Found reading = first(
+        index, true, oldest, [&] { return wallMinute(index); }, [](int64_t) { return true; });
+    const int64_t at = reading.index, r = reading.minute;
+    if (at < 0)
         return {};
-    if (at.minutes > 0) {
-        // The sampling period in force when the reading was taken: the
+    if (at != index) {
+        // The step's real minute: in the repeated hour, the pass nearest the
+        // reading. Where the clocks leave the minutes between alone, the
+        // indexes count them.
+        const LocalTime::Parts step = minutes.partsOf(index);
+        int64_t since = at - index;
+        const LocalTime::Parts counted = LocalTime::split(double(r + since) * 60.0);
+        if (counted.day != step.day || counted.hour != step.hour || counted.minute != step.minute)
+            since = int64_t(std::floor(LocalTime::momentNear(step, double(r) * 60.0) / 60.0)) - r;
+        // The sampling period in force when the reading was taken: the real
         // minutes since the reading before it, which may lie before the
-        // period; after a stop, until the reading after it, which lies
-        // after the step. Neither: the reading stands for its own minute.
-        int period = 0;
-        const Found before = find(at.index + 1, true, kReadingReach - 1, INT64_MAX);
+        // period; after a stop, until the reading after it. Neither: the
+        // reading stands for its own minute. The first found either way is
+        // the nearest in time: a slot further on holds a later pass of the
+        // repeated hour only, at least 45 minutes away.
+        auto fromR = [r] { return r; };
+        int64_t period = 0;
+        const Found before = first(at + 1, true, INT64_MAX, fromR, [r](int64_t m) { return m < r && r - m <= reach; });
         if (before.index >= 0) {
-            period = before.minutes + 1;
+            period = r - before.minute;
         } else {
-            const Found after = find(index - 1, false, kReadingReach - at.minutes - 1, 0);
+            const Found after = first(at - 1, false, 0, fromR, [r](int64_t m) { return m > r && m - r <= reach; });
             if (after.index >= 0)
-                period = at.minutes + 1 + after.minutes;
+                period = after.minute - r;
         }
-        if (at.minutes > period)
+        if (since < 0 || since > reach || since > period)
             return {};
     }
     const MinuteSample* record = nullptr;
-    passingMinute(at.index, reader, &record);
-    return {at.index, record};
+    passingMinute(at, reader, &record);
+    return {at, record};
 }
 
 bool SkyloomDataManager::holdsSample(const MinuteSample& s)

@@ -20,12 +20,7 @@ protected:
     std::unique_ptr<CustomGraphView> makeView(FakeGraphOwner& owner, int64_t type, int64_t period, int64_t style)
     {
         auto v = std::make_unique<CustomGraphView>(QSizeF(840, 480));
-        v->setWindowController(&owner);
-        v->setType(type);
-        v->setPeriod(period);
-        v->setSeries1(1);
-        v->setSeriesColour(1, kBlue);
-        v->setSeriesLineWidth(1, 2);
+        showOutside(*v, owner, type, period, kBlue);
         v->setDrawingStyle1(style);
         return v;
     }

@@ -545,12 +545,7 @@ TEST(AnchoredGraphsAcrossClockChanges, TheDaysLowestIsDrawnUnderItsHour)
                 // The real-time type: the lowest blue pixel (temperatures -10 to 40).
                 const QColor blue = QColor::fromRgbF(0, 0, 0.8f, 1);
                 CustomGraphView view(QSizeF(1600, 480));
-                view.setWindowController(&owner);
-                view.setType(4);
-                view.setPeriod(row);
-                view.setSeries1(1);
-                view.setSeriesColour(1, blue);
-                view.setSeriesLineWidth(1, 2);
+                showOutside(view, owner, 4, row, blue);
                 const QImage image = view.renderImage();
                 double foundX = -1;
                 for (int y = 36; y < 450 && foundX < 0; ++y) {

@@ -116,6 +116,19 @@ private:
     QStringList m_titles;
 };
 
+// Sets a view to draw one series, row 1 (outside temperature), in `colour`
+// 2 points wide, as graph type `type` over period row `period`.
+inline void showOutside(CustomGraphView& view, CustomGraphOwner& owner, int64_t type, int64_t period,
+                        const QColor& colour)
+{
+    view.setWindowController(&owner);
+    view.setType(type);
+    view.setPeriod(period);
+    view.setSeries1(1);
+    view.setSeriesColour(1, colour);
+    view.setSeriesLineWidth(1, 2);
+}
+
 // The picture of a view, and the pixel at a point in graph coordinates
 // (origin bottom left, y upwards).
 inline QImage renderView(CustomGraphView& view)

@@ -8,10 +8,15 @@
 #include "datatools/ExportPeriods.h"
 #include "datatools/ScheduledExport.h"
 #include "stats/StatsManagerThread.h"
+#include "support/ClockChangeDays.h"
 #include "support/FakeStatsHost.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <set>
 
 namespace {
 
@@ -276,5 +281,136 @@ TEST_F(ClockChange, AStationSamplingThroughTheChangeExportsTheDayUnderItsOwnName
         ExportSpec again = spec({{1, "Temperature"}}, r.older, r.newer);
         again.createdAt = exportedAt;
         EXPECT_EQ(str(dataRows(QString::fromStdString(run(rebuilt, again))).join('\n')), str(rows.join('\n')));
+    }
+}
+
+namespace {
+
+// The readings of a station that samples every 5 minutes on the grid of a
+// ClockChangeDay from 22:00 on the day before to 04:00 on the day, when it
+// stops (seconds since 1970).
+std::vector<qint64> readingsAround(const ClockChangeDay& c, const QTimeZone& zone)
+{
+    const QDate day(c.year, c.month, c.day);
+    const QDateTime first(day.addDays(-1), QTime(22, 0), zone);
+    const qint64 change = zone.nextTransition(first).atUtc.toSecsSinceEpoch();
+    std::vector<qint64> readings;
+    for (qint64 t = first.toSecsSinceEpoch(); t <= QDateTime(day, QTime(4, 0), zone).toSecsSinceEpoch(); t += 60)
+        if (QDateTime::fromSecsSinceEpoch(t, zone).time().minute() % 5 == (t < change ? c.gridBefore : c.gridAfter))
+            readings.push_back(t);
+    return readings;
+}
+
+// The readings that stand for a step of the day's export, worked out in real
+// time: for each moment at which the clock shows the step's minute, the
+// newest reading at or before it, when it is no more than its sampling period
+// (the minutes since the reading before it; for the first after a stop, until
+// the next one) and 15 minutes old, and taken inside the export's period.
+std::set<qint64> standingFor(const QTime& step, const ClockChangeDay& c, const QTimeZone& zone,
+                             const std::vector<qint64>& readings)
+{
+    const QDate day(c.year, c.month, c.day);
+    // The export's period begins at 00:01.
+    auto inThePeriod = [&](qint64 t) {
+        const QDateTime w = QDateTime::fromSecsSinceEpoch(t, zone);
+        return w.date() == day && w.time() >= QTime(0, 1);
+    };
+    std::set<qint64> found;
+    const qint64 start = QDateTime(day.addDays(-1), QTime(23, 0), zone).toSecsSinceEpoch();
+    for (qint64 m = start; m < start + 27 * 3600; m += 60) {
+        const QDateTime wall = QDateTime::fromSecsSinceEpoch(m, zone);
+        // The store's minutes end at its newest reading.
+        if (m >= readings.back() || wall.date() != day || wall.time().hour() != step.hour()
+            || wall.time().minute() != step.minute())
+            continue;
+        auto at = std::upper_bound(readings.begin(), readings.end(), m);
+        if (at == readings.begin())
+            continue;
+        --at;
+        const qint64 r = *at;
+        qint64 period = 0;
+        if (at != readings.begin() && r - *(at - 1) <= 900)
+            period = r - *(at - 1);
+        else if (at + 1 != readings.end() && *(at + 1) - r <= 900)
+            period = *(at + 1) - r;
+        if (m - r <= std::min<qint64>(period, 900) && inThePeriod(r))
+            found.insert(r);
+    }
+    return found;
+}
+
+}  // namespace
+
+// The day is exported to a file at steps of 5 and 10 minutes, from 00:01. Each
+// step the clock shows has a row when a reading of the day stands for it (in
+// real time: the hour the clocks skip adds nothing to a reading's age, and in
+// the hour they repeat the reading before is the one taken before), and that
+// row is one of those readings, under its own minute; after the station
+// stops there are none. Each temperature tells the reading's moment (a tenth
+// of a degree a minute since 22:00 on the day before, counted modulo 100
+// minutes), so that the two passes of a repeated minute differ.
+TEST_F(ClockChange, EveryStepTheStationsReadingsStandForHasItsRow)
+{
+    for (const ClockChangeDay& c : kClockChangeDays) {
+        const QDate day(c.year, c.month, c.day);
+        SCOPED_TRACE(QStringLiteral("%1, %2 %3")
+                         .arg(QLatin1String(c.what), QLatin1String(c.zone), day.toString(Qt::ISODate))
+                         .toStdString());
+        startIn(c.zone);
+        const QTimeZone zone(c.zone);
+        const std::vector<qint64> readings = readingsAround(c, zone);
+        auto temperatureOf = [&](qint64 t) { return double((t - readings.front()) / 60 % 100) / 10.0; };
+        clock.set(double(readings.front()));
+        SkyloomDataManager dm;
+        dm.init(0);
+        for (const qint64 t : readings) {
+            clock.set(double(t));
+            WeatherSample w;
+            w.temperature_C = temperatureOf(t);
+            dm.insertSample(w, SampleValidation::Real, true);
+        }
+        // The day from 00:01 up to the store's newest minute, which has none.
+        LocalTime::Parts first;
+        first.year = c.year;
+        first.month = c.month;
+        first.day = c.day;
+        first.minute = 1;
+        const ExportPeriods::Range range{dm.indexOfParts(first), 0};
+
+        for (const int step : {5, 10}) {
+            SCOPED_TRACE(step);
+            ExportSpec s = spec({{1, "Temperature"}}, range.older, range.newer);
+            s.period = step;
+            const QString path = exports + QStringLiteral("/day-%1.csv").arg(step);
+            QDir().mkpath(exports);
+            ExportJob job(dm, s);
+            job.start(path);
+            ASSERT_TRUE(job.wait());
+            const QStringList rows = dataRows(fileNamed(exports, QFileInfo(path).fileName()));
+            ASSERT_FALSE(rows.isEmpty());
+
+            // The rows as the readings they name: wall-clock minute and temperature.
+            QStringList got, want;
+            for (const QString& row : rows)
+                got << QStringLiteral("%1 %2").arg(row.section(',', 0, 0).trimmed().mid(11, 5),
+                                                   row.section(',', -2, -2).trimmed());
+            auto named = [&](qint64 r) {
+                return QStringLiteral("%1 %2").arg(QDateTime::fromSecsSinceEpoch(r, zone).toString("HH:mm"),
+                                                   QString::number(temperatureOf(r), 'f', 1));
+            };
+            int n = 0;
+            for (QTime t(0, 1); t.isValid() && n < 1440; t = t.addSecs(60 * step), n += step) {
+                const std::set<qint64> standing = standingFor(t, c, zone, readings);
+                if (standing.empty())
+                    continue;
+                // The export's row where it is one of them, else the first.
+                const int i = int(want.size());
+                const bool match = i < got.size() && std::any_of(standing.begin(), standing.end(), [&](qint64 r) {
+                                       return named(r) == got[i];
+                                   });
+                want << (match ? got[i] : named(*standing.begin()));
+            }
+            EXPECT_EQ(got.join('\n').toStdString(), want.join('\n').toStdString());
+        }
     }
 }
