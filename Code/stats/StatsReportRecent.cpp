@@ -57,7 +57,8 @@ void StatsManager::doStatsString(int64_t, StatsReportText& target)
     if (cache) {
         for (int k = 0; k < 3; ++k)
             averages[k] = cache->getAverageOverPeriodInHours(int64_t(periods[k]), 0, false);
-        averages[3] = cache->getAverageOverPeriodInHours(int64_t(todayHours), 0, false);
+        // Today's own hours, from the hour of its first minute.
+        averages[3] = cache->averageOverRange(0, store ? store->getStartIndexOfToday() : -1);
     }
 
     // A quantity that no minute of a period touched keeps the reset extremes

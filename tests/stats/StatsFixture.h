@@ -116,15 +116,15 @@ inline MonthData makeMonth(int year, int month)
     return m;
 }
 
-// The months as written, for the figures of the tests.
+// The months as written, for the figures of the tests (each minute dated in
+// the time zone of the test).
 inline const std::map<int, MonthData>& months()
 {
-    static const std::map<int, MonthData> all = [] {
-        std::map<int, MonthData> m;
+    static std::map<QByteArray, std::map<int, MonthData>> byZone;
+    std::map<int, MonthData>& all = byZone[TestEnvironment::timeZone()];
+    if (all.empty())
         for (const Month& x : kMonths)
-            m.emplace(x.year * 100 + x.month, makeMonth(x.year, x.month));
-        return m;
-    }();
+            all.emplace(x.year * 100 + x.month, makeMonth(x.year, x.month));
     return all;
 }
 
@@ -165,7 +165,7 @@ protected:
         TestEnvironment::pointHomeAt(m_home.path());
         Defaults::sharedInstance().reload();
         Units::set_units();
-        TestEnvironment::setTimeZone("Europe/London");
+        TestEnvironment::setTimeZone(zone());
         clock.set(StatsFixture::nowSeconds());
         Clock::setCurrent(&clock);
         StatsFixture::writeMonths();
@@ -186,6 +186,8 @@ protected:
         Units::set_units();
     }
 
+    // The local time of the fixture's minutes.
+    virtual const char* zone() const { return "Europe/London"; }
     StatsEnvironment environment()
     {
         cacheHost.rain = &rain;
