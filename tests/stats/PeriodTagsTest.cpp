@@ -3,23 +3,10 @@
 // statistics files built from them: each period holds its own minutes, a
 // day's hours and n hours' n x 60 minutes at most, in a zone near UTC and one
 // far from it (at a 45-minute offset).
-#include <gtest/gtest.h>
+#include "StatsFixture.h"
 
-#include <QTemporaryDir>
-
-#include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "publishing/StatQuery.h"
 #include "publishing/StoreHosts.h"
-#include "stats/StatsLists.h"
-#include "stats/StatsManager.h"
-#include "stats/StatsManagerThread.h"
-#include "store/LocalTime.h"
-#include "store/MonthFile.h"
-#include "store/SkyloomDataManager.h"
-#include "support/FakeStatsHost.h"
-#include "support/TestEnvironment.h"
-#include "weather/Units.h"
 #include "weather/WeatherAlgorithms.h"
 
 #include <array>
@@ -184,47 +171,24 @@ private:
     const StatsManager& m_stats;
 };
 
-class PeriodTagsTest : public ::testing::TestWithParam<const char*>
+class PeriodTagsTest : public StatsTest, public ::testing::WithParamInterface<const char*>
 {
 protected:
+    const char* zone() const override { return GetParam(); }
+    double nowSeconds() const override
+    {
+        return LocalTime::join(kYear, kMonth, kToday, kNowMinute / 60, kNowMinute % 60, 30);
+    }
+    void writeData() override { writeMonth(); }
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        m_previousHome = TestEnvironment::home();
-        m_previousZone = TestEnvironment::timeZone();
-        TestEnvironment::pointHomeAt(m_home.path());
-        TestEnvironment::setTimeZone(GetParam());
-        Defaults::sharedInstance().reload();
-        Units::set_units();
-        clock.set(LocalTime::join(kYear, kMonth, kToday, kNowMinute / 60, kNowMinute % 60, 30));
-        Clock::setCurrent(&clock);
-        writeMonth();
-        store = std::make_unique<SkyloomDataManager>();
-        store->init(0);
-        cache = std::make_shared<StatsManagerThread>();
-        StatsEnvironment env;
-        env.store = store.get();
-        env.host = &host;
-        cache->init(0, env);
-        host.cacheOf = &cache;
-        StatsManagerContext c;
-        c.store = store.get();
-        c.dayTypes = &dayTypes;
-        c.host = &host;
-        stats.init(c);
-        dayTypes.initRulesArray();
-        tags = std::make_unique<StatQueryEvaluator>(std::make_unique<Host>(store.get(), stats));
+        StatsTest::SetUp();
+        tags = std::make_unique<StatQueryEvaluator>(std::make_unique<Host>(store.get(), manager));
     }
     void TearDown() override
     {
         tags.reset();
-        cache.reset();
-        store.reset();
-        Clock::setCurrent(nullptr);
-        TestEnvironment::restoreTimeZone(m_previousZone);
-        TestEnvironment::pointHomeAt(m_previousHome);
-        Defaults::sharedInstance().reload();
-        Units::set_units();
+        StatsTest::TearDown();
     }
     QString tag(const char* inside)
     {
@@ -233,18 +197,7 @@ protected:
         return tags->evaluate(QString::fromLatin1(inside), context).text;
     }
 
-    FakeClock clock;
-    std::unique_ptr<SkyloomDataManager> store;
-    std::shared_ptr<StatsManagerThread> cache;
-    FakeStatsHost host;
-    DayTypeList dayTypes;
-    StatsManager stats;
     std::unique_ptr<StatQueryEvaluator> tags;
-
-private:
-    QTemporaryDir m_home;
-    QString m_previousHome;
-    QByteArray m_previousZone;
 };
 
 TEST_P(PeriodTagsTest, EachPeriodHoldsItsOwnMinutesOnly)
@@ -300,9 +253,9 @@ TEST_P(PeriodTagsTest, DegreeDaysOfADayWithAnHourMissingAreThoseOfItsMean)
         store->getIndexFromDate(QDateTime::fromSecsSinceEpoch(qint64(LocalTime::join(kYear, kMonth, 9, 12, 0, 1))));
     q.older_index = q.newer_index + 1;
     q.data_selector = 400;
-    EXPECT_NEAR(stats.handleQuery(q).value, 18.33333 - *mean, 1e-3);
+    EXPECT_NEAR(manager.handleQuery(q).value, 18.33333 - *mean, 1e-3);
     q.data_selector = 401;
-    EXPECT_NEAR(stats.handleQuery(q).value, 0.0, 1e-9);
+    EXPECT_NEAR(manager.handleQuery(q).value, 0.0, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, PeriodTagsTest, ::testing::Values("Europe/London", "Pacific/Chatham"));

@@ -165,10 +165,11 @@ protected:
         TestEnvironment::pointHomeAt(m_home.path());
         Defaults::sharedInstance().reload();
         Units::set_units();
+        m_previousZone = TestEnvironment::timeZone();
         TestEnvironment::setTimeZone(zone());
-        clock.set(StatsFixture::nowSeconds());
+        clock.set(nowSeconds());
         Clock::setCurrent(&clock);
-        StatsFixture::writeMonths();
+        writeData();
         store = std::make_unique<SkyloomDataManager>();
         store->init(0);
         rain.initRulesArray();
@@ -181,13 +182,16 @@ protected:
         cache.reset();
         store.reset();
         Clock::setCurrent(nullptr);
+        TestEnvironment::restoreTimeZone(m_previousZone);
         TestEnvironment::pointHomeAt(m_previousHome);
         Defaults::sharedInstance().reload();
         Units::set_units();
     }
 
-    // The local time of the fixture's minutes.
+    // The local time of the fixture's minutes, "now" and the data folder.
     virtual const char* zone() const { return "Europe/London"; }
+    virtual double nowSeconds() const { return StatsFixture::nowSeconds(); }
+    virtual void writeData() { StatsFixture::writeMonths(); }
     StatsEnvironment environment()
     {
         cacheHost.rain = &rain;
@@ -225,4 +229,5 @@ protected:
 private:
     QTemporaryDir m_home;
     QString m_previousHome;
+    QByteArray m_previousZone;
 };
