@@ -111,7 +111,7 @@ public:
             return range(at(QDate(m_today.year() - 1, 1, 1), 0, 1), at(QDate(m_today.year() - 1, 12, 31), 23, 59), true);
         if (p == u"LASTSEASON") {
             const QDate start = seasonStart();
-            return range(at(start.addYears(-1), 0, 1), at(start, 0, 0), true);
+            return range(at(start.addYears(-1), 0, 1), at(start.addDays(-1), 23, 59), true);
         }
         if (p == u"THISWEEK")
             return range(at(startOfWeek(), 0, 1), m_now, false);
@@ -185,9 +185,16 @@ private:
             return failure(QStringLiteral("***Syntax Error - HRS(x) function - x must be in the range of 0 to 999999***"),
                            QStringLiteral("Error in custom web page when parsing HRS(x) - x must be at least 0 and less "
                                           "than 999999"));
+        // The statistics keep whole hours: x hours are the hour of now and
+        // the hours before it, one for each 60 minutes begun, from the start
+        // of the oldest (24 hours at 12:30 run from 13:00 yesterday, never
+        // from 12:30, which would take in the 12:00 hour as well). No
+        // minute at all holds nothing.
         QueryPeriod q;
         q.newer_index = index(m_now);
-        q.older_index = q.newer_index + int64_t(60.0 * x);
+        const int64_t minutes = int64_t(std::trunc(60.0 * x + 1e-9));
+        const QDateTime hourOfNow = m_now.addSecs(-(m_now.time().minute() * 60 + m_now.time().second()));
+        q.older_index = minutes <= 0 ? q.newer_index - 1 : index(hourOfNow.addSecs(-3600 * ((minutes + 59) / 60 - 1)));
         q.timeOnly = x <= 24;
         return q;
     }
@@ -280,7 +287,7 @@ private:
         // start leaves nothing to ask about.
         if (end <= start)
             return failure(QStringLiteral("N/A"));
-        return range(at(start, 0, 0, 1), at(end, 0, 0, 1), false);
+        return range(at(start, 0, 0, 1), at(end.addDays(-1), 23, 59, 1), false);
     }
 
     const QDateTime m_now;

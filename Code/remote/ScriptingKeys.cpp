@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "store/SampleSlot.h"
+#include "store/SkyloomDataManager.h"
 #include "weather/SampleValues.h"
 #include "weather/Units.h"
 #include "weather/WeatherAlgorithms.h"
@@ -152,7 +153,7 @@ std::vector<Key> makeKeys()
     };
     auto readChange = [&](const Delta& d, int selector) {
         readD(QString::fromLatin1(d.name), [d, selector](ScriptingKeys& k) {
-            const double now = k.current(d.type);
+            const double now = k.changeEnd(d.type);
             const bool present = std::isfinite(now) && (!d.alsoNeeded || std::isfinite(k.current(d.alsoNeeded)));
             const std::optional<double> change =
                 k.host().change(d.type, present ? std::optional<double>(now) : std::nullopt, d.period, selector);
@@ -336,6 +337,16 @@ double ScriptingKeys::current(int channelType) const
     // as the rain counter's): -3.00, not a unit round trip's -2.9999999999999991.
     const int key = channelType == kChannelDailyRain ? SampleKey::TotalRain : SampleKey::ofChannelType(channelType);
     return key < 0 ? *value : SampleKey::fileDigits(key, *value);
+}
+
+double ScriptingKeys::changeEnd(int channelType) const
+{
+    const int key = SkyloomDataManager::storedKeyOfChannel(channelType);
+    if (channelType == kChannelDailyRain || key < 0 || !sampleHoldsChannel(channelType))
+        return current(channelType);
+    const std::optional<WeatherSample> sample = m_host.newestSample();
+    const std::optional<double> value = sample ? SkyloomDataManager::changeEndValue(*sample, key) : std::nullopt;
+    return value && std::isfinite(*value) ? *value : std::numeric_limits<double>::quiet_NaN();
 }
 
 double ScriptingKeys::currentConverted(int channelType, int selector) const

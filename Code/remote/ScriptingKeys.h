@@ -154,6 +154,11 @@ public:
     // none.
     double current(int channelType) const;
     double currentConverted(int channelType, int selector) const;
+    // The metric value a change of a channel type's quantity over a period
+    // ends at: the store's for a quantity the minutes keep (the average wind
+    // for either wind speed), as the statistics tags take it; current()
+    // for the others. NaN when there is none.
+    double changeEnd(int channelType) const;
 
     // The state kept for the keys.
     int AEWorkingChannel = 0;

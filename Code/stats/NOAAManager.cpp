@@ -451,8 +451,7 @@ void NOAAManager::appendRainAndWind(QString& line, int64_t day, int64_t month, i
     w.query_type = 3;
     w.data_selector = kSelWindspeed;
     w.newer_index = indexOfLocal(year, month, day, 23, 55, 0);
-    // The average is of the day's own hours: a walk of whole hours takes in
-    // both ends, so it runs from the hour of 23:55 back to that of 00:55.
+    // The average is of the day's own hours, those that hold its minutes.
     w.older_index = indexOfLocal(year, month, day, 0, 55, 0);
     const double average = stats->handleQuery(w).value;
     w.older_index = indexOfLocal(year, month, day, 0, 5, 1) + 1;

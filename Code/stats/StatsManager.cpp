@@ -193,10 +193,7 @@ void StatsManager::findAverageInDateRange(double* value, int, int64_t selector, 
         *value = StatsValue::kMissing;
         return;
     }
-    newer = clampIndex(newer);
-    older = clampIndex(older);
-    const int64_t hours = std::llround(double(older - newer) / 60.0);
-    *value = cache->getAverageOfPositionOverPeriodInHours(hours, newer, position);
+    *value = cache->averageOfPositionOverRange(clampIndex(newer), clampIndex(older), position);
 }
 
 void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_t newer, int64_t older) const
@@ -222,7 +219,7 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
     // A total of 0 over a period without any reading of what it is made of
     // (for rain: unless the rain edits give it some).
     auto readTotal = [&](Total which) {
-        return cache->totalOverPeriodIfRead(which, hours, newer).value_or(StatsValue::kMissing);
+        return cache->totalOverRangeIfRead(which, newer, older).value_or(StatsValue::kMissing);
     };
     double count = 0;
     bool anyDay = false;

@@ -128,13 +128,17 @@ public:
     // station without a rain gauge reads no rain counter) and, for rain, the
     // edits give it none either.
     std::optional<double> totalOverPeriodIfRead(Total which, double hours, int64_t startIndex) const;
+    // The same over the hours that hold the minutes newer..older (sample
+    // indexes, both the period's own); none for older below newer.
+    std::optional<double> totalOverRangeIfRead(Total which, int64_t newer, int64_t older) const;
     double getTotalSnowOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid) const;
     double getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
     // Whether an hour of the index's day holds a reading of item `item` (0-51).
     bool dayHoldsReading(int64_t index, int item) const;
-    // The day's heating or cooling degree days; none when no hour of the
-    // day holds a temperature.
+    // The day's heating or cooling degree days: the mean over the day's hours
+    // that hold a temperature of the degrees each lies below (above) the
+    // reference; none when no hour of the day holds one.
     std::optional<double> degreeDaysIfRead(int64_t index, bool heating) const;
     // The same, 0 for none.
     double getHeatingDegreeDaysForDay(int64_t index) const;
@@ -142,12 +146,19 @@ public:
     // The local day (00:01) of the newest day with more than 0.5 mm of rain
     // (edits applied) and its rain in user units; invalid when none.
     QDateTime findLastRainDate(double* rain) const;
+    // A period of `hours` from a start index holds the start's hour and the
+    // hours before it, one for each 60 minutes begun: never an hour more.
     AveragesRecord getAverageOverPeriodInHours(int64_t hours, int64_t startIndex, bool use_invalid) const;
     // The same figure for one position of the record only.
     float getAverageOfPositionOverPeriodInHours(int64_t hours, int64_t startIndex, int position) const;
     // The averages of the local day holding `index` from its 00:00 up to
     // `index`: the mean of its readings, from the store's minutes.
     AveragesRecord getDayAveragesUpToIndex(int64_t index) const;
+    // The averages of the hours that hold the minutes newer..older (sample
+    // indexes, both the period's own): a day's are its own hours'. Missing
+    // for a quantity no such hour holds, and for older below newer.
+    AveragesRecord averageOverRange(int64_t newer, int64_t older) const;
+    float averageOfPositionOverRange(int64_t newer, int64_t older, int position) const;
     MinMaxRecord initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool use_invalid, bool convert,
                                              bool adjust_for_graphs) const;
     static void initMinMaxStruct(MinMaxRecord* record);
@@ -248,7 +259,10 @@ private:
     bool dayTotal(int64_t index, Total which, double* total, bool* read) const;
     // The hour item of the quantity a total is made of.
     static int sourceItem(Total which);
-    AveragesRecord averageOverPeriod(int64_t hours, int64_t startIndex, int only) const;
+    AveragesRecord averageOverPeriod(int64_t newer, int64_t older, int only) const;
+    // An index in the oldest hour of a period of `hours` back from `newer`;
+    // -1 for a period without a minute.
+    int64_t olderEnd(int64_t newer, double hours) const;
     // The means of sums and counts by position, converted; `only` >= 0:
     // that position's alone.
     AveragesRecord averagesOf(const double (&sums)[52], const int64_t (&counts)[52], int only) const;

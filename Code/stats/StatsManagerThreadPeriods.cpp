@@ -16,20 +16,33 @@
 #include <vector>
 #include <cstring>
 
-namespace {
-
-// The older end of a period of `hours` back from `newer`: the hour holding it
-// is the period's oldest hour, whatever minute of its hour `newer` lies at (a
-// total from 1 January 00:01 takes New Year's first hour at every minute).
-int64_t olderEnd(int64_t newer, double hours)
+// The older end of a period of `hours` back from `newer`: an index in the
+// period's oldest hour. The period holds the hour of `newer` and the hours
+// before it, one for each 60 minutes of the period begun (a 24-hour period
+// at 12:30 takes 13:00 yesterday to 12:30 today, never the 12:00 hour
+// yesterday); -1 for a period without a minute.
+int64_t StatsManagerThread::olderEnd(int64_t newer, double hours) const
 {
     const int64_t minutes = PeriodBounds::minutes(hours);
-    if (minutes < 0)
+    if (minutes <= 0)
         return -1;
-    return newer + minutes;
+    const int64_t count = (minutes + 59) / 60;
+    const Now n = now();
+    const auto from = locate(newer, n);
+    if (!from)
+        return newer + (count - 1) * 60;
+    // Whole hours back through the months, as the cache lays them out (the
+    // store's index repeats the first minute of each older month).
+    int back = from->back;
+    int64_t hour = from->hour() - (count - 1);
+    while (hour < 0 && back + 1 < kSlots) {
+        ++back;
+        hour += int64_t(daysBack(n, back)) * 24;
+    }
+    if (hour < 0)
+        return PeriodBounds::kMaxIndex;
+    return indexOf(Pos{back, hour * 60}, n);
 }
-
-} // namespace
 
 template <typename F>
 void StatsManagerThread::walkHours(const Table& t, const Now& now, const Pos& from, const Pos& to, F&& visit) const
@@ -171,9 +184,15 @@ double StatsManagerThread::getTotalPrecipitationOverPeriod(double hours, int64_t
 std::optional<double> StatsManagerThread::totalOverPeriodIfRead(Total which, double hours, int64_t startIndex) const
 {
     const int64_t newer = PeriodBounds::startIndex(startIndex);
-    const int64_t older = olderEnd(newer, hours);
-    if (older < 0)
+    return totalOverRangeIfRead(which, newer, olderEnd(newer, hours));
+}
+
+std::optional<double> StatsManagerThread::totalOverRangeIfRead(Total which, int64_t newer, int64_t older) const
+{
+    newer = PeriodBounds::startIndex(newer);
+    if (older < newer)
         return std::nullopt;
+    older = std::min(older, PeriodBounds::kMaxIndex);
     const std::optional<double> total = totalOverPeriod(newer, older, which);
     switch (which) {
     case Total::Rain: {
@@ -231,21 +250,23 @@ std::optional<double> StatsManagerThread::degreeDaysIfRead(int64_t index, bool h
     const MonthBlock* b = blockAt(*t, n, p->back, &present);
     if (!b)
         return std::nullopt;
+    // The mean over the hours that hold a temperature of each hour's degrees
+    // beyond the reference: an hour without one neither adds nor counts.
     const int day = int(p->minute / 1440);
     double sum = 0;
-    bool read = false;
+    int hoursRead = 0;
     for (int h = day * 24; h < day * 24 + 24; ++h) {
         const HourlyStatsItem* it = b->hours[h];
-        if (it[0].minute_of_max == -1)
+        if (it[StatsItem::kTemperature].minute_of_max == -1)
             continue;
-        read = true;
-        const double v = Units::convert(it[0].average, kSelTemperature);
+        ++hoursRead;
+        const double v = Units::convert(it[StatsItem::kTemperature].average, kSelTemperature);
         if (heating && v < reference)
-            sum += (reference - v) / 24.0;
+            sum += reference - v;
         if (!heating && v > reference)
-            sum += (v - reference) / 24.0;
+            sum += v - reference;
     }
-    return read ? std::optional<double>(sum) : std::nullopt;
+    return hoursRead ? std::optional<double>(sum / hoursRead) : std::nullopt;
 }
 
 double StatsManagerThread::getHeatingDegreeDaysForDay(int64_t index) const
@@ -288,15 +309,17 @@ QDateTime StatsManagerThread::findLastRainDate(double* rain) const
 
 AveragesRecord StatsManagerThread::getAverageOverPeriodInHours(int64_t hours, int64_t startIndex, bool) const
 {
-    return averageOverPeriod(hours, startIndex, -1);
+    const int64_t newer = PeriodBounds::startIndex(startIndex);
+    hours = std::min<int64_t>(hours, PeriodBounds::kMaxIndex / 60);
+    return averageOverPeriod(newer, olderEnd(newer, double(hours)), -1);
 }
 
 float StatsManagerThread::getAverageOfPositionOverPeriodInHours(int64_t hours, int64_t startIndex,
                                                                 int position) const
 {
-    if (position < 0 || position >= 52)
-        return 0;
-    return averageOverPeriod(hours, startIndex, position).values[position];
+    const int64_t newer = PeriodBounds::startIndex(startIndex);
+    hours = std::min<int64_t>(hours, PeriodBounds::kMaxIndex / 60);
+    return averageOfPositionOverRange(newer, olderEnd(newer, double(hours)), position);
 }
 
 namespace {
@@ -348,9 +371,22 @@ AveragesRecord StatsManagerThread::getDayAveragesUpToIndex(int64_t index) const
     return averagesOf(sums, counts, -1);
 }
 
-// The averages of the hours of a period; `only` >= 0 sums just the item of
-// that position (the others stay 0), which is what a single figure needs.
-AveragesRecord StatsManagerThread::averageOverPeriod(int64_t hours, int64_t startIndex, int only) const
+AveragesRecord StatsManagerThread::averageOverRange(int64_t newer, int64_t older) const
+{
+    return averageOverPeriod(newer, older, -1);
+}
+
+float StatsManagerThread::averageOfPositionOverRange(int64_t newer, int64_t older, int position) const
+{
+    if (position < 0 || position >= 52)
+        return 0;
+    return averageOverPeriod(newer, older, position).values[position];
+}
+
+// The averages of the hours of the minutes newer..older; `only` >= 0 sums
+// just the item of that position (the others stay 0), which is what a single
+// figure needs.
+AveragesRecord StatsManagerThread::averageOverPeriod(int64_t newer, int64_t older, int only) const
 {
     const std::vector<std::pair<int, int>>& allItems = allAveragedItems();
     std::vector<std::pair<int, int>> selected;
@@ -364,13 +400,12 @@ AveragesRecord StatsManagerThread::averageOverPeriod(int64_t hours, int64_t star
     // that no hour holds is missing.
     double sums[52] = {};
     int64_t counts[52] = {};
-    const int64_t newer = PeriodBounds::startIndex(startIndex);
-    hours = std::min<int64_t>(hours, PeriodBounds::kMaxIndex / 60);
-    if (hours >= 0) {
+    newer = PeriodBounds::startIndex(newer);
+    if (older >= newer) {
         const auto t = table();
         const Now n = now();
         Pos from, to;
-        if (span(*t, n, newer, newer + hours * 60, &from, &to))
+        if (span(*t, n, newer, std::min(older, PeriodBounds::kMaxIndex), &from, &to))
             walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int, int) {
                 addToMeans(it, items, only, sums, counts);
                 return true;

@@ -338,10 +338,11 @@ double StatsManager::sameMonthFigure(int item, const QDateTime& date, bool total
         return (r.end != 0 || r.start != 0) && r.end <= oldest && r.start <= oldest;
     };
 
+    // The month's own hours: those that hold its minutes r.end..r.start.
     auto figure = [&](const MonthRange& r) {
-        const int64_t hours = (r.start - r.end) / 60;
+        using Total = StatsManagerThread::Total;
         if (!total) {
-            const AveragesRecord a = cache->getAverageOverPeriodInHours(hours, r.end, false);
+            const AveragesRecord a = cache->averageOverRange(r.end, r.start);
             switch (item) {
             case 1: return double(a.values[AveragesPosition::ofItem(StatsItem::kTemperature)]);
             case 8: return double(a.values[AveragesPosition::ofItem(StatsItem::kRainRate)]);
@@ -349,9 +350,9 @@ double StatsManager::sameMonthFigure(int item, const QDateTime& date, bool total
             }
         }
         switch (item) {
-        case 8: return cache->getTotalPrecipitationOverPeriod(double(hours), r.end, false);
-        case 13: return cache->getWindRunOverPeriodConverted(double(hours), r.end, false);
-        case 50: return cache->getTotalSunShineHoursOverPeriod(double(hours), r.end, false);
+        case 8: return cache->totalOverRangeIfRead(Total::Rain, r.end, r.start).value_or(0.0);
+        case 13: return cache->totalOverRangeIfRead(Total::WindRun, r.end, r.start).value_or(0.0);
+        case 50: return cache->totalOverRangeIfRead(Total::Sunshine, r.end, r.start).value_or(0.0);
         default: return 0.0;
         }
     };

@@ -525,6 +525,13 @@ public:
     // A key's value in a sample as the write path stores it (the average
     // wind, the highest gust since the last sample ...); none when it lacks it.
     static std::optional<double> sampleValueOfKey(const WeatherSample& sample, int key);
+    // The value a change of a key over a period ends at, now: the newest
+    // sample's reading of the quantity the minutes keep (the average wind
+    // speed, as a stored minute holds it, for either wind speed), but the
+    // station's direction for the wind direction; with the month file's
+    // digits. Every change over a period (the tags' and the scripting keys')
+    // ends at it.
+    static std::optional<double> changeEndValue(const WeatherSample& newest, int key);
     // The change of a stored quantity (a SampleKey) over `period`: `now`, the
     // newest sample's value (metric), less the stored minute's value at the
     // start of the period, with the digits the month file holds. In the units

@@ -417,13 +417,17 @@ double SkyloomDataManager::changeOfSelector(int sel, ChangePeriod period)
     const int key = keyOfSelector(sel);
     if (key < 0)
         return kNoValue;
-    const WeatherSample newest = m_values->newestSample();
+    return changeOverPeriod(key, changeEndValue(m_values->newestSample(), key), period, sel).value_or(kNoValue);
+}
+
+std::optional<double> SkyloomDataManager::changeEndValue(const WeatherSample& newest, int key)
+{
     // A direction's change starts from the station's direction now, as the
-    // scripting key's and the plug-ins' channel change do: one answer for
-    // the three.
-    const std::optional<double> now =
+    // plug-ins' channel change does: one answer for all. With the digits the
+    // month file holds, as the reading at the start has them.
+    const std::optional<double> v =
         key == SampleKey::Winddirection ? newest.winddirection_degrees : sampleValueOfKey(newest, key);
-    return changeOverPeriod(key, now, period, sel).value_or(kNoValue);
+    return v ? std::optional<double>(SampleKey::fileDigits(key, *v)) : std::nullopt;
 }
 
 double SkyloomDataManager::getHourDelta(int sel) { return changeOfSelector(sel, kOneHour); }

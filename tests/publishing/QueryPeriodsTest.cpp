@@ -86,8 +86,9 @@ TEST_F(QueryPeriodsTest, CalendarPeriodsHaveTheirLocalBounds)
         {"THISYEAR", "2024-03-13T12:00:00", 0, "2024-01-01T00:01:00", "", false},
         {"THISSEASON", "2024-03-15T12:00:00", 6, "2023-07-01T00:01:00", "", false},
         {"THISSEASON", "2024-08-15T12:00:00", 6, "2024-07-01T00:01:00", "", false},
-        {"LASTSEASON", "2024-03-15T12:00:00", 6, "2022-07-01T00:01:00", "2023-07-01T00:00:00", true},
-        {"2024-1-5/2024-1-6", "2024-03-15T12:00:00", 0, "2024-01-05T00:00:01", "2024-01-06T00:00:01", false},
+        {"LASTSEASON", "2024-03-15T12:00:00", 6, "2022-07-01T00:01:00", "2023-06-30T23:59:00", true},
+        // The end date itself lies outside the range.
+        {"2024-1-5/2024-1-6", "2024-03-15T12:00:00", 0, "2024-01-05T00:00:01", "2024-01-05T23:59:01", false},
     };
     for (const auto& c : cases) {
         const QDateTime now = local(c.now);
@@ -118,16 +119,18 @@ TEST_F(QueryPeriodsTest, SinceNineStartsAfterNineOFiveTodayOrYesterday)
 
 TEST_F(QueryPeriodsTest, HourCountsAreBoundedAndSetTheTimeOnlyFlagUpToADay)
 {
-    const QDateTime now = local("2024-03-13T12:00:00");
+    // x hours are the hour of now and the hours before it, one for each 60
+    // minutes begun, from the oldest one's start; none holds nothing.
+    const QDateTime now = local("2024-03-13T12:30:00");
     const struct
     {
         const char* period;
         int64_t older, newer;
         bool timeOnly;
     } cases[] = {
-        {"HRS(24)", 1440, 0, true}, {"HRS(30)", 1800, 0, false}, {"HRS(1.5)", 90, 0, true},
-        {"HRS(abc)", 0, 0, true},   {"HRSAGO(0)", 0, 0, true},   {"HRSAGO(2)", 120, 120, true},
-        {"ALLTIME", 5000000, 0, false},
+        {"HRS(24)", 1410, 0, true},    {"HRS(30)", 1770, 0, false},    {"HRS(1.5)", 90, 0, true},
+        {"HRS(1)", 30, 0, true},       {"HRS(abc)", -1, 0, true},      {"HRSAGO(0)", 0, 0, true},
+        {"HRSAGO(2)", 120, 120, true}, {"ALLTIME", 5000000, 0, false},
     };
     for (const auto& c : cases) {
         const QueryPeriod p = resolve(QString::fromLatin1(c.period), now);

@@ -122,7 +122,8 @@ DayLine dayLineOf(int y, int mo, int d)
         previous = total;
         havePrevious = true;
     }
-    // The day's average wind is the mean of its own hours' averages.
+    // The day's average wind is the mean of its own hours' averages, and its
+    // degree days the mean over its hours of their degrees off the reference.
     double sectors[36] = {}, largest = 0;
     double sumT = 0, sumW = 0;
     int hours = 0;
@@ -134,9 +135,9 @@ DayLine dayLineOf(int y, int mo, int d)
         sumT += hf.tAverage;
         sumW += hf.windAverage;
         if (hf.tAverage < 18.33333)
-            f.hdd += (18.33333 - hf.tAverage) / 24.0;
+            f.hdd += 18.33333 - hf.tAverage;
         if (hf.tAverage > 18.33333)
-            f.cdd += (hf.tAverage - 18.33333) / 24.0;
+            f.cdd += hf.tAverage - 18.33333;
         // Equal hours: the later one's time.
         if (hf.gustMax >= f.gust) {
             f.gust = hf.gustMax;
@@ -154,6 +155,8 @@ DayLine dayLineOf(int y, int mo, int d)
     if (hours) {
         f.mean = sumT / hours;
         f.wind = sumW / hours;
+        f.hdd /= hours;
+        f.cdd /= hours;
     }
     return f;
 }
@@ -207,9 +210,17 @@ QStringList dayLines(const QString& report)
     return out;
 }
 
+// The day lines in a zone near UTC and in one far from it (at a 45-minute
+// offset): the days are local days whatever the zone.
+class NOAADayLinesTest : public NOAATest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    const char* zone() const override { return GetParam(); }
+};
+
 } // namespace
 
-TEST_F(NOAATest, DayLinesMatchTheMinutes)
+TEST_P(NOAADayLinesTest, DayLinesMatchTheMinutes)
 {
     for (const bool us : {false, true}) {
         SCOPED_TRACE(us ? "US units" : "metric units");
@@ -226,6 +237,8 @@ TEST_F(NOAATest, DayLinesMatchTheMinutes)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Zones, NOAADayLinesTest, ::testing::Values("Europe/London", "Pacific/Chatham"));
 
 TEST_F(NOAATest, HeaderNamesTheStationAndItsPosition)
 {

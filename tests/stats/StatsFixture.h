@@ -116,15 +116,15 @@ inline MonthData makeMonth(int year, int month)
     return m;
 }
 
-// The months as written, for the figures of the tests.
+// The months as written, for the figures of the tests (each minute dated in
+// the time zone of the test).
 inline const std::map<int, MonthData>& months()
 {
-    static const std::map<int, MonthData> all = [] {
-        std::map<int, MonthData> m;
+    static std::map<QByteArray, std::map<int, MonthData>> byZone;
+    std::map<int, MonthData>& all = byZone[TestEnvironment::timeZone()];
+    if (all.empty())
         for (const Month& x : kMonths)
-            m.emplace(x.year * 100 + x.month, makeMonth(x.year, x.month));
-        return m;
-    }();
+            all.emplace(x.year * 100 + x.month, makeMonth(x.year, x.month));
     return all;
 }
 
@@ -165,10 +165,11 @@ protected:
         TestEnvironment::pointHomeAt(m_home.path());
         Defaults::sharedInstance().reload();
         Units::set_units();
-        TestEnvironment::setTimeZone("Europe/London");
-        clock.set(StatsFixture::nowSeconds());
+        m_previousZone = TestEnvironment::timeZone();
+        TestEnvironment::setTimeZone(zone());
+        clock.set(nowSeconds());
         Clock::setCurrent(&clock);
-        StatsFixture::writeMonths();
+        writeData();
         store = std::make_unique<SkyloomDataManager>();
         store->init(0);
         rain.initRulesArray();
@@ -181,11 +182,16 @@ protected:
         cache.reset();
         store.reset();
         Clock::setCurrent(nullptr);
+        TestEnvironment::restoreTimeZone(m_previousZone);
         TestEnvironment::pointHomeAt(m_previousHome);
         Defaults::sharedInstance().reload();
         Units::set_units();
     }
 
+    // The local time of the fixture's minutes, "now" and the data folder.
+    virtual const char* zone() const { return "Europe/London"; }
+    virtual double nowSeconds() const { return StatsFixture::nowSeconds(); }
+    virtual void writeData() { StatsFixture::writeMonths(); }
     StatsEnvironment environment()
     {
         cacheHost.rain = &rain;
@@ -223,4 +229,5 @@ protected:
 private:
     QTemporaryDir m_home;
     QString m_previousHome;
+    QByteArray m_previousZone;
 };

@@ -80,10 +80,15 @@ DayFigures figuresOf(int y, int mo, int d)
             sumOfAverages += mean;
             ++hours;
             if (mean < 18.33333)
-                f.hdd += (18.33333 - mean) / 24.0;
+                f.hdd += 18.33333 - mean;
             if (mean > 18.33333)
-                f.cdd += (mean - 18.33333) / 24.0;
+                f.cdd += mean - 18.33333;
         }
+    }
+    // Degree days: the mean over the hours read (today's so far).
+    if (hours) {
+        f.hdd /= hours;
+        f.cdd /= hours;
     }
     f.average = hours ? sumOfAverages / hours : 0.0;
     return f;

@@ -47,6 +47,7 @@
 #include "support/QuilletPlugin.h"
 #include "support/TestEnvironment.h"
 #include "weather/DataSelector.h"
+#include "weather/Units.h"
 #include "weather/UnitsLabels.h"
 
 namespace {
@@ -436,6 +437,45 @@ TEST_F(StationPast, TheWindDirectionChangedOverTheHour)
         } else {
             EXPECT_EQ(key, QVariant(ScriptingKeys::kNoValue));
             EXPECT_EQ(tagChange, SkyloomDataManager::kNoValue);
+        }
+    }
+}
+
+// The scripting key WindSpeedDelta1 is the change over the hour of the wind
+// speed the minutes keep (the station's 10-minute average, 7.5 mph now), as
+// the tag STAT$WINDSPEED:DELTA1$ and AverageWindSpeedDelta1 give it: not the
+// speed of the moment (10 mph) less the average then. Missing in each when
+// the minute an hour ago holds no wind speed.
+TEST_F(StationPast, TheWindSpeedChangedOverTheHour)
+{
+    START_FAKE_WEATHERLINK(device);
+    const double averageNow = 7.5 * 1.609344;  // km/h
+    const struct
+    {
+        const char* stored;
+        std::optional<double> change;  // km/h
+    } cases[] = {
+        {"W:5.00 Wd:254.0 ", averageNow - 5.0}, {"W:14.00 Wd:254.0 ", averageNow - 14.0}, {"Wd:254.0 ", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_NO_FATAL_FAILURE(startWithAnHourAgo(c.stored));
+        ScriptingHostAdapter scripting(*controller);
+        ScriptingKeys keys(scripting);
+        const QVariant metric = keys.read(QStringLiteral("WindSpeedDelta1Unconverted"));
+        const QVariant converted = keys.read(QStringLiteral("WindSpeedDelta1"));
+        const double tagChange = store().getHourDelta(kSelWindspeed);
+        const QString tagText = controller->statQueries()->getQueryResult(QStringLiteral("WINDSPEED:DELTA1"));
+        if (c.change) {
+            EXPECT_NEAR(metric.toDouble(), *c.change, 0.01);
+            EXPECT_NEAR(converted.toDouble(), Units::convert(*c.change, kSelWindspeed), 0.01);
+            EXPECT_DOUBLE_EQ(tagChange, converted.toDouble());
+            EXPECT_NEAR(tagText.toDouble(), converted.toDouble(), 0.5) << tagText.toStdString();
+            EXPECT_EQ(keys.read(QStringLiteral("AverageWindSpeedDelta1")), converted);
+        } else {
+            EXPECT_EQ(metric, QVariant(ScriptingKeys::kNoValue));
+            EXPECT_EQ(converted, QVariant(ScriptingKeys::kNoValue));
+            EXPECT_EQ(tagChange, SkyloomDataManager::kNoValue);
+            EXPECT_EQ(tagText.toStdString(), "N/A");
         }
     }
 }
