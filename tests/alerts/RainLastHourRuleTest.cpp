@@ -96,11 +96,7 @@ TEST_F(RainLastHourRule, RisesOnlyByTodaysRainAndNeverFromAnUnknownHourAgo)
             FakeRulesHost rulesHost(&live);
             SkyloomRulesController rules(rulesHost);
             rules.initWithController();
-            const QVector<QuantityRow> menu = rules.quantityMenu();
-            int row = -1;
-            for (int i = 0; i < menu.size(); ++i)
-                if (menu[i].selector == QuantityMenu::kDailyRain)
-                    row = i;
+            const int row = rowOf(rules, QuantityMenu::kDailyRain);
             ASSERT_GE(row, 0);
             rules.appendRule(rule(QStringLiteral("Rain this hour"), row, 6, QStringLiteral("0.3")));
             rules.appendRule(rule(QStringLiteral("Less rain"), row, 7, QStringLiteral("0.3")));
