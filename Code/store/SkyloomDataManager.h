@@ -311,16 +311,18 @@ public:
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid);
     // The rain of real minutes (edits applied) and the wind run as the two
     // above count them; none when no minute they count holds a reading of
-    // the rain counter or of the wind speed.
+    // the rain counter (and no edit adds rain) or of the wind speed.
     std::optional<double> getTotalPrecipitationOverPeriodIfRead(double hours, int64_t startIndex);
     std::optional<double> getWindRunOverPeriodIfRead(double hours, int64_t startIndex);
-    // Today's rain in the user's units; none before today's first stored
-    // minute and when no minute of today holds a reading of the rain counter.
+    // Today's rain in the user's units, edits applied; none before today's
+    // first stored minute and when no minute of today holds a reading of the
+    // rain counter and no edit adds rain.
     std::optional<double> getDailyRainConverted();
     double getDailyRainUnconverted();
     // Today's rain as it stood an hour ago (index 60), by the same rule; 0
     // when today had not begun then, none as above or when no minute of
-    // today up to then holds a reading of the rain counter.
+    // today up to then holds a reading of the rain counter (and no edit adds
+    // rain).
     std::optional<double> getDailyRain1HourAgoConverted();
     double getDailyRainWithCurrent(double currentTotalRainMM);
     // The same; none when no minute of today holds a reading of the rain

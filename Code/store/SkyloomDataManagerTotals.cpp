@@ -141,7 +141,8 @@ std::optional<double> SkyloomDataManager::getWindRunOverPeriodIfRead(double hour
 // counter's starting point) to the newest stored minute, in the first hour of
 // the day as in any other: the month's and the year's totals count the same
 // minutes. Before today's first stored minute no rain of today is stored, and
-// a day whose minutes hold no reading of the rain counter has none.
+// a day whose minutes hold no reading of the rain counter has none unless the
+// user entered its rain.
 std::optional<double> SkyloomDataManager::getDailyRainConverted()
 {
     const int64_t start = getStartIndexOfToday();
