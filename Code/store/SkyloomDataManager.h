@@ -319,16 +319,18 @@ public:
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid);
     // The rain of real minutes (edits applied) and the wind run as the two
     // above count them; none when no minute they count holds a reading of
-    // the rain counter or of the wind speed.
+    // the rain counter (and no edit adds rain) or of the wind speed.
     std::optional<double> getTotalPrecipitationOverPeriodIfRead(double hours, int64_t startIndex);
     std::optional<double> getWindRunOverPeriodIfRead(double hours, int64_t startIndex);
-    // Today's rain in the user's units; none before today's first stored
-    // minute and when no minute of today holds a reading of the rain counter.
+    // Today's rain in the user's units, edits applied; none before today's
+    // first stored minute and when no minute of today holds a reading of the
+    // rain counter and no edit adds rain.
     std::optional<double> getDailyRainConverted();
     double getDailyRainUnconverted();
     // Today's rain as it stood an hour ago (index 60), by the same rule; 0
     // when today had not begun then, none as above or when no minute of
-    // today up to then holds a reading of the rain counter.
+    // today up to then holds a reading of the rain counter (and no edit adds
+    // rain).
     std::optional<double> getDailyRain1HourAgoConverted();
     double getDailyRainWithCurrent(double currentTotalRainMM);
     // The same; none when no minute of today holds a reading of the rain
@@ -651,8 +653,6 @@ private:
     // Visits the minutes the cache holds from index `oldest` down to `newest`
     // (inclusive), never beyond the oldest stored minute. The store's lock is
     // held for each month's stretch.
-    // Whether a real minute of newest..oldest holds a reading of the rain counter.
-    bool rainCounterRead(int64_t newest, int64_t oldest);
     // Today's rain `today` (converted) with a current counter reading as one
     // more minute after the newest stored one.
     double dailyRainWithCurrent(double today, double currentTotalRainMM);
@@ -683,8 +683,10 @@ private:
     // `reader` (MonthFile::Minutes), as the store was at `generation`. Takes
     // no lock; the record stays in place until `reader` is next used.
     const SampleSlot& fileMinute(PassingReader& reader, const FileMonthSpan& month, int64_t generation, int64_t slot);
-    // The index of local midnight of the day of the minute at `index`.
-    int64_t midnightIndexOf(int64_t index);
+    // The counter's starting point of the local day of the minute at `index`
+    // (the minute before the day's first); `index` becomes the minute's own
+    // where it is the extra index before an older month's first minute.
+    int64_t dayRainStartOf(int64_t* index);
     int64_t dayCounterAt(int64_t index);
     bool findMonthSlot(int64_t index, int* yearSlot, int* monthSlot) const;
     void synthLimits(int64_t limits[5]) const;
@@ -692,7 +694,13 @@ private:
     MinMaxRecord presentMinMax(MinMaxRecord raw, bool convert);
     double currentExtreme(int selector, bool highest);
     void publishAnnual(const MinMaxRecord& raw);
-    double rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid);
+    // With `read`: whether a real minute of the period (newest..oldest - 1)
+    // holds a reading of the rain counter, told by the walk that sums.
+    double rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid, bool* read = nullptr);
+    // The rain (mm) from the counter's starting point `oldest` to `newest`
+    // with the user's edits of the days in between; none when no real minute
+    // of the period holds a reading of the counter and no edit adds rain.
+    std::optional<double> rainWithEditsIfRead(int64_t newest, int64_t oldest);
     // The wind run (km) of getWindRunOverPeriodConverted; `read` tells
     // whether a minute counted holds a reading of the wind speed.
     double windRunOverPeriod(double hours, int64_t startIndex, bool use_invalid, bool* read);

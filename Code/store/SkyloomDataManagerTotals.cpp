@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kStatsItemGust = 6;
 
-QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
-
 // The rain between two readings of the station's counter, in mm. The counter
 // only grows; a fall is a reset and adds nothing, and so does a jump of 50 mm
 // or more.
@@ -58,14 +56,30 @@ struct RainWalk
 }  // namespace
 
 // The rain of the minutes newest..oldest, in mm, by rainBetween.
-double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid)
+double SkyloomDataManager::rainOverPeriod(int64_t newest, int64_t oldest, bool use_invalid, bool* read)
 {
     RainWalk rain;
-    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
+    bool counterRead = false;
+    walkOldestFirst(oldest, newest, [&](int64_t k, const MinuteSample& s) {
         if (kindOf(s) == MinuteKind::Real || use_invalid)
             rain.add(s.total_rain_in_mm);
+        counterRead = counterRead || (k < oldest && counterReading(kindOf(s), s.total_rain_in_mm));
     });
+    if (read)
+        *read = counterRead;
     return std::max(rain.sum, 0.0);
+}
+
+std::optional<double> SkyloomDataManager::rainWithEditsIfRead(int64_t newest, int64_t oldest)
+{
+    bool read = false;
+    const double measured = rainOverPeriod(newest, oldest, false, &read);
+    const double mm = m_values->rainWithEdits(measured, oldest - 1, newest);
+    // Rain the user entered for a day without a reading of the counter is
+    // the period's rain all the same.
+    if (!read && mm == measured)
+        return std::nullopt;
+    return mm;
 }
 
 double SkyloomDataManager::getTotalPrecipitationOverPeriodUnconverted(double hours, int64_t startIndex,
@@ -89,9 +103,8 @@ double SkyloomDataManager::getTotalPrecipitationOverPeriod(double hours, int64_t
 std::optional<double> SkyloomDataManager::getTotalPrecipitationOverPeriodIfRead(double hours, int64_t startIndex)
 {
     const int64_t start = PeriodBounds::startIndex(startIndex);
-    if (!rainCounterRead(start, start + PeriodBounds::minutes(hours)))
-        return std::nullopt;
-    return getTotalPrecipitationOverPeriod(hours, startIndex, false);
+    const std::optional<double> mm = rainWithEditsIfRead(start, start + PeriodBounds::minutes(hours) + 1);
+    return mm ? std::optional<double>(convert(*mm, kSelRainRate)) : std::nullopt;
 }
 
 double SkyloomDataManager::windRunOverPeriod(double hours, int64_t startIndex, bool use_invalid, bool* read)
@@ -128,22 +141,15 @@ std::optional<double> SkyloomDataManager::getWindRunOverPeriodIfRead(double hour
 // counter's starting point) to the newest stored minute, in the first hour of
 // the day as in any other: the month's and the year's totals count the same
 // minutes. Before today's first stored minute no rain of today is stored, and
-// a day whose minutes hold no reading of the rain counter has none.
+// a day whose minutes hold no reading of the rain counter has none unless the
+// user entered its rain.
 std::optional<double> SkyloomDataManager::getDailyRainConverted()
 {
     const int64_t start = getStartIndexOfToday();
-    if (start < 0 || !rainCounterRead(0, start))
+    if (start < 0)
         return std::nullopt;
-    return getTotalPrecipitationOverPeriod(double(start) / 60.0, 0, false);
-}
-
-bool SkyloomDataManager::rainCounterRead(int64_t newest, int64_t oldest)
-{
-    bool read = false;
-    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
-        read = read || counterReading(kindOf(s), s.total_rain_in_mm);
-    });
-    return read;
+    const std::optional<double> mm = rainWithEditsIfRead(0, start + 1);
+    return mm ? std::optional<double>(convert(*mm, kSelRainRate)) : std::nullopt;
 }
 
 double SkyloomDataManager::getDailyRainUnconverted()
@@ -159,13 +165,12 @@ double SkyloomDataManager::getDailyRainUnconverted()
 std::optional<double> SkyloomDataManager::getDailyRain1HourAgoConverted()
 {
     const int64_t start = getStartIndexOfToday();
-    if (start < 0 || !rainCounterRead(0, start))
+    if (start < 0 || !getDailyRainConverted())
         return std::nullopt;
     if (start < 60)
         return convert(0, kSelRainRate);
-    if (!rainCounterRead(60, start))
-        return std::nullopt;
-    return getTotalPrecipitationOverPeriod(double(start - 60) / 60.0, 60, false);
+    const std::optional<double> mm = rainWithEditsIfRead(60, start + 1);
+    return mm ? std::optional<double>(convert(*mm, kSelRainRate)) : std::nullopt;
 }
 
 double SkyloomDataManager::rainSince(int64_t oldest, double currentTotal)
@@ -230,30 +235,42 @@ int SkyloomDataManager::fileMonthsOf(int64_t newest, int64_t oldest, FileMonthSp
     return pieces;
 }
 
-int64_t SkyloomDataManager::midnightIndexOf(int64_t index)
+int64_t SkyloomDataManager::dayRainStartOf(int64_t* index)
 {
-    const auto p = LocalTime::split(double(getDateFromIndex(index).toMSecsSinceEpoch()) / 1000.0);
-    return getIndexFromDate(fromSeconds(LocalTime::join(p.year, p.month, p.day)));
+    // The extra index before an older month's first minute reads that minute.
+    if (repeatsFirstMinute(*index))
+        --*index;
+    LocalTime::Parts midnight = partsOfIndex(*index);
+    midnight.hour = midnight.minute = 0;
+    const int64_t before = indexOfParts(midnight) + 1;
+    // On the first of an older month that is the extra index, which reads the
+    // day's own first minute: the minute before it is the month before's last.
+    return repeatsFirstMinute(before) ? before + 1 : before;
 }
 
 std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 {
+    const int64_t before = dayRainStartOf(&index);
     {
         QMutexLocker locker(&m_lock);
         if (!SampleValidation::holdsSample(getSampleByIndex(index).validation))
             return std::nullopt;
     }
-    const int64_t midnight = midnightIndexOf(index);
-    if (midnight < index || !rainCounterRead(index, midnight))
+    if (before <= index)
         return std::nullopt;
-    return m_values->rainWithEdits(rainOverPeriod(index, midnight + 1, false), midnight, index);
+    bool read = false;
+    const double mm = rainOverPeriod(index, before, false, &read);
+    if (!read)
+        return std::nullopt;
+    return m_values->rainWithEdits(mm, before - 1, index);
 }
 
 std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const std::vector<int64_t>& indexes)
 {
     std::vector<std::optional<double>> values(indexes.size());
-    // Each index with the minute before its local midnight (the counter's
-    // starting point), oldest first: the indexes of one day share one walk.
+    // Each index with the counter's starting point of its local day (the
+    // minute before the day's first), oldest first: the indexes of one day
+    // share one walk.
     struct Asked
     {
         int64_t before;
@@ -263,9 +280,10 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
     std::vector<Asked> asked;
     asked.reserve(indexes.size());
     for (size_t i = 0; i < indexes.size(); ++i) {
-        const int64_t midnight = midnightIndexOf(indexes[i]);
-        if (midnight >= indexes[i] && indexes[i] >= 0)
-            asked.push_back({midnight + 1, indexes[i], i});
+        int64_t index = indexes[i];
+        const int64_t before = dayRainStartOf(&index);
+        if (before > index && index >= 0)
+            asked.push_back({before, index, i});
     }
     std::sort(asked.begin(), asked.end(), [](const Asked& a, const Asked& b) {
         return a.before != b.before ? a.before > b.before : a.index > b.index;
@@ -287,8 +305,8 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
                 values[asked[first].place] = getDailyRainAtIndex(asked[first].index);
             continue;
         }
-        // The walk of rainCounterRead and rainOverPeriod, oldest first, from
-        // the minute before midnight to the newest index asked of the day.
+        // The walk of rainOverPeriod, oldest first, from the counter's
+        // starting point to the newest index asked of the day.
         bool counterRead = false;
         RainWalk rain;
         auto step = [&](int64_t k, int32_t validation, float totalRain) {

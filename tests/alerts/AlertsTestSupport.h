@@ -93,6 +93,16 @@ inline AlertRule rule(const QString& name, int row, int op, const QString& opera
     return r;
 }
 
+// The row of the rules' quantity menu that stands for `selector`; -1 for none.
+inline int rowOf(const SkyloomRulesController& rules, qint64 selector)
+{
+    const QVector<QuantityRow> menu = rules.quantityMenu();
+    for (int i = 0; i < menu.size(); ++i)
+        if (menu[i].selector == selector)
+            return i;
+    return -1;
+}
+
 // Captures the user log for the life of the object.
 class LogCapture
 {

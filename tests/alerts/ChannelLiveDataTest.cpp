@@ -147,11 +147,7 @@ TEST_F(ChannelLiveDataTest, ADayWithoutARainReadingFiresNoDailyRainRule)
         FakeRulesHost rulesHost(live.get());
         SkyloomRulesController rules(rulesHost);
         rules.initWithController();
-        const QVector<QuantityRow> menu = rules.quantityMenu();
-        int row = -1;
-        for (int i = 0; i < menu.size(); ++i)
-            if (menu[i].selector == QuantityMenu::kDailyRain)
-                row = i;
+        const int row = rowOf(rules, QuantityMenu::kDailyRain);
         ASSERT_GE(row, 0);
         rules.appendRule(rule(QStringLiteral("Dry"), row, 5, QStringLiteral("1")));
         rainToday = c.rain;

@@ -234,7 +234,7 @@ TEST_F(SpeechTest, SettingsSummary)
 TEST(ControllerSpeech, ASpokenLogEntryWaitsForTheWeather)
 {
     FakeSpeechDaemon daemon(0.3);
-    ASSERT_TRUE(daemon.ok());
+    ASSERT_TRUE(daemon.ok()) << daemon.problem().toStdString();
     Defaults& d = Defaults::sharedInstance();
     d.setBool(true, QStringLiteral("SpeechTime"));
     d.setBool(true, QStringLiteral("OPSpeechCB"));

@@ -451,8 +451,6 @@ struct Rig
 
 #define START_RIG(rig)                                                                                                 \
     if (!(rig).start()) {                                                                                              \
-        if ((rig).problem.startsWith(QLatin1String("UNAVAILABLE")))                                                    \
-            GTEST_SKIP() << (rig).problem.toStdString();                                                               \
         FAIL() << (rig).problem.toStdString();                                                                         \
     }
 

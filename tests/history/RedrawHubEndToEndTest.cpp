@@ -71,11 +71,7 @@ struct RedrawHubEndToEnd : BootFixture
 TEST_F(RedrawHubEndToEnd, EverySampleMovesTheNewestPointOfEveryOpenGraph)
 {
     FakeWeatherLinkLive device;
-    if (!device.start()) {
-        if (device.problem().startsWith(QLatin1String("UNAVAILABLE")))
-            GTEST_SKIP() << device.problem().toStdString();
-        FAIL() << device.problem().toStdString();
-    }
+    START_FAKE_WEATHERLINK(device);
     ASSERT_TRUE(installQuillet());
     // Today, a few seconds into a minute, so that the two samples fall in
     // two minutes of the month file.

@@ -28,7 +28,7 @@ QByteArray channelBytes(qint64 location)
 TEST(ImageFetcherThread, SaysHelloThenAnswersEachRequestWithTheDownload)
 {
     PictureServer server;
-    ASSERT_TRUE(server.isUp());
+    ASSERT_TRUE(server.isUp()) << server.problem().toStdString();
     std::vector<PortMessage> received;
     MessagePort controller([&](const PortMessage& m) { received.push_back(m); });
     PictureDownload::Limits limits;

@@ -15,7 +15,7 @@ struct ImageryControllerTest : FreshSettingsTest
     void SetUp() override
     {
         FreshSettingsTest::SetUp();
-        ASSERT_TRUE(server.isUp());
+        ASSERT_TRUE(server.isUp()) << server.problem().toStdString();
         QDir().mkpath(Paths::locationFolder());
         fixture = std::make_unique<ControllerFixture>();
         // Only the imagery fetchers run; the rest of the start-up chain is skipped.

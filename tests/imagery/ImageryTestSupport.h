@@ -60,6 +60,8 @@ public:
                             {QStringLiteral(SKYLOOM_TEST_PEERS "/picture_server.py"), m_folder.path()});
     }
     bool isUp() const { return m_up; }
+    // Why the server is not up.
+    QString problem() const { return m_peer.problem(); }
     QString url(const QString& path) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_peer.port()).arg(path);

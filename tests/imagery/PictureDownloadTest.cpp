@@ -15,7 +15,7 @@ using Outcome = PictureDownload::Outcome;
 
 struct PictureDownloadTest : ::testing::Test
 {
-    void SetUp() override { ASSERT_TRUE(server.isUp()); }
+    void SetUp() override { ASSERT_TRUE(server.isUp()) << server.problem().toStdString(); }
     PictureServer server;
 };
 
@@ -125,9 +125,10 @@ TEST_F(PictureDownloadTest, AnUntrustedCertificateIsRefused)
     TestCertificate certificate;
     ASSERT_TRUE(certificate.make());
     PortPeer tls;
-    ASSERT_TRUE(tls.start(QStringLiteral("python3"), {QStringLiteral(SKYLOOM_TEST_PEERS "/feed_server.py"), server.folder(),
-                                                    QStringLiteral("--tls"), certificate.certificatePath(),
-                                                    certificate.keyPath()}));
+    ASSERT_TRUE(tls.start(QStringLiteral("python3"),
+                          {QStringLiteral(SKYLOOM_TEST_PEERS "/feed_server.py"), server.folder(),
+                           QStringLiteral("--tls"), certificate.certificatePath(), certificate.keyPath()}))
+        << tls.problem().toStdString();
     PictureDownload download{PictureDownload::Limits()};
     const PictureDownload::Result r =
         download.download(QStringLiteral("https://127.0.0.1:%1/picture.jpg").arg(tls.port()));

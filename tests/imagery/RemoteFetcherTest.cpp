@@ -15,7 +15,7 @@ struct RemoteFetcherTest : FreshSettingsTest
     void SetUp() override
     {
         FreshSettingsTest::SetUp();
-        ASSERT_TRUE(server.isUp());
+        ASSERT_TRUE(server.isUp()) << server.problem().toStdString();
         Clock::setCurrent(&clock);
         Timers::setFactory(timers.factory());
         Defaults& d = Defaults::sharedInstance();

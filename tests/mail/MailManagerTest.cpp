@@ -47,7 +47,7 @@ const double kMorning = QDateTime(QDate(2026, 3, 14), QTime(9, 5, 7), QTimeZone(
 TEST_F(MailManagerTest, MailWithAttachmentArrivesAtRealSmtpServer)
 {
     SmtpSink sink;
-    ASSERT_TRUE(sink.start());
+    ASSERT_TRUE(sink.start()) << sink.problem().toStdString();
     setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
     FakeClock clock(kMorning);
     Clock::setCurrent(&clock);
@@ -81,7 +81,7 @@ TEST_F(MailManagerTest, MailWithAttachmentArrivesAtRealSmtpServer)
 TEST_F(MailManagerTest, ScriptRefusesLineBreaksInSubjectAndAddress)
 {
     SmtpSink sink;
-    ASSERT_TRUE(sink.start());
+    ASSERT_TRUE(sink.start()) << sink.problem().toStdString();
     setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
     MailManager& mail = MailManager::sharedInstance();
     EXPECT_FALSE(mail.sendEmail1(QStringLiteral("Hello\r\nBcc: victim@example.test"), QStringLiteral("x"),
@@ -96,7 +96,7 @@ TEST_F(MailManagerTest, AuthenticationIsNeverAttemptedWithoutTls)
 {
     // The sink offers no STARTTLS: the password must not be sent in clear.
     SmtpSink sink;
-    ASSERT_TRUE(sink.start());
+    ASSERT_TRUE(sink.start()) << sink.problem().toStdString();
     setSmtp(QStringLiteral("127.0.0.1"), sink.port(), true);
     recorder.givenPassword = QStringLiteral("s3cret");
     MailManager& mail = MailManager::sharedInstance();

@@ -17,6 +17,7 @@
 
 #include "mail/MailManager.h"
 #include "platform/Defaults.h"
+#include "support/PeerStart.h"
 
 namespace mailtest {
 
@@ -43,19 +44,17 @@ public:
         m_proc.setProgram(python());
         m_proc.setArguments(QStringList{peer("smtp_sink.py"), m_dir.path()} + extra);
         m_proc.setProcessChannelMode(QProcess::SeparateChannels);
-        m_proc.start();
-        if (!m_proc.waitForStarted(10000))
+        if (!PeerStart::startAndWaitForLine(m_proc, &m_problem))
             return false;
-        while (!m_proc.canReadLine()) {
-            if (!m_proc.waitForReadyRead(20000))
-                return false;
-        }
         const QByteArray line = m_proc.readLine().trimmed();
-        if (!line.startsWith("PORT "))
-            return false;
-        m_port = line.mid(5).toInt();
+        m_port = line.startsWith("PORT ") ? line.mid(5).toInt() : 0;
+        if (m_port <= 0)
+            m_problem = QStringLiteral("smtp_sink.py said \"%1\" instead of its port")
+                            .arg(QString::fromLocal8Bit(line.left(200)));
         return m_port > 0;
     }
+    // Why start() failed.
+    QString problem() const { return m_problem; }
     ~SmtpSink()
     {
         m_proc.closeWriteChannel();
@@ -79,6 +78,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess m_proc;
+    QString m_problem;
     int m_port = 0;
 };
 

@@ -186,18 +186,18 @@ TEST_F(DefaultsTest, RealsSurviveADecimalCommaLocale)
     const QString localeDir = m_home.path() + "/locales";
     QDir().mkpath(localeDir);
     const QString localedef = QStandardPaths::findExecutable("localedef");
-    if (localedef.isEmpty())
-        GTEST_SKIP() << "localedef is not available";
+    ASSERT_FALSE(localedef.isEmpty()) << "localedef is not installed";
     QProcess p;
     p.start(localedef, {"-i", "de_DE", "-f", "UTF-8", localeDir + "/de_DE.UTF-8"});
-    if (!p.waitForFinished(60000) || !QFileInfo(localeDir + "/de_DE.UTF-8").isDir())
-        GTEST_SKIP() << "no de_DE locale could be made";
+    ASSERT_TRUE(p.waitForFinished(60000) && QFileInfo(localeDir + "/de_DE.UTF-8").isDir())
+        << "localedef made no de_DE locale: " << p.errorString().toStdString() << " "
+        << p.readAllStandardError().right(2000).toStdString();
     const QByteArray oldLocPath = qgetenv("LOCPATH");
     qputenv("LOCPATH", QFile::encodeName(localeDir));
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
         qputenv("LOCPATH", oldLocPath);
-        GTEST_SKIP() << "the de_DE locale could not be set";
+        FAIL() << "the de_DE locale that localedef made could not be set";
     }
     ASSERT_EQ(std::atof("2.5"), 2.0);   // the C library really reads a comma now
 

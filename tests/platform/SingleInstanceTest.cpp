@@ -51,8 +51,7 @@ TEST(SingleInstance, ALockLeftByACopyThatCrashedIsTakenOver)
 TEST(SingleInstance, TheRunningCopyIsAskedToComeForward)
 {
     PrivateBus bus;
-    if (!bus.isUp())
-        GTEST_SKIP() << "no dbus-daemon";
+    ASSERT_TRUE(bus.isUp()) << bus.problem().toStdString();
     QTemporaryDir dir;
     SingleInstance running(dir.filePath("SkyloomData.lock"));
     int asked = 0;
@@ -62,6 +61,6 @@ TEST(SingleInstance, TheRunningCopyIsAskedToComeForward)
 
     // Without a running copy the question finds nobody.
     PrivateBus empty;
-    ASSERT_TRUE(empty.isUp());
+    ASSERT_TRUE(empty.isUp()) << empty.problem().toStdString();
     EXPECT_FALSE(SingleInstance::askRunningCopyToComeForward(empty.connect("alone"), 500));
 }

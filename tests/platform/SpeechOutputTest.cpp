@@ -75,7 +75,7 @@ void spin(int ms)
 TEST(SpeechOutput, TheDaemonReceivesTheExactText)
 {
     FakeSpeechDaemon daemon(0.05);
-    ASSERT_TRUE(daemon.ok());
+    ASSERT_TRUE(daemon.ok()) << daemon.problem().toStdString();
     SpeechOutput speech({QStringLiteral("speechd")});
     ChosenEngines chosen(speech);
     const QString text = QStringLiteral("12:05 PM. Weather at Fen End: light rain, 3.5 degrees.\n.dot line");
@@ -88,7 +88,7 @@ TEST(SpeechOutput, TheDaemonReceivesTheExactText)
 TEST(SpeechOutput, TextsWaitForTheOneSpokenInsteadOfCuttingItOff)
 {
     FakeSpeechDaemon daemon(0.3);
-    ASSERT_TRUE(daemon.ok());
+    ASSERT_TRUE(daemon.ok()) << daemon.problem().toStdString();
     SpeechOutput speech({QStringLiteral("speechd")});
     speech.say(QStringLiteral("weather"));
     speech.say(QStringLiteral("log entry one"));
@@ -102,7 +102,7 @@ TEST(SpeechOutput, TextsWaitForTheOneSpokenInsteadOfCuttingItOff)
 TEST(SpeechOutput, AFullQueueDropsTheOldestWaitingText)
 {
     FakeSpeechDaemon daemon(0.5);
-    ASSERT_TRUE(daemon.ok());
+    ASSERT_TRUE(daemon.ok()) << daemon.problem().toStdString();
     SpeechOutput speech({QStringLiteral("speechd")});
     speech.say(QStringLiteral("first"));
     ASSERT_EQ(daemon.waitFor(1).size(), 1);   // being spoken
@@ -120,7 +120,7 @@ TEST(SpeechOutput, AFullQueueDropsTheOldestWaitingText)
 TEST(SpeechOutput, AnEngineThatRefusesATextHandsItToTheNext)
 {
     FakeSpeechDaemon daemon(0.05, 2);
-    ASSERT_TRUE(daemon.ok());
+    ASSERT_TRUE(daemon.ok()) << daemon.problem().toStdString();
     SpeechOutput speech({QStringLiteral("speechd"), QStringLiteral("speechd")});
     ChosenEngines chosen(speech);
     for (const char* t : {"one", "two", "three"})

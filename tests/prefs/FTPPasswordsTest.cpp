@@ -32,8 +32,7 @@ protected:
     void SetUp() override
     {
         m_keyring = PrivateKeyring::shared();
-        if (!m_keyring)
-            GTEST_SKIP() << "gnome-keyring or secret-tool is not available";
+        ASSERT_TRUE(m_keyring) << PrivateKeyring::problem().toStdString();
         Diagnostics::setUp();
         // Each test starts without the two items.
         Keychain::sharedInstance().removePassword(kSimple);

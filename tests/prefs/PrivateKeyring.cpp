@@ -48,11 +48,14 @@ const QDBusArgument& operator>>(const QDBusArgument& a, Secret& s)
 
 Q_DECLARE_METATYPE(Secret)
 
+QString PrivateKeyring::s_problem;
+
 PrivateKeyring* PrivateKeyring::shared()
 {
     static PrivateKeyring* keyring = [] {
         auto* k = new PrivateKeyring;
         if (!k->start()) {
+            s_problem = k->m_problem;
             delete k;
             return static_cast<PrivateKeyring*>(nullptr);
         }
@@ -66,12 +69,20 @@ PrivateKeyring* PrivateKeyring::shared()
 
 bool PrivateKeyring::start()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("secret-tool")).isEmpty() || !m_home.isValid())
+    for (const char* program : {"gnome-keyring-daemon", "secret-tool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+            m_problem = QStringLiteral("%1 is not installed").arg(QLatin1String(program));
+            return false;
+        }
+    if (!m_home.isValid()) {
+        m_problem = QStringLiteral("no temporary folder for the keyring");
         return false;
+    }
     m_bus = std::make_unique<PrivateBus>();
-    if (!m_bus->isUp())
+    if (!m_bus->isUp()) {
+        m_problem = m_bus->problem();
         return false;
+    }
     // The program and the keyring library find the bus by this variable.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
 
@@ -91,20 +102,25 @@ bool PrivateKeyring::start()
     });
     m_daemon.start(QStringLiteral("gnome-keyring-daemon"),
                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-    if (!m_daemon.waitForStarted(10000))
+    if (!m_daemon.waitForStarted(PeerStart::kSilenceLimitMs)) {
+        m_problem = QStringLiteral("gnome-keyring-daemon could not start: %1").arg(m_daemon.errorString());
         return false;
+    }
     m_daemon.write(kPassword);
     m_daemon.waitForBytesWritten(5000);
     m_daemon.closeWriteChannel();
 
+    // The daemon is ready once its service is on the bus.
     QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-check"));
-    QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired()) {
+    QDeadlineTimer deadline(PeerStart::kSilenceLimitMs);
+    while (m_daemon.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         if (bus.interface() && bus.interface()->isServiceRegistered(kService).value())
             return true;
         // Lets the process's channels move on while waiting.
         m_daemon.waitForReadyRead(50);
     }
+    m_problem =
+        QStringLiteral("gnome-keyring-daemon %1 without its service on the bus").arg(PeerStart::endOf(m_daemon));
     return false;
 }
 

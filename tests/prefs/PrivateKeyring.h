@@ -15,8 +15,10 @@
 class PrivateKeyring
 {
 public:
-    // The process's keyring, started on first use; nullptr when it cannot run.
+    // The process's keyring, started on first use; nullptr when it cannot
+    // run, problem() then saying why.
     static PrivateKeyring* shared();
+    static QString problem() { return s_problem; }
 
     ~PrivateKeyring();
 
@@ -39,4 +41,6 @@ private:
     QTemporaryDir m_home;
     QProcess m_daemon;
     QProcessEnvironment m_env;
+    QString m_problem;
+    static QString s_problem;
 };

@@ -367,7 +367,8 @@ TEST_F(WebcamPane, ThePreviewShowsAGoodPictureAndGivesUpOnTooBigOrSilentServers)
     big.close();
     PortPeer server;
     ASSERT_TRUE(server.start(QStringLiteral("python3"),
-                             {QStringLiteral(SKYLOOM_TEST_PEERS "/picture_server.py"), folder.path()}));
+                             {QStringLiteral(SKYLOOM_TEST_PEERS "/picture_server.py"), folder.path()}))
+        << server.problem().toStdString();
 
     PrefsHost none;
     MyPrefsController window{none};

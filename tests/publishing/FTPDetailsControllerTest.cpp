@@ -100,7 +100,7 @@ TEST_F(FTPDetailsTest, TestPageGoesUpWithThePasswordOffTheCommandLine)
     QTemporaryDir root;
     const QString password = QStringLiteral("a b:\"c\\d");
     FtpPeer peer;
-    ASSERT_TRUE(peer.start(root.path(), QStringLiteral("me"), password));
+    ASSERT_TRUE(peer.start(root.path(), QStringLiteral("me"), password)) << peer.problem().toStdString();
     fill(QStringLiteral("me"), password, peer.url(QStringLiteral("www/")));
     QDir(root.path()).mkdir(QStringLiteral("www"));
     runTest();
@@ -116,7 +116,8 @@ TEST_F(FTPDetailsTest, TestPageGoesUpWithThePasswordOffTheCommandLine)
 TEST_F(FTPDetailsTest, WindowKeepsWorkingWhileTheServerNeverAnswers)
 {
     FtpPeer silent;
-    ASSERT_TRUE(silent.start(QString(), QString(), QString(), {QStringLiteral("--silent")}));
+    ASSERT_TRUE(silent.start(QString(), QString(), QString(), {QStringLiteral("--silent")}))
+        << silent.problem().toStdString();
     fill(QStringLiteral("me"), QStringLiteral("pw"), silent.url());
     sheet->FTPDetailsTest();
     for (int step = 0; step < 4 && !sheet->testRunning(); ++step)

@@ -34,7 +34,7 @@ protected:
     QString server() const { return work.path() + QStringLiteral("/server"); }
     void startPeer(const QStringList& extra = {})
     {
-        ASSERT_TRUE(peer.start(server(), kUser, kPassword, extra));
+        ASSERT_TRUE(peer.start(server(), kUser, kPassword, extra)) << peer.problem().toStdString();
         set("CustomWebFTPURL", peer.url());
         set("CustomWebFTPUser", kUser);
     }

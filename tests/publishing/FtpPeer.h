@@ -24,6 +24,8 @@ public:
         return m_peer.start(QStringLiteral("/usr/bin/python3"),
                             QStringList{QStringLiteral(SKYLOOM_TEST_PEERS "/ftp_server.py"), root} + extra);
     }
+    // Why start() failed.
+    QString problem() const { return m_peer.problem(); }
     int port() const { return m_peer.port(); }
     QString url(const QString& folder = QString()) const
     {

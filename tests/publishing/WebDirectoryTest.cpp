@@ -41,7 +41,7 @@ protected:
     {
         PublishingTest::SetUp();
         MailManager::reset();
-        ASSERT_TRUE(sink.start());
+        ASSERT_TRUE(sink.start()) << sink.problem().toStdString();
         mailtest::setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
         set(Settings::webDirectoryAddress.name(), QStringLiteral("directory@example.test"));
     }

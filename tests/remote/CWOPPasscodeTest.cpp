@@ -23,8 +23,7 @@ const QString kAccount = QString::fromLatin1(CWOPUpdateThread::kPasscodeAccount)
 TEST(CWOPPasscode, MovesFromTheSettingToTheKeyringOnce)
 {
     PrivateKeyring* keyring = PrivateKeyring::shared();
-    if (!keyring)
-        GTEST_SKIP() << "gnome-keyring or secret-tool is not available";
+    ASSERT_TRUE(keyring) << PrivateKeyring::problem().toStdString();
     Defaults& d = Defaults::sharedInstance();
     d.registerDefaults({{"CWOPPassword", "-1"}});
     Keychain::sharedInstance().removePassword(kAccount);

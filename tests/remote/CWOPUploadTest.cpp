@@ -26,7 +26,8 @@ protected:
     static void SetUpTestSuite()
     {
         peer = new AprsPeer;
-        ASSERT_TRUE(peer->start());
+        // A failure here would only skip the tests: each test fails instead.
+        peerStarted = peer->start();
     }
     static void TearDownTestSuite()
     {
@@ -37,6 +38,7 @@ protected:
     void SetUp() override
     {
         FreshSettingsTest::SetUp();
+        ASSERT_TRUE(peerStarted) << peer->problem().toStdString();
         Keychain::sharedInstance().setBackend(Keychain::makeMemoryBackend());
         Defaults& d = Defaults::sharedInstance();
         d.registerDefaults({{"CWOPPassword", "-1"}, {"CWOPUpdateTime", "10"}, {"webPath", m_home.path()}});
@@ -102,6 +104,7 @@ protected:
     }
 
     static AprsPeer* peer;
+    static bool peerStarted;
     FakeClock m_clock;
     std::function<void(WeatherSample&)> m_changeRecord;
     Host m_host{*this};
@@ -109,6 +112,7 @@ protected:
 };
 
 AprsPeer* CWOPUploadTest::peer = nullptr;
+bool CWOPUploadTest::peerStarted = false;
 
 // Server 1 refuses the connection; server 2 takes the login and the report.
 TEST_F(CWOPUploadTest, RefusedServerIsPassedForTheNext)

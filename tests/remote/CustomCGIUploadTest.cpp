@@ -28,7 +28,8 @@ protected:
     static void SetUpTestSuite()
     {
         peer = new UploadPeer;
-        ASSERT_TRUE(peer->start(false));
+        // A failure here would only skip the tests: each test fails instead.
+        peerStarted = peer->start(false);
     }
     static void TearDownTestSuite()
     {
@@ -39,6 +40,7 @@ protected:
     void SetUp() override
     {
         FreshSettingsTest::SetUp();
+        ASSERT_TRUE(peerStarted) << peer->problem().toStdString();
         Defaults& d = Defaults::sharedInstance();
         d.setObjects({{"CustomCGIEnabled", "1"}, {"CustomCGIURL", address()}, {"CustomCGIUpdateRate", "5"}});
         m_clock.set(fixtureDate());
@@ -93,6 +95,7 @@ protected:
     }
 
     static UploadPeer* peer;
+    static bool peerStarted;
     FakeClock m_clock;
     ScaledTimers m_timers{0.1};
     std::atomic<int> m_generation{20};
@@ -103,6 +106,7 @@ protected:
 };
 
 UploadPeer* CustomCGIUploadTest::peer = nullptr;
+bool CustomCGIUploadTest::peerStarted = false;
 
 TEST_F(CustomCGIUploadTest, SendsTheKnownRequestWithTheDaysHighsAndLows)
 {

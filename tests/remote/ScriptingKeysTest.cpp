@@ -90,8 +90,7 @@ protected:
     void SetUp() override
     {
         m_bus = std::make_unique<PrivateBus>();
-        if (!m_bus->isUp())
-            GTEST_SKIP() << "dbus-daemon is not available";
+        ASSERT_TRUE(m_bus->isUp()) << m_bus->problem().toStdString();
         m_server = m_bus->connect(QStringLiteral("program"));
         m_client = m_bus->connect(QStringLiteral("script"));
         // The name and the window object of the single-instance code come first.
@@ -209,8 +208,7 @@ TEST_F(ScriptingBus, ReadsWritesAndRefusals)
 TEST_F(ScriptingBus, BusctlReadsAKey)
 {
     const QString busctl = QStandardPaths::findExecutable(QStringLiteral("busctl"));
-    if (busctl.isEmpty())
-        GTEST_SKIP() << "busctl is not available";
+    ASSERT_FALSE(busctl.isEmpty()) << "busctl is not installed";
     QProcess p;
     p.start(busctl, {QStringLiteral("--address=") + m_bus->address(), QStringLiteral("get-property"), kService, kPath,
                      kInterface, QStringLiteral("SLIdentifier")});
@@ -239,8 +237,8 @@ TEST_F(ScriptingBus, TheReadmeExamplesRunAsWritten)
             examples << line.trimmed();
     ASSERT_FALSE(examples.isEmpty());
     for (const char* tool : {"busctl", "gdbus"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not available";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            << tool << " is not installed";
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());

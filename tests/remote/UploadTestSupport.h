@@ -68,11 +68,15 @@ public:
         const QString script = QStringLiteral(SKYLOOM_TEST_PEERS "/upload_peer.py");
         if (!tls)
             return m_peer.start(program, {script});
-        if (!m_certificate.make())
+        if (!m_certificate.make()) {
+            m_problem = QStringLiteral("no test certificate could be made");
             return false;
+        }
         return m_peer.start(program, {script, QStringLiteral("--tls"), m_certificate.certificatePath(),
                                       m_certificate.keyPath()});
     }
+    // Why start() failed.
+    QString problem() const { return m_problem.isEmpty() ? m_peer.problem() : m_problem; }
     int port() const { return m_peer.port(); }
     QString certificatePath() const { return m_certificate.certificatePath(); }
     QString address(const QString& host = QStringLiteral("127.0.0.1")) const
@@ -131,6 +135,7 @@ private:
 
     TestCertificate m_certificate;
     PortPeer m_peer;
+    QString m_problem;
     bool m_ready = false;
     QList<QJsonObject> m_events;
 };
@@ -264,16 +269,22 @@ public:
     bool start()
     {
         if (!m_peer.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
-                          {QStringLiteral(SKYLOOM_TEST_PEERS "/aprs_peer.py")}))
+                          {QStringLiteral(SKYLOOM_TEST_PEERS "/aprs_peer.py")})) {
+            m_problem = m_peer.problem();
             return false;
+        }
         QProcess& p = m_peer.process();
-        while (!p.canReadLine())
-            if (!p.waitForReadyRead(10000))
-                return false;
+        if (!PeerStart::waitForLine(p, &m_problem))
+            return false;
         const QByteArray line = p.readLine().trimmed();
         m_blackHole = line.startsWith("BLACKHOLE ") ? line.mid(10).toInt() : 0;
+        if (m_blackHole <= 0)
+            m_problem = QStringLiteral("aprs_peer.py said \"%1\" instead of its full port")
+                            .arg(QString::fromLocal8Bit(line.left(200)));
         return m_blackHole > 0;
     }
+    // Why start() failed.
+    QString problem() const { return m_problem; }
     int port() const { return m_peer.port(); }
     int blackHolePort() const { return m_blackHole; }
     // The lines received so far (without CR LF), and the connections made.
@@ -307,6 +318,7 @@ private:
         }
     }
     PortPeer m_peer;
+    QString m_problem;
     int m_blackHole = 0;
     QStringList m_lines;
     int m_connections = 0;

@@ -32,7 +32,8 @@ protected:
     static void SetUpTestSuite()
     {
         peer = new UploadPeer;
-        ASSERT_TRUE(peer->start());
+        // A failure here would only skip the tests: each test fails instead.
+        peerStarted = peer->start();
     }
     static void TearDownTestSuite()
     {
@@ -43,6 +44,7 @@ protected:
     void SetUp() override
     {
         FreshSettingsTest::SetUp();
+        ASSERT_TRUE(peerStarted) << peer->problem().toStdString();
         Keychain::sharedInstance().setBackend(Keychain::makeMemoryBackend());
         Keychain::sharedInstance().writePassword(QString::fromLatin1(WundergroundUpdateThread::kPasswordAccount),
                                                  QStringLiteral("a&b c"));
@@ -192,6 +194,7 @@ protected:
     }
 
     static UploadPeer* peer;
+    static bool peerStarted;
     FakeClock m_clock;
     ScaledTimers m_timers{kTimeScale};
     std::unique_ptr<LogCapture> m_log = std::make_unique<LogCapture>();
@@ -206,6 +209,7 @@ protected:
 };
 
 UploadPeer* WundergroundUploadTest::peer = nullptr;
+bool WundergroundUploadTest::peerStarted = false;
 
 
 } // namespace

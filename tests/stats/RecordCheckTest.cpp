@@ -176,7 +176,7 @@ TEST_F(RecordCheckTest, AnnualPhaseStartsOnTheSecondDayOfTheYear)
 TEST_F(RecordCheckTest, RecordsAreMailedAndOnlyTheFirstAnnualOne)
 {
     mailtest::SmtpSink sink;
-    ASSERT_TRUE(sink.start());
+    ASSERT_TRUE(sink.start()) << sink.problem().toStdString();
     mailtest::setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
     Defaults& d = Defaults::sharedInstance();
     d.setObject(QStringLiteral("one@example.test"), QStringLiteral("Email1"));

@@ -11,12 +11,13 @@
 class Totals : public WriteTest
 {
 protected:
-    // One real line a minute from `hour`:`minute` of day 10, with the given rain totals.
+    // One real line a minute from `hour`:`minute` of day 10, with the given
+    // rain totals (NaN: a line without one).
     static std::string rainLines(int hour, int minute, std::initializer_list<double> totals)
     {
         std::string lines;
         for (double total : totals) {
-            lines += line(10, hour, minute, "P:" + std::to_string(total) + " ");
+            lines += line(10, hour, minute, std::isnan(total) ? "T:10.00 " : "P:" + std::to_string(total) + " ");
             if (++minute == 60) {
                 minute = 0;
                 ++hour;
@@ -38,6 +39,7 @@ TEST_F(Totals, RainOverAPeriodCountsOnlyRisesBelow50mm)
         {"a reset adds nothing, the rise after it counts", {10.0, 10.2, 10.2, 0.0, 0.4}, 0.6},
         {"a jump of 60 mm adds nothing", {5.0, 65.0, 65.4}, 0.4},
         {"a jump just under 50 mm counts", {5.0, 54.5}, 49.5},
+        {"a minute without a counter value between two readings", {1.0, std::nan(""), 1.5}, 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,18 +67,10 @@ TEST_F(Totals, RainEditsApplyToThePeriodAndTheResultIsInTheUsersUnits)
     EXPECT_EQ(editTo, date(local(2025, 6, 10, 10, 4)));
 }
 
+// Today's rain now and as it stood an hour ago, in zones on both sides of
+// UTC: yesterday's last hour rained 1 mm, which neither figure holds.
 TEST_F(Totals, TodaysRain)
 {
-    // The counter: 1.0 mm until 00:10, then 1.5, 2.0 from 01:00, 3.0 from 02:00.
-    std::string lines;
-    for (int m = 23 * 60 + 50; m < 24 * 60; ++m)
-        lines += line(9, m / 60, m % 60, "P:1.00 ");
-    for (int m = 0; m <= 150; ++m) {
-        const char* total = m < 10 ? "P:1.00 " : m < 60 ? "P:1.50 " : m < 120 ? "P:2.00 " : "P:3.00 ";
-        lines += line(10, m / 60, m % 60, total);
-    }
-    writeMonth(2025, 6, lines);
-
     struct Case
     {
         int hour, minute;
@@ -84,13 +78,31 @@ TEST_F(Totals, TodaysRain)
     };
     // In the first hour too: 0.5 mm since the minute before midnight by
     // 00:40. An hour ago is today's rain up to that minute (0 before today).
-    for (const Case c : {Case{0, 40, 0.5, 0}, Case{1, 30, 1.0, 0.5}, Case{2, 30, 2.0, 1.0}}) {
-        SCOPED_TRACE(c.hour * 60 + c.minute);
-        auto dm = makeStore(local(2025, 6, 10, c.hour, c.minute, 10));
-        EXPECT_NEAR(dm->getDailyRainConverted().value_or(-1), c.today, 1e-9);
-        EXPECT_NEAR(dm->getDailyRainUnconverted(), c.today, 1e-9);
-        EXPECT_NEAR(dm->getDailyRain1HourAgoConverted().value_or(-1), c.anHourAgo, 1e-9);
+    const Case cases[] = {{0, 40, 0.5, 0}, {1, 30, 1.0, 0.5}, {2, 30, 2.0, 1.0}};
+    for (const char* zone : {"Europe/London", "Pacific/Auckland", "America/New_York"}) {
+        SCOPED_TRACE(zone);
+        TestEnvironment::setTimeZone(zone);
+        QDir(Paths::locationFolder()).removeRecursively();
+        // The counter: 0 until 23:20 yesterday, 0.5 from then and 1.0 from
+        // 23:40; today 1.5 from 00:10, 2.0 from 01:00, 3.0 from 02:00.
+        std::string lines;
+        for (int m = 23 * 60; m < 24 * 60; ++m)
+            lines += line(9, m / 60, m % 60, m < 23 * 60 + 20 ? "P:0.00 " : m < 23 * 60 + 40 ? "P:0.50 " : "P:1.00 ");
+        for (int m = 0; m <= 150; ++m) {
+            const char* total = m < 10 ? "P:1.00 " : m < 60 ? "P:1.50 " : m < 120 ? "P:2.00 " : "P:3.00 ";
+            lines += line(10, m / 60, m % 60, total);
+        }
+        writeMonth(2025, 6, lines);
+
+        for (const Case c : cases) {
+            SCOPED_TRACE(c.hour * 60 + c.minute);
+            auto dm = makeStore(local(2025, 6, 10, c.hour, c.minute, 10));
+            EXPECT_NEAR(dm->getDailyRainConverted().value_or(-1), c.today, 1e-9);
+            EXPECT_NEAR(dm->getDailyRainUnconverted(), c.today, 1e-9);
+            EXPECT_NEAR(dm->getDailyRain1HourAgoConverted().value_or(-1), c.anHourAgo, 1e-9);
+        }
     }
+    TestEnvironment::setTimeZone("Europe/London");
 
     // With the station's current total: the rain since the newest stored minute is added.
     auto dm = makeStore(local(2025, 6, 10, 1, 30, 10));
@@ -123,6 +135,28 @@ TEST_F(Totals, TodaysRainWithoutARainReadingIsNone)
         EXPECT_FALSE(dm->getDailyRain1HourAgoConverted());
         EXPECT_EQ(dm->getDailyPrecipitation1HourAgoConverted(), SkyloomDataManager::kNoValue);
     }
+}
+
+// Rain the user entered for a day whose minutes hold no reading of the rain
+// counter is that day's rain: today's, the last hours' and the last day's
+// totals hold it rather than none.
+TEST_F(Totals, EditedRainOfADayWithoutACounterReadingIsInItsTotals)
+{
+    std::string lines;
+    for (int m = 0; m <= 150; ++m)
+        lines += line(10, m / 60, m % 60, "T:10.00 ");
+    writeMonth(2025, 6, lines);
+    // A rain edit of 2 mm on 10 June.
+    rainEdit = [](double mm, const QDateTime& from, const QDateTime& to) {
+        const QDate day(2025, 6, 10);
+        return from.date() <= day && day <= to.date() ? mm + 2.0 : mm;
+    };
+    auto dm = makeStore(local(2025, 6, 10, 2, 30, 10));
+    EXPECT_NEAR(dm->getDailyRainConverted().value_or(-1), 2.0, 1e-9);
+    EXPECT_NEAR(dm->getTotalPrecipitationOverPeriodIfRead(1, 0).value_or(-1), 2.0, 1e-9);
+    EXPECT_NEAR(dm->get24HrRain().value_or(-1), 2.0, 1e-9);
+    // A period of another day, without edits, still has none.
+    EXPECT_FALSE(dm->getTotalPrecipitationOverPeriodIfRead(12, 3 * 1440));
 }
 
 // Today's rain with the station's current total follows the store's rule: the
@@ -203,23 +237,46 @@ TEST_F(Totals, TodaysRainOverACounterFallARestartAndNewYear)
 // The remote series of daily rain: each minute's day up to it by today's
 // rule (a counter fall adds nothing), and a minute without a reading, or of
 // a day without a rain reading up to it, marked as missing rather than 0.
+// A day whose only reading of the counter before a minute is yesterday's
+// 23:59 (its starting point) has no rain at that minute. In zones on both
+// sides of UTC, one index at a time and as a series.
 TEST_F(Totals, DailyRainAtAnIndex)
 {
-    writeMonth(2025, 6, line(8, 12, 0, "T:10.00 ") + line(9, 23, 59, "P:1.00 ") + line(10, 8, 0, "P:2.00 ")
-                            + line(10, 9, 0, "P:0.00 ") + line(10, 10, 0, "P:0.40 "));
-    auto dm = makeStore(local(2025, 6, 10, 10, 30, 10));
     const struct
     {
         int64_t index;
         std::optional<double> rain;
-    } cases[] = {{30, 1.4}, {90, 1.0}, {150, 1.0}, {60, std::nullopt}, {0, std::nullopt}, {631, 0.0},
-                 {2790, std::nullopt}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.index);
-        const std::optional<double> rain = dm->getDailyRainAtIndex(c.index);
-        ASSERT_EQ(rain.has_value(), c.rain.has_value());
-        if (c.rain) {
-            EXPECT_NEAR(*rain, *c.rain, 1e-9);
+    } cases[] = {
+        {30, 1.4},
+        {90, 1.0},
+        {150, 1.0},
+        {60, std::nullopt},
+        {0, std::nullopt},
+        {631, 0.0},
+        {630, std::nullopt},  // 00:00 today, whose day has only yesterday's 23:59 reading up to it
+        {2790, std::nullopt},
+    };
+    for (const char* zone : {"Europe/London", "Pacific/Auckland", "America/New_York"}) {
+        SCOPED_TRACE(zone);
+        TestEnvironment::setTimeZone(zone);
+        QDir(Paths::locationFolder()).removeRecursively();
+        writeMonth(2025, 6,
+                   line(8, 12, 0, "T:10.00 ") + line(9, 23, 59, "P:1.00 ") + line(10, 0, 0, "T:10.00 ")
+                       + line(10, 8, 0, "P:2.00 ") + line(10, 9, 0, "P:0.00 ") + line(10, 10, 0, "P:0.40 "));
+        auto dm = makeStore(local(2025, 6, 10, 10, 30, 10));
+        std::vector<int64_t> indexes;
+        for (const auto& c : cases)
+            indexes.push_back(c.index);
+        const std::vector<std::optional<double>> series = dm->getDailyRainSeries(indexes);
+        ASSERT_EQ(series.size(), indexes.size());
+        for (size_t i = 0; i < indexes.size(); ++i) {
+            SCOPED_TRACE(cases[i].index);
+            for (const std::optional<double>& rain : {dm->getDailyRainAtIndex(cases[i].index), series[i]}) {
+                ASSERT_EQ(rain.has_value(), cases[i].rain.has_value());
+                if (rain) {
+                    EXPECT_NEAR(*rain, *cases[i].rain, 1e-9);
+                }
+            }
         }
     }
 }

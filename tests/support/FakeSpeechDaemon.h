@@ -33,6 +33,8 @@ public:
         restore("SPEECHD_CMD", m_oldCmd);
     }
     bool ok() const { return m_ok; }
+    // Why the daemon did not start.
+    QString problem() const { return m_peer.problem(); }
     int port() const { return m_peer.port(); }
 
     // What was spoken so far.

@@ -1,7 +1,7 @@
 #include "TestPaths.h"
 #include "support/FakeWeatherLinkLive.h"
+#include "support/PeerStart.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 
 FakeWeatherLinkLive::FakeWeatherLinkLive() = default;
@@ -25,21 +25,12 @@ bool FakeWeatherLinkLive::start()
                             QStringLiteral("--fixtures"), QStringLiteral(SKYLOOM_TEST_FIXTURES "/quillet"),
                             QStringLiteral("--state"), m_state.path()});
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start();
-    if (!m_process.waitForStarted(10000)) {
-        m_problem = QStringLiteral("python3 did not start");
+    if (!PeerStart::startAndWaitForLine(m_process, &m_problem))
         return false;
-    }
-    QByteArray out;
-    QDeadlineTimer deadline(60000);   // python starts slowly on a busy machine
-    while (!out.contains('\n') && !deadline.hasExpired()) {
-        if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
-            break;
-        out += m_process.readAllStandardOutput();
-    }
-    const QString line = QString::fromUtf8(out).trimmed();
+    // "READY <address>", or "UNAVAILABLE <reason>" when port 80 cannot be had.
+    const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
     if (!line.startsWith(QLatin1String("READY "))) {
-        m_problem = line.isEmpty() ? QString::fromUtf8(m_process.readAllStandardError()) : line;
+        m_problem = QStringLiteral("the fake WeatherLink Live said \"%1\"").arg(line.left(300));
         return false;
     }
     m_address = line.mid(6).trimmed();

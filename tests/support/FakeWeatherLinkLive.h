@@ -12,8 +12,8 @@ public:
     FakeWeatherLinkLive();
     ~FakeWeatherLinkLive();
 
-    // False when the peer could not start (for example port 80 not available);
-    // `problem()` says why.
+    // False when the peer could not start (for example port 80 not
+    // available); `problem()` says why.
     bool start();
     QString problem() const { return m_problem; }
     // The loopback address the device answers on.
@@ -32,12 +32,9 @@ private:
     QString m_problem;
 };
 
-// Starts the fake device `device` in a test: the test is skipped when the
-// machine cannot give the peer what it needs ("UNAVAILABLE ..."), and fails
-// for any other problem.
+// Starts the fake device `device` in a test, which fails with the reason
+// when the device cannot start.
 #define START_FAKE_WEATHERLINK(device)                                                                                 \
     if (!(device).start()) {                                                                                           \
-        if ((device).problem().startsWith(QLatin1String("UNAVAILABLE")))                                               \
-            GTEST_SKIP() << (device).problem().toStdString();                                                          \
         FAIL() << (device).problem().toStdString();                                                                    \
     }

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "support/PeerStart.h"
+
 class PortPeer
 {
 public:
@@ -17,25 +19,28 @@ public:
             m_proc.kill();
         m_proc.waitForFinished(2000);
     }
-    // Starts the program and waits for its port; false when it gives none.
+    // Starts the program and waits for its port line; false when it gives
+    // none, with problem() saying why.
     bool start(const QString& program, const QStringList& arguments)
     {
         m_proc.setProgram(program);
         m_proc.setArguments(arguments);
-        m_proc.start();
-        if (!m_proc.waitForStarted(10000))
+        if (!PeerStart::startAndWaitForLine(m_proc, &m_problem))
             return false;
-        while (!m_proc.canReadLine())
-            if (!m_proc.waitForReadyRead(20000))
-                return false;
         const QByteArray line = m_proc.readLine().trimmed();
         m_port = line.startsWith("PORT ") ? line.mid(5).toInt() : 0;
+        if (m_port <= 0)
+            m_problem = QStringLiteral("the peer %1 said \"%2\" instead of its port")
+                            .arg(PeerStart::nameOf(m_proc), QString::fromLocal8Bit(line.left(200)));
         return m_port > 0;
     }
+    // Why start() failed.
+    QString problem() const { return m_problem; }
     int port() const { return m_port; }
     QProcess& process() { return m_proc; }
 
 private:
     QProcess m_proc;
     int m_port = 0;
+    QString m_problem;
 };

@@ -2,12 +2,13 @@
 // A private D-Bus message bus for one test: its own dbus-daemon, gone with
 // the object, so tests never reach the user's session bus.
 #include <QDBusConnection>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
 
 #include <csignal>
 #include <sys/prctl.h>
+
+#include "support/PeerStart.h"
 
 class PrivateBus
 {
@@ -16,14 +17,14 @@ public:
     {
         // The bus ends with the test process, however it ends.
         m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(10000))
-            return;
-        QDeadlineTimer deadline(10000);
-        while (!m_daemon.canReadLine() && m_daemon.state() != QProcess::NotRunning && !deadline.hasExpired())
-            m_daemon.waitForReadyRead(100);
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        m_daemon.setProgram(QStringLiteral("dbus-daemon"));
+        m_daemon.setArguments(
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        // The daemon prints its address once it listens.
+        if (PeerStart::startAndWaitForLine(m_daemon, &m_problem))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        if (m_address.isEmpty() && m_problem.isEmpty())
+            m_problem = QStringLiteral("dbus-daemon printed no address");
     }
     ~PrivateBus()
     {
@@ -36,6 +37,8 @@ public:
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     bool isUp() const { return !m_address.isEmpty(); }
+    // Why the bus is not up.
+    QString problem() const { return m_problem; }
     // The bus address, for processes and libraries that find the bus by it.
     QString address() const { return m_address; }
     QDBusConnection connect(const QString& name)
@@ -47,5 +50,6 @@ public:
 private:
     QProcess m_daemon;
     QString m_address;
+    QString m_problem;
     QStringList m_names;
 };

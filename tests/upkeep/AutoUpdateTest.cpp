@@ -31,12 +31,16 @@ public:
     {
         QStringList arguments{peer("feed_server.py"), m_dir.path()};
         if (m_tls) {
-            if (!makeCertificate())
+            if (!makeCertificate()) {
+                m_problem = QStringLiteral("openssl made no test certificate");
                 return false;
+            }
             arguments << QStringLiteral("--tls") << certificatePath() << m_keys.filePath(QStringLiteral("key.pem"));
         }
         return m_peer.start(python(), arguments);
     }
+    // Why start() failed.
+    QString problem() const { return m_problem.isEmpty() ? m_peer.problem() : m_problem; }
     void publish(const QByteArray& plist)
     {
         QFile f(m_dir.filePath(QStringLiteral("feed.xml")));
@@ -76,6 +80,7 @@ private:
     QTemporaryDir m_dir;
     QTemporaryDir m_keys;
     PortPeer m_peer;
+    QString m_problem;
 };
 
 QByteArray feed(const QString& entries)
@@ -111,7 +116,8 @@ protected:
     static void SetUpTestSuite()
     {
         server = new FeedServer;
-        ASSERT_TRUE(server->start());
+        // A failure here would only skip the tests: each test fails instead.
+        serverStarted = server->start();
     }
     static void TearDownTestSuite()
     {
@@ -120,6 +126,7 @@ protected:
     }
     void SetUp() override
     {
+        ASSERT_TRUE(serverStarted) << server->problem().toStdString();
         MailManager::reset();
         setSmtp(QStringLiteral("127.0.0.1"), 25, false);
         Defaults& d = Defaults::sharedInstance();
@@ -149,6 +156,7 @@ protected:
     }
 
     static FeedServer* server;
+    static bool serverStarted;
     FakeScript script{QStringLiteral("printf '%s|%s\\n' \"$2\" \"$3\" >> sent.txt")};
     QStringList log;
     int noUpdatesShown = 0;
@@ -168,6 +176,7 @@ protected:
 };
 
 FeedServer* AutoUpdateTest::server = nullptr;
+bool AutoUpdateTest::serverStarted = false;
 
 } // namespace
 
@@ -233,7 +242,7 @@ TEST_F(AutoUpdateTest, TheFeedIsReadOverHttpsOnly)
         EXPECT_EQ(url.scheme(), QStringLiteral("https")) << url.toString().toStdString();
     // The same feed over plain HTTP is never read.
     FeedServer plain(false);
-    ASSERT_TRUE(plain.start());
+    ASSERT_TRUE(plain.start()) << plain.problem().toStdString();
     plain.publish(feed(versionEntries("400", "1")));
     update.setFeedUrls(plain.urls());
     EXPECT_EQ(check(false), autoUpdate::NoFeed);

@@ -660,7 +660,7 @@ protected:
 TEST_F(BackupThreadTest, OutcomeMailsReachTheSmtpPeer)
 {
     mailtest::SmtpSink sink;
-    ASSERT_TRUE(sink.start());
+    ASSERT_TRUE(sink.start()) << sink.problem().toStdString();
     mailtest::setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
     Defaults::sharedInstance().setBool(true, QStringLiteral("backupSendAdminEmail"));
     auto thread = makeThread();

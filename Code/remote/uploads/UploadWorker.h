@@ -14,7 +14,7 @@
 #include "remote/uploads/UploadHost.h"
 #include "remote/uploads/UploadService.h"
 
-// The shared design of the three upload workers: a worker on its own thread
+// What the three upload workers share: each is a worker on its own thread
 // whose passes run on a one-shot timer, behind a gate (`thread_stop`) that the
 // controller opens after the first stored sample and closes while the
 // weather processes are paused. Once the gate is open the state counts up to

@@ -534,7 +534,7 @@ TEST_F(LackingQuantity, AReplyWithoutAReadingIsNoUpload)
     EXPECT_TRUE(CWOPPacket::build(CWOPPacket::Input{}, sample).missing);
 
     uploadtest::UploadPeer peer;
-    ASSERT_TRUE(peer.start(false));
+    ASSERT_TRUE(peer.start(false)) << peer.problem().toStdString();
     Defaults::sharedInstance().setObjects({{"CustomCGIEnabled", "1"},
                                            {"CustomCGIURL", QStringLiteral("http://127.0.0.1:%1/cgi").arg(peer.port())},
                                            {"CustomCGIUpdateRate", "5"}});

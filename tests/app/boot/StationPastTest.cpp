@@ -299,7 +299,7 @@ TEST_F(StationPast, AStandInAMinuteAgoIsNoChangeForSpeech)
     } cases[] = {{"Pr:0.0000 ", false}, {"T:-40.00 Pr:0.0000 ", true}};
     // One daemon for every start: the speech output outlives a restart.
     FakeSpeechDaemon daemon(0.05);
-    ASSERT_TRUE(daemon.ok());
+    ASSERT_TRUE(daemon.ok()) << daemon.problem().toStdString();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         restart();

@@ -268,7 +268,7 @@ struct BackupQuitFixture : ::testing::Test, ControllerFixture
         d.setObject(dir.filePath(QStringLiteral("plainfile/Backups")), QStringLiteral("backupPath"));
         ASSERT_TRUE(QDir().mkpath(Paths::dataFolder()));
         release = dir.filePath(QStringLiteral("answer"));
-        ASSERT_TRUE(sink.start({QStringLiteral("--hold"), release}));
+        ASSERT_TRUE(sink.start({QStringLiteral("--hold"), release})) << sink.problem().toStdString();
         mailtest::setSmtp(QStringLiteral("127.0.0.1"), sink.port(), false);
 
         controller->launchWatchdog();
