@@ -30,6 +30,11 @@ constexpr int32_t Filled = 16;    // a filled copy (MinuteKind::Filled)
 // - None: nothing (empty, void, or a code no writer uses).
 enum class MinuteKind { None, Real, Repeat, Filled };
 
+// What a graph shows at a minute: the value standing there (SkyloomDataManager::
+// carriedReading) as a reading of the station (real, or a filled copy), or as
+// a repeat of suspect data; or nothing.
+enum class MinuteShown { Nothing, Reading, Repeat };
+
 namespace SampleValidation {
 constexpr MinuteKind kindOf(int32_t code)
 {
@@ -45,6 +50,17 @@ constexpr MinuteKind kindOf(int32_t code)
 constexpr bool holdsSample(int32_t code)
 {
     return kindOf(code) == MinuteKind::Real || kindOf(code) == MinuteKind::Repeat;
+}
+// What a graph shows at a minute of this code (SkyloomDataManager::shownOf).
+constexpr MinuteShown shownOf(int32_t code)
+{
+    switch (kindOf(code)) {
+    case MinuteKind::Real:
+    case MinuteKind::Filled: return MinuteShown::Reading;
+    case MinuteKind::Repeat: return MinuteShown::Repeat;
+    case MinuteKind::None: break;
+    }
+    return MinuteShown::Nothing;
 }
 }  // namespace SampleValidation
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -97,12 +98,37 @@ std::optional<double> SkyloomDataManager::getTotalPrecipitationOverPeriodIfRead(
 double SkyloomDataManager::windRunOverPeriod(double hours, int64_t startIndex, bool use_invalid, bool* read)
 {
     const int64_t start = PeriodBounds::startIndex(startIndex);
+    const int64_t oldest = start + PeriodBounds::minutes(hours) - 1;
+    // The minutes just before the period tell how long the gap before its
+    // first sample is; only the period's own samples add wind run.
+    const int64_t from = oldest + HourlyStatsFile::kLongestFilledGap;
+    // The local midnights of the walk, oldest last: a day's first sample
+    // stands in for no minute of the day before, as in the statistics.
+    std::vector<int64_t> midnights;
+    for (int64_t m = midnightIndexOf(start); m <= from; m = midnightIndexOf(m + 1)) {
+        if (!midnights.empty() && m <= midnights.back())
+            break;
+        midnights.push_back(m);
+    }
+    HourlyStatsFile::MinuteCredit credit;
+    const MinuteSample* previous = nullptr;
     double km = 0;
     *read = false;
-    walkOldestFirst(start + PeriodBounds::minutes(hours) - 1, start, [&](int64_t, const MinuteSample& s) {
-        if ((use_invalid || kindOf(s) == MinuteKind::Real || kindOf(s) == MinuteKind::Filled)
-            && !std::isnan(s.windspeed_kmh)) {
-            km += s.windspeed_kmh / 60.0;
+    walkOldestFirst(from, start, [&](int64_t k, const MinuteSample& s) {
+        // The extra index before an older month's first minute reads that
+        // minute a second time.
+        if (&s == previous)
+            return;
+        previous = &s;
+        while (!midnights.empty() && midnights.back() > k)
+            midnights.pop_back();
+        if (!midnights.empty() && midnights.back() == k)
+            credit.startDay();
+        const int minutes = use_invalid ? 1 : credit.add(holdsSample(s));
+        if (k > oldest)
+            return;
+        if (minutes > 0 && !std::isnan(s.windspeed_kmh)) {
+            km += double(s.windspeed_kmh) * minutes / 60.0;
             *read = true;
         }
     });
@@ -146,11 +172,11 @@ bool SkyloomDataManager::rainCounterRead(int64_t newest, int64_t oldest)
     return read;
 }
 
-double SkyloomDataManager::getDailyRainUnconverted()
+std::optional<double> SkyloomDataManager::getDailyRainUnconverted()
 {
     const int64_t start = getStartIndexOfToday();
-    if (start < 0)
-        return 0;
+    if (start < 0 || !rainCounterRead(0, start))
+        return std::nullopt;
     return std::max(getTotalPrecipitationOverPeriodUnconverted(double(start) / 60.0, 0, false), 0.0);
 }
 
@@ -238,11 +264,8 @@ int64_t SkyloomDataManager::midnightIndexOf(int64_t index)
 
 std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 {
-    {
-        QMutexLocker locker(&m_lock);
-        if (!SampleValidation::holdsSample(getSampleByIndex(index).validation))
-            return std::nullopt;
-    }
+    if (!readingStandsAt(index))
+        return std::nullopt;
     const int64_t midnight = midnightIndexOf(index);
     if (midnight < index || !rainCounterRead(index, midnight))
         return std::nullopt;
@@ -274,6 +297,7 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
     // at a time, only the lines of the minutes walked, each month once, and
     // outside the store's lock.
     PassingReader reader(uint64_t(1) << SampleKey::TotalRain);
+    std::vector<size_t> copies;
     for (size_t first = 0; first < asked.size();) {
         size_t last = first;
         while (last < asked.size() && asked[last].before == asked[first].before)
@@ -296,9 +320,14 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
             counterRead = counterRead || (k < before && counterReading(kind, totalRain));
             if (kind == MinuteKind::Real)
                 rain.add(totalRain);
-            for (; first < last && asked[first].index == k; ++first)
-                if (SampleValidation::holdsSample(validation) && counterRead)
-                    values[asked[first].place] = std::max(rain.sum, 0.0);
+            for (; first < last && asked[first].index == k; ++first) {
+                if (!counterRead || kind == MinuteKind::None)
+                    continue;
+                // A filled copy: whether a reading stands for it is told below.
+                if (kind == MinuteKind::Filled)
+                    copies.push_back(asked[first].place);
+                values[asked[first].place] = std::max(rain.sum, 0.0);
+            }
         };
         FileMonthSpan files[2];
         int64_t generation = 0;
@@ -337,6 +366,9 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
                                                 : SampleKey::cacheDefault(SampleKey::TotalRain));
         }
     }
+    for (const size_t place : copies)
+        if (!readingStandsAt(indexes[place]))
+            values[place].reset();
     // Each value with the day's edits, outside the store's lock.
     for (const Asked& a : asked)
         if (values[a.place])
