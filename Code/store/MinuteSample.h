@@ -2,8 +2,10 @@
 #include <cstdint>
 
 // The validation code that every stored minute carries. Only the store reads
-// these codes; everything else asks it (MinuteKind, SkyloomDataManager::
-// holdsSample and storedReading).
+// these codes and compares minute kinds; everything else asks it: the reading
+// a minute holds (SkyloomDataManager::storedReading, holdsSample), the reading
+// that stands for it (readingStandsAt, standingReadingAt), what the station
+// delivered (takenFromStation) and what a graph shows (shownOf).
 namespace SampleValidation {
 constexpr int32_t Empty = 0;      // no sample was ever stored for this minute
 constexpr int32_t Synthetic = 1;  // a repeat (MinuteKind::Repeat)
@@ -26,7 +28,9 @@ constexpr int32_t Filled = 16;    // a filled copy (MinuteKind::Filled)
 //   Never written to a file. It is no sample and holds no reading; a walk
 //   that draws or reads the value standing at each minute (a graph, the
 //   value at an index) may show the copied reading (SkyloomDataManager::
-//   carriedReading).
+//   carriedReading). A sum over the minutes, or a past minute handed on,
+//   takes it only between two samples at most ten minutes apart, the gap
+//   the hourly statistics credit to the sample after it (readingStandsAt).
 // - None: nothing (empty, void, or a code no writer uses).
 enum class MinuteKind { None, Real, Repeat, Filled };
 
