@@ -132,11 +132,11 @@ struct SkyloomController::MenuState : public QObject, public DockIconSource
     int units(int selector) const override { return c.SLDataManager1 ? c.SLDataManager1->get_units(selector) : 0; }
     // While the station host says the data are stale the icon shows them
     // as not valid, whatever the last stored minute was.
-    MinuteKind currentKind() const override
+    bool currentFromStation() const override
     {
         if (c.m_sampleSource && c.m_sampleSource->isDataStale())
-            return MinuteKind::Repeat;
-        return c.SLDataManager1 ? c.SLDataManager1->currentEntryKind() : MinuteKind::None;
+            return false;
+        return c.SLDataManager1 && c.SLDataManager1->currentEntryFromStation();
     }
     QDateTime lastSampleDate() const override
     {

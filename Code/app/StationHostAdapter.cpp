@@ -129,9 +129,10 @@ bool StationHostAdapter::sampleAtDate(const QDateTime& date, MinuteSample* sampl
 {
     if (!m_c.SLDataManager1 || !sample)
         return false;
-    QMutexLocker lock(&m_c.SLDataManager1->lock());
-    *sample = m_c.SLDataManager1->getSample(date);
-    return true;
+    SkyloomDataManager& store = *m_c.SLDataManager1;
+    QMutexLocker lock(&store.lock());
+    *sample = store.getSample(date);
+    return store.readingStandsAt(store.getIndexFromDate(date));
 }
 
 SkyloomDataManager* StationHostAdapter::dataManager() { return m_c.SLDataManager1.get(); }

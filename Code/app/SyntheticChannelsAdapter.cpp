@@ -16,7 +16,7 @@ void SyntheticChannelsAdapter::checkDataDirectory()
 std::optional<double> SyntheticChannelsAdapter::dailyRainMM()
 {
     SkyloomDataManager* store = m_c.get_SLdatamanager(0);
-    return store ? store->getDailyRainUnconverted() : 0.0;
+    return store ? store->getDailyRainUnconverted() : std::nullopt;
 }
 
 bool SyntheticChannelsAdapter::todayStatistic(int statsItem, int dataSource, double* value)

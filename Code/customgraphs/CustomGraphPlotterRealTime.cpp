@@ -15,9 +15,9 @@ namespace {
 // Minutes that hold data: real, filled and synthetic repeats. Empty minutes,
 // and void ones (a minute the store does not hold), leave a gap, and so does
 // a value that a minute cannot hold (the store's "no value" marks).
-bool drawable(MinuteKind kind, double v)
+bool drawable(MinuteShown shown, double v)
 {
-    if (kind == MinuteKind::None)
+    if (shown == MinuteShown::Nothing)
         return false;
     return std::isfinite(v) && v > -9999.0 && v < 1e6;
 }
@@ -127,7 +127,7 @@ void CustomGraphPlotterRealTime::plotGraph(QPainter& p, int selector, int64_t le
     const int64_t scroll = myView.scrollIndex();
     for (int64_t o = 0; o < length; o += step) {
         double v = 0;
-        const MinuteKind kind = src->sampleAt(selector, scroll + o, v);
+        const MinuteShown kind = src->sampleAt(selector, scroll + o, v);
         if (!drawable(kind, v)) {
             line.gap();
             continue;
@@ -188,10 +188,8 @@ void CustomGraphPlotterRealTime::plotGraphPrecipCum(QPainter& p, int64_t length,
         }
         ++dayCounter;
         double t = 0;
-        MinuteKind kind = src->sampleAt(8, i, t);
-        if (kind == MinuteKind::Filled)
-            kind = MinuteKind::Real;
-        if (kind == MinuteKind::Real && std::isfinite(t) && t >= 0 && t < 1e6) {
+        const MinuteShown shown = src->sampleAt(8, i, t);
+        if (shown == MinuteShown::Reading && std::isfinite(t) && t >= 0 && t < 1e6) {
             if (!havePrevious) {
                 previous = t;
                 havePrevious = true;
@@ -202,7 +200,7 @@ void CustomGraphPlotterRealTime::plotGraphPrecipCum(QPainter& p, int64_t length,
         }
         if (i > start)
             continue;
-        if (kind != MinuteKind::Real && kind != MinuteKind::Repeat) {
+        if (shown == MinuteShown::Nothing) {
             line.gap();
             continue;
         }

@@ -11,9 +11,9 @@
 
 namespace {
 
-bool drawable(MinuteKind kind, double v)
+bool drawable(MinuteShown shown, double v)
 {
-    if (kind == MinuteKind::None)
+    if (shown == MinuteShown::Nothing)
         return false;
     return std::isfinite(v) && v > -9999.0 && v < 1e6;
 }
@@ -123,7 +123,7 @@ void CustomGraphPlotterRealTimeAnchored::plotGraph(QPainter& p, int selector, in
             continue;
         }
         double v = 0;
-        const MinuteKind kind = src->sampleAt(selector, index, v);
+        const MinuteShown kind = src->sampleAt(selector, index, v);
         if (!drawable(kind, v)) {
             line.gap();
             continue;
@@ -171,16 +171,14 @@ void CustomGraphPlotterRealTimeAnchored::plotGraphPrecipCum(QPainter& p, int64_t
             continue;
         }
         double t = 0;
-        MinuteKind kind = src->sampleAt(8, j, t);
-        if (kind == MinuteKind::Filled)
-            kind = MinuteKind::Real;
-        if (kind == MinuteKind::Real && std::isfinite(t) && t >= 0 && t < 1e6) {
+        const MinuteShown shown = src->sampleAt(8, j, t);
+        if (shown == MinuteShown::Reading && std::isfinite(t) && t >= 0 && t < 1e6) {
             if (havePrevious && t > previous && t - previous < jump)
                 total += t - previous;
             previous = t;
             havePrevious = true;
         }
-        if (kind != MinuteKind::Real && kind != MinuteKind::Repeat) {
+        if (shown == MinuteShown::Nothing) {
             line.gap();
             continue;
         }

@@ -127,11 +127,11 @@ void CustomGraphStoreSource::endReading()
         s->lock().unlock();
 }
 
-MinuteKind CustomGraphStoreSource::sampleAt(int selector, int64_t index, double& value)
+MinuteShown CustomGraphStoreSource::sampleAt(int selector, int64_t index, double& value)
 {
     SkyloomDataManager* s = store();
     if (!s || index < 0)
-        return MinuteKind::None;
+        return MinuteShown::Nothing;
     // The quantities of the main record come straight from the month arrays.
     if ((selector >= kSelTemperature && selector <= kSelWindGust) || selector == kSelHeatIndex
         || selector == kSelCloudBase || selector == kSelSolarRadiation || selector == kSelUVIndex) {
@@ -142,16 +142,16 @@ MinuteKind CustomGraphStoreSource::sampleAt(int selector, int64_t index, double&
         return m_minutes->sampleAt(selector, index, value);
     }
     QMutexLocker locker(&s->lock());
-    const MinuteKind kind = s->kindAt(index);
-    if (kind == MinuteKind::None) {
+    const MinuteShown shown = s->shownAt(index);
+    if (shown == MinuteShown::Nothing) {
         value = 0;
-        return kind;
+        return shown;
     }
     if (selector >= kSelSynthetic1 && selector <= kSelSynthetic5)
         value = s->getSynthChannelAtIndexConverted(index, selector - kSelSynthetic1);
     else
         value = s->getDataAtIndexConverted(selector, index);
-    return kind;
+    return shown;
 }
 
 int CustomGraphStoreSource::minuteOfDay(int64_t index)

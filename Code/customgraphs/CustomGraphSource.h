@@ -36,11 +36,11 @@ public:
     // False when there is no store to read (nothing is plotted then).
     virtual bool hasStore() const { return true; }
 
-    // What the minute at a sample index is (MinuteKind: the store's answer)
+    // What a graph shows at a sample index (the store's answer, MinuteShown)
     // and, unless it is none, the value of the DataSelector there in the user's units.
     // Synthetic channels are 200-204; 8 answers the station's total rain
     // counter (the store's getTotalRainInMMAtIndexConverted:).
-    virtual MinuteKind sampleAt(int selector, int64_t index, double& value) = 0;
+    virtual MinuteShown sampleAt(int selector, int64_t index, double& value) = 0;
     // Minute of the local day of a sample index (getIndexModDay:).
     virtual int minuteOfDay(int64_t index) = 0;
     // Date of the newest stored minute; invalid when nothing is stored.
@@ -140,7 +140,7 @@ public:
     void beginReading() override;
     void endReading() override;
     bool hasStore() const override;
-    MinuteKind sampleAt(int selector, int64_t index, double& value) override;
+    MinuteShown sampleAt(int selector, int64_t index, double& value) override;
     int minuteOfDay(int64_t index) override;
     QDateTime dateOfLastSample() override;
     QDateTime dateOfIndex(int64_t index) override;

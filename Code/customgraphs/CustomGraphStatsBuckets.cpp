@@ -241,7 +241,7 @@ int rollingSpacing(int graphType, int64_t minutes, bool resizing)
 }
 
 std::vector<Window> rollingWindows(const Reader& reader, int selector, int64_t minutes, int64_t scroll, int spacing,
-                                   const std::function<MinuteKind(int64_t)>& kind)
+                                   const std::function<MinuteShown(int64_t)>& shown)
 {
     std::vector<Window> out;
     if (minutes <= 0 || spacing <= 0 || scroll < 0)
@@ -251,7 +251,7 @@ std::vector<Window> rollingWindows(const Reader& reader, int selector, int64_t m
         Window w;
         w.minutesBack = i;
         const int64_t index = scroll + i;
-        if (!kind || kind(index) != MinuteKind::None)
+        if (!shown || shown(index) != MinuteShown::Nothing)
             w.figures = reader.hourFigures(selector, index);
         out.push_back(w);
     }

@@ -111,10 +111,10 @@ struct Window
     Figures figures;
 };
 // The positions 0, P, 2P ... below `minutes`, back from sample index `scroll`.
-// A position whose own minute holds nothing (`kind` answers MinuteKind::None)
+// A position where a graph shows nothing (`shown` answers MinuteShown::Nothing)
 // has no figures.
 std::vector<Window> rollingWindows(const Reader& reader, int selector, int64_t minutes, int64_t scroll, int spacing,
-                                   const std::function<MinuteKind(int64_t)>& kind);
+                                   const std::function<MinuteShown(int64_t)>& shown);
 
 // Whether a DataSelector is answered from day totals.
 bool isDayTotal(int selector);

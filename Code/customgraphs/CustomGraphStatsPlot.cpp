@@ -306,7 +306,7 @@ bool drawable(const Frame& f) { return f.width >= 1 && f.height > 0 && f.minutes
 } // namespace
 
 SeriesTrace drawRolling(QPainter& painter, const Canvas& canvas, const CustomGraphStatsBuckets::Reader& reader,
-                        const std::function<MinuteKind(int64_t)>& kind, int graphType, int row, int64_t scroll,
+                        const std::function<MinuteShown(int64_t)>& shown, int graphType, int row, int64_t scroll,
                         const Series& series)
 {
     SeriesTrace trace;
@@ -317,7 +317,7 @@ SeriesTrace drawRolling(QPainter& painter, const Canvas& canvas, const CustomGra
         return trace;
     const int spacing = CustomGraphStatsBuckets::rollingSpacing(graphType, minutes, canvas.resizing);
     const auto windows =
-        CustomGraphStatsBuckets::rollingWindows(reader, series.selector, minutes, scroll, spacing, kind);
+        CustomGraphStatsBuckets::rollingWindows(reader, series.selector, minutes, scroll, spacing, shown);
     // Left to right; the oldest position's hour reaches the left edge.
     std::vector<Point> points;
     points.reserve(windows.size() + 1);

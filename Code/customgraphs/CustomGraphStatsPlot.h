@@ -119,9 +119,9 @@ Series viewSeries(const CustomGraphView& view, int n, int selector, double min, 
 Canvas viewCanvas(const CustomGraphView& view, int64_t leftMargin, int64_t rightMargin, bool resizing);
 
 // A rolling series (types 1-3) over period row `row` back from `scroll`;
-// `kind` answers what the minute at a sample index is.
+// `shown` answers what a graph shows at a sample index.
 SeriesTrace drawRolling(QPainter& painter, const Canvas& canvas, const CustomGraphStatsBuckets::Reader& reader,
-                        const std::function<MinuteKind(int64_t)>& kind, int graphType, int row, int64_t scroll,
+                        const std::function<MinuteShown(int64_t)>& shown, int graphType, int row, int64_t scroll,
                         const Series& series);
 // An anchored series (types 5-10) over the period, with data up to `latest`.
 SeriesTrace drawAnchored(QPainter& painter, const Canvas& canvas, const CustomGraphStatsBuckets::Reader& reader,

@@ -208,8 +208,7 @@ const MinuteSample* DataViewerModel::sampleOfRow(int row) const
 bool DataViewerModel::rowShows(int row) const
 {
     const MinuteSample* s = sampleOfRow(row);
-    return s && !m_disabled && indexOfRow(row) >= 0 && SkyloomDataManager::kindOf(*s) != MinuteKind::None
-           && s->time_of_sample >= 1000;
+    return s && !m_disabled && indexOfRow(row) >= 0 && SkyloomDataManager::holdsSample(*s) && s->time_of_sample >= 1000;
 }
 
 std::optional<double> DataViewerModel::value(int row, int id) const

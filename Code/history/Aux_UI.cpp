@@ -149,8 +149,7 @@ Aux_UI::Picture Aux_UI::drawItem(int item, qreal devicePixelRatio)
         else
             drawMeasured(p, item, out);
     }
-    const MinuteKind kind = source().currentKind();
-    out.valid = kind == MinuteKind::Real || kind == MinuteKind::Filled;
+    out.valid = source().currentFromStation();
     out.tinted = out.valid ? addGoodHueToImage(out.drawn) : addRedHueToImage(out.drawn);
     return out;
 }
@@ -176,8 +175,7 @@ Aux_UI::Tray Aux_UI::trayContents() const
     if (s.shuttingDown() || !s.areWeBooted() || !s.isLocationInUse(0))
         return tray;
     const QDateTime last = s.lastSampleDate();
-    const MinuteKind kind = s.currentKind();
-    tray.valid = kind == MinuteKind::Real || kind == MinuteKind::Filled;
+    tray.valid = s.currentFromStation();
     // No stored sample: no figure stands in for the reading.
     const std::optional<double> outside = s.currentValueConverted(OutsideTemperature);
     if (!last.isValid() || !outside) {

@@ -36,9 +36,9 @@ public:
     virtual double hourDelta(int /*selector*/) const { return 10000000.0; }
     // The store's unit setting of a quantity (6: wind direction).
     virtual int units(int /*selector*/) const { return 0; }
-    // What the store's newest sample is (a repeat while the station's data
-    // are suspect).
-    virtual MinuteKind currentKind() const { return MinuteKind::None; }
+    // Whether the store's newest sample is the station's own reading (not a
+    // repeat while the station's data are suspect).
+    virtual bool currentFromStation() const { return false; }
     // The date of the newest stored sample (invalid when none).
     virtual QDateTime lastSampleDate() const { return {}; }
     // The conditions text of location 0 (empty when none).

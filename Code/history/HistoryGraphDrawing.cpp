@@ -31,12 +31,6 @@ bool usable(double v)
     return std::isfinite(v) && v > -9999.0 && v < 1e6;
 }
 
-// Real minutes and filled copies of them are drawn as real, repeats are drawn
-// too; a minute without a sample holds no data.
-MinuteKind classOf(MinuteKind kind)
-{
-    return kind == MinuteKind::Filled ? MinuteKind::Real : kind;
-}
 
 QString tr(const char* key) { return Strings::get(QString::fromUtf8(key)); }
 
@@ -422,8 +416,8 @@ HistoryGraphDrawing::Series HistoryGraphDrawing::collect(int selector, bool forW
     for (int64_t k = 0; k < span; k += step) {
         const int64_t index = m_req.scrollIndex + k;
         double v = 0;
-        const MinuteKind cls = classOf(m_source.sampleAt(selector, index, v));
-        if (cls == MinuteKind::None || !usable(v)) {
+        const MinuteShown cls = m_source.sampleAt(selector, index, v);
+        if (cls == MinuteShown::Nothing || !usable(v)) {
             if (gustDashes || dots)
                 flushDashes();
             else
@@ -431,7 +425,7 @@ HistoryGraphDrawing::Series HistoryGraphDrawing::collect(int selector, bool forW
             lastHadData = false;
             continue;
         }
-        if (cls == MinuteKind::Real) {
+        if (cls == MinuteShown::Reading) {
             s.lo = std::min(s.lo, v);
             s.hi = std::max(s.hi, v);
             s.anyReal = true;
@@ -464,7 +458,7 @@ HistoryGraphDrawing::Series HistoryGraphDrawing::collect(int selector, bool forW
                 bin.start(col, pt);
             continue;
         }
-        const bool real = cls == MinuteKind::Real;
+        const bool real = cls == MinuteShown::Reading;
         if (!runOpen) {
             startRun(real);
             bin.start(col, pt);
@@ -564,12 +558,12 @@ HistoryGraphDrawing::Series HistoryGraphDrawing::collectRain(int64_t location)
             minute = next;
         }
         double c = 0;
-        const MinuteKind cls = classOf(m_source.sampleAt(location == 0 ? kSelRainTotal : kSelRainRate, index, c));
-        if (cls == MinuteKind::None || !usable(c)) {
+        const MinuteShown cls = m_source.sampleAt(location == 0 ? kSelRainTotal : kSelRainRate, index, c);
+        if (cls == MinuteShown::Nothing || !usable(c)) {
             endRun();
             continue;
         }
-        if (cls == MinuteKind::Real) {
+        if (cls == MinuteShown::Reading) {
             if (location == 0) {
                 if (!haveCounter) {
                     previousCounter = c;
@@ -594,7 +588,7 @@ HistoryGraphDrawing::Series HistoryGraphDrawing::collectRain(int64_t location)
         const double x = 26 + hscale * double(oldestShown - index);
         const int64_t col = int64_t(std::floor(x));
         const Point pt{x, total};
-        const bool real = cls == MinuteKind::Real;
+        const bool real = cls == MinuteShown::Reading;
         if (!runOpen) {
             s.runs.emplace_back();
             run().real = real;

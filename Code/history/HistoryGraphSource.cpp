@@ -37,10 +37,10 @@ void StoreHistoryGraphSource::endReading()
 
 // One lookup per minute: the record is read once and each quantity converted
 // from it, as the store's per-quantity getters do.
-MinuteKind StoreHistoryGraphSource::sampleAt(int selector, int64_t index, double& value)
+MinuteShown StoreHistoryGraphSource::sampleAt(int selector, int64_t index, double& value)
 {
     if (!m_store || index < 0)
-        return MinuteKind::None;
+        return MinuteShown::Nothing;
     if (m_depth > 0) {
         // Inside a drawing the lock is held: read straight from the month
         // array while the walk stays in one month.
@@ -58,7 +58,7 @@ MinuteKind StoreHistoryGraphSource::sampleAt(int selector, int64_t index, double
     return read(m_store->getSampleByIndex(index), selector, value);
 }
 
-MinuteKind StoreHistoryGraphSource::read(const MinuteSample& s, int selector, double& value) const
+MinuteShown StoreHistoryGraphSource::read(const MinuteSample& s, int selector, double& value) const
 {
     const UnitsChoice& u = m_units;
     switch (selector) {
@@ -88,9 +88,9 @@ MinuteKind StoreHistoryGraphSource::read(const MinuteSample& s, int selector, do
     }
     case kSelSolarRadiation: value = s.solar_radiation_WM2; break;
     case kSelUVIndex: value = s.uv_index; break;
-    default: value = 0; return MinuteKind::None;
+    default: value = 0; return MinuteShown::Nothing;
     }
-    return SkyloomDataManager::kindOf(s);
+    return SkyloomDataManager::shownOf(s);
 }
 
 int StoreHistoryGraphSource::minuteOfDay(int64_t index)

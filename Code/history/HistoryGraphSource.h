@@ -23,12 +23,12 @@ public:
     virtual void beginReading() {}
     virtual void endReading() {}
 
-    // What the minute at a sample index is (MinuteKind: the store's answer)
-    // and, unless it is none, the quantity's value there in the user's units.
+    // What a graph shows at a sample index (the store's answer, MinuteShown)
+    // and, unless nothing, the quantity's value there in the user's units.
     // Rain total (8) answers the station's rain counter. A value the minute
     // does not hold (a sentinel such as -10000 or 10000000, or not a number)
     // is answered as it is; the graph leaves a gap for it.
-    virtual MinuteKind sampleAt(int selector, int64_t index, double& value) = 0;
+    virtual MinuteShown sampleAt(int selector, int64_t index, double& value) = 0;
 
     // Minute of the local day (hour x 60 + minute) of a sample index.
     virtual int minuteOfDay(int64_t index) = 0;
@@ -57,7 +57,7 @@ public:
 
     void beginReading() override;
     void endReading() override;
-    MinuteKind sampleAt(int selector, int64_t index, double& value) override;
+    MinuteShown sampleAt(int selector, int64_t index, double& value) override;
     int minuteOfDay(int64_t index) override;
     QDateTime dateOfLastSample() override;
     QDateTime dateOfIndex(int64_t index) override;
@@ -66,7 +66,7 @@ public:
     bool hasQuantity(int selector) override;
 
 private:
-    MinuteKind read(const MinuteSample& s, int selector, double& value) const;
+    MinuteShown read(const MinuteSample& s, int selector, double& value) const;
 
     SkyloomDataManager* m_store;
     std::function<bool(int)> m_hasQuantity;

@@ -183,8 +183,10 @@ QVariantMap PlugInWeatherData::getCurrentWeatherData() const
         }
     }
 
-    const double daily = m_store ? m_store->getDailyRainUnconverted() : 0.0;
-    out.insert(kDailyRainKey, entry(daily, m_channels.convertToUserUnits(kChannelTotalRain, daily), true));
+    // Without a reading of the rain counter today's rain is none, not 0.
+    const std::optional<double> daily = m_store ? m_store->getDailyRainUnconverted() : std::nullopt;
+    out.insert(kDailyRainKey, daily ? entry(*daily, m_channels.convertToUserUnits(kChannelTotalRain, *daily), true)
+                                    : entry(0, 0, false));
 
     const std::optional<qint64> monthStart = m_context.monthlyStartIndex();
     out.insert(QStringLiteral("rain_monthly"), rainTotal(monthStart.value_or(0), 0, monthStart.has_value()));
@@ -224,14 +226,15 @@ QVariantMap PlugInWeatherData::getWeatherDataAtDate(const QDateTime& date) const
     QVariantMap out;
     MinuteSample sample{};
     QString conditions = QStringLiteral("N/A");
+    // Without a store the record is an empty minute.
+    bool valid = false;
     if (m_store) {
         QMutexLocker locker(&m_store->lock());
         const int64_t index = m_store->getIndexFromDate(date);
         sample = m_store->getSampleByIndex(index);
         conditions = m_store->get_conditions_at_index(index);
+        valid = m_store->readingStandsAt(index);
     }
-    // Without a store the record is an empty minute.
-    const bool valid = SkyloomDataManager::kindOf(sample) != MinuteKind::None;
 
     for (const Quantity& q : kQuantities) {
         if (q.dated == Dated::No)

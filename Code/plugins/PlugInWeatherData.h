@@ -49,8 +49,8 @@ public:
     virtual bool hasFirstSampleBeenTaken();
 };
 
-// The stored reading of a MinuteSample field (and array member), metric; NaN
-// when the minute holds none (SkyloomDataManager::storedReading).
+// The reading a MinuteSample field (and array member) carries, metric; NaN
+// when the minute carries none (SkyloomDataManager::carriedReading).
 double sampleFieldValue(const MinuteSample& sample, SampleField field, int member = 0);
 
 class PlugInWeatherData

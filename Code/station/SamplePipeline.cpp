@@ -108,13 +108,8 @@ WindChillWind windChillWindSetting()
     return kept.load();
 }
 
-std::optional<WeatherSample> fromMinute(const MinuteSample& m, bool hasSolar, bool hasUV)
+WeatherSample fromMinute(const MinuteSample& m, bool hasSolar, bool hasUV)
 {
-    // A repeat of suspect data is no sample of the station; a filled copy of
-    // one carries the reading it copies.
-    const MinuteKind kind = SkyloomDataManager::kindOf(m);
-    if (kind != MinuteKind::Real && kind != MinuteKind::Filled)
-        return std::nullopt;
     WeatherSample s;
     s.time = m.time_of_sample;
     // A quantity the minute carries no reading of stays missing.

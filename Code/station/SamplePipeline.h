@@ -31,10 +31,11 @@ WeatherSample fromRecord(const HWWeatherRecord& record, double time, const Since
 // The WindChillWindType setting, kept (any thread).
 WindChillWind windChillWindSetting();
 
-// A stored real or filled minute as a sample (uploads of past data): the
-// month line's quantities, the average wind and gust directions those of the
-// minute, solar radiation and UV only for a station that measures them, an
-// extra sensor only with a value above 0. Nothing for any other minute.
-std::optional<WeatherSample> fromMinute(const MinuteSample& minute, bool hasSolar, bool hasUV);
+// A stored minute that a reading stands for as a sample (uploads of past
+// data): the quantities the minute carries, the average wind and gust
+// directions those of the minute, solar radiation and UV only for a station
+// that measures them, an extra sensor only with a value above 0. Whether a
+// reading stands for the minute is the store's answer (readingStandsAt).
+WeatherSample fromMinute(const MinuteSample& minute, bool hasSolar, bool hasUV);
 
 } // namespace SamplePipeline

@@ -100,7 +100,8 @@ public:
     virtual QDateTime lastKnownGoodDataDate() { return {}; }
     // The oldest stored sample index (getOldestindex). Default: -1.
     virtual qint64 oldestIndex() { return -1; }
-    // The store's stored minute of a date (getSample:), copied out. Default: false.
+    // The store's stored minute of a date (getSample:), copied out; false
+    // when no reading stands for it (readingStandsAt). Default: false.
     virtual bool sampleAtDate(const QDateTime& /*date*/, MinuteSample* /*sample*/) { return false; }
     // Default: nullptr.
     virtual SkyloomDataManager* dataManager() { return nullptr; }

@@ -144,8 +144,8 @@ public:
     // Whether the newest sample holds a DataSelector's quantity.
     bool hasRealTimeData(int selector) const;
     bool getCommsStale() const;
-    // A stored real or filled minute as a sample (for uploads of past data;
-    // SamplePipeline::fromMinute); nothing for any other minute.
+    // A stored minute that a reading stands for as a sample (for uploads of
+    // past data; SamplePipeline::fromMinute); nothing for any other minute.
     std::optional<WeatherSample> historicalSample(const QDateTime& date);
     CommsFailureMonitor* commsFailureMonitor() const { return m_commsFail; }
 

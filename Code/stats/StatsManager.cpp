@@ -540,7 +540,7 @@ bool realSamplesAtLeast(SkyloomDataManager* store, int64_t wanted)
     int64_t found = 0;
     for (int64_t k = 0; k <= oldest; ++k) {
         QMutexLocker locker(&store->lock());
-        if (SkyloomDataManager::kindOf(store->getSampleByIndex(k)) == MinuteKind::Real && ++found >= wanted)
+        if (SkyloomDataManager::takenFromStation(store->getSampleByIndex(k)) && ++found >= wanted)
             return true;
     }
     return false;

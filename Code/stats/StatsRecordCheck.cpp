@@ -137,8 +137,7 @@ bool StatsManager::enoughDataForRecordCheck(const StatsManagerThread& cache)
             continue;
         QMutexLocker locker(&store->lock());
         for (int64_t i = k; i < k + 60 && i <= oldest; ++i)
-            if (SkyloomDataManager::kindOf(store->getSampleByIndex(i)) == MinuteKind::Real
-                && ++found >= kRecordSamplesNeeded) {
+            if (SkyloomDataManager::takenFromStation(store->getSampleByIndex(i)) && ++found >= kRecordSamplesNeeded) {
                 m_enoughForRecords = true;
                 return true;
             }

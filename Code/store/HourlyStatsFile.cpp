@@ -101,8 +101,7 @@ void HourlyStatsFile::HourBuilder::add(const SampleSlot& s, int minuteOfHour)
             heatIndexRead = true;
         }
     }
-    if (!valid)
-        ++m_gap;
+    const int weight = m_credit.add(valid);
 
     if (minuteOfHour == 0) {
         m_east = m_north = 0;
@@ -171,11 +170,6 @@ void HourlyStatsFile::HourBuilder::add(const SampleSlot& s, int minuteOfHour)
         m_firstRain = false;
     }
     if (valid) {
-        // A minute stands in for the missed minutes before it only across a
-        // short gap (a station that samples every few minutes); after a long
-        // one (a station that was off, the first minute ever stored) it
-        // counts for itself alone.
-        const int weight = m_gap <= kLongestFilledGap ? m_gap : 1;
         const float wind = finiteValue(s, SampleKey::Windspeed) * float(weight);
         if (wind > 0)
             m_items[WindRunOfHour].max += wind / 60;
@@ -183,7 +177,6 @@ void HourlyStatsFile::HourBuilder::add(const SampleSlot& s, int minuteOfHour)
         if (WeatherAlgorithms::isBrightSunshine(double(finiteValue(s, SampleKey::Solar)),
                                                 double(finiteValue(s, SampleKey::RH))))
             m_items[SunshineOfHour].max += float(weight) / 60;
-        m_gap = 1;
     }
 }
 

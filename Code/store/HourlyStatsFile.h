@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +45,32 @@ public:
     // stands in for in the hour's wind run and sunshine.
     static constexpr int kLongestFilledGap = 10;
 
+    // How many minutes a sample counts for in a sum over time (wind run,
+    // sunshine), fed the minutes oldest first: itself and the minutes without
+    // a sample since the sample before it, across a short gap (a station that
+    // samples every few minutes, kLongestFilledGap minutes in all at most);
+    // after a longer one (the station was off, the day's or the store's first
+    // sample) itself alone. A minute without a sample counts for none.
+    class MinuteCredit
+    {
+    public:
+        // A new day: its first sample stands in for no minute before it.
+        void startDay() { m_gap = 1; }
+        int add(bool holdsSample)
+        {
+            if (!holdsSample) {
+                m_gap = std::min(m_gap + 1, kLongestFilledGap + 1);
+                return 0;
+            }
+            const int credit = m_gap <= kLongestFilledGap ? m_gap : 1;
+            m_gap = 1;
+            return credit;
+        }
+
+    private:
+        int m_gap = 1;  // minutes since the last sample
+    };
+
     enum Item : int {
         Temperature = 0, Dewpoint, Windchill, HeatIndex, Pressure, Windspeed, Windgust, Winddirection,
         RainRate, TotalRain, RH, IntRH, IntTemperature, Solar, UV,
@@ -71,7 +98,7 @@ public:
         // Adds the minute `minuteOfHour` of the hour (0 starts a new hour).
         void add(const SampleSlot& minute, int minuteOfHour);
         // A new day: its first minute stands in for no missed minute.
-        void startDay() { m_gap = 1; }
+        void startDay() { m_credit.startDay(); }
         // The hour's items so far, its wind direction's average finished.
         void items(HourlyStatsItem (&out)[kItems]) const;
 
@@ -83,7 +110,7 @@ public:
         bool m_windy = false;
         float m_lastRain = 0;
         bool m_firstRain = true;
-        int m_gap = 1;  // minutes since the last valid one
+        MinuteCredit m_credit;
     };
 
     // The text of the file computed from a whole month.

@@ -2,8 +2,10 @@
 #include <cstdint>
 
 // The validation code that every stored minute carries. Only the store reads
-// these codes; everything else asks it (MinuteKind, SkyloomDataManager::
-// holdsSample and storedReading).
+// these codes and compares minute kinds; everything else asks it: the reading
+// a minute holds (SkyloomDataManager::storedReading, holdsSample), the reading
+// that stands for it (readingStandsAt, standingReadingAt), what the station
+// delivered (takenFromStation) and what a graph shows (shownOf).
 namespace SampleValidation {
 constexpr int32_t Empty = 0;      // no sample was ever stored for this minute
 constexpr int32_t Synthetic = 1;  // a repeat (MinuteKind::Repeat)
@@ -26,9 +28,16 @@ constexpr int32_t Filled = 16;    // a filled copy (MinuteKind::Filled)
 //   Never written to a file. It is no sample and holds no reading; a walk
 //   that draws or reads the value standing at each minute (a graph, the
 //   value at an index) may show the copied reading (SkyloomDataManager::
-//   carriedReading).
+//   carriedReading). A sum over the minutes, or a past minute handed on,
+//   takes it only between two samples at most ten minutes apart, the gap
+//   the hourly statistics credit to the sample after it (readingStandsAt).
 // - None: nothing (empty, void, or a code no writer uses).
 enum class MinuteKind { None, Real, Repeat, Filled };
+
+// What a graph shows at a minute: the value standing there (SkyloomDataManager::
+// carriedReading) as a reading of the station (real, or a filled copy), or as
+// a repeat of suspect data; or nothing.
+enum class MinuteShown { Nothing, Reading, Repeat };
 
 namespace SampleValidation {
 constexpr MinuteKind kindOf(int32_t code)
@@ -45,6 +54,17 @@ constexpr MinuteKind kindOf(int32_t code)
 constexpr bool holdsSample(int32_t code)
 {
     return kindOf(code) == MinuteKind::Real || kindOf(code) == MinuteKind::Repeat;
+}
+// What a graph shows at a minute of this code (SkyloomDataManager::shownOf).
+constexpr MinuteShown shownOf(int32_t code)
+{
+    switch (kindOf(code)) {
+    case MinuteKind::Real:
+    case MinuteKind::Filled: return MinuteShown::Reading;
+    case MinuteKind::Repeat: return MinuteShown::Repeat;
+    case MinuteKind::None: break;
+    }
+    return MinuteShown::Nothing;
 }
 }  // namespace SampleValidation
 

@@ -1192,6 +1192,12 @@ MinuteKind SkyloomDataManager::kindAt(int64_t k)
     return kindOf(getSampleByIndex(k));
 }
 
+MinuteShown SkyloomDataManager::shownAt(int64_t k)
+{
+    QMutexLocker locker(&m_lock);
+    return shownOf(getSampleByIndex(k));
+}
+
 int64_t SkyloomDataManager::getCurrentSampleIndex() { return minuteOfMonth(LocalTime::split(now())); }
 
 // The one conversion between sample indexes and local dates: index 0 is the

@@ -242,15 +242,28 @@ public:
     // Whether a record holds a sample: real or a repeat; not a filled copy,
     // nor a minute never stored or out of the store's reach.
     static bool holdsSample(const MinuteSample& s);
+    // Whether a record holds a reading the station delivered: real, neither
+    // a repeat of suspect data nor a copy (the readers that count what the
+    // station gave: enough data to analyse, a rain minute).
+    static bool takenFromStation(const MinuteSample& s) { return kindOf(s) == MinuteKind::Real; }
     // Whether the minute at `index` (an hourly export's row) carries a
     // sample, its own or a filled copy of a neighbour's, read through
     // `reader`. Takes lock() itself.
     bool holdsMinute(int64_t index, PassingReader& reader);
-    // The kind of the minute at `index` (a graph's point).
+    // The kind of the minute at `index`.
     MinuteKind kindAt(int64_t index);
+    // What a graph shows at a minute (MinuteShown), of a record and at `index`.
+    static MinuteShown shownOf(const MinuteSample& s) { return SampleValidation::shownOf(s.validation); }
+    MinuteShown shownAt(int64_t index);
     int isCurrentEntryValid() const { return m_currentValidity; }
     // The kind of the newest stored sample.
     MinuteKind currentEntryKind() const { return SampleValidation::kindOf(m_currentValidity); }
+    // Whether the newest stored sample shows a reading of the station (not a
+    // repeat of suspect data), as a graph shows it (MinuteShown).
+    bool currentEntryFromStation() const
+    {
+        return SampleValidation::shownOf(m_currentValidity) == MinuteShown::Reading;
+    }
     void setCurrentEntryValidity(int validity) { m_currentValidity = validity; }
     static int64_t getCurrentSampleIndex();
     // Every step between a sample index and a local date goes through these:
@@ -314,8 +327,13 @@ public:
 
     double getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid);
     double getTotalPrecipitationOverPeriodUnconverted(double hours, int64_t startIndex, bool use_invalid);
-    // The wind run of the period's minutes in the user's units; NaN when no
-    // minute of it holds a wind reading.
+    // The wind run of the period's minutes in the user's units, by the
+    // hourly statistics' rule (HourlyStatsFile::MinuteCredit): each sample,
+    // real or a repeat, counts for its own minute and the minutes without a
+    // sample just before it across a short gap; a filled copy counts only
+    // so, through the sample it stands in for. With `use_invalid` every
+    // minute counts its own wind. NaN when no minute counted holds a wind
+    // reading.
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid);
     // The rain of real minutes (edits applied) and the wind run as the two
     // above count them; none when no minute they count holds a reading of
@@ -326,7 +344,8 @@ public:
     // first stored minute and when no minute of today holds a reading of the
     // rain counter and no edit adds rain.
     std::optional<double> getDailyRainConverted();
-    double getDailyRainUnconverted();
+    // The same in millimetres, edits left out.
+    std::optional<double> getDailyRainUnconverted();
     // Today's rain as it stood an hour ago (index 60), by the same rule; 0
     // when today had not begun then, none as above or when no minute of
     // today up to then holds a reading of the rain counter (and no edit adds
@@ -339,9 +358,10 @@ public:
     // last minute when that is the newest stored one, else 0.
     std::optional<double> getDailyRainWithCurrentIfRead(double currentTotalRainMM);
     // The rain (mm) of the local day of the minute at `index` up to that
-    // minute, by the same rule as today's; none when the minute holds no
-    // reading (empty, void, or filled from a neighbour), or when no minute
-    // of its day up to it holds a reading of the rain counter.
+    // minute, by the same rule as today's; none when no reading stands for
+    // the minute (readingStandsAt: between two samples of a station that
+    // samples every few minutes the day's rain stays known), or when no
+    // minute of its day up to it holds a reading of the rain counter.
     std::optional<double> getDailyRainAtIndex(int64_t index);
     // getDailyRainAtIndex of each index, the indexes of one day in one walk
     // of its minutes; the minutes of months that only their files hold are
@@ -352,9 +372,8 @@ public:
     std::optional<double> get24HrRain();
     double getLastKnownRawRainInMM();
     // Today's wind run in the user's units: the wind run of today's stored
-    // minutes (real and filled, as getWindRunOverPeriodConverted counts
-    // them), from today's midnight to index 0; NaN while none of them holds
-    // a wind reading.
+    // minutes as getWindRunOverPeriodConverted counts them, from today's
+    // midnight to index 0; NaN while none of them holds a wind reading.
     double getDailyWindRun();
     // Today's highest wind speed of the statistics; NaN before today's first
     // stored minute.
@@ -569,6 +588,17 @@ public:
     // at each minute (a graph, the value at an index, the start of a
     // change): storedReading, or for a filled copy the reading it copies.
     static std::optional<double> carriedReading(const MinuteSample& sample, int key);
+    // The reading that stands for the minute at `index`, which a sum over
+    // the minutes or a past minute handed on takes for it: the reading the
+    // minute holds (storedReading), or for a filled copy lying between two
+    // samples at most HourlyStatsFile::kLongestFilledGap minutes apart (a
+    // gap the statistics count to the sample after it) the reading it copies.
+    // None for any other minute: never stored, out of the store's reach, or
+    // a copy across a longer gap (the station or the program was off).
+    // Takes lock() itself.
+    std::optional<double> standingReadingAt(int key, int64_t index);
+    // Whether a reading stands for the minute at `index`, as above.
+    bool readingStandsAt(int64_t index);
     // storedReading of the minute at `index`, as a walk over a period's
     // minutes counts it: a filled copy (the minutes a first sample back-fills,
     // a month file's gap) is none. Takes lock() itself.
@@ -687,6 +717,11 @@ private:
     // (the minute before the day's first); `index` becomes the minute's own
     // where it is the extra index before an older month's first minute.
     int64_t dayRainStartOf(int64_t* index);
+    // The record of the minute at `index` when a reading stands for it
+    // (standingReadingAt), else nullptr. Use under the lock.
+    const MinuteSample* standingRecord(int64_t index);
+    // The index of local midnight of the day of the minute at `index`.
+    int64_t midnightIndexOf(int64_t index);
     int64_t dayCounterAt(int64_t index);
     bool findMonthSlot(int64_t index, int* yearSlot, int* monthSlot) const;
     void synthLimits(int64_t limits[5]) const;

@@ -494,11 +494,10 @@ int64_t SkyloomDataManager::firstSampleWhere(int64_t from, int64_t to, bool (*te
 
 namespace {
 constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
-bool isReal(const MinuteSample& s)
+bool isRainMinute(const MinuteSample& s)
 {
-    return SkyloomDataManager::kindOf(s) == MinuteKind::Real;
+    return SkyloomDataManager::takenFromStation(s) && s.precipitation_mm > 0;
 }
-bool isRainMinute(const MinuteSample& s) { return isReal(s) && s.precipitation_mm > 0; }
 } // namespace
 
 QDateTime SkyloomDataManager::timeOfSampleAt(int64_t index)
@@ -509,7 +508,7 @@ QDateTime SkyloomDataManager::timeOfSampleAt(int64_t index)
 
 int64_t SkyloomDataManager::getLastKnownGoodSampleIndex()
 {
-    const int64_t i = firstSampleWhere(0, kAll, isReal);
+    const int64_t i = firstSampleWhere(0, kAll, takenFromStation);
     return i < 0 ? 0 : i;
 }
 

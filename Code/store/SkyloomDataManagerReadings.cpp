@@ -230,6 +230,50 @@ bool SkyloomDataManager::holdsSample(const MinuteSample& s)
     return SampleValidation::holdsSample(s.validation);
 }
 
+const MinuteSample* SkyloomDataManager::standingRecord(int64_t index)
+{
+    const MinuteSample& s = getSampleByIndex(index);
+    if (&s == &m_void || kindOf(s) == MinuteKind::None)
+        return nullptr;
+    if (holdsSample(s))
+        return &s;
+    // A filled copy: the minutes to the nearest sample on each side, each
+    // side looked at no further than the gap may reach. The extra index
+    // before an older month's first minute is no minute of its own.
+    constexpr int kReach = HourlyStatsFile::kLongestFilledGap;
+    auto minutesToSample = [&](int step) {
+        int minutes = 0;
+        for (int64_t k = index + step; k >= 0 && minutes < kReach; k += step) {
+            if (repeatsFirstMinute(k))
+                continue;
+            ++minutes;
+            const MinuteSample& m = getSampleByIndex(k);
+            if (&m == &m_void)
+                break;
+            if (holdsSample(m))
+                return minutes;
+        }
+        return kReach + 1;
+    };
+    const int newer = minutesToSample(-1);
+    if (newer > kReach)
+        return nullptr;
+    return newer + minutesToSample(1) <= kReach ? &s : nullptr;
+}
+
+bool SkyloomDataManager::readingStandsAt(int64_t index)
+{
+    QMutexLocker locker(&m_lock);
+    return standingRecord(index) != nullptr;
+}
+
+std::optional<double> SkyloomDataManager::standingReadingAt(int key, int64_t index)
+{
+    QMutexLocker locker(&m_lock);
+    const MinuteSample* s = standingRecord(index);
+    return s ? carriedReading(*s, key) : std::nullopt;
+}
+
 std::optional<double> SkyloomDataManager::readingAtIndex(int key, int64_t index)
 {
     QMutexLocker locker(&m_lock);

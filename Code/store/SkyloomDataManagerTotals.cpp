@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -110,12 +111,37 @@ std::optional<double> SkyloomDataManager::getTotalPrecipitationOverPeriodIfRead(
 double SkyloomDataManager::windRunOverPeriod(double hours, int64_t startIndex, bool use_invalid, bool* read)
 {
     const int64_t start = PeriodBounds::startIndex(startIndex);
+    const int64_t oldest = start + PeriodBounds::minutes(hours) - 1;
+    // The minutes just before the period tell how long the gap before its
+    // first sample is; only the period's own samples add wind run.
+    const int64_t from = oldest + HourlyStatsFile::kLongestFilledGap;
+    // The local midnights of the walk, oldest last: a day's first sample
+    // stands in for no minute of the day before, as in the statistics.
+    std::vector<int64_t> midnights;
+    for (int64_t m = midnightIndexOf(start); m <= from; m = midnightIndexOf(m + 1)) {
+        if (!midnights.empty() && m <= midnights.back())
+            break;
+        midnights.push_back(m);
+    }
+    HourlyStatsFile::MinuteCredit credit;
+    const MinuteSample* previous = nullptr;
     double km = 0;
     *read = false;
-    walkOldestFirst(start + PeriodBounds::minutes(hours) - 1, start, [&](int64_t, const MinuteSample& s) {
-        if ((use_invalid || kindOf(s) == MinuteKind::Real || kindOf(s) == MinuteKind::Filled)
-            && !std::isnan(s.windspeed_kmh)) {
-            km += s.windspeed_kmh / 60.0;
+    walkOldestFirst(from, start, [&](int64_t k, const MinuteSample& s) {
+        // The extra index before an older month's first minute reads that
+        // minute a second time.
+        if (&s == previous)
+            return;
+        previous = &s;
+        while (!midnights.empty() && midnights.back() > k)
+            midnights.pop_back();
+        if (!midnights.empty() && midnights.back() == k)
+            credit.startDay();
+        const int minutes = use_invalid ? 1 : credit.add(holdsSample(s));
+        if (k > oldest)
+            return;
+        if (minutes > 0 && !std::isnan(s.windspeed_kmh)) {
+            km += double(s.windspeed_kmh) * minutes / 60.0;
             *read = true;
         }
     });
@@ -152,12 +178,16 @@ std::optional<double> SkyloomDataManager::getDailyRainConverted()
     return mm ? std::optional<double>(convert(*mm, kSelRainRate)) : std::nullopt;
 }
 
-double SkyloomDataManager::getDailyRainUnconverted()
+std::optional<double> SkyloomDataManager::getDailyRainUnconverted()
 {
     const int64_t start = getStartIndexOfToday();
     if (start < 0)
-        return 0;
-    return std::max(getTotalPrecipitationOverPeriodUnconverted(double(start) / 60.0, 0, false), 0.0);
+        return std::nullopt;
+    bool read = false;
+    const double mm = rainOverPeriod(0, start + 1, false, &read);
+    if (!read)
+        return std::nullopt;
+    return std::max(mm, 0.0);
 }
 
 // Today's rain as it stood at index 60, by the same rule: 0 while today had
@@ -248,15 +278,18 @@ int64_t SkyloomDataManager::dayRainStartOf(int64_t* index)
     return repeatsFirstMinute(before) ? before + 1 : before;
 }
 
+int64_t SkyloomDataManager::midnightIndexOf(int64_t index)
+{
+    LocalTime::Parts midnight = partsOfIndex(index);
+    midnight.hour = midnight.minute = midnight.second = 0;
+    return indexOfParts(midnight);
+}
+
 std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 {
     const int64_t before = dayRainStartOf(&index);
-    {
-        QMutexLocker locker(&m_lock);
-        if (!SampleValidation::holdsSample(getSampleByIndex(index).validation))
-            return std::nullopt;
-    }
-    if (before <= index)
+    // Between two samples the day's rain stands as the earlier one left it.
+    if (before <= index || !readingStandsAt(index))
         return std::nullopt;
     bool read = false;
     const double mm = rainOverPeriod(index, before, false, &read);
@@ -292,6 +325,7 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
     // at a time, only the lines of the minutes walked, each month once, and
     // outside the store's lock.
     PassingReader reader(uint64_t(1) << SampleKey::TotalRain);
+    std::vector<size_t> copies;
     for (size_t first = 0; first < asked.size();) {
         size_t last = first;
         while (last < asked.size() && asked[last].before == asked[first].before)
@@ -314,9 +348,14 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
             counterRead = counterRead || (k < before && counterReading(kind, totalRain));
             if (kind == MinuteKind::Real)
                 rain.add(totalRain);
-            for (; first < last && asked[first].index == k; ++first)
-                if (SampleValidation::holdsSample(validation) && counterRead)
-                    values[asked[first].place] = std::max(rain.sum, 0.0);
+            for (; first < last && asked[first].index == k; ++first) {
+                if (!counterRead || kind == MinuteKind::None)
+                    continue;
+                // A filled copy: whether a reading stands for it is told below.
+                if (kind == MinuteKind::Filled)
+                    copies.push_back(asked[first].place);
+                values[asked[first].place] = std::max(rain.sum, 0.0);
+            }
         };
         FileMonthSpan files[2];
         int64_t generation = 0;
@@ -355,6 +394,9 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
                                                 : SampleKey::cacheDefault(SampleKey::TotalRain));
         }
     }
+    for (const size_t place : copies)
+        if (!readingStandsAt(indexes[place]))
+            values[place].reset();
     // Each value with the day's edits, outside the store's lock.
     for (const Asked& a : asked)
         if (values[a.place])

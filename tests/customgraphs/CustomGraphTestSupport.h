@@ -41,15 +41,15 @@ public:
         ++m_begun;
     }
     void endReading() override { --m_depth; }
-    MinuteKind sampleAt(int selector, int64_t index, double& value) override
+    MinuteShown sampleAt(int selector, int64_t index, double& value) override
     {
         if (index < 0 || index >= m_count)
-            return MinuteKind::None;
+            return MinuteShown::Nothing;
         const auto v = m_validity.find(index);
         const int validity = v == m_validity.end() ? SampleValidation::Real : v->second;
         const auto f = m_values.find(selector);
         value = f == m_values.end() ? 0 : f->second(index);
-        return SampleValidation::kindOf(validity);
+        return SampleValidation::shownOf(validity);
     }
     int minuteOfDay(int64_t index) override
     {

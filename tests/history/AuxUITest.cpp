@@ -56,7 +56,10 @@ protected:
         }
         double hourDelta(int selector) const override { return t.deltas[selector]; }
         int units(int selector) const override { return selector == 6 ? t.directionUnits : 0; }
-        MinuteKind currentKind() const override { return SampleValidation::kindOf(t.validity); }
+        bool currentFromStation() const override
+        {
+            return SampleValidation::shownOf(t.validity) == MinuteShown::Reading;
+        }
         QString currentConditions(int) const override { return t.conditions; }
         void setIcon(const QImage& picture) override
         {

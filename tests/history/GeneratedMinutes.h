@@ -39,13 +39,13 @@ public:
     void removeQuantity(int selector) { m_absent.push_back(selector); }
     void setUnits(int units) { m_units = units; }
 
-    MinuteKind sampleAt(int selector, int64_t index, double& value) override
+    MinuteShown sampleAt(int selector, int64_t index, double& value) override
     {
         if (index < 0 || index >= int64_t(m_validity.size()))
-            return MinuteKind::None;
+            return MinuteShown::Nothing;
         const auto it = m_values.find(selector);
         value = it == m_values.end() ? 0 : it->second[size_t(index)];
-        return SampleValidation::kindOf(m_validity[size_t(index)]);
+        return SampleValidation::shownOf(m_validity[size_t(index)]);
     }
     int minuteOfDay(int64_t index) override
     {

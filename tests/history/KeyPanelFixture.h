@@ -84,7 +84,7 @@ private:
                 m = store->getSampleByIndex(0);
             }
             // The program's own reading of a stored minute as a sample.
-            WeatherSample s = SamplePipeline::fromMinute(m, true, true).value_or(WeatherSample{});
+            WeatherSample s = SamplePipeline::fromMinute(m, true, true);
             s.heatIndex_C = SkyloomDataManager::storedReading(m, SkyloomDataManager::HeatIndexKey);
             return s;
         }

@@ -41,7 +41,7 @@ TEST_F(StoreHistoryGraphSourceTest, ReadsInsideADrawingMatchTheStoresGetters)
         for (int64_t n = 0; n <= oldest; n += 7) {
             const int64_t k = pass == 0 ? n : oldest - n;
             double t = 0, rain = 0, dir = 0;
-            ASSERT_EQ(source.sampleAt(kSelTemperature, k, t), dm.kindAt(k)) << k;
+            ASSERT_EQ(source.sampleAt(kSelTemperature, k, t), dm.shownAt(k)) << k;
             source.sampleAt(kSelRainTotal, k, rain);
             source.sampleAt(kSelWindDirection, k, dir);
             // A missing reading (NaN) matches a missing one.

@@ -178,6 +178,20 @@ TEST_F(PlugInWeatherDataTest, CurrentDataHoldsEveryKeyWithChannelsAndTotals)
     EXPECT_TRUE(fog.value("valid").toBool());
 }
 
+// A day whose minutes hold no reading of the rain counter has no rain of
+// its own: today's rain is filed as no reading, not as 0.
+TEST_F(PlugInWeatherDataTest, TodaysRainWithoutACounterReadingIsNone)
+{
+    host.reset();
+    store.reset();
+    writeMonth(2025, 6, line(3, 10, 0, "T:20.00 ") + line(3, 10, 5, "T:21.00 "));
+    store = std::make_unique<SkyloomDataManager>();
+    store->init(0);
+    host = std::make_unique<AppPlugInManager>(hostContext, station.get(), store.get());
+    answer = [](qint64) { return PlugInWeatherContext::StatsAnswer{-10000, 0, false}; };
+    expectEntry(host->programServices()->getCurrentWeatherData(), "rain_daily", {0, 0, false});
+}
+
 TEST_F(PlugInWeatherDataTest, DatedDataFromTheStoredMinute)
 {
     struct Case {

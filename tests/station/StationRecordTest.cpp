@@ -392,7 +392,7 @@ TEST_F(StationRecord, ArchiveRecordsAreCorrectedLikeLiveData)
     EXPECT_EQ(host->stopCount(), 1);   // the test's own pause, nothing more
 }
 
-TEST(StoredMinuteAsSample, OnlyRealOrFilledMinutesAndOnlyPositiveExtras)
+TEST(StoredMinuteAsSample, OnlyPositiveExtras)
 {
     MinuteSample s;
     std::memset(&s, 0, sizeof s);
@@ -400,17 +400,12 @@ TEST(StoredMinuteAsSample, OnlyRealOrFilledMinutesAndOnlyPositiveExtras)
     s.rh = 87.9f;
     s.aux_temperature_C[0] = -3.0f;
     s.aux_temperature_C[1] = 4.0f;
-    for (int32_t v : {SampleValidation::Empty, SampleValidation::Synthetic, SampleValidation::Void}) {
-        s.validation = v;
-        EXPECT_FALSE(SamplePipeline::fromMinute(s, false, false));
-    }
     s.validation = SampleValidation::Filled;
-    const std::optional<WeatherSample> r = SamplePipeline::fromMinute(s, false, false);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->temperature_C, 12.5);
-    EXPECT_EQ(r->rh, 87);
-    EXPECT_FALSE(r->extraTemperature_C[0]);   // -3 is not copied
-    EXPECT_EQ(r->extraTemperature_C[1], 4.0);
-    EXPECT_FALSE(r->solar_WM2);
-    EXPECT_FALSE(r->dailyRain_mm);
+    const WeatherSample r = SamplePipeline::fromMinute(s, false, false);
+    EXPECT_EQ(r.temperature_C, 12.5);
+    EXPECT_EQ(r.rh, 87);
+    EXPECT_FALSE(r.extraTemperature_C[0]);  // -3 is not copied
+    EXPECT_EQ(r.extraTemperature_C[1], 4.0);
+    EXPECT_FALSE(r.solar_WM2);
+    EXPECT_FALSE(r.dailyRain_mm);
 }

@@ -98,7 +98,7 @@ TEST_F(Totals, TodaysRain)
             SCOPED_TRACE(c.hour * 60 + c.minute);
             auto dm = makeStore(local(2025, 6, 10, c.hour, c.minute, 10));
             EXPECT_NEAR(dm->getDailyRainConverted().value_or(-1), c.today, 1e-9);
-            EXPECT_NEAR(dm->getDailyRainUnconverted(), c.today, 1e-9);
+            EXPECT_NEAR(dm->getDailyRainUnconverted().value_or(-1), c.today, 1e-9);
             EXPECT_NEAR(dm->getDailyRain1HourAgoConverted().value_or(-1), c.anHourAgo, 1e-9);
         }
     }
@@ -207,7 +207,7 @@ TEST_F(Totals, TodaysRainOverACounterFallARestartAndNewYear)
     dm.reset();
     auto restarted = makeStore(local(2025, 6, 10, 10, 1, 10));
     EXPECT_NEAR(restarted->getDailyRainWithCurrent(0.4), 1.4, 1e-5);
-    EXPECT_NEAR(restarted->getDailyRainUnconverted(), 1.4, 1e-5);
+    EXPECT_NEAR(restarted->getDailyRainUnconverted().value_or(-1), 1.4, 1e-5);
     restarted.reset();
 
     std::string december;
@@ -229,7 +229,7 @@ TEST_F(Totals, TodaysRainOverACounterFallARestartAndNewYear)
     first.totalRain = 0.8;
     store(*newYear, local(2026, 1, 1, 0, 5, 10), first);
     EXPECT_NEAR(newYear->getDailyRainWithCurrent(0.8), 0.2, 1e-5);
-    EXPECT_NEAR(newYear->getDailyRainUnconverted(), 0.2, 1e-5);
+    EXPECT_NEAR(newYear->getDailyRainUnconverted().value_or(-1), 0.2, 1e-5);
     ASSERT_TRUE(HourlyStatsFile::read(monthPath(2026, 1) + ".hrs", hours));
     EXPECT_NEAR(hours[0].items[HourlyStatsFile::RainOfHour].max, 0.2, 1e-5);
 }
@@ -281,19 +281,23 @@ TEST_F(Totals, DailyRainAtAnIndex)
     }
 }
 
-TEST_F(Totals, WindRunCountsRealAndFilledMinutes)
+// The wind run counts each sample, real or a repeat, for its own minute and
+// the minutes without a sample just before it across a short gap, as the
+// hourly statistics do; a filled copy across a longer gap counts for nothing.
+TEST_F(Totals, WindRunCountsSamplesAndTheShortGapsBeforeThem)
 {
-    std::string lines = line(10, 10, 0, "W:12.00 ") + line(10, 11, 0, "W:12.00 "); // 10:01-10:59 filled
+    // 10:01-10:04 filled (a gap of five minutes to 10:05), 10:06-10:59
+    // filled (the program was off), then an hour of repeats.
+    std::string lines = line(10, 10, 0, "W:12.00 ") + line(10, 10, 5, "W:12.00 ") + line(10, 11, 0, "W:12.00 ");
     for (int m = 1; m <= 60; ++m)
         lines += line(10, 11 + m / 60, m % 60, "W:12.00 ", 1);
     writeMonth(2025, 6, lines);
     auto dm = makeStore(local(2025, 6, 10, 12, 0, 10));
-    // 11:00 real and the 59 filled minutes before it: 12 km/h for an hour.
-    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 60, false), 12, 1e-5);
-    // An hour of synthetic repeats counts only when asked to: without, it
-    // holds no wind reading.
-    EXPECT_TRUE(std::isnan(dm->getWindRunOverPeriodConverted(1, 0, false)));
-    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 0, true), 12, 1e-5);
+    // 10:01-11:00: 10:05 for five minutes, 11:00 for its own.
+    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 60, false), 6 * 0.2, 1e-5);
+    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 0, false), 12, 1e-5);
+    // Asked to, every minute counts its own wind, copies included.
+    EXPECT_NEAR(dm->getWindRunOverPeriodConverted(1, 60, true), 12, 1e-5);
 }
 
 TEST_F(Totals, LastKnownRawRainIsTheNewestRealTotalBeforeTheNewest)

@@ -33,11 +33,13 @@
 #include "stats/StatsManager.h"
 #include "stats/StatsReportText.h"
 #include "plugins/AppPlugInManager.h"
+#include "plugins/PlugInWeatherData.h"
 #include "publishing/StatQuery.h"
 #include "remote/DataProcessor.h"
 #include "remote/ScriptingKeys.h"
 #include "station/StationPlugInManager.h"
 #include "store/LocalTime.h"
+#include "store/HourlyStatsFile.h"
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
 #include "store/StatsRecords.h"
@@ -481,16 +483,20 @@ TEST_F(StationPast, TheWindSpeedChangedOverTheHour)
 }
 
 // The control panel stepped back to a past minute of today shows the day's
-// high, low and wind run as they stood at that minute, not the figures the
-// day reached later; not stepped back, its wind run is the dials'. Both are
-// the store's wind run of the day's minutes up to then.
+// high, low and wind run as they stood at that minute (the day's first
+// minute included), not the figures the day reached later; not stepped
+// back, its wind run is the dials'. Both are the store's wind run of the
+// day's minutes up to then.
 TEST_F(StationPast, APastMinuteShowsItsDayAsItStoodThen)
 {
     START_FAKE_WEATHERLINK(device);
     clock = std::floor(clock / 60.0) * 60.0 + 5;
-    // Five minutes of 10 degrees in a light wind, and three hours later five
-    // of 30 degrees in a gale.
+    // The day's first five minutes in a gale, five of 10 degrees in a light
+    // wind, and three hours later five of 30 degrees in a gale.
+    const LocalTime::Parts now = LocalTime::split(clock);
+    const double midnight = LocalTime::join(now.year, now.month, now.day);
     const double calm = clock - 4 * 3600, gale = clock - 3600;
+    storeMinutesAround(midnight + 120, "T:20.00 W:60.00 Wd:180.0 ");
     storeMinutesAround(calm, "T:10.00 W:6.00 Wd:180.0 ");
     storeMinutesAround(gale, "T:30.00 W:60.00 Wd:180.0 ");
     device.setReply(QStringLiteral("current_conditions.json"));
@@ -516,25 +522,25 @@ TEST_F(StationPast, APastMinuteShowsItsDayAsItStoodThen)
         }
         return shown;
     };
-    // The last calm minute: its five minutes of 6 km/h.
-    const Shown early = shownAt(calm + 120);
-    EXPECT_EQ(early.temperature[0].toStdString(), "10.0");
-    EXPECT_EQ(early.temperature[1].toStdString(), "10.0");
     const QString windRunUnits = UnitsLabels::getUnitsString(kSelWindRun);
-    EXPECT_EQ(
-        early.windRun.toStdString(),
-        QStringLiteral("%1 %2").arg(store().convert(0.5, kSelWindRun), 0, 'f', 1).arg(windRunUnits).toStdString());
-    // The third minute of the gale: the high it reached by then. The store
-    // holds the minutes between the lines as copies of the minute before
-    // them (filled), and its wind run counts them: 180 minutes of 6 km/h
-    // from the first calm minute, then three of 60.
+    auto windRunText = [&](double km) {
+        return QStringLiteral("%1 %2").arg(store().convert(km, kSelWindRun), 0, 'f', 1).arg(windRunUnits).toStdString();
+    };
+    // The day's first minute: its own minute of 60 km/h.
+    EXPECT_EQ(shownAt(midnight).windRun.toStdString(), windRunText(1.0));
+    // The last calm minute: five minutes of 60 km/h and five of 6 km/h.
+    const Shown early = shownAt(calm + 120);
+    EXPECT_EQ(early.temperature[0].toStdString(), "20.0");
+    EXPECT_EQ(early.temperature[1].toStdString(), "10.0");
+    EXPECT_EQ(early.windRun.toStdString(), windRunText(5.0 + 0.5));
+    // The third minute of the gale: the high it reached by then. The
+    // minutes between the lines are copies of the minute before them
+    // (filled) across gaps of hours: no reading stands for them, and the
+    // wind run counts only the minutes read, then three of 60 km/h.
     const Shown late = shownAt(gale);
     EXPECT_EQ(late.temperature[0].toStdString(), "30.0");
     EXPECT_EQ(late.temperature[1].toStdString(), "10.0");
-    EXPECT_EQ(late.windRun.toStdString(), QStringLiteral("%1 %2")
-                                              .arg(store().convert(18.0 + 3.0, kSelWindRun), 0, 'f', 1)
-                                              .arg(windRunUnits)
-                                              .toStdString());
+    EXPECT_EQ(late.windRun.toStdString(), windRunText(5.0 + 0.5 + 3.0));
     controller->getGraphControl()->setScrollIndex(0);
     QString windRun;
     KeyView key;
@@ -632,4 +638,156 @@ TEST_F(StationPast, EveryReadingOfTheRepeatedHalfHourIsKept)
             missing << QStringLiteral("%1:%2").arg(m.hour).arg(m.minute, 2, 10, QLatin1Char('0'));
     }
     EXPECT_EQ(missing.join(QLatin1Char(' ')).toStdString(), "");
+}
+
+// Each kind of stored minute as every reader that sums or hands on stored
+// minutes takes it. Each case is a stretch of month lines at the start of
+// an hour of today (a wind of 12 km/h, 0.2 km a minute) with a minute looked
+// at: the wind run of the hour (the store's, as the dials and the panel
+// count it, and the statistics' from their hourly file), and whether a
+// reading stands for the minute (the catch-up upload sends it, the plug-ins'
+// dated data file it as valid, the control panel stepped back to it shows
+// the day's rain so far).
+TEST_F(StationPast, EveryReaderTakesAMinuteOfEachKindAlike)
+{
+    START_FAKE_WEATHERLINK(device);
+    const struct Case
+    {
+        const char* kind;
+        std::vector<std::pair<int, int>> lines;  // minute of the hour, validation code
+        int looked;  // the minute looked at
+        int windMinutes;  // the minutes of the hour's wind run
+        bool stands;
+    } cases[] = {
+        {"real", {{5, 4}}, 5, 1, true},
+        {"repeat", {{5, 4}, {6, 1}}, 6, 2, true},
+        {"filled within ten minutes", {{5, 4}, {9, 4}}, 7, 5, true},
+        {"filled beyond ten minutes", {{5, 4}, {25, 4}}, 15, 2, false},
+    };
+    restart();
+    clock = std::floor(clock / 60.0) * 60.0 + 5;
+    // Whole hours before now, the first case five hours back.
+    const LocalTime::Parts now = LocalTime::split(clock);
+    auto at = [&](int hoursBack, int minute) {
+        return LocalTime::join(now.year, now.month, now.day) + (now.hour - hoursBack) * 3600.0 + minute * 60.0;
+    };
+    const QString path =
+        Paths::locationFolder() + QStringLiteral("/%1/%2_SkyloomData.slm").arg(now.year).arg(now.month);
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(MonthFile::header().data()) + QByteArray(MonthFile::versionLine().data()));
+        for (size_t i = 0; i < std::size(cases); ++i)
+            for (const auto& [minute, code] : cases[i].lines) {
+                const LocalTime::Parts p = LocalTime::split(at(5 - int(i), minute));
+                f.write(QStringLiteral("t:%1%2%3 T:10.00 W:12.00 Wd:180.0 Ph:0.00 P:1.00 V:%4 \n")
+                            .arg(p.day, 2, 10, QLatin1Char('0'))
+                            .arg(p.hour, 2, 10, QLatin1Char('0'))
+                            .arg(p.minute, 2, 10, QLatin1Char('0'))
+                            .arg(code)
+                            .toLatin1());
+            }
+        // A line just before the start: the program's first sample rebuilds
+        // no gap over the cases' hours.
+        const LocalTime::Parts p = LocalTime::split(clock - 300);
+        f.write(QStringLiteral("t:%1%2%3 T:10.00 V:4 \n")
+                    .arg(p.day, 2, 10, QLatin1Char('0'))
+                    .arg(p.hour, 2, 10, QLatin1Char('0'))
+                    .arg(p.minute, 2, 10, QLatin1Char('0'))
+                    .toLatin1());
+    }
+    device.setReply(QStringLiteral("current_conditions.json"));
+    boot();
+    run(2);
+    ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+    std::vector<HourlyStatsLine> hours;
+    ASSERT_TRUE(HourlyStatsFile::read(path + QStringLiteral(".hrs"), hours));
+    StationPlugInManager* station = controller->getStationPlugInManager();
+    const PlugInWeatherData& plugIns = controller->getAppPlugInManager()->weatherData();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.kind);
+        const double km = 0.2 * c.windMinutes;
+        // The store's wind run of the hour.
+        const int64_t hourEnd = store().getIndexFromDate(QDateTime::fromSecsSinceEpoch(qint64(at(5 - int(i), 59))));
+        EXPECT_NEAR(store().getWindRunOverPeriodConverted(1, hourEnd, false), store().convert(km, kSelWindRun), 1e-4);
+        // The statistics' wind run of the hour.
+        const LocalTime::Parts h = LocalTime::split(at(5 - int(i), 0));
+        bool found = false;
+        for (const HourlyStatsLine& line : hours)
+            if (line.day == h.day && line.hour == h.hour) {
+                found = true;
+                EXPECT_NEAR(line.items[HourlyStatsFile::WindRunOfHour].max, km, 1e-4);
+            }
+        EXPECT_TRUE(found);
+        // The minute looked at.
+        const QDateTime looked = QDateTime::fromSecsSinceEpoch(qint64(at(5 - int(i), c.looked)));
+        EXPECT_EQ(station->historicalSample(looked).has_value(), c.stands);
+        const QVariantMap dated = plugIns.getWeatherDataAtDate(looked);
+        EXPECT_EQ(dated.value(QStringLiteral("external_temperature")).toMap().value(QStringLiteral("valid")).toBool(),
+                  c.stands);
+        // The control panel stepped back to the minute.
+        controller->getGraphControl()->setScrollIndex(store().getIndexFromDate(looked));
+        QString dailyRain;
+        KeyView key;
+        for (const KeyView::Row& r : key.rows())
+            if (r.label == QStringLiteral("Daily Rain"))
+                dailyRain = r.value;
+        EXPECT_EQ(dailyRain != QStringLiteral("N/A"), c.stands) << dailyRain.toStdString();
+    }
+}
+
+// The day's wind run in the dial, the control panel and the statistics'
+// STAT$WINDRUN:TOTAL:TODAY$ at a fresh home's first reading (its minute
+// alone, not the hour of copies before it) and after the program was off
+// for an hour and a half.
+TEST_F(StationPast, TheDialThePanelAndTheStatisticsAgreeOnTheDaysWindRun)
+{
+    START_FAKE_WEATHERLINK(device);
+    device.setReply(QStringLiteral("current_conditions.json"));
+    auto expectAgreement = [&] {
+        CurrentConditionsSourceAdapter dial(*controller);
+        const double run = dial.dailyWindRun();
+        EXPECT_TRUE(std::isfinite(run));
+        const QString shown = QStringLiteral("%1 %2").arg(run, 0, 'f', 1).arg(UnitsLabels::getUnitsString(kSelWindRun));
+        // The statistics read the month again after each stored sample.
+        EXPECT_TRUE(StationTest::waitFor([&] {
+            return std::fabs(query("WINDRUN:TOTAL:TODAY").toDouble() - run) < 0.05;
+        })) << query("WINDRUN:TOTAL:TODAY").toStdString()
+            << " against " << run;
+        QString panel;
+        KeyView key;
+        for (const KeyView::Row& r : key.rows())
+            if (r.label == QStringLiteral("Daily Wind Run"))
+                panel = r.value;
+        EXPECT_EQ(panel.toStdString(), shown.toStdString());
+        return run;
+    };
+    // The program's clock stays behind the real one, which stamps the
+    // station's readings: the first run starts well before the second.
+    const double second = clock;
+    clock -= 100 * 60;
+    boot();
+    for (int t = 0; t < 600 && !controller->hasFirstSampleBeenTaken(); t += 10) {
+        timers.advance(10);
+        clock += 10;
+    }
+    ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
+    {
+        SCOPED_TRACE("a fresh home's first reading");
+        const std::optional<double> wind =
+            controller->getStationPlugInManager()->immediateSample().averageWindspeed_kmh;
+        ASSERT_TRUE(wind);
+        EXPECT_NEAR(expectAgreement(), store().convert(*wind / 60, kSelWindRun), 0.05);
+    }
+    run(5);
+    startAgain();
+    clock = second;
+    boot();
+    run(2);
+    {
+        SCOPED_TRACE("after an hour and a half off");
+        expectAgreement();
+    }
 }
