@@ -8,7 +8,7 @@ namespace {
 // new picture.
 constexpr qsizetype kDrawersKept = 64;
 
-} // namespace
+}  // namespace
 
 PictureQueue::Client PictureQueue::Client::of(const QHostAddress& address)
 {
@@ -107,8 +107,8 @@ bool PictureQueue::isLong(const Client& client, const Job& job, Clock::time_poin
 
 bool PictureQueue::isDone(const Client& client, const Drawer& drawer, Clock::time_point now) const
 {
-    return drawer.drawing == 0 && !m_waiting.holds(client) &&
-           (!drawer.slow || now - drawer.idleSince >= std::chrono::milliseconds(kQuietMs));
+    return drawer.drawing == 0 && !m_waiting.holds(client)
+           && (!drawer.slow || now - drawer.idleSince >= std::chrono::milliseconds(kQuietMs));
 }
 
 void PictureQueue::settle(const Client& client, Clock::time_point now)

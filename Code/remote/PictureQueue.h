@@ -72,9 +72,9 @@ private:
     };
     struct Drawer
     {
-        int drawing = 0;             // pictures being drawn
-        bool slow = false;           // its work counts as long
-        Clock::time_point idleSince; // when it last had nothing queued or drawn
+        int drawing = 0;  // pictures being drawn
+        bool slow = false;  // its work counts as long
+        Clock::time_point idleSince;  // when it last had nothing queued or drawn
     };
 
     // Draws pictures while one may begin (on a pool thread).
@@ -98,9 +98,9 @@ private:
         Client client;
         Clock::time_point at;
     };
-    QHash<quint64, Begun> m_begun;    // pictures being drawn, by number
-    int m_running = 0;                // threads taking pictures
-    int m_long = 0;                   // long work being done
+    QHash<quint64, Begun> m_begun;  // pictures being drawn, by number
+    int m_running = 0;  // threads taking pictures
+    int m_long = 0;  // long work being done
     quint64 m_lastId = 0;
     QThreadPool m_pool;
 };
