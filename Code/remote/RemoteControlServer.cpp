@@ -218,9 +218,10 @@ bool RemoteControlServer::timeUp(HttpSession& session, const HttpRequestReader::
         }
     }
     if (const auto job = m_jobOf.find(&session); job != m_jobOf.end()) {
-        // Being made, or waiting only behind its own address's work that is
-        // being made: nobody else waits for its thread, and refusing it would
-        // leave a lone client's work undone however long it waited.
+        // Being made (refusing it would free no thread), or waiting only
+        // behind its own address's work being made (nobody else waits):
+        // refusing it would leave a lone client's work undone however long
+        // it waited.
         if (++job->periods < kMostPeriods && job->queue->behindOwnWork(job->id))
             return false;
         // Not answered in time (other clients had their turns, or the
