@@ -26,7 +26,9 @@
 #    getChannelValue/0, the channel list, a one-hour series and a 100 x 80
 #    picture, 15 times each. Printed as in 2.
 # 4. One client alone (127.0.0.11) asks fifteen 2048 x 2048 pictures over
-#    four connections: how many were drawn, how many were 503, the times.
+#    four connections, with the program's threads on one core shared with
+#    six busy loops (a busy machine): how many were drawn, how many were 503,
+#    the times.
 # The program runs without TZ, as on a desktop (the month files are written
 # for Europe/London unless TZ says otherwise); KEEP_TZ=1 keeps it.
 set -euo pipefail
@@ -37,7 +39,7 @@ source bench/ten_years_home.sh
 [ -n "${KEEP_TZ:-}" ] || unset TZ
 
 dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
-import datetime, hashlib, os, re, statistics, sys, threading, time
+import datetime, hashlib, os, re, statistics, subprocess, sys, threading, time
 from skyloom_client import PORT, ask, port_taken, running
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
@@ -247,8 +249,16 @@ def under_load(what, heavy, light):
               f"median {statistics.median(st):.2f} s, slowest {st[-1]:.2f} s")
     print(f"   load average (1 min) while it ran: {min(load):.1f} to {max(load):.1f}")
 
-def lone_pictures(count=15, connections=4):
-    print(f"== one client alone asking {count} 2048 x 2048 pictures over {connections} connections")
+def on_cores(proc, cores):
+    subprocess.run(["taskset", "-a", "-p", "-c", cores, str(proc.pid)], check=True, stdout=subprocess.DEVNULL)
+
+def lone_pictures(proc, count=15, connections=4, loops=6):
+    core = os.cpu_count() - 1
+    print(f"== one client alone asking {count} 2048 x 2048 pictures over {connections} connections, "
+          f"the program on core {core} with {loops} busy loops")
+    on_cores(proc, str(core))
+    busy = [subprocess.Popen(["taskset", "-c", str(core), sys.executable, "-c", "while True: pass"])
+            for _ in range(loops)]
     lock = threading.Lock()
     left = [count]
     runs = []
@@ -266,6 +276,10 @@ def lone_pictures(count=15, connections=4):
     for t in threads:
         t.join()
     took = time.monotonic() - start
+    for b in busy:
+        b.kill()
+        b.wait()
+    on_cores(proc, f"0-{core}")
     drawn = sum(1 for r in runs if r.status == 200 and r.code == 0 and b"<string>" in r.body)
     busy = sum(1 for r in runs if r.status == 503)
     st = sorted(r.seconds for r in runs)
@@ -278,7 +292,7 @@ while port_taken():
     if time.monotonic() - waited > 1800:
         sys.exit(f"port {PORT} is taken by another program")
     time.sleep(2)
-with running(exe, home):
+with running(exe, home) as proc:
     print("== ten-year series against the month files")
     check_series()
 
@@ -291,5 +305,5 @@ with running(exe, home):
                {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
                 "channel list": "/discovery/channelList", "one-hour series": "/data/getData/1/60/1",
                 "100 x 80 picture": "/image/getBasicGraph/1/100/80"})
-    lone_pictures()
+    lone_pictures(proc)
 PY

@@ -495,15 +495,25 @@ TEST_F(ServerTurns, AnAddressWhoseWorkProvesSlowWaitsForLongWorksShare)
     server.reset();  // its threads are done with the controller before it goes
 }
 
-// One address alone asks two big pictures (quick to draw all the same);
-// only one draws at a time (long work's share). Its connections' time runs out, several times, while the
-// first is drawn and the second waits behind it: neither is refused, and
-// both are drawn once the first moves on. A picture held past the bound of
-// those times is refused all the same.
+// One address alone asks two big pictures (made at once by the controller
+// but for the first, which waits for the test); only one is made at a time
+// (long work's share). Its connections' time runs out while the first is
+// made and the second waits behind it: neither is refused, and both are
+// answered once the first moves on. A picture held past the bound of those
+// times is refused all the same.
 TEST_F(ServerTurns, ALoneAddresssPicturesAreNotRefusedWhileItsOwnWorkIsDrawn)
 {
+    struct HeldFirstGraph : FakeRemoteController, Gate
+    {
+        RemotePicture customGraphPicture(qint64 uid, int, int) override
+        {
+            if (uid == 1)
+                enter(1);
+            return {smallPngPicture(), false};
+        }
+    };
     GuardedTcpServer::Limits limits;
-    limits.requestMs = 300;
+    limits.requestMs = 500;
     const struct
     {
         const char* name;
@@ -511,16 +521,16 @@ TEST_F(ServerTurns, ALoneAddresssPicturesAreNotRefusedWhileItsOwnWorkIsDrawn)
         const char* status;
         const char* detail;
     } cases[] = {
-        {"drawn after three times", 3, "HTTP/1.1 200 ", "<string>"},
+        {"answered after two times", 2, "HTTP/1.1 200 ", "<string>"},
         {"held past the bound", 0, "HTTP/1.1 503 ", "Retry-After: 1\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HeldLongWork controller;  // holds graph 2
+        HeldFirstGraph controller;
         start(&controller, limits);
-        auto first = ask(2, get("/image/getBasicGraph/2/900/600"));
+        auto first = ask(2, get("/image/getCustomGraph/1/2048/2048"));
         waitFor([&] { return controller.begun().size() == 1; });
-        auto second = ask(2, get("/image/getBasicGraph/3/900/600"));
+        auto second = ask(2, get("/image/getCustomGraph/2/2048/2048"));
         waitFor([&] { return server->picturesWaiting() == 1; });
         if (c.heldFor > 0) {
             QElapsedTimer waited;
