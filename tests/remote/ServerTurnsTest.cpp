@@ -499,8 +499,9 @@ TEST_F(ServerTurns, AnAddressWhoseWorkProvesSlowWaitsForLongWorksShare)
 // but for the first, which waits for the test); only one is made at a time
 // (long work's share). Its connections' time runs out while the first is
 // made and the second waits behind it: neither is refused, and both are
-// answered once the first moves on. A picture held past the bound of those
-// times is refused all the same.
+// answered once the first moves on. When another address waits too, the
+// second is refused as usual; a picture held past the bound of those times
+// is refused all the same.
 TEST_F(ServerTurns, ALoneAddresssPicturesAreNotRefusedWhileItsOwnWorkIsDrawn)
 {
     struct HeldFirstGraph : FakeRemoteController, Gate
@@ -514,15 +515,17 @@ TEST_F(ServerTurns, ALoneAddresssPicturesAreNotRefusedWhileItsOwnWorkIsDrawn)
     };
     GuardedTcpServer::Limits limits;
     limits.requestMs = 500;
+    const QByteArray drawn = "HTTP/1.1 200 ", refused = "HTTP/1.1 503 ";
     const struct
     {
         const char* name;
         int heldFor;  // times of a connection before the first picture ends; 0: until refused
-        const char* status;
-        const char* detail;
+        bool otherWaits;  // another address asks a big picture too
+        QByteArray first, second;
     } cases[] = {
-        {"answered after two times", 2, "HTTP/1.1 200 ", "<string>"},
-        {"held past the bound", 0, "HTTP/1.1 503 ", "Retry-After: 1\r\n"},
+        {"answered after two times", 2, false, drawn, drawn},
+        {"another address waits too", 2, true, drawn, refused},
+        {"held past the bound", 0, false, refused, refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,7 +534,8 @@ TEST_F(ServerTurns, ALoneAddresssPicturesAreNotRefusedWhileItsOwnWorkIsDrawn)
         auto first = ask(2, get("/image/getCustomGraph/1/2048/2048"));
         waitFor([&] { return controller.begun().size() == 1; });
         auto second = ask(2, get("/image/getCustomGraph/2/2048/2048"));
-        waitFor([&] { return server->picturesWaiting() == 1; });
+        auto other = c.otherWaits ? ask(3, get("/image/getCustomGraph/3/2048/2048")) : nullptr;
+        waitFor([&] { return server->picturesWaiting() == 1 + c.otherWaits; });
         if (c.heldFor > 0) {
             QElapsedTimer waited;
             waited.start();
@@ -539,11 +543,12 @@ TEST_F(ServerTurns, ALoneAddresssPicturesAreNotRefusedWhileItsOwnWorkIsDrawn)
                 QThread::msleep(20);
             controller.release.set_value();
         }
-        for (auto* client : {first.get(), second.get()}) {
+        for (const auto& [client, status] : {std::pair(first.get(), c.first), std::pair(second.get(), c.second)}) {
             // A refusal ends the connection.
             const QByteArray answer = readUntil(*client, hasPage, 10000);
-            EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(200).constData();
-            EXPECT_TRUE(answer.contains(c.detail)) << answer.left(400).constData();
+            EXPECT_TRUE(answer.startsWith(status)) << answer.left(200).constData();
+            EXPECT_TRUE(answer.contains(status == drawn ? "<string>" : "Retry-After: 1\r\n"))
+                << answer.left(400).constData();
         }
         if (c.heldFor == 0)
             controller.release.set_value();
