@@ -17,15 +17,29 @@
 #    and a 100 x 80 picture of the temperature graph, 15 times each, one
 #    round every SECONDS / 15. Printed: for each, the median and slowest
 #    times, how many were answered within 1 s with code 0, and how many were
-#    503; the series' count and times; the machine's load.
+#    503; for each of the eight's paths, how many were asked, answered and
+#    503, and their times; the machine's load.
+# 3. The same eight addresses ask, in turn and back to back, 30-day daily-rain
+#    series (getData/10/43200/5), the ten-year statistics tag
+#    STAT$TEMPERATURE:AVERAGE:HRS(87000)$, 800 x 600 pictures of the
+#    temperature graph and ten-year series, for SECONDS; 127.0.0.10 asks CT$,
+#    getChannelValue/0, the channel list, a one-hour series and a 100 x 80
+#    picture, 15 times each. Printed as in 2.
+# 4. One client alone (127.0.0.11) asks fifteen 2048 x 2048 pictures over
+#    four connections, with the program's threads on one core shared with
+#    six busy loops (a busy machine): how many were drawn, how many were 503,
+#    the times.
+# The program runs without TZ, as on a desktop (the month files are written
+# for Europe/London unless TZ says otherwise); KEEP_TZ=1 keeps it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build}")"
 seconds="${2:-60}"
 source bench/ten_years_home.sh
+[ -n "${KEEP_TZ:-}" ] || unset TZ
 
 dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
-import datetime, hashlib, os, re, statistics, sys, threading, time
+import datetime, hashlib, os, re, statistics, subprocess, sys, threading, time
 from skyloom_client import PORT, ask, port_taken, running
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
@@ -194,47 +208,102 @@ def report(what, runs):
     print(f"   {what}: median {statistics.median(t):.0f} ms, slowest {t[-1]:.0f} ms, "
           f"{good} of {len(runs)} answered within 1 s, {busy} answered 503")
 
-# The server's port is fixed: another program on it is waited for.
-waited = time.monotonic()
-while port_taken():
-    if time.monotonic() - waited > 1800:
-        sys.exit(f"port {PORT} is taken by another program")
-    time.sleep(2)
-with running(exe, home):
-    print("== ten-year series against the month files")
-    check_series()
-
-    print(f"== eight addresses asking ten-year series back to back for {seconds:.0f} s")
+def under_load(what, heavy, light):
+    """Eight addresses (127.0.0.2 to 127.0.0.9) ask the paths of `heavy` in
+    turn, back to back, for `seconds`; meanwhile 127.0.0.10 asks each path of
+    `light` (name: path) 15 times, one round every (seconds - 4) / 15."""
+    print(f"== eight addresses asking {what} back to back for {seconds:.0f} s")
     stop = threading.Event()
-    series = []
+    answers = {path: [] for path in heavy}
     def client(source, first):
         n = first
         while not stop.is_set():
-            series.append(ask(f"/data/getData/{(1, 4, 10)[n % 3]}/5000000/500", source))
+            path = heavy[n % len(heavy)]
+            answers[path].append(ask(path, source))
             n += 1
     threads = [threading.Thread(target=client, args=(f"127.0.0.{2 + i}", i)) for i in range(8)]
     load = [os.getloadavg()[0]]
     for t in threads:
         t.start()
     time.sleep(2)
-    tags, values, pictures = [], [], []
+    asked = {name: [] for name in light}
     interval = (seconds - 4) / 15
     for i in range(15):
         round_start = time.monotonic()
-        tags.append(ask("/webtag/CT$", "127.0.0.10"))
-        values.append(ask("/data/getChannelValue/0", "127.0.0.10"))
-        pictures.append(ask("/image/getBasicGraph/1/100/80", "127.0.0.10"))
+        for name, path in light.items():
+            asked[name].append(ask(path, "127.0.0.10"))
         load.append(os.getloadavg()[0])
         time.sleep(max(0.0, interval - (time.monotonic() - round_start)))
     stop.set()
     for t in threads:
         t.join()
-    report("tag CT$ from 127.0.0.10", tags)
-    report("getChannelValue from 127.0.0.10", values)
-    report("100 x 80 picture from 127.0.0.10", pictures)
-    st = sorted(r.seconds for r in series)
-    ok = sum(1 for r in series if r.status == 200 and r.code == 0)
-    print(f"   {len(series)} series ({ok} answered with code 0): median {statistics.median(st):.2f} s, "
-          f"slowest {st[-1]:.2f} s")
+    for name, runs in asked.items():
+        report(f"{name} from 127.0.0.10", runs)
+    for path, runs in answers.items():
+        if not runs:
+            continue
+        st = sorted(r.seconds for r in runs)
+        ok = sum(1 for r in runs if r.status == 200 and r.code == 0)
+        busy = sum(1 for r in runs if r.status == 503)
+        print(f"   {path}: {len(runs)} asked, {ok} answered with code 0, {busy} answered 503; "
+              f"median {statistics.median(st):.2f} s, slowest {st[-1]:.2f} s")
     print(f"   load average (1 min) while it ran: {min(load):.1f} to {max(load):.1f}")
+
+def on_cores(proc, cores):
+    subprocess.run(["taskset", "-a", "-p", "-c", cores, str(proc.pid)], check=True, stdout=subprocess.DEVNULL)
+
+def lone_pictures(proc, count=15, connections=4, loops=6):
+    core = os.cpu_count() - 1
+    print(f"== one client alone asking {count} 2048 x 2048 pictures over {connections} connections, "
+          f"the program on core {core} with {loops} busy loops")
+    on_cores(proc, str(core))
+    busy = [subprocess.Popen(["taskset", "-c", str(core), sys.executable, "-c", "while True: pass"])
+            for _ in range(loops)]
+    lock = threading.Lock()
+    left = [count]
+    runs = []
+    def client():
+        while True:
+            with lock:
+                if left[0] == 0:
+                    return
+                left[0] -= 1
+            runs.append(ask("/image/getBasicGraph/1/2048/2048", "127.0.0.11", 300))
+    start = time.monotonic()
+    threads = [threading.Thread(target=client) for _ in range(connections)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    took = time.monotonic() - start
+    for b in busy:
+        b.kill()
+        b.wait()
+    on_cores(proc, f"0-{core}")
+    drawn = sum(1 for r in runs if r.status == 200 and r.code == 0 and b"<string>" in r.body)
+    busy = sum(1 for r in runs if r.status == 503)
+    st = sorted(r.seconds for r in runs)
+    print(f"   {drawn} of {count} drawn, {busy} answered 503; each {statistics.median(st):.1f} s median, "
+          f"{st[-1]:.1f} s slowest; {took:.1f} s in all; load average (1 min) {os.getloadavg()[0]:.1f}")
+
+# The server's port is fixed: another program on it is waited for.
+waited = time.monotonic()
+while port_taken():
+    if time.monotonic() - waited > 1800:
+        sys.exit(f"port {PORT} is taken by another program")
+    time.sleep(2)
+with running(exe, home) as proc:
+    print("== ten-year series against the month files")
+    check_series()
+
+    under_load("ten-year series", [f"/data/getData/{t}/5000000/500" for t in (1, 4, 10)],
+               {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
+                "100 x 80 picture": "/image/getBasicGraph/1/100/80"})
+    under_load("30-day daily-rain series, ten-year statistics tags, 800 x 600 pictures and ten-year series",
+               ["/data/getData/10/43200/5", "/webtag/STAT$TEMPERATURE:AVERAGE:HRS(87000)$",
+                "/image/getBasicGraph/1/800/600", "/data/getData/1/5000000/500"],
+               {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
+                "channel list": "/discovery/channelList", "one-hour series": "/data/getData/1/60/1",
+                "100 x 80 picture": "/image/getBasicGraph/1/100/80"})
+    lone_pictures(proc)
 PY

@@ -3,8 +3,8 @@
 // with the addresses taking turns: take() hands out the first item of the
 // next address in turn, and that address then waits behind every other
 // address that has work. However much one address asks for, another's work
-// is among the next taken. Not locked: its owner keeps it on one thread or
-// under its own lock.
+// is among the next taken. An address is any value QHash takes as a key.
+// Not locked: its owner keeps it on one thread or under its own lock.
 #include <QHash>
 #include <QHostAddress>
 
@@ -12,11 +12,11 @@
 #include <optional>
 #include <utility>
 
-template <typename T>
+template <typename T, typename Address = QHostAddress>
 class AddressTurns
 {
 public:
-    void push(const QHostAddress& address, T item)
+    void push(const Address& address, T item)
     {
         std::deque<T>& line = m_lines[address];
         if (line.empty())
@@ -29,15 +29,15 @@ public:
     // allows for that address's first item, taken out of its line; none
     // when no address may go.
     template <typename May>
-    std::optional<std::pair<QHostAddress, T>> take(May may)
+    std::optional<std::pair<Address, T>> take(May may)
     {
         for (auto turn = m_turns.begin(); turn != m_turns.end(); ++turn) {
             std::deque<T>& line = m_lines[*turn];
             if (!may(*turn, std::as_const(line.front())))
                 continue;
-            const QHostAddress address = *turn;
+            const Address address = *turn;
             m_turns.erase(turn);
-            std::pair<QHostAddress, T> taken(address, std::move(line.front()));
+            std::pair<Address, T> taken(address, std::move(line.front()));
             line.pop_front();
             --m_size;
             if (line.empty())
@@ -48,31 +48,49 @@ public:
         }
         return std::nullopt;
     }
-    std::optional<std::pair<QHostAddress, T>> take()
+    std::optional<std::pair<Address, T>> take()
     {
-        return take([](const QHostAddress&, const T&) { return true; });
+        return take([](const Address&, const T&) { return true; });
     }
 
-    // Takes out the first item `match` finds; false when none does.
+    // Takes out the first item `match` finds; the address of its line, or
+    // none when no item matches.
     template <typename Match>
-    bool removeOne(Match match)
+    std::optional<Address> removeOne(Match match)
     {
         for (auto turn = m_turns.begin(); turn != m_turns.end(); ++turn) {
             std::deque<T>& line = m_lines[*turn];
             for (auto item = line.begin(); item != line.end(); ++item) {
                 if (!match(*item))
                     continue;
+                const Address address = *turn;
                 line.erase(item);
                 --m_size;
                 if (line.empty()) {
-                    m_lines.remove(*turn);
+                    m_lines.remove(address);
                     m_turns.erase(turn);
                 }
-                return true;
+                return address;
             }
         }
-        return false;
+        return std::nullopt;
     }
+
+    // The address of the line that holds the first item `match` finds.
+    template <typename Match>
+    std::optional<Address> addressOf(Match match) const
+    {
+        for (auto line = m_lines.cbegin(); line != m_lines.cend(); ++line)
+            for (const T& item : line.value())
+                if (match(item))
+                    return line.key();
+        return std::nullopt;
+    }
+
+    // Whether `address` has work waiting.
+    bool holds(const Address& address) const { return m_lines.contains(address); }
+    // How many addresses have work waiting.
+    qsizetype addresses() const { return qsizetype(m_turns.size()); }
 
     void clear()
     {
@@ -84,7 +102,7 @@ public:
     bool empty() const { return m_size == 0; }
 
 private:
-    QHash<QHostAddress, std::deque<T>> m_lines;
-    std::deque<QHostAddress> m_turns;  // the addresses with work, next first
+    QHash<Address, std::deque<T>> m_lines;
+    std::deque<Address> m_turns;  // the addresses with work, next first
     qsizetype m_size = 0;
 };

@@ -33,6 +33,8 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             if (!m_limit || !m_limit->timeUp())
                 close();
+            else if (!m_timer.isActive())
+                m_timer.start();  // the request is still in hand: another time
         });
         m_timer.start();
     }

@@ -43,8 +43,9 @@ public:
     {
     public:
         virtual ~TimeLimit() = default;
-        // Answers what is in hand now; true when an answer is on its way
-        // (the socket then has its time again to send it).
+        // Answers what is in hand now, or keeps it for later; true when an
+        // answer is on its way or still to come (the socket then has its
+        // time again, to send it or to wait for it).
         virtual bool timeUp() = 0;
     };
 

@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <utility>
+
 #include <sys/socket.h>
 
 #include "remote/GuardedTcpServer.h"
@@ -44,8 +46,11 @@ bool HttpSession::timeUp()
 {
     if (!m_answering || m_closing)
         return false;
-    m_keepAlive = false;
-    m_handler.timeUp(*this, m_reader.request());
+    const bool keepAlive = std::exchange(m_keepAlive, false);
+    if (!m_handler.timeUp(*this, m_reader.request())) {
+        m_keepAlive = keepAlive;  // still in hand, to be answered as usual
+        return true;
+    }
     return !m_answering && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 

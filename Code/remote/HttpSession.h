@@ -9,7 +9,8 @@
 // the answer: the output is sent, then the end of stream. When the
 // connection's time runs out while a request is still with the handler, the
 // handler answers it then, and the connection ends after that answer: a
-// request read is never left without one.
+// request read is never left without one. The handler may keep it instead
+// for another time of the connection.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -33,8 +34,9 @@ public:
         virtual void handle(HttpSession& session, const HttpRequestReader::Request& request) = 0;
         // The connection's time has run out with `request` not yet
         // answered: answers it now with session.reply(), and drops whatever
-        // is still being done for it.
-        virtual void timeUp(HttpSession& session, const HttpRequestReader::Request& request) = 0;
+        // is still being done for it; or keeps it for another time of the
+        // connection (false), to be answered as usual.
+        virtual bool timeUp(HttpSession& session, const HttpRequestReader::Request& request) = 0;
         // The session is going: whatever is being done for it is dropped.
         virtual void ended(HttpSession& session) = 0;
     };

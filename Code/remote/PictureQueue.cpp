@@ -2,6 +2,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// Past this many addresses known, those done with are looked for at each
+// new picture.
+constexpr qsizetype kDrawersKept = 64;
+
+}  // namespace
+
+PictureQueue::Client PictureQueue::Client::of(const QHostAddress& address)
+{
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    Client client;
+    for (int i = 0; i < 8; ++i) {
+        client.high = client.high << 8 | bytes[i];
+        client.low = client.low << 8 | bytes[8 + i];
+    }
+    return client;
+}
+
 PictureQueue::PictureQueue(int threads)
     : m_threads(std::max(1, threads)), m_perAddress(std::max(1, threads - 1)), m_forLong(std::max(1, threads - 1))
 {
@@ -13,12 +32,18 @@ PictureQueue::~PictureQueue()
     finish();
 }
 
-quint64 PictureQueue::add(const QHostAddress& client, Draw draw, Length length)
+quint64 PictureQueue::add(const Client& client, Draw draw, Length length)
 {
     bool start = false;
     quint64 id = 0;
     {
         QMutexLocker locker(&m_lock);
+        const Clock::time_point now = Clock::now();
+        if (m_drawers.size() > kDrawersKept)
+            m_drawers.removeIf([&](const QHash<Client, Drawer>::iterator d) { return isDone(d.key(), *d, now); });
+        Drawer& drawer = m_drawers[client];
+        if (isDone(client, drawer, now))
+            drawer.slow = false;  // quiet long enough: judged afresh
         id = ++m_lastId;
         m_waiting.push(client, {id, std::move(draw), length});
         if (m_running < m_threads) {
@@ -34,7 +59,20 @@ quint64 PictureQueue::add(const QHostAddress& client, Draw draw, Length length)
 bool PictureQueue::withdraw(quint64 id)
 {
     QMutexLocker locker(&m_lock);
-    return m_waiting.removeOne([id](const Job& job) { return job.id == id; });
+    const std::optional<Client> client = m_waiting.removeOne([id](const Job& job) { return job.id == id; });
+    if (!client)
+        return false;
+    settle(*client, Clock::now());
+    return true;
+}
+
+bool PictureQueue::behindOwnWork(quint64 id) const
+{
+    QMutexLocker locker(&m_lock);
+    if (m_begun.contains(id))
+        return true;
+    const std::optional<Client> client = m_waiting.addressOf([id](const Job& job) { return job.id == id; });
+    return client && m_waiting.addresses() == 1 && m_drawers.value(*client).drawing > 0;
 }
 
 void PictureQueue::finish()
@@ -48,6 +86,7 @@ void PictureQueue::finish()
     // the jobs did before whatever follows, in a way a race checker that
     // cannot see inside the pool sees too.
     QMutexLocker locker(&m_lock);
+    m_drawers.clear();
 }
 
 int PictureQueue::queued() const
@@ -56,12 +95,39 @@ int PictureQueue::queued() const
     return int(m_waiting.size());
 }
 
+bool PictureQueue::isLong(const Client& client, const Job& job, Clock::time_point now) const
+{
+    if (job.length == Length::Long || m_drawers.value(client).slow)
+        return true;
+    for (const Begun& begun : m_begun)
+        if (begun.client == client && now - begun.at >= std::chrono::milliseconds(kSlowMs))
+            return true;
+    return false;
+}
+
+bool PictureQueue::isDone(const Client& client, const Drawer& drawer, Clock::time_point now) const
+{
+    return drawer.drawing == 0 && !m_waiting.holds(client)
+           && (!drawer.slow || now - drawer.idleSince >= std::chrono::milliseconds(kQuietMs));
+}
+
+void PictureQueue::settle(const Client& client, Clock::time_point now)
+{
+    const auto drawer = m_drawers.find(client);
+    if (drawer == m_drawers.end() || drawer->drawing > 0 || m_waiting.holds(client))
+        return;
+    drawer->idleSince = now;
+    if (!drawer->slow)
+        m_drawers.erase(drawer);
+}
+
 void PictureQueue::run()
 {
     QMutexLocker locker(&m_lock);
     for (;;) {
-        auto next = m_waiting.take([this](const QHostAddress& client, const Job& job) {
-            return m_drawing.value(client) < m_perAddress && (job.length == Length::Short || m_long < m_forLong);
+        const Clock::time_point now = Clock::now();
+        auto next = m_waiting.take([&](const Client& client, const Job& job) {
+            return m_drawers.value(client).drawing < m_perAddress && (m_long < m_forLong || !isLong(client, job, now));
         });
         if (!next) {
             // A picture held back by its address's share, or by long work's,
@@ -70,10 +136,12 @@ void PictureQueue::run()
             --m_running;
             return;
         }
-        const QHostAddress client = next->first;
-        const bool isLong = next->second.length == Length::Long;
-        ++m_drawing[client];
-        m_long += isLong;
+        const Client client = next->first;
+        const quint64 id = next->second.id;
+        const bool counted = isLong(client, next->second, now);
+        ++m_drawers[client].drawing;
+        m_begun.insert(id, {client, now});
+        m_long += counted;
         // What this thread leaves may be allowed now (the work it took may
         // have been short, with long work's share free again): another
         // thread looks.
@@ -84,9 +152,13 @@ void PictureQueue::run()
             m_pool.start([this] { run(); });
         next->second.draw();
         next.reset();
+        const Clock::time_point ended = Clock::now();
         locker.relock();
-        m_long -= isLong;
-        if (--m_drawing[client] == 0)
-            m_drawing.remove(client);
+        m_long -= counted;
+        Drawer& drawer = m_drawers[client];
+        --drawer.drawing;
+        if (ended - m_begun.take(id).at >= std::chrono::milliseconds(kSlowMs))
+            drawer.slow = true;
+        settle(client, ended);
     }
 }

@@ -22,15 +22,21 @@ const QByteArray kText = QByteArrayLiteral("text/plain; charset=utf-8");
 constexpr qint64 kLongSeriesMinutes = 31 * 1440;
 constexpr qint64 kBigPictureArea = 800 * 600;
 
-// Whether a request is long work: a series over more than a month, or a
-// picture asked larger than kBigPictureArea. What it cannot read counts as
-// short (it is refused at once).
+// A request waiting only on its own address's work, which moves on, keeps
+// its place when its connection's time runs out, for at most this many of
+// those times in all.
+constexpr int kMostPeriods = 6;
+
 // The answer to a request that could not be answered now: ask again.
 void busy(HttpSession& session)
 {
     session.reply(503, kText, HttpRequestReader::reason(503) + '\n', QByteArrayLiteral("Retry-After: 1\r\n"));
 }
 
+// Whether a request looks long: a series over more than a month, or a
+// picture asked larger than kBigPictureArea. What it cannot read looks short
+// (it is refused at once). The queue counts as long too whatever an address
+// asks once its work has proved slow.
 PictureQueue::Length lengthOf(const RequestPath& path)
 {
     const QString domain = path.domain();
@@ -200,7 +206,7 @@ void RemoteControlServer::retryWaiting()
             answer(*w.session, w.request, controller);
 }
 
-void RemoteControlServer::timeUp(HttpSession& session, const HttpRequestReader::Request& request)
+bool RemoteControlServer::timeUp(HttpSession& session, const HttpRequestReader::Request& request)
 {
     for (qsizetype i = 0; i < m_waiting.size(); ++i) {
         if (m_waiting.at(i).session == &session) {
@@ -208,16 +214,23 @@ void RemoteControlServer::timeUp(HttpSession& session, const HttpRequestReader::
             // of a request without one.
             m_waiting.removeAt(i);
             answer(session, request, nullptr);
-            return;
+            return true;
         }
     }
-    if (const auto job = m_jobOf.constFind(&session); job != m_jobOf.cend()) {
+    if (const auto job = m_jobOf.find(&session); job != m_jobOf.end()) {
+        // Being made (refusing it would free no thread), or waiting only
+        // behind its own address's work being made (nobody else waits):
+        // refusing it would leave a lone client's work undone however long
+        // it waited.
+        if (++job->periods < kMostPeriods && job->queue->behindOwnWork(job->id))
+            return false;
         // Not answered in time (other clients had their turns, or the
         // store was busy): dropped, and the client is told to ask again.
         job->queue->withdraw(job->id);
         m_jobOf.erase(job);
         busy(session);
     }
+    return true;
 }
 
 void RemoteControlServer::ended(HttpSession& session)
@@ -262,7 +275,7 @@ void RemoteControlServer::answer(HttpSession& session, const HttpRequestReader::
     QPointer<HttpSession> waiting(&session);
     const HttpSession* key = &session;
     const quint64 id = queue.add(
-        session.socket()->peerAddress(),
+        PictureQueue::Client::of(session.socket()->peerAddress()),
         [this, respond, send, waiting, key] {
             const std::optional<RemoteReply> reply = respond();
             QMetaObject::invokeMethod(

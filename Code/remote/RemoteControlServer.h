@@ -7,13 +7,16 @@
 // pictures on a small pool of threads of their own (PictureQueue), so that
 // one client's large picture does not hold up another client's tag, and the
 // other questions (tags, discovery, data) on a second such pool; on both the
-// client addresses take turns, and a request whose client has gone is not
-// answered. Its
+// client addresses take turns, long work (work that looks long, and the work
+// of an address whose work has proved slow) leaves a thread for short work,
+// and a request whose client has gone is not answered. Its
 // listening socket is a GuardedTcpServer, which bounds what each connection
 // may hold; each connection is an HttpSession. Until the controller is there,
 // requests wait for it rather than being answered with an error; one still
 // waiting when its connection's time runs out is answered as a request
-// without a controller (code -2), and a picture not drawn by then with 503.
+// without a controller (code -2), and a picture not drawn by then with 503,
+// unless it is being drawn or waits only behind its own address's pictures
+// being drawn: it then keeps its place, for a few such times at most.
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -65,9 +68,10 @@ public:
     qint64 bufferedBytes();
     // Threads making pictures at once, and answering the other questions to
     // the controller. Long work (a series over more than a month, a picture
-    // larger than 800 x 600) takes all threads but one at most, so however
-    // many addresses ask it, another address's tag, channel or small picture
-    // waits only behind short work.
+    // larger than 800 x 600, whatever an address asks while its work proves
+    // slow) takes all threads but one at most, so however many addresses ask
+    // it, another address's tag, channel or small picture waits only behind
+    // short work.
     static constexpr int kPictureThreads = 2;
     static constexpr int kQueryThreads = 4;
     // Pictures asked for and not yet begun.
@@ -86,7 +90,7 @@ private:
     void onServerThread(const std::function<void()>& work);
     void acceptSessions();
     void handle(HttpSession& session, const HttpRequestReader::Request& request) override;
-    void timeUp(HttpSession& session, const HttpRequestReader::Request& request) override;
+    bool timeUp(HttpSession& session, const HttpRequestReader::Request& request) override;
     void ended(HttpSession& session) override;
     void answer(HttpSession& session, const HttpRequestReader::Request& request, RemoteController* controller);
     void retryWaiting();
@@ -97,6 +101,7 @@ private:
     {
         PictureQueue* queue = nullptr;
         quint64 id = 0;
+        int periods = 0;  // times the connection's time ran out meanwhile
     };
     QHash<const HttpSession*, Job> m_jobOf;  // the answer each session waits for
     QList<Waiting> m_waiting;  // requests that came before the controller

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
 #include <QSemaphore>
@@ -142,6 +143,37 @@ public:
             enter(selector);
         return smallPngPicture();
     }
+};
+
+// Web tags "T<n>$", numbered n, answered at once but for tag 1: it keeps its
+// thread a while (past the queue's bound of slow work).
+class SlowFirstTag : public RemoteQueryProcessor
+{
+public:
+    OptionalText processQuery(RemoteController&, const QString& command, const OptionalText&, const OptionalText&,
+                              const OptionalText&, int& error) override
+    {
+        const int n = command.mid(1).chopped(1).toInt();
+        {
+            QMutexLocker locker(&m_lock);
+            m_begun.push_back(n);
+        }
+        QElapsedTimer held;
+        held.start();
+        while (n == 1 && held.elapsed() < PictureQueue::kSlowMs + 50)
+            QThread::msleep(10);
+        error = 0;
+        return QStringLiteral("12.5");
+    }
+    bool begun(int n)
+    {
+        QMutexLocker locker(&m_lock);
+        return std::find(m_begun.begin(), m_begun.end(), n) != m_begun.end();
+    }
+
+private:
+    QMutex m_lock;
+    std::vector<int> m_begun;
 };
 
 QByteArray get(const char* target)
@@ -419,4 +451,107 @@ TEST_F(ServerTurns, AGraphNotDrawnInTimeIsBusyNotMissing)
             EXPECT_EQ(spanText(missing, QStringLiteral("ERROR")), QString::fromLatin1(row.notFound));
         }
     server.reset();
+}
+
+// Long work holds all the threads it may have. An address's tag that looks
+// short but keeps its thread past the bound of slow work makes that
+// address's next tag, asked meanwhile, wait for long work's share, while
+// another address's tag is answered. Once the slow address has been quiet a
+// while, its tags are short again.
+TEST_F(ServerTurns, AnAddressWhoseWorkProvesSlowWaitsForLongWorksShare)
+{
+    HeldLongWork controller;
+    SlowFirstTag tags;
+    processors.webtag = &tags;
+    start(&controller);
+    std::vector<std::unique_ptr<QTcpSocket>> longClients;
+    const int held = RemoteControlServer::kQueryThreads - 1;
+    for (int from = 2; from < 2 + held; ++from)
+        longClients.push_back(ask(from, get("/data/getData/1/5000000/500")));
+    waitFor([&] { return int(controller.begun().size()) == held; });
+
+    auto slow = ask(9, tagRequest(1));
+    waitFor([&] { return tags.begun(1); });
+    auto next = ask(9, tagRequest(2));  // waits: every thread is busy
+    waitFor([&] { return server->queriesWaiting() == 1; });
+    const QByteArray slowAnswer = readUntil(*slow, hasPage, 20000);
+    EXPECT_EQ(spanText(slowAnswer, QStringLiteral("ERROR")), QStringLiteral("0"));
+    const QByteArray other = readUntil(*ask(10, tagRequest(3)), hasPage, 20000);
+    EXPECT_EQ(spanText(other, QStringLiteral("ERROR")), QStringLiteral("0"));
+    EXPECT_FALSE(tags.begun(2)) << "the slow address's next tag went on the thread kept for short work";
+    EXPECT_EQ(server->queriesWaiting(), 1);
+
+    // 127.0.0.9 hangs up and stays quiet: its next tag is short work again.
+    next->abort();
+    waitFor([&] { return server->queriesWaiting() == 0; });
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < PictureQueue::kQuietMs + 100)
+        QThread::msleep(20);
+    const QByteArray again = readUntil(*ask(9, tagRequest(4)), hasPage, 10000);
+    EXPECT_EQ(spanText(again, QStringLiteral("ERROR")), QStringLiteral("0"));
+    EXPECT_EQ(int(controller.begun().size()), held);  // the long work is still held
+    controller.release.set_value();
+    server.reset();  // its threads are done with the controller before it goes
+}
+
+// One address alone asks two big pictures (made at once by the controller
+// but for the first, which waits for the test); only one is made at a time
+// (long work's share). Its connections' time runs out while the first is
+// made and the second waits behind it: neither is refused, and both are
+// answered once the first moves on. When another address waits too, the
+// second is refused as usual; a picture held past the bound of those times
+// is refused all the same.
+TEST_F(ServerTurns, ALoneAddresssPicturesAreNotRefusedWhileItsOwnWorkIsDrawn)
+{
+    struct HeldFirstGraph : FakeRemoteController, Gate
+    {
+        RemotePicture customGraphPicture(qint64 uid, int, int) override
+        {
+            if (uid == 1)
+                enter(1);
+            return {smallPngPicture(), false};
+        }
+    };
+    GuardedTcpServer::Limits limits;
+    limits.requestMs = 500;
+    const QByteArray drawn = "HTTP/1.1 200 ", refused = "HTTP/1.1 503 ";
+    const struct
+    {
+        const char* name;
+        int heldFor;  // times of a connection before the first picture ends; 0: until refused
+        bool otherWaits;  // another address asks a big picture too
+        QByteArray first, second;
+    } cases[] = {
+        {"answered after two times", 2, false, drawn, drawn},
+        {"another address waits too", 2, true, drawn, refused},
+        {"held past the bound", 0, false, refused, refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldFirstGraph controller;
+        start(&controller, limits);
+        auto first = ask(2, get("/image/getCustomGraph/1/2048/2048"));
+        waitFor([&] { return controller.begun().size() == 1; });
+        auto second = ask(2, get("/image/getCustomGraph/2/2048/2048"));
+        auto other = c.otherWaits ? ask(3, get("/image/getCustomGraph/3/2048/2048")) : nullptr;
+        waitFor([&] { return server->picturesWaiting() == 1 + c.otherWaits; });
+        if (c.heldFor > 0) {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < c.heldFor * limits.requestMs + 100)
+                QThread::msleep(20);
+            controller.release.set_value();
+        }
+        for (const auto& [client, status] : {std::pair(first.get(), c.first), std::pair(second.get(), c.second)}) {
+            // A refusal ends the connection.
+            const QByteArray answer = readUntil(*client, hasPage, 10000);
+            EXPECT_TRUE(answer.startsWith(status)) << answer.left(200).constData();
+            EXPECT_TRUE(answer.contains(status == drawn ? "<string>" : "Retry-After: 1\r\n"))
+                << answer.left(400).constData();
+        }
+        if (c.heldFor == 0)
+            controller.release.set_value();
+        server.reset();
+    }
 }
