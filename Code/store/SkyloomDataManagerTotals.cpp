@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kStatsItemGust = 6;
 
-QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
-
 // The rain between two readings of the station's counter, in mm. The counter
 // only grows; a fall is a reset and adds nothing, and so does a jump of 50 mm
 // or more.
@@ -232,8 +230,8 @@ int SkyloomDataManager::fileMonthsOf(int64_t newest, int64_t oldest, FileMonthSp
 
 int64_t SkyloomDataManager::midnightIndexOf(int64_t index)
 {
-    const auto p = LocalTime::split(double(getDateFromIndex(index).toMSecsSinceEpoch()) / 1000.0);
-    return getIndexFromDate(fromSeconds(LocalTime::join(p.year, p.month, p.day)));
+    const auto p = LocalTime::split(momentOfIndex(index));
+    return indexOfParts(LocalTime::split(LocalTime::join(p.year, p.month, p.day)));
 }
 
 std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
