@@ -110,7 +110,8 @@ double join(int year, int month, int day, int hour, int minute, int second)
     const int64_t wall = daysFromCivil(year, month, day) * 86400 + int64_t(hour) * 3600 + minute * 60 + second;
     const long before = offsetAt(wall - 86400), after = offsetAt(wall + 86400);
     const int64_t early = wall - before, late = wall - after;
-    const struct tm atEarly = localFields(early), atLate = localFields(late);
+    const struct tm atEarly = localFields(early);
+    const struct tm atLate = late == early ? atEarly : localFields(late);
     const bool earlyHolds = atEarly.tm_gmtoff == before, lateHolds = atLate.tm_gmtoff == after;
     // The fields name a moment (in the repeated hour, two: the first pass).
     if (earlyHolds && lateHolds)
