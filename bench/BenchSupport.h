@@ -46,8 +46,19 @@ inline MonthData fullMonth(int year, int month)
     return m;
 }
 
-// Points HOME and the XDG folders at `dir` (made when missing), in London's
-// time zone unless TZ is set.
+// London's time zone unless TZ is set; with SKYLOOM_BENCH_NO_TZ set, no TZ
+// at all, as in a desktop session: the system's zone (/etc/localtime).
+inline void settleTimeZone()
+{
+    if (std::getenv("SKYLOOM_BENCH_NO_TZ"))
+        unsetenv("TZ");
+    else if (!std::getenv("TZ"))
+        setenv("TZ", "Europe/London", 1);
+    tzset();
+}
+
+// Points HOME and the XDG folders at `dir` (made when missing), in the zone
+// of settleTimeZone.
 inline void pointHomeAt(const QString& dir)
 {
     QDir().mkpath(dir + QStringLiteral("/.local/share"));
@@ -55,13 +66,11 @@ inline void pointHomeAt(const QString& dir)
     setenv("XDG_DATA_HOME", (dir + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
     setenv("XDG_CACHE_HOME", (dir + QStringLiteral("/.cache")).toLocal8Bit().constData(), 1);
-    if (!std::getenv("TZ"))
-        setenv("TZ", "Europe/London", 1);
-    tzset();
+    settleTimeZone();
 }
 
-// Points HOME and the XDG folders at a temporary folder, in London's time
-// zone unless TZ is set.
+// Points HOME and the XDG folders at a temporary folder, in the zone of
+// settleTimeZone.
 struct Home
 {
     Home()
@@ -75,9 +84,7 @@ struct Home
         // The windows and pictures draw offscreen unless a platform is asked for.
         if (!std::getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!std::getenv("TZ"))
-            setenv("TZ", "Europe/London", 1);
-        tzset();
+        settleTimeZone();
     }
     QTemporaryDir dir;
 };

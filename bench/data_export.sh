@@ -27,7 +27,10 @@ base="${4:+$(realpath "$4")}"
 cores="${CORES:-2,3}"
 bin="$build/bench/bench_data_export"
 mkdir -p "$work"
-export TZ="${TZ:-Europe/London}" QT_QPA_PLATFORM=offscreen
+# London's time zone unless TZ is set; SKYLOOM_BENCH_NO_TZ=1: no TZ, as in a
+# desktop session (the system's zone).
+if [ -n "${SKYLOOM_BENCH_NO_TZ:-}" ]; then unset TZ; else export TZ="${TZ:-Europe/London}"; fi
+export QT_QPA_PLATFORM=offscreen
 [ -x /usr/bin/time ] || { echo "needs GNU time (/usr/bin/time)"; exit 2; }
 pin=(taskset -c "$cores")
 kinds=(1 10 hourly)

@@ -73,11 +73,12 @@ std::vector<double> series(SkyloomDataManager& store, int channelType, const std
     return values;
 }
 
-void BM_GetDataYears(benchmark::State& state)
+// `count` values of channel type `type` spread over the newest `minutes`.
+void askSeries(benchmark::State& state, int64_t minutes, int type, int64_t count)
 {
     SkyloomDataManager& store = data().store;
-    const int64_t n = state.range(0) * 525600;
-    const int64_t step = n / state.range(2);
+    const int64_t n = minutes;
+    const int64_t step = n / count;
     std::vector<int64_t> indexes;
     for (int64_t k = 0; k < n; k += step)
         indexes.push_back(k);
@@ -104,7 +105,7 @@ void BM_GetDataYears(benchmark::State& state)
         for (int ask = 0; ask < 2; ++ask) {
             QElapsedTimer timer;
             timer.start();
-            const std::vector<double> values = series(store, int(state.range(1)), indexes);
+            const std::vector<double> values = series(store, type, indexes);
             askMs[ask] += double(timer.nsecsElapsed()) / 1e6;
             read += size_t(std::count_if(values.begin(), values.end(), [](double v) { return v > -9999; }));
             benchmark::DoNotOptimize(values.data());
@@ -120,9 +121,29 @@ void BM_GetDataYears(benchmark::State& state)
     state.counters["secondAskMs"] = askMs[1] / double(state.iterations());
     state.counters["lockWaitMs"] = double(longestNs.load()) / 1e6;
 }
+
+void BM_GetDataYears(benchmark::State& state)
+{
+    askSeries(state, state.range(0) * 525600, int(state.range(1)), state.range(2));
+}
 BENCHMARK(BM_GetDataYears)
     ->ArgNames({"years", "type", "count"})
     ->ArgsProduct({{1, 5, 10}, {1, 4, kDailyRain}, {500, 10000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// The daily rain of 10,000 minutes over the newest 30 days and ten years:
+// each value turns its minute into its local day (run with
+// SKYLOOM_BENCH_NO_TZ=1 too).
+void BM_DailyRainDays(benchmark::State& state)
+{
+    askSeries(state, state.range(0) * 1440, kDailyRain, 10000);
+}
+BENCHMARK(BM_DailyRainDays)
+    ->ArgNames({"days"})
+    ->Arg(30)
+    ->Arg(3650)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

@@ -22,8 +22,7 @@ class YearOfMinutes
 public:
     YearOfMinutes() : clock(LocalTime::join(2025, 12, 31, 23, 59, 30))
     {
-        setenv("TZ", "Europe/London", 1);
-        tzset();
+        bench::settleTimeZone();
         for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
             setenv(var, home.path().toLocal8Bit().constData(), 1);
         Clock::setCurrent(&clock);

@@ -13,7 +13,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export TZ="${TZ:-Europe/London}" QT_QPA_PLATFORM=offscreen
+# London's time zone unless TZ is set; SKYLOOM_BENCH_NO_TZ=1: no TZ, as in a
+# desktop session (the system's zone).
+if [ -n "${SKYLOOM_BENCH_NO_TZ:-}" ]; then unset TZ; else export TZ="${TZ:-Europe/London}"; fi
+export QT_QPA_PLATFORM=offscreen
 # The scripts' Python imports bench/skyloom_client.py.
 export PYTHONPATH="$PWD/bench${PYTHONPATH:+:$PYTHONPATH}"
 

@@ -1,16 +1,50 @@
 #include "store/LocalTime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 
 namespace LocalTime {
 
-Parts split(double t)
+namespace {
+
+// localtime_r converts with the zone the C library last loaded, and loads
+// none itself; tzset loads it again, which without TZ means a look at
+// /etc/localtime each time (what makes mktime slow). The zone is therefore
+// loaded at the first conversion and looked at again at most once a second,
+// so that a change of the system's zone (or of TZ) is followed while the
+// program runs.
+void followZone()
 {
-    const time_t tt = time_t(std::floor(t));
+    static std::atomic<int64_t> nextLook{INT64_MIN};
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    int64_t due = nextLook.load(std::memory_order_relaxed);
+    if (now.tv_sec >= due && nextLook.compare_exchange_strong(due, int64_t(now.tv_sec) + 1))
+        tzset();
+}
+
+// The local calendar of a moment in the zone loaded.
+struct tm localFields(int64_t t)
+{
+    const time_t tt = time_t(t);
     struct tm tmv {};
     localtime_r(&tt, &tmv);
+    return tmv;
+}
+
+long offsetAt(int64_t t)
+{
+    return localFields(t).tm_gmtoff;
+}
+
+}  // namespace
+
+Parts split(double t)
+{
+    followZone();
+    const struct tm tmv = localFields(int64_t(std::floor(t)));
     Parts p;
     p.year = tmv.tm_year + 1900;
     p.month = tmv.tm_mon + 1;
@@ -20,19 +54,6 @@ Parts split(double t)
     p.second = tmv.tm_sec;
     p.dst = tmv.tm_isdst > 0;
     return p;
-}
-
-double join(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm tmv {};
-    tmv.tm_year = year - 1900;
-    tmv.tm_mon = month - 1;
-    tmv.tm_mday = day;
-    tmv.tm_hour = hour;
-    tmv.tm_min = minute;
-    tmv.tm_sec = second;
-    tmv.tm_isdst = -1;
-    return double(mktime(&tmv));
 }
 
 bool isDst(double t) { return split(t).dst; }
@@ -79,6 +100,33 @@ int64_t minutesOfMonth(int year, int month)
 }
 
 }  // namespace
+
+double join(int year, int month, int day, int hour, int minute, int second)
+{
+    // The fields read as if the zone were UTC; the moment is that less the
+    // offset in force at it. No zone moves by a day, so the offsets a day
+    // either side are those before and after any change near the fields.
+    followZone();
+    const int64_t wall = daysFromCivil(year, month, day) * 86400 + int64_t(hour) * 3600 + minute * 60 + second;
+    const long before = offsetAt(wall - 86400), after = offsetAt(wall + 86400);
+    const int64_t early = wall - before, late = wall - after;
+    const struct tm atEarly = localFields(early);
+    const struct tm atLate = late == early ? atEarly : localFields(late);
+    const bool earlyHolds = atEarly.tm_gmtoff == before, lateHolds = atLate.tm_gmtoff == after;
+    // The fields name a moment (in the repeated hour, two: the first pass).
+    if (earlyHolds && lateHolds)
+        return double(std::min(early, late));
+    if (earlyHolds || lateHolds)
+        return double(earlyHolds ? early : late);
+    // The clocks skip the fields. As mktime does, they are read with the
+    // offset of the side of the change that keeps daylight-saving time (in
+    // spring the moment as far past the gap as the fields lie into it), and
+    // with the offset after the change when both sides or neither keep it
+    // (where mktime's choice hangs on its earlier calls).
+    if ((atEarly.tm_isdst > 0) != (atLate.tm_isdst > 0))
+        return double(atEarly.tm_isdst > 0 ? early : late);
+    return double(late);
+}
 
 double momentNear(const Parts& p, double near)
 {

@@ -2,7 +2,8 @@
 #include <cstdint>
 
 // Local calendar arithmetic of the store in the system time zone (TZ), done
-// with the C library so that a whole month of lines converts quickly.
+// with the C library's localtime_r, whose zone is loaded once and looked at
+// again at most once a second: a conversion never reads the zone afresh.
 namespace LocalTime {
 
 struct Parts
@@ -18,8 +19,10 @@ struct Parts
 
 // The local calendar of a moment (seconds since 1970, cut to whole seconds).
 Parts split(double t);
-// The moment at which the local calendar reads the given fields; an hour that
-// is repeated at the end of daylight-saving time gives one of its two moments.
+// The moment at which the local calendar reads the given fields, as mktime
+// gives it: an hour that is repeated at the end of daylight-saving time gives
+// its first pass; fields the clocks skip are read with the offset of one side
+// of the change (see the definition).
 double join(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 // Whether daylight-saving time is in force at the moment.
 bool isDst(double t);

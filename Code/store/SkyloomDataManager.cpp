@@ -1253,12 +1253,17 @@ int64_t SkyloomDataManager::getStartOfDayIndexFromdate(const QDateTime& date) co
 
 QDateTime SkyloomDataManager::getDateFromIndex(int64_t k) const
 {
+    return fromSeconds(momentOfIndex(k));
+}
+
+double SkyloomDataManager::momentOfIndex(int64_t k) const
+{
     const double stored = m_timeOfLatestUpdate;
     const double latest = stored > 0 ? stored : now();
     // The moment nearest to the minutes counted back from the latest update:
     // in the repeated hour, the pass the index lies in seen from there.
     const double near = latest - std::fmod(latest, 60.0) - 60.0 * double(std::max<int64_t>(k, 0));
-    return fromSeconds(LocalTime::momentNear(partsOfIndex(k), near));
+    return LocalTime::momentNear(partsOfIndex(k), near);
 }
 
 int SkyloomDataManager::getIndexModDay(int64_t k) const

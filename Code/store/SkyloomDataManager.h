@@ -278,6 +278,8 @@ public:
     // The moment of the minute an index addresses; in the repeated hour the
     // pass that lies that many minutes before the latest update.
     QDateTime getDateFromIndex(int64_t index) const;
+    // The same moment in seconds since 1970, with no date made on the way.
+    double momentOfIndex(int64_t index) const;
     int getIndexModDay(int64_t index) const;
     const MinuteSample& getSample(const QDateTime& date);
     int64_t getSampleDictIndex(const QDateTime& date);

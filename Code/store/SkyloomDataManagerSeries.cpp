@@ -42,8 +42,10 @@ void SkyloomDataManager::readStoredMinutes(const std::vector<int64_t>& indexes, 
         QHash<int, size_t> fileOf;  // year slot x 12 + month slot -> files
         for (size_t i = 0; i < indexes.size(); ++i) {
             const int64_t k = indexes[i];
-            // Nothing is stored beyond the oldest minute.
-            if (k > m_oldestIndex)
+            // Nothing is stored beyond the oldest month's first minute, at
+            // the cache's start (the oldest usable index keeps a margin
+            // short of it).
+            if (k > m_cache.start_index)
                 continue;
             int ys, ms;
             if (!findMonthSlot(k, &ys, &ms)) {

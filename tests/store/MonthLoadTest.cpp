@@ -141,3 +141,37 @@ TEST_F(MonthLoad, LinesThatCouldNotBeReadKeepTheOriginalBeforeTheFirstRewrite)
     EXPECT_EQ(contentOf(june + ".orig"), original);
     EXPECT_EQ(log.filter(june + ".orig").size(), 1);
 }
+
+TEST_F(MonthLoad, MonthAfterAMissingMonthAnswersEveryStoredMinute)
+{
+    // June's file is missing: May and older are out of reach, July is the
+    // oldest month and answers from its first minute on, in any zone.
+    for (const char* zone : {"Europe/Berlin", "Pacific/Auckland"}) {
+        SCOPED_TRACE(zone);
+        TestEnvironment::setTimeZone(zone);
+        QDir(Paths::locationFolder()).removeRecursively();
+        std::string july;
+        for (int minute = 0; minute < 180; ++minute)
+            july += line(1, minute / 60, minute % 60, "T:" + std::to_string(minute) + ".00 ");
+        july += line(31, 23, 59, "T:7.00 ");
+        writeMonth(2019, 7, july);
+        writeMonth(2019, 8, line(10, 12, 0, "T:8.00 "));
+        writeMonth(2019, 5, line(1, 0, 0, "T:5.00 "));
+
+        clock.set(local(2019, 8, 10, 12, 0, 30));
+        SkyloomDataManager dm;
+        dm.setHost(&host, nullptr);
+        dm.init(0);
+        for (int minute : {0, 1, 59, 60, 98, 99, 119, 120, 179}) {
+            SCOPED_TRACE(minute);
+            const double t = local(2019, 7, 1, minute / 60, minute % 60);
+            EXPECT_FLOAT_EQ(dm.getSample(date(t)).temperature_C, float(minute));
+            const int64_t k = dm.getIndexFromDate(date(t));
+            EXPECT_FLOAT_EQ(dm.getSampleByIndex(k).temperature_C, float(minute));
+            EXPECT_EQ(dm.getDateFromIndex(k), date(t));
+            EXPECT_EQ(dm.getStoredChannelSeries(1, {k})[0], std::optional<double>(minute));
+        }
+        EXPECT_FLOAT_EQ(dm.getSample(date(local(2019, 7, 31, 23, 59))).temperature_C, 7);
+        EXPECT_EQ(dm.getStoredChannelSeries(1, {dm.getIndexFromDate(date(local(2019, 5, 1, 0, 0)))})[0], std::nullopt);
+    }
+}
