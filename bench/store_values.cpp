@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "weather/DataSelector.h"
