@@ -185,16 +185,13 @@ private:
             return failure(QStringLiteral("***Syntax Error - HRS(x) function - x must be in the range of 0 to 999999***"),
                            QStringLiteral("Error in custom web page when parsing HRS(x) - x must be at least 0 and less "
                                           "than 999999"));
-        // The statistics keep whole hours: x hours are the hour of now and
-        // the hours before it, one for each 60 minutes begun, from the start
-        // of the oldest (24 hours at 12:30 run from 13:00 yesterday, never
-        // from 12:30, which would take in the 12:00 hour as well). No
-        // minute at all holds nothing.
+        // x hours are the last x times 60 minutes: now and the minutes
+        // before it, counted on the clock. No minute at all holds nothing.
         QueryPeriod q;
         q.newer_index = index(m_now);
         const int64_t minutes = int64_t(std::trunc(60.0 * x + 1e-9));
-        const QDateTime hourOfNow = m_now.addSecs(-(m_now.time().minute() * 60 + m_now.time().second()));
-        q.older_index = minutes <= 0 ? q.newer_index - 1 : index(hourOfNow.addSecs(-3600 * ((minutes + 59) / 60 - 1)));
+        q.older_index = minutes <= 0 ? q.newer_index - 1 : m_store.indexMinutesBefore(q.newer_index, minutes - 1);
+        q.fromOlderMinute = true;
         q.timeOnly = x <= 24;
         return q;
     }

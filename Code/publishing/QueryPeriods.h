@@ -29,6 +29,8 @@ public:
         Q_UNUSED(moment);
         return 0;
     }
+    // The index of the minute `minutes` wall-clock minutes before `index`.
+    virtual int64_t indexMinutesBefore(int64_t index, int64_t minutes) const { return index + minutes; }
     virtual int64_t oldestIndex() const { return 0; }              // getOldestIndex
     virtual QDateTime dateOfLastRainRate() const { return {}; }   // invalid: none
     virtual QDateTime startOfRainStorm() const { return {}; }     // invalid: none
@@ -45,6 +47,9 @@ struct QueryPeriod
     bool timeOnly = false;             // a time found in the period is shown as a clock time
     bool rainOffsetFlag = false;       // the period was THISSEASON
     bool rainAnnualOffsetFlag = false; // the period was THISYEAR
+    // The older index is the period's oldest minute, not only a minute of
+    // its oldest hour (HRS: the last x times 60 minutes exactly).
+    bool fromOlderMinute = false;
     // Not empty: the period can't be used and this text is the answer.
     QString answer;
     // Not empty: a message for the user log (the page thread writes it).

@@ -320,6 +320,7 @@ private:
         q.data_selector = s;
         q.older_index = p.older_index;
         q.newer_index = p.newer_index;
+        q.fromOlderMinute = p.fromOlderMinute;
         q.location = 0;
         const std::optional<StatsQueryReply> reply = m_host.handleQuery(q);
 

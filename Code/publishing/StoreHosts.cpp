@@ -25,6 +25,10 @@ int64_t indexFromDate(Store* s, const QDateTime& moment)
                })
         .value_or(0);
 }
+int64_t indexMinutesBefore(Store* s, int64_t index, int64_t minutes)
+{
+    return ask(s, [&](Store& st) { return st.indexMinutesBefore(index, minutes); }).value_or(index + minutes);
+}
 int64_t oldestIndex(Store* s) { return ask(s, [](Store& st) { return st.getOldestIndex(); }).value_or(0); }
 QDateTime dateOfLastRainRate(Store* s)
 {
@@ -110,6 +114,10 @@ std::optional<int> StoreWebPagesHost::getDomWindDirectionDegrees(int64_t older, 
 }
 
 int64_t StoreWebPagesHost::indexFromDate(const QDateTime& moment) const { return ::indexFromDate(store(), moment); }
+int64_t StoreWebPagesHost::indexMinutesBefore(int64_t index, int64_t minutes) const
+{
+    return ::indexMinutesBefore(store(), index, minutes);
+}
 int64_t StoreWebPagesHost::oldestIndex() const { return ::oldestIndex(store()); }
 QDateTime StoreWebPagesHost::dateOfLastRainRate() const { return ::dateOfLastRainRate(store()); }
 QDateTime StoreWebPagesHost::startOfRainStorm() const { return ::startOfRainStorm(store()); }
@@ -146,6 +154,10 @@ int StoreStatQueryHost::get_units(int selector) const
 }
 
 int64_t StoreStatQueryHost::indexFromDate(const QDateTime& moment) const { return ::indexFromDate(store(), moment); }
+int64_t StoreStatQueryHost::indexMinutesBefore(int64_t index, int64_t minutes) const
+{
+    return ::indexMinutesBefore(store(), index, minutes);
+}
 int64_t StoreStatQueryHost::oldestIndex() const { return ::oldestIndex(store()); }
 QDateTime StoreStatQueryHost::dateOfLastRainRate() const { return ::dateOfLastRainRate(store()); }
 QDateTime StoreStatQueryHost::startOfRainStorm() const { return ::startOfRainStorm(store()); }

@@ -34,6 +34,7 @@ public:
     std::optional<int> getDomWindDirectionDegrees(int64_t older, int64_t newer) const override;
 
     int64_t indexFromDate(const QDateTime& moment) const override;
+    int64_t indexMinutesBefore(int64_t index, int64_t minutes) const override;
     int64_t oldestIndex() const override;
     QDateTime dateOfLastRainRate() const override;
     QDateTime startOfRainStorm() const override;
@@ -53,6 +54,7 @@ public:
     int get_units(int selector) const override;
 
     int64_t indexFromDate(const QDateTime& moment) const override;
+    int64_t indexMinutesBefore(int64_t index, int64_t minutes) const override;
     int64_t oldestIndex() const override;
     QDateTime dateOfLastRainRate() const override;
     QDateTime startOfRainStorm() const override;

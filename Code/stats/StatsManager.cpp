@@ -137,7 +137,8 @@ double StatsManager::findAverageRaw(int64_t newer, int64_t older, int selector) 
     return count ? sum / double(count) : StatsValue::kMissing;
 }
 
-void StatsManager::findAverageInDateRange(double* value, int, int64_t selector, int64_t newer, int64_t older) const
+void StatsManager::findAverageInDateRange(double* value, int, int64_t selector, int64_t newer, int64_t older,
+                                          bool fromOlderMinute) const
 {
     const auto cache = host().cache();
     if (selector == kSelRainTotal) {
@@ -193,10 +194,11 @@ void StatsManager::findAverageInDateRange(double* value, int, int64_t selector, 
         *value = StatsValue::kMissing;
         return;
     }
-    *value = cache->averageOfPositionOverRange(clampIndex(newer), clampIndex(older), position);
+    *value = cache->averageOfPositionOverRange(clampIndex(newer), clampIndex(older), position, fromOlderMinute);
 }
 
-void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_t newer, int64_t older) const
+void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_t newer, int64_t older,
+                                        bool fromOlderMinute) const
 {
     const auto cache = host().cache();
     newer = clampIndex(newer);
@@ -219,7 +221,7 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
     // A total of 0 over a period without any reading of what it is made of
     // (for rain: unless the rain edits give it some).
     auto readTotal = [&](Total which) {
-        return cache->totalOverRangeIfRead(which, newer, older).value_or(StatsValue::kMissing);
+        return cache->totalOverRangeIfRead(which, newer, older, fromOlderMinute).value_or(StatsValue::kMissing);
     };
     double count = 0;
     bool anyDay = false;
@@ -409,7 +411,8 @@ void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index,
 }
 
 void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index, int, int selector, bool highest,
-                                                  int64_t newer, int64_t older, double* time) const
+                                                  int64_t newer, int64_t older, double* time,
+                                                  bool fromOlderMinute) const
 {
     const auto cache = host().cache();
     *value = StatsValue::kNotFound;
@@ -459,7 +462,8 @@ void StatsManager::findHighestOrLowestInDateRange(double* value, int64_t* index,
         *value = anyDay ? best : StatsValue::kNotFound;
         return;
     }
-    const StatsManagerThread::HiLo r = cache->findHighestOrLowestOverRange(newer, older, selector, highest);
+    const StatsManagerThread::HiLo r =
+        cache->findHighestOrLowestOverRange(newer, older, selector, highest, fromOlderMinute);
     *value = r.value;
     if (r.date.isValid()) {
         *index = cache->indexOfDate(r.date);
@@ -572,7 +576,7 @@ StatsQueryReply StatsManager::handleQuery(const StatsQuery& query) const
         int64_t index = -1;
         double time = 0;
         findHighestOrLowestInDateRange(&reply.value, &index, int(query.location), selector, query.query_type == 1,
-                                       newer, older, &time);
+                                       newer, older, &time, query.fromOlderMinute);
         if (time == 0 && index >= 0)
             if (const auto cache = host().cache())
                 time = double(cache->dateOfIndex(index).toMSecsSinceEpoch()) / 1000.0;
@@ -583,12 +587,14 @@ StatsQueryReply StatsManager::handleQuery(const StatsQuery& query) const
     case 3:
         // A quantity the service has no average or total of has no value.
         reply.value = StatsValue::kMissing;
-        findAverageInDateRange(&reply.value, int(query.location), query.data_selector, newer, older);
+        findAverageInDateRange(&reply.value, int(query.location), query.data_selector, newer, older,
+                               query.fromOlderMinute);
         reply.valid = true;
         break;
     case 4:
         reply.value = StatsValue::kMissing;
-        findTotalInDateRange(&reply.value, int(query.location), query.data_selector, newer, older);
+        findTotalInDateRange(&reply.value, int(query.location), query.data_selector, newer, older,
+                             query.fromOlderMinute);
         reply.valid = true;
         break;
     default:

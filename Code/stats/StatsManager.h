@@ -98,9 +98,13 @@ public:
         precipitation_units_string, windrun_units_string;
 
     // --- query service
-    void findAverageInDateRange(double* value, int location, int64_t selector, int64_t newer, int64_t older) const;
+    // `fromOlderMinute`: the period's oldest hour counts from the minute
+    // `older` on (StatsQuery), not whole.
+    void findAverageInDateRange(double* value, int location, int64_t selector, int64_t newer, int64_t older,
+                                bool fromOlderMinute = false) const;
     double findAverageRaw(int64_t newer, int64_t older, int selector) const;
-    void findTotalInDateRange(double* value, int location, int64_t code, int64_t newer, int64_t older) const;
+    void findTotalInDateRange(double* value, int location, int64_t code, int64_t newer, int64_t older,
+                              bool fromOlderMinute = false) const;
     double MinimumDailyTemperatureForIndex(int64_t index) const;
     // The rain of the day that holds an index (with the rain edits, user
     // units); none when the day holds no reading of the rain counter and the
@@ -122,7 +126,7 @@ public:
     void findHighestOrLowestInDateRange(double* value, int64_t* index, int location, int selector, bool highest,
                                         int64_t newer, int64_t older) const;
     void findHighestOrLowestInDateRange(double* value, int64_t* index, int location, int selector, bool highest,
-                                        int64_t newer, int64_t older, double* time) const;
+                                        int64_t newer, int64_t older, double* time, bool fromOlderMinute = false) const;
     bool enoughDataToAnalyse(int location) const;
     bool enoughDataToAnalyseForRecords(int location) const;
 

@@ -130,7 +130,9 @@ public:
     std::optional<double> totalOverPeriodIfRead(Total which, double hours, int64_t startIndex) const;
     // The same over the hours that hold the minutes newer..older (sample
     // indexes, both the period's own); none for older below newer.
-    std::optional<double> totalOverRangeIfRead(Total which, int64_t newer, int64_t older) const;
+    // `fromOlderMinute`: the oldest hour only from the minute `older` on.
+    std::optional<double> totalOverRangeIfRead(Total which, int64_t newer, int64_t older,
+                                               bool fromOlderMinute = false) const;
     double getTotalSnowOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
     double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid) const;
     double getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
@@ -146,8 +148,8 @@ public:
     // The local day (00:01) of the newest day with more than 0.5 mm of rain
     // (edits applied) and its rain in user units; invalid when none.
     QDateTime findLastRainDate(double* rain) const;
-    // A period of `hours` from a start index holds the start's hour and the
-    // hours before it, one for each 60 minutes begun: never an hour more.
+    // A period of `hours` from a start index holds the start's minute and
+    // the hours x 60 - 1 minutes before it: never a minute more.
     AveragesRecord getAverageOverPeriodInHours(int64_t hours, int64_t startIndex, bool use_invalid) const;
     // The same figure for one position of the record only.
     float getAverageOfPositionOverPeriodInHours(int64_t hours, int64_t startIndex, int position) const;
@@ -158,7 +160,7 @@ public:
     // indexes, both the period's own): a day's are its own hours'. Missing
     // for a quantity no such hour holds, and for older below newer.
     AveragesRecord averageOverRange(int64_t newer, int64_t older) const;
-    float averageOfPositionOverRange(int64_t newer, int64_t older, int position) const;
+    float averageOfPositionOverRange(int64_t newer, int64_t older, int position, bool fromOlderMinute = false) const;
     MinMaxRecord initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool use_invalid, bool convert,
                                              bool adjust_for_graphs) const;
     static void initMinMaxStruct(MinMaxRecord* record);
@@ -175,7 +177,8 @@ public:
         double value = StatsValue::kNotFound;
         QDateTime date;  // invalid: none
     };
-    HiLo findHighestOrLowestOverRange(int64_t newer, int64_t older, int selector, bool highest) const;
+    HiLo findHighestOrLowestOverRange(int64_t newer, int64_t older, int selector, bool highest,
+                                      bool fromOlderMinute = false) const;
     // Per minute in the store (codes 24-26): the extreme in stored units and its index.
     double findHighestOrLowestRaw(int64_t newer, int64_t older, int64_t* index, int selector, bool highest) const;
     HiLo getMaxGustDirection(int64_t newer, int64_t older) const;
@@ -240,7 +243,22 @@ private:
     void walkHours(const Table& t, const Now& now, const Pos& from, const Pos& to, F&& visit) const;
     // None when no hour of the period holds a reading of the quantity the
     // total is made of.
-    std::optional<double> totalOverPeriod(int64_t newer, int64_t older, Total which) const;
+    std::optional<double> totalOverPeriod(int64_t newer, int64_t older, Total which, bool fromOlderMinute) const;
+    // The oldest hour of a period that begins inside it, taken from the
+    // store's minutes `older` up to the hour's last (or up to `newer` in
+    // the same hour): `first` is `older`, and `to` moves to the next hour,
+    // the oldest the hours of the cache give whole (`onlyPart`: none).
+    struct OldestPart
+    {
+        bool held = false;  // the store gave the minutes' items
+        bool onlyPart = false;  // the whole period lies in that hour
+        int back = 0;  // the part's month and first minute of it
+        int64_t minute = 0;
+        HourlyStatsItem items[StatsItem::kCount];
+    };
+    // False (and `to` as it was) when the period takes its oldest hour whole.
+    bool splitOldestHour(const Now& now, const Pos& from, Pos* to, int64_t newer, int64_t older,
+                         OldestPart* part) const;
     // The month block of a sample index, with the table that keeps it alive;
     // `block` is null for a cached month without data.
     struct Held
@@ -259,9 +277,10 @@ private:
     bool dayTotal(int64_t index, Total which, double* total, bool* read) const;
     // The hour item of the quantity a total is made of.
     static int sourceItem(Total which);
-    AveragesRecord averageOverPeriod(int64_t newer, int64_t older, int only) const;
-    // An index in the oldest hour of a period of `hours` back from `newer`;
-    // -1 for a period without a minute.
+    AveragesRecord averageOverPeriod(int64_t newer, int64_t older, int only, bool fromOlderMinute) const;
+    // The index of the oldest minute of a period of `hours` back from
+    // `newer` (hours x 60 minutes, `newer` the newest of them); -1 for a
+    // period without a minute.
     int64_t olderEnd(int64_t newer, double hours) const;
     // The means of sums and counts by position, converted; `only` >= 0:
     // that position's alone.

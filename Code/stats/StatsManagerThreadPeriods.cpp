@@ -16,32 +16,33 @@
 #include <vector>
 #include <cstring>
 
-// The older end of a period of `hours` back from `newer`: an index in the
-// period's oldest hour. The period holds the hour of `newer` and the hours
-// before it, one for each 60 minutes of the period begun (a 24-hour period
-// at 12:30 takes 13:00 yesterday to 12:30 today, never the 12:00 hour
-// yesterday); -1 for a period without a minute.
+// The oldest minute of a period of `hours` back from `newer`: hours x 60
+// minutes counted on the clock, `newer` the newest of them (24 hours at 12:30
+// run from 12:31 yesterday); -1 for a period without a minute.
 int64_t StatsManagerThread::olderEnd(int64_t newer, double hours) const
 {
     const int64_t minutes = PeriodBounds::minutes(hours);
     if (minutes <= 0)
         return -1;
-    const int64_t count = (minutes + 59) / 60;
-    const Now n = now();
-    const auto from = locate(newer, n);
-    if (!from)
-        return newer + (count - 1) * 60;
-    // Whole hours back through the months, as the cache lays them out (the
-    // store's index repeats the first minute of each older month).
-    int back = from->back;
-    int64_t hour = from->hour() - (count - 1);
-    while (hour < 0 && back + 1 < kSlots) {
-        ++back;
-        hour += int64_t(daysBack(n, back)) * 24;
-    }
-    if (hour < 0)
-        return PeriodBounds::kMaxIndex;
-    return indexOf(Pos{back, hour * 60}, n);
+    return std::clamp<int64_t>(now().index.olderBy(newer, minutes - 1), newer, PeriodBounds::kMaxIndex);
+}
+
+bool StatsManagerThread::splitOldestHour(const Now& now, const Pos& from, Pos* to, int64_t newer, int64_t older,
+                                         OldestPart* part) const
+{
+    if (to->minute % 60 == 0 || !m_env.store)
+        return false;
+    const int hour = to->hour();
+    part->onlyPart = from.back == to->back && from.hour() == hour;
+    const int64_t last = part->onlyPart ? newer : indexOf(Pos{to->back, int64_t(hour) * 60 + 59}, now);
+    part->held = m_env.store->minutesOfHour(older, last, part->items);
+    part->back = to->back;
+    part->minute = to->minute;
+    if (hour + 1 < daysBack(now, to->back) * 24)
+        *to = Pos{to->back, int64_t(hour + 1) * 60};
+    else
+        *to = Pos{to->back - 1, 0};
+    return true;
 }
 
 template <typename F>
@@ -132,7 +133,8 @@ double StatsManagerThread::updateSnowWithEdits(double base, int64_t newer, int64
 
 // The sum of item 52 (rain), 53 (wind run) or 54 (sunshine, only hours above
 // 0) over the hours of newer..older, whole days from the block's day totals.
-std::optional<double> StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, Total which) const
+std::optional<double> StatsManagerThread::totalOverPeriod(int64_t newer, int64_t older, Total which,
+                                                          bool fromOlderMinute) const
 {
     const auto t = table();
     const Now n = now();
@@ -143,6 +145,18 @@ std::optional<double> StatsManagerThread::totalOverPeriod(int64_t newer, int64_t
     const int source = sourceItem(which);
     double sum = 0;
     bool read = false;
+    auto addHour = [&](const HourlyStatsItem* it) {
+        if (HourlyStatsFile::holdsReading(it) && (which != Total::Sunshine || it[item].max > 0))
+            sum += it[item].max;
+        read = read || it[source].minute_of_max != -1;
+    };
+    OldestPart part;
+    if (fromOlderMinute && splitOldestHour(n, from, &to, newer, older, &part)) {
+        if (part.held)
+            addHour(part.items);
+        if (part.onlyPart)
+            return read ? std::optional<double>(sum) : std::nullopt;
+    }
     for (int back = from.back; back <= to.back; ++back) {
         bool present = false;
         const MonthBlock* b = blockAt(*t, n, back, &present);
@@ -161,10 +175,7 @@ std::optional<double> StatsManagerThread::totalOverPeriod(int64_t newer, int64_t
                 h -= 24;
                 continue;
             }
-            const HourlyStatsItem* it = b->hours[h];
-            if (HourlyStatsFile::holdsReading(it) && (which != Total::Sunshine || it[item].max > 0))
-                sum += it[item].max;
-            read = read || it[source].minute_of_max != -1;
+            addHour(b->hours[h]);
             --h;
         }
     }
@@ -177,23 +188,24 @@ double StatsManagerThread::getTotalPrecipitationOverPeriod(double hours, int64_t
     const int64_t older = olderEnd(newer, hours);
     if (older < 0)
         return 0;
-    const double mm = totalOverPeriod(newer, older, Total::Rain).value_or(0);
+    const double mm = totalOverPeriod(newer, older, Total::Rain, true).value_or(0);
     return Units::convert(updateWithEditsDailyRainRange(mm, newer, older), kSelRainRate);
 }
 
 std::optional<double> StatsManagerThread::totalOverPeriodIfRead(Total which, double hours, int64_t startIndex) const
 {
     const int64_t newer = PeriodBounds::startIndex(startIndex);
-    return totalOverRangeIfRead(which, newer, olderEnd(newer, hours));
+    return totalOverRangeIfRead(which, newer, olderEnd(newer, hours), true);
 }
 
-std::optional<double> StatsManagerThread::totalOverRangeIfRead(Total which, int64_t newer, int64_t older) const
+std::optional<double> StatsManagerThread::totalOverRangeIfRead(Total which, int64_t newer, int64_t older,
+                                                               bool fromOlderMinute) const
 {
     newer = PeriodBounds::startIndex(newer);
     if (older < newer)
         return std::nullopt;
     older = std::min(older, PeriodBounds::kMaxIndex);
-    const std::optional<double> total = totalOverPeriod(newer, older, which);
+    const std::optional<double> total = totalOverPeriod(newer, older, which, fromOlderMinute);
     switch (which) {
     case Total::Rain: {
         // Edits may give rain to a period without a reading of the counter.
@@ -223,7 +235,7 @@ double StatsManagerThread::getWindRunOverPeriodConverted(double hours, int64_t s
     const int64_t older = olderEnd(newer, hours);
     if (older < 0)
         return 0;
-    return Units::convert(totalOverPeriod(newer, older, Total::WindRun).value_or(0), kSelWindRun);
+    return Units::convert(totalOverPeriod(newer, older, Total::WindRun, true).value_or(0), kSelWindRun);
 }
 
 double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool) const
@@ -232,7 +244,7 @@ double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t
     const int64_t older = olderEnd(newer, hours);
     if (older < 0)
         return 0;
-    return totalOverPeriod(newer, older, Total::Sunshine).value_or(0);
+    return totalOverPeriod(newer, older, Total::Sunshine, true).value_or(0);
 }
 
 // ------------------------------------------------------------------ degree days
@@ -311,7 +323,7 @@ AveragesRecord StatsManagerThread::getAverageOverPeriodInHours(int64_t hours, in
 {
     const int64_t newer = PeriodBounds::startIndex(startIndex);
     hours = std::min<int64_t>(hours, PeriodBounds::kMaxIndex / 60);
-    return averageOverPeriod(newer, olderEnd(newer, double(hours)), -1);
+    return averageOverPeriod(newer, olderEnd(newer, double(hours)), -1, true);
 }
 
 float StatsManagerThread::getAverageOfPositionOverPeriodInHours(int64_t hours, int64_t startIndex,
@@ -319,7 +331,7 @@ float StatsManagerThread::getAverageOfPositionOverPeriodInHours(int64_t hours, i
 {
     const int64_t newer = PeriodBounds::startIndex(startIndex);
     hours = std::min<int64_t>(hours, PeriodBounds::kMaxIndex / 60);
-    return averageOfPositionOverRange(newer, olderEnd(newer, double(hours)), position);
+    return averageOfPositionOverRange(newer, olderEnd(newer, double(hours)), position, true);
 }
 
 namespace {
@@ -373,20 +385,21 @@ AveragesRecord StatsManagerThread::getDayAveragesUpToIndex(int64_t index) const
 
 AveragesRecord StatsManagerThread::averageOverRange(int64_t newer, int64_t older) const
 {
-    return averageOverPeriod(newer, older, -1);
+    return averageOverPeriod(newer, older, -1, false);
 }
 
-float StatsManagerThread::averageOfPositionOverRange(int64_t newer, int64_t older, int position) const
+float StatsManagerThread::averageOfPositionOverRange(int64_t newer, int64_t older, int position,
+                                                     bool fromOlderMinute) const
 {
     if (position < 0 || position >= 52)
         return 0;
-    return averageOverPeriod(newer, older, position).values[position];
+    return averageOverPeriod(newer, older, position, fromOlderMinute).values[position];
 }
 
 // The averages of the hours of the minutes newer..older; `only` >= 0 sums
 // just the item of that position (the others stay 0), which is what a single
 // figure needs.
-AveragesRecord StatsManagerThread::averageOverPeriod(int64_t newer, int64_t older, int only) const
+AveragesRecord StatsManagerThread::averageOverPeriod(int64_t newer, int64_t older, int only, bool fromOlderMinute) const
 {
     const std::vector<std::pair<int, int>>& allItems = allAveragedItems();
     std::vector<std::pair<int, int>> selected;
@@ -405,11 +418,19 @@ AveragesRecord StatsManagerThread::averageOverPeriod(int64_t newer, int64_t olde
         const auto t = table();
         const Now n = now();
         Pos from, to;
-        if (span(*t, n, newer, std::min(older, PeriodBounds::kMaxIndex), &from, &to))
-            walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int, int) {
-                addToMeans(it, items, only, sums, counts);
-                return true;
-            });
+        older = std::min(older, PeriodBounds::kMaxIndex);
+        OldestPart part;
+        if (span(*t, n, newer, older, &from, &to)) {
+            // A part of an hour counts as one more span.
+            const bool split = fromOlderMinute && splitOldestHour(n, from, &to, newer, older, &part);
+            if (split && part.held)
+                addToMeans(part.items, items, only, sums, counts);
+            if (!split || !part.onlyPart)
+                walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int, int) {
+                    addToMeans(it, items, only, sums, counts);
+                    return true;
+                });
+        }
     }
     return averagesOf(sums, counts, only);
 }
@@ -505,36 +526,46 @@ MinMaxRecord StatsManagerThread::initMinMaxOverPeriodInHours(double hours, int64
         const auto t = table();
         const Now n = now();
         Pos from, to;
-        if (span(*t, n, newer, older, &from, &to))
-            walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int back, int h) {
-                for (const Field& f : fields) {
-                    const HourlyStatsItem& v = it[f.item];
-                    if (v.minute_of_max != -1 && v.max > *f.hi) {
-                        *f.hi = v.max;
-                        *f.hiIndex = indexOf(Pos{back, int64_t(h) * 60 + v.minute_of_max}, n);
-                    }
-                    if (v.minute_of_min != -1 && v.min < *f.lo) {
-                        *f.lo = v.min;
-                        *f.loIndex = indexOf(Pos{back, int64_t(h) * 60 + v.minute_of_min}, n);
-                    }
+        // An hour's items at the place of its first minute (a part of an
+        // hour counts its minutes from its first).
+        auto visit = [&](const HourlyStatsItem* it, int back, int64_t first) {
+            for (const Field& f : fields) {
+                const HourlyStatsItem& v = it[f.item];
+                if (v.minute_of_max != -1 && v.max > *f.hi) {
+                    *f.hi = v.max;
+                    *f.hiIndex = indexOf(Pos{back, first + v.minute_of_max}, n);
                 }
-                // A cloud base needs a temperature and a dew point of the hour.
-                if (it[StatsItem::kTemperature].minute_of_max == -1 || it[StatsItem::kDewpoint].minute_of_max == -1)
-                    return true;
-                const double base = WeatherAlgorithms::calcCloudBaseFromC(it[0].max, it[1].max);
-                if (base > r.max_cloudbase || base < r.min_cloudbase) {
-                    const int64_t at = indexOf(Pos{back, int64_t(h) * 60}, n);
-                    if (base > r.max_cloudbase) {
-                        r.max_cloudbase = base;
-                        r.max_cloudbase_index = at;
-                    }
-                    if (base < r.min_cloudbase) {
-                        r.min_cloudbase = base;
-                        r.min_cloudbase_index = at;
-                    }
+                if (v.minute_of_min != -1 && v.min < *f.lo) {
+                    *f.lo = v.min;
+                    *f.loIndex = indexOf(Pos{back, first + v.minute_of_min}, n);
                 }
+            }
+            // A cloud base needs a temperature and a dew point of the hour.
+            if (it[StatsItem::kTemperature].minute_of_max == -1 || it[StatsItem::kDewpoint].minute_of_max == -1)
                 return true;
-            });
+            const double base = WeatherAlgorithms::calcCloudBaseFromC(it[0].max, it[1].max);
+            if (base > r.max_cloudbase || base < r.min_cloudbase) {
+                const int64_t at = indexOf(Pos{back, first}, n);
+                if (base > r.max_cloudbase) {
+                    r.max_cloudbase = base;
+                    r.max_cloudbase_index = at;
+                }
+                if (base < r.min_cloudbase) {
+                    r.min_cloudbase = base;
+                    r.min_cloudbase_index = at;
+                }
+            }
+            return true;
+        };
+        if (span(*t, n, newer, older, &from, &to)) {
+            OldestPart part;
+            const bool split = splitOldestHour(n, from, &to, newer, older, &part);
+            if (split && part.held && HourlyStatsFile::holdsReading(part.items))
+                visit(part.items, part.back, part.minute);
+            if (!split || !part.onlyPart)
+                walkHours(*t, n, from, to,
+                          [&](const HourlyStatsItem* it, int back, int h) { return visit(it, back, int64_t(h) * 60); });
+        }
     }
     if (convert)
         convertMinMaxStruct(&r);
@@ -551,7 +582,7 @@ MinMaxRecord StatsManagerThread::initMinMaxOverPeriodInHours(double hours, int64
 // ------------------------------------------------------------------ highest and lowest
 
 StatsManagerThread::HiLo StatsManagerThread::findHighestOrLowestOverRange(int64_t newer, int64_t older, int selector,
-                                                                          bool highest) const
+                                                                          bool highest, bool fromOlderMinute) const
 {
     HiLo result;
     if (selector == kSelGustDirection) {
@@ -594,6 +625,22 @@ StatsManagerThread::HiLo StatsManagerThread::findHighestOrLowestOverRange(int64_
             else
                 take(e.lo, e.loAt, back);
         };
+        // An hour's item at the place of its first minute.
+        auto takeHour = [&](const HourlyStatsItem* it, int back, int64_t first) {
+            if (!HourlyStatsFile::holdsReading(it))
+                return;
+            const HourlyStatsItem& v = it[item];
+            if (highest)
+                take(v.max, v.minute_of_max == -1 ? -1 : int32_t(first + v.minute_of_max), back);
+            else
+                take(v.min, v.minute_of_min == -1 ? -1 : int32_t(first + v.minute_of_min), back);
+        };
+        OldestPart part;
+        const bool split = fromOlderMinute && splitOldestHour(n, from, &to, newer, older, &part);
+        if (split && part.held)
+            takeHour(part.items, part.back, part.minute);
+        if (split && part.onlyPart)
+            to = Pos{-1, 0};
         for (int back = from.back; back <= to.back; ++back) {
             bool present = false;
             const MonthBlock* b = blockAt(*t, n, back, &present);
@@ -616,14 +663,7 @@ StatsManagerThread::HiLo StatsManagerThread::findHighestOrLowestOverRange(int64_
                     h -= 24;
                     continue;
                 }
-                const HourlyStatsItem* it = b->hours[h];
-                if (HourlyStatsFile::holdsReading(it)) {
-                    const HourlyStatsItem& v = it[item];
-                    if (highest)
-                        take(v.max, v.minute_of_max == -1 ? -1 : h * 60 + v.minute_of_max, back);
-                    else
-                        take(v.min, v.minute_of_min == -1 ? -1 : h * 60 + v.minute_of_min, back);
-                }
+                takeHour(b->hours[h], back, int64_t(h) * 60);
                 --h;
             }
         }

@@ -180,6 +180,24 @@ int64_t MinuteIndex::indexOf(const Parts& p) const
     return k - minute;
 }
 
+int64_t MinuteIndex::olderBy(int64_t index, int64_t minutes) const
+{
+    Parts p = partsOf(index);
+    int64_t minute = int64_t(p.day - 1) * 1440 + p.hour * 60 + p.minute - std::max<int64_t>(minutes, 0);
+    while (minute < 0 && p.year > 1) {
+        if (--p.month == 0) {
+            p.month = 12;
+            --p.year;
+        }
+        minute += minutesOfMonth(p.year, p.month);
+    }
+    minute = std::max<int64_t>(minute, 0);
+    p.day = int(minute / 1440) + 1;
+    p.hour = int(minute % 1440 / 60);
+    p.minute = int(minute % 60);
+    return indexOf(p);
+}
+
 Parts MinuteIndex::partsOf(int64_t index) const
 {
     int y = m_year, m = m_month;

@@ -61,6 +61,9 @@ public:
     // The calendar fields of the minute an index addresses (index 0 and below:
     // the reference minute).
     Parts partsOf(int64_t index) const;
+    // The index of the minute `minutes` wall-clock minutes before the one
+    // `index` addresses (never before the year 1).
+    int64_t olderBy(int64_t index, int64_t minutes) const;
 
 private:
     int m_year;

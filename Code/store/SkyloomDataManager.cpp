@@ -1238,6 +1238,11 @@ int64_t SkyloomDataManager::indexOfParts(const LocalTime::Parts& p) const
     return std::max<int64_t>(0, minuteIndex().indexOf(p));
 }
 
+int64_t SkyloomDataManager::indexMinutesBefore(int64_t index, int64_t minutes) const
+{
+    return std::max<int64_t>(0, minuteIndex().olderBy(index, minutes));
+}
+
 int64_t SkyloomDataManager::getIndexFromDate(const QDateTime& date) const
 {
     return indexOfParts(LocalTime::split(toSeconds(date)));

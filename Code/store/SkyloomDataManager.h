@@ -150,6 +150,10 @@ public:
     // `index`, taken as one span: each average is the mean of the day's
     // readings, however they lie in its hours.
     bool daySoFar(int64_t index, HourlyStatsItem (&items)[HourlyStatsFile::kItems]);
+    // The same over the minutes of one hour from index `first` up to index
+    // `last` (a period that starts inside an hour); each item's minutes
+    // count from `first`.
+    bool minutesOfHour(int64_t first, int64_t last, HourlyStatsItem (&items)[HourlyStatsFile::kItems]);
     static QDateTime firstSecondOfMonth(const QDateTime& date);
 
     // --- the month cache
@@ -273,6 +277,8 @@ public:
     LocalTime::MinuteIndex minuteIndex() const;
     LocalTime::Parts partsOfIndex(int64_t index) const;
     int64_t indexOfParts(const LocalTime::Parts& minute) const;
+    // The index of the minute `minutes` wall-clock minutes before `index`.
+    int64_t indexMinutesBefore(int64_t index, int64_t minutes) const;
     int64_t getIndexFromDate(const QDateTime& date) const;
     int64_t getStartOfDayIndexFromdate(const QDateTime& date) const;
     // The moment of the minute an index addresses; in the repeated hour the

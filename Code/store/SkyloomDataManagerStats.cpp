@@ -46,6 +46,12 @@ bool SkyloomDataManager::daySoFar(int64_t index, HourlyStatsItem (&items)[Hourly
     return itemsSince(indexOfParts(midnight), true, index, items);
 }
 
+bool SkyloomDataManager::minutesOfHour(int64_t first, int64_t last, HourlyStatsItem (&items)[HourlyStatsFile::kItems])
+{
+    const LocalTime::Parts p = partsOfIndex(first);
+    return itemsSince(first, p.hour == 0 && p.minute == 0, last, items);
+}
+
 bool SkyloomDataManager::itemsSince(int64_t first, bool dayStart, int64_t index,
                                     HourlyStatsItem (&items)[HourlyStatsFile::kItems])
 {

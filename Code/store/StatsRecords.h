@@ -86,6 +86,9 @@ struct StatsQuery
     int64_t newer_index = 0;
     int64_t location = 0;
     int64_t spare = 0;
+    // The older index is the period's oldest minute (its oldest hour counts
+    // from that minute on), not only a minute of its oldest hour.
+    bool fromOlderMinute = false;
 };
 
 struct StatsQueryReply

@@ -119,8 +119,8 @@ TEST_F(QueryPeriodsTest, SinceNineStartsAfterNineOFiveTodayOrYesterday)
 
 TEST_F(QueryPeriodsTest, HourCountsAreBoundedAndSetTheTimeOnlyFlagUpToADay)
 {
-    // x hours are the hour of now and the hours before it, one for each 60
-    // minutes begun, from the oldest one's start; none holds nothing.
+    // x hours are now and the x times 60 - 1 minutes before it; none holds
+    // nothing.
     const QDateTime now = local("2024-03-13T12:30:00");
     const struct
     {
@@ -128,8 +128,8 @@ TEST_F(QueryPeriodsTest, HourCountsAreBoundedAndSetTheTimeOnlyFlagUpToADay)
         int64_t older, newer;
         bool timeOnly;
     } cases[] = {
-        {"HRS(24)", 1410, 0, true},    {"HRS(30)", 1770, 0, false},    {"HRS(1.5)", 90, 0, true},
-        {"HRS(1)", 30, 0, true},       {"HRS(abc)", -1, 0, true},      {"HRSAGO(0)", 0, 0, true},
+        {"HRS(24)", 1439, 0, true},    {"HRS(30)", 1799, 0, false},    {"HRS(1.5)", 89, 0, true},
+        {"HRS(1)", 59, 0, true},       {"HRS(abc)", -1, 0, true},      {"HRSAGO(0)", 0, 0, true},
         {"HRSAGO(2)", 120, 120, true}, {"ALLTIME", 5000000, 0, false},
     };
     for (const auto& c : cases) {

@@ -113,8 +113,8 @@ TEST_F(StatQueryTest, EveryFormAsksTheServiceWhatItShould)
     } cases[] = {
         {"TEMPERATURE:MAX:TODAY:TIME", "14:37", {1, 1, kToday, 0}},
         {"TEMPERATURE:MAX:TODAY", "21.5", {1, 1, kToday, 0}},
-        // Six hours at 15:10: the hour of now and the five before, from 10:00.
-        {"TEMPERATURE:MINIMUM:HRS(6)", "21.5", {2, 1, 310, 0}},
+        // Six hours at 15:10: from 09:11 on.
+        {"TEMPERATURE:MINIMUM:HRS(6)", "21.5", {2, 1, 359, 0}},
         {"TEMPERATURE:AV:YESTERDAY", "21.5", {3, 1, kToday + 1440 - 3, kToday + 3}},
         {"TEMPERATURE:SUM:TODAY", "21.5", {4, 1, kToday, 0}},
         {"TEMPERATURE:MAX:LASTMONTH:TIME", "13 Mar 2024 14:37", {1, 1, 0, 0}},

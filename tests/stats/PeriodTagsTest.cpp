@@ -1,7 +1,7 @@
 // The periods of the statistics tags, through the tag evaluator and the
 // statistics query service over a store with month files and the hourly
 // statistics files built from them: each period holds its own minutes, a
-// day's hours and n hours' n x 60 minutes at most, in a zone near UTC and one
+// day's hours and n hours' n x 60 minutes, in a zone near UTC and one
 // far from it (at a 45-minute offset).
 #include "StatsFixture.h"
 
@@ -21,7 +21,8 @@ namespace {
 // June 2025: minutes from the 6th 00:00 to "now", the 10th 12:30. The 7th
 // holds no temperature or dew point; the last hour of the 6th and of the 8th
 // is hot; the 9th, below the degree days' reference all day, misses its
-// 05:00 hour and is cold at noon.
+// 05:00 hour and is cold at noon (which the last 24 hours take in from
+// 12:31 on).
 constexpr int kYear = 2025, kMonth = 6, kFirstDay = 6, kToday = 10;
 constexpr int kNowMinute = 12 * 60 + 30;
 
@@ -155,6 +156,16 @@ std::optional<double> lowestTemperature(const Span& s)
     return low;
 }
 
+std::optional<double> highestTemperature(const Span& s)
+{
+    std::optional<double> high;
+    eachMinute(s, [&](int, int, const Minute& m) {
+        if (m.temperature && (!high || *m.temperature > *high))
+            high = *m.temperature;
+    });
+    return high;
+}
+
 class Host final : public StoreStatQueryHost
 {
 public:
@@ -202,7 +213,6 @@ protected:
 
 TEST_P(PeriodTagsTest, EachPeriodHoldsItsOwnMinutesOnly)
 {
-    const int lastHour = 12 * 60;
     const struct
     {
         const char* tag;
@@ -219,11 +229,14 @@ TEST_P(PeriodTagsTest, EachPeriodHoldsItsOwnMinutesOnly)
         {"TEMPERATURE:AVERAGE:DAYSAGO(3)", meanTemperature, {7, 0, 7, 1439}, 0.05},
         {"CLOUDBASE:AVERAGE:DAYSAGO(3)", meanCloudBase, {7, 0, 7, 1439}, 0.005},
         {"CLOUDBASE:AVERAGE:YESTERDAY", meanCloudBase, {9, 0, 9, 1439}, 0.005},
-        // n hours: the hour of now and the n - 1 before it.
-        {"WINDRUN:TOTAL:HRS(1)", windRun, {10, lastHour, 10, kNowMinute}, 0.005},
-        {"WINDRUN:TOTAL:HRS(24)", windRun, {9, 13 * 60, 10, kNowMinute}, 0.005},
-        {"TEMPERATURE:AVERAGE:HRS(24)", meanTemperature, {9, 13 * 60, 10, kNowMinute}, 0.05},
-        {"TEMPERATURE:MIN:HRS(24)", lowestTemperature, {9, 13 * 60, 10, kNowMinute}, 0.05},
+        // n hours: now and the n x 60 - 1 minutes before it; the oldest
+        // hour's minutes from the first of the period on count as a span.
+        {"WINDRUN:TOTAL:HRS(0.5)", windRun, {10, 12 * 60 + 1, 10, kNowMinute}, 0.005},
+        {"WINDRUN:TOTAL:HRS(1)", windRun, {10, 11 * 60 + 31, 10, kNowMinute}, 0.005},
+        {"WINDRUN:TOTAL:HRS(24)", windRun, {9, 12 * 60 + 31, 10, kNowMinute}, 0.005},
+        {"TEMPERATURE:AVERAGE:HRS(24)", meanTemperature, {9, 12 * 60 + 31, 10, kNowMinute}, 0.05},
+        {"TEMPERATURE:MIN:HRS(24)", lowestTemperature, {9, 12 * 60 + 31, 10, kNowMinute}, 0.05},
+        {"TEMPERATURE:MAX:HRS(37.5)", highestTemperature, {8, 23 * 60 + 1, 10, kNowMinute}, 0.05},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);

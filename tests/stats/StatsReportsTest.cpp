@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -190,9 +191,9 @@ TEST_F(StatsReportsTest, RecentReportMatchesItsGoldenTextAndTheMinutes)
     const QString text = report([&](StatsReportText& t) { manager.doStatsString(0, t); });
     expectGolden(text, QStringLiteral("recent"));
     expectNoMarkers(text);
-    // The last 24 hours: 31 December 10:00 to now; today: since midnight.
+    // The last 24 hours: 31 December 10:01 to now; today: since midnight.
     const Figures lastDay = [] {
-        Figures a = temperatureOf(day(2025, 12, 31) + 10 * 60, 14 * 60);
+        Figures a = temperatureOf(day(2025, 12, 31) + 10 * 60 + 1, 14 * 60 - 1);
         const Figures b = temperatureOf(day(2026, 1, 1), kJanuaryMinutes);
         a.max = std::max(a.max, b.max);
         a.min = std::min(a.min, b.min);
@@ -201,6 +202,25 @@ TEST_F(StatsReportsTest, RecentReportMatchesItsGoldenTextAndTheMinutes)
     const Figures today = temperatureOf(day(2026, 1, 1), kJanuaryMinutes);
     const QString heading = QStringLiteral("Temperature (");
     EXPECT_NEAR(recentValue(text, heading, QStringLiteral("Minimum:"), QStringLiteral("24hrs:")), lastDay.min, 0.051);
+    // Their average: the mean of the means of their hours, the part of the
+    // hour of 31 December 10:00 from 10:01 on one of them.
+    {
+        std::vector<Figures> spans{temperatureOf(day(2025, 12, 31) + 10 * 60 + 1, 59)};
+        for (int h = 11; h < 24; ++h)
+            spans.push_back(temperatureOf(day(2025, 12, 31) + h * 60, 60));
+        for (int h = 0; h * 60 < kJanuaryMinutes; ++h)
+            spans.push_back(temperatureOf(day(2026, 1, 1) + h * 60, std::min(60, kJanuaryMinutes - h * 60)));
+        double sum = 0;
+        int counted = 0;
+        for (const Figures& f : spans)
+            if (f.readings) {
+                sum += f.sum / f.readings;
+                ++counted;
+            }
+        ASSERT_GT(counted, 0);
+        EXPECT_NEAR(recentValue(text, heading, QStringLiteral("Average:"), QStringLiteral("24hrs:")), sum / counted,
+                    0.051);
+    }
     EXPECT_NEAR(recentValue(text, heading, QStringLiteral("Maximum:"), QStringLiteral("Today:")), today.max, 0.051);
     // Today's average: the mean of its readings, the one of 10:00 weighing
     // no more than any other.
@@ -213,6 +233,11 @@ TEST_F(StatsReportsTest, RecentReportMatchesItsGoldenTextAndTheMinutes)
     for (int m = 0; m < kJanuaryMinutes; ++m)
         km += day(2026, 1, 1)[m].value(SampleKey::Windspeed, 0) / 60.0;
     EXPECT_NEAR(recentValue(text, QStringLiteral("Wind Run ("), QStringLiteral("Total:"), QStringLiteral("Today:")), km,
+                0.051);
+    // The last 24 hours' wind run: that of their 1440 minutes.
+    for (int m = 10 * 60 + 1; m < 1440; ++m)
+        km += day(2025, 12, 31)[m].value(SampleKey::Windspeed, 0) / 60.0;
+    EXPECT_NEAR(recentValue(text, QStringLiteral("Wind Run ("), QStringLiteral("Total:"), QStringLiteral("24hrs:")), km,
                 0.051);
 }
 
