@@ -190,7 +190,14 @@ private:
         QueryPeriod q;
         q.newer_index = index(m_now);
         const int64_t minutes = int64_t(std::trunc(60.0 * x + 1e-9));
-        q.older_index = minutes <= 0 ? q.newer_index - 1 : m_store.indexMinutesBefore(q.newer_index, minutes - 1);
+        if (minutes <= 0) {
+            // An empty period: the older end just newer than the newer one,
+            // neither below 0.
+            q.older_index = q.newer_index;
+            ++q.newer_index;
+        } else {
+            q.older_index = m_store.indexMinutesBefore(q.newer_index, minutes - 1);
+        }
         q.fromOlderMinute = true;
         q.timeOnly = x <= 24;
         return q;

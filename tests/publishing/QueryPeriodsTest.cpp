@@ -129,7 +129,7 @@ TEST_F(QueryPeriodsTest, HourCountsAreBoundedAndSetTheTimeOnlyFlagUpToADay)
         bool timeOnly;
     } cases[] = {
         {"HRS(24)", 1439, 0, true},    {"HRS(30)", 1799, 0, false},    {"HRS(1.5)", 89, 0, true},
-        {"HRS(1)", 59, 0, true},       {"HRS(abc)", -1, 0, true},      {"HRSAGO(0)", 0, 0, true},
+        {"HRS(1)", 59, 0, true},       {"HRS(abc)", 0, 1, true},       {"HRSAGO(0)", 0, 0, true},
         {"HRSAGO(2)", 120, 120, true}, {"ALLTIME", 5000000, 0, false},
     };
     for (const auto& c : cases) {
