@@ -349,9 +349,9 @@ double StatsManager::sameMonthFigure(int item, const QDateTime& date, bool total
             }
         }
         switch (item) {
-        case 8: return cache->totalOverRangeIfRead(Total::Rain, r.end, r.start).value_or(0.0);
-        case 13: return cache->totalOverRangeIfRead(Total::WindRun, r.end, r.start).value_or(0.0);
-        case 50: return cache->totalOverRangeIfRead(Total::Sunshine, r.end, r.start).value_or(0.0);
+        case 8: return cache->totalOverRangeIfRead(Total::Rain, r.end, r.start).value_or(StatsValue::kMissing);
+        case 13: return cache->totalOverRangeIfRead(Total::WindRun, r.end, r.start).value_or(StatsValue::kMissing);
+        case 50: return cache->totalOverRangeIfRead(Total::Sunshine, r.end, r.start).value_or(StatsValue::kMissing);
         default: return 0.0;
         }
     };
@@ -365,8 +365,11 @@ double StatsManager::sameMonthFigure(int item, const QDateTime& date, bool total
     int year = when.year - 1;
     MonthRange r = sameMonthRange(*cache, year, when.month);
     while (covered(r)) {
-        sum += figure(r);
-        ++years;
+        // A year whose month holds no reading of the quantity has no figure.
+        if (const double f = figure(r); f != StatsValue::kMissing) {
+            sum += f;
+            ++years;
+        }
         r = sameMonthRange(*cache, --year, when.month);
     }
     return years ? sum / years : StatsValue::kMissing;
