@@ -200,6 +200,11 @@ public:
         std::optional<double> average;  // none without an hour's average to take
     };
     ItemSummary summariseItemOverHours(int64_t newer, int64_t older, int item) const;
+    // The same over the hour that holds `index`, but only over its minutes
+    // from `newest` back to `oldest` (a rolling period's ends): the cache's
+    // hour when the hour lies within them, else the store's minutes of the
+    // part that does (the average then the mean of their readings).
+    ItemSummary summariseHourWithin(int64_t index, int64_t newest, int64_t oldest, int item) const;
 
 private:
     struct Slot

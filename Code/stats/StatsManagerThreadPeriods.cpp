@@ -769,6 +769,33 @@ StatsManagerThread::ItemSummary StatsManagerThread::summariseItemOverHours(int64
     return r;
 }
 
+StatsManagerThread::ItemSummary StatsManagerThread::summariseHourWithin(int64_t index, int64_t newest, int64_t oldest,
+                                                                        int item) const
+{
+    const Now n = now();
+    const auto p = locate(index, n);
+    if (item < 0 || item >= 52 || !p)
+        return ItemSummary{};
+    const int64_t first = indexOf(Pos{p->back, int64_t(p->hour()) * 60}, n);
+    const int64_t last = indexOf(Pos{p->back, int64_t(p->hour()) * 60 + 59}, n);
+    if (first <= oldest && last >= newest)
+        return summariseItemOverHours(index, index, item);
+    ItemSummary r;
+    HourlyStatsItem items[HourlyStatsFile::kItems];
+    if (!m_env.store || !m_env.store->minutesOfSpan(std::min(first, oldest), std::max(last, newest), items))
+        return r;
+    const HourlyStatsItem& v = items[item];
+    r.hoursWithData = HourlyStatsFile::holdsReading(items) ? 1 : 0;
+    if (v.minute_of_max == -1)
+        return r;
+    r.hours = 1;
+    r.lowest = v.min;
+    r.highest = v.max;
+    if (item != StatsItem::kHeatIndex || (v.average > -500 && v.average < 500))
+        r.average = v.average;
+    return r;
+}
+
 double StatsManagerThread::findHighestOrLowestRaw(int64_t newer, int64_t older, int64_t* index, int selector,
                                                   bool highest) const
 {
