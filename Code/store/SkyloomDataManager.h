@@ -640,7 +640,8 @@ public:
     // today's first: index 0 is then a minute of an earlier day).
     bool isIndexToday(int64_t index) const;
     // Today's stored minutes as a period of hours back from index 0, for the
-    // queries that take hours: negative (an empty period) while there are none.
+    // queries that take hours (hours x 60 minutes, today's 00:00 the oldest):
+    // negative (an empty period) while there are none.
     double hoursOfToday() const;
     int64_t getLastKnownGoodSampleIndex();
     int64_t getLastKnownHistoricalSampleIndex() const { return last_known_historical_sample; }
