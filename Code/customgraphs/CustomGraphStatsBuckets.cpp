@@ -141,18 +141,17 @@ int64_t Reader::indexOf(const QDate& day, int minuteOfDay) const
     return std::max<int64_t>(0, m_dayIndex - minuteOfDay);
 }
 
-Figures Reader::figures(int selector, int64_t newer, int64_t older) const
+namespace {
+
+// The figures of a summary of the statistics, in the user's units.
+Figures figuresOfSummary(const StatsManager& manager, int item, const StatsManagerThread::ItemSummary& s)
 {
     Figures f;
-    const int item = StatsItem::ofSelector(selector);
-    if (!m_cache || item < 0)
-        return f;
-    const StatsManagerThread::ItemSummary s = m_cache->summariseItemOverHours(newer, older, item);
     if (s.hours == 0 || !s.average)
         return f;
     auto convert = [&](double v) {
         if (item >= StatsItem::kSynthetic1 && item <= StatsItem::kSynthetic5) {
-            const std::optional<int> units = m_manager.host().synthUnitsType(item - StatsItem::kSynthetic1);
+            const std::optional<int> units = manager.host().synthUnitsType(item - StatsItem::kSynthetic1);
             return units ? Units::convert(v, *units) : v;
         }
         const int conversion = StatsItem::conversion(item);
@@ -163,6 +162,16 @@ Figures Reader::figures(int selector, int64_t newer, int64_t older) const
     f.highest = convert(s.highest);
     f.average = convert(*s.average);
     return f;
+}
+
+}  // namespace
+
+Figures Reader::figures(int selector, int64_t newer, int64_t older) const
+{
+    const int item = StatsItem::ofSelector(selector);
+    if (!m_cache || item < 0)
+        return {};
+    return figuresOfSummary(m_manager, item, m_cache->summariseItemOverHours(newer, older, item));
 }
 
 std::optional<double> Reader::dayTotal(int selector, int64_t index) const
@@ -191,6 +200,14 @@ Figures Reader::hourFigures(int selector, int64_t index) const
     f.present = true;
     f.lowest = f.highest = f.average = *total;
     return f;
+}
+
+Figures Reader::hourFiguresWithin(int selector, int64_t index, int64_t newest, int64_t oldest) const
+{
+    const int item = StatsItem::ofSelector(selector);
+    if (isDayTotal(selector) || !m_cache || item < 0)
+        return hourFigures(selector, index);
+    return figuresOfSummary(m_manager, item, m_cache->summariseHourWithin(index, newest, oldest, item));
 }
 
 Figures Reader::figuresOf(int selector, const Bucket& bucket) const
@@ -252,7 +269,7 @@ std::vector<Window> rollingWindows(const Reader& reader, int selector, int64_t m
         w.minutesBack = i;
         const int64_t index = scroll + i;
         if (!shown || shown(index) != MinuteShown::Nothing)
-            w.figures = reader.hourFigures(selector, index);
+            w.figures = reader.hourFiguresWithin(selector, index, scroll, scroll + minutes - 1);
         out.push_back(w);
     }
     return out;

@@ -79,6 +79,9 @@ public:
     // The figures of the hour that holds a sample index; rain total (8) and
     // sunshine hours (50) give the total of the index's day.
     Figures hourFigures(int selector, int64_t index) const;
+    // The same, the hour taken only over its minutes from `newest` back to
+    // `oldest` (a rolling period's ends): no minute outside them counts.
+    Figures hourFiguresWithin(int selector, int64_t index, int64_t newest, int64_t oldest) const;
     // The figures of a bucket. Rain total and sunshine hours come from day
     // totals: an hour takes its day's total, a longer bucket the mean (average)
     // and the largest (highest and lowest) of its days' totals. Days and hours
@@ -104,7 +107,8 @@ private:
 int rollingSpacing(int graphType, int64_t minutes, bool resizing);
 
 // One position of a rolling period: `minutesBack` from the scroll position and
-// the figures of the local hour that holds its newest minute.
+// the figures of the local hour that holds its newest minute, of the minutes
+// of that hour that lie within the period.
 struct Window
 {
     int64_t minutesBack = 0;

@@ -238,8 +238,10 @@ private:
             return failure(
                 QStringLiteral("***Syntax Error - HRSAGO(x) function - x must be in the range of 0 to 999999***"),
                 QStringLiteral("Error in tag when parsing HRSAGO(x) - x must be at least 0 and less than 999999"));
+        // The one minute x hours ago, not the hour that holds it.
         QueryPeriod q;
         q.newer_index = q.older_index = int64_t(60.0 * x);
+        q.fromOlderMinute = true;
         q.timeOnly = true;
         return q;
     }

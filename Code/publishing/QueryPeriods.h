@@ -47,8 +47,8 @@ struct QueryPeriod
     bool timeOnly = false;             // a time found in the period is shown as a clock time
     bool rainOffsetFlag = false;       // the period was THISSEASON
     bool rainAnnualOffsetFlag = false; // the period was THISYEAR
-    // The older index is the period's oldest minute, not only a minute of
-    // its oldest hour (HRS: the last x times 60 minutes exactly).
+    // The indexes are the period's own end minutes, not only minutes of its
+    // end hours (HRS: the last x times 60 minutes exactly; HRSAGO: one minute).
     bool fromOlderMinute = false;
     // Not empty: the period can't be used and this text is the answer.
     QString answer;

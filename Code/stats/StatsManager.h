@@ -98,8 +98,8 @@ public:
         precipitation_units_string, windrun_units_string;
 
     // --- query service
-    // `fromOlderMinute`: the period's oldest hour counts from the minute
-    // `older` on (StatsQuery), not whole.
+    // `fromOlderMinute`: the period's end hours count only from the minute
+    // `older` on and up to `newer` (StatsQuery), not whole.
     void findAverageInDateRange(double* value, int location, int64_t selector, int64_t newer, int64_t older,
                                 bool fromOlderMinute = false) const;
     double findAverageRaw(int64_t newer, int64_t older, int selector) const;

@@ -157,8 +157,12 @@ public:
     // `index`: the mean of its readings, from the store's minutes.
     AveragesRecord getDayAveragesUpToIndex(int64_t index) const;
     // The averages of the hours that hold the minutes newer..older (sample
-    // indexes, both the period's own): a day's are its own hours'. Missing
-    // for a quantity no such hour holds, and for older below newer.
+    // indexes, both the period's own): a day's are its own hours'. Each is
+    // the mean of the readings those minutes hold (an hour weighs by the
+    // readings it holds), the cloud base that of the mean temperature and
+    // dew point; over more than kLongestMinuteWalk minutes, the mean of the
+    // hours' averages. Missing for a quantity no such minute holds, and for
+    // older below newer. `fromOlderMinute`: the minutes newer..older alone.
     AveragesRecord averageOverRange(int64_t newer, int64_t older) const;
     float averageOfPositionOverRange(int64_t newer, int64_t older, int position, bool fromOlderMinute = false) const;
     MinMaxRecord initMinMaxOverPeriodInHours(double hours, int64_t startIndex, bool use_invalid, bool convert,
@@ -196,6 +200,11 @@ public:
         std::optional<double> average;  // none without an hour's average to take
     };
     ItemSummary summariseItemOverHours(int64_t newer, int64_t older, int item) const;
+    // The same over the hour that holds `index`, but only over its minutes
+    // from `newest` back to `oldest` (a rolling period's ends): the cache's
+    // hour when the hour lies within them, else the store's minutes of the
+    // part that does (the average then the mean of their readings).
+    ItemSummary summariseHourWithin(int64_t index, int64_t newest, int64_t oldest, int item) const;
 
 private:
     struct Slot
@@ -244,21 +253,37 @@ private:
     // None when no hour of the period holds a reading of the quantity the
     // total is made of.
     std::optional<double> totalOverPeriod(int64_t newer, int64_t older, Total which, bool fromOlderMinute) const;
-    // The oldest hour of a period that begins inside it, taken from the
-    // store's minutes `older` up to the hour's last (or up to `newer` in
-    // the same hour): `first` is `older`, and `to` moves to the next hour,
-    // the oldest the hours of the cache give whole (`onlyPart`: none).
-    struct OldestPart
+    // The hours at the ends of a period that it holds only in part, taken
+    // from the store's minutes: the oldest from the minute `older` up to the
+    // hour's last (or up to `newer` in the same hour), the newest from its
+    // first minute up to `newer` when the hour holds newer minutes (a period
+    // that ends before now). `from` and `to` move to the hours the cache
+    // gives whole (`wholeHours`: whether any remain).
+    struct PeriodPart
     {
         bool held = false;  // the store gave the minutes' items
-        bool onlyPart = false;  // the whole period lies in that hour
         int back = 0;  // the part's month and first minute of it
         int64_t minute = 0;
         HourlyStatsItem items[StatsItem::kCount];
     };
-    // False (and `to` as it was) when the period takes its oldest hour whole.
-    bool splitOldestHour(const Now& now, const Pos& from, Pos* to, int64_t newer, int64_t older,
-                         OldestPart* part) const;
+    struct PeriodParts
+    {
+        PeriodPart parts[2];
+        int count = 0;
+        bool wholeHours = true;
+    };
+    // False (and `from`, `to` as they were) when the period takes its end
+    // hours whole.
+    bool splitEndHours(const Now& now, Pos* from, Pos* to, int64_t newer, int64_t older, PeriodParts* parts) const;
+    // The averages of the minutes newer..older from the store's minutes,
+    // taken as one span (each the mean of the period's readings); false when
+    // the store does not answer or the period is too long to walk.
+    bool averageOfMinutes(int64_t newer, int64_t older, bool fromOlderMinute,
+                          const std::vector<std::pair<int, int>>& items, int only, double (&sums)[52],
+                          int64_t (&counts)[52]) const;
+    // The longest period whose averages come from the store's minutes (a
+    // month of them); a longer one takes the mean of its hours' averages.
+    static constexpr int64_t kLongestMinuteWalk = 31 * 1440;
     // The month block of a sample index, with the table that keeps it alive;
     // `block` is null for a cached month without data.
     struct Held

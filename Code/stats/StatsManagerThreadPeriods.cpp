@@ -27,21 +27,43 @@ int64_t StatsManagerThread::olderEnd(int64_t newer, double hours) const
     return std::clamp<int64_t>(now().index.olderBy(newer, minutes - 1), newer, PeriodBounds::kMaxIndex);
 }
 
-bool StatsManagerThread::splitOldestHour(const Now& now, const Pos& from, Pos* to, int64_t newer, int64_t older,
-                                         OldestPart* part) const
+bool StatsManagerThread::splitEndHours(const Now& now, Pos* from, Pos* to, int64_t newer, int64_t older,
+                                       PeriodParts* parts) const
 {
-    if (to->minute % 60 == 0 || !m_env.store)
+    const bool oldestInPart = to->minute % 60 != 0;
+    // At now the hour holds no newer minute yet: the cache's hour is the period's.
+    const bool newestInPart = newer > 0 && from->minute % 60 != 59;
+    if ((!oldestInPart && !newestInPart) || !m_env.store)
         return false;
-    const int hour = to->hour();
-    part->onlyPart = from.back == to->back && from.hour() == hour;
-    const int64_t last = part->onlyPart ? newer : indexOf(Pos{to->back, int64_t(hour) * 60 + 59}, now);
-    part->held = m_env.store->minutesOfHour(older, last, part->items);
-    part->back = to->back;
-    part->minute = to->minute;
-    if (hour + 1 < daysBack(now, to->back) * 24)
-        *to = Pos{to->back, int64_t(hour + 1) * 60};
-    else
-        *to = Pos{to->back - 1, 0};
+    parts->count = 0;
+    auto take = [&](int back, int64_t minute, int64_t first, int64_t last) {
+        PeriodPart& part = parts->parts[parts->count++];
+        part.back = back;
+        part.minute = minute;
+        part.held = m_env.store->minutesOfSpan(first, last, part.items);
+    };
+    if (from->back == to->back && from->hour() == to->hour()) {
+        take(to->back, to->minute, older, newer);
+        parts->wholeHours = false;
+        return true;
+    }
+    if (newestInPart) {
+        const int hour = from->hour();
+        take(from->back, int64_t(hour) * 60, indexOf(Pos{from->back, int64_t(hour) * 60}, now), newer);
+        if (hour > 0)
+            *from = Pos{from->back, int64_t(hour) * 60 - 1};
+        else
+            *from = Pos{from->back + 1, int64_t(daysBack(now, from->back + 1)) * 1440 - 1};
+    }
+    if (oldestInPart) {
+        const int hour = to->hour();
+        take(to->back, to->minute, older, indexOf(Pos{to->back, int64_t(hour) * 60 + 59}, now));
+        if (hour + 1 < daysBack(now, to->back) * 24)
+            *to = Pos{to->back, int64_t(hour + 1) * 60};
+        else
+            *to = Pos{to->back - 1, 0};
+    }
+    parts->wholeHours = from->back < to->back || (from->back == to->back && from->hour() >= to->hour());
     return true;
 }
 
@@ -150,11 +172,12 @@ std::optional<double> StatsManagerThread::totalOverPeriod(int64_t newer, int64_t
             sum += it[item].max;
         read = read || it[source].minute_of_max != -1;
     };
-    OldestPart part;
-    if (fromOlderMinute && splitOldestHour(n, from, &to, newer, older, &part)) {
-        if (part.held)
-            addHour(part.items);
-        if (part.onlyPart)
+    PeriodParts parts;
+    if (fromOlderMinute && splitEndHours(n, &from, &to, newer, older, &parts)) {
+        for (int k = 0; k < parts.count; ++k)
+            if (parts.parts[k].held)
+                addHour(parts.parts[k].items);
+        if (!parts.wholeHours)
             return read ? std::optional<double>(sum) : std::nullopt;
     }
     for (int back = from.back; back <= to.back; ++back) {
@@ -396,9 +419,34 @@ float StatsManagerThread::averageOfPositionOverRange(int64_t newer, int64_t olde
     return averageOverPeriod(newer, older, position, fromOlderMinute).values[position];
 }
 
-// The averages of the hours of the minutes newer..older; `only` >= 0 sums
-// just the item of that position (the others stay 0), which is what a single
-// figure needs.
+bool StatsManagerThread::averageOfMinutes(int64_t newer, int64_t older, bool fromOlderMinute,
+                                          const std::vector<std::pair<int, int>>& items, int only, double (&sums)[52],
+                                          int64_t (&counts)[52]) const
+{
+    if (!m_env.store)
+        return false;
+    const auto t = table();
+    const Now n = now();
+    Pos from, to;
+    if (!span(*t, n, newer, older, &from, &to))
+        return true;
+    // A period of whole hours holds every minute of its end hours.
+    const int64_t first = fromOlderMinute ? older : indexOf(Pos{to.back, int64_t(to.hour()) * 60}, n);
+    const int64_t last = fromOlderMinute ? newer : indexOf(Pos{from.back, int64_t(from.hour()) * 60 + 59}, n);
+    if (first - last >= kLongestMinuteWalk)
+        return false;
+    HourlyStatsItem span[HourlyStatsFile::kItems];
+    if (!m_env.store->minutesOfSpan(first, last, span))
+        return false;
+    addToMeans(span, items, only, sums, counts);
+    return true;
+}
+
+// The averages of the minutes newer..older (with `fromOlderMinute` false,
+// of the hours that hold them): the means of their readings, or over a period
+// longer than the store's minutes are walked for, of their hours' averages.
+// `only` >= 0 sums just the item of that position (the others stay 0), which
+// is what a single figure needs.
 AveragesRecord StatsManagerThread::averageOverPeriod(int64_t newer, int64_t older, int only, bool fromOlderMinute) const
 {
     const std::vector<std::pair<int, int>>& allItems = allAveragedItems();
@@ -414,18 +462,23 @@ AveragesRecord StatsManagerThread::averageOverPeriod(int64_t newer, int64_t olde
     double sums[52] = {};
     int64_t counts[52] = {};
     newer = PeriodBounds::startIndex(newer);
+    if (older >= newer
+        && averageOfMinutes(newer, std::min(older, PeriodBounds::kMaxIndex), fromOlderMinute, items, only, sums,
+                            counts))
+        return averagesOf(sums, counts, only);
     if (older >= newer) {
         const auto t = table();
         const Now n = now();
         Pos from, to;
         older = std::min(older, PeriodBounds::kMaxIndex);
-        OldestPart part;
+        PeriodParts parts;
         if (span(*t, n, newer, older, &from, &to)) {
             // A part of an hour counts as one more span.
-            const bool split = fromOlderMinute && splitOldestHour(n, from, &to, newer, older, &part);
-            if (split && part.held)
-                addToMeans(part.items, items, only, sums, counts);
-            if (!split || !part.onlyPart)
+            const bool split = fromOlderMinute && splitEndHours(n, &from, &to, newer, older, &parts);
+            for (int k = 0; split && k < parts.count; ++k)
+                if (parts.parts[k].held)
+                    addToMeans(parts.parts[k].items, items, only, sums, counts);
+            if (!split || parts.wholeHours)
                 walkHours(*t, n, from, to, [&](const HourlyStatsItem* it, int, int) {
                     addToMeans(it, items, only, sums, counts);
                     return true;
@@ -558,11 +611,14 @@ MinMaxRecord StatsManagerThread::initMinMaxOverPeriodInHours(double hours, int64
             return true;
         };
         if (span(*t, n, newer, older, &from, &to)) {
-            OldestPart part;
-            const bool split = splitOldestHour(n, from, &to, newer, older, &part);
-            if (split && part.held && HourlyStatsFile::holdsReading(part.items))
-                visit(part.items, part.back, part.minute);
-            if (!split || !part.onlyPart)
+            PeriodParts parts;
+            const bool split = splitEndHours(n, &from, &to, newer, older, &parts);
+            for (int k = 0; split && k < parts.count; ++k) {
+                const PeriodPart& part = parts.parts[k];
+                if (part.held && HourlyStatsFile::holdsReading(part.items))
+                    visit(part.items, part.back, part.minute);
+            }
+            if (!split || parts.wholeHours)
                 walkHours(*t, n, from, to,
                           [&](const HourlyStatsItem* it, int back, int h) { return visit(it, back, int64_t(h) * 60); });
         }
@@ -635,11 +691,12 @@ StatsManagerThread::HiLo StatsManagerThread::findHighestOrLowestOverRange(int64_
             else
                 take(v.min, v.minute_of_min == -1 ? -1 : int32_t(first + v.minute_of_min), back);
         };
-        OldestPart part;
-        const bool split = fromOlderMinute && splitOldestHour(n, from, &to, newer, older, &part);
-        if (split && part.held)
-            takeHour(part.items, part.back, part.minute);
-        if (split && part.onlyPart)
+        PeriodParts parts;
+        const bool split = fromOlderMinute && splitEndHours(n, &from, &to, newer, older, &parts);
+        for (int k = 0; split && k < parts.count; ++k)
+            if (parts.parts[k].held)
+                takeHour(parts.parts[k].items, parts.parts[k].back, parts.parts[k].minute);
+        if (split && !parts.wholeHours)
             to = Pos{-1, 0};
         for (int back = from.back; back <= to.back; ++back) {
             bool present = false;
@@ -709,6 +766,33 @@ StatsManagerThread::ItemSummary StatsManagerThread::summariseItemOverHours(int64
     r.highest = hi;
     if (averaged)
         r.average = sum / averaged;
+    return r;
+}
+
+StatsManagerThread::ItemSummary StatsManagerThread::summariseHourWithin(int64_t index, int64_t newest, int64_t oldest,
+                                                                        int item) const
+{
+    const Now n = now();
+    const auto p = locate(index, n);
+    if (item < 0 || item >= 52 || !p)
+        return ItemSummary{};
+    const int64_t first = indexOf(Pos{p->back, int64_t(p->hour()) * 60}, n);
+    const int64_t last = indexOf(Pos{p->back, int64_t(p->hour()) * 60 + 59}, n);
+    if (first <= oldest && last >= newest)
+        return summariseItemOverHours(index, index, item);
+    ItemSummary r;
+    HourlyStatsItem items[HourlyStatsFile::kItems];
+    if (!m_env.store || !m_env.store->minutesOfSpan(std::min(first, oldest), std::max(last, newest), items))
+        return r;
+    const HourlyStatsItem& v = items[item];
+    r.hoursWithData = HourlyStatsFile::holdsReading(items) ? 1 : 0;
+    if (v.minute_of_max == -1)
+        return r;
+    r.hours = 1;
+    r.lowest = v.min;
+    r.highest = v.max;
+    if (item != StatsItem::kHeatIndex || (v.average > -500 && v.average < 500))
+        r.average = v.average;
     return r;
 }
 

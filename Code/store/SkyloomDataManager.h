@@ -150,10 +150,13 @@ public:
     // `index`, taken as one span: each average is the mean of the day's
     // readings, however they lie in its hours.
     bool daySoFar(int64_t index, HourlyStatsItem (&items)[HourlyStatsFile::kItems]);
-    // The same over the minutes of one hour from index `first` up to index
-    // `last` (a period that starts inside an hour); each item's minutes
-    // count from `first`.
-    bool minutesOfHour(int64_t first, int64_t last, HourlyStatsItem (&items)[HourlyStatsFile::kItems]);
+    // The same over the minutes from index `first` up to index `last` taken
+    // as one span (a part of an hour, or a run of hours or days): each
+    // average the mean of the span's readings, the wind direction's the mean
+    // of its winds as vectors. Each item's minutes count from `first` (up to
+    // 32767). Takes lock() for the whole walk, so that no new minute moves
+    // the indexes on the way.
+    bool minutesOfSpan(int64_t first, int64_t last, HourlyStatsItem (&items)[HourlyStatsFile::kItems]);
     static QDateTime firstSecondOfMonth(const QDateTime& date);
 
     // --- the month cache
@@ -637,7 +640,8 @@ public:
     // today's first: index 0 is then a minute of an earlier day).
     bool isIndexToday(int64_t index) const;
     // Today's stored minutes as a period of hours back from index 0, for the
-    // queries that take hours: negative (an empty period) while there are none.
+    // queries that take hours (hours x 60 minutes, today's 00:00 the oldest):
+    // negative (an empty period) while there are none.
     double hoursOfToday() const;
     int64_t getLastKnownGoodSampleIndex();
     int64_t getLastKnownHistoricalSampleIndex() const { return last_known_historical_sample; }

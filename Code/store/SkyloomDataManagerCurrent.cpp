@@ -469,8 +469,9 @@ bool SkyloomDataManager::isIndexToday(int64_t index) const
 
 double SkyloomDataManager::hoursOfToday() const
 {
+    // Index 0 up to today's 00:00 at index `start`: start + 1 minutes.
     const int64_t start = getStartIndexOfToday();
-    return start < 0 ? -1.0 : double(start) / 60.0;
+    return start < 0 ? -1.0 : double(start + 1) / 60.0;
 }
 
 // The first index of from..to-1 whose stored sample passes `test` (never the

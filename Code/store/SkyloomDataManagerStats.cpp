@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,7 +47,7 @@ bool SkyloomDataManager::daySoFar(int64_t index, HourlyStatsItem (&items)[Hourly
     return itemsSince(indexOfParts(midnight), true, index, items);
 }
 
-bool SkyloomDataManager::minutesOfHour(int64_t first, int64_t last, HourlyStatsItem (&items)[HourlyStatsFile::kItems])
+bool SkyloomDataManager::minutesOfSpan(int64_t first, int64_t last, HourlyStatsItem (&items)[HourlyStatsFile::kItems])
 {
     const LocalTime::Parts p = partsOfIndex(first);
     return itemsSince(first, p.hour == 0 && p.minute == 0, last, items);
@@ -73,8 +74,9 @@ bool SkyloomDataManager::itemsSince(int64_t first, bool dayStart, int64_t index,
         for (int key = 0; key < SampleKey::Count; ++key)
             if (std::isfinite(values[key]) && key != SampleKey::Visibility)
                 slot.set(key, values[key]);
-        // Only the minutes from the first on count towards the items.
-        builder.add(slot, k > first ? 0 : int(first - k));
+        // Only the minutes from the first on count towards the items; the
+        // minute of an extreme stays within its field.
+        builder.add(slot, k > first ? 0 : int(std::min<int64_t>(first - k, 32767)));
     }
     builder.items(items);
     return true;

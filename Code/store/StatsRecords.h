@@ -86,8 +86,8 @@ struct StatsQuery
     int64_t newer_index = 0;
     int64_t location = 0;
     int64_t spare = 0;
-    // The older index is the period's oldest minute (its oldest hour counts
-    // from that minute on), not only a minute of its oldest hour.
+    // The indexes are the period's own end minutes (its end hours count
+    // from the older on and up to the newer), not only minutes of its end hours.
     bool fromOlderMinute = false;
 };
 

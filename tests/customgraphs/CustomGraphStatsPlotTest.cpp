@@ -187,48 +187,64 @@ TEST_F(StatsPlotterTest, AnchoredTypesDrawTheFiguresOfTheirOwnBuckets)
     }
 }
 
-// The rolling types over a day and a week: each point stands at its own time
-// and reads the hour that holds its newest minute; empty minutes draw no point.
+// The rolling types over a day and a week, at the newest minute and scrolled
+// back to the middle of an hour: each point stands at its own time and reads
+// the hour that holds its newest minute, only over that hour's minutes within
+// the period; empty minutes draw no point.
 TEST_F(StatsPlotterTest, RollingTypesDrawTheHourOfEachPosition)
 {
     for (int type = 1; type <= 3; ++type) {
         for (int row : {4, 6}) {
-            SCOPED_TRACE(testing::Message() << "type " << type << " row " << row);
-            const auto view = render(type, row);
-            const int64_t minutes = rollingMinutes(row);
-            const int spacing = CustomGraphStatsBuckets::rollingSpacing(type, minutes, false);
-            const auto& traces = traceOf(*view);
-            ASSERT_EQ(traces.size(), 2u);
-            for (size_t series = 0; series < traces.size(); ++series) {
-                const SeriesTrace& trace = traces[series];
-                const Frame& f = trace.frame;
-                ASSERT_EQ(trace.placed.size(), statsOfType(type).size());
-                for (const Placed& placed : trace.placed) {
-                    std::set<int64_t> drawn;
-                    for (const QPointF& p : placed.points) {
-                        const int64_t back = minutes - std::llround((p.x() - f.x0) * f.minutes / f.width);
-                        if (back == minutes)
-                            continue;  // the oldest hour carried to the left edge
-                        drawn.insert(back);
-                        const QDateTime t = wallClockBack(back);
-                        const int h = t.time().hour();
-                        const auto e = StatsGraphFixture::expected(kSeries[series].quantity, t.date(), h * 60,
-                                                                   t.date(), h * 60 + 59);
-                        ASSERT_TRUE(e.present);
-                        EXPECT_NEAR(f.valueAt(p.y()), Units::convert(expectedValue(e, placed.stat), trace.selector),
-                                    0.05)
-                            << back;
+            for (int64_t scroll : {0, 30}) {
+                SCOPED_TRACE(testing::Message() << "type " << type << " row " << row << " scroll " << scroll);
+                CustomGraphView view(QSizeF(900, 400));
+                view.setWindowController(owner.get());
+                view.setType(type);
+                view.setPeriod(row);
+                view.setSeries1(kSeries[0].row);
+                view.setSeries2(kSeries[1].row);
+                view.setScrollIndex(scroll);
+                image = view.renderImage();
+                const int64_t minutes = rollingMinutes(row);
+                const int spacing = CustomGraphStatsBuckets::rollingSpacing(type, minutes, false);
+                const QDateTime newest = wallClockBack(scroll), oldest = wallClockBack(scroll + minutes - 1);
+                const auto& traces = traceOf(view);
+                ASSERT_EQ(traces.size(), 2u);
+                for (size_t series = 0; series < traces.size(); ++series) {
+                    const SeriesTrace& trace = traces[series];
+                    const Frame& f = trace.frame;
+                    ASSERT_EQ(trace.placed.size(), statsOfType(type).size());
+                    for (const Placed& placed : trace.placed) {
+                        std::set<int64_t> drawn;
+                        for (const QPointF& p : placed.points) {
+                            const int64_t back = minutes - std::llround((p.x() - f.x0) * f.minutes / f.width);
+                            if (back == minutes)
+                                continue;  // the oldest hour carried to the left edge
+                            drawn.insert(back);
+                            const QDateTime t = wallClockBack(scroll + back);
+                            const QDateTime hourStart(t.date(), QTime(t.time().hour(), 0), Qt::UTC);
+                            const QDateTime first = std::max(hourStart, oldest);
+                            const QDateTime last = std::min(hourStart.addSecs(59 * 60), newest);
+                            const auto e = StatsGraphFixture::expected(kSeries[series].quantity, first.date(),
+                                                                       first.time().hour() * 60 + first.time().minute(),
+                                                                       last.date(),
+                                                                       last.time().hour() * 60 + last.time().minute());
+                            ASSERT_TRUE(e.present);
+                            EXPECT_NEAR(f.valueAt(p.y()), Units::convert(expectedValue(e, placed.stat), trace.selector),
+                                        0.05)
+                                << back;
+                        }
+                        std::set<int64_t> want;
+                        for (int64_t i = 0; i < minutes; i += spacing) {
+                            const QDateTime t = wallClockBack(scroll + i);
+                            if (StatsGraphFixture::stored(t.date().month(), t.date().day(),
+                                                          t.time().hour() * 60 + t.time().minute()))
+                                want.insert(i);
+                        }
+                        EXPECT_EQ(drawn, want);
+                        if (testing::Test::HasFailure())
+                            return;
                     }
-                    std::set<int64_t> want;
-                    for (int64_t i = 0; i < minutes; i += spacing) {
-                        const QDateTime t = wallClockBack(i);
-                        if (StatsGraphFixture::stored(t.date().month(), t.date().day(),
-                                                      t.time().hour() * 60 + t.time().minute()))
-                            want.insert(i);
-                    }
-                    EXPECT_EQ(drawn, want);
-                    if (testing::Test::HasFailure())
-                        return;
                 }
             }
         }

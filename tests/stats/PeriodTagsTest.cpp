@@ -21,8 +21,8 @@ namespace {
 // June 2025: minutes from the 6th 00:00 to "now", the 10th 12:30. The 7th
 // holds no temperature or dew point; the last hour of the 6th and of the 8th
 // is hot; the 9th, below the degree days' reference all day, misses its
-// 05:00 hour and is cold at noon (which the last 24 hours take in from
-// 12:31 on).
+// 05:00 hour, is cold at noon (which the last 24 hours take in from 12:31
+// on) and holds four warm readings in its 20:00 hour (20:00 the coolest).
 constexpr int kYear = 2025, kMonth = 6, kFirstDay = 6, kToday = 10;
 constexpr int kNowMinute = 12 * 60 + 30;
 
@@ -37,7 +37,7 @@ Minute minuteAt(int day, int minuteOfDay)
 {
     const int hour = minuteOfDay / 60;
     Minute m;
-    if (day == 9 && hour == 5) {
+    if ((day == 9 && hour == 5) || (day == 9 && hour == 20 && minuteOfDay % 60 > 3)) {
         m.stored = false;
         return m;
     }
@@ -49,6 +49,8 @@ Minute minuteAt(int day, int minuteOfDay)
         t = 30.0f;
     if (day == 9 && hour == 12)
         t = -5.0f;
+    if (day == 9 && hour == 20)
+        t = minuteOfDay % 60 == 0 ? 14.0f : 17.0f;
     m.temperature = t;
     m.dewpoint = t - 3.0f - float(hour % 4);
     return m;
@@ -97,14 +99,28 @@ void eachMinute(const Span& s, F&& visit)
                 visit(day, i, m);
 }
 
-// The figures of a span worked out from its minutes: the mean of its hours'
-// means (of the hours that hold the quantity), the wind run, the highest.
-std::optional<double> hourlyMean(const Span& s, const std::function<std::optional<double>(const Minute&)>& of)
+// The figures of a span worked out from its minutes: the mean of its
+// readings (an hour of four readings weighs four minutes, not one of sixty),
+// the wind run, the highest.
+std::optional<double> meanTemperature(const Span& s)
+{
+    double sum = 0;
+    int readings = 0;
+    eachMinute(s, [&](int, int, const Minute& m) {
+        if (m.temperature)
+            sum += *m.temperature, ++readings;
+    });
+    return readings ? std::optional<double>(sum / readings) : std::nullopt;
+}
+
+// The mean over the hours that hold a temperature of each hour's mean: what
+// a day's degree days are taken of.
+std::optional<double> meanOfHourlyTemperatures(const Span& s)
 {
     std::map<int, std::pair<double, int>> hours;
     eachMinute(s, [&](int day, int i, const Minute& m) {
-        if (const std::optional<double> v = of(m)) {
-            hours[day * 24 + i / 60].first += *v;
+        if (m.temperature) {
+            hours[day * 24 + i / 60].first += *m.temperature;
             ++hours[day * 24 + i / 60].second;
         }
     });
@@ -116,27 +132,17 @@ std::optional<double> hourlyMean(const Span& s, const std::function<std::optiona
     return sum / double(hours.size());
 }
 
-std::optional<double> meanTemperature(const Span& s)
-{
-    return hourlyMean(s, [](const Minute& m) -> std::optional<double> { return m.temperature; });
-}
-
 std::optional<double> meanCloudBase(const Span& s)
 {
-    // The cloud base of an hour comes from its mean temperature and dew point.
-    std::map<int, std::array<double, 3>> hours;
-    eachMinute(s, [&](int day, int i, const Minute& m) {
-        if (!m.temperature)
-            return;
-        auto& h = hours[day * 24 + i / 60];
-        h[0] += *m.temperature, h[1] += *m.dewpoint, h[2] += 1;
+    // The cloud base of the span's mean temperature and dew point.
+    std::array<double, 3> sums{};
+    eachMinute(s, [&](int, int, const Minute& m) {
+        if (m.temperature)
+            sums[0] += *m.temperature, sums[1] += *m.dewpoint, sums[2] += 1;
     });
-    if (hours.empty())
+    if (sums[2] == 0)
         return std::nullopt;
-    double sum = 0;
-    for (const auto& [hour, h] : hours)
-        sum += WeatherAlgorithms::calcCloudBaseFromC(h[0] / h[2], h[1] / h[2]);
-    return Units::convert(sum / double(hours.size()), kSelCloudBase);
+    return Units::convert(WeatherAlgorithms::calcCloudBaseFromC(sums[0] / sums[2], sums[1] / sums[2]), kSelCloudBase);
 }
 
 std::optional<double> windRun(const Span& s)
@@ -237,6 +243,14 @@ TEST_P(PeriodTagsTest, EachPeriodHoldsItsOwnMinutesOnly)
         {"TEMPERATURE:AVERAGE:HRS(24)", meanTemperature, {9, 12 * 60 + 31, 10, kNowMinute}, 0.05},
         {"TEMPERATURE:MIN:HRS(24)", lowestTemperature, {9, 12 * 60 + 31, 10, kNowMinute}, 0.05},
         {"TEMPERATURE:MAX:HRS(37.5)", highestTemperature, {8, 23 * 60 + 1, 10, kNowMinute}, 0.05},
+        {"TEMPERATURE:AVERAGE:HRS(168)", meanTemperature, {6, 0, 10, kNowMinute}, 0.05},
+        {"TEMPERATURE:AVERAGE:HRS(672)", meanTemperature, {6, 0, 10, kNowMinute}, 0.05},
+        // x hours ago: that minute's own reading, not its hour's; none
+        // without one.
+        {"TEMPERATURE:AVERAGE:HRSAGO(16.5)", meanTemperature, {9, 20 * 60, 9, 20 * 60}, 0.05},
+        {"TEMPERATURE:MAX:HRSAGO(16.5)", highestTemperature, {9, 20 * 60, 9, 20 * 60}, 0.05},
+        {"TEMPERATURE:AVERAGE:HRSAGO(2.5)", meanTemperature, {10, 10 * 60, 10, 10 * 60}, 0.05},
+        {"TEMPERATURE:AVERAGE:HRSAGO(16)", meanTemperature, {9, 20 * 60 + 30, 9, 20 * 60 + 30}, 0.05},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -251,6 +265,24 @@ TEST_P(PeriodTagsTest, EachPeriodHoldsItsOwnMinutesOnly)
         ASSERT_TRUE(ok) << shown.toStdString();
         EXPECT_NEAR(value, *expected, c.within + 1e-6);
     }
+    // A period of exact minutes that ends inside an hour before now holds
+    // that hour only up to its newest minute: 09:50 to 11:20 today.
+    const struct
+    {
+        int type, selector;
+        std::function<std::optional<double>(const Span&)> figure;
+    } queries[] = {{3, 1, meanTemperature}, {4, 13, windRun}, {1, 1, highestTemperature}};
+    const Span minutes{10, 9 * 60 + 50, 10, 11 * 60 + 20};
+    for (const auto& c : queries) {
+        SCOPED_TRACE(c.selector);
+        StatsQuery q;
+        q.query_type = c.type;
+        q.data_selector = c.selector;
+        q.newer_index = kNowMinute - minutes.toMinute;
+        q.older_index = kNowMinute - minutes.minute;
+        q.fromOlderMinute = true;
+        EXPECT_NEAR(manager.handleQuery(q).value, *c.figure(minutes), 1e-3);
+    }
 }
 
 // A day's degree days, as the climate report asks the statistics for them:
@@ -258,7 +290,7 @@ TEST_P(PeriodTagsTest, EachPeriodHoldsItsOwnMinutesOnly)
 // day has the degrees its mean lies below it.
 TEST_P(PeriodTagsTest, DegreeDaysOfADayWithAnHourMissingAreThoseOfItsMean)
 {
-    const std::optional<double> mean = meanTemperature({9, 0, 9, 1439});
+    const std::optional<double> mean = meanOfHourlyTemperatures({9, 0, 9, 1439});
     ASSERT_TRUE(mean);
     StatsQuery q;
     q.query_type = 4;

@@ -220,6 +220,40 @@ TEST_F(MonthOverviewTest, ComparesTheMonthWithEarlierYears)
               QStringLiteral("Not enough data to analyse - this tag needs at least three years of data."));
 }
 
+// Three Marches, the station off in the middle one: a month without a reading
+// of what a total is made of has no total (not 0), and the average of the
+// same month over earlier years leaves that year out rather than counting it
+// as a dry, calm and dark month.
+TEST_F(MonthOverviewTest, AMonthWithoutReadingsHasNoTotalAndLeavesTheEarlierYearsAverage)
+{
+    using RecordData::local;
+    const std::vector<RecordData::Spike> rain{{local(2023, 3, 10, 8, 0), SampleKey::TotalRain, 53},
+                                              {local(2025, 3, 12, 8, 0), SampleKey::TotalRain, 55}};
+    setNow(local(2025, 3, 20, 12, 0));
+    RecordData::write(local(2023, 3, 1), local(2025, 3, 20, 12, 0), rain, [](double t) {
+        const QDate d = QDateTime::fromSecsSinceEpoch(qint64(t)).toLocalTime().date();
+        return d.month() == 3 && d.year() != 2024;
+    });
+    open(local(2025, 3, 20, 12, 0));
+
+    const struct
+    {
+        const char* quantity;
+        int item;
+    } totals[] = {{"rain", 8}, {"wind run", 13}, {"sunshine", 50}};
+    for (const auto& c : totals) {
+        SCOPED_TRACE(c.quantity);
+        double march2023 = 0, march2024 = 0, earlierYears = 0;
+        manager->findAverageMonthlyTotalItemRecordForMonthForThisMonth(&march2023, c.item, local(2023, 3, 15, 12));
+        manager->findAverageMonthlyTotalItemRecordForMonthForThisMonth(&march2024, c.item, local(2024, 3, 15, 12));
+        manager->findAverageMonthlyTotalItemRecordForMonth(&earlierYears, c.item, local(2025, 3, 15, 12));
+        ASSERT_NE(march2023, StatsValue::kMissing);
+        EXPECT_GT(march2023, 0);
+        EXPECT_EQ(march2024, StatsValue::kMissing);
+        EXPECT_NEAR(earlierYears, march2023, 1e-6);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -301,8 +301,24 @@ TEST_F(PastValues, TodayStartsAtTheIndexOfMidnight)
         EXPECT_EQ(dm.isIndexToday(0), c.start >= 0);
         EXPECT_EQ(dm.isIndexToday(30), c.start >= 0);
         EXPECT_FALSE(dm.isIndexToday(31));
-        EXPECT_NEAR(dm.hoursOfToday(), c.start >= 0 ? 0.5 : -1, 1e-12);
+        EXPECT_NEAR(dm.hoursOfToday(), c.start >= 0 ? 31 / 60.0 : -1, 1e-12);
     }
+}
+
+// Today's extremes, as the panel and Recent's Today column ask for them
+// (hoursOfToday back from index 0), take today's 00:00 and its newest minute,
+// and nothing of the day before.
+TEST_F(ValuesTest, TodaysExtremesTakeItsFirstAndNewestMinute)
+{
+    writeMonth(2025, 5, line(31, 23, 59, "T:-9 "));
+    writeMonth(2025, 6, line(1, 0, 0, "T:3 ") + line(1, 0, 10, "T:5 ") + line(1, 0, 30, "T:10 "));
+    clock.set(local(2025, 6, 1, 0, 30, 20));
+    SkyloomDataManager dm;
+    dm.init(0);
+    setCurrent(dm);
+    const MinMaxRecord today = dm.initMinMaxOverPeriodInHours(dm.hoursOfToday(), 0, false, false, false);
+    EXPECT_NEAR(today.min_temp, 3, 1e-4);
+    EXPECT_NEAR(today.max_temp, 10, 1e-4);
 }
 
 TEST_F(PastValues, QueriesFromOutsideAreBounded)
