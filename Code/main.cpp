@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSslSocket>
 #include <QWidget>
 
 #include <cstdio>
@@ -60,6 +61,10 @@ int main(int argc, char** argv)
                           + parser.helpText());
         return 2;
     }
+
+    // Qt loads its TLS back end on first use, under a lock of its own; loaded
+    // here, before the program starts a thread, no two threads load it at once.
+    QSslSocket::supportsSsl();
 
     // One copy per user: a later start hands over to the running one and ends
     // before anything is read or written.

@@ -5,6 +5,7 @@
 // one, and Qt's offscreen platform, before Qt or any of our code starts.
 #include <QApplication>
 #include <QDir>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -29,5 +30,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skyloom"));
     QApplication::setOrganizationDomain(QStringLiteral("ostrel.com"));
+    // Qt loads its TLS back end on first use, under a lock of its own; loaded
+    // here, before any test starts a thread, no two threads load it at once.
+    QSslSocket::supportsSsl();
     return RUN_ALL_TESTS();
 }
