@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QSslSocket>
 #include <QWidget>
 
 #include <cstdio>
@@ -61,10 +60,6 @@ int main(int argc, char** argv)
                           + parser.helpText());
         return 2;
     }
-
-    // Qt loads its TLS back end on first use, under a lock of its own; loaded
-    // here, before the program starts a thread, no two threads load it at once.
-    QSslSocket::supportsSsl();
 
     // One copy per user: a later start hands over to the running one and ends
     // before anything is read or written.
