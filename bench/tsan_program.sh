@@ -15,8 +15,9 @@
 #    of minutes up to two minutes ago are written into a fresh home folder.
 # 2. A private D-Bus session bus starts; skyloom starts (offscreen) with the
 #    shim preloaded, the options and scripts/tsan-suppressions.txt of
-#    scripts/test-tsan.sh, on Qt's Core, Network, DBus and Concurrent built
-#    with the sanitizer (scripts/build-qt-tsan.sh, built first if need be).
+#    scripts/test-tsan.sh, on Qt's Core, Network, DBus, Concurrent, Gui and
+#    Widgets and the offscreen platform plug-in built with the sanitizer
+#    (scripts/build-qt-tsan.sh, built first if need be).
 # 3. Once the first sample is stored and the remote-control server answers,
 #    for SECONDS (default 600), all at once: 127.0.0.3 asks ten-year getData
 #    series, 127.0.0.4 pages of STAT$ tags, 127.0.0.5 graph pictures (each
@@ -51,6 +52,7 @@ for need in "$tsan_build/skyloom" "$tsan_build/libtsan-shim.so" "$faketime_lib";
   [ -e "$need" ] || { echo "missing: ${need:-libfaketimeMT.so.1 (apt-get install faketime)}"; exit 2; }
 done
 command -v dbus-daemon > /dev/null && command -v gdbus > /dev/null || { echo "needs dbus-daemon and gdbus"; exit 2; }
+python3 scripts/check-tsan-suppressions.py scripts/tsan-suppressions.txt
 qt_libs="$(bash scripts/build-qt-tsan.sh)"
 mkdir -p "$logs"
 rm -f "$logs"/tsan.* "$logs"/run*.log "$logs"/load*.txt
@@ -154,7 +156,8 @@ def dbus(out, stop):
         stop.wait(0.3)
 
 def run(name, duration, offset_minutes):
-    env = dict(base_env, LD_PRELOAD=os.environ["SKYLOOM_TSAN_SHIM"], LD_LIBRARY_PATH=os.environ["SKYLOOM_QT_LIBS"])
+    env = dict(base_env, LD_PRELOAD=os.environ["SKYLOOM_TSAN_SHIM"], LD_LIBRARY_PATH=os.environ["SKYLOOM_QT_LIBS"],
+               QT_QPA_PLATFORM_PLUGIN_PATH=os.environ["SKYLOOM_QT_LIBS"] + "/qt6/plugins/platforms")
     if offset_minutes:
         env["LD_PRELOAD"] += ":" + os.environ["SKYLOOM_FAKETIME_LIB"]
         env.update(FAKETIME=f"+{offset_minutes}m", FAKETIME_DONT_FAKE_MONOTONIC="1", FAKETIME_NO_CACHE="1")

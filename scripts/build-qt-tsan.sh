@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds Qt's Core, Network, DBus and Concurrent with ThreadSanitizer, from
-# Debian's source of the installed qt6-base, and prints the folder that holds
-# the libraries (for LD_LIBRARY_PATH). The rest of the system's Qt (Gui,
-# Widgets, the plug-ins) stays as installed and runs on them: the build uses
-# Debian's configuration and install paths, so the libraries export what the
-# installed ones do and look for plug-ins and translations where they are.
+# Builds Qt's Core, Network, DBus, Concurrent, Gui and Widgets and the
+# offscreen platform plug-in (the tests run offscreen) with ThreadSanitizer,
+# from Debian's source of the installed qt6-base, and prints the folder that
+# holds the libraries (for LD_LIBRARY_PATH; the plug-in is in its
+# qt6/plugins/platforms). The rest of the system's Qt (the other plug-ins,
+# Svg, TextToSpeech, Multimedia, ...) stays as installed and runs on them: the
+# build uses Debian's configuration and install paths, so the libraries export
+# what the installed ones do and look for plug-ins and translations where they
+# are.
 # With Qt built so, the sanitizer sees Qt's own locks, atomics and waits, and
 # names Qt's frames in its reports.
 #
@@ -25,10 +28,18 @@ if [ -f "$cache/built" ] && [ "$(cat "$cache/built")" = "$version" ]; then
   exit 0
 fi
 
-# Debian's build dependencies of the four libraries (as bootstrap.sh installs
-# the rest), and dpkg-source to unpack the source.
-needed=(dpkg-dev xz-utils curl cmake ninja-build g++ libdbus-1-dev libglib2.0-dev libssl-dev libpcre2-dev zlib1g-dev
-  libicu-dev libb2-dev libzstd-dev libproxy-dev libdouble-conversion-dev libbrotli-dev libkrb5-dev libsctp-dev)
+# Debian's build dependencies of the six libraries and the plug-in (as
+# bootstrap.sh installs the rest), and dpkg-source to unpack the source. Gui's
+# are those of its features in Debian's build: X11 and xcb, OpenGL, EGL and
+# Vulkan, fonts, images, input devices, accessibility and Markdown.
+needed=(dpkg-dev xz-utils curl cmake ninja-build g++ pkg-config libdbus-1-dev libglib2.0-dev libssl-dev libpcre2-dev
+  zlib1g-dev libicu-dev libb2-dev libzstd-dev libproxy-dev libdouble-conversion-dev libbrotli-dev libkrb5-dev libsctp-dev
+  libatspi2.0-dev libdrm-dev libfontconfig-dev libfreetype-dev libgbm-dev libgl-dev libgl1-mesa-dev libgles-dev
+  libegl-dev libharfbuzz-dev libinput-dev libjpeg-dev libmd4c-dev libmd4c-html0-dev libmtdev-dev libpng-dev libts-dev
+  libudev-dev libvulkan-dev libx11-dev libx11-xcb-dev libxcb-glx0-dev libxcb-icccm4-dev libxcb-image0-dev
+  libxcb-keysyms1-dev libxcb-randr0-dev libxcb-render-util0-dev libxcb-render0-dev libxcb-shape0-dev libxcb-shm0-dev
+  libxcb-sync-dev libxcb-util-dev libxcb-xfixes0-dev libxcb-xinerama0-dev libxcb-xinput-dev libxcb-xkb-dev libxcb1-dev
+  libxext-dev libxfixes-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev libxrender-dev)
 missing=()
 for p in "${needed[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -70,7 +81,8 @@ if [ ! -d "$tree" ]; then
 fi
 
 # Debian's configuration (debian/rules: features and install paths), less
-# the GUI, widgets and SQL, with the sanitizer, at -O1 for speed.
+# SQL, printing and the GTK theme (libraries and plug-ins not built here),
+# with the sanitizer, at -O1 for speed.
 launcher=()
 if command -v ccache > /dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -G Ninja -S "$tree" -B "$cache/build" "${launcher[@]}" \
@@ -84,13 +96,16 @@ cmake -G Ninja -S "$tree" -B "$cache/build" "${launcher[@]}" \
   -DINSTALL_TRANSLATIONSDIR=share/qt6/translations -DINSTALL_MKSPECSDIR="lib/$arch/qt6/mkspecs" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$arch/cmake" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
-  -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_testlib=ON \
+  -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_gtk=OFF \
+  -DFEATURE_testlib=ON -DFEATURE_accessibility=ON -DFEATURE_fontconfig=ON -DFEATURE_freetype=ON \
+  -DFEATURE_harfbuzz=ON -DFEATURE_jpeg=ON -DFEATURE_system_jpeg=ON -DFEATURE_png=ON -DFEATURE_system_png=ON \
+  -DFEATURE_directfb=OFF \
   -DFEATURE_mimetype_database=OFF -DFEATURE_dbus_linked=ON -DFEATURE_doubleconversion=ON \
   -DFEATURE_system_doubleconversion=ON -DFEATURE_glib=ON -DFEATURE_icu=ON -DFEATURE_pcre2=ON \
   -DFEATURE_system_pcre2=ON -DFEATURE_zlib=ON -DFEATURE_system_zlib=ON -DFEATURE_ssl=ON -DFEATURE_openssl=ON \
   -DFEATURE_libproxy=ON -DFEATURE_system_proxies=ON -DFEATURE_system_libb2=ON -DFEATURE_sctp=ON \
   -DFEATURE_rpath=OFF -DFEATURE_relocatable=OFF -DFEATURE_zstd=ON -DFEATURE_brotli=ON -DFEATURE_gssapi=ON
-ninja -C "$cache/build" -j "${JOBS:-$(nproc)}" Core Network DBus Concurrent
+ninja -C "$cache/build" -j "${JOBS:-$(nproc)}" Core Network DBus Concurrent Gui Widgets QOffscreenIntegrationPlugin
 
 # Every symbol (with its version) the installed libraries export is exported
 # here too, so that the installed Qt libraries above these, built against
@@ -100,7 +115,7 @@ ninja -C "$cache/build" -j "${JOBS:-$(nproc)}" Core Network DBus Concurrent
 exported() {
   nm -D --defined-only --with-symbol-versions "$1" | awk '{print $NF}' | grep -v -E '^_Z(T[ISV])?St' | sort -u
 }
-for lib in Core Network DBus Concurrent; do
+for lib in Core Network DBus Concurrent Gui Widgets; do
   lacking="$(comm -23 <(exported "/usr/lib/$arch/libQt6$lib.so.6") <(exported "$libs/libQt6$lib.so.6"))"
   if [ -n "$lacking" ]; then
     echo "build-qt-tsan: libQt6$lib.so.6 lacks symbols of the installed one:"

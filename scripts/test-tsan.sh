@@ -2,12 +2,14 @@
 # Builds everything in build-tsan/ with ThreadSanitizer and runs, offscreen,
 # the test programs of the rooms that run threads of their own (or the
 # programs named). Slow, and not part of CI: run it before landing a change to
-# threads. The tests run on Qt's Core, Network, DBus and Concurrent built with
-# the sanitizer too (scripts/build-qt-tsan.sh, once, into a cache folder), so
-# that Qt's own locks and hand-overs are seen and Qt's frames named; the rest
-# of Qt and the other libraries are not, and scripts/tsan-suppressions.txt
-# names their hand-overs (each entry says why). A race reported in our own
-# code fails the test that made it.
+# threads. The tests run on Qt's Core, Network, DBus, Concurrent, Gui and
+# Widgets and its offscreen platform plug-in built with the sanitizer too
+# (scripts/build-qt-tsan.sh, once, into a cache folder), so that Qt's own
+# locks and hand-overs are seen and Qt's frames named; the rest of Qt and the
+# other libraries are not, and scripts/tsan-suppressions.txt names their
+# hand-overs (each entry says why; scripts/check-tsan-suppressions.py refuses
+# an entry wider than its race). A race reported in our own code fails the
+# test that made it.
 #
 # A small shim, scripts/tsan-shim.c, built here and preloaded, passes
 # QProcess's clone(CLONE_VM | CLONE_VFORK) calls straight to the C library
@@ -28,6 +30,7 @@ if [ ${#programs[@]} -eq 0 ]; then
     test_datatools test_webcam test_app)
 fi
 
+python3 scripts/check-tsan-suppressions.py scripts/tsan-suppressions.txt
 bash scripts/bootstrap.sh
 qt_libs="$(bash scripts/build-qt-tsan.sh)"
 flags="-fsanitize=thread -fno-omit-frame-pointer"
@@ -50,21 +53,27 @@ c++ -std=c++20 -O1 -g $flags -fPIC $(pkg-config --cflags Qt6Concurrent) -Ibuild-
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt:second_deadlock_stack=1:die_after_fork=0"
 export LD_PRELOAD="$PWD/build-tsan/libtsan-shim.so"
 export LD_LIBRARY_PATH="$qt_libs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+export QT_QPA_PLATFORM_PLUGIN_PATH="$qt_libs/qt6/plugins/platforms"
 cd build-tsan
 # Neither the shim nor an entry of the suppressions may hide a race: each of
-# these races (on the check's `shared`) is reported (in one of three runs: the sanitizer may miss a race that a
-# timing hides).
+# these races is reported (in one of three runs: the sanitizer may miss a race
+# that a timing hides). A case counts only a report of its own race: one on
+# the check's `shared`, or for the deleted sender, the one of the emission's
+# read in maybeSignalConnected (under emitPing), which an entry naming that
+# function on any frame would hide.
 reported() {
-  local out
+  local out pattern="Location is global 'shared'"
+  local report='WARNING: ThreadSanitizer:[^\n]*\n(?:(?!SUMMARY:)[\s\S])*'
+  [ "$1" = sender-deleted-race ] && pattern="${report}maybeSignalConnected(?:(?!SUMMARY:)[\s\S])*emitPing"
   for _ in 1 2 3; do
     out=$(./tsan-shim-check "$1" 2>&1 || true)
-    grep -q "Location is global 'shared'" <<< "$out" && return 0
+    grep -qzP "$pattern" <<< "$out" && return 0
   done
   return 1
 }
 for case in read-write-lock-race recursive-mutex-race process-race posted-event-race invoked-call-race invoked-by-name-race \
   blocking-call-race queued-signal-race connection-race connection-beside-race thread-end-race concurrent-run-race \
-  future-finished-polled-race future-cancelled-polled-race; do
+  future-finished-polled-race future-cancelled-polled-race sender-deleted-race; do
   if ! reported "$case"; then
     echo "tsan-shim-check: $case was not reported: the shim or a suppression hides races" >&2
     exit 1

@@ -332,6 +332,35 @@ void concurrentRun(bool race)
     shared = 4;  // after the task: handed over
 }
 
+// A sender deleted on one thread while another emits its signal: the
+// emission reads the sender and its connection lists after the destructor
+// freed them, a use-after-free reported with emitPing on its stack (not on
+// `shared`), one of its reads in QObjectPrivate::maybeSignalConnected under
+// the top frame. Without "-race" the deleting thread starts after the
+// emission.
+Q_NEVER_INLINE void emitPing(Sender* sender)
+{
+    emit sender->ping(nullptr);
+}
+
+void senderDeleted(bool race)
+{
+    auto* sender = new Sender;
+    QObject::connect(sender, &Sender::ping, sender, [](std::shared_ptr<int>) {}, Qt::DirectConnection);
+    if (!race)
+        emitPing(sender);
+    std::atomic<bool> deleted{false};
+    std::thread other([&] {
+        delete sender;
+        deleted = true;
+    });
+    if (race) {
+        spinUntil(deleted);
+        emitPing(sender);
+    }
+    other.join();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -368,6 +397,8 @@ int main(int argc, char** argv)
         futurePolled(race, false);
     else if (name == "future-cancelled-polled")
         futurePolled(race, true);
+    else if (name == "sender-deleted")
+        senderDeleted(race);
     else
         return 2;
     return 0;

@@ -25,7 +25,16 @@ PowerEvents::PowerEvents(QObject* parent)
 {
 }
 
-PowerEvents::~PowerEvents() = default;
+// Our hook leaves the bus before this object goes. A connection's last copy
+// (ours, among the members) is deleted on Qt's D-Bus thread, which closes it
+// and lets go of the receivers of its signals while this object is still
+// being destroyed here: it must find none of ours.
+PowerEvents::~PowerEvents()
+{
+    if (m_active)
+        m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("PrepareForSleep"), this,
+                         SLOT(prepareForSleep(bool)));
+}
 
 bool PowerEvents::start(const QDBusConnection& bus)
 {

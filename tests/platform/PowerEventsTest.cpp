@@ -78,9 +78,16 @@ private:
     QStringList m_whats;
 };
 
-struct SleepFixture : ::testing::Test, ControllerFixture
+// The bus outlives the controller: an object listening to it (PowerEvents)
+// goes while the connection is still the bus's, never while Qt's D-Bus
+// thread deletes the connection its last copy held.
+struct BusFirst
 {
     PrivateBus bus;
+};
+
+struct SleepFixture : ::testing::Test, BusFirst, ControllerFixture
+{
     int driverSleeps = 0, driverWakes = 0;
 
     // Counts the driver host's sleeps and wakes; the other steps stay real.

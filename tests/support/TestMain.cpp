@@ -4,6 +4,7 @@
 // folders point into it), a fixed time zone unless the test environment sets
 // one, and Qt's offscreen platform, before Qt or any of our code starts.
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,5 +30,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skyloom"));
     QApplication::setOrganizationDomain(QStringLiteral("ostrel.com"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A test's last copy of a D-Bus connection, gone with the test, leaves
+    // Qt's D-Bus thread deleting the connection. A connection asked for here
+    // (to no bus) is made on that thread after it: once made, that work is
+    // done, and the application can go.
+    QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("skyloom-tests-end"));
+    return result;
 }
