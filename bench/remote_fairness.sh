@@ -29,6 +29,12 @@
 #    four connections, with the program's threads on one core shared with
 #    six busy loops (a busy machine): how many were drawn, how many were 503,
 #    the times.
+# 5. (PARTS=wide) The eight addresses ask a wider mix in turn: ten-year
+#    series of types 1, 4 and 10, statistics tags over an hour, a day, a
+#    year and ten years, pictures from 320 x 240 to 2048 x 2048 and 30-day
+#    daily-rain series; 127.0.0.10 asks as in 3.
+# PARTS (a comma list of check, series, mix, wide, lone; default
+# check,series,mix,lone) chooses what runs.
 # The program runs without TZ, as on a desktop (the month files are written
 # for Europe/London unless TZ says otherwise); KEEP_TZ=1 keeps it.
 set -euo pipefail
@@ -38,11 +44,12 @@ seconds="${2:-60}"
 source bench/ten_years_home.sh
 [ -n "${KEEP_TZ:-}" ] || unset TZ
 
-dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
+dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" "${PARTS:-check,series,mix,lone}" << 'PY'
 import datetime, hashlib, os, re, statistics, subprocess, sys, threading, time
 from skyloom_client import PORT, ask, port_taken, running
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+parts = sys.argv[4].split(",")
 folder = f"{home}/.local/share/SkyloomData/Location1"
 MISSING = -10000.0
 
@@ -292,18 +299,30 @@ while port_taken():
     if time.monotonic() - waited > 1800:
         sys.exit(f"port {PORT} is taken by another program")
     time.sleep(2)
+short = {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
+         "channel list": "/discovery/channelList", "one-hour series": "/data/getData/1/60/1",
+         "100 x 80 picture": "/image/getBasicGraph/1/100/80"}
 with running(exe, home) as proc:
-    print("== ten-year series against the month files")
-    check_series()
-
-    under_load("ten-year series", [f"/data/getData/{t}/5000000/500" for t in (1, 4, 10)],
-               {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
-                "100 x 80 picture": "/image/getBasicGraph/1/100/80"})
-    under_load("30-day daily-rain series, ten-year statistics tags, 800 x 600 pictures and ten-year series",
-               ["/data/getData/10/43200/5", "/webtag/STAT$TEMPERATURE:AVERAGE:HRS(87000)$",
-                "/image/getBasicGraph/1/800/600", "/data/getData/1/5000000/500"],
-               {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
-                "channel list": "/discovery/channelList", "one-hour series": "/data/getData/1/60/1",
-                "100 x 80 picture": "/image/getBasicGraph/1/100/80"})
-    lone_pictures(proc)
+    if "check" in parts:
+        print("== ten-year series against the month files")
+        check_series()
+    if "series" in parts:
+        under_load("ten-year series", [f"/data/getData/{t}/5000000/500" for t in (1, 4, 10)],
+                   {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
+                    "100 x 80 picture": "/image/getBasicGraph/1/100/80"})
+    if "mix" in parts:
+        under_load("30-day daily-rain series, ten-year statistics tags, 800 x 600 pictures and ten-year series",
+                   ["/data/getData/10/43200/5", "/webtag/STAT$TEMPERATURE:AVERAGE:HRS(87000)$",
+                    "/image/getBasicGraph/1/800/600", "/data/getData/1/5000000/500"], short)
+    if "wide" in parts:
+        under_load("ten-year series of three types, statistics tags over an hour, a day, a year and ten years, "
+                   "pictures from 100 x 80 to 2048 x 2048 and 30-day daily-rain series",
+                   ["/data/getData/10/5000000/500", "/webtag/STAT$TEMPERATURE:AVERAGE:HRS(87000)$",
+                    "/image/getBasicGraph/1/800/600", "/data/getData/4/5000000/500",
+                    "/webtag/STAT$TEMPERATURE:MAXIMUM:HRS(1)$", "/image/getBasicGraph/4/2048/2048",
+                    "/data/getData/1/5000000/500", "/webtag/STAT$RAIN:TOTAL:HRS(24)$",
+                    "/image/getBasicGraph/1/320/240", "/webtag/STAT$PRESSURE:MINIMUM:HRS(8760)$",
+                    "/data/getData/10/43200/5", "/image/getBasicGraph/1/1280/1024"], short)
+    if "lone" in parts:
+        lone_pictures(proc)
 PY
