@@ -238,6 +238,18 @@ protected:
         ASSERT_TRUE(done());
     }
 
+    // Ten-year series from addresses 2, 3 ..., held by `controller` on all
+    // the threads long work may have.
+    std::vector<std::unique_ptr<QTcpSocket>> holdLongWork(HeldLongWork& controller)
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        const int held = RemoteControlServer::kQueryThreads - 1;
+        for (int from = 2; from < 2 + held; ++from)
+            clients.push_back(ask(from, get("/data/getData/1/5000000/500")));
+        waitFor([&] { return int(controller.begun().size()) == held; });
+        return clients;
+    }
+
     Source source;
     RecordingProcessor webtag;
     // A test may answer the tags itself.
@@ -480,11 +492,8 @@ TEST_F(ServerTurns, AnAddressWhoseWorkProvesSlowWaitsForLongWorksShare)
     SlowFirstTag tags;
     processors.webtag = &tags;
     start(&controller);
-    std::vector<std::unique_ptr<QTcpSocket>> longClients;
-    const int held = RemoteControlServer::kQueryThreads - 1;
-    for (int from = 2; from < 2 + held; ++from)
-        longClients.push_back(ask(from, get("/data/getData/1/5000000/500")));
-    waitFor([&] { return int(controller.begun().size()) == held; });
+    const std::vector<std::unique_ptr<QTcpSocket>> longClients = holdLongWork(controller);
+    const int held = int(longClients.size());
 
     auto slow = ask(9, tagRequest(1));
     waitFor([&] { return tags.begun(1); });
@@ -583,11 +592,7 @@ TEST_F(ServerTurns, ShortWorkDoesNotWaitBehindWorkThatProvedSlowOnceBegun)
     HeldFirstTag tags;
     processors.webtag = &tags;
     start(&controller);
-    std::vector<std::unique_ptr<QTcpSocket>> longClients;
-    const int held = RemoteControlServer::kQueryThreads - 1;
-    for (int from = 2; from < 2 + held; ++from)
-        longClients.push_back(ask(from, get("/data/getData/1/5000000/500")));
-    waitFor([&] { return int(controller.begun().size()) == held; });
+    const std::vector<std::unique_ptr<QTcpSocket>> longClients = holdLongWork(controller);
     auto slow = ask(9, tagRequest(1));
     waitFor([&] { return tags.begun() == std::vector<int>{1}; });
 
