@@ -7,8 +7,10 @@
 # 1. Ten-year series (getData/TYPE/5000000/500, 10,000 values) of the outside
 #    temperature (1), the pressure (4) and the daily rain (10) against the
 #    month files, index by index by the store's index rule: index 0 is the
-#    newest minute, each older month's first minute has a second index, and
-#    a day's rain runs from the minute before its midnight's index, counting
+#    newest minute, each older month's first minute has a second index (which
+#    answers for that minute, daily rain too), and a day's rain runs from the
+#    minute before its midnight (the month before's last on the first of a
+#    month), counting
 #    each rise of the rain counter between real minutes (none of 50 mm or
 #    more, none for a fall).
 # 2. Eight addresses (127.0.0.2 to 127.0.0.9, one connection each) ask
@@ -122,17 +124,21 @@ class Layout:
         r = self.record(k)
         return r[1].get(key, MISSING) if r and r[0] in (REAL, REPEAT) else MISSING
     def daily_rain(self, k):
+        y, m, b, start, current = self.where(k)
+        if not current and k == start:
+            k -= 1  # the extra index answers for the month's first minute
         r = self.record(k)
         if not r or r[0] not in (REAL, REPEAT):
             return MISSING
-        y, m, b, start, current = self.where(k)
-        slot = 0 if (not current and k == start) else b
-        day_slot = slot // 1440 * 1440
+        day_slot = b // 1440 * 1440
         midnight = start - day_slot if current else start - 1 - day_slot
         if midnight < k:
             return MISSING
+        # On the first of an older month the minute before midnight is the
+        # month before's last, one index past the extra one.
+        counter_start = midnight + 2 if not current and day_slot == 0 else midnight + 1
         read, first, previous, total = False, True, 0.0, 0.0
-        for j in range(midnight + 1, k - 1, -1):
+        for j in range(counter_start, k - 1, -1):
             rj = self.record(j)
             if not rj or rj[0] != REAL or "P" not in rj[1]:
                 continue
