@@ -7,8 +7,10 @@
 # 1. Ten-year series (getData/TYPE/5000000/500, 10,000 values) of the outside
 #    temperature (1), the pressure (4) and the daily rain (10) against the
 #    month files, index by index by the store's index rule: index 0 is the
-#    newest minute, each older month's first minute has a second index, and
-#    a day's rain runs from the minute before its midnight's index, counting
+#    newest minute, each older month's first minute has a second index (which
+#    answers for that minute, daily rain too), and a day's rain runs from the
+#    minute before its midnight (the month before's last on the first of a
+#    month), counting
 #    each rise of the rain counter between real minutes (none of 50 mm or
 #    more, none for a fall).
 # 2. Eight addresses (127.0.0.2 to 127.0.0.9, one connection each) ask
@@ -29,6 +31,12 @@
 #    four connections, with the program's threads on one core shared with
 #    six busy loops (a busy machine): how many were drawn, how many were 503,
 #    the times.
+# 5. (PARTS=wide) The eight addresses ask a wider mix in turn: ten-year
+#    series of types 1, 4 and 10, statistics tags over an hour, a day, a
+#    year and ten years, pictures from 320 x 240 to 2048 x 2048 and 30-day
+#    daily-rain series; 127.0.0.10 asks as in 3.
+# PARTS (a comma list of check, series, mix, wide, lone; default
+# check,series,mix,lone) chooses what runs.
 # The program runs without TZ, as on a desktop (the month files are written
 # for Europe/London unless TZ says otherwise); KEEP_TZ=1 keeps it.
 set -euo pipefail
@@ -38,11 +46,12 @@ seconds="${2:-60}"
 source bench/ten_years_home.sh
 [ -n "${KEEP_TZ:-}" ] || unset TZ
 
-dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" << 'PY'
+dbus-run-session -- python3 - "$build/skyloom" "$work/home" "$seconds" "${PARTS:-check,series,mix,lone}" << 'PY'
 import datetime, hashlib, os, re, statistics, subprocess, sys, threading, time
 from skyloom_client import PORT, ask, port_taken, running
 
 exe, home, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+parts = sys.argv[4].split(",")
 folder = f"{home}/.local/share/SkyloomData/Location1"
 MISSING = -10000.0
 
@@ -115,17 +124,21 @@ class Layout:
         r = self.record(k)
         return r[1].get(key, MISSING) if r and r[0] in (REAL, REPEAT) else MISSING
     def daily_rain(self, k):
+        y, m, b, start, current = self.where(k)
+        if not current and k == start:
+            k -= 1  # the extra index answers for the month's first minute
         r = self.record(k)
         if not r or r[0] not in (REAL, REPEAT):
             return MISSING
-        y, m, b, start, current = self.where(k)
-        slot = 0 if (not current and k == start) else b
-        day_slot = slot // 1440 * 1440
+        day_slot = b // 1440 * 1440
         midnight = start - day_slot if current else start - 1 - day_slot
         if midnight < k:
             return MISSING
+        # On the first of an older month the minute before midnight is the
+        # month before's last, one index past the extra one.
+        counter_start = midnight + 2 if not current and day_slot == 0 else midnight + 1
         read, first, previous, total = False, True, 0.0, 0.0
-        for j in range(midnight + 1, k - 1, -1):
+        for j in range(counter_start, k - 1, -1):
             rj = self.record(j)
             if not rj or rj[0] != REAL or "P" not in rj[1]:
                 continue
@@ -292,18 +305,30 @@ while port_taken():
     if time.monotonic() - waited > 1800:
         sys.exit(f"port {PORT} is taken by another program")
     time.sleep(2)
+short = {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
+         "channel list": "/discovery/channelList", "one-hour series": "/data/getData/1/60/1",
+         "100 x 80 picture": "/image/getBasicGraph/1/100/80"}
 with running(exe, home) as proc:
-    print("== ten-year series against the month files")
-    check_series()
-
-    under_load("ten-year series", [f"/data/getData/{t}/5000000/500" for t in (1, 4, 10)],
-               {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
-                "100 x 80 picture": "/image/getBasicGraph/1/100/80"})
-    under_load("30-day daily-rain series, ten-year statistics tags, 800 x 600 pictures and ten-year series",
-               ["/data/getData/10/43200/5", "/webtag/STAT$TEMPERATURE:AVERAGE:HRS(87000)$",
-                "/image/getBasicGraph/1/800/600", "/data/getData/1/5000000/500"],
-               {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
-                "channel list": "/discovery/channelList", "one-hour series": "/data/getData/1/60/1",
-                "100 x 80 picture": "/image/getBasicGraph/1/100/80"})
-    lone_pictures(proc)
+    if "check" in parts:
+        print("== ten-year series against the month files")
+        check_series()
+    if "series" in parts:
+        under_load("ten-year series", [f"/data/getData/{t}/5000000/500" for t in (1, 4, 10)],
+                   {"tag CT$": "/webtag/CT$", "getChannelValue": "/data/getChannelValue/0",
+                    "100 x 80 picture": "/image/getBasicGraph/1/100/80"})
+    if "mix" in parts:
+        under_load("30-day daily-rain series, ten-year statistics tags, 800 x 600 pictures and ten-year series",
+                   ["/data/getData/10/43200/5", "/webtag/STAT$TEMPERATURE:AVERAGE:HRS(87000)$",
+                    "/image/getBasicGraph/1/800/600", "/data/getData/1/5000000/500"], short)
+    if "wide" in parts:
+        under_load("ten-year series of three types, statistics tags over an hour, a day, a year and ten years, "
+                   "pictures from 100 x 80 to 2048 x 2048 and 30-day daily-rain series",
+                   ["/data/getData/10/5000000/500", "/webtag/STAT$TEMPERATURE:AVERAGE:HRS(87000)$",
+                    "/image/getBasicGraph/1/800/600", "/data/getData/4/5000000/500",
+                    "/webtag/STAT$TEMPERATURE:MAXIMUM:HRS(1)$", "/image/getBasicGraph/4/2048/2048",
+                    "/data/getData/1/5000000/500", "/webtag/STAT$RAIN:TOTAL:HRS(24)$",
+                    "/image/getBasicGraph/1/320/240", "/webtag/STAT$PRESSURE:MINIMUM:HRS(8760)$",
+                    "/data/getData/10/43200/5", "/image/getBasicGraph/1/1280/1024"], short)
+    if "lone" in parts:
+        lone_pictures(proc)
 PY

@@ -101,12 +101,15 @@ void askSeries(benchmark::State& state, int64_t minutes, int type, int64_t count
     });
     size_t read = 0;
     double askMs[2] = {0, 0};
+    double coldMs = -1;
     for (auto _ : state) {
         for (int ask = 0; ask < 2; ++ask) {
             QElapsedTimer timer;
             timer.start();
             const std::vector<double> values = series(store, type, indexes);
             askMs[ask] += double(timer.nsecsElapsed()) / 1e6;
+            if (coldMs < 0)
+                coldMs = double(timer.nsecsElapsed()) / 1e6;
             read += size_t(std::count_if(values.begin(), values.end(), [](double v) { return v > -9999; }));
             benchmark::DoNotOptimize(values.data());
         }
@@ -117,6 +120,10 @@ void askSeries(benchmark::State& state, int64_t minutes, int type, int64_t count
     if (read < size_t(state.iterations()) * 2 * indexes.size() * 99 / 100)
         state.SkipWithError("stored minutes were not read");
     state.counters["values"] = double(read) / double(2 * state.iterations());
+    // The very first ask: a daily-rain series walks each day's minutes then,
+    // and later asks go on from where the days' hours left off (cold only
+    // when no other benchmark asked the same days before, e.g. run alone).
+    state.counters["coldAskMs"] = coldMs;
     state.counters["firstAskMs"] = askMs[0] / double(state.iterations());
     state.counters["secondAskMs"] = askMs[1] / double(state.iterations());
     state.counters["lockWaitMs"] = double(longestNs.load()) / 1e6;

@@ -53,6 +53,16 @@ public:
         return take([](const Address&, const T&) { return true; });
     }
 
+    // Whether `may(address, item)` allows some address's first item.
+    template <typename May>
+    bool anyMay(May may) const
+    {
+        for (const Address& address : m_turns)
+            if (may(address, m_lines.find(address)->front()))
+                return true;
+        return false;
+    }
+
     // Takes out the first item `match` finds; the address of its line, or
     // none when no item matches.
     template <typename Match>

@@ -10,12 +10,18 @@
 // series over years), and whatever an address asks while its work keeps a
 // thread for kSlowMs or more, or once it has, until the address has had
 // nothing in the queue for kQuietMs: what work costs counts, not only how big
-// it looks. A picture
-// taken back (its client has gone) is never drawn.
+// it looks. Work that looked short when it began and has kept its thread
+// for kSlowMs counts in long work's share from then on; when it has taken
+// the thread kept for short work (long work holding all its share), short
+// work that waits is taken by a thread started beside the others, one for
+// each such piece of work (as many as there are threads at most): short work
+// does not wait for work whose cost was not known when it began. A picture taken back (its client has gone) is never
+// drawn.
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <chrono>
 #include <functional>
@@ -77,8 +83,19 @@ private:
         Clock::time_point idleSince;  // when it last had nothing queued or drawn
     };
 
-    // Draws pictures while one may begin (on a pool thread).
-    void run();
+    // Draws pictures while one may begin (on a pool thread); an extra thread
+    // draws short work only.
+    void run(bool extra = false);
+    // While short work waits and every thread is busy: waits for work that
+    // began as short to keep its thread kSlowMs, and then draws the short
+    // work as an extra thread (on a pool thread).
+    void watch();
+    // Work begun as short that has kept its thread kSlowMs or more; the
+    // moment the next such one will have, or none.
+    int overrunning(Clock::time_point now, Clock::time_point* next = nullptr) const;
+    // Whether some address's next work may begin now as short work.
+    bool shortWaiting(Clock::time_point now) const;
+    bool mayBegin(const Client& client, const Job& job, Clock::time_point now, bool extra) const;
     bool isLong(const Client& client, const Job& job, Clock::time_point now) const;
     // Whether an address has nothing queued or drawn and its work is no
     // longer counted long.
@@ -97,10 +114,14 @@ private:
     {
         Client client;
         Clock::time_point at;
+        bool counted = false;  // in long work's share from the start
     };
     QHash<quint64, Begun> m_begun;  // pictures being drawn, by number
     int m_running = 0;  // threads taking pictures
     int m_long = 0;  // long work being done
+    int m_extra = 0;  // extra threads drawing short work
+    bool m_watching = false;
+    QWaitCondition m_changed;  // work ended, or the queue is finishing
     quint64 m_lastId = 0;
     QThreadPool m_pool;
 };

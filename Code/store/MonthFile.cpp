@@ -519,7 +519,14 @@ public:
           m_pathForLog(pathForLog),
           m_slotOf(slotOf),
           m_keys(keys)
-    {}
+    {
+        // A few quantities asked for are told by their names, without
+        // working out every field's key.
+        if (keys != MonthFile::kAllKeys)
+            for (int k = 0; k < SampleKey::Count; ++k)
+                if (keys >> k & 1 && SampleKey::fileKey(k))
+                    m_wanted.push_back({std::string_view(SampleKey::fileKey(k)), k});
+    }
 
     // The line [p, le), number `lineNumber` of its file.
     void readLine(const char* p, const char* le, int64_t lineNumber)
@@ -548,7 +555,7 @@ public:
                 // left out and the fields after it are still read.
                 const char* close = static_cast<const char*>(std::memchr(value + 1, '"', size_t(le - value - 1)));
                 const char* const textEnd = close ? close : le;
-                if (m_rec.open && m_rec.placed) {
+                if (m_rec.open && m_rec.placed && m_keys == MonthFile::kAllKeys) {
                     const std::string_view t(value + 1, size_t(textEnd - value - 1));
                     if (!close || t.size() >= 1024 || !(isAscii(t) || isValidUtf8(t)))
                         m_damage.note(m_lineNumber, MonthFile::Damage::BadConditions);
@@ -558,7 +565,9 @@ public:
                 q = close ? close + 1 : le;
                 continue;
             }
-            const int key = keyLength == 1 && *keyBegin == 't' ? kKeyNone : fileKeyOf(keyBegin, keyLength);
+            const int key = keyLength == 1 && *keyBegin == 't' ? kKeyNone
+                : m_keys == MonthFile::kAllKeys                  ? fileKeyOf(keyBegin, keyLength)
+                                                                 : wantedKeyOf(keyBegin, keyLength);
             if (key >= 0 && key < kKeyValidation && !(m_keys >> key & 1)) {
                 q = tokenEnd(value, le);  // a quantity not asked for
                 continue;
@@ -616,6 +625,24 @@ private:
         SampleSlot* inPlace = nullptr;
         SampleSlot* target = nullptr;
     };
+
+    // The key of a name among those asked for, kKeyValidation for "V",
+    // kKeyNone for any other.
+    int wantedKeyOf(const char* k, size_t n) const
+    {
+        if (n == 1 && *k == 'V')
+            return kKeyValidation;
+        for (const auto& [name, key] : m_wanted) {
+            if (name.size() != n)
+                continue;
+            size_t i = 0;
+            while (i < n && k[i] == name[i])
+                ++i;
+            if (i == n)
+                return key;
+        }
+        return kKeyNone;
+    }
 
     void finishRecord()
     {
@@ -676,6 +703,7 @@ private:
     const QString& m_pathForLog;
     SlotOf m_slotOf;
     const uint64_t m_keys;  // the quantities read (bits 1 << key)
+    std::vector<std::pair<std::string_view, int>> m_wanted;  // their file names, unless all are read
     Record m_rec;
     SampleSlot m_scratch;
     int64_t m_lineNumber = 0;

@@ -68,7 +68,8 @@ public:
     // scattered over many months. A minute without a record of its own is
     // empty here (parse() fills such a minute from the one before it, marked
     // filled). Damaged lines are not reported. Only the quantities whose bit
-    // (1 << SampleKey) is in `keys` are read; the others are left absent.
+    // (1 << SampleKey) is in `keys` are read; the others are left absent, and
+    // so is the conditions text unless all are read.
     static constexpr uint64_t kAllKeys = ~uint64_t(0);
     static Status parseMinutes(std::string_view text, int month, int year, const std::vector<int64_t>& minutes,
                                std::vector<SampleSlot>& out, uint64_t keys = kAllKeys);

@@ -14,11 +14,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMetaObject>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -729,6 +731,33 @@ private:
     // (the minute before the day's first); `index` becomes the minute's own
     // where it is the extra index before an older month's first minute.
     int64_t dayRainStartOf(int64_t* index);
+    // The walk of a day's rain (getDailyRainSeries) as it stood after the
+    // last minute of one of the day's hours, for days that only their month
+    // files hold: a later series resumes there and reads only the minutes
+    // after it. Kept while the stored minutes stay as they were.
+    struct DayRainMark
+    {
+        bool set = false;
+        bool first = true;
+        bool counterRead = false;
+        double previous = 0;
+        double sum = 0;
+    };
+    using DayRainMarks = std::array<DayRainMark, 24>;
+    struct DayRainMarkCache
+    {
+        QMutex lock;
+        int64_t generation = -1;
+        QHash<int64_t, DayRainMarks> days;  // by year x 10000 + month x 100 + day
+    };
+    DayRainMarkCache m_dayRainMarks;
+    // The marks kept of a day as the store was at `generation` (none set
+    // when they were made in another state); keeps a day's marks.
+    DayRainMarks dayRainMarks(int64_t day, int64_t generation);
+    void keepDayRainMarks(int64_t day, int64_t generation, const DayRainMarks& marks);
+    // The latest marked hour of a day that ends at or after its minute `from`
+    // and before its minute `next` (minutes from the day's first), or -1.
+    static int64_t resumableHour(const DayRainMarks& marks, int64_t from, int64_t next);
     // The record of the minute at `index` when a reading stands for it
     // (standingReadingAt), else nullptr. Use under the lock.
     const MinuteSample* standingRecord(int64_t index);

@@ -285,6 +285,38 @@ int64_t SkyloomDataManager::midnightIndexOf(int64_t index)
     return indexOfParts(midnight);
 }
 
+SkyloomDataManager::DayRainMarks SkyloomDataManager::dayRainMarks(int64_t day, int64_t generation)
+{
+    QMutexLocker locker(&m_dayRainMarks.lock);
+    if (m_dayRainMarks.generation != generation)
+        return {};
+    return m_dayRainMarks.days.value(day);
+}
+
+void SkyloomDataManager::keepDayRainMarks(int64_t day, int64_t generation, const DayRainMarks& marks)
+{
+    // A day's marks are some 600 bytes: fifty years of days at most.
+    constexpr qsizetype kMostDays = 50 * 366;
+    QMutexLocker locker(&m_dayRainMarks.lock);
+    if (generation < m_dayRainMarks.generation)
+        return;  // walked in a state of the store since replaced
+    if (generation > m_dayRainMarks.generation || m_dayRainMarks.days.size() >= kMostDays) {
+        m_dayRainMarks.days.clear();
+        m_dayRainMarks.generation = generation;
+    }
+    m_dayRainMarks.days.insert(day, marks);
+}
+
+int64_t SkyloomDataManager::resumableHour(const DayRainMarks& marks, int64_t from, int64_t next)
+{
+    // The hours that end at or after minute `from` of the day and before
+    // minute `next`, the latest first.
+    for (int64_t hour = next / 60 - 1; hour >= 0 && hour * 60 + 59 >= from; --hour)
+        if (marks[size_t(hour)].set)
+            return hour;
+    return -1;
+}
+
 std::optional<double> SkyloomDataManager::getDailyRainAtIndex(int64_t index)
 {
     const int64_t before = dayRainStartOf(&index);
@@ -377,8 +409,28 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
                 continue;
             }
         }
-        // A day that only month files hold, one or two.
-        for (int64_t k = before; first < last; --k) {
+        // A day that only month files hold, one or two; the day itself is in
+        // the newer. Its minutes are the slots day.start - 1 - k of its file,
+        // and the walk as it stood after each of its hours is marked.
+        const FileMonthSpan& day = files[pieces - 1];
+        const int64_t daySlot = (day.start - 1 - newest) / 1440 * 1440;
+        const int64_t dayKey = int64_t(day.year) * 10000 + day.month * 100 + daySlot / 1440 + 1;
+        DayRainMarks marks = dayRainMarks(dayKey, generation);
+        bool marked = false;
+        auto slotOfDay = [&](int64_t k) { return k < before && k < day.start ? day.start - 1 - k : int64_t(-1); };
+        for (int64_t k = before; first < last && k >= newest; --k) {
+            // Where an hour ends after this minute and before the next one
+            // asked, the walk goes on from the latest such hour's mark.
+            if (const int64_t from = slotOfDay(k); from >= daySlot) {
+                const int64_t hour = resumableHour(marks, from - daySlot, slotOfDay(asked[first].index) - daySlot);
+                if (hour >= 0) {
+                    const DayRainMark& m = marks[size_t(hour)];
+                    rain = {m.first, m.previous, m.sum};
+                    counterRead = m.counterRead;
+                    k = day.start - 1 - (daySlot + hour * 60 + 59);
+                    continue;
+                }
+            }
             const FileMonthSpan* f = k >= files[0].end                 ? &files[0]
                                      : pieces > 1 && k >= files[1].end ? &files[1]
                                                                        : nullptr;
@@ -392,7 +444,17 @@ std::vector<std::optional<double>> SkyloomDataManager::getDailyRainSeries(const 
             step(k, slot.validation,
                  slot.has(SampleKey::TotalRain) ? slot.values[SampleKey::TotalRain]
                                                 : SampleKey::cacheDefault(SampleKey::TotalRain));
+            if (const int64_t s = slotOfDay(k); s >= daySlot && s % 60 == 59 && k >= day.end) {
+                DayRainMark& m = marks[size_t((s - daySlot) / 60)];
+                if (!m.set) {
+                    m = {true, rain.first, counterRead, rain.previous, rain.sum};
+                    marked = true;
+                }
+            }
         }
+        if (marked)
+            keepDayRainMarks(dayKey, generation, marks);
+        first = last;  // the walk ends at the day's newest minute asked
     }
     for (const size_t place : copies)
         if (!readingStandsAt(indexes[place]))

@@ -81,6 +81,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!same(one, whole))
             std::abort();
     }
+    // A reader of a few quantities (the rain counter and one picked by the
+    // input) agrees with the whole month's on those, and reads no other and
+    // no conditions text.
+    const uint64_t keys = uint64_t(1) << SampleKey::TotalRain | uint64_t(1) << (data[0] % SampleKey::Count);
+    std::vector<SampleSlot> some;
+    if (MonthFile::parseMinutes(text, month, 2024, minutes, some, keys) != status || some.size() != minutes.size())
+        std::abort();
+    for (size_t j = 0; status == MonthFile::Status::Ok && j < minutes.size(); ++j) {
+        if (minutes[j] >= int64_t(m.sampleArray.size()))
+            continue;
+        const SampleSlot& whole = m.sampleArray[size_t(minutes[j])];
+        const SampleSlot& one = some[j];
+        if (whole.validation == SampleValidation::Filled)
+            continue;
+        if (one.validation != whole.validation || one.hasTime != whole.hasTime || one.hasConditions
+            || (one.hasTime && one.time_of_sample != whole.time_of_sample))
+            std::abort();
+        for (int k = 0; k < SampleKey::Count; ++k) {
+            const bool wanted = keys >> k & 1;
+            if (one.has(k) != (wanted && whole.has(k))
+                || (one.has(k) && std::memcmp(&one.values[k], &whole.values[k], sizeof(float)) != 0))
+                std::abort();
+        }
+    }
     // The reader of one minute at a time agrees with the whole month's on
     // the minutes that hold something and on some others, asked in an order
     // picked by the input; a filled minute reads as filled, without the

@@ -176,6 +176,22 @@ private:
     std::vector<int> m_begun;
 };
 
+// Web tags "T<n>$", numbered n, answered at once but for tag 1: it waits
+// until the test lets it go.
+class HeldFirstTag : public RemoteQueryProcessor, public Gate
+{
+public:
+    OptionalText processQuery(RemoteController&, const QString& command, const OptionalText&, const OptionalText&,
+                              const OptionalText&, int& error) override
+    {
+        const int n = command.mid(1).chopped(1).toInt();
+        if (n == 1)
+            enter(n);
+        error = 0;
+        return QStringLiteral("12.5");
+    }
+};
+
 QByteArray get(const char* target)
 {
     return QByteArray("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -220,6 +236,18 @@ protected:
         while (!done() && !deadline.hasExpired())
             QThread::msleep(5);
         ASSERT_TRUE(done());
+    }
+
+    // Ten-year series from addresses 2, 3 ..., held by `controller` on all
+    // the threads long work may have.
+    std::vector<std::unique_ptr<QTcpSocket>> holdLongWork(HeldLongWork& controller)
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        const int held = RemoteControlServer::kQueryThreads - 1;
+        for (int from = 2; from < 2 + held; ++from)
+            clients.push_back(ask(from, get("/data/getData/1/5000000/500")));
+        waitFor([&] { return int(controller.begun().size()) == held; });
+        return clients;
     }
 
     Source source;
@@ -464,11 +492,8 @@ TEST_F(ServerTurns, AnAddressWhoseWorkProvesSlowWaitsForLongWorksShare)
     SlowFirstTag tags;
     processors.webtag = &tags;
     start(&controller);
-    std::vector<std::unique_ptr<QTcpSocket>> longClients;
-    const int held = RemoteControlServer::kQueryThreads - 1;
-    for (int from = 2; from < 2 + held; ++from)
-        longClients.push_back(ask(from, get("/data/getData/1/5000000/500")));
-    waitFor([&] { return int(controller.begun().size()) == held; });
+    const std::vector<std::unique_ptr<QTcpSocket>> longClients = holdLongWork(controller);
+    const int held = int(longClients.size());
 
     auto slow = ask(9, tagRequest(1));
     waitFor([&] { return tags.begun(1); });
@@ -554,4 +579,33 @@ TEST_F(ServerTurns, ALoneAddresssPicturesAreNotRefusedWhileItsOwnWorkIsDrawn)
             controller.release.set_value();
         server.reset();
     }
+}
+
+// Long work holds all the threads it may have, and a new address's tag that
+// looks short keeps the last thread (held by the test until the end).
+// Another address's tag is answered all the same, once the held tag has kept
+// its thread past the bound of slow work; the held tag's address's next tag
+// waits for long work's share.
+TEST_F(ServerTurns, ShortWorkDoesNotWaitBehindWorkThatProvedSlowOnceBegun)
+{
+    HeldLongWork controller;
+    HeldFirstTag tags;
+    processors.webtag = &tags;
+    start(&controller);
+    const std::vector<std::unique_ptr<QTcpSocket>> longClients = holdLongWork(controller);
+    auto slow = ask(9, tagRequest(1));
+    waitFor([&] { return tags.begun() == std::vector<int>{1}; });
+
+    auto other = ask(10, tagRequest(2));
+    const QByteArray answer = readUntil(*other, hasPage, 20000);
+    EXPECT_EQ(spanText(answer, QStringLiteral("ERROR")), QStringLiteral("0"));
+    auto next = ask(9, tagRequest(3));
+    waitFor([&] { return server->queriesWaiting() == 1; });
+    EXPECT_EQ(tags.begun(), std::vector<int>{1});  // the held tag is still held
+
+    tags.release.set_value();
+    controller.release.set_value();
+    const QByteArray nextAnswer = readUntil(*next, hasPage, 20000);
+    EXPECT_EQ(spanText(nextAnswer, QStringLiteral("ERROR")), QStringLiteral("0"));
+    server.reset();  // its threads are done with the controller before it goes
 }

@@ -265,3 +265,60 @@ TEST_F(ChannelSeries, DailyRainAtAMonthsEdgeFollowsTheMonthFiles)
     // The rise into the first minute is there to count in most months.
     EXPECT_GT(rainyFirsts, 20);
 }
+
+// A series asked again goes on from where the hours of the days it walked
+// before left off: it still answers the value at each index, at other
+// minutes of those days too, and not from before an edit of an old month.
+TEST_F(ChannelSeries, DailyRainAskedAgainFollowsTheStoredMinutes)
+{
+    auto indexOf = [&](int month, int minute) {
+        return store.getIndexFromDate(QDateTime::fromMSecsSinceEpoch(
+            qint64(LocalTime::join(month == 12 ? 2029 : 2030, month, 1, 0, minute) * 1000)));
+    };
+    // Minutes every so often back to the oldest and on 1 December 2029, each
+    // ask at other minutes than the one before.
+    auto asked = [&](qint64 from, qint64 step, std::initializer_list<int> december) {
+        std::vector<qint64> indexes;
+        for (qint64 k = from; k <= store.getOldestIndex(); k += step)
+            indexes.push_back(k);
+        for (int minute : december)
+            indexes.push_back(indexOf(12, minute));
+        return indexes;
+    };
+    const std::vector<qint64> first = asked(0, 211, {720, 1380});
+    const std::vector<qint64> second = asked(97, 173, {720});
+    const std::vector<qint64> third = asked(31, 199, {1080});
+    const std::vector<double> before = host->getChannelSeries(kChannelDailyRain, first);
+
+    // The counter of 00:30 on 1 December 2029 reads 3 mm more; then a
+    // minute of May 2030 is saved as it was, which leaves December to its
+    // file again.
+    const std::vector<WrittenMinute>& december = written.at(2029 * 12 + 11);
+    ASSERT_EQ(december[30].validation, 4);
+    ASSERT_FALSE(std::isnan(december[30].total));
+    auto edit = [&](int year, int month, int minute, double total) {
+        SampleSlot s;
+        s.validation = 4;
+        s.setTime(LocalTime::join(year, month, 1, minute / 60, minute % 60));
+        s.set(SampleKey::Temperature, 10);
+        s.set(SampleKey::TotalRain, float(total));
+        ASSERT_TRUE(store.setSampleByDateSearch(s.time_of_sample, s, 1));
+    };
+    edit(2029, 12, 30, december[30].total + 3);
+    const WrittenMinute& may = written.at(2030 * 12 + 4)[30];
+    edit(2030, 5, 30, may.total);
+
+    const std::vector<double> after[] = {host->getChannelSeries(kChannelDailyRain, second),
+                                         host->getChannelSeries(kChannelDailyRain, third)};
+    int place = 0;
+    for (const auto& [indexes, series] : {std::pair(&second, &after[0]), std::pair(&third, &after[1])}) {
+        SCOPED_TRACE(place++);
+        ASSERT_EQ(series->size(), indexes->size());
+        for (size_t i = 0; i < indexes->size(); ++i)
+            ASSERT_EQ((*series)[i], host->getChannelData(kChannelDailyRain, (*indexes)[i]))
+                << "index " << (*indexes)[i] << " " << store.getDateAtIndexAsString((*indexes)[i]).toStdString();
+    }
+    // Noon of 1 December counts the 3 mm (less the rise after 00:30 that
+    // the edit made a fall).
+    EXPECT_GT(after[0].back(), before[before.size() - 2] + 2);
+}
