@@ -600,7 +600,12 @@ bool SkyloomDataManager::calcStats(const QString& path)
     QMutexLocker locker(&m_lock);
     if (!m_month)
         return false;
-    const std::string text = HourlyStatsFile::compose(*m_month);
+    // The store's months run back without a hole to its oldest: a month
+    // without a month before it holds the station's first sample.
+    const bool january = m_loadedMonth == 1;
+    const bool storeBegins =
+        !monthFileExists(january ? m_loadedYear - 1 : m_loadedYear, january ? 12 : m_loadedMonth - 1);
+    const std::string text = HourlyStatsFile::compose(*m_month, storeBegins);
     QString error;
     if (!MonthFile::replaceFile(path, text, nullptr, &error)) {
         SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
@@ -1158,6 +1163,30 @@ bool SkyloomDataManager::repeatsFirstMinute(int64_t k)
 int64_t SkyloomDataManager::firstHeldIndex() { return firstHeldFrom(false); }
 
 int64_t SkyloomDataManager::firstStoredIndex() { return firstHeldFrom(true); }
+
+int64_t SkyloomDataManager::firstSampleIndex()
+{
+    double updated;
+    int64_t generation;
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_firstSampleGeneration == m_storeGeneration && m_firstSampleUpdate == m_timeOfLatestUpdate
+            && m_oldestIndex != kOldestIndexUnset)
+            return m_oldestIndex - m_firstSampleDepth;
+        updated = m_timeOfLatestUpdate;
+        generation = m_storeGeneration;
+    }
+    const int64_t k = firstStoredIndex();
+    QMutexLocker locker(&m_lock);
+    if (k == 0 && !SampleValidation::holdsSample(getSampleByIndex(0).validation))
+        return -1;
+    if (m_oldestIndex != kOldestIndexUnset && generation == m_storeGeneration && updated == m_timeOfLatestUpdate) {
+        m_firstSampleDepth = m_oldestIndex - k;
+        m_firstSampleGeneration = generation;
+        m_firstSampleUpdate = updated;
+    }
+    return k;
+}
 
 int64_t SkyloomDataManager::firstHeldFrom(bool wholeOldestMonth)
 {
