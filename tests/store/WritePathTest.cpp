@@ -63,6 +63,7 @@ TEST_F(WritePath, ABackFilledMinuteIsAReadingOnlyNearItsSample)
         EXPECT_EQ(dm->readingAtPeriodStart(SampleKey::Temperature, ChangePeriod::OneHour).has_value(), c.reading);
         EXPECT_EQ(dm->changeOverPeriod(SampleKey::Temperature, 9.0, ChangePeriod::OneHour).has_value(), c.reading);
         EXPECT_EQ(dm->getDataXHrsAgoConverted(kSelTemperature, 1) == SkyloomDataManager::kNoValue, !c.reading);
+        EXPECT_EQ(dm->isDataValid1HourAgo(), c.reading);
     }
 }
 
