@@ -1166,13 +1166,18 @@ int64_t SkyloomDataManager::firstStoredIndex() { return firstHeldFrom(true); }
 
 int64_t SkyloomDataManager::firstSampleIndex()
 {
+    constexpr int64_t kMinutesOfADay = 1440;
     double updated;
     int64_t generation;
     {
         QMutexLocker locker(&m_lock);
-        if (m_firstSampleGeneration == m_storeGeneration && m_firstSampleUpdate == m_timeOfLatestUpdate
-            && m_oldestIndex != kOldestIndexUnset)
-            return m_oldestIndex - m_firstSampleDepth;
+        // A first sample older than a day stays the first until the stored
+        // minutes change; a younger one is looked for again with every new
+        // sample (the station's archive may fill minutes before it).
+        const int64_t k = m_oldestIndex - m_firstSampleDepth;
+        if (m_firstSampleGeneration == m_storeGeneration && m_oldestIndex != kOldestIndexUnset
+            && (m_firstSampleUpdate == m_timeOfLatestUpdate || k > kMinutesOfADay))
+            return k;
         updated = m_timeOfLatestUpdate;
         generation = m_storeGeneration;
     }

@@ -118,8 +118,9 @@ public:
     // The same from the oldest month's first minute, which lies a little
     // beyond getOldestIndex(): the first minute the store holds; 0 when none.
     int64_t firstStoredIndex();
-    // The index of the station's very first sample (firstStoredIndex), found
-    // once per stored sample; -1 while the store holds none.
+    // The index of the station's very first sample (firstStoredIndex), kept
+    // while the stored minutes stay as they were; -1 while the store holds
+    // none.
     int64_t firstSampleIndex();
     static int getDaysInMonth(const QDateTime& date);
     static int getDaysInMonthYear(int month, int year);
