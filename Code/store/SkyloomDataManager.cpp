@@ -1174,7 +1174,7 @@ int64_t SkyloomDataManager::firstSampleIndex()
         // A first sample older than a day stays the first until the stored
         // minutes change; a younger one is looked for again with every new
         // sample (the station's archive may fill minutes before it).
-        const int64_t k = m_oldestIndex - m_firstSampleDepth;
+        const int64_t k = m_firstSampleNone ? -1 : m_oldestIndex - m_firstSampleDepth;
         if (m_firstSampleGeneration == m_storeGeneration && m_oldestIndex != kOldestIndexUnset
             && (m_firstSampleUpdate == m_timeOfLatestUpdate || k > kMinutesOfADay))
             return k;
@@ -1183,14 +1183,14 @@ int64_t SkyloomDataManager::firstSampleIndex()
     }
     const int64_t k = firstStoredIndex();
     QMutexLocker locker(&m_lock);
-    if (k == 0 && !SampleValidation::holdsSample(getSampleByIndex(0).validation))
-        return -1;
+    const bool none = k == 0 && !SampleValidation::holdsSample(getSampleByIndex(0).validation);
     if (m_oldestIndex != kOldestIndexUnset && generation == m_storeGeneration && updated == m_timeOfLatestUpdate) {
+        m_firstSampleNone = none;
         m_firstSampleDepth = m_oldestIndex - k;
         m_firstSampleGeneration = generation;
         m_firstSampleUpdate = updated;
     }
-    return k;
+    return none ? -1 : k;
 }
 
 int64_t SkyloomDataManager::firstHeldFrom(bool wholeOldestMonth)

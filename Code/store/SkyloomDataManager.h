@@ -807,6 +807,7 @@ private:
     // firstSampleIndex's answer, as m_oldestIndex less the index, and the
     // store it was found in.
     int64_t m_firstSampleDepth = 0;
+    bool m_firstSampleNone = false;
     int64_t m_firstSampleGeneration = -1;
     double m_firstSampleUpdate = 0;
     int64_t m_storeGeneration = 0;      // grows at every cache build and every edit of stored minutes
