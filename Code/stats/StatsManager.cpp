@@ -203,7 +203,6 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
     const auto cache = host().cache();
     newer = clampIndex(newer);
     older = clampIndex(older);
-    const double hours = double(older - newer) / 60.0;
     const bool known = code == 7 || code == 13 || code == 50 || code == 100 || code == 70 || code == 71 || code == 101
                        || code == 400 || code == 401 || (code >= 1000 && code < 1000 + 100000);
     if (!known) {
@@ -229,7 +228,7 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
     case 7: *value = readTotal(Total::Rain); return;
     case 13: *value = readTotal(Total::WindRun); return;
     case 50: *value = readTotal(Total::Sunshine); return;
-    case 100: *value = cache->getTotalSnowOverPeriod(hours, newer, false); return;
+    case 100: *value = cache->snowOverRange(newer, older); return;
     case 70: {
         double threshold = StatsSettings::number(Settings::rainDayValue);
         if (Units::get_units(kSelRainRate) == UnitsCode::kInches)
@@ -258,7 +257,7 @@ void StatsManager::findTotalInDateRange(double* value, int, int64_t code, int64_
         const int hour = first.toLocalTime().time().hour();
         const int64_t noon = std::max<int64_t>(0, newer + int64_t(hour - 12) * 60);
         forEachDay(*cache, noon, older, [&](int64_t d) {
-            if (cache->getTotalSnowOverPeriod(0, d, false) > 0)
+            if (cache->snowOverRange(d, d) > 0)
                 ++count;
         });
         anyDay = true;

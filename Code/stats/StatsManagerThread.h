@@ -122,7 +122,6 @@ public:
     // the day is not cached or no hour of it holds a reading of the quantity
     // the total is made of (the rain edits can still give such a day rain).
     std::optional<double> dayTotalIfRead(Total which, int64_t index) const;
-    double getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
     // The total of the period in user units (rain with its edits); none when
     // no hour of it holds a reading of the quantity the total is made of (a
     // station without a rain gauge reads no rain counter) and, for rain, the
@@ -133,18 +132,24 @@ public:
     // `fromOlderMinute`: the oldest hour only from the minute `older` on.
     std::optional<double> totalOverRangeIfRead(Total which, int64_t newer, int64_t older,
                                                bool fromOlderMinute = false) const;
+    // totalOverPeriodIfRead of the rain, the wind run and the sunshine hours.
+    std::optional<double> getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
+    std::optional<double> getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid) const;
+    std::optional<double> getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
+    // The snow the user entered for the days of the last `hours` hours from
+    // `startIndex` (hours x 60 minutes), in user units; 0 when none.
     double getTotalSnowOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
-    double getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool use_invalid) const;
-    double getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool use_invalid) const;
+    // The same for the days of the minutes newer..older (sample indexes).
+    double snowOverRange(int64_t newer, int64_t older) const;
     // Whether an hour of the index's day holds a reading of item `item` (0-51).
     bool dayHoldsReading(int64_t index, int item) const;
     // The day's heating or cooling degree days: the mean over the day's hours
     // that hold a temperature of the degrees each lies below (above) the
     // reference; none when no hour of the day holds one.
     std::optional<double> degreeDaysIfRead(int64_t index, bool heating) const;
-    // The same, 0 for none.
-    double getHeatingDegreeDaysForDay(int64_t index) const;
-    double getCoolingDegreeDaysForDay(int64_t index) const;
+    // The same, heating and cooling.
+    std::optional<double> getHeatingDegreeDaysForDay(int64_t index) const;
+    std::optional<double> getCoolingDegreeDaysForDay(int64_t index) const;
     // The local day (00:01) of the newest day with more than 0.5 mm of rain
     // (edits applied) and its rain in user units; invalid when none.
     QDateTime findLastRainDate(double* rain) const;

@@ -205,14 +205,9 @@ std::optional<double> StatsManagerThread::totalOverPeriod(int64_t newer, int64_t
     return read ? std::optional<double>(sum) : std::nullopt;
 }
 
-double StatsManagerThread::getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool) const
+std::optional<double> StatsManagerThread::getTotalPrecipitationOverPeriod(double hours, int64_t startIndex, bool) const
 {
-    const int64_t newer = PeriodBounds::startIndex(startIndex);
-    const int64_t older = olderEnd(newer, hours);
-    if (older < 0)
-        return 0;
-    const double mm = totalOverPeriod(newer, older, Total::Rain, true).value_or(0);
-    return Units::convert(updateWithEditsDailyRainRange(mm, newer, older), kSelRainRate);
+    return totalOverPeriodIfRead(Total::Rain, hours, startIndex);
 }
 
 std::optional<double> StatsManagerThread::totalOverPeriodIfRead(Total which, double hours, int64_t startIndex) const
@@ -246,28 +241,24 @@ std::optional<double> StatsManagerThread::totalOverRangeIfRead(Total which, int6
 double StatsManagerThread::getTotalSnowOverPeriod(double hours, int64_t startIndex, bool) const
 {
     const int64_t newer = PeriodBounds::startIndex(startIndex);
-    const int64_t minutes = PeriodBounds::minutes(hours);
-    if (minutes < 0)
-        return 0;
-    return Units::convert(updateSnowWithEdits(0, newer, newer + minutes), kSelRainRate);
+    return snowOverRange(newer, olderEnd(newer, hours));
 }
 
-double StatsManagerThread::getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool) const
+double StatsManagerThread::snowOverRange(int64_t newer, int64_t older) const
 {
-    const int64_t newer = PeriodBounds::startIndex(startIndex);
-    const int64_t older = olderEnd(newer, hours);
-    if (older < 0)
-        return 0;
-    return Units::convert(totalOverPeriod(newer, older, Total::WindRun, true).value_or(0), kSelWindRun);
+    if (older < newer)
+        return Units::convert(0, kSelRainRate);
+    return Units::convert(updateSnowWithEdits(0, newer, older), kSelRainRate);
 }
 
-double StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool) const
+std::optional<double> StatsManagerThread::getWindRunOverPeriodConverted(double hours, int64_t startIndex, bool) const
 {
-    const int64_t newer = PeriodBounds::startIndex(startIndex);
-    const int64_t older = olderEnd(newer, hours);
-    if (older < 0)
-        return 0;
-    return totalOverPeriod(newer, older, Total::Sunshine, true).value_or(0);
+    return totalOverPeriodIfRead(Total::WindRun, hours, startIndex);
+}
+
+std::optional<double> StatsManagerThread::getTotalSunShineHoursOverPeriod(double hours, int64_t startIndex, bool) const
+{
+    return totalOverPeriodIfRead(Total::Sunshine, hours, startIndex);
 }
 
 // ------------------------------------------------------------------ degree days
@@ -304,13 +295,13 @@ std::optional<double> StatsManagerThread::degreeDaysIfRead(int64_t index, bool h
     return hoursRead ? std::optional<double>(sum / hoursRead) : std::nullopt;
 }
 
-double StatsManagerThread::getHeatingDegreeDaysForDay(int64_t index) const
+std::optional<double> StatsManagerThread::getHeatingDegreeDaysForDay(int64_t index) const
 {
-    return degreeDaysIfRead(index, true).value_or(0);
+    return degreeDaysIfRead(index, true);
 }
-double StatsManagerThread::getCoolingDegreeDaysForDay(int64_t index) const
+std::optional<double> StatsManagerThread::getCoolingDegreeDaysForDay(int64_t index) const
 {
-    return degreeDaysIfRead(index, false).value_or(0);
+    return degreeDaysIfRead(index, false);
 }
 
 // ------------------------------------------------------------------ last rain

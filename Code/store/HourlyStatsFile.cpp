@@ -200,7 +200,7 @@ void HourlyStatsFile::HourBuilder::items(HourlyStatsItem (&out)[kItems]) const
     direction.average = d >= 359.99995 ? 0.0f : float(d);
 }
 
-std::string HourlyStatsFile::compose(const MonthData& month)
+std::string HourlyStatsFile::compose(const MonthData& month, bool storeBegins)
 {
     std::string out;
     out.reserve(size_t(800) * 31 * 24);
@@ -210,6 +210,8 @@ std::string HourlyStatsFile::compose(const MonthData& month)
     const int per = n < 3000 ? 15 : 1;
 
     HourBuilder builder;
+    if (storeBegins)
+        builder.startStore();
     HourlyStatsItem items[kItems];
     int day = 0, hour = 0, minuteOfDay = 0, minuteOfHour = 0;
     for (int64_t i = 0; i < n; ++i) {

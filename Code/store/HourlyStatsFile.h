@@ -49,25 +49,36 @@ public:
     // sunshine), fed the minutes oldest first: itself and the minutes without
     // a sample since the sample before it, across a short gap (a station that
     // samples every few minutes, kLongestFilledGap minutes in all at most);
-    // after a longer one (the station was off, the day's or the store's first
-    // sample) itself alone. A minute without a sample counts for none.
+    // after a longer one (the station was off, the day's first sample) itself
+    // alone. The station's very first sample counts for none: before it there
+    // is no interval between readings. A minute without a sample counts for
+    // none.
     class MinuteCredit
     {
     public:
         // A new day: its first sample stands in for no minute before it.
-        void startDay() { m_gap = 1; }
+        void startDay()
+        {
+            if (m_gap != kNoSampleYet)
+                m_gap = 1;
+        }
+        // The minutes fed next are the first the station has: no sample
+        // precedes them.
+        void startStore() { m_gap = kNoSampleYet; }
         int add(bool holdsSample)
         {
             if (!holdsSample) {
-                m_gap = std::min(m_gap + 1, kLongestFilledGap + 1);
+                if (m_gap != kNoSampleYet)
+                    m_gap = std::min(m_gap + 1, kLongestFilledGap + 1);
                 return 0;
             }
-            const int credit = m_gap <= kLongestFilledGap ? m_gap : 1;
+            const int credit = m_gap == kNoSampleYet ? 0 : m_gap <= kLongestFilledGap ? m_gap : 1;
             m_gap = 1;
             return credit;
         }
 
     private:
+        static constexpr int kNoSampleYet = 0;
         int m_gap = 1;  // minutes since the last sample
     };
 
@@ -99,6 +110,8 @@ public:
         void add(const SampleSlot& minute, int minuteOfHour);
         // A new day: its first minute stands in for no missed minute.
         void startDay() { m_credit.startDay(); }
+        // The minutes added next are the station's first (MinuteCredit).
+        void startStore() { m_credit.startStore(); }
         // The hour's items so far, its wind direction's average finished.
         void items(HourlyStatsItem (&out)[kItems]) const;
 
@@ -113,8 +126,9 @@ public:
         MinuteCredit m_credit;
     };
 
-    // The text of the file computed from a whole month.
-    static std::string compose(const MonthData& month);
+    // The text of the file computed from a whole month; `storeBegins` when
+    // no month before it holds the station's readings.
+    static std::string compose(const MonthData& month, bool storeBegins = false);
 
     enum class Check { Current, Missing, OtherVersion };
     // Whether the file at `path` exists and is of the current version.

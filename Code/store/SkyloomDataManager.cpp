@@ -600,7 +600,12 @@ bool SkyloomDataManager::calcStats(const QString& path)
     QMutexLocker locker(&m_lock);
     if (!m_month)
         return false;
-    const std::string text = HourlyStatsFile::compose(*m_month);
+    // The store's months run back without a hole to its oldest: a month
+    // without a month before it holds the station's first sample.
+    const bool january = m_loadedMonth == 1;
+    const bool storeBegins =
+        !monthFileExists(january ? m_loadedYear - 1 : m_loadedYear, january ? 12 : m_loadedMonth - 1);
+    const std::string text = HourlyStatsFile::compose(*m_month, storeBegins);
     QString error;
     if (!MonthFile::replaceFile(path, text, nullptr, &error)) {
         SL_DIAG(QStringLiteral("Could not write %1: %2").arg(path, error));
@@ -1158,6 +1163,35 @@ bool SkyloomDataManager::repeatsFirstMinute(int64_t k)
 int64_t SkyloomDataManager::firstHeldIndex() { return firstHeldFrom(false); }
 
 int64_t SkyloomDataManager::firstStoredIndex() { return firstHeldFrom(true); }
+
+int64_t SkyloomDataManager::firstSampleIndex()
+{
+    constexpr int64_t kMinutesOfADay = 1440;
+    double updated;
+    int64_t generation;
+    {
+        QMutexLocker locker(&m_lock);
+        // A first sample older than a day stays the first until the stored
+        // minutes change; a younger one is looked for again with every new
+        // sample (the station's archive may fill minutes before it).
+        const int64_t k = m_firstSampleNone ? -1 : m_oldestIndex - m_firstSampleDepth;
+        if (m_firstSampleGeneration == m_storeGeneration && m_oldestIndex != kOldestIndexUnset
+            && (m_firstSampleUpdate == m_timeOfLatestUpdate || k > kMinutesOfADay))
+            return k;
+        updated = m_timeOfLatestUpdate;
+        generation = m_storeGeneration;
+    }
+    const int64_t k = firstStoredIndex();
+    QMutexLocker locker(&m_lock);
+    const bool none = k == 0 && !SampleValidation::holdsSample(getSampleByIndex(0).validation);
+    if (m_oldestIndex != kOldestIndexUnset && generation == m_storeGeneration && updated == m_timeOfLatestUpdate) {
+        m_firstSampleNone = none;
+        m_firstSampleDepth = m_oldestIndex - k;
+        m_firstSampleGeneration = generation;
+        m_firstSampleUpdate = updated;
+    }
+    return none ? -1 : k;
+}
 
 int64_t SkyloomDataManager::firstHeldFrom(bool wholeOldestMonth)
 {

@@ -120,6 +120,10 @@ public:
     // The same from the oldest month's first minute, which lies a little
     // beyond getOldestIndex(): the first minute the store holds; 0 when none.
     int64_t firstStoredIndex();
+    // The index of the station's very first sample (firstStoredIndex), kept
+    // while the stored minutes stay as they were; -1 while the store holds
+    // none.
+    int64_t firstSampleIndex();
     static int getDaysInMonth(const QDateTime& date);
     static int getDaysInMonthYear(int month, int year);
     static int64_t getNumberOfSamplesInMonth(int month, int year);
@@ -239,6 +243,10 @@ public:
     // -1 for none: nothing was sampled then. Use
     // under lock(): the record stays in place until the hold ends and
     // `reader` is next used.
+    // Not readingStandsAt's rule: a step asks which reading the sampling
+    // period in force covers (a station that logs every 15 minutes covers
+    // each step between its readings), counted in real minutes across the
+    // clocks' changes, from the readings themselves and never from a copy.
     static constexpr int kReadingReach = 15;
     struct StepReading
     {
@@ -505,6 +513,9 @@ public:
     bool isDataValid1HourAgo();
     bool isDataValid24HoursAgo();
     bool isDataValidXHoursAgo(double hours);
+    // Whether a reading stands for the minute `minutes` before now
+    // (readingStandsAt); false for a number of minutes out of reach.
+    bool readingStoodMinutesAgo(int64_t minutes);
     double getTemperature1HourAgoConverted();
     double getTemperature1HourAgo();
     double getInternalTemperature1HourAgoConverted();
@@ -578,9 +589,8 @@ public:
     // A wind direction's change subtracts the degrees as plain numbers.
     std::optional<double> changeOverPeriod(int key, std::optional<double> now, ChangePeriod period, int selector = 0);
     // The stored reading a change over `period` starts from, the reading x
-    // hours ago (metric, the file's digits); none when that minute holds none.
-    // A filled minute (a copy of a neighbouring reading) counts only when the
-    // reading it copies was taken within 15 minutes of the start. A reader
+    // hours ago (metric, the file's digits): the reading that stands for that
+    // minute (standingReadingAt); none when none does. A reader
     // that takes the difference itself (the barometer dial) starts from it.
     std::optional<double> readingAtPeriodStart(int key, ChangePeriod period);
     // The same for a DataSelector, in its user units; kNoValue for none.
@@ -702,6 +712,13 @@ private:
     double dailyRainWithCurrent(double today, double currentTotalRainMM);
     using SampleVisitor = std::function<void(int64_t index, const MinuteSample& sample)>;
     void walkOldestFirst(int64_t oldest, int64_t newest, const SampleVisitor& visit);
+    // The walk of every sum over time (wind run, the wind run by bearing):
+    // each minute from `oldest` down to `newest`, an older month's first
+    // minute once, with the minutes it counts for (HourlyStatsFile::
+    // MinuteCredit, fed from the minutes before the walk and restarting at
+    // each local midnight; 0 for a minute without a sample).
+    using CreditVisitor = std::function<void(int64_t index, const MinuteSample& sample, int minutes)>;
+    void walkCredited(int64_t oldest, int64_t newest, const CreditVisitor& visit);
     // The minute at each of `indexes` (up to the oldest stored one), each
     // handed to `visit` with its place in `indexes` as getSampleByIndex
     // gives it, read as getStoredChannelSeries describes. A minute not
@@ -820,6 +837,12 @@ private:
         bool newestSolid = false;       // the newest minute was real or filled
     } m_annualRunning;
     int64_t m_annualFullWalks = 0;
+    // firstSampleIndex's answer, as m_oldestIndex less the index, and the
+    // store it was found in.
+    int64_t m_firstSampleDepth = 0;
+    bool m_firstSampleNone = false;
+    int64_t m_firstSampleGeneration = -1;
+    double m_firstSampleUpdate = 0;
     int64_t m_storeGeneration = 0;      // grows at every cache build and every edit of stored minutes
     double daily_windrun = 0;
     bool daily_windrun_valid_flag = false;

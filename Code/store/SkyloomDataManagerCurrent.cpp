@@ -20,13 +20,6 @@ double now() { return Clock::current().now(); }
 
 QDateTime fromSeconds(double t) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000.0))); }
 
-// A past sample that the past-value functions may use: one that carries a
-// reading, its own or the copy of a neighbour's.
-bool usable(const MinuteSample& s)
-{
-    return SkyloomDataManager::kindOf(s) != MinuteKind::None;
-}
-
 bool isSynthCode(int c) { return c >= kSelSynthetic1 && c <= kSelSynthetic5; }
 
 // trunc(60 x hours), or -1 when that is not a minute the store can address.
@@ -47,9 +40,6 @@ float keyValue(const MinuteSample& s, int key)
 
 constexpr int64_t kHour = 60;
 constexpr int64_t kDay = 1440;
-// How many minutes from the start of a change's period a filled minute's
-// reading may lie.
-constexpr double kFilledReach = 15;
 
 } // namespace
 
@@ -174,12 +164,24 @@ MinuteSample SkyloomDataManager::getSampleInPastMinutes(int64_t minutes)
     return getSample(fromSeconds(now() - 60.0 * double(minutes)));
 }
 
-bool SkyloomDataManager::isDataValid1HourAgo() { return usable(getSampleInPastMinutes(kHour)); }
-bool SkyloomDataManager::isDataValid24HoursAgo() { return usable(getSampleInPastMinutes(kDay)); }
+bool SkyloomDataManager::readingStoodMinutesAgo(int64_t minutes)
+{
+    if (minutes < 0 || minutes > kDirectReadIndex)
+        return false;
+    return readingStandsAt(getIndexFromDate(fromSeconds(now() - 60.0 * double(minutes))));
+}
+
+bool SkyloomDataManager::isDataValid1HourAgo()
+{
+    return readingStoodMinutesAgo(kHour);
+}
+bool SkyloomDataManager::isDataValid24HoursAgo()
+{
+    return readingStoodMinutesAgo(kDay);
+}
 bool SkyloomDataManager::isDataValidXHoursAgo(double hours)
 {
-    const int64_t m = minutesFromHours(hours);
-    return m >= 0 && usable(getSampleInPastMinutes(m));
+    return readingStoodMinutesAgo(minutesFromHours(hours));
 }
 
 // The named past readings: each the reading at the start of its period.
@@ -366,19 +368,10 @@ std::optional<double> SkyloomDataManager::readingAtPeriodStart(int key, ChangePe
     const double start = periodStart(period);
     if (!std::isfinite(start))
         return std::nullopt;
-    MinuteSample then;
-    {
-        QMutexLocker locker(&m_lock);
-        then = getSample(fromSeconds(start));
-    }
-    // A filled minute is a copy of a neighbouring reading and carries that
-    // reading's time; it stands for a reading at the start only when that
-    // reading is recent (a logger's interval), not when it spans a gap or
-    // was back-filled from a first sample taken long after the start.
-    if (kindOf(then) == MinuteKind::Filled
-        && !(std::fabs(std::floor(start / 60.0) - std::floor(then.time_of_sample / 60.0)) <= kFilledReach))
-        return std::nullopt;
-    return carriedReading(then, key);
+    // A filled copy stands for the start only between two samples close
+    // together, never across a gap or back-filled from a first sample taken
+    // long after the start.
+    return standingReadingAt(key, getIndexFromDate(fromSeconds(start)));
 }
 
 // A value in the user units of a DataSelector (a synthetic channel's own).

@@ -59,10 +59,14 @@ bool SkyloomDataManager::itemsSince(int64_t first, bool dayStart, int64_t index,
     // The minutes just before the first tell the builder how long the gap
     // before its first reading is and where the rain counter stood.
     const int64_t from = first + HourlyStatsFile::kLongestFilledGap;
+    const bool storeBegins = firstSampleIndex() <= from;
     QMutexLocker locker(&m_lock);
     if (index < 0 || index >= m_cache.start_index || first < index)
         return false;
     HourlyStatsFile::HourBuilder builder;
+    // No sample comes before a walk from the station's first one on.
+    if (storeBegins)
+        builder.startStore();
     for (int64_t k = from; k >= index; --k) {
         if (k == first && dayStart)
             builder.startDay();

@@ -108,26 +108,26 @@ std::optional<double> SkyloomDataManager::getTotalPrecipitationOverPeriodIfRead(
     return mm ? std::optional<double>(convert(*mm, kSelRainRate)) : std::nullopt;
 }
 
-double SkyloomDataManager::windRunOverPeriod(double hours, int64_t startIndex, bool use_invalid, bool* read)
+void SkyloomDataManager::walkCredited(int64_t oldest, int64_t newest, const CreditVisitor& visit)
 {
-    const int64_t start = PeriodBounds::startIndex(startIndex);
-    const int64_t oldest = start + PeriodBounds::minutes(hours) - 1;
     // The minutes just before the period tell how long the gap before its
-    // first sample is; only the period's own samples add wind run.
+    // first sample is; only the period's own minutes are handed on.
     const int64_t from = oldest + HourlyStatsFile::kLongestFilledGap;
     // The local midnights of the walk, oldest last: a day's first sample
     // stands in for no minute of the day before, as in the statistics.
     std::vector<int64_t> midnights;
-    for (int64_t m = midnightIndexOf(start); m <= from; m = midnightIndexOf(m + 1)) {
+    for (int64_t m = midnightIndexOf(std::max<int64_t>(newest, 0)); m <= from; m = midnightIndexOf(m + 1)) {
         if (!midnights.empty() && m <= midnights.back())
             break;
         midnights.push_back(m);
     }
     HourlyStatsFile::MinuteCredit credit;
+    // No sample comes before a walk from the station's first one on.
+    const int64_t first = firstSampleIndex();
+    if (first <= from)
+        credit.startStore();
     const MinuteSample* previous = nullptr;
-    double km = 0;
-    *read = false;
-    walkOldestFirst(from, start, [&](int64_t k, const MinuteSample& s) {
+    walkOldestFirst(from, newest, [&](int64_t k, const MinuteSample& s) {
         // The extra index before an older month's first minute reads that
         // minute a second time.
         if (&s == previous)
@@ -137,13 +137,24 @@ double SkyloomDataManager::windRunOverPeriod(double hours, int64_t startIndex, b
             midnights.pop_back();
         if (!midnights.empty() && midnights.back() == k)
             credit.startDay();
-        const int minutes = use_invalid ? 1 : credit.add(holdsSample(s));
-        if (k > oldest)
+        const int minutes = credit.add(holdsSample(s));
+        if (k <= oldest)
+            visit(k, s, minutes);
+    });
+}
+
+double SkyloomDataManager::windRunOverPeriod(double hours, int64_t startIndex, bool use_invalid, bool* read)
+{
+    const int64_t start = PeriodBounds::startIndex(startIndex);
+    const int64_t oldest = start + PeriodBounds::minutes(hours) - 1;
+    double km = 0;
+    *read = false;
+    walkCredited(oldest, start, [&](int64_t, const MinuteSample& s, int minutes) {
+        if (std::isnan(s.windspeed_kmh) || !(use_invalid || holdsSample(s)))
             return;
-        if (minutes > 0 && !std::isnan(s.windspeed_kmh)) {
-            km += double(s.windspeed_kmh) * minutes / 60.0;
-            *read = true;
-        }
+        // The station's first sample is a reading of no wind run: 0.
+        km += double(s.windspeed_kmh) * (use_invalid ? 1 : minutes) / 60.0;
+        *read = true;
     });
     return km;
 }

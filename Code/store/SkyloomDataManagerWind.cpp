@@ -90,8 +90,9 @@ bool SkyloomDataManager::clampWalk(int64_t& oldest, int64_t& newest) const
     return oldest >= newest;
 }
 
-// Adds the wind run of each minute from `oldest` down to `newest` to the
-// bucket of its bearing (`width` degrees per bucket, 360 / width buckets).
+// Adds the wind run of each minute from `oldest` down to `newest`, as the
+// wind run of the period counts it (walkCredited), to the bucket of its
+// bearing (`width` degrees per bucket, 360 / width buckets).
 // `largest` and `largestBucket` follow the first bucket to reach the largest
 // total; `lastBearing` (when given) receives the bearing of the newest minute
 // read and is left alone when none was read.
@@ -104,8 +105,8 @@ void SkyloomDataManager::accumulateWindRun(int64_t oldest, int64_t newest, doubl
             return;
     }
     // Month by month, so that a long period keeps within the cache's budget.
-    walkOldestFirst(oldest, newest, [&](int64_t, const MinuteSample& s) {
-        const double run = s.windspeed_kmh / 60.0;
+    walkCredited(oldest, newest, [&](int64_t, const MinuteSample& s, int minutes) {
+        const double run = s.windspeed_kmh * minutes / 60.0;
         const int64_t degrees = wholeDegrees(s.winddirection_degrees);
         if (degrees >= 0 && degrees <= 359 && run > 0) {
             const int64_t b = degrees / width;

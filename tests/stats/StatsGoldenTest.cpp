@@ -135,8 +135,12 @@ TEST_F(StatsTest, DayFiguresMatchTheMinutes)
             EXPECT_NEAR(*sunshine, f.sunshine, 5e-3);
         }
         EXPECT_NEAR(r.items[StatsItem::kWindRun].max, f.windRun, 0.03);
-        EXPECT_NEAR(cache->getHeatingDegreeDaysForDay(index), f.hdd, 1e-3);
-        EXPECT_NEAR(cache->getCoolingDegreeDaysForDay(index), f.cdd, 1e-3);
+        // Nor any degree days.
+        ASSERT_EQ(cache->getHeatingDegreeDaysForDay(index).has_value(), f.data);
+        if (f.data) {
+            EXPECT_NEAR(*cache->getHeatingDegreeDaysForDay(index), f.hdd, 1e-3);
+            EXPECT_NEAR(*cache->getCoolingDegreeDaysForDay(index), f.cdd, 1e-3);
+        }
         // The same day asked at its first and last minute.
         DailyStatsRecord early, late;
         ASSERT_TRUE(cache->getDailyStatsAtIndex(indexOf(at(x.y, x.mo, x.d, 0, 1)), &early));
@@ -214,7 +218,7 @@ TEST_F(StatsTest, RainEditsApplyOnceOnEveryPath)
         // The day as a span of hours, by the cache and by the store.
         const int64_t newer = indexOf(at(c.day.y, c.day.mo, c.day.d, 23, 59));
         const int64_t older = indexOf(at(c.day.y, c.day.mo, c.day.d, 0, 0));
-        EXPECT_NEAR(cache->getTotalPrecipitationOverPeriod(double(older - newer) / 60.0, newer, false),
+        EXPECT_NEAR(cache->getTotalPrecipitationOverPeriod(double(older - newer) / 60.0, newer, false).value_or(NAN),
                     f.rain + c.correction, 1e-3);
         EXPECT_NEAR(store->getTotalPrecipitationOverPeriod(double(older - newer) / 60.0, newer, false),
                     f.rain + c.correction, 1e-3);
@@ -275,7 +279,8 @@ TEST_F(StatsTest, DegreeDaysFollowAChangedReference)
             heating ? QStringLiteral("HdegreeDaysRefTemperature") : QStringLiteral("CdegreeDaysRefTemperature");
         const auto degreeDays = [&](double reference) {
             Defaults::sharedInstance().setObject(reference, key);
-            return heating ? cache->getHeatingDegreeDaysForDay(index) : cache->getCoolingDegreeDaysForDay(index);
+            return (heating ? cache->getHeatingDegreeDaysForDay(index) : cache->getCoolingDegreeDaysForDay(index))
+                .value_or(NAN);
         };
         EXPECT_GT(degreeDays(heating ? 100.0 : -100.0), 50.0) << key.toStdString();
         EXPECT_EQ(degreeDays(heating ? -100.0 : 100.0), 0.0) << key.toStdString();
@@ -329,6 +334,45 @@ TEST_F(StatsTest, DegreeDaysAndDayCountsOverAMonth)
     const int64_t empty = indexOf(at(2025, 11, 10, 12));
     manager.findTotalInDateRange(&v, 0, 1000, empty, empty + 1);
     EXPECT_EQ(v, StatsValue::kNotFound);
+}
+
+// The thread's own totals and degree days of a day: the day's figures over
+// a day with readings, none over the day without data (never 0).
+TEST_F(StatsTest, ATotalOverADayWithoutDataIsNone)
+{
+    using Answer = std::optional<double> (*)(const StatsManagerThread&, int64_t newer);
+    const struct
+    {
+        const char* name;
+        Answer answer;
+        double (*expected)(const DayFigures&);
+    } cases[] = {
+        {"rain",
+         [](const StatsManagerThread& c, int64_t newer) { return c.getTotalPrecipitationOverPeriod(24, newer, false); },
+         [](const DayFigures& f) { return Units::convert(f.rain, kSelRainRate); }},
+        {"wind run",
+         [](const StatsManagerThread& c, int64_t newer) { return c.getWindRunOverPeriodConverted(24, newer, false); },
+         [](const DayFigures& f) { return Units::convert(f.windRun, kSelWindRun); }},
+        {"sunshine",
+         [](const StatsManagerThread& c, int64_t newer) { return c.getTotalSunShineHoursOverPeriod(24, newer, false); },
+         [](const DayFigures& f) { return f.sunshine; }},
+        {"heating degree days",
+         [](const StatsManagerThread& c, int64_t newer) { return c.getHeatingDegreeDaysForDay(newer); },
+         [](const DayFigures& f) { return f.hdd; }},
+        {"cooling degree days",
+         [](const StatsManagerThread& c, int64_t newer) { return c.getCoolingDegreeDaysForDay(newer); },
+         [](const DayFigures& f) { return f.cdd; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DayFigures read = figuresOf(2025, 11, 9);
+        ASSERT_TRUE(read.data);
+        const std::optional<double> figure = c.answer(*cache, indexOf(at(2025, 11, 9, 23, 59)));
+        ASSERT_TRUE(figure.has_value());
+        // The hours' sums are single precision.
+        EXPECT_NEAR(*figure, c.expected(read), 1e-2);
+        EXPECT_EQ(c.answer(*cache, indexOf(at(2025, 11, 10, 23, 59))), std::nullopt);
+    }
 }
 
 // Over the day without data every figure is missing: the totals and averages
@@ -529,9 +573,9 @@ TEST_F(StatsTest, QueriesOutsideTheCacheAreBoundedAndAnswered)
     reversed.newer_index = 200;
     EXPECT_EQ(manager.handleQuery(reversed).value, -10000.0);
     // Walks with hours from outside.
-    EXPECT_EQ(cache->getTotalPrecipitationOverPeriod(std::nan(""), 0, false), figuresOf(2026, 1, 1).rain);
-    EXPECT_EQ(cache->getTotalPrecipitationOverPeriod(-5, 0, false), 0.0);
-    EXPECT_GT(cache->getWindRunOverPeriodConverted(1e300, 0, false), 0.0);
+    EXPECT_EQ(cache->getTotalPrecipitationOverPeriod(std::nan(""), 0, false), std::nullopt);
+    EXPECT_EQ(cache->getTotalPrecipitationOverPeriod(-5, 0, false), std::nullopt);
+    EXPECT_GT(cache->getWindRunOverPeriodConverted(1e300, 0, false).value_or(0), 0.0);
     EXPECT_EQ(cache->getAverageOverPeriodInHours(INT64_MAX, 0, false).values[0],
               cache->getAverageOverPeriodInHours(200000, 0, false).values[0]);
 }

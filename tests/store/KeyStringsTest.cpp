@@ -154,21 +154,22 @@ TEST_F(KeyStrings, WithoutASampleEveryValueIsNotAvailable)
 }
 
 // A logger's month file read at start-up (a line every 5 minutes, none from
-// 11:00 to 11:30) has copies in the minutes between its lines. The copy at
-// the hour's start stands for the reading there when the reading it copies
-// lies within 15 minutes of the start: the hour's change is given.
-TEST_F(KeyStrings, ALoggersCopyWithinFifteenMinutesStartsTheHoursChange)
+// 11:10 to 11:30) has copies in the minutes between its lines. The copy at
+// the hour's start stands for the reading it copies between two lines five
+// minutes apart: the hour's change is given; in the 20 minutes without a
+// line it stands for none.
+TEST_F(KeyStrings, ALoggersCopyBetweenNearLinesStartsTheHoursChange)
 {
     const struct
     {
         int nowMinute;  // now is 12:mm:20, the hour's start 11:mm:20
         std::optional<double> change;
-    } cases[] = {{2, 1.0}, {14, 1.0}, {16, std::nullopt}};
+    } cases[] = {{2, 1.0}, {4, 1.0}, {12, std::nullopt}, {16, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nowMinute);
         std::string lines;
         for (int m = 10 * 60; m < 12 * 60 + c.nowMinute; m += 5)
-            if (m <= 11 * 60 || m >= 11 * 60 + 30)
+            if (m <= 11 * 60 + 10 || m >= 11 * 60 + 30)
                 lines += line(10, m / 60, m % 60, m == 11 * 60 ? "T:8.00 " : "T:5.00 ");
         lines += line(10, 12, c.nowMinute, "T:9.00 ");
         writeMonth(2025, 6, lines);

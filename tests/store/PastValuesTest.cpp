@@ -70,10 +70,11 @@ protected:
     void SetUp() override
     {
         ValuesTest::SetUp();
-        writeMonth(2025, 5,
-                   line(31, 0, 30, "T:5 D:1 W:10 Pr:1000 Wd:90 Wc:4 H:80 Ph:0.5 Wg:20 Ti:18 Hi:40 S:100 U:1 Sy1:3 ") +
-                       line(31, 21, 30, "T:7 Pr:1004 ") + line(31, 22, 45, "T:6.5 Pr:1005 ") +
-                       line(31, 23, 30, "T:8 D:2 W:12 Pr:1006 Wd:200 Wc:6 H:70 Ph:0.2 Wg:25 Ti:19 Hi:45 S:0 U:0 Sy1:4 "));
+        writeMonth(
+            2025, 5,
+            line(31, 0, 30, "T:5 D:1 W:10 Pr:1000 Wd:90 Wc:4 H:80 Ph:0.5 Wg:20 Ti:18 Hi:40 S:100 U:1 Sy1:3 ")
+                + line(31, 21, 30, "T:7 Pr:1004 ") + line(31, 23, 0, "T:6.5 Pr:1005 ")
+                + line(31, 23, 30, "T:8 D:2 W:12 Pr:1006 Wd:200 Wc:6 H:70 Ph:0.2 Wg:25 Ti:19 Hi:45 S:0 U:0 Sy1:4 "));
         writeMonth(2025, 6, line(1, 0, 30, "T:10 D:3 W:15 Pr:1010 Wd:250 H:60 Sy1:5 "));
         clock.set(local(2025, 6, 1, 0, 30, 20));
         dm.init(0);
@@ -351,10 +352,11 @@ TEST_F(ValuesTest, NoValidSampleAnHourAgo)
     EXPECT_EQ(dm.get24HourDelta(kSelTemperature), kNoValue);
     EXPECT_EQ(dm.get24HourDelta(kSelApparentTempAus), kNoValue);
     EXPECT_EQ(dm.getPressure3HourDeltaConverted(), kNoValue);
-    // A filled minute (a copy of 01:30) counts while the reading it copies
-    // lies within 15 minutes: at 01:42, not at 02:00.
-    EXPECT_NEAR(dm.getDataXHrsAgoConverted(kSelTemperature, 2.8), 9, 1e-6);
+    // A filled minute (a copy of 01:30) in the two hours without a sample
+    // stands for no reading, however near the reading it copies; 01:30 does.
+    EXPECT_EQ(dm.getDataXHrsAgoConverted(kSelTemperature, 2.8), kNoValue);
     EXPECT_EQ(dm.getDataXHrsAgoConverted(kSelTemperature, 2.5), kNoValue);
+    EXPECT_NEAR(dm.getDataXHrsAgoConverted(kSelTemperature, 3), 9, 1e-6);
 }
 
 // Now is 10 June 12:00; index k is the minute k minutes before.

@@ -64,17 +64,17 @@ protected:
         dm.init(0);
     }
 
-    // Wind from 95 degrees all day at 6 km/h, but for two minutes of nonsense
-    // bearings with a gale.
+    // Wind from 95 degrees all day at 6 km/h, a reading a minute from the
+    // minute before midnight on, but for two minutes of nonsense bearings
+    // with a gale.
     void seedSteadyEasterly(StoreValueSource* values = nullptr)
     {
-        seed({{720, "W:6 Wd:95 "},
-              {360, "W:600 Wd:400 "},
-              {359, "W:6 Wd:95 "},
-              {300, "W:600 Wd:-5 "},
-              {299, "W:6 Wd:95 "},
-              {0, "W:6 Wd:95 "}},
-             values);
+        std::map<int64_t, std::string, std::greater<>> lines;
+        for (int64_t k = 721; k >= 0; --k)
+            lines[k] = "W:6 Wd:95 ";
+        lines[360] = "W:600 Wd:400 ";
+        lines[300] = "W:600 Wd:-5 ";
+        seed(lines, values);
     }
     SkyloomDataManager dm;
 };
@@ -151,11 +151,18 @@ TEST_F(Wind, CalmDay)
 
 TEST_F(Wind, EqualRunsKeepTheOlderSector)
 {
-    // 00:00-05:59 and 06:00-11:59 carry the same run from two directions.
-    seed({{720, "W:6 Wd:200 "}, {360, "W:6 Wd:20 "}, {0, "W:6 Wd:20 "}});
+    // 00:00-05:59 and 06:00-11:59 carry the same run from two directions
+    // (a reading a minute from the minute before midnight on).
+    auto day = [](const char* morning, const char* later) {
+        std::map<int64_t, std::string, std::greater<>> lines;
+        for (int64_t k = 721; k >= 0; --k)
+            lines[k] = std::string("W:6 Wd:") + (k > 360 ? morning : later) + " ";
+        return lines;
+    };
+    seed(day("200", "20"));
     EXPECT_EQ(dm.getDomWindDirectionDegrees(720, 1), 200);
     QDir(Paths::locationFolder()).removeRecursively();
-    seed({{720, "W:6 Wd:20 "}, {360, "W:6 Wd:200 "}, {0, "W:6 Wd:200 "}});
+    seed(day("20", "200"));
     EXPECT_EQ(dm.getDomWindDirectionDegrees(720, 1), 20);
 }
 

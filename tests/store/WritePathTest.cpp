@@ -38,9 +38,8 @@ TEST_F(WritePath, SyntheticRepeatBackFillsA63MinuteGap)
 }
 
 // A sample after a gap back-fills up to 62 empty minutes before it with
-// copies of itself. None of them is a reading at its own minute: the minute
-// an hour back stands for a reading only when the reading it copies was
-// taken within 15 minutes of it.
+// copies of itself. None of them is a reading at its own minute, however
+// near the sample: they lie in a gap of an hour. The sample itself is one.
 TEST_F(WritePath, ABackFilledMinuteIsAReadingOnlyNearItsSample)
 {
     writeMonth(2025, 6, line(10, 10, 0, "T:8.00 "));
@@ -55,7 +54,8 @@ TEST_F(WritePath, ABackFilledMinuteIsAReadingOnlyNearItsSample)
     } cases[] = {
         {"two minutes after the sample", local(2025, 6, 10, 11, 5, 30), false},
         {"40 minutes after", local(2025, 6, 10, 11, 43, 30), false},
-        {"50 minutes after", local(2025, 6, 10, 11, 53, 30), true},
+        {"57 minutes after", local(2025, 6, 10, 11, 57, 30), false},
+        {"an hour after", local(2025, 6, 10, 12, 3, 30), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
@@ -63,6 +63,7 @@ TEST_F(WritePath, ABackFilledMinuteIsAReadingOnlyNearItsSample)
         EXPECT_EQ(dm->readingAtPeriodStart(SampleKey::Temperature, ChangePeriod::OneHour).has_value(), c.reading);
         EXPECT_EQ(dm->changeOverPeriod(SampleKey::Temperature, 9.0, ChangePeriod::OneHour).has_value(), c.reading);
         EXPECT_EQ(dm->getDataXHrsAgoConverted(kSelTemperature, 1) == SkyloomDataManager::kNoValue, !c.reading);
+        EXPECT_EQ(dm->isDataValid1HourAgo(), c.reading);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,7 @@
 #include "store/MonthFile.h"
 #include "store/SkyloomDataManager.h"
 #include "store/StatsRecords.h"
+#include "store/WindRunData.h"
 #include "support/FakeSpeechDaemon.h"
 #include "support/FakeWeatherLinkLive.h"
 #include "support/StoredMinutes.h"
@@ -492,10 +494,12 @@ TEST_F(StationPast, APastMinuteShowsItsDayAsItStoodThen)
     START_FAKE_WEATHERLINK(device);
     clock = std::floor(clock / 60.0) * 60.0 + 5;
     // The day's first five minutes in a gale, five of 10 degrees in a light
-    // wind, and three hours later five of 30 degrees in a gale.
+    // wind, and three hours later five of 30 degrees in a gale; the day
+    // before, five minutes an hour before midnight (the station's first).
     const LocalTime::Parts now = LocalTime::split(clock);
     const double midnight = LocalTime::join(now.year, now.month, now.day);
     const double calm = clock - 4 * 3600, gale = clock - 3600;
+    storeMinutesAround(midnight - 3600, "T:15.00 W:6.00 Wd:180.0 ");
     storeMinutesAround(midnight + 120, "T:20.00 W:60.00 Wd:180.0 ");
     storeMinutesAround(calm, "T:10.00 W:6.00 Wd:180.0 ");
     storeMinutesAround(gale, "T:30.00 W:60.00 Wd:180.0 ");
@@ -644,7 +648,8 @@ TEST_F(StationPast, EveryReadingOfTheRepeatedHalfHourIsKept)
 // minutes takes it. Each case is a stretch of month lines at the start of
 // an hour of today (a wind of 12 km/h, 0.2 km a minute) with a minute looked
 // at: the wind run of the hour (the store's, as the dials and the panel
-// count it, and the statistics' from their hourly file), and whether a
+// count it, the wind rose's, and the statistics' from their hourly file;
+// none for the home's very first reading), and whether a
 // reading stands for the minute (the catch-up upload sends it, the plug-ins'
 // dated data file it as valid, the control panel stepped back to it shows
 // the day's rain so far).
@@ -659,6 +664,7 @@ TEST_F(StationPast, EveryReaderTakesAMinuteOfEachKindAlike)
         int windMinutes;  // the minutes of the hour's wind run
         bool stands;
     } cases[] = {
+        {"the home's first reading", {{5, 4}}, 5, 0, true},
         {"real", {{5, 4}}, 5, 1, true},
         {"repeat", {{5, 4}, {6, 1}}, 6, 2, true},
         {"filled within ten minutes", {{5, 4}, {9, 4}}, 7, 5, true},
@@ -666,7 +672,7 @@ TEST_F(StationPast, EveryReaderTakesAMinuteOfEachKindAlike)
     };
     restart();
     clock = std::floor(clock / 60.0) * 60.0 + 5;
-    // Whole hours before now, the first case five hours back.
+    // Whole hours before now, the first case six hours back.
     const LocalTime::Parts now = LocalTime::split(clock);
     auto at = [&](int hoursBack, int minute) {
         return LocalTime::join(now.year, now.month, now.day) + (now.hour - hoursBack) * 3600.0 + minute * 60.0;
@@ -680,7 +686,7 @@ TEST_F(StationPast, EveryReaderTakesAMinuteOfEachKindAlike)
         f.write(QByteArray(MonthFile::header().data()) + QByteArray(MonthFile::versionLine().data()));
         for (size_t i = 0; i < std::size(cases); ++i)
             for (const auto& [minute, code] : cases[i].lines) {
-                const LocalTime::Parts p = LocalTime::split(at(5 - int(i), minute));
+                const LocalTime::Parts p = LocalTime::split(at(6 - int(i), minute));
                 f.write(QStringLiteral("t:%1%2%3 T:10.00 W:12.00 Wd:180.0 Ph:0.00 P:1.00 V:%4 \n")
                             .arg(p.day, 2, 10, QLatin1Char('0'))
                             .arg(p.hour, 2, 10, QLatin1Char('0'))
@@ -710,10 +716,15 @@ TEST_F(StationPast, EveryReaderTakesAMinuteOfEachKindAlike)
         SCOPED_TRACE(c.kind);
         const double km = 0.2 * c.windMinutes;
         // The store's wind run of the hour.
-        const int64_t hourEnd = store().getIndexFromDate(QDateTime::fromSecsSinceEpoch(qint64(at(5 - int(i), 59))));
+        const int64_t hourEnd = store().getIndexFromDate(QDateTime::fromSecsSinceEpoch(qint64(at(6 - int(i), 59))));
         EXPECT_NEAR(store().getWindRunOverPeriodConverted(1, hourEnd, false), store().convert(km, kSelWindRun), 1e-4);
+        // The wind rose's, all from the south.
+        WindRunData rose;
+        store().getWindRunData(rose, hourEnd + 59, hourEnd, false);
+        EXPECT_NEAR(std::accumulate(std::begin(rose.windrun_buckets), std::end(rose.windrun_buckets), 0.0), km, 1e-4);
+        EXPECT_NEAR(rose.windrun_buckets[180], km, 1e-4);
         // The statistics' wind run of the hour.
-        const LocalTime::Parts h = LocalTime::split(at(5 - int(i), 0));
+        const LocalTime::Parts h = LocalTime::split(at(6 - int(i), 0));
         bool found = false;
         for (const HourlyStatsLine& line : hours)
             if (line.day == h.day && line.hour == h.hour) {
@@ -722,7 +733,7 @@ TEST_F(StationPast, EveryReaderTakesAMinuteOfEachKindAlike)
             }
         EXPECT_TRUE(found);
         // The minute looked at.
-        const QDateTime looked = QDateTime::fromSecsSinceEpoch(qint64(at(5 - int(i), c.looked)));
+        const QDateTime looked = QDateTime::fromSecsSinceEpoch(qint64(at(6 - int(i), c.looked)));
         EXPECT_EQ(station->historicalSample(looked).has_value(), c.stands);
         const QVariantMap dated = plugIns.getWeatherDataAtDate(looked);
         EXPECT_EQ(dated.value(QStringLiteral("external_temperature")).toMap().value(QStringLiteral("valid")).toBool(),
@@ -738,10 +749,10 @@ TEST_F(StationPast, EveryReaderTakesAMinuteOfEachKindAlike)
     }
 }
 
-// The day's wind run in the dial, the control panel and the statistics'
-// STAT$WINDRUN:TOTAL:TODAY$ at a fresh home's first reading (its minute
-// alone, not the hour of copies before it) and after the program was off
-// for an hour and a half.
+// The day's wind run in the dial, the control panel, the statistics'
+// STAT$WINDRUN:TOTAL:TODAY$ and the wind rose at a fresh home's first
+// reading (0: no interval between readings yet, not the hour of copies
+// before it) and after the program was off for an hour and a half.
 TEST_F(StationPast, TheDialThePanelAndTheStatisticsAgreeOnTheDaysWindRun)
 {
     START_FAKE_WEATHERLINK(device);
@@ -762,6 +773,12 @@ TEST_F(StationPast, TheDialThePanelAndTheStatisticsAgreeOnTheDaysWindRun)
             if (r.label == QStringLiteral("Daily Wind Run"))
                 panel = r.value;
         EXPECT_EQ(panel.toStdString(), shown.toStdString());
+        WindRunData rose;
+        store().getWindRunData(rose, store().getStartIndexOfToday(), 0, false);
+        EXPECT_NEAR(
+            store().convert(std::accumulate(std::begin(rose.windrun_buckets), std::end(rose.windrun_buckets), 0.0),
+                            kSelWindRun),
+            run, 1e-6);
         return run;
     };
     // The program's clock stays behind the real one, which stamps the
@@ -776,10 +793,7 @@ TEST_F(StationPast, TheDialThePanelAndTheStatisticsAgreeOnTheDaysWindRun)
     ASSERT_TRUE(controller->hasFirstSampleBeenTaken());
     {
         SCOPED_TRACE("a fresh home's first reading");
-        const std::optional<double> wind =
-            controller->getStationPlugInManager()->immediateSample().averageWindspeed_kmh;
-        ASSERT_TRUE(wind);
-        EXPECT_NEAR(expectAgreement(), store().convert(*wind / 60, kSelWindRun), 0.05);
+        EXPECT_EQ(expectAgreement(), 0.0);
     }
     run(5);
     startAgain();
