@@ -13,8 +13,8 @@
 #
 # The build goes to a cache folder outside the tree (QT_TSAN_CACHE, default
 # ~/.cache/skyloom/qt-tsan-<version>) and is reused while the installed
-# version stays; it takes about 10 minutes on 8 cores. Everything but the
-# printed folder goes to stderr.
+# version stays; with Gui and Widgets it takes over an hour on a busy 8-core
+# machine. Everything but the printed folder goes to stderr.
 #   scripts/build-qt-tsan.sh
 set -euo pipefail
 exec 3>&1 1>&2
